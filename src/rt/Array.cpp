@@ -1,0 +1,47 @@
+#include "rt/Array.h"
+
+#include "rt/Bind.h"
+
+namespace rt {
+
+Dynamic Array::pop() {
+  if (items.empty()) return Dynamic();
+  Dynamic v = std::move(items.back());
+  items.pop_back();
+  return v;
+}
+
+int Array::indexOf(const Dynamic& v) const {
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i] == v) return static_cast<int>(i);
+  return -1;
+}
+
+bool Array::remove(const Dynamic& v) {
+  int i = indexOf(v);
+  if (i < 0) return false;
+  items.erase(items.begin() + i);
+  return true;
+}
+
+std::string Array::toString() const {
+  std::string s = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) s += ",";
+    s += items[i].toString();
+  }
+  return s + "]";
+}
+
+Dynamic makeArray(std::vector<Dynamic> items) { return Dynamic::fromObject(std::make_shared<Array>(std::move(items))); }
+
+QN_REGISTER_CLASS(Array, "Array", Object) {
+  c.ctor<>();
+  c.prop("length", &Array::length);
+  c.method("push", &Array::push);
+  c.method("pop", &Array::pop);
+  c.method("indexOf", &Array::indexOf);
+  c.method("remove", &Array::remove);
+}
+
+}  // namespace rt

@@ -1,0 +1,405 @@
+#pragma once
+
+// Template binders: derive the value conversions of reflected members from
+// their C++ types. Conversions never throw: a value of the wrong kind gives
+// 0, false, "" or null (a wrong class gives null).
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "rt/Array.h"
+#include "rt/ClassInfo.h"
+#include "rt/Dynamic.h"
+#include "rt/Function.h"
+#include "rt/Object.h"
+
+namespace rt {
+
+template <class T, class = void>
+struct Conv;
+
+template <>
+struct Conv<Dynamic> {
+  static Dynamic from(const Dynamic& d) { return d; }
+  static Dynamic to(const Dynamic& d) { return d; }
+};
+
+template <>
+struct Conv<bool> {
+  static bool from(const Dynamic& d) { return d.asBool(); }
+  static Dynamic to(bool b) { return Dynamic(b); }
+};
+
+template <class T>
+struct Conv<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+  static T from(const Dynamic& d) {
+    if constexpr (sizeof(T) > 4 || std::is_unsigned_v<T>) {
+      if (d.isFloat()) {
+        double f = d.asFloat();
+        return f == f && f > -9.2e18 && f < 9.2e18 ? static_cast<T>(static_cast<long long>(f)) : T(0);
+      }
+    }
+    return static_cast<T>(d.asInt());
+  }
+  static Dynamic to(T v) { return Dynamic(v); }
+};
+
+template <class T>
+struct Conv<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+  static T from(const Dynamic& d) { return static_cast<T>(d.asFloat()); }
+  static Dynamic to(T v) { return Dynamic(static_cast<double>(v)); }
+};
+
+template <class T>
+struct Conv<T, std::enable_if_t<std::is_enum_v<T>>> {
+  static T from(const Dynamic& d) { return static_cast<T>(d.asInt()); }
+  static Dynamic to(T v) { return Dynamic(static_cast<int>(v)); }
+};
+
+template <>
+struct Conv<std::string> {
+  static std::string from(const Dynamic& d) {
+    if (d.isString()) return d.asString();
+    if (d.isNumber()) return d.toString();
+    return std::string();
+  }
+  static Dynamic to(const std::string& s) { return Dynamic(s); }
+};
+
+// A view into the argument's text, valid while the arguments live; only text
+// values convert (anything else gives "").
+template <>
+struct Conv<std::string_view> {
+  static std::string_view from(const Dynamic& d) { return d.asString(); }
+  static Dynamic to(std::string_view s) { return Dynamic(std::string(s)); }
+};
+
+template <class U>
+struct Conv<std::shared_ptr<U>, std::enable_if_t<std::is_base_of_v<Object, U>>> {
+  static std::shared_ptr<U> from(const Dynamic& d) { return d.as<U>(); }
+  static Dynamic to(const std::shared_ptr<U>& p) { return Dynamic::fromObject(p); }
+};
+
+template <class E>
+struct Conv<std::vector<E>> {
+  static std::vector<E> from(const Dynamic& d) {
+    std::vector<E> out;
+    if (Array* a = d.asArray()) {
+      out.reserve(a->items.size());
+      for (const Dynamic& v : a->items) out.push_back(Conv<E>::from(v));
+    }
+    return out;
+  }
+  static Dynamic to(const std::vector<E>& v) {
+    auto a = std::make_shared<Array>();
+    a->items.reserve(v.size());
+    for (const E& e : v) a->items.push_back(Conv<E>::to(e));
+    return Dynamic::fromObject(a);
+  }
+};
+
+template <class E>
+struct Conv<std::optional<E>> {
+  static std::optional<E> from(const Dynamic& d) {
+    if constexpr (std::is_same_v<E, Dynamic>) {
+      return d;
+    } else {
+      if (d.isNull()) return std::nullopt;
+      return Conv<E>::from(d);
+    }
+  }
+  static Dynamic to(const std::optional<E>& v) { return v ? Conv<E>::to(*v) : Dynamic(); }
+};
+
+template <class R, class... A>
+struct Conv<std::function<R(A...)>> {
+  static std::function<R(A...)> from(const Dynamic& d) {
+    if (!d.isFunction()) return nullptr;
+    return [d](A... a) -> R {
+      Dynamic r = d(Conv<std::decay_t<A>>::to(a)...);
+      if constexpr (!std::is_void_v<R>) return Conv<std::decay_t<R>>::from(r);
+    };
+  }
+  static Dynamic to(const std::function<R(A...)>& f);
+};
+
+template <class T>
+using Decay = std::remove_cvref_t<T>;
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class E>
+struct IsOptional<std::optional<E>> : std::true_type {};
+
+// Argument i of a call, converted; a missing argument is null, or "not
+// given" for std::optional parameters.
+template <class A>
+Decay<A> argAt(DynamicArgs args, std::size_t i) {
+  using D = Decay<A>;
+  if constexpr (IsOptional<D>::value) {
+    if (i >= args.size()) return std::nullopt;
+  }
+  static_assert(!std::is_lvalue_reference_v<A> || std::is_const_v<std::remove_reference_t<A>>,
+                "reflected parameters cannot be non-const references");
+  return i < args.size() ? Conv<D>::from(args[i]) : Conv<D>::from(Dynamic());
+}
+
+template <class F, class... A, std::size_t... I>
+Dynamic invokeWith(const F& f, DynamicArgs args, std::index_sequence<I...>) {
+  using R = std::invoke_result_t<const F&, Decay<A>...>;
+  if constexpr (std::is_void_v<R>) {
+    std::invoke(f, argAt<A>(args, I)...);
+    return Dynamic();
+  } else {
+    return Conv<Decay<R>>::to(std::invoke(f, argAt<A>(args, I)...));
+  }
+}
+
+template <class R, class... A>
+Dynamic Conv<std::function<R(A...)>>::to(const std::function<R(A...)>& f) {
+  if (!f) return Dynamic();
+  return Dynamic::fromObject(std::make_shared<Function>(
+      [f](DynamicArgs args) { return invokeWith<std::function<R(A...)>, A...>(f, args, std::index_sequence_for<A...>{}); },
+      static_cast<int>(sizeof...(A))));
+}
+
+// Wraps a C++ callable as a function value with derived conversions.
+template <class R, class... A>
+Dynamic makeTypedFunction(std::function<R(A...)> f) {
+  return Conv<std::function<R(A...)>>::to(f);
+}
+
+template <class T>
+class ClassBuilder {
+ public:
+  explicit ClassBuilder(ClassInfo& c) : c_(c) {}
+  ClassInfo& info() { return c_; }
+
+  template <class... A>
+  ClassBuilder& ctor() {
+    c_.setConstructor(
+        [](DynamicArgs args) -> std::shared_ptr<Object> { return construct<A...>(args, std::index_sequence_for<A...>{}); },
+        static_cast<int>(sizeof...(A)));
+    return *this;
+  }
+  ClassBuilder& ctorFn(ClassInfo::Constructor f, int arity) {
+    c_.setConstructor(std::move(f), arity);
+    return *this;
+  }
+
+  template <class C, class V>
+  ClassBuilder& field(std::string name, V C::*mp) {
+    static_assert(std::is_base_of_v<C, T>);
+    Member m;
+    m.name = std::move(name);
+    m.kind = MemberKind::Field;
+    m.get = [mp](Object* o) { return Conv<Decay<V>>::to(self(o)->*mp); };
+    if constexpr (!std::is_const_v<V>) {
+      m.set = [mp](Object* o, const Dynamic& v) {
+        self(o)->*mp = Conv<Decay<V>>::from(v);
+        return Conv<Decay<V>>::to(self(o)->*mp);
+      };
+    }
+    c_.add(std::move(m));
+    return *this;
+  }
+
+  template <class G>
+  ClassBuilder& prop(std::string name, G getter) {
+    return prop(std::move(name), getter, nullptr);
+  }
+  template <class G, class S>
+  ClassBuilder& prop(std::string name, G getter, S setter) {
+    Member m;
+    m.name = std::move(name);
+    m.kind = MemberKind::Property;
+    m.get = [getter](Object* o) { return Conv<Decay<std::invoke_result_t<G, T*>>>::to(std::invoke(getter, self(o))); };
+    if constexpr (!std::is_same_v<S, std::nullptr_t>) {
+      m.set = [setter, getter](Object* o, const Dynamic& v) -> Dynamic {
+        using Arg = typename SetterArg<S>::type;
+        using R = std::invoke_result_t<S, T*, Decay<Arg>>;
+        if constexpr (std::is_void_v<R>) {
+          std::invoke(setter, self(o), Conv<Decay<Arg>>::from(v));
+          return Conv<Decay<std::invoke_result_t<G, T*>>>::to(std::invoke(getter, self(o)));
+        } else {
+          return Conv<Decay<R>>::to(std::invoke(setter, self(o), Conv<Decay<Arg>>::from(v)));
+        }
+      };
+    }
+    c_.add(std::move(m));
+    return *this;
+  }
+
+  template <class C, class R, class... A>
+  ClassBuilder& method(std::string name, R (C::*f)(A...)) {
+    return methodImpl<R, A...>(std::move(name), [f](Object* o, DynamicArgs args) {
+      return invokeMethod<R (C::*)(A...), C, A...>(f, self(o), args);
+    });
+  }
+  template <class C, class R, class... A>
+  ClassBuilder& method(std::string name, R (C::*f)(A...) const) {
+    return methodImpl<R, A...>(std::move(name), [f](Object* o, DynamicArgs args) {
+      return invokeMethod<R (C::*)(A...) const, C, A...>(f, self(o), args);
+    });
+  }
+  // A method written as custom code over the raw arguments.
+  ClassBuilder& methodFn(std::string name, int arity, Member::Invoker fn) {
+    Member m;
+    m.name = std::move(name);
+    m.kind = MemberKind::Method;
+    m.arity = arity;
+    m.invoke = std::move(fn);
+    c_.add(std::move(m));
+    return *this;
+  }
+  ClassBuilder& propFn(std::string name, Member::Getter get, Member::Setter set = nullptr) {
+    Member m;
+    m.name = std::move(name);
+    m.kind = MemberKind::Property;
+    m.get = std::move(get);
+    m.set = std::move(set);
+    c_.add(std::move(m));
+    return *this;
+  }
+
+  template <class R, class... A>
+  ClassBuilder& staticMethod(std::string name, R (*f)(A...)) {
+    Member m;
+    m.name = std::move(name);
+    m.kind = MemberKind::Method;
+    m.isStatic = true;
+    m.arity = static_cast<int>(sizeof...(A));
+    m.invoke = [f](Object*, DynamicArgs args) {
+      return invokeWith<R (*)(A...), A...>(f, args, std::index_sequence_for<A...>{});
+    };
+    c_.add(std::move(m));
+    return *this;
+  }
+  ClassBuilder& staticFn(std::string name, int arity, std::function<Dynamic(DynamicArgs)> fn) {
+    Member m;
+    m.name = std::move(name);
+    m.kind = MemberKind::Method;
+    m.isStatic = true;
+    m.arity = arity;
+    m.invoke = [fn = std::move(fn)](Object*, DynamicArgs args) { return fn(args); };
+    c_.add(std::move(m));
+    return *this;
+  }
+  template <class V>
+  ClassBuilder& staticField(std::string name, V* p) {
+    Member m;
+    m.name = std::move(name);
+    m.kind = MemberKind::Field;
+    m.isStatic = true;
+    m.get = [p](Object*) { return Conv<Decay<V>>::to(*p); };
+    if constexpr (!std::is_const_v<V>) {
+      m.set = [p](Object*, const Dynamic& v) {
+        *p = Conv<Decay<V>>::from(v);
+        return Conv<Decay<V>>::to(*p);
+      };
+    }
+    c_.add(std::move(m));
+    return *this;
+  }
+  template <class R, class S = std::nullptr_t>
+  ClassBuilder& staticProp(std::string name, R (*getter)(), S setter = nullptr) {
+    Member m;
+    m.name = std::move(name);
+    m.kind = MemberKind::Property;
+    m.isStatic = true;
+    m.get = [getter](Object*) { return Conv<Decay<R>>::to(getter()); };
+    if constexpr (!std::is_same_v<S, std::nullptr_t>) {
+      m.set = [setter, getter](Object*, const Dynamic& v) -> Dynamic {
+        using Arg = typename SetterArg<S>::type;
+        setter(Conv<Decay<Arg>>::from(v));
+        return Conv<Decay<R>>::to(getter());
+      };
+    }
+    c_.add(std::move(m));
+    return *this;
+  }
+
+ private:
+  static T* self(Object* o) { return static_cast<T*>(o); }
+
+  template <class S>
+  struct SetterArg;
+  template <class C, class R, class A>
+  struct SetterArg<R (C::*)(A)> {
+    using type = A;
+  };
+  template <class R, class A>
+  struct SetterArg<R (*)(A)> {
+    using type = A;
+  };
+
+  template <class... A, std::size_t... I>
+  static std::shared_ptr<Object> construct(DynamicArgs args, std::index_sequence<I...>) {
+    return std::make_shared<T>(argAt<A>(args, I)...);
+  }
+
+  template <class F, class C, class... A>
+  static Dynamic invokeMethod(F f, C* self, DynamicArgs args) {
+    return invokeMember<F, C, A...>(f, self, args, std::index_sequence_for<A...>{});
+  }
+  template <class F, class C, class... A, std::size_t... I>
+  static Dynamic invokeMember(F f, C* self, DynamicArgs args, std::index_sequence<I...>) {
+    using R = std::invoke_result_t<F, C*, Decay<A>...>;
+    if constexpr (std::is_void_v<R>) {
+      (self->*f)(argAt<A>(args, I)...);
+      return Dynamic();
+    } else {
+      return Conv<Decay<R>>::to((self->*f)(argAt<A>(args, I)...));
+    }
+  }
+
+  template <class R, class... A>
+  ClassBuilder& methodImpl(std::string name, Member::Invoker fn) {
+    Member m;
+    m.name = std::move(name);
+    m.kind = MemberKind::Method;
+    m.arity = static_cast<int>(sizeof...(A));
+    m.invoke = std::move(fn);
+    c_.add(std::move(m));
+    return *this;
+  }
+
+  ClassInfo& c_;
+};
+
+template <class T>
+const ClassInfo& buildClass(const char* name, const ClassInfo* super, void (*describe)(ClassBuilder<T>&)) {
+  auto* info = new ClassInfo(name, super);  // class records live as long as the program
+  ClassBuilder<T> b(*info);
+  describe(b);
+  info->finish();
+  return *info;
+}
+
+// Makes the class record known by name at start-up.
+struct ClassRegistrar {
+  explicit ClassRegistrar(const ClassInfo& (*get)()) { get(); }
+};
+
+}  // namespace rt
+
+#define QN_CAT_(a, b) a##b
+#define QN_CAT(a, b) QN_CAT_(a, b)
+
+// Defines Cls::staticClass() and registers the class under its dotted name:
+//   QN_REGISTER_CLASS(ui::Button, "ui.button.Button", nme::display::Sprite) {
+//     c.method("setText", &ui::Button::setText);
+//   }
+#define QN_REGISTER_CLASS(Cls, dotted, Super)                                                                   \
+  static void QN_CAT(qnDescribe_, __LINE__)(::rt::ClassBuilder<Cls> & c);                                      \
+  const ::rt::ClassInfo& Cls::staticClass() {                                                                   \
+    static const ::rt::ClassInfo& info = ::rt::buildClass<Cls>(dotted, &Super::staticClass(), &QN_CAT(qnDescribe_, __LINE__)); \
+    return info;                                                                                                \
+  }                                                                                                             \
+  static const ::rt::ClassRegistrar QN_CAT(qnRegistrar_, __LINE__)(&Cls::staticClass);                         \
+  static void QN_CAT(qnDescribe_, __LINE__)([[maybe_unused]] ::rt::ClassBuilder<Cls> & c)

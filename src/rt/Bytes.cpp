@@ -1,0 +1,109 @@
+#include "rt/Bytes.h"
+
+#include <cstring>
+
+#include "rt/Bind.h"
+#include "rt/Error.h"
+
+namespace rt {
+
+std::shared_ptr<Bytes> Bytes::ofString(std::string_view s) {
+  return std::make_shared<Bytes>(std::vector<std::uint8_t>(s.begin(), s.end()));
+}
+
+std::string Bytes::toString() const { return std::string(data.begin(), data.end()); }
+
+void Bytes::check(std::size_t pos, std::size_t len) const {
+  if (pos > data.size() || len > data.size() - pos) throw Error(std::string("OutsideBounds"));
+}
+
+std::uint8_t Bytes::get(std::size_t pos) const {
+  check(pos, 1);
+  return data[pos];
+}
+
+void Bytes::set(std::size_t pos, int value) {
+  check(pos, 1);
+  data[pos] = static_cast<std::uint8_t>(value);
+}
+
+std::shared_ptr<Bytes> Bytes::sub(std::size_t pos, std::size_t len) const {
+  check(pos, len);
+  return std::make_shared<Bytes>(std::vector<std::uint8_t>(data.begin() + pos, data.begin() + pos + len));
+}
+
+void Bytes::blit(std::size_t pos, const Bytes& src, std::size_t srcPos, std::size_t len) {
+  check(pos, len);
+  src.check(srcPos, len);
+  if (len) std::memmove(data.data() + pos, src.data.data() + srcPos, len);
+}
+
+void Bytes::fill(std::size_t pos, std::size_t len, int value) {
+  check(pos, len);
+  std::memset(data.data() + pos, value & 0xff, len);
+}
+
+std::string Bytes::getString(std::size_t pos, std::size_t len) const {
+  check(pos, len);
+  return std::string(reinterpret_cast<const char*>(data.data()) + pos, len);
+}
+
+std::uint64_t Bytes::readUInt(std::size_t pos, std::size_t n, bool bigEndian) const {
+  check(pos, n);
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint64_t b = data[pos + (bigEndian ? i : n - 1 - i)];
+    v = (v << 8) | b;
+  }
+  return v;
+}
+
+void Bytes::writeUInt(std::size_t pos, std::size_t n, std::uint64_t v, bool bigEndian) {
+  check(pos, n);
+  for (std::size_t i = 0; i < n; ++i) {
+    data[pos + (bigEndian ? n - 1 - i : i)] = static_cast<std::uint8_t>(v & 0xff);
+    v >>= 8;
+  }
+}
+
+std::uint16_t Bytes::getUInt16(std::size_t pos, bool be) const { return static_cast<std::uint16_t>(readUInt(pos, 2, be)); }
+std::int32_t Bytes::getInt32(std::size_t pos, bool be) const { return static_cast<std::int32_t>(readUInt(pos, 4, be)); }
+std::int64_t Bytes::getInt64(std::size_t pos, bool be) const { return static_cast<std::int64_t>(readUInt(pos, 8, be)); }
+float Bytes::getFloat(std::size_t pos, bool be) const {
+  std::uint32_t u = static_cast<std::uint32_t>(readUInt(pos, 4, be));
+  float f;
+  std::memcpy(&f, &u, 4);
+  return f;
+}
+double Bytes::getDouble(std::size_t pos, bool be) const {
+  std::uint64_t u = readUInt(pos, 8, be);
+  double d;
+  std::memcpy(&d, &u, 8);
+  return d;
+}
+void Bytes::setUInt16(std::size_t pos, int v, bool be) { writeUInt(pos, 2, static_cast<std::uint16_t>(v), be); }
+void Bytes::setInt32(std::size_t pos, std::int32_t v, bool be) { writeUInt(pos, 4, static_cast<std::uint32_t>(v), be); }
+void Bytes::setInt64(std::size_t pos, std::int64_t v, bool be) { writeUInt(pos, 8, static_cast<std::uint64_t>(v), be); }
+void Bytes::setFloat(std::size_t pos, float v, bool be) {
+  std::uint32_t u;
+  std::memcpy(&u, &v, 4);
+  writeUInt(pos, 4, u, be);
+}
+void Bytes::setDouble(std::size_t pos, double v, bool be) {
+  std::uint64_t u;
+  std::memcpy(&u, &v, 8);
+  writeUInt(pos, 8, u, be);
+}
+
+QN_REGISTER_CLASS(Bytes, "Bytes", Object) {
+  c.prop("length", &Bytes::length);
+  c.method("get", &Bytes::get);
+  c.method("set", &Bytes::set);
+  c.method("sub", &Bytes::sub);
+  c.method("getString", &Bytes::getString);
+  c.method("toString", &Bytes::toString);
+  c.staticMethod("alloc", &Bytes::alloc);
+  c.staticMethod("ofString", &Bytes::ofString);
+}
+
+}  // namespace rt

@@ -1,0 +1,119 @@
+#include "rt/ClassInfo.h"
+
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+
+#include "rt/Enum.h"
+#include "rt/Error.h"
+#include "rt/Object.h"
+#include "rt/TypeValue.h"
+
+namespace rt {
+namespace {
+
+struct Registry {
+  std::shared_mutex mutex;
+  std::map<std::string, const ClassInfo*, std::less<>> classes;
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+std::string shortNameOf(const std::string& dotted) {
+  auto dot = dotted.rfind('.');
+  return dot == std::string::npos ? dotted : dotted.substr(dot + 1);
+}
+
+}  // namespace
+
+ClassInfo::ClassInfo(std::string name, const ClassInfo* super)
+    : name_(std::move(name)), shortName_(shortNameOf(name_)), super_(super) {}
+
+bool ClassInfo::isSubclassOf(const ClassInfo& other) const {
+  for (const ClassInfo* c = this; c; c = c->super_)
+    if (c == &other) return true;
+  return false;
+}
+
+Member& ClassInfo::add(Member m) {
+  m.owner = this;
+  members_.push_back(std::move(m));
+  return members_.back();
+}
+
+void ClassInfo::finish() {
+  if (super_) {
+    instanceIndex_ = super_->instanceIndex_;
+    fieldOrder_ = super_->fieldOrder_;
+  }
+  for (const Member& m : members_) {
+    if (m.isStatic) {
+      staticIndex_[m.name] = &m;
+      staticOrder_.push_back(&m);
+    } else {
+      bool overriding = instanceIndex_.count(m.name) != 0;
+      instanceIndex_[m.name] = &m;
+      if (m.kind == MemberKind::Field && !overriding) fieldOrder_.push_back(&m);
+    }
+  }
+  std::unique_lock lock(registry().mutex);
+  registry().classes[name_] = this;
+}
+
+const Member* ClassInfo::find(std::string_view name) const {
+  auto it = instanceIndex_.find(name);
+  return it == instanceIndex_.end() ? nullptr : it->second;
+}
+
+const Member* ClassInfo::findStatic(std::string_view name) const {
+  auto it = staticIndex_.find(name);
+  return it == staticIndex_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Object> ClassInfo::createInstance(DynamicArgs args) const {
+  if (!ctor_) throw Error("Class " + name_ + " cannot be instantiated");
+  return ctor_(args);
+}
+
+Dynamic ClassInfo::value() const {
+  static std::mutex m;
+  std::lock_guard lock(m);
+  if (!value_) value_ = std::make_shared<TypeValue>(this, nullptr);
+  return Dynamic::fromObject(value_);
+}
+
+const ClassInfo* ClassInfo::byName(std::string_view dottedName) {
+  std::shared_lock lock(registry().mutex);
+  auto it = registry().classes.find(dottedName);
+  return it == registry().classes.end() ? nullptr : it->second;
+}
+
+std::vector<const ClassInfo*> ClassInfo::all() {
+  std::shared_lock lock(registry().mutex);
+  std::vector<const ClassInfo*> out;
+  for (auto& [name, c] : registry().classes) out.push_back(c);
+  return out;
+}
+
+const ClassInfo* classOfValue(const Object* o) {
+  auto* t = dynamic_cast<const TypeValue*>(o);
+  return t ? t->classInfo_ : nullptr;
+}
+
+const ClassInfo& Object::staticClass() {
+  static const ClassInfo& info = [] () -> const ClassInfo& {
+    auto* c = new ClassInfo("Object", nullptr);
+    c->finish();
+    return *c;
+  }();
+  return info;
+}
+
+static const bool qnObjectRegistered = (Object::staticClass(), true);
+
+std::string Object::toString() const { return classInfo().shortName(); }
+
+}  // namespace rt

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "rt/Dynamic.h"
+
+namespace rt {
+
+class Object;
+class ClassInfo;
+
+enum class MemberKind { Field, Property, Method };
+
+// One reflected member. Instance members receive the object; static ones
+// receive nullptr.
+struct Member {
+  using Getter = std::function<Dynamic(Object*)>;
+  using Setter = std::function<Dynamic(Object*, const Dynamic&)>;  // returns the stored value
+  using Invoker = std::function<Dynamic(Object*, DynamicArgs)>;
+
+  std::string name;
+  MemberKind kind = MemberKind::Field;
+  bool isStatic = false;
+  int arity = 0;
+  Getter get;
+  Setter set;  // empty when read-only
+  Invoker invoke;
+  const ClassInfo* owner = nullptr;
+};
+
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using MemberIndex = std::unordered_map<std::string, const Member*, StringHash, std::equal_to<>>;
+
+// The reflection record of a class: found by dotted name, it creates
+// instances and reaches fields, properties, methods and statics by name.
+class ClassInfo {
+ public:
+  using Constructor = std::function<std::shared_ptr<Object>(DynamicArgs)>;
+
+  ClassInfo(std::string name, const ClassInfo* super);
+  ClassInfo(const ClassInfo&) = delete;
+  ClassInfo& operator=(const ClassInfo&) = delete;
+
+  const std::string& name() const { return name_; }
+  const std::string& shortName() const { return shortName_; }
+  const ClassInfo* super() const { return super_; }
+  bool isSubclassOf(const ClassInfo& other) const;  // true for the class itself
+
+  // Instance members, own and inherited; statics of this class only.
+  const Member* find(std::string_view name) const;
+  const Member* findStatic(std::string_view name) const;
+  // Data fields (no properties, no methods), inherited ones first, each
+  // class's in declaration order.
+  const std::vector<const Member*>& fields() const { return fieldOrder_; }
+  const std::vector<const Member*>& statics() const { return staticOrder_; }
+  const std::deque<Member>& ownMembers() const { return members_; }
+
+  bool canCreate() const { return static_cast<bool>(ctor_); }
+  std::shared_ptr<Object> createInstance(DynamicArgs args) const;
+  int constructorArity() const { return ctorArity_; }
+
+  // The class as a value (kind Class); one object per class.
+  Dynamic value() const;
+
+  static const ClassInfo* byName(std::string_view dottedName);
+  static std::vector<const ClassInfo*> all();
+
+  // Building: used by the binders while the class record is made.
+  Member& add(Member m);
+  void setConstructor(Constructor c, int arity) {
+    ctor_ = std::move(c);
+    ctorArity_ = arity;
+  }
+  void finish();  // indexes members; registers the name
+
+ private:
+  std::string name_;
+  std::string shortName_;
+  const ClassInfo* super_;
+  std::deque<Member> members_;
+  MemberIndex instanceIndex_;
+  MemberIndex staticIndex_;
+  std::vector<const Member*> fieldOrder_;
+  std::vector<const Member*> staticOrder_;
+  Constructor ctor_;
+  int ctorArity_ = 0;
+  mutable std::shared_ptr<Object> value_;
+};
+
+}  // namespace rt

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "rt/Dynamic.h"
+
+namespace rt {
+
+// Every failure the system raises is an rt::Error carrying a value; its text
+// is what users and scripts see. Plain texts are the common case.
+class Error : public std::exception {
+ public:
+  explicit Error(std::string message);
+  explicit Error(const char* message) : Error(std::string(message)) {}
+  explicit Error(Dynamic value);
+
+  const char* what() const noexcept override { return text_.c_str(); }
+  const Dynamic& value() const { return value_; }
+  const std::string& message() const { return text_; }
+
+ private:
+  Dynamic value_;
+  std::string text_;
+};
+
+inline constexpr const char* NULL_OBJECT_REFERENCE = "Null Object Reference";
+inline constexpr const char* INVALID_CAST = "Invalid Cast";
+
+[[noreturn]] void throwNullReference();
+[[noreturn]] void throwInvalidCast();
+
+// Dereference guard: using a missing object is the null-reference error.
+template <class P>
+inline auto& deref(const P& p) {
+  if (!p) throwNullReference();
+  return *p;
+}
+
+}  // namespace rt

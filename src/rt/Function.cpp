@@ -1,0 +1,28 @@
+#include "rt/Function.h"
+
+#include "rt/Bind.h"
+#include "rt/Error.h"
+
+namespace rt {
+
+Function::Function(ObjectPtr receiver, const Member* method)
+    : arity_(method->arity), receiver_(std::move(receiver)), method_(method) {}
+
+Dynamic Function::call(DynamicArgs args) const {
+  if (method_) return method_->invoke(receiver_.get(), args);
+  if (!fn_) throwNullReference();
+  return fn_(args);
+}
+
+bool Function::sameAs(const Function& other) const {
+  if (this == &other) return true;
+  return method_ && method_ == other.method_ && receiver_ == other.receiver_;
+}
+
+Dynamic makeFunction(Function::Fn fn, int arity) {
+  return Dynamic::fromObject(std::make_shared<Function>(std::move(fn), arity));
+}
+
+QN_REGISTER_CLASS(Function, "Function", Object) {}
+
+}  // namespace rt

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "rt/Dynamic.h"
+#include "rt/Object.h"
+
+namespace rt {
+
+// An anonymous object: named fields in the order they were first set.
+class Record : public Object {
+  QN_OBJECT(Record)
+ public:
+  using Field = std::pair<std::string, Dynamic>;
+  Record() = default;
+  Record(std::initializer_list<Field> fields) : fields_(fields) {}
+  Kind valueKind() const override { return Kind::Record; }
+  std::string toString() const override;
+
+  const Dynamic* find(std::string_view name) const;
+  Dynamic get(std::string_view name) const;
+  void set(std::string_view name, Dynamic value);
+  bool has(std::string_view name) const { return find(name) != nullptr; }
+  bool remove(std::string_view name);
+  std::vector<std::string> keys() const;
+  std::size_t size() const { return fields_.size(); }
+  const std::vector<Field>& entries() const { return fields_; }
+  std::shared_ptr<Record> copy() const { return std::make_shared<Record>(*this); }
+
+ private:
+  std::vector<Field> fields_;
+};
+
+Dynamic makeRecord(std::initializer_list<Record::Field> fields = {});
+
+}  // namespace rt

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "rt/Array.h"
+#include "rt/Bind.h"
+#include "rt/Enum.h"
+#include "rt/Error.h"
+#include "rt/Reflect.h"
+#include "rt/Record.h"
+#include "rt/Std.h"
+#include "rt/Trace.h"
+
+namespace qntest {
+
+class Shape : public rt::Object {
+  QN_OBJECT(Shape)
+ public:
+  Shape() = default;
+  Shape(double w, std::optional<double> h) : width(w), height(h ? *h : -1) {}
+  virtual double area() const { return width * height; }
+  double get_size() const { return size_; }
+  double set_size(double v) {
+    size_ = v * 2;
+    return size_;
+  }
+  int count = 0;
+  double width = 0;
+  double height = 0;
+  rt::Dynamic custom;
+
+ private:
+  double size_ = 0;
+};
+
+class Square : public Shape {
+  QN_OBJECT(Square)
+ public:
+  double area() const override { return width * width; }
+  std::string name = "sq";
+  static int instances;
+  static std::string describe(const std::string& prefix, int n) { return prefix + std::to_string(n); }
+  std::string join(std::string_view a, std::optional<rt::Dynamic> b) const {
+    return std::string(a) + (b ? "[" + b->toString() + "]" : "<none>");
+  }
+};
+int Square::instances = 3;
+
+QN_REGISTER_CLASS(Shape, "test.geom.Shape", rt::Object) {
+  c.ctor<double, std::optional<double>>();
+  c.field("count", &Shape::count);
+  c.field("width", &Shape::width);
+  c.field("height", &Shape::height);
+  c.field("custom", &Shape::custom);
+  c.prop("size", &Shape::get_size, &Shape::set_size);
+  c.method("area", &Shape::area);
+}
+
+QN_REGISTER_CLASS(Square, "test.geom.Square", Shape) {
+  c.ctor<>();
+  c.field("name", &Square::name);
+  c.method("join", &Square::join);
+  c.staticField("instances", &Square::instances);
+  c.staticMethod("describe", &Square::describe);
+}
+
+}  // namespace qntest
+
+using rt::Dynamic;
+using rt::Reflect;
+
+TEST(Reflect, ClassesByNameConstructAndReachMembers) {
+  const rt::ClassInfo* sq = rt::ClassInfo::byName("test.geom.Square");
+  ASSERT_NE(sq, nullptr);
+  EXPECT_EQ(sq->shortName(), "Square");
+  EXPECT_EQ(rt::ClassInfo::byName("test.geom.Nothing"), nullptr);
+
+  Dynamic o = rt::Type::createInstance(*sq, {});
+  Reflect::setField(o, "width", 3);
+  EXPECT_EQ(Reflect::field(o, "width").asFloat(), 3.0);
+  // Virtual calls stay virtual through reflection.
+  EXPECT_EQ(Reflect::field(o, "area")().asFloat(), 9.0);
+  // Property setters run and their stored value comes back.
+  EXPECT_EQ(Reflect::setProperty(o, "size", 5).asFloat(), 10.0);
+  EXPECT_EQ(o.get("size").asFloat(), 10.0);
+  // Fields: data fields only, inherited first, in declaration order.
+  std::vector<std::string> expected{"count", "width", "height", "custom", "name"};
+  EXPECT_EQ(Reflect::fields(o), expected);
+  // A Dynamic slot written by name keeps any value.
+  o.set("custom", rt::makeRecord({{"a", 1}}));
+  EXPECT_EQ(o.get("custom").get("a").asInt(), 1);
+  EXPECT_THROW(o.set("nothing", 1), rt::Error);
+  EXPECT_TRUE(o.get("nothing").isNull());
+}
+
+TEST(Reflect, ArgumentsConvertWithoutThrowing) {
+  const rt::ClassInfo* shape = rt::ClassInfo::byName("test.geom.Shape");
+  Dynamic args1[] = {Dynamic("not a number")};
+  Dynamic s = rt::Type::createInstance(*shape, args1);
+  EXPECT_EQ(s.get("width").asFloat(), 0.0);   // wrong kind gives 0
+  EXPECT_EQ(s.get("height").asFloat(), -1.0);  // not given
+  Dynamic args2[] = {Dynamic(2), Dynamic(4.5)};
+  s = rt::Type::createInstance(*shape, args2);
+  EXPECT_EQ(s.get("area")().asFloat(), 9.0);
+
+  Dynamic sq = rt::Type::createInstance(*rt::ClassInfo::byName("test.geom.Square"), {});
+  Dynamic join = sq.get("join");
+  EXPECT_EQ(join("a").asString(), "a<none>");
+  EXPECT_EQ(join("a", nullptr).asString(), "a[null]");  // given null differs from not given
+  EXPECT_EQ(join(5, 1.5).asString(), "[1.5]");          // a number is no text view
+  // Static members through the class value.
+  Dynamic cls = rt::ClassInfo::byName("test.geom.Square")->value();
+  EXPECT_EQ(cls.get("instances").asInt(), 3);
+  cls.set("instances", 4);
+  EXPECT_EQ(qntest::Square::instances, 4);
+  EXPECT_EQ(cls.get("describe")("n", 7).asString(), "n7");
+}
+
+TEST(Reflect, IdentityEqualityAndSubclassTests) {
+  auto a = std::make_shared<qntest::Square>();
+  Dynamic da(a), db(a);
+  EXPECT_TRUE(da == db);
+  EXPECT_FALSE(da == Dynamic(std::make_shared<qntest::Square>()));
+  // Two bindings of one method to one object are equal; to another object not.
+  EXPECT_TRUE(da.get("area") == db.get("area"));
+  EXPECT_FALSE(da.get("area") == Dynamic(std::make_shared<qntest::Square>()).get("area"));
+  EXPECT_TRUE(rt::Std::is(da, qntest::Shape::staticClass()));
+  EXPECT_FALSE(rt::Std::is(Dynamic(std::make_shared<qntest::Shape>()), qntest::Square::staticClass()));
+  EXPECT_TRUE(rt::Std::is(Dynamic(1), rt::BuiltinClasses::Float()));
+  EXPECT_TRUE(rt::Std::is(Dynamic("x"), rt::BuiltinClasses::String()));
+  // A wrong class converts to null.
+  EXPECT_EQ(rt::Conv<std::shared_ptr<qntest::Square>>::from(Dynamic(std::make_shared<qntest::Shape>())), nullptr);
+}
+
+TEST(Reflect, EnumsByNameAndIndex) {
+  static rt::EnumInfo seek("test.FileSeek", {{"SeekBegin", 0}, {"SeekCur", 0}, {"At", 1}});
+  EXPECT_EQ(rt::EnumInfo::byName("test.FileSeek"), &seek);
+  Dynamic b = seek.createByName("SeekBegin");
+  EXPECT_TRUE(b == seek.createByIndex(0));
+  EXPECT_EQ(b.toString(), "FileSeek.SeekBegin");
+  EXPECT_EQ(seek.createByName("At", {Dynamic(4)}).asEnum()->args()[0].asInt(), 4);
+  try {
+    seek.createByIndex(7);
+    FAIL();
+  } catch (const rt::Error& e) {
+    EXPECT_STREQ(e.what(), "7 is not a valid enum constructor index");
+  }
+  EXPECT_TRUE(seek.value().get("SeekCur") == seek.createByIndex(1));
+}
+
+TEST(Reflect, TraceReportsCallerClassMethodAndLine) {
+  rt::PosInfos seen;
+  rt::setTraceHandler([&](const Dynamic&, const rt::PosInfos& p) { seen = p; });
+  struct Local {
+    static void run() { QN_TRACE("x"); }
+  };
+  Local::run();
+  rt::setTraceHandler(nullptr);
+  EXPECT_EQ(seen.methodName, "run");
+  EXPECT_NE(seen.className.find("Local"), std::string::npos);
+  EXPECT_GT(seen.lineNumber, 0);
+}
