@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace sys::io {
+
+enum class FileSeek { SeekBegin, SeekCur, SeekEnd };
+
+// The open C stream shared by FileInput and FileOutput: position, closing,
+// and errors that name the file.
+class FileHandle {
+ public:
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  void seek(std::int64_t pos, FileSeek mode);
+  std::int64_t tell();
+  const std::string& path() const { return path_; }
+
+ protected:
+  // Opens path with an fopen mode; directories are refused.
+  FileHandle(std::string path, const char* mode);
+  // Wraps a stream the handle does not own (standard output and error).
+  FileHandle(std::FILE* borrowed, std::string name);
+  ~FileHandle();
+
+  std::FILE* file();  // raises when closed
+  void closeHandle();
+  [[noreturn]] void fail(const char* action, int err) const;
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  bool owned_ = true;
+};
+
+}  // namespace sys::io

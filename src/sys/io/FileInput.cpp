@@ -1,0 +1,35 @@
+#include "sys/io/FileInput.h"
+
+#include <cerrno>
+
+#include "sys/io/IoError.h"
+
+namespace sys::io {
+
+FileInput::FileInput(std::string path) : FileHandle(std::move(path), "rb") {}
+
+int FileInput::readByte() {
+  std::FILE* f = file();
+  int c = std::fgetc(f);
+  if (c == EOF) {
+    if (std::ferror(f)) fail("Can't read", errno);
+    throw Eof();
+  }
+  return c;
+}
+
+int FileInput::readBytes(std::span<std::uint8_t> buf, int pos, int len) {
+  checkBounds(buf.size(), pos, len);
+  std::FILE* f = file();
+  if (len == 0) return 0;
+  std::size_t n = std::fread(buf.data() + pos, 1, static_cast<std::size_t>(len), f);
+  if (n == 0) {
+    if (std::ferror(f)) fail("Can't read", errno);
+    throw Eof();
+  }
+  return static_cast<int>(n);
+}
+
+bool FileInput::eof() { return std::feof(file()) != 0; }
+
+}  // namespace sys::io

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "sys/io/FileHandle.h"
+#include "sys/io/Input.h"
+
+namespace sys::io {
+
+class FileInput : public Input, public FileHandle {
+ public:
+  explicit FileInput(std::string path);
+
+  int readByte() override;
+  int readBytes(std::span<std::uint8_t> buf, int pos, int len) override;
+  void close() override { closeHandle(); }
+  // True once a read has met the end of the file.
+  bool eof();
+};
+
+}  // namespace sys::io

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "sys/io/FileHandle.h"
+#include "sys/io/Output.h"
+
+namespace sys::io {
+
+class FileOutput : public Output, public FileHandle {
+ public:
+  enum class Mode { Write, Append };
+  FileOutput(std::string path, Mode mode);
+  // Standard output or error: flushed, never closed.
+  FileOutput(std::FILE* borrowed, std::string name);
+  ~FileOutput() override;
+
+  void writeByte(int c) override;
+  int writeBytes(std::span<const std::uint8_t> buf, int pos, int len) override;
+  void flush() override;
+  void close() override;
+};
+
+}  // namespace sys::io

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace sys::io {
+
+// A byte sink. Subclasses supply writeByte and writeBytes.
+class Output {
+ public:
+  virtual ~Output() = default;
+
+  virtual void writeByte(int c) = 0;
+  // Writes up to len bytes of buf from pos and returns how many were taken.
+  // A range outside buf raises OutsideBounds.
+  virtual int writeBytes(std::span<const std::uint8_t> buf, int pos, int len) = 0;
+  virtual void flush() {}
+  virtual void close() {}
+
+  // Writes all len bytes or raises.
+  void writeFullBytes(std::span<const std::uint8_t> buf, int pos, int len);
+  void write(std::span<const std::uint8_t> bytes);
+  void writeString(std::string_view text);
+};
+
+}  // namespace sys::io

@@ -1,0 +1,234 @@
+#include "sys/net/Socket.h"
+
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "sys/io/IoError.h"
+#include "sys/thread/Thread.h"
+
+namespace sys::net {
+
+namespace {
+
+std::string endpoint(const Host& host, int port) {
+  std::string addr = host.toString();
+  return (host.isIPv6() ? "[" + addr + "]" : addr) + ":" + std::to_string(port);
+}
+
+// How long waitForRead sleeps in poll between looks at the interruption mark.
+constexpr int WAIT_SLICE_MS = 100;
+
+}  // namespace
+
+int SocketInput::readByte() {
+  std::uint8_t c = 0;
+  socket_.receive(&c, 1);
+  return c;
+}
+
+int SocketInput::readBytes(std::span<std::uint8_t> buf, int pos, int len) {
+  io::checkBounds(buf.size(), pos, len);
+  if (len == 0) return 0;
+  return socket_.receive(buf.data() + pos, len);
+}
+
+void SocketInput::close() { socket_.close(); }
+
+void SocketOutput::writeByte(int c) {
+  std::uint8_t b = static_cast<std::uint8_t>(c);
+  socket_.send(&b, 1);
+}
+
+int SocketOutput::writeBytes(std::span<const std::uint8_t> buf, int pos, int len) {
+  io::checkBounds(buf.size(), pos, len);
+  if (len == 0) return 0;
+  return socket_.send(buf.data() + pos, len);
+}
+
+void SocketOutput::close() { socket_.close(); }
+
+Socket::Socket() : input_(*this), output_(*this) {}
+
+Socket::Socket(int acceptedFd) : fd_(acceptedFd), input_(*this), output_(*this) {}
+
+Socket::~Socket() {
+  int fd = fd_.exchange(-1);
+  if (fd >= 0) ::close(fd);
+}
+
+void Socket::fail(const std::string& what, int err) const { throw io::IoError::os(what, err); }
+
+int Socket::openFd() const {
+  int fd = fd_;
+  if (fd < 0) throw io::IoError(io::IoErrorKind::Custom, "Socket is closed");
+  return fd;
+}
+
+void Socket::create(int family) {
+  if (fd_ >= 0) throw io::IoError(io::IoErrorKind::Custom, "Socket is already connected or bound");
+  int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) fail("Can't create socket", errno);
+  fd_ = fd;
+  applyOptions();
+}
+
+void Socket::applyOptions() {
+  int fd = fd_;
+  if (fd < 0) return;
+  int flags = fcntl(fd, F_GETFL, 0);
+  if (flags < 0 || fcntl(fd, F_SETFL, blocking_ ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) < 0)
+    fail("Can't set the blocking mode", errno);
+  timeval tv{};
+  if (timeout_ > 0) {
+    double whole = std::floor(timeout_);
+    tv.tv_sec = static_cast<time_t>(whole);
+    tv.tv_usec = static_cast<suseconds_t>((timeout_ - whole) * 1e6);
+    if (tv.tv_sec == 0 && tv.tv_usec == 0) tv.tv_usec = 1;
+  }
+  if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv)) < 0 ||
+      setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv)) < 0)
+    fail("Can't set the socket time-out", errno);
+  int on = fastSend_ ? 1 : 0;
+  if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on)) < 0) fail("Can't set fast send", errno);
+}
+
+void Socket::connect(const Host& host, int port) {
+  create(host.isIPv6() ? AF_INET6 : AF_INET);
+  socklen_t len = 0;
+  sockaddr_storage addr = host.address(port, len);
+  int fd = fd_;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0) return;
+  int err = errno;
+  if (err == EINTR) {
+    // The connection goes on in the background; wait for its outcome.
+    pollfd p{fd, POLLOUT, 0};
+    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+    socklen_t errLen = sizeof(err);
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &errLen) < 0) err = errno;
+    if (err == 0) return;
+  }
+  if (err == EINPROGRESS || err == EAGAIN) {
+    if (!blocking_) throw io::IoError::blocked();
+    err = ETIMEDOUT;
+  }
+  close();
+  fail("Can't connect to " + endpoint(host, port), err);
+}
+
+void Socket::bind(const Host& host, int port) {
+  create(host.isIPv6() ? AF_INET6 : AF_INET);
+  int on = 1;
+  setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  socklen_t len = 0;
+  sockaddr_storage addr = host.address(port, len);
+  if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+    int err = errno;
+    close();
+    fail("Can't bind to " + endpoint(host, port), err);
+  }
+}
+
+void Socket::listen(int connections) {
+  if (::listen(openFd(), connections) != 0) fail("Can't listen", errno);
+}
+
+std::shared_ptr<Socket> Socket::accept() {
+  int fd = openFd();
+  for (;;) {
+    int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c >= 0) return std::shared_ptr<Socket>(new Socket(c));
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) throw io::IoError::blocked();
+    fail("Can't accept", errno);
+  }
+}
+
+void Socket::setBlocking(bool blocking) {
+  blocking_ = blocking;
+  applyOptions();
+}
+
+void Socket::setTimeout(double seconds) {
+  timeout_ = seconds > 0 ? seconds : 0;
+  applyOptions();
+}
+
+void Socket::setFastSend(bool fast) {
+  fastSend_ = fast;
+  applyOptions();
+}
+
+void Socket::shutdown(bool read, bool write) {
+  if (!read && !write) return;
+  int how = read && write ? SHUT_RDWR : read ? SHUT_RD : SHUT_WR;
+  if (::shutdown(openFd(), how) != 0) fail("Can't shut down socket", errno);
+}
+
+void Socket::close() {
+  int fd = fd_.exchange(-1);
+  if (fd >= 0) ::close(fd);
+}
+
+std::string Socket::read() {
+  io::Bytes all = input_.readAll();
+  return std::string(all.begin(), all.end());
+}
+
+void Socket::write(std::string_view content) { output_.writeString(content); }
+
+int Socket::receive(std::uint8_t* buf, int len) {
+  int fd = openFd();
+  for (;;) {
+    ssize_t n = ::recv(fd, buf, static_cast<std::size_t>(len), 0);
+    if (n > 0) return static_cast<int>(n);
+    if (n == 0) throw io::Eof();
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) throw io::IoError::blocked();
+    fail("Can't read from socket", errno);
+  }
+}
+
+int Socket::send(const std::uint8_t* buf, int len) {
+  int fd = openFd();
+  for (;;) {
+    ssize_t n = ::send(fd, buf, static_cast<std::size_t>(len), MSG_NOSIGNAL);
+    if (n >= 0) return static_cast<int>(n);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) throw io::IoError::blocked();
+    fail("Can't write to socket", errno);
+  }
+}
+
+HostPort Socket::peer() const { return endOf(getpeername, "Can't get the peer"); }
+
+HostPort Socket::host() const { return endOf(getsockname, "Can't get the local address"); }
+
+HostPort Socket::endOf(int (*query)(int, sockaddr*, socklen_t*), const char* what) const {
+  sockaddr_storage addr{};
+  socklen_t len = sizeof(addr);
+  if (query(openFd(), reinterpret_cast<sockaddr*>(&addr), &len) != 0) fail(what, errno);
+  int port = addr.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6&>(addr).sin6_port)
+                                        : ntohs(reinterpret_cast<sockaddr_in&>(addr).sin_port);
+  return {Host::fromAddress(reinterpret_cast<sockaddr*>(&addr), len), port};
+}
+
+void Socket::waitForRead() {
+  std::stop_token interrupted = thread::Thread::interruptToken();
+  if (pendingBytes() > 0) return;
+  pollfd p{openFd(), POLLIN, 0};
+  for (;;) {
+    if (interrupted.stop_requested()) throw thread::Interrupted();
+    int n = ::poll(&p, 1, WAIT_SLICE_MS);
+    if (n > 0) return;
+    if (n < 0 && errno != EINTR) fail("Can't wait on socket", errno);
+  }
+}
+
+}  // namespace sys::net

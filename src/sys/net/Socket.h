@@ -1,0 +1,117 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "rt/Dynamic.h"
+#include "rt/Object.h"
+#include "sys/io/Input.h"
+#include "sys/io/Output.h"
+#include "sys/net/Host.h"
+
+namespace sys::net {
+
+struct HostPort {
+  std::shared_ptr<Host> host;
+  int port = 0;
+};
+
+class Socket;
+
+class SocketInput : public io::Input {
+ public:
+  explicit SocketInput(Socket& socket) : socket_(socket) {}
+  int readByte() override;
+  int readBytes(std::span<std::uint8_t> buf, int pos, int len) override;
+  void close() override;
+
+ private:
+  Socket& socket_;
+};
+
+class SocketOutput : public io::Output {
+ public:
+  explicit SocketOutput(Socket& socket) : socket_(socket) {}
+  void writeByte(int c) override;
+  int writeBytes(std::span<const std::uint8_t> buf, int pos, int len) override;
+  void close() override;
+
+ private:
+  Socket& socket_;
+};
+
+// A TCP socket. The OS socket is made by connect or bind, of the family of
+// the host's address; options set before then are applied to it.
+//
+// Reads and writes raise Eof when the peer has closed, Blocked when a
+// non-blocking socket is not ready or a time-out has passed, and IoError
+// with the OS reason otherwise.
+class Socket : public rt::Object {
+ public:
+  Socket();
+  ~Socket() override;
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+
+  virtual void connect(const Host& host, int port);
+  virtual void bind(const Host& host, int port);
+  void listen(int connections);
+  virtual std::shared_ptr<Socket> accept();
+
+  void setBlocking(bool blocking);
+  // Seconds a read or write may wait before raising Blocked; 0 or less: no limit.
+  void setTimeout(double seconds);
+  // Disables Nagle's algorithm, for small interactive writes.
+  void setFastSend(bool fast);
+  virtual void shutdown(bool read, bool write);
+  virtual void close();
+  bool isClosed() const { return fd_ < 0; }
+
+  io::Input& input() { return input_; }
+  io::Output& output() { return output_; }
+  // Everything until the peer closes.
+  std::string read();
+  void write(std::string_view content);
+
+  HostPort peer() const;
+  HostPort host() const;
+  // Waits until the socket can be read; raises Interrupted when the calling
+  // thread is interrupted.
+  void waitForRead();
+
+  // Bytes already received and buffered above the OS socket (TLS records).
+  virtual int pendingBytes() const { return 0; }
+  int fd() const { return fd_; }
+
+  // Free for the owner's use.
+  rt::Dynamic custom;
+
+ protected:
+  friend class SocketInput;
+  friend class SocketOutput;
+
+  // One read or write of at most len bytes, with the error rules above.
+  virtual int receive(std::uint8_t* buf, int len);
+  virtual int send(const std::uint8_t* buf, int len);
+
+  // The fd, or an error when the socket is not open.
+  int openFd() const;
+  [[noreturn]] void fail(const std::string& what, int err) const;
+
+ private:
+  explicit Socket(int acceptedFd);
+  void create(int family);
+  void applyOptions();
+  HostPort endOf(int (*query)(int, sockaddr*, socklen_t*), const char* what) const;
+
+  std::atomic<int> fd_{-1};
+  bool blocking_ = true;
+  double timeout_ = 0;
+  bool fastSend_ = false;
+  SocketInput input_;
+  SocketOutput output_;
+};
+
+}  // namespace sys::net

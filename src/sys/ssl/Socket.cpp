@@ -1,0 +1,232 @@
+#include "sys/ssl/Socket.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+
+#include <mbedtls/ctr_drbg.h>
+#include <mbedtls/entropy.h>
+#include <mbedtls/error.h>
+#include <mbedtls/net_sockets.h>
+#include <mbedtls/ssl.h>
+#include <mbedtls/x509_crt.h>
+
+#include "rt/Error.h"
+#include "sys/io/IoError.h"
+
+namespace sys::ssl {
+
+namespace {
+
+std::string tlsReason(int code) {
+  char buf[256] = {};
+  mbedtls_strerror(code, buf, sizeof(buf));
+  return buf;
+}
+
+// mbed TLS wants the terminating NUL counted in the length of PEM text.
+int parsePem(mbedtls_x509_crt* chain, const std::string& pem) {
+  return mbedtls_x509_crt_parse(chain, reinterpret_cast<const unsigned char*>(pem.c_str()), pem.size() + 1);
+}
+
+}  // namespace
+
+struct Socket::Session {
+  mbedtls_entropy_context entropy;
+  mbedtls_ctr_drbg_context drbg;
+  mbedtls_x509_crt ca;
+  mbedtls_ssl_config config;
+  mbedtls_ssl_context ssl;
+  int fd = -1;
+  int lastErrno = 0;  // the OS reason behind a failed transport call
+
+  Session() {
+    mbedtls_entropy_init(&entropy);
+    mbedtls_ctr_drbg_init(&drbg);
+    mbedtls_x509_crt_init(&ca);
+    mbedtls_ssl_config_init(&config);
+    mbedtls_ssl_init(&ssl);
+  }
+  ~Session() {
+    mbedtls_ssl_free(&ssl);
+    mbedtls_ssl_config_free(&config);
+    mbedtls_x509_crt_free(&ca);
+    mbedtls_ctr_drbg_free(&drbg);
+    mbedtls_entropy_free(&entropy);
+  }
+
+  static int bioSend(void* ctx, const unsigned char* buf, size_t len) {
+    auto* s = static_cast<Session*>(ctx);
+    for (;;) {
+      ssize_t n = ::send(s->fd, buf, len, MSG_NOSIGNAL);
+      if (n >= 0) return static_cast<int>(n);
+      if (errno == EINTR) continue;
+      return s->transportError(MBEDTLS_ERR_SSL_WANT_WRITE, MBEDTLS_ERR_NET_SEND_FAILED);
+    }
+  }
+
+  static int bioRecv(void* ctx, unsigned char* buf, size_t len) {
+    auto* s = static_cast<Session*>(ctx);
+    for (;;) {
+      ssize_t n = ::recv(s->fd, buf, len, 0);
+      if (n >= 0) return static_cast<int>(n);
+      if (errno == EINTR) continue;
+      return s->transportError(MBEDTLS_ERR_SSL_WANT_READ, MBEDTLS_ERR_NET_RECV_FAILED);
+    }
+  }
+
+  int transportError(int wouldBlock, int failed) {
+    lastErrno = errno;
+    if (lastErrno == EAGAIN || lastErrno == EWOULDBLOCK) return wouldBlock;
+    if (lastErrno == ECONNRESET || lastErrno == EPIPE) return MBEDTLS_ERR_NET_CONN_RESET;
+    return failed;
+  }
+};
+
+Socket::Socket() = default;
+
+Socket::~Socket() = default;
+
+void Socket::failTls(const std::string& what, int code) const {
+  std::string reason = tlsReason(code);
+  if ((code == MBEDTLS_ERR_NET_SEND_FAILED || code == MBEDTLS_ERR_NET_RECV_FAILED ||
+       code == MBEDTLS_ERR_NET_CONN_RESET) &&
+      session_ && session_->lastErrno != 0)
+    reason = std::strerror(session_->lastErrno);
+  throw io::IoError(io::IoErrorKind::Custom, what + ": " + reason);
+}
+
+void Socket::setCA(const std::string& pem) {
+  mbedtls_x509_crt probe;
+  mbedtls_x509_crt_init(&probe);
+  int rc = parsePem(&probe, pem);
+  mbedtls_x509_crt_free(&probe);
+  if (rc != 0) throw rt::Error("Invalid CA certificate: " + tlsReason(rc));
+  extraCAs_.push_back(pem);
+}
+
+void Socket::connect(const net::Host& host, int port) {
+  if (session_) throw io::IoError(io::IoErrorKind::Custom, "Socket is already connected or bound");
+  bool inProgress = false;
+  try {
+    net::Socket::connect(host, port);
+  } catch (const io::IoError& e) {
+    // A non-blocking connect goes on; the handshake is called again later.
+    if (e.kind() != io::IoErrorKind::Blocked) throw;
+    inProgress = true;
+  }
+  hostName_ = host.host;
+  try {
+    auto s = std::make_unique<Session>();
+    s->fd = fd();
+    const char* personal = "quarnel-tls-client";
+    int rc = mbedtls_ctr_drbg_seed(&s->drbg, mbedtls_entropy_func, &s->entropy,
+                                   reinterpret_cast<const unsigned char*>(personal), std::strlen(personal));
+    if (rc != 0) failTls("Can't seed the TLS random generator", rc);
+    int systemRc = mbedtls_x509_crt_parse_file(&s->ca, SYSTEM_CA_BUNDLE);
+    for (const auto& pem : extraCAs_) {
+      rc = parsePem(&s->ca, pem);
+      if (rc != 0) failTls("Invalid CA certificate", rc);
+    }
+    // parse_file counts the certificates it skipped as a positive result;
+    // only a bundle that gave nothing at all is a failure.
+    if (systemRc < 0 && extraCAs_.empty()) failTls(std::string("Can't load the CA bundle ") + SYSTEM_CA_BUNDLE, systemRc);
+    rc = mbedtls_ssl_config_defaults(&s->config, MBEDTLS_SSL_IS_CLIENT, MBEDTLS_SSL_TRANSPORT_STREAM,
+                                     MBEDTLS_SSL_PRESET_DEFAULT);
+    if (rc != 0) failTls("Can't configure TLS", rc);
+    mbedtls_ssl_conf_authmode(&s->config, MBEDTLS_SSL_VERIFY_REQUIRED);
+    mbedtls_ssl_conf_min_version(&s->config, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
+    mbedtls_ssl_conf_ca_chain(&s->config, &s->ca, nullptr);
+    mbedtls_ssl_conf_rng(&s->config, mbedtls_ctr_drbg_random, &s->drbg);
+    rc = mbedtls_ssl_setup(&s->ssl, &s->config);
+    if (rc != 0) failTls("Can't set up TLS", rc);
+    rc = mbedtls_ssl_set_hostname(&s->ssl, hostName_.c_str());
+    if (rc != 0) failTls("Can't set the TLS host name", rc);
+    mbedtls_ssl_set_bio(&s->ssl, s.get(), &Session::bioSend, &Session::bioRecv, nullptr);
+    session_ = std::move(s);
+  } catch (...) {
+    close();
+    throw;
+  }
+  if (inProgress) throw io::IoError::blocked();
+  handshake();
+}
+
+void Socket::handshake() {
+  if (handshakeDone_) return;
+  if (!session_) throw io::IoError(io::IoErrorKind::Custom, "TLS socket is not connected");
+  int rc = mbedtls_ssl_handshake(&session_->ssl);
+  if (rc == MBEDTLS_ERR_SSL_WANT_READ || rc == MBEDTLS_ERR_SSL_WANT_WRITE) throw io::IoError::blocked();
+  if (rc == MBEDTLS_ERR_X509_CERT_VERIFY_FAILED) {
+    std::string reason;
+    try {
+      verifyCert();
+    } catch (const rt::Error& e) {
+      reason = e.message();
+    }
+    close();
+    throw io::IoError(io::IoErrorKind::Custom, reason);
+  }
+  if (rc != 0) {
+    std::string what = "TLS handshake with " + hostName_ + " failed";
+    try {
+      failTls(what, rc);
+    } catch (...) {
+      close();
+      throw;
+    }
+  }
+  handshakeDone_ = true;
+}
+
+void Socket::verifyCert() const {
+  if (!session_) throw rt::Error("TLS socket is not connected");
+  std::uint32_t flags = mbedtls_ssl_get_verify_result(&session_->ssl);
+  if (flags == 0 && handshakeDone_) return;
+  if (flags == static_cast<std::uint32_t>(-1)) throw rt::Error("TLS certificate of " + hostName_ + " not verified yet");
+  char info[1024] = {};
+  mbedtls_x509_crt_verify_info(info, sizeof(info), "", flags);
+  std::string text(info);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  for (auto& c : text)
+    if (c == '\n') c = ';';
+  throw rt::Error("TLS certificate of " + hostName_ + " not accepted: " + (text.empty() ? "unknown reason" : text));
+}
+
+std::shared_ptr<net::Socket> Socket::accept() { throw rt::Error("TLS server sockets are not supported"); }
+
+void Socket::shutdown(bool read, bool write) {
+  // Best effort: the peer learns that no more data comes before the TCP end.
+  if (write && handshakeDone_ && session_) mbedtls_ssl_close_notify(&session_->ssl);
+  net::Socket::shutdown(read, write);
+}
+
+void Socket::close() {
+  if (handshakeDone_ && session_ && !isClosed()) mbedtls_ssl_close_notify(&session_->ssl);
+  net::Socket::close();
+  session_.reset();
+  handshakeDone_ = false;
+}
+
+int Socket::pendingBytes() const {
+  return session_ && handshakeDone_ ? static_cast<int>(mbedtls_ssl_get_bytes_avail(&session_->ssl)) : 0;
+}
+
+int Socket::receive(std::uint8_t* buf, int len) {
+  if (!handshakeDone_) handshake();
+  int rc = mbedtls_ssl_read(&session_->ssl, buf, static_cast<std::size_t>(len));
+  if (rc > 0) return rc;
+  if (rc == 0 || rc == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY || rc == MBEDTLS_ERR_SSL_CONN_EOF) throw io::Eof();
+  if (rc == MBEDTLS_ERR_SSL_WANT_READ || rc == MBEDTLS_ERR_SSL_WANT_WRITE) throw io::IoError::blocked();
+  failTls("Can't read from TLS socket", rc);
+}
+
+int Socket::send(const std::uint8_t* buf, int len) {
+  if (!handshakeDone_) handshake();
+  int rc = mbedtls_ssl_write(&session_->ssl, buf, static_cast<std::size_t>(len));
+  if (rc >= 0) return rc;
+  if (rc == MBEDTLS_ERR_SSL_WANT_READ || rc == MBEDTLS_ERR_SSL_WANT_WRITE) throw io::IoError::blocked();
+  failTls("Can't write to TLS socket", rc);
+}
+
+}  // namespace sys::ssl

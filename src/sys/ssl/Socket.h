@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sys/net/Socket.h"
+
+namespace sys::ssl {
+
+// A TLS client socket over mbed TLS. connect sends the host's name for SNI
+// and verifies the server's chain against the system CA bundle (plus any CA
+// given to setCA) and the name against the certificate. Verification is
+// always on; a failure raises an error naming the reason and leaves the
+// socket closed. A TLS server side is not provided: accept raises.
+class Socket : public net::Socket {
+ public:
+  static constexpr const char* SYSTEM_CA_BUNDLE = "/etc/ssl/certs/ca-certificates.crt";
+
+  Socket();
+  ~Socket() override;
+
+  void connect(const net::Host& host, int port) override;
+  std::shared_ptr<net::Socket> accept() override;
+  void shutdown(bool read, bool write) override;
+  void close() override;
+
+  // Trusts one more CA (PEM text) for the next connect.
+  void setCA(const std::string& pem);
+  // Runs the TLS handshake on a connected socket. connect runs it already;
+  // on a non-blocking socket it raises Blocked until it completes, and is
+  // called again.
+  void handshake();
+  // Raises unless the handshake completed with the chain and name verified.
+  void verifyCert() const;
+
+  int pendingBytes() const override;
+
+ protected:
+  int receive(std::uint8_t* buf, int len) override;
+  int send(const std::uint8_t* buf, int len) override;
+
+ private:
+  struct Session;
+
+  [[noreturn]] void failTls(const std::string& what, int code) const;
+
+  std::vector<std::string> extraCAs_;
+  std::unique_ptr<Session> session_;
+  std::string hostName_;
+  bool handshakeDone_ = false;
+};
+
+}  // namespace sys::ssl
