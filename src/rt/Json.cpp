@@ -1,0 +1,468 @@
+#include "rt/Json.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "rt/Array.h"
+#include "rt/Bind.h"
+#include "rt/Error.h"
+#include "rt/Std.h"
+#include "rt/Record.h"
+#include "rt/Reflect.h"
+
+namespace rt {
+
+namespace {
+
+void appendUtf8(std::string& out, unsigned cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+
+  Dynamic run() {
+    if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
+    skipSpace();
+    if (p_ == end_) fail("no value in the text");
+    Dynamic v = value(0);
+    skipSpace();
+    if (p_ != end_) fail("unexpected text after the value");
+    return v;
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string& what) const { failAt(p_, what); }
+
+  [[noreturn]] void failAt(const char* at, const std::string& what) const {
+    size_t line = 1;
+    const char* lineStart = begin_;
+    for (const char* q = begin_; q < at; ++q) {
+      if (*q == '\n') {
+        ++line;
+        lineStart = q + 1;
+      }
+    }
+    size_t column = 1;
+    for (const char* q = lineStart; q < at; ++q) {
+      if ((static_cast<unsigned char>(*q) & 0xC0) != 0x80) ++column;
+    }
+    throw Error("Json parse error: " + what + " at line " + std::to_string(line) + ", column " +
+                std::to_string(column));
+  }
+
+  [[noreturn]] void unexpected() const {
+    if (p_ == end_) fail("unexpected end of text");
+    unsigned char c = static_cast<unsigned char>(*p_);
+    if (c < 0x20 || c >= 0x7F) fail("unexpected byte 0x" + hex2(c));
+    fail(std::string("unexpected character '") + static_cast<char>(c) + "'");
+  }
+
+  static std::string hex2(unsigned char c) {
+    const char* digits = "0123456789ABCDEF";
+    return {digits[c >> 4], digits[c & 15]};
+  }
+
+  void skipSpace() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  bool literal(const char* word, size_t n) {
+    if (static_cast<size_t>(end_ - p_) >= n && std::memcmp(p_, word, n) == 0) {
+      p_ += n;
+      return true;
+    }
+    return false;
+  }
+
+  Dynamic value(int depth) {
+    if (p_ == end_) unexpected();
+    switch (*p_) {
+      case '{': return object(depth + 1);
+      case '[': return array(depth + 1);
+      case '"': return Dynamic(string());
+      case 't':
+        if (literal("true", 4)) return Dynamic(true);
+        break;
+      case 'f':
+        if (literal("false", 5)) return Dynamic(false);
+        break;
+      case 'n':
+        if (literal("null", 4)) return Dynamic();
+        break;
+      default:
+        if (*p_ == '-' || (*p_ >= '0' && *p_ <= '9')) return number();
+        break;
+    }
+    unexpected();
+  }
+
+  void enter(int depth) {
+    if (depth > Json::MAX_DEPTH) fail("nesting deeper than " + std::to_string(Json::MAX_DEPTH) + " levels");
+  }
+
+  Dynamic object(int depth) {
+    enter(depth);
+    ++p_;
+    auto rec = std::make_shared<Record>();
+    skipSpace();
+    if (p_ < end_ && *p_ == '}') {
+      ++p_;
+      return Dynamic::fromObject(rec);
+    }
+    for (;;) {
+      skipSpace();
+      if (p_ == end_ || *p_ != '"') {
+        if (p_ == end_) fail("unclosed object");
+        fail("expected a member name in double quotes");
+      }
+      std::string key = string();
+      skipSpace();
+      if (p_ == end_ || *p_ != ':') fail("expected ':' after the member name");
+      ++p_;
+      skipSpace();
+      rec->set(key, value(depth));
+      skipSpace();
+      if (p_ == end_) fail("unclosed object");
+      if (*p_ == ',') {
+        ++p_;
+        continue;
+      }
+      if (*p_ == '}') {
+        ++p_;
+        return Dynamic::fromObject(rec);
+      }
+      fail("expected ',' or '}' in an object");
+    }
+  }
+
+  Dynamic array(int depth) {
+    enter(depth);
+    ++p_;
+    auto arr = std::make_shared<Array>();
+    skipSpace();
+    if (p_ < end_ && *p_ == ']') {
+      ++p_;
+      return Dynamic::fromObject(arr);
+    }
+    for (;;) {
+      skipSpace();
+      arr->items.push_back(value(depth));
+      skipSpace();
+      if (p_ == end_) fail("unclosed array");
+      if (*p_ == ',') {
+        ++p_;
+        continue;
+      }
+      if (*p_ == ']') {
+        ++p_;
+        return Dynamic::fromObject(arr);
+      }
+      fail("expected ',' or ']' in an array");
+    }
+  }
+
+  Dynamic number() {
+    const char* start = p_;
+    bool integral = true;
+    if (*p_ == '-') ++p_;
+    if (p_ < end_ && *p_ == '0') {
+      ++p_;
+    } else if (p_ < end_ && *p_ >= '1' && *p_ <= '9') {
+      while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    } else {
+      failAt(start, "bad number");
+    }
+    if (p_ < end_ && *p_ == '.') {
+      integral = false;
+      ++p_;
+      if (p_ == end_ || *p_ < '0' || *p_ > '9') failAt(start, "bad number");
+      while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    }
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+      integral = false;
+      ++p_;
+      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (p_ == end_ || *p_ < '0' || *p_ > '9') failAt(start, "bad number");
+      while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    }
+    if (integral && p_ - start <= 11) {
+      long long v = 0;
+      std::from_chars(start, p_, v);
+      if (v >= INT32_MIN && v <= INT32_MAX) return Dynamic(static_cast<std::int32_t>(v));
+    }
+    double d = 0;
+    if (std::from_chars(start, p_, d).ec != std::errc()) {
+      d = Std::parseFloat(std::string_view(start, p_ - start));  // overflow to inf, underflow to 0
+    }
+    return Dynamic(d);
+  }
+
+  unsigned hex4() {
+    if (end_ - p_ < 4) fail("bad \\u escape");
+    unsigned v = 0;
+    for (int i = 0; i < 4; ++i) {
+      char c = p_[i];
+      int d;
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      else fail("bad \\u escape");
+      v = v * 16 + static_cast<unsigned>(d);
+    }
+    p_ += 4;
+    return v;
+  }
+
+  std::string string() {
+    const char* open = p_;
+    ++p_;
+    const char* run = p_;
+    while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20) ++p_;
+    if (p_ < end_ && *p_ == '"') {
+      std::string s(run, p_);
+      ++p_;
+      return s;
+    }
+    std::string out(run, p_);
+    for (;;) {
+      if (p_ == end_) failAt(open, "unclosed string");
+      char c = *p_;
+      if (c == '"') {
+        ++p_;
+        return out;
+      }
+      if (static_cast<unsigned char>(c) < 0x20) fail("control character in a string");
+      if (c != '\\') {
+        const char* r = p_;
+        while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20) ++p_;
+        out.append(r, p_);
+        continue;
+      }
+      ++p_;
+      if (p_ == end_) failAt(open, "unclosed string");
+      char e = *p_++;
+      switch (e) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          unsigned cp = hex4();
+          if (cp >= 0xD800 && cp <= 0xDBFF && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
+            const char* save = p_;
+            p_ += 2;
+            unsigned low = hex4();
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+              cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            } else {
+              p_ = save;
+            }
+          }
+          // A lone surrogate cannot be written in UTF-8.
+          if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
+          appendUtf8(out, cp);
+          break;
+        }
+        default:
+          --p_;
+          fail("bad escape \\" + std::string(1, e));
+      }
+    }
+  }
+
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+};
+
+class Writer {
+ public:
+  Writer(const Dynamic& replacer, std::string_view space) : replacer_(replacer), space_(space) {}
+
+  std::string run(const Dynamic& v) {
+    write(replace(Dynamic(""), v), 0);
+    return std::move(out_);
+  }
+
+ private:
+  Dynamic replace(const Dynamic& key, const Dynamic& v) const {
+    if (!replacer_.isFunction()) return v;
+    return replacer_(key, v);
+  }
+
+  void newline(int level) {
+    if (space_.empty()) return;
+    out_ += '\n';
+    for (int i = 0; i < level; ++i) out_ += space_;
+  }
+
+  void enter(const Object* o) {
+    if (active_.size() >= static_cast<size_t>(Json::MAX_DEPTH)) {
+      throw Error("Json: value nested deeper than " + std::to_string(Json::MAX_DEPTH) + " levels");
+    }
+    for (const Object* a : active_) {
+      if (a == o) throw Error("Json: cannot write a value that contains itself");
+    }
+    active_.push_back(o);
+  }
+
+  void quote(std::string_view s) {
+    out_ += '"';
+    size_t start = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(s[i]);
+      if (c >= 0x20 && c != '"' && c != '\\') continue;
+      out_.append(s.data() + start, i - start);
+      start = i + 1;
+      switch (c) {
+        case '"': out_ += "\\\""; break;
+        case '\\': out_ += "\\\\"; break;
+        case '\n': out_ += "\\n"; break;
+        case '\r': out_ += "\\r"; break;
+        case '\t': out_ += "\\t"; break;
+        case '\b': out_ += "\\b"; break;
+        case '\f': out_ += "\\f"; break;
+        default: {
+          static const char* digits = "0123456789abcdef";
+          out_ += "\\u00";
+          out_ += digits[c >> 4];
+          out_ += digits[c & 15];
+        }
+      }
+    }
+    out_.append(s.data() + start, s.size() - start);
+    out_ += '"';
+  }
+
+  void number(double d) {
+    if (!std::isfinite(d)) {
+      out_ += "null";
+      return;
+    }
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
+    out_.append(buf, r.ptr);
+  }
+
+  void member(bool& first, std::string_view key, const Dynamic& v, int level) {
+    out_ += first ? "" : ",";
+    first = false;
+    newline(level + 1);
+    quote(key);
+    out_ += space_.empty() ? ":" : ": ";
+    write(v, level + 1);
+  }
+
+  void write(const Dynamic& v, int level) {
+    switch (v.kind()) {
+      case Kind::Null:
+      case Kind::Function: out_ += "null"; return;
+      case Kind::Bool: out_ += v.asBool() ? "true" : "false"; return;
+      case Kind::Int: {
+        char buf[16];
+        auto r = std::to_chars(buf, buf + sizeof buf, v.asInt());
+        out_.append(buf, r.ptr);
+        return;
+      }
+      case Kind::Float: number(v.asFloat()); return;
+      case Kind::String: quote(v.asString()); return;
+      case Kind::Array: {
+        const Array* a = v.asArray();
+        if (a->items.empty()) {
+          out_ += "[]";
+          return;
+        }
+        enter(a);
+        out_ += '[';
+        for (size_t i = 0; i < a->items.size(); ++i) {
+          if (i) out_ += ',';
+          newline(level + 1);
+          write(replace(Dynamic(static_cast<int>(i)), a->items[i]), level + 1);
+        }
+        newline(level);
+        out_ += ']';
+        active_.pop_back();
+        return;
+      }
+      case Kind::Record: {
+        const Record* r = v.asRecord();
+        if (r->size() == 0) {
+          out_ += "{}";
+          return;
+        }
+        enter(r);
+        out_ += '{';
+        bool first = true;
+        for (const auto& [key, field] : r->entries()) member(first, key, replace(Dynamic(key), field), level);
+        newline(level);
+        out_ += '}';
+        active_.pop_back();
+        return;
+      }
+      case Kind::Object: {
+        std::vector<std::string> names = Reflect::fields(v);
+        if (names.empty()) {
+          out_ += "{}";
+          return;
+        }
+        enter(v.asObject().get());
+        out_ += '{';
+        bool first = true;
+        for (const std::string& name : names) member(first, name, replace(Dynamic(name), Reflect::field(v, name)), level);
+        newline(level);
+        out_ += '}';
+        active_.pop_back();
+        return;
+      }
+      default: quote(v.toString()); return;  // enum values, classes, bytes: their text
+    }
+  }
+
+  const Dynamic& replacer_;
+  std::string_view space_;
+  std::string out_;
+  std::vector<const Object*> active_;  // containers being written, to refuse cycles
+};
+
+}  // namespace
+
+Dynamic Json::parse(std::string_view text) { return Reader(text).run(); }
+
+std::string Json::stringify(const Dynamic& value, const Dynamic& replacer, std::string_view space) {
+  return Writer(replacer, space).run(value);
+}
+
+QN_REGISTER_CLASS(Json, "Json", Object) {
+  c.staticFn("parse", 1, [](DynamicArgs a) { return Json::parse(a.empty() ? std::string() : Conv<std::string>::from(a[0])); })
+      .staticFn("stringify", 3, [](DynamicArgs a) {
+        Dynamic value = a.size() > 0 ? a[0] : Dynamic();
+        Dynamic replacer = a.size() > 1 ? a[1] : Dynamic();
+        std::string space = a.size() > 2 && a[2].isString() ? a[2].asString() : std::string();
+        return Dynamic(Json::stringify(value, replacer, space));
+      });
+}
+
+}  // namespace rt
