@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -36,7 +37,12 @@ struct Member {
 
 struct StringHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  // FNV-1a: member names are short, and this beats the library hash on them.
+  std::size_t operator()(std::string_view s) const {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char ch : s) h = (h ^ ch) * 1099511628211ull;
+    return static_cast<std::size_t>(h);
+  }
 };
 using MemberIndex = std::unordered_map<std::string, const Member*, StringHash, std::equal_to<>>;
 
