@@ -1,0 +1,67 @@
+#include "rt/Base64.h"
+
+#include <array>
+
+#include "rt/Error.h"
+
+namespace rt {
+
+namespace {
+
+constexpr std::array<int8_t, 256> decodeTable() {
+  std::array<int8_t, 256> table{};
+  for (auto& v : table) v = -1;
+  for (size_t i = 0; i < Base64::CHARS.size(); ++i) table[uint8_t(Base64::CHARS[i])] = int8_t(i);
+  return table;
+}
+
+constexpr auto DECODE = decodeTable();
+
+}  // namespace
+
+std::string Base64::encode(std::span<const uint8_t> bytes, bool complement) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    uint32_t block = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
+    for (int shift = 18; shift >= 0; shift -= 6) out += CHARS[(block >> shift) & 63];
+  }
+  size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    uint32_t block = uint32_t(bytes[i]) << 16 | (rest == 2 ? uint32_t(bytes[i + 1]) << 8 : 0);
+    out += CHARS[(block >> 18) & 63];
+    out += CHARS[(block >> 12) & 63];
+    if (rest == 2) out += CHARS[(block >> 6) & 63];
+    if (complement) out.append(3 - rest, '=');
+  }
+  return out;
+}
+
+std::string Base64::encode(std::string_view bytes, bool complement) {
+  return encode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), complement);
+}
+
+std::vector<uint8_t> Base64::decode(std::string_view text) {
+  size_t end = text.size();
+  for (int n = 0; n < 2 && end > 0 && text[end - 1] == '='; ++n) --end;
+  if (end % 4 == 1 || (end < text.size() && text.size() % 4 != 0))
+    throw Error(std::string("Invalid Base64 length"));
+  std::vector<uint8_t> out;
+  out.reserve(end / 4 * 3 + 2);
+  uint32_t block = 0;
+  int bits = 0;
+  for (size_t i = 0; i < end; ++i) {
+    int8_t v = DECODE[uint8_t(text[i])];
+    if (v < 0) throw Error("Invalid Base64 character at position " + std::to_string(i));
+    block = block << 6 | uint32_t(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(uint8_t(block >> bits));
+    }
+  }
+  return out;
+}
+
+}  // namespace rt

@@ -1,0 +1,58 @@
+#include "rt/Digest.h"
+
+#include <mbedtls/md.h>
+
+#include "rt/Error.h"
+
+namespace rt {
+
+namespace {
+
+const mbedtls_md_info_t* info(Digest::Algorithm algorithm) {
+  mbedtls_md_type_t type = MBEDTLS_MD_NONE;
+  switch (algorithm) {
+    case Digest::Algorithm::MD5: type = MBEDTLS_MD_MD5; break;
+    case Digest::Algorithm::SHA1: type = MBEDTLS_MD_SHA1; break;
+    case Digest::Algorithm::SHA224: type = MBEDTLS_MD_SHA224; break;
+    case Digest::Algorithm::SHA256: type = MBEDTLS_MD_SHA256; break;
+  }
+  const mbedtls_md_info_t* md = mbedtls_md_info_from_type(type);
+  if (md == nullptr) throw Error(std::string("Digest not available"));
+  return md;
+}
+
+const unsigned char* data(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+
+}  // namespace
+
+std::vector<uint8_t> Digest::make(Algorithm algorithm, std::span<const uint8_t> bytes) {
+  const mbedtls_md_info_t* md = info(algorithm);
+  std::vector<uint8_t> out(mbedtls_md_get_size(md));
+  if (mbedtls_md(md, bytes.data(), bytes.size(), out.data()) != 0) throw Error(std::string("Digest failed"));
+  return out;
+}
+
+std::string Digest::encode(Algorithm algorithm, std::string_view text) {
+  return toHex(make(algorithm, std::span(data(text), text.size())));
+}
+
+std::string Digest::toHex(std::span<const uint8_t> bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (uint8_t b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+std::vector<uint8_t> Digest::hmacSha1(std::string_view key, std::string_view message) {
+  const mbedtls_md_info_t* md = info(Algorithm::SHA1);
+  std::vector<uint8_t> out(mbedtls_md_get_size(md));
+  if (mbedtls_md_hmac(md, data(key), key.size(), data(message), message.size(), out.data()) != 0)
+    throw Error(std::string("HMAC failed"));
+  return out;
+}
+
+}  // namespace rt

@@ -1,0 +1,229 @@
+#include "rt/EReg.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include "rt/Bind.h"
+#include "rt/Error.h"
+#include "rt/Record.h"
+#include "rt/Utf8.h"
+
+namespace rt {
+
+namespace {
+
+// Bounds on one match: a pattern that backtracks without end on some text
+// stops with an error instead of holding its thread.
+constexpr uint32_t MATCH_LIMIT = 5'000'000;
+constexpr uint32_t DEPTH_LIMIT = 250'000;
+constexpr uint32_t HEAP_LIMIT_KIB = 64 * 1024;
+
+std::string pcreMessage(int code) {
+  PCRE2_UCHAR buffer[256];
+  if (pcre2_get_error_message(code, buffer, sizeof buffer) < 0) return "error " + std::to_string(code);
+  return reinterpret_cast<const char*>(buffer);
+}
+
+// Contexts are only read while matching, so one serves every thread.
+pcre2_match_context* matchContext() {
+  static pcre2_match_context* const context = [] {
+    pcre2_match_context* c = pcre2_match_context_create(nullptr);
+    pcre2_set_match_limit(c, MATCH_LIMIT);
+    pcre2_set_depth_limit(c, DEPTH_LIMIT);
+    pcre2_set_heap_limit(c, HEAP_LIMIT_KIB);
+    return c;
+  }();
+  return context;
+}
+
+// The length of the character at pos, so that the search never resumes
+// inside a UTF-8 sequence.
+size_t charLength(std::string_view text, size_t pos) {
+  uint32_t code;
+  return pos < text.size() ? Utf8::decodeAt(text, pos, code) : 1;
+}
+
+}  // namespace
+
+EReg::EReg(std::string_view pattern, std::string_view options) {
+  uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
+  for (char option : options) {
+    switch (option) {
+      case 'i': flags |= PCRE2_CASELESS; break;
+      case 'm': flags |= PCRE2_MULTILINE; break;
+      case 's': flags |= PCRE2_DOTALL; break;
+      case 'g': global_ = true; break;
+      case 'u': break;
+      default: throw Error("Invalid regular expression option: " + std::string(1, option));
+    }
+  }
+  int errorCode = 0;
+  PCRE2_SIZE errorOffset = 0;
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags,
+                                   &errorCode, &errorOffset, nullptr);
+  if (code == nullptr)
+    throw Error("Invalid regular expression \"" + std::string(pattern) + "\": " + pcreMessage(errorCode) +
+                " at offset " + std::to_string(errorOffset));
+  code_.reset(code, pcre2_code_free);
+  uint32_t captures = 0;
+  pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &captures);
+  groups_ = int(captures);
+  data_ = pcre2_match_data_create_from_pattern(code, nullptr);
+  if (data_ == nullptr) throw Error(std::string("Out of memory for a regular expression"));
+}
+
+EReg::~EReg() { pcre2_match_data_free(data_); }
+
+bool EReg::exec(size_t start, size_t end) {
+  hasMatch_ = false;
+  if (start > end) return false;
+  int rc = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(subject_.data()), end, start, 0, data_,
+                       matchContext());
+  if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL) return false;
+  if (rc < 0) throw Error("Regular expression failed: " + pcreMessage(rc));
+  hasMatch_ = true;
+  return true;
+}
+
+bool EReg::match(std::string_view text) {
+  ++generation_;
+  subject_.assign(text);
+  return exec(0, subject_.size());
+}
+
+bool EReg::matchSub(std::string_view text, int pos, int len) {
+  ++generation_;
+  subject_.assign(text);
+  if (pos < 0 || size_t(pos) > subject_.size()) {
+    hasMatch_ = false;
+    return false;
+  }
+  size_t end = len < 0 ? subject_.size() : std::min(subject_.size(), size_t(pos) + size_t(len));
+  return exec(size_t(pos), end);
+}
+
+void EReg::requireMatch() const {
+  if (!hasMatch_) throw Error(std::string("No string matched"));
+}
+
+size_t EReg::matchStart() const { return pcre2_get_ovector_pointer(data_)[0]; }
+
+size_t EReg::matchEnd() const { return pcre2_get_ovector_pointer(data_)[1]; }
+
+std::optional<std::string> EReg::matched(int n) const {
+  requireMatch();
+  if (n < 0 || n > groups_) throw Error("Invalid group " + std::to_string(n));
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_);
+  if (uint32_t(n) >= pcre2_get_ovector_count(data_) || ovector[2 * n] == PCRE2_UNSET) return std::nullopt;
+  return subject_.substr(ovector[2 * n], ovector[2 * n + 1] - ovector[2 * n]);
+}
+
+std::string EReg::matchedLeft() const {
+  requireMatch();
+  return subject_.substr(0, matchStart());
+}
+
+std::string EReg::matchedRight() const {
+  requireMatch();
+  return subject_.substr(matchEnd());
+}
+
+EReg::Pos EReg::matchedPos() const {
+  requireMatch();
+  return Pos{int(matchStart()), int(matchEnd() - matchStart())};
+}
+
+// Calls onMatch(begin, end) for the first match, or for every match with
+// "g"; the match state is that match's while onMatch runs.
+template <class OnMatch>
+void EReg::eachMatch(OnMatch onMatch) {
+  const std::string text = subject_;
+  for (size_t pos = 0; pos <= text.size();) {
+    if (!exec(pos, text.size())) break;
+    size_t begin = matchStart(), end = matchEnd();
+    unsigned generation = generation_;
+    onMatch(begin, end);
+    // A callback that matched other text with this EReg changed the subject.
+    if (generation_ != generation) subject_ = text;
+    if (!global_) break;
+    pos = end > begin ? end : end + charLength(text, end);
+  }
+}
+
+std::vector<std::string> EReg::split(std::string_view text) {
+  subject_.assign(text);
+  std::vector<std::string> pieces;
+  size_t pieceStart = 0;
+  eachMatch([&](size_t begin, size_t end) {
+    if (begin == end && (begin == pieceStart || begin == subject_.size())) return;
+    pieces.push_back(subject_.substr(pieceStart, begin - pieceStart));
+    pieceStart = end;
+  });
+  pieces.push_back(subject_.substr(pieceStart));
+  return pieces;
+}
+
+std::string EReg::replace(std::string_view text, std::string_view by) {
+  subject_.assign(text);
+  std::string out;
+  size_t last = 0;
+  eachMatch([&](size_t begin, size_t end) {
+    out.append(subject_, last, begin - last);
+    for (size_t i = 0; i < by.size(); ++i) {
+      char c = by[i];
+      char next = i + 1 < by.size() ? by[i + 1] : '\0';
+      if (c == '$' && next == '$') {
+        out += '$';
+        ++i;
+      } else if (c == '$' && next >= '1' && next <= '9' && next - '0' <= groups_) {
+        out += matched(next - '0').value_or("");
+        ++i;
+      } else {
+        out += c;
+      }
+    }
+    last = end;
+  });
+  out.append(subject_, last);
+  return out;
+}
+
+std::string EReg::map(std::string_view text, const std::function<std::string(EReg&)>& f) {
+  subject_.assign(text);
+  const std::string source = subject_;
+  std::string out;
+  size_t last = 0;
+  eachMatch([&](size_t begin, size_t end) {
+    out.append(source, last, begin - last);
+    out += f(*this);
+    last = end;
+  });
+  out.append(source, last);
+  return out;
+}
+
+QN_REGISTER_CLASS(EReg, "EReg", Object) {
+  c.ctor<std::string, std::string>();
+  c.method("match", &EReg::match);
+  c.method("matched", &EReg::matched);
+  c.method("matchedLeft", &EReg::matchedLeft);
+  c.method("matchedRight", &EReg::matchedRight);
+  c.methodFn("matchedPos", 0, [](Object* o, DynamicArgs) {
+    EReg::Pos p = static_cast<EReg*>(o)->matchedPos();
+    return makeRecord({{"pos", p.pos}, {"len", p.len}});
+  });
+  c.methodFn("matchSub", 3, [](Object* o, DynamicArgs a) {
+    return Dynamic(static_cast<EReg*>(o)->matchSub(argAt<std::string>(a, 0), argAt<int>(a, 1),
+                                                   argAt<std::optional<int>>(a, 2).value_or(-1)));
+  });
+  c.method("split", &EReg::split);
+  c.method("replace", &EReg::replace);
+  c.methodFn("map", 2, [](Object* o, DynamicArgs a) {
+    Dynamic f = argAt<Dynamic>(a, 1);
+    return Dynamic(static_cast<EReg*>(o)->map(argAt<std::string>(a, 0), [&f](EReg& r) {
+      return f(r.self()).toString();
+    }));
+  });
+}
+
+}  // namespace rt

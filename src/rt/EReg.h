@@ -1,0 +1,76 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rt/Object.h"
+
+struct pcre2_real_code_8;
+struct pcre2_real_match_data_8;
+
+namespace rt {
+
+// A Perl-compatible regular expression over UTF-8 text. Options: "i" ignores
+// case, "g" makes split, replace and map act on every match, "m" makes ^ and $
+// match at line ends, "s" lets "." match line ends, "u" is accepted (the text
+// is always UTF-8, with Unicode character properties). Positions are bytes.
+// Text that is not valid UTF-8 never faults: no part of a pattern matches
+// an ill-formed byte.
+// A pattern that would run away on some text fails with an error instead.
+class EReg : public Object {
+  QN_OBJECT(EReg)
+ public:
+  struct Pos {
+    int pos = 0;
+    int len = 0;
+  };
+
+  EReg(std::string_view pattern, std::string_view options = "");
+  ~EReg() override;
+  EReg(const EReg&) = delete;
+  EReg& operator=(const EReg&) = delete;
+
+  bool match(std::string_view text);
+  // Matches within text's bytes [pos, pos + len) (len < 0: to the end); the
+  // bytes before pos still count for look-behind, and matchedLeft/Right
+  // refer to the whole text.
+  bool matchSub(std::string_view text, int pos, int len = -1);
+  // Group n of the last match (0 is the whole match); empty when the group
+  // took no part. Without a last match, or for a group the pattern does not
+  // have, an error.
+  std::optional<std::string> matched(int n) const;
+  std::string matchedLeft() const;
+  std::string matchedRight() const;
+  Pos matchedPos() const;
+  int groupCount() const { return groups_; }
+
+  // Empty matches split between characters, never at the start of a piece
+  // or at the end of the text.
+  std::vector<std::string> split(std::string_view text);
+  // In by, $1 to $9 stand for a group's text and $$ for "$".
+  std::string replace(std::string_view text, std::string_view by);
+  // Each match is replaced by what f returns; f sees this EReg on that match.
+  std::string map(std::string_view text, const std::function<std::string(EReg&)>& f);
+
+ private:
+  bool exec(size_t start, size_t end);
+  void requireMatch() const;
+  size_t matchStart() const;
+  size_t matchEnd() const;
+  template <class OnMatch>
+  void eachMatch(OnMatch onMatch);
+
+  std::shared_ptr<pcre2_real_code_8> code_;
+  pcre2_real_match_data_8* data_ = nullptr;
+  int groups_ = 0;
+  bool global_ = false;
+  bool hasMatch_ = false;
+  unsigned generation_ = 0;  // counts match and matchSub calls
+  std::string subject_;
+};
+
+}  // namespace rt
