@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <pthread.h>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -219,6 +221,31 @@ TEST(ThreadTest, DequeOrderAndWakeUp) {
   for (int i = 1; i <= 50; ++i) jobs->add(i);
   jobs->add(0);
   EXPECT_EQ(next().asInt(), 1275);
+}
+
+TEST(ThreadTest, SleepOutlastsSignals) {
+  Watchdog dog;
+  struct sigaction sa {};
+  sa.sa_handler = [](int) {};
+  sigaction(SIGUSR1, &sa, nullptr);  // no SA_RESTART: a plain nanosleep would return early
+  auto main = Thread::current();
+  std::atomic<pthread_t> sleeper{};
+  auto t = Thread::create([main, &sleeper] {
+    sleeper = pthread_self();
+    main->sendMessage("start");
+    auto begin = std::chrono::steady_clock::now();
+    Thread::sleep(0.3);
+    main->sendMessage(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    Thread::readMessage(true);  // stays alive until no more signals can come
+  });
+  ASSERT_EQ(next().asString(), "start");
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pthread_kill(sleeper, SIGUSR1);
+  }
+  EXPECT_GE(next().asFloat(), 0.3) << "the sleep was cut short";
+  t->sendMessage("bye");
+  signal(SIGUSR1, SIG_DFL);
 }
 
 TEST(ThreadTest, LockCountsReleasesAndTimesOut) {

@@ -1,6 +1,8 @@
 #include "sys/io/FileInput.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <stdio.h>
 
 #include "sys/io/IoError.h"
 
@@ -28,6 +30,25 @@ int FileInput::readBytes(std::span<std::uint8_t> buf, int pos, int len) {
     throw Eof();
   }
   return static_cast<int>(n);
+}
+
+std::string FileInput::readLine() {
+  std::FILE* f = file();
+  char* buf = nullptr;
+  std::size_t cap = 0;
+  ssize_t n = getline(&buf, &cap, f);
+  if (n < 0) {
+    int err = errno;
+    bool failed = std::ferror(f) != 0;
+    std::free(buf);
+    if (failed) fail("Can't read", err);
+    throw Eof();
+  }
+  std::string line(buf, static_cast<std::size_t>(n));
+  std::free(buf);
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
 }
 
 bool FileInput::eof() { return std::feof(file()) != 0; }

@@ -11,6 +11,8 @@ class FileInput : public Input, public FileHandle {
 
   int readByte() override;
   int readBytes(std::span<std::uint8_t> buf, int pos, int len) override;
+  // One buffered scan per line instead of a call per byte.
+  std::string readLine() override;
   void close() override { closeHandle(); }
   // True once a read has met the end of the file.
   bool eof();

@@ -30,7 +30,7 @@ class Input {
   std::string readString(int len);
   // One line without its "\n" or "\r\n". Eof only when nothing at all is left;
   // a last line without an end is returned as it is.
-  std::string readLine();
+  virtual std::string readLine();
 };
 
 }  // namespace sys::io
