@@ -10,6 +10,7 @@
 #include "rt/Bind.h"
 #include "rt/Error.h"
 #include "rt/Std.h"
+#include "rt/XmlTextPosition.h"
 #include "rt/Record.h"
 #include "rt/Reflect.h"
 
@@ -53,20 +54,8 @@ class Reader {
   [[noreturn]] void fail(const std::string& what) const { failAt(p_, what); }
 
   [[noreturn]] void failAt(const char* at, const std::string& what) const {
-    size_t line = 1;
-    const char* lineStart = begin_;
-    for (const char* q = begin_; q < at; ++q) {
-      if (*q == '\n') {
-        ++line;
-        lineStart = q + 1;
-      }
-    }
-    size_t column = 1;
-    for (const char* q = lineStart; q < at; ++q) {
-      if ((static_cast<unsigned char>(*q) & 0xC0) != 0x80) ++column;
-    }
-    throw Error("Json parse error: " + what + " at line " + std::to_string(line) + ", column " +
-                std::to_string(column));
+    throw Error("Json parse error: " + what + " at " +
+                textPosition(std::string_view(begin_, end_ - begin_), static_cast<size_t>(at - begin_)));
   }
 
   [[noreturn]] void unexpected() const {

@@ -5,6 +5,7 @@
 
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/XmlTextPosition.h"
 
 namespace rt {
 
@@ -163,19 +164,7 @@ class XmlParser {
 
  private:
   [[noreturn]] void fail(size_t at, const std::string& what) const {
-    size_t line = 1, lineStart = 0;
-    for (size_t i = 0; i < at && i < s_.size(); ++i) {
-      if (s_[i] == '\n') {
-        ++line;
-        lineStart = i + 1;
-      }
-    }
-    size_t column = 1;
-    for (size_t i = lineStart; i < at && i < s_.size(); ++i) {
-      if ((static_cast<unsigned char>(s_[i]) & 0xC0) != 0x80) ++column;
-    }
-    throw Error("Xml parse error: " + what + " at line " + std::to_string(line) + ", column " +
-                std::to_string(column));
+    throw Error("Xml parse error: " + what + " at " + textPosition(s_, at));
   }
 
   Xml* add(XmlType type, std::string value) {
