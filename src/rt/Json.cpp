@@ -9,6 +9,7 @@
 #include "rt/Array.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/Utf8.h"
 #include "rt/Std.h"
 #include "rt/XmlTextPosition.h"
 #include "rt/Record.h"
@@ -17,24 +18,6 @@
 namespace rt {
 
 namespace {
-
-void appendUtf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 class Reader {
  public:
@@ -272,7 +255,7 @@ class Reader {
           }
           // A lone surrogate cannot be written in UTF-8.
           if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-          appendUtf8(out, cp);
+          Utf8::appendCodePoint(out, cp);
           break;
         }
         default:

@@ -283,6 +283,12 @@ TEST(Xml, MalformedMarkupNamesLineAndColumn) {
       {"<a></a b>", "Xml parse error: expected > to end </a at line 1, column 8"},
   };
   for (const Case& c : cases) EXPECT_EQ(errorOf(c.text), c.message) << c.text;
+
+  std::string many = "<e";
+  for (int i = 0; i < 20000; ++i) many += " a" + std::to_string(i) + "=''";
+  EXPECT_EQ(Xml::parse(many + "/>")->firstElement()->attributes().size(), 20000u);
+  EXPECT_EQ(errorOf(many + " a19999='x'/>"), "Xml parse error: duplicate attribute a19999 at line 1, column " +
+                                                 std::to_string(many.size() + 2));
 }
 
 TEST(Xml, DeepNestingNeedsNoCallStack) {
