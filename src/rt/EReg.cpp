@@ -75,8 +75,9 @@ EReg::EReg(std::string_view pattern, std::string_view options) {
   }
   int errorCode = 0;
   PCRE2_SIZE errorOffset = 0;
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags,
-                                   &errorCode, &errorOffset, nullptr);
+  // An empty view may have no data pointer, which the library refuses.
+  auto source = reinterpret_cast<PCRE2_SPTR>(pattern.empty() ? "" : pattern.data());
+  pcre2_code* code = pcre2_compile(source, pattern.size(), flags, &errorCode, &errorOffset, nullptr);
   if (code == nullptr)
     throw Error("Invalid regular expression \"" + std::string(pattern) + "\": " + pcreMessage(errorCode) +
                 " at offset " + std::to_string(errorOffset));
@@ -213,15 +214,14 @@ std::string EReg::replace(std::string_view text, std::string_view by) {
 
 std::string EReg::map(std::string_view text, const std::function<std::string(EReg&)>& f) {
   subject_.assign(text);
-  const std::string source = subject_;
   std::string out;
   size_t last = 0;
   eachMatch([&](size_t begin, size_t end) {
-    out.append(source, last, begin - last);
+    out.append(subject_, last, begin - last);
     out += f(*this);
     last = end;
   });
-  out.append(source, last);
+  out.append(subject_, last);
   return out;
 }
 

@@ -7,7 +7,7 @@
 #include "rt/ClassInfo.h"
 #include "rt/EReg.h"
 #include "rt/Error.h"
-#include "rt/ErrorText.h"
+#include "support/TestUtil.h"
 #include "rt/Function.h"
 #include "rt/Reflect.h"
 
@@ -92,6 +92,7 @@ TEST(EReg, BadPatternsAndOptionsAreErrors) {
   EXPECT_THROW(EReg("a{2,1}"), rt::Error);
   EXPECT_THROW(EReg("\xff"), rt::Error);  // the pattern itself must be UTF-8
   EXPECT_EQ(errorOf([] { EReg("a", "gq"); }), "Invalid regular expression option: q");
+  EXPECT_TRUE(EReg(std::string_view()).match("x"));  // the empty pattern matches anywhere
 }
 
 TEST(EReg, RunawayBacktrackingStopsWithAnError) {
