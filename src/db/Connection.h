@@ -3,12 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "db/ResultSet.h"
 #include "rt/Dynamic.h"
 #include "rt/Object.h"
 
 namespace db {
-
-class ResultSet;
 
 // What the SQL helpers need of a database connection.
 class Connection : public rt::Object {

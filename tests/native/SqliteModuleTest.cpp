@@ -7,11 +7,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "native/Registry.h"
 #include "native/sqlite3/SqliteModule.h"
 #include "rt/Array.h"
 #include "rt/Bytes.h"
 #include "rt/Error.h"
 #include "rt/Record.h"
+#include "support/TestUtil.h"
 
 namespace sq = native::sqlite;
 using rt::Dynamic;
@@ -20,15 +22,7 @@ namespace {
 
 Dynamic call(rt::Dynamic (*fn)(rt::DynamicArgs), std::vector<Dynamic> args) { return fn(args); }
 
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const rt::Error& e) {
-    EXPECT_TRUE(e.value().isString()) << "primitives fail with a text";
-    return e.message();
-  }
-  return "(no error)";
-}
+using qntest::errorOf;
 
 Dynamic bytes(std::vector<std::uint8_t> v) { return Dynamic::fromObject(std::make_shared<rt::Bytes>(std::move(v))); }
 
@@ -144,7 +138,13 @@ TEST_F(SqliteModule, ResultsCountFieldsChangesAndEndForGood) {
 }
 
 TEST_F(SqliteModule, ErrorsAreSqliteMessagesAndOneStatementRunsPerRequest) {
-  EXPECT_EQ(errorOf([&] { run("SELECT * FROM nope"); }), "no such table: nope");
+  try {
+    run("SELECT * FROM nope");
+    ADD_FAILURE();
+  } catch (const rt::Error& e) {
+    EXPECT_TRUE(e.value().isString()) << "the wrapper rewords failures that carry a text";
+    EXPECT_EQ(e.message(), "no such table: nope");
+  }
   run("CREATE TABLE t (id INTEGER PRIMARY KEY)");
   run("INSERT INTO t VALUES (1)");
   EXPECT_EQ(errorOf([&] { run("INSERT INTO t VALUES (1)"); }), "UNIQUE constraint failed: t.id");
@@ -261,6 +261,19 @@ TEST_F(SqliteModule, ThreadsShareOneConnection) {
   for (auto& th : threads) th.join();
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(one("SELECT count(*) AS n FROM t").get("n").asInt(), THREADS * ROWS);
+}
+
+TEST(SqliteModuleRegistry, EveryPrimitiveLoadsByNameAndArgumentCount) {
+  for (auto [name, argc] : std::vector<std::pair<const char*, int>>{
+           {"sqlite_connect", 1}, {"sqlite_close", 1}, {"sqlite_request", 3}, {"sqlite_last_insert_id", 1},
+           {"sqlite_result_next", 1}, {"sqlite_result_get_length", 1}, {"sqlite_result_get_nfields", 1},
+           {"sqlite_result_get", 2}, {"sqlite_result_get_int", 2}, {"sqlite_result_get_float", 2},
+           {"sqlite_release_result", 1}, {"sqlite_blob_open", 4}, {"sqlite_blob_size", 1},
+           {"sqlite_blob_close", 2}, {"sqlite_blob_write", 6}, {"sqlite_blob_read", 6}})
+    EXPECT_TRUE(native::load("sqlite3", name, argc).isFunction()) << name;
+  Dynamic db = native::load("sqlite3", "sqlite_connect", 1)(":memory:");
+  Dynamic r = native::load("sqlite3", "sqlite_request", 3)(db, "SELECT 6 * 7 AS answer", Dynamic());
+  EXPECT_EQ(native::load("sqlite3", "sqlite_result_next", 1)(r).get("answer").asInt(), 42);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "native/sqlite3/SqliteModule.h"
 
+#include "native/Registry.h"
+
 #include <sqlite3.h>
 
 #include <cctype>
@@ -488,8 +490,15 @@ rt::Dynamic blobRead(rt::DynamicArgs a) {
   });
 }
 
-const std::vector<Primitive>& primitives() {
-  static const std::vector<Primitive> table = {
+namespace {
+
+const native::ModuleRegistrar registrar([] {
+  struct Entry {
+    const char* name;
+    int argc;
+    rt::Dynamic (*fn)(rt::DynamicArgs);
+  };
+  static const Entry entries[] = {
       {"sqlite_connect", 1, connect},
       {"sqlite_close", 1, close},
       {"sqlite_request", 3, request},
@@ -504,10 +513,12 @@ const std::vector<Primitive>& primitives() {
       {"sqlite_blob_open", 4, blobOpen},
       {"sqlite_blob_size", 1, blobSize},
       {"sqlite_blob_close", 2, blobClose},
-      {"sqlite_blob_write", -1, blobWrite},
-      {"sqlite_blob_read", -1, blobRead},
+      {"sqlite_blob_write", native::ANY_ARGS, blobWrite},
+      {"sqlite_blob_read", native::ANY_ARGS, blobRead},
   };
-  return table;
-}
+  for (const Entry& e : entries) native::definePrimitive(MODULE, e.name, e.argc, e.fn);
+});
+
+}  // namespace
 
 }  // namespace native::sqlite
