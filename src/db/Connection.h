@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,8 @@ class Connection : public rt::Object {
   // Runs one statement; params (an array or null) are bound to its "?"
   // placeholders by position, never written into the text.
   virtual std::shared_ptr<ResultSet> request(const std::string& sql, const rt::Dynamic& params = rt::Dynamic()) = 0;
+  // The same with the values listed in place: conn->request(sql, {id, name}).
+  std::shared_ptr<ResultSet> request(const std::string& sql, std::initializer_list<rt::Dynamic> params);
   virtual void close() = 0;
   virtual std::string escape(const std::string& s) = 0;
   virtual std::string quote(const std::string& s) = 0;

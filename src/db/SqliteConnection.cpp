@@ -87,8 +87,12 @@ std::vector<std::shared_ptr<T>> SqliteConnection::Registry<T>::live() const {
 SqliteConnection::SqliteConnection(const std::string& path) { c = prim().connect(path); }
 
 std::shared_ptr<ResultSet> SqliteConnection::request(const std::string& sql, const rt::Dynamic& params) {
+  // Statements are run again and again with the same text (inserts in a
+  // loop, the pages of a query): keep the last text as a value.
+  thread_local rt::Dynamic lastSql;
+  if (!lastSql.isString() || lastSql.asString() != sql) lastSql = rt::Dynamic(sql);
   try {
-    rt::Dynamic args[] = {c, rt::Dynamic(sql), params};
+    rt::Dynamic args[] = {c, lastSql, params};
     rt::Dynamic r = prim().request.call(args);
     return SqliteResultSet::make(std::static_pointer_cast<SqliteConnection>(shared_from_this()), std::move(r));
   } catch (const rt::Error& e) {
@@ -182,7 +186,8 @@ QN_REGISTER_CLASS(SqliteConnection, "SqliteConnection", Connection) {
   c.prop("blobs", &SqliteConnection::get_blobs, &SqliteConnection::set_blobs);
   c.prop("requests", &SqliteConnection::get_requests, &SqliteConnection::set_requests);
   c.method("close", &SqliteConnection::close);
-  c.method("request", &SqliteConnection::request);
+  c.method("request", static_cast<std::shared_ptr<ResultSet> (SqliteConnection::*)(const std::string&, const rt::Dynamic&)>(
+                          &SqliteConnection::request));
   c.method("escape", &SqliteConnection::escape);
   c.method("quote", &SqliteConnection::quote);
   // Scripts pass a string buffer: anything with an add method.

@@ -27,6 +27,7 @@ class SqliteConnection : public Connection {
   // Opens the file, creating it when missing; throws SQLite's message.
   explicit SqliteConnection(const std::string& path);
 
+  using Connection::request;
   std::shared_ptr<ResultSet> request(const std::string& sql, const rt::Dynamic& params = rt::Dynamic()) final;
   // Closes the open result sets, then the open BLOB handles, then the
   // database. The one operation a subclass may extend.

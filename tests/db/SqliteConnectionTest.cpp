@@ -239,6 +239,39 @@ TEST_F(SqliteConnectionTest, ASubclassExtendsClose) {
   EXPECT_TRUE(hooked->get_requests().empty());
 }
 
+// A connection whose request runs another listed-in-place request before
+// its own, as a wrapper adding bookkeeping might.
+class Nesting : public db::Connection {
+ public:
+  explicit Nesting(std::shared_ptr<SqliteConnection> inner) : inner_(std::move(inner)) {}
+  std::shared_ptr<db::ResultSet> request(const std::string& sql, const Dynamic& params) override {
+    inner_->request("INSERT INTO log VALUES (?, ?)", {"before", sql});
+    return inner_->request(sql, params);
+  }
+  void close() override {}
+  std::string escape(const std::string& s) override { return s; }
+  std::string quote(const std::string& s) override { return s; }
+  void addValue(std::string&, const Dynamic&) override {}
+  int lastInsertId() override { return 0; }
+  std::string dbName() override { return ""; }
+  void startTransaction() override {}
+  void commit() override {}
+  void rollback() override {}
+
+ private:
+  std::shared_ptr<SqliteConnection> inner_;
+};
+
+TEST_F(SqliteConnectionTest, ValuesListedInPlaceBindLikeAnArray) {
+  conn_->request("CREATE TABLE log (what, sql)");
+  std::shared_ptr<db::Connection> nesting = std::make_shared<Nesting>(conn_);
+  nesting->request("INSERT INTO t (v) VALUES (?)", {"outer"});
+  EXPECT_EQ(count("log"), 1);
+  EXPECT_EQ(conn_->request("SELECT count(*) FROM t WHERE v = ?", {"outer"})->getIntResult(0), 1);
+  EXPECT_EQ(conn_->request("SELECT sql FROM log WHERE what = ?", {"before"})->getResult(0).asString(),
+            "INSERT INTO t (v) VALUES (?)");
+}
+
 TEST_F(SqliteConnectionTest, AWorkerThreadSharesTheConnection) {
   conn_->request("CREATE TABLE w (n)");
   std::thread worker([&] {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "rt/Array.h"
 #include "rt/Bytes.h"
@@ -35,11 +36,10 @@ const rt::Dynamic& arg(rt::DynamicArgs a, std::size_t i) {
 // A prepared statement with the text it was prepared from, so that it can go
 // back into its connection's cache without copying the text again.
 struct Statement {
-  Statement(::sqlite3_stmt* s, std::string_view text, std::size_t h) : stmt(s), sql(text), hash(h) {}
+  Statement(::sqlite3_stmt* s, std::string_view text) : stmt(s), sql(text) {}
   ~Statement() { sqlite3_finalize(stmt); }
   ::sqlite3_stmt* stmt;
   std::string sql;
-  std::size_t hash;
 };
 using StatementPtr = std::unique_ptr<Statement>;
 
@@ -53,8 +53,9 @@ class Database final : public rt::Object {
   ~Database() override { closeNow(); }
   std::string toString() const override { return "SqliteDatabase"; }
 
-  // Guards the connection, its statement cache and the state of its results
-  // and BLOBs, and keeps SQLite's last error message tied to the failing call.
+  // Every call on the connection and on its statements and BLOBs is made
+  // under this lock, so SQLite's own per-call locking is left off; it also
+  // keeps the last error message tied to the failing call.
   std::recursive_mutex mutex;
 
   ::sqlite3* open() const {
@@ -64,9 +65,8 @@ class Database final : public rt::Object {
   std::string lastError() const { return db_ ? sqlite3_errmsg(db_) : "Database is closed"; }
 
   StatementPtr prepare(std::string_view sql) {
-    std::size_t hash = rt::StringHash()(sql);
     for (std::size_t i = idle_.size(); i-- > 0;) {
-      if (idle_[i]->hash == hash && idle_[i]->sql == sql) {
+      if (idle_[i]->sql == sql) {
         StatementPtr s = std::move(idle_[i]);
         idle_.erase(idle_.begin() + static_cast<std::ptrdiff_t>(i));
         return s;
@@ -80,7 +80,7 @@ class Database final : public rt::Object {
       sqlite3_finalize(stmt);
       fail(lastError());
     }
-    auto s = std::make_unique<Statement>(stmt, sql, hash);
+    auto s = std::make_unique<Statement>(stmt, sql);
     if (tail && !onlyCommentsFollow(tail, sql.data() + sql.size()))
       fail("More than one statement in one request: " + std::string(tail, sql.data() + sql.size()));
     return s;
@@ -90,7 +90,6 @@ class Database final : public rt::Object {
   void recycle(StatementPtr s) {
     if (!s || !s->stmt) return;
     sqlite3_reset(s->stmt);
-    sqlite3_clear_bindings(s->stmt);
     if (!db_) return;  // closed meanwhile: finalise
     idle_.push_back(std::move(s));
     if (idle_.size() > IDLE_STATEMENTS) idle_.erase(idle_.begin());
@@ -125,15 +124,15 @@ class Result final : public rt::Object {
  public:
   explicit Result(DatabasePtr db) : db(std::move(db)) {}
   ~Result() override {
+    if (!statement) return;
     std::lock_guard lock(db->mutex);
     db->recycle(std::move(statement));
   }
   std::string toString() const override { return "SqliteResult"; }
 
-  // The statement stands on a row that has not been handed out yet.
-  void start(StatementPtr s) {
-    statement = std::move(s);
-    ::sqlite3_stmt* st = statement->stmt;
+  // With a row, the statement stands on it and it has not been handed out yet.
+  void start(StatementPtr s, bool row) {
+    ::sqlite3_stmt* st = s->stmt;
     nfields = sqlite3_column_count(st);
     names.resize(nfields);
     asBytes.resize(nfields);
@@ -143,12 +142,16 @@ class Result final : public rt::Object {
       const char* type = sqlite3_column_decltype(st, i);
       asBytes[i] = type && sqlite3_stricmp(type, "BLOB") == 0;
     }
+    if (row) {
+      statement = std::move(s);
+    } else {
+      db->recycle(std::move(s));
+    }
   }
 
   DatabasePtr db;
   StatementPtr statement;  // held while rows remain
   int nfields = 0;
-  std::int64_t changes = 0;
   std::vector<std::string> names;
   std::vector<char> asBytes;  // columns declared BLOB
   std::vector<rt::Dynamic> last;  // the row fetched last
@@ -168,12 +171,21 @@ class Blob final : public rt::Object {
   ::sqlite3_blob* blob;
 };
 
+// The handle classes are final, so a type test stands for a cast. The
+// handle lives as long as the argument that holds it.
 template <class T>
-std::shared_ptr<T> handle(const rt::Dynamic& v, const char* what) {
-  auto h = v.as<T>();
-  if (!h) fail(std::string("Not a ") + what + " handle");
-  return h;
+T* handle(const rt::Dynamic& v, const char* what) {
+  const rt::ObjectPtr& o = v.asObject();
+  if (!o || typeid(*o) != typeid(T)) fail(std::string("Not a ") + what + " handle");
+  return static_cast<T*>(o.get());
 }
+
+// The result of a statement without result columns is only the number of
+// rows it changed, so most writes allocate no result at all: such handles
+// are numbers, and this gives nullptr for them.
+Result* resultOf(const rt::Dynamic& v) { return v.isNumber() ? nullptr : handle<Result>(v, "result"); }
+
+DatabasePtr shared(Database* db) { return std::static_pointer_cast<Database>(db->shared_from_this()); }
 
 // Whole numbers only: sizes, offsets and row ids.
 std::int64_t integerArg(const rt::Dynamic& v, const char* what) {
@@ -247,6 +259,13 @@ void bindParams(::sqlite3_stmt* st, const rt::Dynamic& params) {
   for (std::size_t i = 0; i < a->items.size(); ++i) bindValue(st, static_cast<int>(i) + 1, a->items[i]);
 }
 
+// A reused statement still holds the values of its last run.
+void bindAll(::sqlite3_stmt* st, const rt::Dynamic& params) {
+  rt::Array* a = params.asArray();
+  if (!a || a->items.size() < static_cast<std::size_t>(sqlite3_bind_parameter_count(st))) sqlite3_clear_bindings(st);
+  bindParams(st, params);
+}
+
 rt::Dynamic columnValue(::sqlite3_stmt* st, int i, bool asBytes) {
   int type = sqlite3_column_type(st, i);
   switch (type) {
@@ -270,10 +289,10 @@ rt::Dynamic columnValue(::sqlite3_stmt* st, int i, bool asBytes) {
   return rt::Dynamic::fromObject(std::make_shared<rt::Bytes>(std::vector<std::uint8_t>(p, p + n)));
 }
 
-const rt::Dynamic& lastColumn(const Result& r, const rt::Dynamic& column) {
+const rt::Dynamic& lastColumn(const Result* r, const rt::Dynamic& column) {
   static const rt::Dynamic none;
   int i = column.asInt();
-  return i >= 0 && static_cast<std::size_t>(i) < r.last.size() ? r.last[i] : none;
+  return r && i >= 0 && static_cast<std::size_t>(i) < r->last.size() ? r->last[i] : none;
 }
 
 double numberOf(const rt::Dynamic& v) {
@@ -322,7 +341,7 @@ rt::Dynamic connect(rt::DynamicArgs a) {
   const std::string& p = path.asString();
   if (p.find('\0') != std::string::npos) fail("Database path holds a NUL character");
   ::sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  int rc = sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
@@ -347,32 +366,32 @@ rt::Dynamic request(rt::DynamicArgs a) {
   std::string_view sql = sqlValue.asString();
   std::lock_guard lock(db->mutex);
   ::sqlite3* h = db->open();
-  auto result = std::make_shared<Result>(db);
   StatementPtr s = db->prepare(sql);
-  if (!s->stmt) return rt::Dynamic::fromObject(result);  // nothing but comments
+  if (!s->stmt) return rt::Dynamic(0);  // nothing but comments
   try {
-    bindParams(s->stmt, arg(a, 2));
+    bindAll(s->stmt, arg(a, 2));
   } catch (...) {
     db->recycle(std::move(s));
     throw;
   }
   sqlite3_int64 changesBefore = sqlite3_total_changes64(h);
   int rc = sqlite3_step(s->stmt);
-  if (rc == SQLITE_ROW) {
-    result->start(std::move(s));
-  } else if (rc == SQLITE_DONE) {
-    result->nfields = sqlite3_column_count(s->stmt);
+  if (rc == SQLITE_ROW || (rc == SQLITE_DONE && sqlite3_column_count(s->stmt) > 0)) {
+    auto result = std::make_shared<Result>(shared(db));
+    result->start(std::move(s), rc == SQLITE_ROW);
+    return rt::Dynamic::fromObject(result);
+  }
+  if (rc == SQLITE_DONE) {
+    db->recycle(std::move(s));
     // sqlite3_changes still holds the count of an earlier statement after
     // one that changed nothing (DDL, BEGIN, ...).
-    if (sqlite3_total_changes64(h) != changesBefore) result->changes = sqlite3_changes64(h);
-    db->recycle(std::move(s));
-  } else {
-    std::string message = db->lastError();
-    db->recycle(std::move(s));
-    if (isCommit(sql) && !sqlite3_get_autocommit(h)) sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
-    fail(message);
+    bool changed = sqlite3_total_changes64(h) != changesBefore;
+    return rt::Dynamic(changed ? static_cast<std::int64_t>(sqlite3_changes64(h)) : std::int64_t(0));
   }
-  return rt::Dynamic::fromObject(result);
+  std::string message = db->lastError();
+  db->recycle(std::move(s));
+  if (isCommit(sql) && !sqlite3_get_autocommit(h)) sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+  fail(message);
 }
 
 rt::Dynamic lastInsertId(rt::DynamicArgs a) {
@@ -382,14 +401,15 @@ rt::Dynamic lastInsertId(rt::DynamicArgs a) {
 }
 
 rt::Dynamic resultNext(rt::DynamicArgs a) {
-  auto r = handle<Result>(arg(a, 0), "result");
+  Result* r = resultOf(arg(a, 0));
+  // A result is used by one thread at a time; only its statement needs the lock.
+  if (!r || (!r->statement && r->pendingError.empty())) return rt::Dynamic();
   std::lock_guard lock(r->db->mutex);
   if (!r->pendingError.empty()) {
     std::string message = std::move(r->pendingError);
     r->pendingError.clear();
     fail(message);
   }
-  if (!r->statement) return rt::Dynamic();
   ::sqlite3_stmt* st = r->statement->stmt;
   auto row = std::make_shared<rt::Record>();
   r->last.resize(r->nfields);
@@ -407,37 +427,35 @@ rt::Dynamic resultNext(rt::DynamicArgs a) {
 }
 
 rt::Dynamic resultGetLength(rt::DynamicArgs a) {
-  auto r = handle<Result>(arg(a, 0), "result");
-  return rt::Dynamic(r->changes);
+  const rt::Dynamic& h = arg(a, 0);
+  return resultOf(h) ? rt::Dynamic(0) : h;
 }
 
-rt::Dynamic resultGetNFields(rt::DynamicArgs a) { return rt::Dynamic(handle<Result>(arg(a, 0), "result")->nfields); }
-
-rt::Dynamic resultGet(rt::DynamicArgs a) {
-  auto r = handle<Result>(arg(a, 0), "result");
-  std::lock_guard lock(r->db->mutex);
-  return lastColumn(*r, arg(a, 1));
+rt::Dynamic resultGetNFields(rt::DynamicArgs a) {
+  Result* r = resultOf(arg(a, 0));
+  return rt::Dynamic(r ? r->nfields : 0);
 }
+
+rt::Dynamic resultGet(rt::DynamicArgs a) { return lastColumn(resultOf(arg(a, 0)), arg(a, 1)); }
 
 rt::Dynamic resultGetInt(rt::DynamicArgs a) {
-  auto r = handle<Result>(arg(a, 0), "result");
-  std::lock_guard lock(r->db->mutex);
-  const rt::Dynamic& v = lastColumn(*r, arg(a, 1));
+  const rt::Dynamic& v = lastColumn(resultOf(arg(a, 0)), arg(a, 1));
   if (v.isInt()) return v;
   return rt::Dynamic(rt::Std::toInt(numberOf(v)));
 }
 
 rt::Dynamic resultGetFloat(rt::DynamicArgs a) {
-  auto r = handle<Result>(arg(a, 0), "result");
-  std::lock_guard lock(r->db->mutex);
-  double f = numberOf(lastColumn(*r, arg(a, 1)));
+  double f = numberOf(lastColumn(resultOf(arg(a, 0)), arg(a, 1)));
   return rt::Dynamic(f == f ? f : 0.0);
 }
 
 rt::Dynamic releaseResult(rt::DynamicArgs a) {
-  auto r = handle<Result>(arg(a, 0), "result");
-  std::lock_guard lock(r->db->mutex);
-  r->db->recycle(std::move(r->statement));
+  Result* r = resultOf(arg(a, 0));
+  if (!r) return rt::Dynamic();
+  if (r->statement) {
+    std::lock_guard lock(r->db->mutex);
+    r->db->recycle(std::move(r->statement));
+  }
   r->last.clear();
   r->pendingError.clear();
   return rt::Dynamic();
@@ -457,7 +475,7 @@ rt::Dynamic blobOpen(rt::DynamicArgs a) {
     sqlite3_blob_close(b);
     fail(message);
   }
-  return rt::Dynamic::fromObject(std::make_shared<Blob>(db, b));
+  return rt::Dynamic::fromObject(std::make_shared<Blob>(shared(db), b));
 }
 
 rt::Dynamic blobSize(rt::DynamicArgs a) {
