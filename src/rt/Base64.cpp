@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "rt/Bind.h"
+#include "rt/Bytes.h"
 #include "rt/Error.h"
 
 namespace rt {
@@ -62,6 +64,20 @@ std::vector<uint8_t> Base64::decode(std::string_view text) {
     }
   }
   return out;
+}
+
+QN_REGISTER_CLASS(Base64, "Base64", Object) {
+  c.staticFn("encode", 2, [](DynamicArgs a) {
+    const Bytes& bytes = deref(argAt<std::shared_ptr<Bytes>>(a, 0));
+    return Dynamic(Base64::encode(bytes.data, argAt<std::optional<bool>>(a, 1).value_or(true)));
+  });
+  // The second argument (whether "=" closes the text) is accepted for
+  // callers that pass it; decoding reads both forms.
+  c.staticFn("decode", 2, [](DynamicArgs a) {
+    return Dynamic::fromObject(std::make_shared<Bytes>(Base64::decode(argAt<std::string>(a, 0))));
+  });
+  c.staticProp("CHARS", +[] { return std::string(Base64::CHARS); });
+  c.staticProp("BYTES", +[] { return Bytes::ofString(Base64::CHARS); });
 }
 
 }  // namespace rt

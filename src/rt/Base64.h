@@ -8,9 +8,13 @@
 
 namespace rt {
 
+class ClassInfo;
+
 // Base64 with the standard alphabet.
 class Base64 {
  public:
+  static const ClassInfo& staticClass();
+
   static constexpr std::string_view CHARS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
   // complement adds the closing "=" characters; recorded drawing commands

@@ -2,6 +2,8 @@
 
 #include <mbedtls/md.h>
 
+#include "rt/Bind.h"
+#include "rt/Bytes.h"
 #include "rt/Error.h"
 
 namespace rt {
@@ -22,6 +24,15 @@ const mbedtls_md_info_t* info(Digest::Algorithm algorithm) {
 }
 
 const unsigned char* data(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+
+// encode of a text and make of a byte buffer, as scripts reach them.
+template <class D>
+void describeDigest(ClassBuilder<D>& c) {
+  c.staticMethod("encode", &D::encode);
+  c.staticFn("make", 1, [](DynamicArgs a) {
+    return Dynamic::fromObject(std::make_shared<Bytes>(D::make(deref(argAt<std::shared_ptr<Bytes>>(a, 0)).data)));
+  });
+}
 
 }  // namespace
 
@@ -54,5 +65,10 @@ std::vector<uint8_t> Digest::hmacSha1(std::string_view key, std::string_view mes
     throw Error(std::string("HMAC failed"));
   return out;
 }
+
+QN_REGISTER_CLASS(Md5, "Md5", Object) { describeDigest(c); }
+QN_REGISTER_CLASS(Sha1, "Sha1", Object) { describeDigest(c); }
+QN_REGISTER_CLASS(Sha224, "Sha224", Object) { describeDigest(c); }
+QN_REGISTER_CLASS(Sha256, "Sha256", Object) { describeDigest(c); }
 
 }  // namespace rt

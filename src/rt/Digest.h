@@ -8,6 +8,8 @@
 
 namespace rt {
 
+class ClassInfo;
+
 // Message digests. encode gives the digest of a text's UTF-8 bytes in
 // lower-case hexadecimal; make gives the raw digest of bytes.
 class Digest {
@@ -28,9 +30,21 @@ class DigestOf {
   static std::vector<uint8_t> make(std::span<const uint8_t> bytes) { return Digest::make(A, bytes); }
 };
 
-using Md5 = DigestOf<Digest::Algorithm::MD5>;
-using Sha1 = DigestOf<Digest::Algorithm::SHA1>;
-using Sha224 = DigestOf<Digest::Algorithm::SHA224>;
-using Sha256 = DigestOf<Digest::Algorithm::SHA256>;
+class Md5 : public DigestOf<Digest::Algorithm::MD5> {
+ public:
+  static const ClassInfo& staticClass();
+};
+class Sha1 : public DigestOf<Digest::Algorithm::SHA1> {
+ public:
+  static const ClassInfo& staticClass();
+};
+class Sha224 : public DigestOf<Digest::Algorithm::SHA224> {
+ public:
+  static const ClassInfo& staticClass();
+};
+class Sha256 : public DigestOf<Digest::Algorithm::SHA256> {
+ public:
+  static const ClassInfo& staticClass();
+};
 
 }  // namespace rt

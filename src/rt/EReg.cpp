@@ -15,7 +15,7 @@ namespace {
 // Bounds on one match: a pattern that backtracks without end on some text
 // stops with an error instead of holding its thread.
 constexpr uint32_t MATCH_LIMIT = 5'000'000;
-constexpr uint32_t DEPTH_LIMIT = 250'000;
+constexpr uint32_t DEPTH_LIMIT = 1'000'000;
 constexpr uint32_t HEAP_LIMIT_KIB = 64 * 1024;
 
 std::string pcreMessage(int code) {
@@ -24,16 +24,32 @@ std::string pcreMessage(int code) {
   return reinterpret_cast<const char*>(buffer);
 }
 
-// Contexts are only read while matching, so one serves every thread.
+// Each thread matches with its own context and machine-code stack (a JIT
+// stack must not be shared between threads).
+class MatchContext {
+ public:
+  MatchContext()
+      : context_(pcre2_match_context_create(nullptr)),
+        stack_(pcre2_jit_stack_create(32 * 1024, 8 * 1024 * 1024, nullptr)) {
+    pcre2_set_match_limit(context_, MATCH_LIMIT);
+    pcre2_set_depth_limit(context_, DEPTH_LIMIT);
+    pcre2_set_heap_limit(context_, HEAP_LIMIT_KIB);
+    if (stack_) pcre2_jit_stack_assign(context_, nullptr, stack_);
+  }
+  ~MatchContext() {
+    pcre2_match_context_free(context_);
+    pcre2_jit_stack_free(stack_);
+  }
+  pcre2_match_context* get() const { return context_; }
+
+ private:
+  pcre2_match_context* context_;
+  pcre2_jit_stack* stack_;
+};
+
 pcre2_match_context* matchContext() {
-  static pcre2_match_context* const context = [] {
-    pcre2_match_context* c = pcre2_match_context_create(nullptr);
-    pcre2_set_match_limit(c, MATCH_LIMIT);
-    pcre2_set_depth_limit(c, DEPTH_LIMIT);
-    pcre2_set_heap_limit(c, HEAP_LIMIT_KIB);
-    return c;
-  }();
-  return context;
+  thread_local MatchContext context;
+  return context.get();
 }
 
 // The length of the character at pos, so that the search never resumes
@@ -59,12 +75,17 @@ EReg::EReg(std::string_view pattern, std::string_view options) {
   }
   int errorCode = 0;
   PCRE2_SIZE errorOffset = 0;
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags,
-                                   &errorCode, &errorOffset, nullptr);
+  // An empty view may have no data pointer, which the library refuses.
+  auto source = reinterpret_cast<PCRE2_SPTR>(pattern.empty() ? "" : pattern.data());
+  pcre2_code* code = pcre2_compile(source, pattern.size(), flags, &errorCode, &errorOffset, nullptr);
   if (code == nullptr)
     throw Error("Invalid regular expression \"" + std::string(pattern) + "\": " + pcreMessage(errorCode) +
                 " at offset " + std::to_string(errorOffset));
   code_.reset(code, pcre2_code_free);
+  // Compiled to machine code where the library can: the interpreter would
+  // check the whole subject for valid UTF-8 on every call, which makes a
+  // walk over all matches of a long text quadratic.
+  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
   uint32_t captures = 0;
   pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &captures);
   groups_ = int(captures);
@@ -77,8 +98,11 @@ EReg::~EReg() { pcre2_match_data_free(data_); }
 bool EReg::exec(size_t start, size_t end) {
   hasMatch_ = false;
   if (start > end) return false;
-  int rc = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(subject_.data()), end, start, 0, data_,
-                       matchContext());
+  auto subject = reinterpret_cast<PCRE2_SPTR>(subject_.data());
+  int rc = pcre2_match(code_.get(), subject, end, start, 0, data_, matchContext());
+  // A pattern too deep for the machine-code stack runs again interpreted.
+  if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+    rc = pcre2_match(code_.get(), subject, end, start, PCRE2_NO_JIT, data_, matchContext());
   if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL) return false;
   if (rc < 0) throw Error("Regular expression failed: " + pcreMessage(rc));
   hasMatch_ = true;
@@ -190,15 +214,14 @@ std::string EReg::replace(std::string_view text, std::string_view by) {
 
 std::string EReg::map(std::string_view text, const std::function<std::string(EReg&)>& f) {
   subject_.assign(text);
-  const std::string source = subject_;
   std::string out;
   size_t last = 0;
   eachMatch([&](size_t begin, size_t end) {
-    out.append(source, last, begin - last);
+    out.append(subject_, last, begin - last);
     out += f(*this);
     last = end;
   });
-  out.append(source, last);
+  out.append(subject_, last);
   return out;
 }
 

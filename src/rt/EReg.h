@@ -21,6 +21,7 @@ namespace rt {
 // Text that is not valid UTF-8 never faults: no part of a pattern matches
 // an ill-formed byte.
 // A pattern that would run away on some text fails with an error instead.
+// An EReg keeps the state of its last match, so one thread uses it at a time.
 class EReg : public Object {
   QN_OBJECT(EReg)
  public:

@@ -9,31 +9,15 @@
 #include "rt/Array.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/Utf8.h"
 #include "rt/Std.h"
+#include "rt/XmlTextPosition.h"
 #include "rt/Record.h"
 #include "rt/Reflect.h"
 
 namespace rt {
 
 namespace {
-
-void appendUtf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 class Reader {
  public:
@@ -53,20 +37,8 @@ class Reader {
   [[noreturn]] void fail(const std::string& what) const { failAt(p_, what); }
 
   [[noreturn]] void failAt(const char* at, const std::string& what) const {
-    size_t line = 1;
-    const char* lineStart = begin_;
-    for (const char* q = begin_; q < at; ++q) {
-      if (*q == '\n') {
-        ++line;
-        lineStart = q + 1;
-      }
-    }
-    size_t column = 1;
-    for (const char* q = lineStart; q < at; ++q) {
-      if ((static_cast<unsigned char>(*q) & 0xC0) != 0x80) ++column;
-    }
-    throw Error("Json parse error: " + what + " at line " + std::to_string(line) + ", column " +
-                std::to_string(column));
+    throw Error("Json parse error: " + what + " at " +
+                textPosition(std::string_view(begin_, end_ - begin_), static_cast<size_t>(at - begin_)));
   }
 
   [[noreturn]] void unexpected() const {
@@ -283,7 +255,7 @@ class Reader {
           }
           // A lone surrogate cannot be written in UTF-8.
           if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-          appendUtf8(out, cp);
+          Utf8::appendCodePoint(out, cp);
           break;
         }
         default:

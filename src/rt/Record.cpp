@@ -4,7 +4,22 @@
 
 namespace rt {
 
+Record::Record(std::initializer_list<Field> fields) {
+  for (const Field& f : fields) set(f.first, f.second);
+}
+
+void Record::buildIndex() const {
+  index_ = std::make_unique<std::unordered_map<std::string_view, std::size_t>>();
+  index_->reserve(fields_.size() * 2);
+  for (std::size_t i = 0; i < fields_.size(); ++i) index_->emplace(fields_[i].first, i);
+}
+
 const Dynamic* Record::find(std::string_view name) const {
+  if (fields_.size() >= INDEX_FROM) {
+    if (!index_) buildIndex();
+    auto it = index_->find(name);
+    return it == index_->end() ? nullptr : &fields_[it->second].second;
+  }
   for (const Field& f : fields_)
     if (f.first == name) return &f.second;
   return nullptr;
@@ -16,19 +31,21 @@ Dynamic Record::get(std::string_view name) const {
 }
 
 void Record::set(std::string_view name, Dynamic value) {
-  for (Field& f : fields_) {
-    if (f.first == name) {
-      f.second = std::move(value);
-      return;
-    }
+  if (const Dynamic* existing = find(name)) {
+    *const_cast<Dynamic*>(existing) = std::move(value);
+    return;
   }
+  // The index holds views of the names: a reallocation moves them.
+  if (fields_.size() == fields_.capacity()) index_.reset();
   fields_.emplace_back(std::string(name), std::move(value));
+  if (index_) index_->emplace(fields_.back().first, fields_.size() - 1);
 }
 
 bool Record::remove(std::string_view name) {
   for (auto it = fields_.begin(); it != fields_.end(); ++it) {
     if (it->first == name) {
       fields_.erase(it);
+      index_.reset();
       return true;
     }
   }

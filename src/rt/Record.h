@@ -2,7 +2,9 @@
 
 #include <initializer_list>
 #include <string>
+#include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,7 +19,8 @@ class Record : public Object {
  public:
   using Field = std::pair<std::string, Dynamic>;
   Record() = default;
-  Record(std::initializer_list<Field> fields) : fields_(fields) {}
+  Record(std::initializer_list<Field> fields);
+  Record(const Record& other) : Object(), fields_(other.fields_) {}
   Kind valueKind() const override { return Kind::Record; }
   std::string toString() const override;
 
@@ -32,7 +35,12 @@ class Record : public Object {
   std::shared_ptr<Record> copy() const { return std::make_shared<Record>(*this); }
 
  private:
+  // Small records are scanned; large ones (parsed documents) get a name
+  // index so that building them stays linear.
+  static constexpr std::size_t INDEX_FROM = 16;
+  void buildIndex() const;
   std::vector<Field> fields_;
+  mutable std::unique_ptr<std::unordered_map<std::string_view, std::size_t>> index_;
 };
 
 Dynamic makeRecord(std::initializer_list<Record::Field> fields = {});

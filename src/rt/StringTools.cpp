@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rt/Bind.h"
 #include "rt/Error.h"
 #include "rt/Utf8.h"
 
@@ -291,6 +292,30 @@ std::string StringTools::quoteWinArg(std::string_view argument, bool escapeMetaC
     out += c;
   }
   return out;
+}
+
+// The string tools as scripts reach them; the string type's own operations
+// are bound where the Lua API builds its string table.
+QN_REGISTER_CLASS(StringTools, "StringTools", Object) {
+  c.staticMethod("urlEncode", &StringTools::urlEncode);
+  c.staticMethod("urlDecode", &StringTools::urlDecode);
+  c.staticMethod("htmlEscape", &StringTools::htmlEscape);
+  c.staticMethod("htmlUnescape", &StringTools::htmlUnescape);
+  c.staticMethod("startsWith", &StringTools::startsWith);
+  c.staticMethod("endsWith", &StringTools::endsWith);
+  c.staticMethod("isSpace", &StringTools::isSpace);
+  c.staticMethod("ltrim", &StringTools::ltrim);
+  c.staticMethod("rtrim", &StringTools::rtrim);
+  c.staticMethod("trim", &StringTools::trim);
+  c.staticMethod("lpad", &StringTools::lpad);
+  c.staticMethod("rpad", &StringTools::rpad);
+  c.staticMethod("replace", &StringTools::replace);
+  c.staticMethod("hex", &StringTools::hex);
+  c.staticMethod("fastCodeAt", &StringTools::fastCodeAt);
+  c.staticMethod("isEof", &StringTools::isEof);
+  c.staticMethod("quoteUnixArg", &StringTools::quoteUnixArg);
+  c.staticField("winMetaCharacters", &StringTools::winMetaCharacters);
+  c.staticMethod("quoteWinArg", &StringTools::quoteWinArg);
 }
 
 }  // namespace rt

@@ -8,11 +8,15 @@
 
 namespace rt {
 
+class ClassInfo;
+
 // Text operations with the rules of the system's string type: positions and
 // lengths count bytes of the UTF-8 form, starting at 0. Out-of-range positions
 // give the results stated here, never an error.
 class StringTools {
  public:
+  static const ClassInfo& staticClass();
+
   // --- The string type's own operations.
 
   // An empty delimiter splits into UTF-8 characters, judged by the lead byte.

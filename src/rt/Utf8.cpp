@@ -1,5 +1,6 @@
 #include "rt/Utf8.h"
 
+#include "rt/Bind.h"
 #include "rt/Error.h"
 
 namespace rt {
@@ -146,6 +147,20 @@ std::string Utf8::sub(std::string_view text, int pos, int len) {
   size_t begin = byteOffset(text, size_t(pos < 0 ? 0 : pos));
   size_t end = begin + byteOffset(text.substr(begin), size_t(len));
   return std::string(text.substr(begin, end - begin));
+}
+
+QN_REGISTER_CLASS(Utf8, "Utf8", Object) {
+  c.ctor<int>();
+  c.method("addChar", &Utf8::addChar);
+  c.method("toString", &Utf8::toString);
+  c.staticMethod("encode", &Utf8::encode);
+  c.staticMethod("decode", &Utf8::decode);
+  c.staticMethod("iter", &Utf8::iter);
+  c.staticMethod("charCodeAt", &Utf8::charCodeAt);
+  c.staticMethod("validate", &Utf8::validate);
+  c.staticMethod("length", &Utf8::length);
+  c.staticMethod("compare", &Utf8::compare);
+  c.staticMethod("sub", &Utf8::sub);
 }
 
 }  // namespace rt

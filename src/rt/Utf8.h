@@ -6,19 +6,22 @@
 #include <string>
 #include <string_view>
 
+#include "rt/Object.h"
+
 namespace rt {
 
 // Character-based operations on UTF-8 text, and a buffer that collects
 // characters. Positions and lengths here count code points; a byte that does
 // not start a well-formed sequence counts as one character, U+FFFD.
-class Utf8 {
+class Utf8 : public Object {
+  QN_OBJECT(Utf8)
  public:
   static constexpr uint32_t REPLACEMENT = 0xFFFD;
   static constexpr uint32_t MAX_CODE_POINT = 0x10FFFF;
 
   explicit Utf8(int size = 0);
   void addChar(int code);  // throws "Invalid char code" outside 0..0x10FFFF
-  std::string toString() const { return buffer_; }
+  std::string toString() const override { return buffer_; }
 
   // Each byte of a Latin-1 text becomes its character.
   static std::string encode(std::string_view latin1);

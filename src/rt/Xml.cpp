@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/Utf8.h"
+#include "rt/XmlTextPosition.h"
 
 namespace rt {
 
@@ -23,24 +26,6 @@ bool isNameChar(unsigned char c) {
 }
 
 bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-void appendUtf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // Decodes one reference at s[0] == '&'; returns the bytes consumed, or 0 when
 // the reference is not one the parser decodes (it then stays as written).
@@ -71,7 +56,7 @@ size_t decodeReference(std::string_view s, std::string& out) {
     if (cp > 0x10FFFF) return 0;
   }
   if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  appendUtf8(out, static_cast<unsigned>(cp));
+  Utf8::appendCodePoint(out, static_cast<int64_t>(cp));
   return semi + 1;
 }
 
@@ -163,19 +148,7 @@ class XmlParser {
 
  private:
   [[noreturn]] void fail(size_t at, const std::string& what) const {
-    size_t line = 1, lineStart = 0;
-    for (size_t i = 0; i < at && i < s_.size(); ++i) {
-      if (s_[i] == '\n') {
-        ++line;
-        lineStart = i + 1;
-      }
-    }
-    size_t column = 1;
-    for (size_t i = lineStart; i < at && i < s_.size(); ++i) {
-      if ((static_cast<unsigned char>(s_[i]) & 0xC0) != 0x80) ++column;
-    }
-    throw Error("Xml parse error: " + what + " at line " + std::to_string(line) + ", column " +
-                std::to_string(column));
+    throw Error("Xml parse error: " + what + " at " + textPosition(s_, at));
   }
 
   Xml* add(XmlType type, std::string value) {
@@ -261,6 +234,8 @@ class XmlParser {
     std::string_view n = name();
     if (n.empty()) fail(start, "expected a node name after <");
     Xml* el = add(XmlType::Element, std::string(n));
+    names_.clear();
+    if (!seen_.empty()) seen_ = {};
     for (;;) {
       skipSpace();
       if (p_ >= s_.size()) fail(start, "unclosed tag <" + el->name_);
@@ -290,14 +265,30 @@ class XmlParser {
     }
     size_t q = s_.find(s_[p_], p_ + 1);
     if (q == std::string_view::npos) fail(p_, "unclosed value of attribute " + std::string(n));
-    if (el->exists(n)) fail(at, "duplicate attribute " + std::string(n));
+    if (duplicate(n)) fail(at, "duplicate attribute " + std::string(n));
     el->attrs_.emplace_back(std::string(n), decodeText(s_.substr(p_ + 1, q - p_ - 1)));
     p_ = q + 1;
+  }
+
+  // Elements with many attributes get a hashed look-up, so that parsing
+  // stays linear however many there are. The names are views of the text.
+  bool duplicate(std::string_view n) {
+    if (names_.size() < 16) {
+      for (std::string_view m : names_) {
+        if (m == n) return true;
+      }
+      names_.push_back(n);
+      if (names_.size() == 16) seen_.insert(names_.begin(), names_.end());
+      return false;
+    }
+    return !seen_.insert(n).second;
   }
 
   std::string_view s_;
   size_t p_ = 0;
   std::vector<std::pair<Xml*, size_t>> open_;  // open nodes and where they began
+  std::vector<std::string_view> names_;  // attribute names of the element being read
+  std::unordered_set<std::string_view> seen_;
 };
 
 Xml::Ptr Xml::parse(std::string_view text) { return XmlParser(text).run(); }

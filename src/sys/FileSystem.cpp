@@ -78,7 +78,8 @@ void FileSystem::createDirectory(const std::string& path) {
 }
 
 void FileSystem::deleteFile(const std::string& path) {
-  if (isDirectory(path)) fail("Can't delete file", path, EISDIR);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) fail("Can't delete file", path, EISDIR);
   if (::unlink(path.c_str()) != 0) fail("Can't delete file", path, errno);
 }
 

@@ -4,10 +4,14 @@
 #include <vector>
 
 #include "rt/Base64.h"
+#include "rt/Bytes.h"
+#include "rt/ClassInfo.h"
 #include "rt/Digest.h"
 #include "rt/Error.h"
+#include "support/TestUtil.h"
 #include "rt/Zlib.h"
 
+using qntest::errorOf;
 using rt::Base64;
 using rt::Digest;
 using rt::Zlib;
@@ -17,15 +21,6 @@ namespace {
 std::vector<uint8_t> bytesOf(std::string_view s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 std::string textOf(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
-
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const rt::Error& e) {
-    return e.message();
-  }
-  return "(no error)";
-}
 
 }  // namespace
 
@@ -124,4 +119,20 @@ TEST(Zlib, DamagedCutAndOversizedStreamsAreErrors) {
   std::vector<uint8_t> trailing = packed;
   trailing.push_back(0x42);
   EXPECT_EQ(Zlib::uncompress(trailing), data);
+}
+
+TEST(Codecs, ReachableByReflection) {
+  auto cls = [](const char* name) { return rt::ClassInfo::byName(name)->value(); };
+  rt::Dynamic bytes = rt::Dynamic::fromObject(rt::Bytes::ofString("foob"));
+  EXPECT_EQ(cls("Base64").get("encode")(bytes).asString(), "Zm9vYg==");
+  EXPECT_EQ(cls("Base64").get("encode")(bytes, false).asString(), "Zm9vYg");
+  EXPECT_EQ(cls("Base64").get("decode")("Zm9vYg").asBytes()->toString(), "foob");
+  EXPECT_EQ(cls("Base64").get("CHARS").asString().size(), 64u);
+  EXPECT_EQ(cls("Base64").get("BYTES").asBytes()->length(), 64u);
+  EXPECT_THROW(cls("Base64").get("encode")(nullptr), rt::Error);
+  EXPECT_EQ(cls("Md5").get("encode")("abc").asString(), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(cls("Sha224").get("encode")("abc").asString().size(), 56u);
+  rt::Dynamic raw = cls("Sha1").get("make")(bytes);
+  EXPECT_EQ(Digest::toHex(raw.asBytes()->data), rt::Sha1::encode("foob"));
+  EXPECT_EQ(cls("Sha256").get("make")(bytes).asBytes()->length(), 32u);
 }

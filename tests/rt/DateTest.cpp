@@ -8,6 +8,7 @@
 #include "rt/ClassInfo.h"
 #include "rt/Date.h"
 #include "rt/Error.h"
+#include "support/TestUtil.h"
 #include "rt/Reflect.h"
 
 using rt::Date;
@@ -90,11 +91,7 @@ TEST_F(DateTest, FromStringReadsTheThreeFormsAndRejectsOthers) {
                           "2021-00-10", "24:00:00", "12:60:00", "ab:cd:ef", "2021-07-14 12:30"}) {
     EXPECT_THROW(Date::fromString(bad), rt::Error) << bad;
   }
-  try {
-    Date::fromString("x");
-  } catch (const rt::Error& e) {
-    EXPECT_EQ(e.message(), "Invalid date format : x");
-  }
+  EXPECT_EQ(qntest::errorOf([] { Date::fromString("x"); }), "Invalid date format : x");
 }
 
 TEST_F(DateTest, FormatCodes) {

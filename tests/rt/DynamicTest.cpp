@@ -95,3 +95,17 @@ TEST(Bytes, EndianReadsWritesAndBounds) {
   EXPECT_THROW(b.get(static_cast<std::size_t>(-1)), rt::Error);
   EXPECT_EQ(rt::Bytes::ofString("hé")->length(), 3u);
 }
+
+TEST(Dynamic, LargeRecordsKeepOrderAndLookups) {
+  auto r = std::make_shared<rt::Record>();
+  for (int i = 0; i < 5000; ++i) r->set("k" + std::to_string(i), i);
+  r->set("k10", -1);
+  EXPECT_TRUE(r->remove("k0"));
+  r->set("k0", 7);
+  ASSERT_EQ(r->size(), 5000u);
+  EXPECT_EQ(r->get("k10").asInt(), -1);
+  EXPECT_EQ(r->get("k4999").asInt(), 4999);
+  EXPECT_EQ(r->keys().front(), "k1");
+  EXPECT_EQ(r->keys().back(), "k0");
+  EXPECT_TRUE(r->copy()->get("k77") == Dynamic(77));
+}

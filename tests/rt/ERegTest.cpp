@@ -7,21 +7,14 @@
 #include "rt/ClassInfo.h"
 #include "rt/EReg.h"
 #include "rt/Error.h"
+#include "support/TestUtil.h"
 #include "rt/Function.h"
 #include "rt/Reflect.h"
 
+using qntest::errorOf;
 using rt::EReg;
 
 namespace {
-
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const rt::Error& e) {
-    return e.message();
-  }
-  return "(no error)";
-}
 
 using Strings = std::vector<std::string>;
 
@@ -99,6 +92,7 @@ TEST(EReg, BadPatternsAndOptionsAreErrors) {
   EXPECT_THROW(EReg("a{2,1}"), rt::Error);
   EXPECT_THROW(EReg("\xff"), rt::Error);  // the pattern itself must be UTF-8
   EXPECT_EQ(errorOf([] { EReg("a", "gq"); }), "Invalid regular expression option: q");
+  EXPECT_TRUE(EReg(std::string_view()).match("x"));  // the empty pattern matches anywhere
 }
 
 TEST(EReg, RunawayBacktrackingStopsWithAnError) {
@@ -109,6 +103,19 @@ TEST(EReg, RunawayBacktrackingStopsWithAnError) {
   EXPECT_NE(message.find("limit"), std::string::npos) << message;
   // The same object still works afterwards.
   EXPECT_TRUE(r.match("ab cd"));
+}
+
+TEST(EReg, LongRepeatsAndManyMatchesOnLongTexts) {
+  // One repeat spanning a long text (deep backtracking state).
+  std::string literal = "x = \"" + std::string(300000, 'a') + "\\\"b\"";
+  EReg quoted("\"(?:[^\"\\\\]|\\\\.)*\"");
+  ASSERT_TRUE(quoted.match(literal));
+  EXPECT_EQ(quoted.matchedPos().len, 300005);
+  // Many matches over a long text, also with an ill-formed byte in it.
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "w" + std::to_string(i) + (i == 10000 ? "\xff " : " ");
+  EXPECT_EQ(EReg("\\w+", "g").split(text).size(), 20001u);
+  EXPECT_EQ(EReg("\\d+", "g").replace(text, "#").size(), text.size() - 88890 + 20000);
 }
 
 TEST(EReg, MatchSubLimitsTheSearchButKeepsTheWholeText) {

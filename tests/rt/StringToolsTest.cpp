@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "rt/Array.h"
+#include "rt/ClassInfo.h"
 #include "rt/Error.h"
 #include "rt/StringTools.h"
 
@@ -164,4 +166,17 @@ TEST(StringTools, QuotesShellArguments) {
   EXPECT_EQ(StringTools::quoteWinArg("a&b", true), "a^&b");
   EXPECT_EQ(StringTools::quoteWinArg("a b", true), "^\"a^ b^\"");
   EXPECT_EQ(StringTools::winMetaCharacters.size(), 15u);
+}
+
+TEST(StringTools, ToolsReachableByReflection) {
+  rt::Dynamic tools = rt::ClassInfo::byName("StringTools")->value();
+  for (const char* name : {"urlEncode", "urlDecode", "htmlEscape", "htmlUnescape", "startsWith", "endsWith",
+                           "isSpace", "ltrim", "rtrim", "trim", "lpad", "rpad", "replace", "hex", "fastCodeAt",
+                           "isEof", "quoteUnixArg", "winMetaCharacters", "quoteWinArg"})
+    EXPECT_FALSE(tools.get(name).isNull()) << name;
+  EXPECT_EQ(tools.get("lpad")("5", "0", 3).asString(), "005");
+  EXPECT_EQ(tools.get("htmlEscape")("<'>").asString(), "&lt;'&gt;");
+  EXPECT_EQ(tools.get("htmlEscape")("<'>", true).asString(), "&lt;&#039;&gt;");
+  EXPECT_EQ(tools.get("hex")(255).asString(), "FF");
+  EXPECT_EQ(tools.get("winMetaCharacters").asArray()->length(), 15u);
 }

@@ -3,7 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "rt/Bind.h"
+#include "rt/ClassInfo.h"
 #include "rt/Error.h"
+#include "rt/Function.h"
+#include "rt/Reflect.h"
 #include "rt/Utf8.h"
 
 using rt::Utf8;
@@ -77,4 +81,21 @@ TEST(Utf8, BufferCollectsCharacters) {
   std::string out;
   EXPECT_TRUE(Utf8::appendCodePoint(out, 0x10FFFF));
   EXPECT_EQ(out, "\xf4\x8f\xbf\xbf");
+}
+
+TEST(Utf8, ReachableByReflection) {
+  const rt::ClassInfo* cls = rt::ClassInfo::byName("Utf8");
+  ASSERT_NE(cls, nullptr);
+  rt::Dynamic buffer = rt::Type::createInstance(*cls, {});
+  buffer.get("addChar")(0xE9);
+  EXPECT_EQ(buffer.get("toString")().asString(), E_ACUTE);
+  rt::Dynamic statics = cls->value();
+  EXPECT_EQ(statics.get("length")("a" + E_ACUTE).asInt(), 2);
+  EXPECT_TRUE(statics.get("charCodeAt")("a", 5).isNull());
+  int sum = 0;
+  statics.get("iter")("ab", rt::makeFunction([&](rt::DynamicArgs a) {
+    sum += a[0].asInt();
+    return rt::Dynamic();
+  }, 1));
+  EXPECT_EQ(sum, 'a' + 'b');
 }

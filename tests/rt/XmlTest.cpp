@@ -1,4 +1,5 @@
 #include "rt/Xml.h"
+#include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -27,20 +28,10 @@ std::string errorOf(std::string_view text) {
 
 template <class F>
 std::string errorOfCall(F&& f) {
-  try {
-    f();
-  } catch (const rt::Error& e) {
-    return e.message();
-  }
-  return "(no error)";
+  return qntest::errorOf(f);
 }
 
-std::string readFixture(const std::string& name) {
-  std::ifstream in(std::string(QN_FIXTURES_DIR) + "/rt/fmt/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string readFixture(const std::string& name) { return qntest::readFixture("rt/fmt/" + name); }
 
 }  // namespace
 
@@ -283,6 +274,12 @@ TEST(Xml, MalformedMarkupNamesLineAndColumn) {
       {"<a></a b>", "Xml parse error: expected > to end </a at line 1, column 8"},
   };
   for (const Case& c : cases) EXPECT_EQ(errorOf(c.text), c.message) << c.text;
+
+  std::string many = "<e";
+  for (int i = 0; i < 20000; ++i) many += " a" + std::to_string(i) + "=''";
+  EXPECT_EQ(Xml::parse(many + "/>")->firstElement()->attributes().size(), 20000u);
+  EXPECT_EQ(errorOf(many + " a19999='x'/>"), "Xml parse error: duplicate attribute a19999 at line 1, column " +
+                                                 std::to_string(many.size() + 2));
 }
 
 TEST(Xml, DeepNestingNeedsNoCallStack) {

@@ -47,7 +47,7 @@ class SocketOutput : public io::Output {
 //
 // Reads and writes raise Eof when the peer has closed, Blocked when a
 // non-blocking socket is not ready or a time-out has passed, and IoError
-// with the OS reason otherwise.
+// with the OS reason otherwise. Closing either stream closes the socket.
 class Socket : public rt::Object {
  public:
   Socket();

@@ -196,8 +196,8 @@ void Socket::verifyCert() const {
 std::shared_ptr<net::Socket> Socket::accept() { throw rt::Error("TLS server sockets are not supported"); }
 
 void Socket::shutdown(bool read, bool write) {
-  // Best effort: the peer learns that no more data comes before the TCP end.
-  if (write && handshakeDone_ && session_) mbedtls_ssl_close_notify(&session_->ssl);
+  // TCP only: shutdown is how another thread wakes a blocked reader, and the
+  // TLS context must not be touched while that reader is inside it.
   net::Socket::shutdown(read, write);
 }
 

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rt/Dynamic.h"
+#include "rt/Trace.h"
+
+namespace rt {
+class ClassInfo;
+}
+namespace sys::io {
+class Input;
+}
+
+namespace app {
+
+// Values and helpers shared by the whole application: UI scale and fonts, the
+// log line, millimetre sizing, character-based text functions over the byte-
+// based strings, reading one UTF-8 line, rounding.
+class Env {
+ public:
+  static const rt::ClassInfo& staticClass();
+
+  static double SCALE;
+  static bool UNIT_TESTING;  // when set, log prints nothing
+  static int ACCURACY;       // scale of round
+  static std::string defaultSystemFontName;
+  static std::string defaultSystemBoldFontName;
+  static double defaultSystemFontSize;
+  static int MAX_FRAME_RATE;
+  static int MIN_FRAME_RATE;
+  static double AWAILABLE_TIME_FOR_DRAW;
+  static int MAX_TEXTURE_SIZE;
+  static int BITMAP_SIZE_MULTIPLIER;
+  static int VISIBLE_BITMAPS;
+
+  // "Class->method[line] value" on standard output.
+  static void log(const rt::Dynamic& value, const rt::PosInfos& pos);
+
+  // One line of a UTF-8 file without its "\n" or "\r\n"; a byte-order mark
+  // at the start of the line is dropped, and so is a line end that starts
+  // it. At the end of the input the bytes read so far come back unchanged.
+  // Throws "This file not utf8 based" for a line that starts with 0xEF but
+  // neither a byte-order mark nor a character follows.
+  static std::string readUtf8Line(sys::io::Input& input);
+
+  // Character (code point) counts and positions.
+  static int uLength(std::string_view text);
+  // -1 outside the text.
+  static int uCharCodeAt(std::string_view text, int charIndex);
+  // Characters that start within the first byteIndex bytes.
+  static int indexOfToUIndexOf(std::string_view text, int byteIndex);
+  // Character index of the first occurrence at or after the byte start; -1 for none.
+  static int uIndexOf(std::string_view text, std::string_view search, int start = 0);
+  // Without count, the rest from the character position; a count of 0 or
+  // less gives "".
+  static std::string uSubstr(std::string_view text, int pos, std::optional<int> count = std::nullopt);
+
+  static double mmToPixels(double mm);
+  static double pixelsToMm(double pixels);
+  // The screen resolution the sizes use: 72 unless QN_SCREEN_DPI or the
+  // platform sets another.
+  static double getScreenDpi();
+  static void setScreenDpi(double dpi);
+
+  // To the nearest multiple of 1 / ACCURACY, halves upward.
+  static double round(double x);
+
+  static void emptyArrayInt(std::vector<int>& array) { array.clear(); }
+  static void emptyArrayFloat(std::vector<double>& array) { array.clear(); }
+  static double getCurrentTimeStamp();
+};
+
+}  // namespace app
