@@ -11,7 +11,7 @@ class ArcSegment : public PathSegment {
  public:
   // Enough for a smooth turn of an ellipse of any size on screen; huge radii
   // or scales would otherwise ask for unbounded numbers of lines.
-  static constexpr int MAX_STEPS = 4096;
+  static constexpr int MAX_STEPS = 1024;
 
   ArcSegment(double x1, double y1, double rx, double ry, double phi, bool fA, bool fS, double x, double y)
       : PathSegment(x, y), x1(x1), y1(y1), rx(rx), ry(ry), phi(phi), fA(fA), fS(fS) {}
