@@ -39,10 +39,11 @@ class Context3DTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!backend::gl::Device::available()) GTEST_SKIP() << "no GLES 3 device";
+    backend::gl::installGpuLayer();
     stage = std::make_shared<display::Stage>(64, 48);
     s3d = stage->get_stage3Ds().at(0);
     s3d->requestContext3D("AUTO");
-    ctx = s3d->get_context3D();
+    ctx = s3d->nmeContext3D();
     ASSERT_TRUE(ctx);
     c = Dynamic(ctx);
   }
@@ -67,6 +68,9 @@ class Context3DTest : public ::testing::Test {
     call(c, "drawTriangles", {ib, 0, -1});
   }
 
+  // Other tests of this binary expect no GPU layer installed.
+  void TearDown() override { display::Stage3D::setContextFactory(nullptr); }
+
   std::shared_ptr<display::Stage> stage;
   display::Stage3DPtr s3d;
   display3D::Context3DPtr ctx;
@@ -77,10 +81,10 @@ TEST_F(Context3DTest, RequestCreatesStoresAndAnnouncesInsideTheCall) {
   EXPECT_EQ(&ctx->classInfo(), rt::ClassInfo::byName("nme.display3D.Context3D"));
   EXPECT_TRUE(ctx->classInfo().isSubclassOf(*rt::ClassInfo::byName("nme.events.EventDispatcher")));
   std::vector<display3D::Context3D*> seen;
-  s3d->addEventListener(events::Event::CONTEXT3D_CREATE, [&](events::Event&) { seen.push_back(s3d->get_context3D().get()); });
+  s3d->addEventListener(events::Event::CONTEXT3D_CREATE, [&](events::Event&) { seen.push_back(s3d->nmeContext3D().get()); });
   s3d->requestContext3D("SOFTWARE");
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0], s3d->get_context3D().get());
+  EXPECT_EQ(seen[0], s3d->nmeContext3D().get());
   EXPECT_NE(seen[0], ctx.get());
   EXPECT_NE(rt::Reflect::field(c, "driverInfo").asString().find("OpenGL ES"), std::string::npos);
 }
@@ -216,7 +220,7 @@ TEST_F(Context3DTest, LostContextIsDisposedThenReplacedOnTheNextFrame) {
   int announced = 0;
   s3d->addEventListener(events::Event::CONTEXT3D_CREATE, [&](events::Event&) { ++announced; });
   s3d->nmeLoseContext();
-  EXPECT_EQ(s3d->get_context3D(), ctx);
+  EXPECT_EQ(s3d->nmeContext3D(), ctx);
   EXPECT_EQ(rt::Reflect::field(c, "driverInfo").asString(), "Disposed");
   EXPECT_EQ(qntest::errorOf([&] { call(buffer, "uploadFromVector", {numbers({0, 0, 0}), 0, 1}); }),
             "The vertex buffer has been disposed");
@@ -224,7 +228,7 @@ TEST_F(Context3DTest, LostContextIsDisposedThenReplacedOnTheNextFrame) {
   call(c, "dispose");  // disposing a lost context again is quiet
   backend::gl::renderGpuLayers(*stage);
   EXPECT_EQ(announced, 1);
-  auto fresh = s3d->get_context3D();
+  auto fresh = s3d->nmeContext3D();
   ASSERT_TRUE(fresh);
   EXPECT_NE(fresh, ctx);
   EXPECT_NE(fresh->get_driverInfo(), "Disposed");

@@ -1,21 +1,48 @@
 #include "nme/display/Stage3D.h"
 
+#include <mutex>
+
 #include "nme/display3D/Context3D.h"
 #include "nme/events/ErrorEvent.h"
 #include "nme/events/ReflectHelpers.h"
 
 namespace nme::display {
 
+namespace {
+std::mutex& factoryMutex() {
+  static std::mutex m;
+  return m;
+}
+Stage3D::ContextFactory& factory() {
+  static Stage3D::ContextFactory f;
+  return f;
+}
+}  // namespace
+
 Stage3D::Stage3D(Stage* stage) : stage_(stage) {}
 
-Stage3D::~Stage3D() = default;
+void Stage3D::setContextFactory(ContextFactory f) {
+  std::lock_guard<std::mutex> lock(factoryMutex());
+  factory() = std::move(f);
+}
 
-void Stage3D::requestContext3D(const std::string&, const std::string&) {
-  std::shared_ptr<display3D::Context3D> ctx;
-  try {
-    ctx = std::make_shared<display3D::Context3D>(this);
-  } catch (const std::exception& e) {
-    dispatchEvent(std::make_shared<events::ErrorEvent>(events::ErrorEvent::ERROR, false, false, e.what()));
+void Stage3D::requestContext3D(const std::string& mode, const std::string&) {
+  ContextFactory f;
+  {
+    std::lock_guard<std::mutex> lock(factoryMutex());
+    f = factory();
+  }
+  rt::ObjectPtr ctx;
+  std::string failure = "No GPU context is available";
+  if (f) {
+    try {
+      ctx = f(*this, mode);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+  }
+  if (!ctx) {
+    dispatchEvent(std::make_shared<events::ErrorEvent>(events::ErrorEvent::ERROR, false, false, failure));
     return;
   }
   restorePending_ = false;
@@ -23,9 +50,14 @@ void Stage3D::requestContext3D(const std::string&, const std::string&) {
   dispatchEvent(std::make_shared<events::Event>(events::Event::CONTEXT3D_CREATE));
 }
 
+std::shared_ptr<display3D::Context3D> Stage3D::nmeContext3D() const {
+  return std::dynamic_pointer_cast<display3D::Context3D>(context3D_);
+}
+
 void Stage3D::nmeLoseContext() {
-  if (!context3D_) return;
-  context3D_->dispose();
+  auto ctx = nmeContext3D();
+  if (!ctx) return;
+  ctx->dispose();
   restorePending_ = true;
 }
 

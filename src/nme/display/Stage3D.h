@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,34 +14,43 @@ namespace nme::display {
 
 class Stage;
 
-// A GPU layer slot of the stage. requestContext3D creates the context,
-// stores it and dispatches "context3DCreate" before it returns; when no GPU
-// context can be made it dispatches an ErrorEvent "error" instead.
+// A GPU layer slot of the stage. It has no context until requestContext3D,
+// which creates the context through the installed factory (the GPU layer's,
+// see backend::gl::installGpuLayer), stores it and dispatches
+// "context3DCreate" before it returns; without a factory (or when the factory
+// fails) it dispatches an ErrorEvent "error".
 class Stage3D : public events::EventDispatcher {
   QN_OBJECT(Stage3D)
  public:
   explicit Stage3D(Stage* stage = nullptr);
-  ~Stage3D() override;
 
   double x = 0;
   double y = 0;
   bool visible = true;
 
-  std::shared_ptr<display3D::Context3D> get_context3D() const { return context3D_; }
-  // mode: "AUTO" or "SOFTWARE" (the same renderer here); the profile is not used.
+  rt::ObjectPtr get_context3D() const { return context3D_; }
+  // The context as the GPU layer's class (null for another kind of object).
+  std::shared_ptr<display3D::Context3D> nmeContext3D() const;
+  // Drops the context (after its disposal).
+  void nmeSetContext3D(rt::ObjectPtr context) { context3D_ = std::move(context); }
+  // mode: "AUTO" or "SOFTWARE" (one renderer serves both); the profile is not used.
   void requestContext3D(const std::string& mode = "AUTO", const std::string& profile = "baseline");
   Stage* nmeStage() const { return stage_; }
 
-  // Device loss, for tests and recovery paths: the context is disposed as a
-  // lost device leaves it (its driverInfo reads "Disposed", its resources are
-  // gone) and stays in context3D; the next frame of the GPU layer makes a new
-  // one and announces it with "context3DCreate".
+  // Device loss: the context is disposed as a lost device leaves it (its
+  // driverInfo reads "Disposed", its resources are gone) and stays in
+  // context3D; the GPU layer's next frame asks for a new one, which is
+  // announced with "context3DCreate".
   void nmeLoseContext();
   bool nmeRestorePending() const { return restorePending_; }
   void nmeRestoreContext();
 
+  // Made by the GPU layer: gives the context for a Stage3D and mode.
+  using ContextFactory = std::function<rt::ObjectPtr(Stage3D&, const std::string& mode)>;
+  static void setContextFactory(ContextFactory factory);
+
  private:
-  std::shared_ptr<display3D::Context3D> context3D_;
+  rt::ObjectPtr context3D_;
   Stage* stage_;
   bool restorePending_ = false;
 };

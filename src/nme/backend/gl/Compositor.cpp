@@ -10,17 +10,23 @@
 
 namespace nme::backend::gl {
 
+void installGpuLayer() {
+  display::Stage3D::setContextFactory([](display::Stage3D& owner, const std::string&) -> rt::ObjectPtr {
+    return std::make_shared<display3D::Context3D>(&owner);
+  });
+}
+
 void renderGpuLayers(display::Stage& stage) {
   for (const display::Stage3DPtr& s3d : stage.get_stage3Ds()) {
     if (s3d->nmeRestorePending()) s3d->nmeRestoreContext();
-    if (auto ctx = s3d->get_context3D()) ctx->nmeRunRenderMethod();
+    if (auto ctx = s3d->nmeContext3D()) ctx->nmeRunRenderMethod();
   }
 }
 
 std::vector<GpuLayer> gpuLayers(display::Stage& stage) {
   std::vector<GpuLayer> layers;
   for (const display::Stage3DPtr& s3d : stage.get_stage3Ds()) {
-    auto ctx = s3d->get_context3D();
+    auto ctx = s3d->nmeContext3D();
     if (!s3d->visible || !ctx) continue;
     RenderContext& rc = ctx->nmeRender();
     const std::vector<std::uint32_t>& frame = rc.presentedFrame();

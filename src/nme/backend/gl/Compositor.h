@@ -1,6 +1,8 @@
 #pragma once
 
-// The window back end's view of the GPU layer. Each frame, after
+// The window back end's view of the GPU layer. Once at start-up:
+//   installGpuLayer();                      // Stage3D.requestContext3D makes Context3Ds
+// Each frame, after
 // "enterFrame" and before the 2D pass:
 //   renderGpuLayers(stage);                 // contexts' render methods
 // and when composing the window, over the stage colour and under the
@@ -25,6 +27,8 @@ struct GpuLayer {
   const std::uint32_t* pixels = nullptr;
 };
 
+// Makes Stage3D.requestContext3D create GPU contexts.
+void installGpuLayer();
 // Announces the contexts lost on an earlier frame again, then runs the render
 // method of every Stage3D's context, in stage3Ds order.
 void renderGpuLayers(display::Stage& stage);
