@@ -8,7 +8,7 @@
 #include "rt/ClassInfo.h"
 #include "rt/Digest.h"
 #include "rt/Error.h"
-#include "rt/ErrorText.h"
+#include "support/TestUtil.h"
 #include "rt/Zlib.h"
 
 using qntest::errorOf;

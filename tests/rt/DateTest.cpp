@@ -8,7 +8,7 @@
 #include "rt/ClassInfo.h"
 #include "rt/Date.h"
 #include "rt/Error.h"
-#include "rt/ErrorText.h"
+#include "support/TestUtil.h"
 #include "rt/Reflect.h"
 
 using rt::Date;

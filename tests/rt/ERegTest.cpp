@@ -7,7 +7,7 @@
 #include "rt/ClassInfo.h"
 #include "rt/EReg.h"
 #include "rt/Error.h"
-#include "rt/ErrorText.h"
+#include "support/TestUtil.h"
 #include "rt/Function.h"
 #include "rt/Reflect.h"
 

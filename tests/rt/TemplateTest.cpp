@@ -12,6 +12,7 @@
 #include "rt/Record.h"
 #include "rt/Reflect.h"
 #include "rt/Xml.h"
+#include "support/TestUtil.h"
 
 using rt::Dynamic;
 using rt::Template;
@@ -31,12 +32,7 @@ std::string errorOf(std::string_view text, const Dynamic& context = Dynamic()) {
   return "(no error)";
 }
 
-std::string readFixture(const std::string& name) {
-  std::ifstream in(std::string(QN_FIXTURES_DIR) + "/rt/fmt/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string readFixture(const std::string& name) { return qntest::readFixture("rt/fmt/" + name); }
 
 class TemplateProbe : public rt::Object {
   QN_OBJECT(TemplateProbe)

@@ -1,4 +1,5 @@
 #include "rt/Xml.h"
+#include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -27,20 +28,10 @@ std::string errorOf(std::string_view text) {
 
 template <class F>
 std::string errorOfCall(F&& f) {
-  try {
-    f();
-  } catch (const rt::Error& e) {
-    return e.message();
-  }
-  return "(no error)";
+  return qntest::errorOf(f);
 }
 
-std::string readFixture(const std::string& name) {
-  std::ifstream in(std::string(QN_FIXTURES_DIR) + "/rt/fmt/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string readFixture(const std::string& name) { return qntest::readFixture("rt/fmt/" + name); }
 
 }  // namespace
 

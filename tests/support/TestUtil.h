@@ -1,6 +1,8 @@
 #pragma once
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "rt/Error.h"
@@ -15,6 +17,14 @@ inline std::string errorOf(const std::function<void()>& f) {
     return e.message();
   }
   return "(no error)";
+}
+
+// The bytes of tests/fixtures/<path>.
+inline std::string readFixture(const std::string& path) {
+  std::ifstream in(std::string(QN_FIXTURES_DIR) + "/" + path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
 }
 
 }  // namespace qntest

@@ -1,0 +1,17 @@
+# Lists every file under ASSETS_DIR into the source OUT that nme::Assets
+# reads. Run on every build; OUT is rewritten only when the list changed.
+file(GLOB_RECURSE files RELATIVE "${ASSETS_DIR}" "${ASSETS_DIR}/*")
+list(SORT files)
+set(body "")
+foreach(f IN LISTS files)
+  string(REPLACE "\"" "\\\"" f "${f}")
+  string(APPEND body "    \"assets/${f}\",\n")
+endforeach()
+set(text "// Generated at build time from the assets folder.\n#include \"nme/Assets.h\"\n\nnamespace nme {\n\nstd::span<const char* const> Assets::manifest() {\n  static const char* const paths[] = {\n${body}    nullptr};\n  return {paths, sizeof(paths) / sizeof(paths[0]) - 1};\n}\n\n}  // namespace nme\n")
+set(old "")
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" old)
+endif()
+if(NOT old STREQUAL text)
+  file(WRITE "${OUT}" "${text}")
+endif()

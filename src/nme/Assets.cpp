@@ -1,0 +1,98 @@
+#include "nme/Assets.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+#include "rt/Bind.h"
+#include "sys/Sys.h"
+#include "sys/io/File.h"
+
+namespace nme {
+namespace {
+
+std::mutex rootMutex;
+std::optional<std::string> rootOverride;
+
+bool inManifest(const std::string& id) {
+  auto m = Assets::manifest();
+  return std::find(m.begin(), m.end(), id) != m.end();
+}
+
+std::string lowerExtension(const std::string& id) {
+  auto slash = id.rfind('/');
+  auto dot = id.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string ext = id.substr(dot + 1);
+  for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return ext;
+}
+
+}  // namespace
+
+std::string Assets::typeOfPath(const std::string& id) {
+  static const std::vector<std::pair<std::vector<std::string>, const char*>> kinds = {
+      {{"ttf", "otf"}, Assets::FONT},
+      {{"png", "jpg", "jpeg", "gif", "bmp"}, Assets::IMAGE},
+      {{"wav", "ogg", "mp3", "flac"}, Assets::SOUND},
+      {{"txt", "sql", "svg", "xml", "html", "htm", "css", "js", "json", "lua", "md", "csv"}, Assets::TEXT},
+  };
+  std::string ext = lowerExtension(id);
+  for (const auto& [exts, type] : kinds)
+    if (std::find(exts.begin(), exts.end(), ext) != exts.end()) return type;
+  return Assets::BINARY;
+}
+
+std::string Assets::getRoot() {
+  std::lock_guard lock(rootMutex);
+  if (rootOverride) return *rootOverride;
+  std::string exe = sys::Sys::programPath();
+  return exe.substr(0, exe.rfind('/'));
+}
+
+void Assets::setRoot(const std::string& directory) {
+  std::lock_guard lock(rootMutex);
+  rootOverride = directory;
+}
+
+bool Assets::exists(const std::string& id) { return inManifest(id); }
+
+std::vector<std::string> Assets::list(const std::optional<std::string>& type) {
+  std::vector<std::string> out;
+  for (const char* id : manifest())
+    if (!type || *type == typeOfPath(id)) out.emplace_back(id);
+  return out;
+}
+
+std::optional<std::string> Assets::getType(const std::string& id) {
+  if (!inManifest(id)) return std::nullopt;
+  return typeOfPath(id);
+}
+
+std::optional<std::string> Assets::getPath(const std::string& id) {
+  if (!inManifest(id)) return std::nullopt;
+  return getRoot() + "/" + id;
+}
+
+std::optional<std::string> Assets::getText(const std::string& id) {
+  auto path = getPath(id);
+  if (!path) return std::nullopt;
+  return sys::io::File::getContent(*path);
+}
+
+utils::ByteArrayPtr Assets::getBytes(const std::string& id) {
+  auto path = getPath(id);
+  if (!path) return nullptr;
+  return std::make_shared<utils::ByteArray>(sys::io::File::getBytes(*path));
+}
+
+QN_REGISTER_CLASS(Assets, "nme.Assets", rt::Object) {
+  c.staticMethod("exists", &Assets::exists);
+  c.staticMethod("list", &Assets::list);
+  c.staticMethod("getType", &Assets::getType);
+  c.staticMethod("getPath", &Assets::getPath);
+  c.staticMethod("getText", &Assets::getText);
+  c.staticMethod("getBytes", &Assets::getBytes);
+}
+
+}  // namespace nme

@@ -1,0 +1,48 @@
+#include "nme/display/Bitmap.h"
+
+#include "nme/backend/render/Renderer.h"
+#include "nme/events/ReflectHelpers.h"
+
+namespace nme::display {
+
+Bitmap::Bitmap(const BitmapDataPtr& bitmapData, PixelSnapping pixelSnapping, bool smoothing)
+    : pixelSnapping(pixelSnapping), smoothing(smoothing), bitmapData_(bitmapData) {}
+
+BitmapDataPtr Bitmap::set_bitmapData(const BitmapDataPtr& b) {
+  bitmapData_ = b;
+  ++changes_;
+  nmeInvalidate();
+  return b;
+}
+
+geom::Rectangle Bitmap::nmeContentBounds(bool) {
+  if (!bitmapData_) return geom::Rectangle();
+  return geom::Rectangle(0, 0, bitmapData_->get_width(), bitmapData_->get_height());
+}
+
+bool Bitmap::nmeContentHit(double x, double y) {
+  return bitmapData_ && x >= 0 && y >= 0 && x < bitmapData_->get_width() && y < bitmapData_->get_height();
+}
+
+void Bitmap::nmeRenderContent(backend::render::RenderContext& ctx) {
+  if (bitmapData_) backend::render::drawBitmap(ctx, *bitmapData_, smoothing);
+}
+
+std::uint64_t Bitmap::nmeContentVersion() {
+  return DisplayObject::nmeContentVersion() + changes_ + (bitmapData_ ? bitmapData_->nmeVersion() : 0);
+}
+
+QN_REGISTER_CLASS(Bitmap, "nme.display.Bitmap", DisplayObject) {
+  using detail::argOr;
+  c.ctorFn(
+      [](rt::DynamicArgs a) -> rt::ObjectPtr {
+        return std::make_shared<Bitmap>(argOr<BitmapDataPtr>(a, 0, nullptr), argOr(a, 1, PixelSnapping::AUTO),
+                                        argOr(a, 2, false));
+      },
+      3);
+  c.prop("bitmapData", &Bitmap::get_bitmapData, &Bitmap::set_bitmapData);
+  c.field("pixelSnapping", &Bitmap::pixelSnapping);
+  c.field("smoothing", &Bitmap::smoothing);
+}
+
+}  // namespace nme::display

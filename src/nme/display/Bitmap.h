@@ -1,0 +1,31 @@
+#pragma once
+
+#include "nme/display/BitmapData.h"
+#include "nme/display/DisplayObject.h"
+
+namespace nme::display {
+
+class Bitmap : public DisplayObject {
+  QN_OBJECT(Bitmap)
+ public:
+  explicit Bitmap(const BitmapDataPtr& bitmapData = nullptr, PixelSnapping pixelSnapping = PixelSnapping::AUTO,
+                  bool smoothing = false);
+
+  BitmapDataPtr get_bitmapData() const { return bitmapData_; }
+  BitmapDataPtr set_bitmapData(const BitmapDataPtr& b);
+  PixelSnapping pixelSnapping;
+  bool smoothing;
+
+  geom::Rectangle nmeContentBounds(bool withStrokes) override;
+  bool nmeContentHit(double localX, double localY) override;
+  void nmeRenderContent(backend::render::RenderContext& ctx) override;
+  std::uint64_t nmeContentVersion() override;
+
+ private:
+  BitmapDataPtr bitmapData_;
+  std::uint64_t changes_ = 0;
+};
+
+using BitmapPtr = std::shared_ptr<Bitmap>;
+
+}  // namespace nme::display

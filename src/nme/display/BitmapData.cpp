@@ -1,0 +1,437 @@
+#include "nme/display/BitmapData.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include "nme/backend/render/Renderer.h"
+#include "nme/display/DisplayObject.h"
+#include "nme/events/ReflectHelpers.h"
+#include "rt/Error.h"
+
+namespace nme::display {
+
+namespace {
+
+constexpr int kMaxSide = 16384;
+
+inline std::uint32_t premultiply(std::uint32_t argb) {
+  std::uint32_t a = argb >> 24;
+  if (a == 255) return argb;
+  if (a == 0) return 0;
+  auto mul = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+  return (a << 24) | (mul((argb >> 16) & 0xFF) << 16) | (mul((argb >> 8) & 0xFF) << 8) | mul(argb & 0xFF);
+}
+
+inline std::uint32_t unpremultiply(std::uint32_t p) {
+  std::uint32_t a = p >> 24;
+  if (a == 255) return p;
+  if (a == 0) return 0;
+  auto div = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
+  return (a << 24) | (div((p >> 16) & 0xFF) << 16) | (div((p >> 8) & 0xFF) << 8) | div(p & 0xFF);
+}
+
+// The rectangle clipped to the bitmap, in whole pixels.
+struct PixelRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+PixelRect clipRect(const geom::Rectangle& r, int w, int h) {
+  PixelRect p;
+  p.x0 = std::clamp(static_cast<int>(std::floor(r.x)), 0, w);
+  p.y0 = std::clamp(static_cast<int>(std::floor(r.y)), 0, h);
+  p.x1 = std::clamp(static_cast<int>(std::floor(r.x + r.width)), 0, w);
+  p.y1 = std::clamp(static_cast<int>(std::floor(r.y + r.height)), 0, h);
+  return p;
+}
+
+void appendBytes(void* ctx, void* data, int size) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(ctx);
+  auto* p = static_cast<std::uint8_t*>(data);
+  out->insert(out->end(), p, p + size);
+}
+
+}  // namespace
+
+BitmapData::BitmapData(int width, int height, bool transparent, std::uint32_t fillColor)
+    : width_(width), height_(height), transparent_(transparent) {
+  if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide)
+    throw rt::Error("Invalid bitmap size " + std::to_string(width) + " x " + std::to_string(height));
+  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+    throw rt::Error("Out of memory for a bitmap of " + std::to_string(width) + " x " + std::to_string(height));
+  }
+  if (!transparent_) fillColor |= 0xFF000000u;
+  std::uint32_t p = premultiply(fillColor);
+  flushSurface();
+  for (int y = 0; y < height_; ++y) std::fill_n(row(y), width_, p);
+  cairo_surface_mark_dirty(surface_);
+}
+
+BitmapData::~BitmapData() {
+  if (surface_) cairo_surface_destroy(surface_);
+}
+
+int BitmapData::stride() const { return surface_ ? cairo_image_surface_get_stride(surface_) : 0; }
+
+std::uint32_t* BitmapData::row(int y) const {
+  return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface_) + static_cast<std::ptrdiff_t>(y) * stride());
+}
+
+void BitmapData::flushSurface() const {
+  if (surface_) cairo_surface_flush(surface_);
+}
+
+void BitmapData::nmeChanged() {
+  if (surface_) cairo_surface_mark_dirty(surface_);
+  ++version_;
+}
+
+std::shared_ptr<BitmapData> BitmapData::decode(const std::uint8_t* data, std::size_t size) {
+  if (!data || size == 0) throw rt::Error("Cannot decode image: no data");
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(std::min<std::size_t>(size, 0x7fffffff)), &w, &h,
+                                          &channels, 4);
+  if (!pixels) {
+    const char* why = stbi_failure_reason();
+    throw rt::Error(std::string("Cannot decode image: ") + (why ? why : "unknown format"));
+  }
+  std::shared_ptr<BitmapData> bmp;
+  try {
+    if (w < 1 || h < 1) throw rt::Error("Cannot decode image: empty image");
+    bmp = std::make_shared<BitmapData>(w, h, channels == 2 || channels == 4, 0);
+  } catch (...) {
+    stbi_image_free(pixels);
+    throw;
+  }
+  bmp->flushSurface();
+  for (int y = 0; y < h; ++y) {
+    std::uint32_t* out = bmp->row(y);
+    const stbi_uc* in = pixels + static_cast<std::size_t>(y) * w * 4;
+    for (int x = 0; x < w; ++x, in += 4) {
+      std::uint32_t argb = (std::uint32_t(in[3]) << 24) | (std::uint32_t(in[0]) << 16) | (std::uint32_t(in[1]) << 8) | in[2];
+      out[x] = premultiply(argb);
+    }
+  }
+  stbi_image_free(pixels);
+  bmp->nmeChanged();
+  return bmp;
+}
+
+std::shared_ptr<BitmapData> BitmapData::loadFromBytes(const std::shared_ptr<rt::Bytes>& bytes) {
+  if (!bytes) return nullptr;
+  try {
+    return decode(bytes->data.data(), bytes->data.size());
+  } catch (const rt::Error&) {
+    return nullptr;
+  }
+}
+
+std::shared_ptr<BitmapData> BitmapData::load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw rt::Error("Cannot read image file " + path);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  try {
+    return decode(bytes.data(), bytes.size());
+  } catch (const rt::Error& e) {
+    throw rt::Error(path + ": " + e.message());
+  }
+}
+
+geom::RectanglePtr BitmapData::get_rect() const { return std::make_shared<geom::Rectangle>(0, 0, width_, height_); }
+
+std::uint32_t BitmapData::getPixel32(int x, int y) const {
+  if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  flushSurface();
+  return unpremultiply(row(y)[x]);
+}
+
+std::uint32_t BitmapData::getPixel(int x, int y) const { return getPixel32(x, y) & 0xFFFFFF; }
+
+void BitmapData::setPixel32(int x, int y, std::uint32_t argb) {
+  if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  if (!transparent_) argb |= 0xFF000000u;
+  flushSurface();
+  row(y)[x] = premultiply(argb);
+  nmeChanged();
+}
+
+void BitmapData::setPixel(int x, int y, std::uint32_t rgb) {
+  if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  std::uint32_t a = getPixel32(x, y) & 0xFF000000u;
+  setPixel32(x, y, a | (rgb & 0xFFFFFF));
+}
+
+std::shared_ptr<rt::Bytes> BitmapData::getPixels(const geom::RectanglePtr& rect) const {
+  auto out = std::make_shared<rt::Bytes>();
+  if (!surface_) return out;
+  PixelRect r = clipRect(rect ? *rect : geom::Rectangle(0, 0, width_, height_), width_, height_);
+  if (r.empty()) return out;
+  flushSurface();
+  out->data.reserve(static_cast<std::size_t>(r.x1 - r.x0) * (r.y1 - r.y0) * 4);
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1; ++x) {
+      std::uint32_t p = unpremultiply(row(y)[x]);
+      out->data.insert(out->data.end(), {std::uint8_t(p >> 24), std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)});
+    }
+  return out;
+}
+
+void BitmapData::setPixels(const geom::RectanglePtr& rect, const std::shared_ptr<rt::Bytes>& bytes) {
+  if (!surface_ || !bytes) return;
+  PixelRect r = clipRect(rect ? *rect : geom::Rectangle(0, 0, width_, height_), width_, height_);
+  flushSurface();
+  std::size_t pos = 0;
+  const auto& d = bytes->data;
+  bool ended = false;
+  for (int y = r.y0; y < r.y1 && !ended; ++y)
+    for (int x = r.x0; x < r.x1; ++x) {
+      if (pos + 4 > d.size()) {
+        ended = true;
+        break;
+      }
+      std::uint32_t argb = (std::uint32_t(d[pos]) << 24) | (std::uint32_t(d[pos + 1]) << 16) |
+                           (std::uint32_t(d[pos + 2]) << 8) | d[pos + 3];
+      pos += 4;
+      if (!transparent_) argb |= 0xFF000000u;
+      row(y)[x] = premultiply(argb);
+    }
+  nmeChanged();
+  if (ended) throw rt::Error("End of file was encountered");
+}
+
+std::shared_ptr<rt::Bytes> BitmapData::getRGBAPixels() const {
+  auto out = std::make_shared<rt::Bytes>(static_cast<std::size_t>(width_) * height_ * 4);
+  if (!surface_) return out;
+  flushSurface();
+  std::uint8_t* o = out->data.data();
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x, o += 4) {
+      std::uint32_t p = unpremultiply(row(y)[x]);
+      o[0] = std::uint8_t(p >> 16);
+      o[1] = std::uint8_t(p >> 8);
+      o[2] = std::uint8_t(p);
+      o[3] = std::uint8_t(p >> 24);
+    }
+  return out;
+}
+
+void BitmapData::fillRect(const geom::RectanglePtr& rect, std::uint32_t argb) {
+  if (!surface_) return;
+  PixelRect r = clipRect(rt::deref(rect), width_, height_);
+  if (r.empty()) return;
+  if (!transparent_) argb |= 0xFF000000u;
+  std::uint32_t p = premultiply(argb);
+  flushSurface();
+  for (int y = r.y0; y < r.y1; ++y) std::fill(row(y) + r.x0, row(y) + r.x1, p);
+  nmeChanged();
+}
+
+void BitmapData::copyPixels(const std::shared_ptr<BitmapData>& source, const geom::RectanglePtr& sourceRect,
+                            const geom::PointPtr& destPoint, const std::shared_ptr<BitmapData>& alphaBitmapData,
+                            const geom::PointPtr& alphaPoint, bool mergeAlpha) {
+  const BitmapData& src = rt::deref(source);
+  if (!surface_ || !src.surface_) return;
+  geom::Rectangle sr = rt::deref(sourceRect);
+  int dx = static_cast<int>(std::floor(rt::deref(destPoint).x)), dy = static_cast<int>(std::floor(destPoint->y));
+  PixelRect s = clipRect(sr, src.width_, src.height_);
+  // Shift the destination by what the source clip cut off.
+  dx += s.x0 - static_cast<int>(std::floor(sr.x));
+  dy += s.y0 - static_cast<int>(std::floor(sr.y));
+  int w = s.x1 - s.x0, h = s.y1 - s.y0;
+  if (dx < 0) {
+    s.x0 -= dx;
+    w += dx;
+    dx = 0;
+  }
+  if (dy < 0) {
+    s.y0 -= dy;
+    h += dy;
+    dy = 0;
+  }
+  w = std::min(w, width_ - dx);
+  h = std::min(h, height_ - dy);
+  if (w <= 0 || h <= 0) return;
+  src.flushSurface();
+  flushSurface();
+  // Copy the source rows first: source and destination may be the same.
+  std::vector<std::uint32_t> buf(static_cast<std::size_t>(w) * h);
+  for (int y = 0; y < h; ++y) std::memcpy(&buf[static_cast<std::size_t>(y) * w], src.row(s.y0 + y) + s.x0, w * 4u);
+  const BitmapData* alpha = alphaBitmapData.get();
+  int ax = 0, ay = 0;
+  if (alpha) {
+    alpha->flushSurface();
+    ax = alphaPoint ? static_cast<int>(alphaPoint->x) : 0;
+    ay = alphaPoint ? static_cast<int>(alphaPoint->y) : 0;
+  }
+  for (int y = 0; y < h; ++y) {
+    std::uint32_t* out = row(dy + y) + dx;
+    const std::uint32_t* in = &buf[static_cast<std::size_t>(y) * w];
+    for (int x = 0; x < w; ++x) {
+      std::uint32_t p = in[x];
+      if (alpha) {
+        int px = ax + x, py = ay + y;
+        std::uint32_t m = (px >= 0 && py >= 0 && px < alpha->width_ && py < alpha->height_) ? (alpha->row(py)[px] >> 24) : 0;
+        auto mul = [m](std::uint32_t c) { return (c * m + 127) / 255; };
+        p = (mul(p >> 24) << 24) | (mul((p >> 16) & 0xFF) << 16) | (mul((p >> 8) & 0xFF) << 8) | mul(p & 0xFF);
+      }
+      if (mergeAlpha && transparent_) {
+        std::uint32_t inv = 255 - (p >> 24), d = out[x];
+        auto ch = [&](int shift) { return (((p >> shift) & 0xFF) + (((d >> shift) & 0xFF) * inv + 127) / 255) & 0xFF; };
+        out[x] = (ch(24) << 24) | (ch(16) << 16) | (ch(8) << 8) | ch(0);
+      } else if (!transparent_) {
+        if (mergeAlpha) {
+          std::uint32_t inv = 255 - (p >> 24), d = out[x];
+          auto ch = [&](int shift) { return (((p >> shift) & 0xFF) + (((d >> shift) & 0xFF) * inv + 127) / 255) & 0xFF; };
+          out[x] = 0xFF000000u | (ch(16) << 16) | (ch(8) << 8) | ch(0);
+        } else {
+          out[x] = unpremultiply(p) | 0xFF000000u;
+        }
+      } else {
+        out[x] = p;
+      }
+    }
+  }
+  nmeChanged();
+}
+
+void BitmapData::draw(const rt::Dynamic& source, const geom::MatrixPtr& matrix, const geom::ColorTransformPtr& ct,
+                      BlendMode blendMode, const geom::RectanglePtr& clipRect, bool smoothing) {
+  if (!surface_) return;
+  auto obj = source.as<DisplayObject>();
+  auto bmp = source.as<BitmapData>();
+  if (!obj && !bmp) rt::throwNullReference();
+  geom::Matrix m = matrix ? *matrix : geom::Matrix();
+  backend::render::drawInto(*this, obj.get(), bmp.get(), m, ct.get(), blendMode, clipRect.get(), smoothing);
+  nmeChanged();
+}
+
+void BitmapData::colorTransform(const geom::RectanglePtr& rect, const geom::ColorTransformPtr& ct) {
+  if (!surface_) return;
+  const geom::ColorTransform& t = rt::deref(ct);
+  PixelRect r = clipRect(rt::deref(rect), width_, height_);
+  flushSurface();
+  for (int y = r.y0; y < r.y1; ++y) {
+    std::uint32_t* p = row(y);
+    for (int x = r.x0; x < r.x1; ++x) {
+      std::uint32_t c = t.apply(unpremultiply(p[x]));
+      if (!transparent_) c |= 0xFF000000u;
+      p[x] = premultiply(c);
+    }
+  }
+  nmeChanged();
+}
+
+std::shared_ptr<BitmapData> BitmapData::clone() const {
+  auto b = std::make_shared<BitmapData>(width_, height_, transparent_, 0);
+  if (!surface_) {
+    b->dispose();
+    return b;
+  }
+  flushSurface();
+  b->flushSurface();
+  for (int y = 0; y < height_; ++y) std::memcpy(b->row(y), row(y), static_cast<std::size_t>(width_) * 4);
+  b->nmeChanged();
+  return b;
+}
+
+void BitmapData::dispose() {
+  if (surface_) cairo_surface_destroy(surface_);
+  surface_ = nullptr;
+  width_ = height_ = 0;
+  ++version_;
+}
+
+std::vector<std::uint8_t> BitmapData::encodeBytes(const std::string& format, int quality) const {
+  std::vector<std::uint8_t> out;
+  if (!surface_ || width_ == 0 || height_ == 0) throw rt::Error("Cannot encode an empty bitmap");
+  auto rgba = getRGBAPixels();
+  bool jpg = format == "jpg" || format == "jpeg";
+  int ok;
+  if (jpg) {
+    // JPEG has no alpha: RGB only.
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width_) * height_ * 3);
+    for (std::size_t i = 0, j = 0; i < rgb.size(); i += 3, j += 4) {
+      rgb[i] = rgba->data[j];
+      rgb[i + 1] = rgba->data[j + 1];
+      rgb[i + 2] = rgba->data[j + 2];
+    }
+    ok = stbi_write_jpg_to_func(appendBytes, &out, width_, height_, 3, rgb.data(), std::clamp(quality, 1, 100));
+  } else if (format == "png") {
+    ok = stbi_write_png_to_func(appendBytes, &out, width_, height_, 4, rgba->data.data(), width_ * 4);
+  } else {
+    throw rt::Error("Unknown image format: " + format);
+  }
+  if (!ok) throw rt::Error("Cannot encode the bitmap as " + format);
+  return out;
+}
+
+std::shared_ptr<rt::Bytes> BitmapData::encode(const geom::RectanglePtr& rect, const std::string& format,
+                                              int quality) const {
+  if (rect && !(rect->x == 0 && rect->y == 0 && rect->width == width_ && rect->height == height_)) {
+    PixelRect r = clipRect(*rect, width_, height_);
+    auto part = std::make_shared<BitmapData>(std::max(0, r.x1 - r.x0), std::max(0, r.y1 - r.y0), transparent_, 0);
+    auto self = std::const_pointer_cast<BitmapData>(std::static_pointer_cast<const BitmapData>(shared_from_this()));
+    part->copyPixels(self, rect, std::make_shared<geom::Point>(0, 0));
+    return std::make_shared<rt::Bytes>(part->encodeBytes(format, quality));
+  }
+  return std::make_shared<rt::Bytes>(encodeBytes(format, quality));
+}
+
+QN_REGISTER_CLASS(BitmapData, "nme.display.BitmapData", rt::Object) {
+  using detail::argOr;
+  c.ctorFn(
+      [](rt::DynamicArgs a) -> rt::ObjectPtr {
+        return std::make_shared<BitmapData>(argOr(a, 0, 0), argOr(a, 1, 0), argOr(a, 2, true),
+                                            argOr<std::uint32_t>(a, 3, 0xFFFFFFFF));
+      },
+      5);
+  c.prop("width", &BitmapData::get_width);
+  c.prop("height", &BitmapData::get_height);
+  c.prop("transparent", &BitmapData::get_transparent);
+  c.prop("rect", &BitmapData::get_rect);
+  c.method("getPixel", &BitmapData::getPixel);
+  c.method("getPixel32", &BitmapData::getPixel32);
+  c.method("setPixel", &BitmapData::setPixel);
+  c.method("setPixel32", &BitmapData::setPixel32);
+  c.method("getPixels", &BitmapData::getPixels);
+  c.method("setPixels", &BitmapData::setPixels);
+  c.method("getRGBAPixels", &BitmapData::getRGBAPixels);
+  c.method("fillRect", &BitmapData::fillRect);
+  c.methodFn("copyPixels", 6, [](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<BitmapData*>(o)->copyPixels(argOr<BitmapDataPtr>(a, 0, nullptr), argOr<geom::RectanglePtr>(a, 1, nullptr),
+                                            argOr<geom::PointPtr>(a, 2, nullptr), argOr<BitmapDataPtr>(a, 3, nullptr),
+                                            argOr<geom::PointPtr>(a, 4, nullptr), argOr(a, 5, false));
+    return rt::Dynamic();
+  });
+  c.methodFn("draw", 6, [](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<BitmapData*>(o)->draw(a.empty() ? rt::Dynamic() : a[0], argOr<geom::MatrixPtr>(a, 1, nullptr),
+                                      argOr<geom::ColorTransformPtr>(a, 2, nullptr), argOr(a, 3, BlendMode::NORMAL),
+                                      argOr<geom::RectanglePtr>(a, 4, nullptr), argOr(a, 5, false));
+    return rt::Dynamic();
+  });
+  c.method("colorTransform", &BitmapData::colorTransform);
+  c.method("clone", &BitmapData::clone);
+  c.method("lock", &BitmapData::lock);
+  c.method("unlock", &BitmapData::unlock);
+  c.method("dispose", &BitmapData::dispose);
+  c.methodFn("encode", 3, [](rt::Object* o, rt::DynamicArgs a) {
+    return rt::Dynamic(static_cast<BitmapData*>(o)->encode(argOr<geom::RectanglePtr>(a, 0, nullptr),
+                                                           argOr<std::string>(a, 1, "png"), argOr(a, 2, 90)));
+  });
+  c.staticMethod("loadFromBytes", &BitmapData::loadFromBytes);
+  c.staticMethod("load", &BitmapData::load);
+  detail::constants(c, {{"JPG", BitmapData::JPG}, {"PNG", BitmapData::PNG}});
+}
+
+}  // namespace nme::display

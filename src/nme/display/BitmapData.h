@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "nme/display/Enums.h"
+#include "nme/geom/ColorTransform.h"
+#include "nme/geom/Matrix.h"
+#include "nme/geom/Point.h"
+#include "nme/geom/Rectangle.h"
+#include "rt/Bytes.h"
+#include "rt/Object.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace nme::display {
+
+// Pixels in a cairo ARGB32 image surface (premultiplied storage). The API
+// speaks unpremultiplied 0xAARRGGBB; an opaque bitmap keeps alpha 0xFF.
+class BitmapData : public rt::Object {
+  QN_OBJECT(BitmapData)
+ public:
+  static constexpr const char* JPG = "jpg";
+  static constexpr const char* PNG = "png";
+
+  BitmapData(int width, int height, bool transparent = true, std::uint32_t fillColor = 0xFFFFFFFF);
+  ~BitmapData() override;
+
+  // Decodes PNG, JPEG, GIF (first frame) or BMP; throws a clear error when
+  // the bytes are no image it can read.
+  static std::shared_ptr<BitmapData> decode(const std::uint8_t* data, std::size_t size);
+  // As decode, but null when the bytes are no image.
+  static std::shared_ptr<BitmapData> loadFromBytes(const std::shared_ptr<rt::Bytes>& bytes);
+  // Reads and decodes an image file; throws on failure.
+  static std::shared_ptr<BitmapData> load(const std::string& path);
+
+  int get_width() const { return width_; }
+  int get_height() const { return height_; }
+  bool get_transparent() const { return transparent_; }
+  geom::RectanglePtr get_rect() const;
+
+  std::uint32_t getPixel(int x, int y) const;    // 0xRRGGBB
+  std::uint32_t getPixel32(int x, int y) const;  // 0xAARRGGBB
+  void setPixel(int x, int y, std::uint32_t rgb);
+  void setPixel32(int x, int y, std::uint32_t argb);
+  // Big-endian ARGB, four bytes a pixel, row by row over the rectangle.
+  std::shared_ptr<rt::Bytes> getPixels(const geom::RectanglePtr& rect) const;
+  void setPixels(const geom::RectanglePtr& rect, const std::shared_ptr<rt::Bytes>& bytes);
+  // Unpremultiplied R, G, B, A bytes of the whole bitmap, top row first.
+  std::shared_ptr<rt::Bytes> getRGBAPixels() const;
+  void fillRect(const geom::RectanglePtr& rect, std::uint32_t argb);
+  void copyPixels(const std::shared_ptr<BitmapData>& source, const geom::RectanglePtr& sourceRect,
+                  const geom::PointPtr& destPoint, const std::shared_ptr<BitmapData>& alphaBitmapData = nullptr,
+                  const geom::PointPtr& alphaPoint = nullptr, bool mergeAlpha = false);
+  // Renders a display object or another bitmap into this one.
+  void draw(const rt::Dynamic& source, const geom::MatrixPtr& matrix = nullptr,
+            const geom::ColorTransformPtr& colorTransform = nullptr, BlendMode blendMode = BlendMode::NORMAL,
+            const geom::RectanglePtr& clipRect = nullptr, bool smoothing = false);
+  void colorTransform(const geom::RectanglePtr& rect, const geom::ColorTransformPtr& ct);
+  std::shared_ptr<BitmapData> clone() const;
+  void lock() {}
+  void unlock(const geom::RectanglePtr& changeRect = nullptr) {}
+  // Frees the pixels; the bitmap is then 0 × 0.
+  void dispose();
+  // "png" or "jpg" (quality 1..100, default 90) of the given rectangle.
+  std::shared_ptr<rt::Bytes> encode(const geom::RectanglePtr& rect, const std::string& format, int quality = 90) const;
+  std::vector<std::uint8_t> encodeBytes(const std::string& format, int quality = 90) const;
+
+  // ---- platform internals
+  cairo_surface_t* nmeSurface() const { return surface_; }
+  // After writing into the surface directly.
+  void nmeChanged();
+  std::uint64_t nmeVersion() const { return version_; }
+  bool nmeDisposed() const { return surface_ == nullptr; }
+
+ private:
+  std::uint32_t* row(int y) const;
+  int stride() const;
+  void flushSurface() const;
+  int width_ = 0, height_ = 0;
+  bool transparent_ = true;
+  cairo_surface_t* surface_ = nullptr;
+  std::uint64_t version_ = 1;
+};
+
+using BitmapDataPtr = std::shared_ptr<BitmapData>;
+
+}  // namespace nme::display

@@ -1,0 +1,163 @@
+#include "nme/display/GraphicsData.h"
+
+#include "nme/display/BitmapData.h"
+#include "nme/display/Graphics.h"
+#include "nme/events/ReflectHelpers.h"
+
+namespace nme::display {
+
+void GraphicsSolidFill::nmeApply(Graphics& g) { g.beginFill(color, alpha); }
+
+void GraphicsEndFill::nmeApply(Graphics& g) { g.endFill(); }
+
+GraphicsGradientFill::GraphicsGradientFill(GradientType type, std::vector<std::uint32_t> colors,
+                                           std::vector<double> alphas, std::vector<double> ratios,
+                                           geom::MatrixPtr matrix, SpreadMethod spreadMethod,
+                                           InterpolationMethod interpolationMethod, double focalPointRatio)
+    : type(type), colors(std::move(colors)), alphas(std::move(alphas)), ratios(std::move(ratios)),
+      matrix(std::move(matrix)), spreadMethod(spreadMethod), interpolationMethod(interpolationMethod),
+      focalPointRatio(focalPointRatio) {}
+
+void GraphicsGradientFill::nmeApply(Graphics& g) {
+  g.beginGradientFill(type, colors, alphas, ratios, matrix, spreadMethod, interpolationMethod, focalPointRatio);
+}
+
+GraphicsBitmapFill::GraphicsBitmapFill(std::shared_ptr<BitmapData> bitmapData, geom::MatrixPtr matrix, bool repeat,
+                                       bool smooth)
+    : bitmapData(std::move(bitmapData)), matrix(std::move(matrix)), repeat(repeat), smooth(smooth) {}
+
+void GraphicsBitmapFill::nmeApply(Graphics& g) { g.beginBitmapFill(bitmapData, matrix, repeat, smooth); }
+
+GraphicsStroke::GraphicsStroke(double thickness, bool pixelHinting, LineScaleMode scaleMode, CapsStyle caps,
+                               JointStyle joints, double miterLimit, std::shared_ptr<IGraphicsData> fill)
+    : thickness(thickness), pixelHinting(pixelHinting), scaleMode(scaleMode), caps(caps), joints(joints),
+      miterLimit(miterLimit), fill(std::move(fill)) {}
+
+void GraphicsStroke::nmeApply(Graphics& g) {
+  std::optional<double> t;
+  if (!std::isnan(thickness)) t = thickness;
+  auto solid = std::dynamic_pointer_cast<GraphicsSolidFill>(fill);
+  g.lineStyle(t, solid ? solid->color : 0, solid ? solid->alpha : 1, pixelHinting, scaleMode, caps, joints, miterLimit);
+  if (auto gf = std::dynamic_pointer_cast<GraphicsGradientFill>(fill))
+    g.lineGradientStyle(gf->type, gf->colors, gf->alphas, gf->ratios, gf->matrix, gf->spreadMethod,
+                        gf->interpolationMethod, gf->focalPointRatio);
+  if (auto bf = std::dynamic_pointer_cast<GraphicsBitmapFill>(fill))
+    g.lineBitmapStyle(bf->bitmapData, bf->matrix, bf->repeat, bf->smooth);
+}
+
+GraphicsPath::GraphicsPath(std::vector<int> commands, std::vector<double> data, std::string winding)
+    : commands(std::move(commands)), data(std::move(data)), winding(std::move(winding)) {}
+
+void GraphicsPath::moveTo(double x, double y) {
+  commands.push_back(1);
+  data.insert(data.end(), {x, y});
+}
+void GraphicsPath::lineTo(double x, double y) {
+  commands.push_back(2);
+  data.insert(data.end(), {x, y});
+}
+void GraphicsPath::curveTo(double cx, double cy, double x, double y) {
+  commands.push_back(3);
+  data.insert(data.end(), {cx, cy, x, y});
+}
+void GraphicsPath::cubicCurveTo(double c1x, double c1y, double c2x, double c2y, double x, double y) {
+  commands.push_back(6);
+  data.insert(data.end(), {c1x, c1y, c2x, c2y, x, y});
+}
+void GraphicsPath::wideMoveTo(double x, double y) {
+  commands.push_back(4);
+  data.insert(data.end(), {0, 0, x, y});
+}
+void GraphicsPath::wideLineTo(double x, double y) {
+  commands.push_back(5);
+  data.insert(data.end(), {0, 0, x, y});
+}
+void GraphicsPath::nmeApply(Graphics& g) { g.drawPath(commands, data, winding); }
+
+using detail::argOr;
+
+QN_REGISTER_CLASS(IGraphicsData, "nme.display.IGraphicsData", rt::Object) {}
+
+QN_REGISTER_CLASS(GraphicsSolidFill, "nme.display.GraphicsSolidFill", IGraphicsData) {
+  c.ctorFn(
+      [](rt::DynamicArgs a) -> rt::ObjectPtr {
+        return std::make_shared<GraphicsSolidFill>(argOr<std::uint32_t>(a, 0, 0), argOr(a, 1, 1.0));
+      },
+      2);
+  c.field("color", &GraphicsSolidFill::color);
+  c.field("alpha", &GraphicsSolidFill::alpha);
+}
+
+QN_REGISTER_CLASS(GraphicsEndFill, "nme.display.GraphicsEndFill", IGraphicsData) { c.ctor<>(); }
+
+QN_REGISTER_CLASS(GraphicsGradientFill, "nme.display.GraphicsGradientFill", IGraphicsData) {
+  c.ctorFn(
+      [](rt::DynamicArgs a) -> rt::ObjectPtr {
+        return std::make_shared<GraphicsGradientFill>(
+            argOr(a, 0, GradientType::LINEAR), argOr<std::vector<std::uint32_t>>(a, 1, {}),
+            argOr<std::vector<double>>(a, 2, {}), argOr<std::vector<double>>(a, 3, {}),
+            argOr<geom::MatrixPtr>(a, 4, nullptr), argOr(a, 5, SpreadMethod::PAD),
+            argOr(a, 6, InterpolationMethod::RGB), argOr(a, 7, 0.0));
+      },
+      8);
+  c.field("type", &GraphicsGradientFill::type);
+  c.field("colors", &GraphicsGradientFill::colors);
+  c.field("alphas", &GraphicsGradientFill::alphas);
+  c.field("ratios", &GraphicsGradientFill::ratios);
+  c.field("matrix", &GraphicsGradientFill::matrix);
+  c.field("spreadMethod", &GraphicsGradientFill::spreadMethod);
+  c.field("interpolationMethod", &GraphicsGradientFill::interpolationMethod);
+  c.field("focalPointRatio", &GraphicsGradientFill::focalPointRatio);
+}
+
+QN_REGISTER_CLASS(GraphicsBitmapFill, "nme.display.GraphicsBitmapFill", IGraphicsData) {
+  c.ctorFn(
+      [](rt::DynamicArgs a) -> rt::ObjectPtr {
+        return std::make_shared<GraphicsBitmapFill>(argOr<std::shared_ptr<BitmapData>>(a, 0, nullptr),
+                                                    argOr<geom::MatrixPtr>(a, 1, nullptr), argOr(a, 2, true),
+                                                    argOr(a, 3, false));
+      },
+      4);
+  c.field("bitmapData", &GraphicsBitmapFill::bitmapData);
+  c.field("matrix", &GraphicsBitmapFill::matrix);
+  c.field("repeat", &GraphicsBitmapFill::repeat);
+  c.field("smooth", &GraphicsBitmapFill::smooth);
+}
+
+QN_REGISTER_CLASS(GraphicsStroke, "nme.display.GraphicsStroke", IGraphicsData) {
+  c.ctorFn(
+      [](rt::DynamicArgs a) -> rt::ObjectPtr {
+        return std::make_shared<GraphicsStroke>(
+            argOr(a, 0, double(NAN)), argOr(a, 1, false), argOr(a, 2, LineScaleMode::NORMAL),
+            argOr(a, 3, CapsStyle::ROUND), argOr(a, 4, JointStyle::ROUND), argOr(a, 5, 3.0),
+            argOr<std::shared_ptr<IGraphicsData>>(a, 6, nullptr));
+      },
+      7);
+  c.field("thickness", &GraphicsStroke::thickness);
+  c.field("pixelHinting", &GraphicsStroke::pixelHinting);
+  c.field("scaleMode", &GraphicsStroke::scaleMode);
+  c.field("caps", &GraphicsStroke::caps);
+  c.field("joints", &GraphicsStroke::joints);
+  c.field("miterLimit", &GraphicsStroke::miterLimit);
+  c.field("fill", &GraphicsStroke::fill);
+}
+
+QN_REGISTER_CLASS(GraphicsPath, "nme.display.GraphicsPath", IGraphicsData) {
+  c.ctorFn(
+      [](rt::DynamicArgs a) -> rt::ObjectPtr {
+        return std::make_shared<GraphicsPath>(argOr<std::vector<int>>(a, 0, {}), argOr<std::vector<double>>(a, 1, {}),
+                                              argOr<std::string>(a, 2, "evenOdd"));
+      },
+      3);
+  c.field("commands", &GraphicsPath::commands);
+  c.field("data", &GraphicsPath::data);
+  c.field("winding", &GraphicsPath::winding);
+  c.method("moveTo", &GraphicsPath::moveTo);
+  c.method("lineTo", &GraphicsPath::lineTo);
+  c.method("curveTo", &GraphicsPath::curveTo);
+  c.method("cubicCurveTo", &GraphicsPath::cubicCurveTo);
+  c.method("wideMoveTo", &GraphicsPath::wideMoveTo);
+  c.method("wideLineTo", &GraphicsPath::wideLineTo);
+}
+
+}  // namespace nme::display

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "nme/display/DisplayObject.h"
+#include "nme/display/Graphics.h"
+
+namespace nme::display {
+
+// Vector drawing without children or mouse events of its own.
+class Shape : public DisplayObject {
+  QN_OBJECT(Shape)
+ public:
+  Shape();
+
+  std::shared_ptr<Graphics> get_graphics() const { return graphics_; }
+
+  Graphics* nmeGraphics() override { return graphics_.get(); }
+  geom::Rectangle nmeContentBounds(bool withStrokes) override;
+  bool nmeContentHit(double localX, double localY) override;
+  void nmeRenderContent(backend::render::RenderContext& ctx) override;
+  std::uint64_t nmeContentVersion() override;
+
+ private:
+  std::shared_ptr<Graphics> graphics_;
+};
+
+using ShapePtr = std::shared_ptr<Shape>;
+
+}  // namespace nme::display

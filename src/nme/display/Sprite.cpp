@@ -1,0 +1,49 @@
+#include "nme/display/Sprite.h"
+
+#include "nme/backend/render/Renderer.h"
+#include "nme/display/Stage.h"
+#include "nme/events/ReflectHelpers.h"
+
+namespace nme::display {
+
+Sprite::Sprite() : graphics_(std::make_shared<Graphics>()) {}
+
+void Sprite::startDrag(bool lockCenter, const geom::RectanglePtr& bounds) {
+  Stage* s = nmeStage();
+  if (!s) {
+    auto c = Stage::current();
+    s = c.get();
+  }
+  if (s) s->nmeSetDrag(this, lockCenter, bounds);
+}
+
+void Sprite::stopDrag() {
+  if (Stage* s = nmeStage()) s->nmeClearDrag(this);
+  if (auto c = Stage::current()) c->nmeClearDrag(this);
+}
+
+geom::Rectangle Sprite::nmeContentBounds(bool withStrokes) { return graphics_->nmeBounds(withStrokes); }
+
+bool Sprite::nmeContentHit(double x, double y) { return graphics_->nmeHitTest(x, y); }
+
+void Sprite::nmeRenderContent(backend::render::RenderContext& ctx) { backend::render::drawGraphics(ctx, *graphics_); }
+
+std::uint64_t Sprite::nmeContentVersion() {
+  return DisplayObject::nmeContentVersion() + graphics_->nmeVersion() + graphics_->nmeBitmapVersions();
+}
+
+QN_REGISTER_CLASS(Sprite, "nme.display.Sprite", DisplayObjectContainer) {
+  c.ctor<>();
+  c.prop("graphics", &Sprite::get_graphics);
+  c.field("buttonMode", &Sprite::buttonMode);
+  c.field("useHandCursor", &Sprite::useHandCursor);
+  c.field("hitArea", &Sprite::hitArea);
+  c.field("dropTarget", &Sprite::dropTarget);
+  c.methodFn("startDrag", 2, [](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<Sprite*>(o)->startDrag(detail::argOr(a, 0, false), detail::argOr<geom::RectanglePtr>(a, 1, nullptr));
+    return rt::Dynamic();
+  });
+  c.method("stopDrag", &Sprite::stopDrag);
+}
+
+}  // namespace nme::display

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "nme/display/DisplayObjectContainer.h"
+#include "nme/display/Graphics.h"
+
+namespace nme::display {
+
+class Sprite : public DisplayObjectContainer {
+  QN_OBJECT(Sprite)
+ public:
+  Sprite();
+
+  std::shared_ptr<Graphics> get_graphics() const { return graphics_; }
+  bool buttonMode = false;
+  bool useHandCursor = true;
+  std::shared_ptr<Sprite> hitArea;
+
+  // Moves the sprite with the pointer until stopDrag, inside `bounds`
+  // (parent coordinates) when given.
+  void startDrag(bool lockCenter = false, const geom::RectanglePtr& bounds = nullptr);
+  void stopDrag();
+  DisplayObjectPtr dropTarget;
+
+  Graphics* nmeGraphics() override { return graphics_.get(); }
+  geom::Rectangle nmeContentBounds(bool withStrokes) override;
+  bool nmeContentHit(double localX, double localY) override;
+  void nmeRenderContent(backend::render::RenderContext& ctx) override;
+  std::uint64_t nmeContentVersion() override;
+
+ private:
+  std::shared_ptr<Graphics> graphics_;
+};
+
+using SpritePtr = std::shared_ptr<Sprite>;
+
+}  // namespace nme::display

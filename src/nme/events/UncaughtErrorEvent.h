@@ -1,0 +1,21 @@
+#pragma once
+
+#include "nme/events/ErrorEvent.h"
+
+namespace nme::events {
+
+class UncaughtErrorEvent : public ErrorEvent {
+  QN_OBJECT(UncaughtErrorEvent)
+ public:
+  static constexpr const char* UNCAUGHT_ERROR = "uncaughtError";
+
+  explicit UncaughtErrorEvent(std::string type = std::string(), bool bubbles = true, bool cancelable = true, std::string text = std::string(), int errorID = 0, rt::Dynamic error = rt::Dynamic());
+
+  rt::Dynamic error;
+
+  EventPtr clone() const override;
+};
+
+using UncaughtErrorEventPtr = std::shared_ptr<UncaughtErrorEvent>;
+
+}  // namespace nme::events

@@ -1,0 +1,179 @@
+#include "nme/utils/ByteArray.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "rt/Enum.h"
+#include "rt/ClassInfo.h"
+#include "rt/Reflect.h"
+#include "support/TestUtil.h"
+
+using nme::utils::ByteArray;
+using nme::utils::CompressionAlgorithm;
+
+namespace {
+
+constexpr const char* END_OF_FILE = "End of file was encountered";
+
+TEST(ByteArrayTest, NumbersRoundTripInBothByteOrders) {
+  for (const char* endian : {"bigEndian", "littleEndian"}) {
+    SCOPED_TRACE(endian);
+    ByteArray b;
+    b.set_endian(endian);
+    b.writeBoolean(true);
+    b.writeByte(-2);
+    b.writeByte(200);
+    b.writeShort(-12345);
+    b.writeShort(0xFFFE);
+    b.writeInt(-123456789);
+    b.writeUnsignedInt(0xFFFFFFF0u);
+    b.writeFloat(1.5);
+    b.writeDouble(-2.25e300);
+    EXPECT_EQ(b.get_length(), 1 + 1 + 1 + 2 + 2 + 4 + 4 + 4 + 8);
+    EXPECT_EQ(b.get_bytesAvailable(), 0);
+
+    b.set_position(0);
+    EXPECT_TRUE(b.readBoolean());
+    EXPECT_EQ(b.readByte(), -2);
+    EXPECT_EQ(b.readUnsignedByte(), 200);
+    EXPECT_EQ(b.readShort(), -12345);
+    EXPECT_EQ(b.readUnsignedShort(), 0xFFFE);
+    EXPECT_EQ(b.readInt(), -123456789);
+    EXPECT_EQ(b.readUnsignedInt(), 0xFFFFFFF0u);
+    EXPECT_EQ(b.readFloat(), 1.5);
+    EXPECT_EQ(b.readDouble(), -2.25e300);
+    EXPECT_EQ(b.get_bytesAvailable(), 0);
+  }
+}
+
+TEST(ByteArrayTest, ByteOrderDecidesTheLayout) {
+  ByteArray b;
+  EXPECT_EQ(b.get_endian(), "bigEndian");
+  b.writeInt(0x01020304);
+  b.set_endian("littleEndian");
+  b.writeInt(0x01020304);
+  EXPECT_EQ(b.data, (std::vector<std::uint8_t>{1, 2, 3, 4, 4, 3, 2, 1}));
+  // Anything but "littleEndian" means big-endian.
+  EXPECT_EQ(b.set_endian("middle"), "bigEndian");
+}
+
+TEST(ByteArrayTest, TextRoundTripsAsUtf8) {
+  ByteArray b;
+  b.writeUTF("héllo");
+  b.writeUTFBytes("wörld");
+  EXPECT_EQ(b.data[0], 0);
+  EXPECT_EQ(b.data[1], 6);  // bytes, not characters
+  b.set_position(0);
+  EXPECT_EQ(b.readUTF(), "héllo");
+  EXPECT_EQ(b.readUTFBytes(6), "wörld");
+  EXPECT_EQ(b.toString(), std::string("\0\6héllowörld", 14));
+  EXPECT_EQ(qntest::errorOf([&] { b.writeUTF(std::string(70000, 'x')); }), "UTF string too long");
+}
+
+TEST(ByteArrayTest, ReadsPastTheEndFailAndLeaveThePosition) {
+  ByteArray b;
+  b.writeShort(7);
+  b.set_position(1);
+  EXPECT_EQ(qntest::errorOf([&] { b.readShort(); }), END_OF_FILE);
+  EXPECT_EQ(b.get_position(), 1);
+  EXPECT_EQ(qntest::errorOf([&] { b.readUTFBytes(2); }), END_OF_FILE);
+  EXPECT_EQ(b.readUnsignedByte(), 7);
+  EXPECT_EQ(qntest::errorOf([&] { b.readByte(); }), END_OF_FILE);
+  // A position past the end reads nothing and writes there extend.
+  b.set_position(5);
+  EXPECT_EQ(b.get_bytesAvailable(), 0);
+  EXPECT_EQ(qntest::errorOf([&] { b.readBoolean(); }), END_OF_FILE);
+  b.writeByte(9);
+  EXPECT_EQ(b.data, (std::vector<std::uint8_t>{0, 7, 0, 0, 0, 9}));
+}
+
+TEST(ByteArrayTest, WritesOverwriteInPlaceAndLengthResizes) {
+  ByteArray b;
+  b.writeUTFBytes("abcdef");
+  b.set_position(2);
+  b.writeUTFBytes("XY");
+  EXPECT_EQ(b.toString(), "abXYef");
+  EXPECT_EQ(b.get_position(), 4);
+  b.set_length(3);
+  EXPECT_EQ(b.toString(), "abX");
+  b.set_length(5);
+  EXPECT_EQ(b.data, (std::vector<std::uint8_t>{'a', 'b', 'X', 0, 0}));
+  b.clear();
+  EXPECT_EQ(b.get_length(), 0);
+  EXPECT_EQ(b.get_position(), 0);
+}
+
+TEST(ByteArrayTest, BlockCopiesBetweenArraysAndIntoItself) {
+  auto src = std::make_shared<ByteArray>();
+  src->writeUTFBytes("0123456789");
+  auto dst = std::make_shared<ByteArray>();
+  dst->writeBytes(src, 2, 3);
+  dst->writeBytes(src, 8);
+  EXPECT_EQ(dst->toString(), "23489");
+  EXPECT_EQ(qntest::errorOf([&] { dst->writeBytes(src, 8, 5); }), "OutsideBounds");
+
+  src->set_position(6);
+  src->readBytes(dst, 1);  // all that is left, written at offset 1
+  EXPECT_EQ(dst->toString(), "26789");
+  EXPECT_EQ(src->get_bytesAvailable(), 0);
+
+  // Reading an array into itself past its end.
+  auto self = std::make_shared<ByteArray>();
+  self->writeUTFBytes("abc");
+  self->set_position(0);
+  self->readBytes(self, 2, 3);
+  EXPECT_EQ(self->toString(), "ababc");
+}
+
+TEST(ByteArrayTest, CompressRoundTripsAndRejectsDamage) {
+  ByteArray b;
+  std::string text(5000, 'q');
+  b.writeUTFBytes(text);
+  b.compress();
+  EXPECT_LT(b.get_length(), 100);
+  EXPECT_EQ(b.get_position(), b.get_length());
+  b.uncompress();
+  EXPECT_EQ(b.get_position(), 0);
+  EXPECT_EQ(b.readUTFBytes(5000), text);
+
+  ByteArray junk;
+  junk.writeUTFBytes("not a zlib stream");
+  EXPECT_NE(qntest::errorOf([&] { junk.uncompress(); }), "(no error)");
+  EXPECT_EQ(junk.toString(), "not a zlib stream");
+  EXPECT_EQ(qntest::errorOf([&] { junk.compress(CompressionAlgorithm::LZMA); }),
+            "Unsupported compression algorithm: LZMA");
+}
+
+TEST(ByteArrayTest, ReachableByNameAsScriptsUseIt) {
+  const rt::ClassInfo* cls = rt::Type::resolveClass("nme.utils.ByteArray");
+  ASSERT_NE(cls, nullptr);
+  rt::Dynamic b = rt::Type::createInstance(*cls, {});
+  EXPECT_EQ(rt::Reflect::field(b, "length").asInt(), 0);
+  EXPECT_EQ(rt::Reflect::field(b, "endian").asString(), "bigEndian");
+  rt::Reflect::field(b, "writeUnsignedInt")(0xDEADBEEFu);
+  rt::Reflect::setProperty(b, "position", 0);
+  EXPECT_EQ(rt::Reflect::field(b, "readUnsignedInt")().asFloat(), 0xDEADBEEFu);
+
+  rt::Reflect::field(b, "writeUTFBytes")(std::string(300, 'z'));
+  rt::Dynamic zlib = rt::EnumInfo::byName("nme.utils.CompressionAlgorithm")->createByName("ZLIB");
+  rt::Reflect::field(b, "compress")(zlib);
+  rt::Reflect::field(b, "uncompress")();  // zlib when not given
+  EXPECT_EQ(rt::Reflect::field(b, "length").asInt(), 304);
+
+  const rt::ClassInfo* endian = rt::Type::resolveClass("nme.utils.Endian");
+  ASSERT_NE(endian, nullptr);
+  EXPECT_EQ(rt::Reflect::field(endian->value(), "LITTLE_ENDIAN").asString(), "littleEndian");
+}
+
+TEST(ByteArrayTest, FromBytesTakesAPlainBuffer) {
+  auto plain = rt::Bytes::ofString("xyz");
+  auto b = ByteArray::fromBytes(plain);
+  EXPECT_EQ(b->toString(), "xyz");
+  EXPECT_EQ(b->get_position(), 0);
+  EXPECT_EQ(ByteArray::fromBytes(nullptr), nullptr);
+  // A byte array is a plain buffer too.
+  EXPECT_NE(rt::Dynamic(b).as<rt::Bytes>(), nullptr);
+}
+
+}  // namespace

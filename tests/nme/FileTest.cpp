@@ -1,0 +1,130 @@
+#include "nme/filesystem/File.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "rt/ClassInfo.h"
+#include "rt/Reflect.h"
+#include "support/TestUtil.h"
+
+namespace fs = std::filesystem;
+using nme::filesystem::File;
+
+namespace {
+
+// Sets environment variables for one test and puts them back afterwards.
+class EnvScope {
+ public:
+  void set(const char* name, const std::optional<std::string>& value) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  ~EnvScope() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second)
+        ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      else
+        ::unsetenv(it->first.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base = fs::temp_directory_path() / ("qn-file-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base);
+  }
+  void TearDown() override { fs::remove_all(base); }
+  fs::path base;
+};
+
+TEST_F(FileTest, DirectoriesHonourTheOverridesAndAreCreated) {
+  EnvScope env;
+  env.set("QN_STORAGE_DIR", (base / "store/").string());
+  env.set("QN_DOCUMENTS_DIR", (base / "docs").string());
+  EXPECT_EQ(File::get_applicationStorageDirectory()->get_nativePath(), (base / "store").string());
+  EXPECT_EQ(File::get_documentsDirectory()->get_nativePath(), (base / "docs").string());
+  EXPECT_TRUE(fs::is_directory(base / "store"));
+  EXPECT_TRUE(fs::is_directory(base / "docs"));
+
+  // Lua reads them by name.
+  const rt::ClassInfo* cls = rt::Type::resolveClass("nme.filesystem.File");
+  ASSERT_NE(cls, nullptr);
+  rt::Dynamic storage = rt::Reflect::field(cls->value(), "applicationStorageDirectory");
+  EXPECT_EQ(rt::Reflect::field(storage, "nativePath").asString(), (base / "store").string());
+}
+
+TEST_F(FileTest, DirectoriesFallBackToTheDesktopRules) {
+  EnvScope env;
+  env.set("QN_STORAGE_DIR", std::nullopt);
+  env.set("QN_DOCUMENTS_DIR", std::nullopt);
+  env.set("HOME", base.string());
+  env.set("XDG_CONFIG_HOME", std::nullopt);
+  env.set("XDG_DOCUMENTS_DIR", std::nullopt);
+  EXPECT_EQ(File::get_applicationStorageDirectory()->get_nativePath(), (base / ".config/quarnel").string());
+  EXPECT_EQ(File::get_documentsDirectory()->get_nativePath(), (base / "Documents").string());
+  EXPECT_TRUE(fs::is_directory(base / "Documents"));
+
+  env.set("XDG_CONFIG_HOME", (base / "cfg").string());
+  env.set("XDG_DOCUMENTS_DIR", (base / "Dokumente").string());
+  EXPECT_EQ(File::get_applicationStorageDirectory()->get_nativePath(), (base / "cfg/quarnel").string());
+  EXPECT_EQ(File::get_documentsDirectory()->get_nativePath(), (base / "Dokumente").string());
+
+  // Relative values are not paths the rules accept.
+  env.set("XDG_CONFIG_HOME", "relative/cfg");
+  env.set("QN_DOCUMENTS_DIR", "relative/docs");
+  EXPECT_EQ(File::get_applicationStorageDirectory()->get_nativePath(), (base / ".config/quarnel").string());
+  EXPECT_EQ(File::get_documentsDirectory()->get_nativePath(), (base / "Dokumente").string());
+}
+
+TEST_F(FileTest, PathPartsAndListing) {
+  fs::create_directories(base / "dir/sub");
+  std::ofstream(base / "dir/b.quarnel") << "x";
+  std::ofstream(base / "dir/a.txt") << "x";
+  File dir((base / "dir").string());
+  EXPECT_TRUE(dir.get_exists());
+  EXPECT_TRUE(dir.get_isDirectory());
+  EXPECT_EQ(dir.get_name(), "dir");
+  EXPECT_EQ(dir.get_extension(), std::nullopt);
+  EXPECT_EQ(dir.get_parent()->get_nativePath(), base.string());
+
+  std::vector<std::string> names;
+  for (const auto& f : dir.getDirectoryListing()) names.push_back(f->get_name());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.quarnel", "sub"}));
+
+  auto project = dir.resolvePath("b.quarnel");
+  EXPECT_EQ(project->get_nativePath(), (base / "dir/b.quarnel").string());
+  EXPECT_EQ(project->get_extension(), "quarnel");
+  EXPECT_FALSE(project->get_isDirectory());
+  EXPECT_EQ(dir.resolvePath("/etc")->get_nativePath(), "/etc");
+  EXPECT_FALSE(dir.resolvePath("missing")->get_exists());
+  EXPECT_NE(qntest::errorOf([&] { project->getDirectoryListing(); }), "(no error)");
+
+  File root("/");
+  EXPECT_EQ(root.get_parent(), nullptr);
+  EXPECT_EQ(root.resolvePath("tmp")->get_nativePath(), "/tmp");
+  EXPECT_EQ(File().get_parent(), nullptr);
+  EXPECT_FALSE(File().get_exists());
+  EXPECT_EQ(File("/a/b.tar.gz").get_extension(), "gz");
+}
+
+TEST_F(FileTest, ApplicationDirectoryHoldsTheProgram) {
+  auto dir = File::get_applicationDirectory();
+  EXPECT_TRUE(dir->get_isDirectory());
+  EXPECT_TRUE(fs::exists(fs::path(dir->get_nativePath()) / fs::read_symlink("/proc/self/exe").filename()));
+}
+
+}  // namespace
