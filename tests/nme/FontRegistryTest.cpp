@@ -93,10 +93,14 @@ TEST(FontRegistry, RegisteredFontsAreFoundByNameAndFamilyStyle) {
   EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](auto& n) { return n.name == "Body Text"; }));
 
   std::uint64_t g = r.generation();
-  EXPECT_TRUE(r.unregister("Body Text", false, false));
-  EXPECT_FALSE(r.unregister("Body Text", false, false));
+  EXPECT_FALSE(r.unregister("Body Text", FontRegistry::Style{true, false}));
+  EXPECT_TRUE(r.unregister("Body Text", FontRegistry::Style{false, false}));
+  EXPECT_FALSE(r.unregister("Body Text"));
   EXPECT_NE(r.generation(), g);
-  EXPECT_TRUE(r.unregister("DejaVu Sans Mono Bold", true, false));
+  TraceCapture trace;  // the warning of the now unknown name
+  EXPECT_EQ(r.font("Body Text", false, false, 12)->family(), "DejaVu Sans");
+  EXPECT_EQ(trace.lines.size(), 1u);
+  EXPECT_TRUE(r.unregister("DejaVu Sans Mono Bold"));
 }
 
 TEST(FontRegistry, BadFontDataIsAnError) {

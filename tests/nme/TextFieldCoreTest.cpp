@@ -76,10 +76,13 @@ TEST(TextFieldCore, ScrollLimitsFollowLineHeights) {
   EXPECT_EQ(t.host.log, std::vector<std::string>{"scroll"});
   t.f.setScrollV(16);  // unchanged: nothing reported
   EXPECT_EQ(t.host.log.size(), 1u);
-  // Removing text clamps the first line, and says so.
+  // Removing text clamps the first line; settling says so, once.
   t.f.setText("short");
   EXPECT_EQ(t.f.scrollV(), 1);
   EXPECT_EQ(t.f.maxScrollV(), 1);
+  EXPECT_EQ(t.host.log.size(), 1u);
+  t.f.settle();
+  t.f.settle();
   EXPECT_EQ(t.host.log.size(), 2u);
   // Horizontal limit without wrapping.
   t.f.setWidth(t.a * 3 + 4);

@@ -371,12 +371,11 @@ std::shared_ptr<SizedFont> FontRegistry::font(const std::string& name, bool bold
   return f;
 }
 
-FontDescription FontRegistry::addLocked(std::shared_ptr<Face> face, const std::string& name) {
+FontDescription FontRegistry::addLocked(std::shared_ptr<Face> face, const std::string& name, std::optional<Style> style) {
   FontDescription d;
   d.name = name.empty() ? face->ownName() : name;
-  d.bold = face->bold();
-  d.italic = face->italic();
-  // Registering the same name and style again replaces the old data.
+  d.bold = style ? style->bold : face->bold();
+  d.italic = style ? style->italic : face->italic();
   registered_.erase(std::remove_if(registered_.begin(), registered_.end(),
                                    [&](auto& e) {
                                      return sameName(e.first.name, d.name) && e.first.bold == d.bold &&
@@ -390,28 +389,33 @@ FontDescription FontRegistry::addLocked(std::shared_ptr<Face> face, const std::s
   return d;
 }
 
-FontDescription FontRegistry::registerData(std::vector<std::uint8_t> bytes, const std::string& name) {
+FontDescription FontRegistry::registerData(std::vector<std::uint8_t> bytes, const std::string& name,
+                                           std::optional<Style> style) {
   auto data = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
   auto face = Face::open(FaceSource{std::string(), data, 0});
   if (!face) throw rt::Error("Invalid font data");
   std::lock_guard lock(mutex_);
-  return addLocked(std::move(face), name);
+  return addLocked(std::move(face), name, style);
 }
 
-FontDescription FontRegistry::registerFile(const std::string& path, const std::string& name) {
+FontDescription FontRegistry::registerFile(const std::string& path, const std::string& name,
+                                           std::optional<Style> style) {
   auto face = Face::open(FaceSource{path, nullptr, 0});
   if (!face) throw rt::Error("Can't load font " + path);
   std::lock_guard lock(mutex_);
-  return addLocked(std::move(face), name);
+  return addLocked(std::move(face), name, style);
 }
 
-bool FontRegistry::unregister(const std::string& name, bool bold, bool italic) {
+bool FontRegistry::unregister(const std::string& name, std::optional<Style> style) {
   std::lock_guard lock(mutex_);
-  auto it = std::find_if(registered_.begin(), registered_.end(), [&](auto& e) {
-    return sameName(e.first.name, name) && e.first.bold == bold && e.first.italic == italic;
-  });
-  if (it == registered_.end()) return false;
-  registered_.erase(it);
+  std::size_t before = registered_.size();
+  registered_.erase(std::remove_if(registered_.begin(), registered_.end(),
+                                   [&](auto& e) {
+                                     return sameName(e.first.name, name) &&
+                                            (!style || (e.first.bold == style->bold && e.first.italic == style->italic));
+                                   }),
+                    registered_.end());
+  if (registered_.size() == before) return false;
   resolved_.clear();
   sized_.clear();
   ++generation_;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -83,12 +84,20 @@ class FontRegistry {
   // The font for a format's name and style at a pixel size (never null).
   std::shared_ptr<SizedFont> font(const std::string& name, bool bold, bool italic, double size);
 
-  // Registers font data; its name is `name` when given, else the face's
-  // own ("Family" or "Family Style"). Throws when the data is no font.
-  FontDescription registerData(std::vector<std::uint8_t> bytes, const std::string& name = std::string());
-  FontDescription registerFile(const std::string& path, const std::string& name = std::string());
-  // Removes the registered face of that name and style; false when none.
-  bool unregister(const std::string& name, bool bold, bool italic);
+  // Registers font data. It is known by `name` when given, else by the
+  // face's own ("Family" or "Family Style"), and by the face's style unless
+  // `style` says otherwise; registering the same name and style again
+  // replaces the data. Throws when the data is no font.
+  struct Style {
+    bool bold = false, italic = false;
+  };
+  FontDescription registerData(std::vector<std::uint8_t> bytes, const std::string& name = std::string(),
+                               std::optional<Style> style = std::nullopt);
+  FontDescription registerFile(const std::string& path, const std::string& name = std::string(),
+                               std::optional<Style> style = std::nullopt);
+  // Removes the registered font of that name and style (any style when
+  // none is given); false when there was none.
+  bool unregister(const std::string& name, std::optional<Style> style = std::nullopt);
 
   std::vector<FontDescription> registeredFonts() const;
   std::vector<FontDescription> deviceFonts() const;
@@ -108,7 +117,7 @@ class FontRegistry {
   };
   Resolved resolveLocked(const std::string& name, bool bold, bool italic);
   std::shared_ptr<Face> systemFaceLocked(const std::string& family, bool bold, bool italic, bool exactFamily);
-  FontDescription addLocked(std::shared_ptr<Face> face, const std::string& name);
+  FontDescription addLocked(std::shared_ptr<Face> face, const std::string& name, std::optional<Style> style);
 
   mutable std::mutex mutex_;
   std::uint64_t generation_ = 1;

@@ -275,7 +275,8 @@ void TextFieldCore::update() {
       }
     }
   }
-  setScroll(scrollV_, scrollH_, true);
+  // Quietly: update runs inside queries and drawing; settle reports it.
+  setScroll(scrollV_, scrollH_, false);
   updating_ = false;
 }
 
@@ -316,11 +317,21 @@ int TextFieldCore::scrollLimitH() {
 void TextFieldCore::setScroll(int v, int h, bool notify) {
   v = std::clamp(v, 1, scrollLimitV());
   h = std::clamp(h, 0, scrollLimitH());
-  if (v == scrollV_ && h == scrollH_) return;
-  scrollV_ = v;
-  scrollH_ = h;
-  markRepaint();
-  if (notify && host_) host_->afterScroll();
+  if (v != scrollV_ || h != scrollH_) {
+    scrollV_ = v;
+    scrollH_ = h;
+    markRepaint();
+  }
+  if (notify && (scrollV_ != reportedV_ || scrollH_ != reportedH_)) {
+    reportedV_ = scrollV_;
+    reportedH_ = scrollH_;
+    if (host_) host_->afterScroll();
+  }
+}
+
+void TextFieldCore::settle() {
+  update();
+  setScroll(scrollV_, scrollH_, true);
 }
 
 int TextFieldCore::scrollV() {
@@ -537,18 +548,18 @@ int TextFieldCore::wordEnd(int index) {
   return index;
 }
 
-void TextFieldCore::insertTyped(std::string text) {
+void TextFieldCore::insertTyped(std::string text, bool announced) {
   if (text.empty()) return;
-  if (host_ && !host_->beforeTextInput(text)) return;
+  if (host_ && !announced && !host_->beforeTextInput(text)) return;
   replaceRange(selectionBeginIndex(), selectionEndIndex(), text);
   anchor_ = caret_ = selectionEndIndex();
   if (host_) host_->afterChange();
   scrollToCaret();
 }
 
-void TextFieldCore::textInput(std::string_view text) {
+void TextFieldCore::textInput(std::string_view text, bool announced) {
   if (!editable) return;
-  insertTyped(filterInput(text));
+  insertTyped(filterInput(text), announced);
 }
 
 bool TextFieldCore::keyDown(const KeyInput& key) {

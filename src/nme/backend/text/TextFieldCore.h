@@ -149,15 +149,19 @@ class TextFieldCore {
 
   // Input (the owner checks focus). keyDown returns whether it acted.
   bool keyDown(const KeyInput& key);
-  void textInput(std::string_view text);
+  // Typed text; `announced` when its "textInput" went out already.
+  void textInput(std::string_view text, bool announced = false);
   void mouseDown(double x, double y, bool shift, int clickCount);
   void mouseMove(double x, double y);
   void mouseUp() { dragging_ = false; }
   bool dragging() const { return dragging_; }
   bool wheel(int delta);
 
-  // Brings layout, size and scrolling up to date; queries call it.
+  // Brings layout, size and scrolling up to date; queries call it. A first
+  // line that moved because the text shrank is reported by the next settle
+  // (or user action), never from inside a query.
   void update();
+  void settle();
   TextDocument& document() { return doc_; }
   TextLayout& layout() {
     update();
@@ -173,7 +177,7 @@ class TextFieldCore {
   std::uint32_t defaultId();
   void afterEdit(int begin, int end, int inserted);
   void replaceRange(int begin, int end, std::string_view text);
-  void insertTyped(std::string text);
+  void insertTyped(std::string text, bool announced = false);
   std::string filterInput(std::string_view text);
   void moveCaret(int index, bool extend);
   void scrollToCaret();
@@ -205,6 +209,7 @@ class TextFieldCore {
   double shiftX_ = 0;
   int anchor_ = 0, caret_ = 0;
   int scrollV_ = 1, scrollH_ = 0;
+  int reportedV_ = 1, reportedH_ = 0;  // as the host last heard
   double goalX_ = -1;  // x kept across vertical caret moves
   bool focused_ = false;
   bool dragging_ = false;

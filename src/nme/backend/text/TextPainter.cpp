@@ -13,7 +13,7 @@ namespace nme::backend::text {
 
 namespace {
 
-void setColor(cairo_t* cr, std::uint32_t rgb, double alpha = 1.0) {
+void plainColor(cairo_t* cr, std::uint32_t rgb, double alpha) {
   cairo_set_source_rgba(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, alpha);
 }
 
@@ -23,8 +23,14 @@ constexpr double SELECTION_ALPHA = 0.45;
 
 }  // namespace
 
-void paintTextField(cairo_t* cr, TextFieldCore& field) {
+void paintTextField(cairo_t* cr, TextFieldCore& field, const SetColor& colorSetter) {
   constexpr double G = TextFieldCore::GUTTER;
+  auto setColor = [&](cairo_t* c, std::uint32_t rgb, double alpha = 1.0) {
+    if (colorSetter)
+      colorSetter(rgb, alpha);
+    else
+      plainColor(c, rgb, alpha);
+  };
   field.update();
   TextLayout& layout = field.layout();
   TextDocument& doc = field.document();
