@@ -347,7 +347,7 @@ class ClassBuilder {
   };
 
   template <class... A, std::size_t... I>
-  static std::shared_ptr<Object> construct(DynamicArgs args, std::index_sequence<I...>) {
+  static std::shared_ptr<Object> construct([[maybe_unused]] DynamicArgs args, std::index_sequence<I...>) {
     return std::make_shared<T>(argAt<A>(args, I)...);
   }
 
