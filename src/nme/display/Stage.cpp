@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "nme/backend/render/Renderer.h"
+#include "nme/display/Loader.h"
 #include "nme/display/Sprite.h"
 #include "nme/events/FocusEvent.h"
 #include "nme/events/KeyboardEvent.h"
@@ -165,7 +166,10 @@ void Stage::nmeBroadcast(const events::EventPtr& event) {
   for (auto& t : targets) t->nmeDispatchLocal(event);
 }
 
-void Stage::nmeEnterFrame() { nmeBroadcast(std::make_shared<events::Event>(events::Event::ENTER_FRAME)); }
+void Stage::nmeEnterFrame() {
+  Loader::nmeRunPending();
+  nmeBroadcast(std::make_shared<events::Event>(events::Event::ENTER_FRAME));
+}
 
 void Stage::nmeRender(cairo_t* cr) {
   if (renderPending_) {
