@@ -471,6 +471,29 @@ std::uint64_t Graphics::nmeBitmapVersions() const {
   return v;
 }
 
+namespace {
+
+// Scripts' gradient and bitmap arguments, shared by fills and line styles.
+template <auto method>
+rt::Dynamic gradientCall(rt::Object* o, rt::DynamicArgs a) {
+  using detail::argOr;
+  (static_cast<Graphics*>(o)->*method)(argOr(a, 0, GradientType::LINEAR), argOr<std::vector<std::uint32_t>>(a, 1, {}),
+                                       argOr<std::vector<double>>(a, 2, {}), argOr<std::vector<double>>(a, 3, {}),
+                                       argOr<geom::MatrixPtr>(a, 4, nullptr), argOr(a, 5, SpreadMethod::PAD),
+                                       argOr(a, 6, InterpolationMethod::RGB), argOr(a, 7, 0.0));
+  return rt::Dynamic();
+}
+
+template <auto method>
+rt::Dynamic bitmapCall(rt::Object* o, rt::DynamicArgs a) {
+  using detail::argOr;
+  (static_cast<Graphics*>(o)->*method)(argOr<std::shared_ptr<BitmapData>>(a, 0, nullptr),
+                                       argOr<geom::MatrixPtr>(a, 1, nullptr), argOr(a, 2, true), argOr(a, 3, false));
+  return rt::Dynamic();
+}
+
+}  // namespace
+
 QN_REGISTER_CLASS(Graphics, "nme.display.Graphics", rt::Object) {
   using detail::argOr;
   c.method("clear", &Graphics::clear);
@@ -482,38 +505,14 @@ QN_REGISTER_CLASS(Graphics, "nme.display.Graphics", rt::Object) {
                                          argOr(a, 6, JointStyle::ROUND), argOr(a, 7, 3.0));
     return rt::Dynamic();
   });
-  c.methodFn("lineGradientStyle", 8, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<Graphics*>(o)->lineGradientStyle(
-        argOr(a, 0, GradientType::LINEAR), argOr<std::vector<std::uint32_t>>(a, 1, {}),
-        argOr<std::vector<double>>(a, 2, {}), argOr<std::vector<double>>(a, 3, {}),
-        argOr<geom::MatrixPtr>(a, 4, nullptr), argOr(a, 5, SpreadMethod::PAD), argOr(a, 6, InterpolationMethod::RGB),
-        argOr(a, 7, 0.0));
-    return rt::Dynamic();
-  });
-  c.methodFn("lineBitmapStyle", 4, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<Graphics*>(o)->lineBitmapStyle(argOr<std::shared_ptr<BitmapData>>(a, 0, nullptr),
-                                               argOr<geom::MatrixPtr>(a, 1, nullptr), argOr(a, 2, true),
-                                               argOr(a, 3, false));
-    return rt::Dynamic();
-  });
+  c.methodFn("lineGradientStyle", 8, gradientCall<&Graphics::lineGradientStyle>);
+  c.methodFn("lineBitmapStyle", 4, bitmapCall<&Graphics::lineBitmapStyle>);
   c.methodFn("beginFill", 2, [](rt::Object* o, rt::DynamicArgs a) {
     static_cast<Graphics*>(o)->beginFill(argOr<std::uint32_t>(a, 0, 0), argOr(a, 1, 1.0));
     return rt::Dynamic();
   });
-  c.methodFn("beginGradientFill", 8, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<Graphics*>(o)->beginGradientFill(
-        argOr(a, 0, GradientType::LINEAR), argOr<std::vector<std::uint32_t>>(a, 1, {}),
-        argOr<std::vector<double>>(a, 2, {}), argOr<std::vector<double>>(a, 3, {}),
-        argOr<geom::MatrixPtr>(a, 4, nullptr), argOr(a, 5, SpreadMethod::PAD), argOr(a, 6, InterpolationMethod::RGB),
-        argOr(a, 7, 0.0));
-    return rt::Dynamic();
-  });
-  c.methodFn("beginBitmapFill", 4, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<Graphics*>(o)->beginBitmapFill(argOr<std::shared_ptr<BitmapData>>(a, 0, nullptr),
-                                               argOr<geom::MatrixPtr>(a, 1, nullptr), argOr(a, 2, true),
-                                               argOr(a, 3, false));
-    return rt::Dynamic();
-  });
+  c.methodFn("beginGradientFill", 8, gradientCall<&Graphics::beginGradientFill>);
+  c.methodFn("beginBitmapFill", 4, bitmapCall<&Graphics::beginBitmapFill>);
   c.method("endFill", &Graphics::endFill);
   c.method("moveTo", &Graphics::moveTo);
   c.method("lineTo", &Graphics::lineTo);

@@ -1,6 +1,5 @@
 #include "nme/display/Sprite.h"
 
-#include "nme/backend/render/Renderer.h"
 #include "nme/display/Stage.h"
 #include "nme/events/ReflectHelpers.h"
 
@@ -20,16 +19,6 @@ void Sprite::startDrag(bool lockCenter, const geom::RectanglePtr& bounds) {
 void Sprite::stopDrag() {
   if (Stage* s = nmeStage()) s->nmeClearDrag(this);
   if (auto c = Stage::current()) c->nmeClearDrag(this);
-}
-
-geom::Rectangle Sprite::nmeContentBounds(bool withStrokes) { return graphics_->nmeBounds(withStrokes); }
-
-bool Sprite::nmeContentHit(double x, double y) { return graphics_->nmeHitTest(x, y); }
-
-void Sprite::nmeRenderContent(backend::render::RenderContext& ctx) { backend::render::drawGraphics(ctx, *graphics_); }
-
-std::uint64_t Sprite::nmeContentVersion() {
-  return DisplayObject::nmeContentVersion() + graphics_->nmeVersion() + graphics_->nmeBitmapVersions();
 }
 
 QN_REGISTER_CLASS(Sprite, "nme.display.Sprite", DisplayObjectContainer) {

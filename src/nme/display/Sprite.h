@@ -22,10 +22,6 @@ class Sprite : public DisplayObjectContainer {
   DisplayObjectPtr dropTarget;
 
   Graphics* nmeGraphics() override { return graphics_.get(); }
-  geom::Rectangle nmeContentBounds(bool withStrokes) override;
-  bool nmeContentHit(double localX, double localY) override;
-  void nmeRenderContent(backend::render::RenderContext& ctx) override;
-  std::uint64_t nmeContentVersion() override;
 
  private:
   std::shared_ptr<Graphics> graphics_;

@@ -179,16 +179,6 @@ void Stage::nmeRender(cairo_t* cr) {
   backend::render::renderStage(*this, cr);
 }
 
-geom::Rectangle Stage::nmeContentBounds(bool withStrokes) { return graphics_->nmeBounds(withStrokes); }
-
-bool Stage::nmeContentHit(double x, double y) { return graphics_->nmeHitTest(x, y); }
-
-void Stage::nmeRenderContent(backend::render::RenderContext& ctx) { backend::render::drawGraphics(ctx, *graphics_); }
-
-std::uint64_t Stage::nmeContentVersion() {
-  return DisplayObject::nmeContentVersion() + graphics_->nmeVersion() + graphics_->nmeBitmapVersions();
-}
-
 // ---- input
 
 void Stage::nmeHandleInput(const backend::InputEvent& in) {

@@ -1,6 +1,7 @@
 #include "nme/geom/Matrix3D.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "nme/events/ReflectHelpers.h"
@@ -267,45 +268,35 @@ void Matrix3D::copyRawDataTo(Raw& v, int index, bool transposed) const {
   }
 }
 
-void Matrix3D::copyColumnFrom(int column, const Vector3DPtr& v) {
+namespace {
+// The raw indexes of column or row k (k in 0..3, else an error).
+std::array<int, 4> lane(bool column, int k) {
+  if (k < 0 || k > 3)
+    throw rt::Error(std::string(column ? "Column " : "Row ") + std::to_string(k) + " out of bounds [0..3]");
+  return column ? std::array<int, 4>{k * 4, k * 4 + 1, k * 4 + 2, k * 4 + 3} : std::array<int, 4>{k, 4 + k, 8 + k, 12 + k};
+}
+
+void laneFrom(Matrix3D::Raw& m, bool column, int k, const Vector3DPtr& v) {
   const Vector3D& p = rt::deref(v);
-  if (column < 0 || column > 3) throw rt::Error("Column " + std::to_string(column) + " out of bounds [0..3]");
-  Raw& m = *raw_;
-  m[column * 4] = p.x;
-  m[column * 4 + 1] = p.y;
-  m[column * 4 + 2] = p.z;
-  m[column * 4 + 3] = p.w;
+  auto i = lane(column, k);
+  m[i[0]] = p.x;
+  m[i[1]] = p.y;
+  m[i[2]] = p.z;
+  m[i[3]] = p.w;
 }
 
-void Matrix3D::copyColumnTo(int column, const Vector3DPtr& v) const {
+void laneTo(const Matrix3D::Raw& m, bool column, int k, const Vector3DPtr& v) {
   Vector3D& p = rt::deref(v);
-  if (column < 0 || column > 3) throw rt::Error("Column " + std::to_string(column) + " out of bounds [0..3]");
-  const Raw& m = *raw_;
-  p.x = m[column * 4];
-  p.y = m[column * 4 + 1];
-  p.z = m[column * 4 + 2];
-  p.w = m[column * 4 + 3];
+  auto i = lane(column, k);
+  p.setTo(m[i[0]], m[i[1]], m[i[2]]);
+  p.w = m[i[3]];
 }
+}  // namespace
 
-void Matrix3D::copyRowFrom(int row, const Vector3DPtr& v) {
-  const Vector3D& p = rt::deref(v);
-  if (row < 0 || row > 3) throw rt::Error("Row " + std::to_string(row) + " out of bounds [0..3]");
-  Raw& m = *raw_;
-  m[row] = p.x;
-  m[4 + row] = p.y;
-  m[8 + row] = p.z;
-  m[12 + row] = p.w;
-}
-
-void Matrix3D::copyRowTo(int row, const Vector3DPtr& v) const {
-  Vector3D& p = rt::deref(v);
-  if (row < 0 || row > 3) throw rt::Error("Row " + std::to_string(row) + " out of bounds [0..3]");
-  const Raw& m = *raw_;
-  p.x = m[row];
-  p.y = m[4 + row];
-  p.z = m[8 + row];
-  p.w = m[12 + row];
-}
+void Matrix3D::copyColumnFrom(int column, const Vector3DPtr& v) { laneFrom(*raw_, true, column, v); }
+void Matrix3D::copyColumnTo(int column, const Vector3DPtr& v) const { laneTo(*raw_, true, column, v); }
+void Matrix3D::copyRowFrom(int row, const Vector3DPtr& v) { laneFrom(*raw_, false, row, v); }
+void Matrix3D::copyRowTo(int row, const Vector3DPtr& v) const { laneTo(*raw_, false, row, v); }
 
 std::vector<Vector3DPtr> Matrix3D::decompose(int style) const {
   Raw m = *raw_;
