@@ -172,3 +172,23 @@ TEST(BitmapData, DecodesBmpAndGif) {
   EXPECT_EQ(g->get_width(), 1);
   EXPECT_EQ(g->getPixel32(0, 0) >> 24, 0u);
 }
+
+TEST(BitmapData, ChannelsScrollFloodFillAndColourBounds) {
+  auto b = std::make_shared<BitmapData>(6, 6, true, 0xFF000000);
+  auto src = std::make_shared<BitmapData>(2, 2, true, 0xFF00AA00);
+  b->copyChannel(src, R(0, 0, 2, 2), P(1, 1), 2, 1);  // green into red
+  EXPECT_EQ(b->getPixel32(1, 1), 0xFFAA0000u);
+  EXPECT_EQ(b->getColorBoundsRect(0x00FF0000, 0x00AA0000)->toString(), Rectangle(1, 1, 2, 2).toString());
+  EXPECT_EQ(b->getColorBoundsRect(0xFFFFFFFF, 0xFF000000, false)->toString(), Rectangle(1, 1, 2, 2).toString());
+  b->scroll(2, 0);
+  EXPECT_EQ(b->getPixel32(3, 1), 0xFFAA0000u);
+  // The red block is an island: the black around it is one area.
+  b->floodFill(0, 0, 0xFF0000FF);
+  EXPECT_EQ(b->getPixel32(5, 5), 0xFF0000FFu);
+  EXPECT_EQ(b->getPixel32(3, 1), 0xFFAA0000u);
+  auto v = b->getVector(R(3, 1, 2, 1));
+  EXPECT_EQ(v, (std::vector<std::uint32_t>{0xFFAA0000u, 0xFFAA0000u}));
+  b->setVector(R(0, 0, 1, 1), {0xFF123456u});
+  EXPECT_EQ(b->getPixel32(0, 0), 0xFF123456u);
+  EXPECT_EQ(qntest::errorOf([&] { b->setVector(R(0, 0, 2, 2), {0u}); }), "The pixel list is too short");
+}

@@ -125,6 +125,21 @@ TEST_F(Input, MouseEnabledAndMouseChildrenChooseTheTarget) {
             (std::vector<std::string>{"button", "panel", "stage", "panel", "panel", "stage", "panel", "stage"}));
 }
 
+TEST_F(Input, HitAreaDecidesWhereASpriteIsHit) {
+  auto area = box(0, 0, 10, 10, "area");
+  area->set_x(300);
+  area->set_y(200);
+  button->hitArea = area;  // stage 300..310 x 200..210, away from the button's own drawing
+  std::vector<std::string> targets;
+  stage->addEventListener(MouseEvent::MOUSE_DOWN,
+                          [&](Event& e) { targets.push_back(e.targetAs<DisplayObject>()->get_name()); });
+  stage->nmeHandleInput(mouse(InputEvent::Type::MouseDown, 150, 100));
+  stage->nmeHandleInput(mouse(InputEvent::Type::MouseDown, 305, 205));
+  EXPECT_EQ(targets, (std::vector<std::string>{"panel", "button"}));
+  EXPECT_TRUE(button->willTrigger(MouseEvent::MOUSE_DOWN));  // through the stage
+  EXPECT_FALSE(area->willTrigger(MouseEvent::MOUSE_DOWN));
+}
+
 TEST_F(Input, OverOutAndRollEvents) {
   std::vector<std::string> log;
   for (auto& o : std::vector<DisplayObjectPtr>{panel, button})

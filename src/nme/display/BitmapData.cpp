@@ -334,6 +334,87 @@ void BitmapData::colorTransform(const geom::RectanglePtr& rect, const geom::Colo
   nmeChanged();
 }
 
+void BitmapData::copyChannel(const std::shared_ptr<BitmapData>& source, const geom::RectanglePtr& sourceRect,
+                             const geom::PointPtr& destPoint, int sourceChannel, int destChannel) {
+  const BitmapData& src = rt::deref(source);
+  auto shiftOf = [](int channel) { return channel == 1 ? 16 : channel == 2 ? 8 : channel == 4 ? 0 : channel == 8 ? 24 : -1; };
+  int from = shiftOf(sourceChannel), to = shiftOf(destChannel);
+  if (!surface_ || !src.surface_ || from < 0 || to < 0) return;
+  PixelRect r = clipRect(rt::deref(sourceRect), src.width_, src.height_);
+  int dx = static_cast<int>(rt::deref(destPoint).x) - r.x0, dy = static_cast<int>(destPoint->y) - r.y0;
+  std::vector<std::uint32_t> values;
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1; ++x) values.push_back((src.getPixel32(x, y) >> from) & 0xFF);
+  std::size_t i = 0;
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1; ++x, ++i) {
+      int tx = x + dx, ty = y + dy;
+      if (tx < 0 || ty < 0 || tx >= width_ || ty >= height_) continue;
+      std::uint32_t p = getPixel32(tx, ty);
+      p = (p & ~(0xFFu << to)) | (values[i] << to);
+      setPixel32(tx, ty, p);
+    }
+}
+
+void BitmapData::scroll(int x, int y) {
+  if (!surface_ || (x == 0 && y == 0)) return;
+  auto self = std::static_pointer_cast<BitmapData>(shared_from_this());
+  copyPixels(self, get_rect(), std::make_shared<geom::Point>(x, y));
+}
+
+void BitmapData::floodFill(int x, int y, std::uint32_t argb) {
+  if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  if (!transparent_) argb |= 0xFF000000u;
+  flushSurface();
+  std::uint32_t target = row(y)[x], fill = premultiply(argb);
+  if (target == fill) return;
+  std::vector<std::pair<int, int>> todo{{x, y}};
+  while (!todo.empty()) {
+    auto [px, py] = todo.back();
+    todo.pop_back();
+    if (px < 0 || py < 0 || px >= width_ || py >= height_ || row(py)[px] != target) continue;
+    row(py)[px] = fill;
+    todo.insert(todo.end(), {{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}});
+  }
+  nmeChanged();
+}
+
+geom::RectanglePtr BitmapData::getColorBoundsRect(std::uint32_t mask, std::uint32_t color, bool findColor) const {
+  int x0 = width_, y0 = height_, x1 = -1, y1 = -1;
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x) {
+      bool match = (getPixel32(x, y) & mask) == (color & mask);
+      if (match != findColor) continue;
+      x0 = std::min(x0, x);
+      y0 = std::min(y0, y);
+      x1 = std::max(x1, x);
+      y1 = std::max(y1, y);
+    }
+  if (x1 < 0) return std::make_shared<geom::Rectangle>();
+  return std::make_shared<geom::Rectangle>(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
+std::vector<std::uint32_t> BitmapData::getVector(const geom::RectanglePtr& rect) const {
+  std::vector<std::uint32_t> out;
+  if (!surface_) return out;
+  PixelRect r = clipRect(rect ? *rect : geom::Rectangle(0, 0, width_, height_), width_, height_);
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1; ++x) out.push_back(getPixel32(x, y));
+  return out;
+}
+
+void BitmapData::setVector(const geom::RectanglePtr& rect, const std::vector<std::uint32_t>& pixels) {
+  if (!surface_) return;
+  PixelRect r = clipRect(rect ? *rect : geom::Rectangle(0, 0, width_, height_), width_, height_);
+  flushSurface();
+  std::size_t i = 0;
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1 && i < pixels.size(); ++x, ++i)
+      row(y)[x] = premultiply(transparent_ ? pixels[i] : pixels[i] | 0xFF000000u);
+  nmeChanged();
+  if (i < static_cast<std::size_t>(r.x1 - r.x0) * (r.y1 - r.y0)) throw rt::Error("The pixel list is too short");
+}
+
 std::shared_ptr<BitmapData> BitmapData::clone() const {
   auto b = std::make_shared<BitmapData>(width_, height_, transparent_, 0);
   if (!surface_) {
@@ -423,6 +504,15 @@ QN_REGISTER_CLASS(BitmapData, "nme.display.BitmapData", rt::Object) {
     return rt::Dynamic();
   });
   c.method("colorTransform", &BitmapData::colorTransform);
+  c.method("copyChannel", &BitmapData::copyChannel);
+  c.method("scroll", &BitmapData::scroll);
+  c.method("floodFill", &BitmapData::floodFill);
+  c.methodFn("getColorBoundsRect", 3, [](rt::Object* o, rt::DynamicArgs a) {
+    return rt::Dynamic(static_cast<BitmapData*>(o)->getColorBoundsRect(argOr<std::uint32_t>(a, 0, 0),
+                                                                       argOr<std::uint32_t>(a, 1, 0), argOr(a, 2, true)));
+  });
+  c.method("getVector", &BitmapData::getVector);
+  c.method("setVector", &BitmapData::setVector);
   c.method("clone", &BitmapData::clone);
   c.method("lock", &BitmapData::lock);
   c.method("unlock", &BitmapData::unlock);

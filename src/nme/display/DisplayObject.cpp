@@ -379,6 +379,12 @@ bool DisplayObject::dispatchEvent(const events::EventPtr& event) {
   return !e->isDefaultPrevented();
 }
 
+bool DisplayObject::willTrigger(const std::string& type) const {
+  for (const DisplayObject* o = this; o; o = o->parent_)
+    if (o->hasEventListener(type)) return true;
+  return false;
+}
+
 void DisplayObject::nmeReportListenerError(std::exception_ptr error) {
   if (stage_) {
     stage_->nmeHandleException(error);

@@ -21,6 +21,13 @@ void Sprite::stopDrag() {
   if (auto c = Stage::current()) c->nmeClearDrag(this);
 }
 
+HitResult Sprite::nmeHitTest(double x, double y, const geom::Matrix& parentGlobal, bool forMouse) {
+  if (!hitArea || hitArea.get() == this) return DisplayObjectContainer::nmeHitTest(x, y, parentGlobal, forMouse);
+  if (forMouse && !get_visible()) return {};
+  if (!hitArea->hitTestPoint(x, y, true)) return {};
+  return {true, forMouse && mouseEnabled ? this : nullptr};
+}
+
 QN_REGISTER_CLASS(Sprite, "nme.display.Sprite", DisplayObjectContainer) {
   c.ctor<>();
   c.prop("graphics", &Sprite::get_graphics);

@@ -22,6 +22,8 @@ class Sprite : public DisplayObjectContainer {
   DisplayObjectPtr dropTarget;
 
   Graphics* nmeGraphics() override { return graphics_.get(); }
+  // With a hitArea, that sprite's shapes decide where this one is hit.
+  HitResult nmeHitTest(double x, double y, const geom::Matrix& parentGlobal, bool forMouse) override;
 
  private:
   std::shared_ptr<Graphics> graphics_;
