@@ -124,8 +124,8 @@ TEST(BitmapData, PixelBytesAndEncodingRoundTrip) {
 
 TEST(BitmapData, UndecodableBytesAreAClearError) {
   std::string junk = "definitely not an image";
-  std::string msg = qntest::errorOf(
-      [&] { BitmapData::decode(reinterpret_cast<const std::uint8_t*>(junk.data()), junk.size()); });
+  std::string msg =
+      qntest::errorOf([&] { BitmapData::decode(reinterpret_cast<const std::uint8_t*>(junk.data()), junk.size()); });
   EXPECT_EQ(msg.rfind("Cannot decode image: ", 0), 0u) << msg;
   auto bytes = std::make_shared<rt::Bytes>(std::vector<std::uint8_t>(junk.begin(), junk.end()));
   EXPECT_EQ(BitmapData::loadFromBytes(bytes), nullptr);  // the loader's form gives null
@@ -157,9 +157,9 @@ TEST(BitmapData, DrawRendersDisplayObjectsAndBitmaps) {
 
 TEST(BitmapData, DecodesBmpAndGif) {
   // A 2 x 1 24-bit BMP: blue then red (rows bottom up, BGR, padded to 4).
-  std::vector<std::uint8_t> bmp = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0,
-                                   0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0,
-                                   0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0};
+  std::vector<std::uint8_t> bmp = {'B',  'M',  62, 0, 0, 0, 0, 0,  0, 0, 54, 0, 0,    0, 40, 0, 0, 0,    2,    0, 0,
+                                   0,    1,    0,  0, 0, 1, 0, 24, 0, 0, 0,  0, 0,    8, 0,  0, 0, 0x13, 0x0B, 0, 0,
+                                   0x13, 0x0B, 0,  0, 0, 0, 0, 0,  0, 0, 0,  0, 0xFF, 0, 0,  0, 0, 0xFF, 0,    0};
   auto b = BitmapData::decode(bmp.data(), bmp.size());
   EXPECT_EQ(b->get_width(), 2);
   EXPECT_EQ(b->getPixel32(0, 0), 0xFF0000FFu);

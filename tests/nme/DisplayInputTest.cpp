@@ -88,7 +88,8 @@ TEST_F(Input, ClickGoesThroughCaptureTargetAndBubble) {
 
   // A capture listener that stops propagation keeps the target from it.
   t.seen.clear();
-  panel->addEventListener(MouseEvent::CLICK, [](Event& e) { e.stopPropagation(); }, true);
+  panel->addEventListener(
+      MouseEvent::CLICK, [](Event& e) { e.stopPropagation(); }, true);
   click(*stage, 150, 100);
   EXPECT_EQ(t.seen, (std::vector<std::string>{"stage@1", "panel@1"}));
 }
@@ -98,9 +99,9 @@ TEST_F(Input, MouseEnabledAndMouseChildrenChooseTheTarget) {
   stage->addEventListener(MouseEvent::MOUSE_DOWN,
                           [&](Event& e) { targets.push_back(e.targetAs<DisplayObject>()->get_name()); });
   auto down = [&](double x, double y) { stage->nmeHandleInput(mouse(InputEvent::Type::MouseDown, x, y)); };
-  down(150, 100);  // the button
-  down(110, 60);   // the panel's own fill
-  down(350, 280);  // nothing: the stage
+  down(150, 100);                // the button
+  down(110, 60);                 // the panel's own fill
+  down(350, 280);                // nothing: the stage
   button->mouseEnabled = false;  // its hits go to the panel
   down(150, 100);
   button->mouseEnabled = true;

@@ -23,7 +23,8 @@ struct Outcome {
 std::shared_ptr<Loader> watched(Outcome& out) {
   auto loader = std::make_shared<Loader>();
   auto info = loader->get_contentLoaderInfo();
-  for (const char* t : {Event::INIT, Event::COMPLETE}) info->addEventListener(t, [&out](Event& e) {
+  for (const char* t : {Event::INIT, Event::COMPLETE})
+    info->addEventListener(t, [&out](Event& e) {
       out.events.push_back(e.type);
       out.target = e.targetAs<LoaderInfo>();
     });
@@ -39,7 +40,8 @@ std::shared_ptr<Loader> watched(Outcome& out) {
 TEST(DisplayLoader, DecodesLaterFromTheLoop) {
   auto png = BitmapData(3, 2, true, 0xFF00FF00).encodeBytes("png");
   auto path = std::filesystem::temp_directory_path() / ("qn-loader-" + std::to_string(::getpid()) + ".png");
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 
   auto stage = std::make_shared<Stage>(10, 10);
   Outcome fromFile, fromBytes;

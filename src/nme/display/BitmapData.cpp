@@ -1,15 +1,14 @@
 #include "nme/display/BitmapData.h"
 
 #include <cairo.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-
-#include <stb_image.h>
-#include <stb_image_write.h>
 
 #include "nme/backend/render/Renderer.h"
 #include "nme/display/DisplayObject.h"
@@ -85,7 +84,8 @@ BitmapData::~BitmapData() {
 int BitmapData::stride() const { return surface_ ? cairo_image_surface_get_stride(surface_) : 0; }
 
 std::uint32_t* BitmapData::row(int y) const {
-  return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface_) + static_cast<std::ptrdiff_t>(y) * stride());
+  return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface_) +
+                                          static_cast<std::ptrdiff_t>(y) * stride());
 }
 
 void BitmapData::flushSurface() const {
@@ -100,8 +100,8 @@ void BitmapData::nmeChanged() {
 std::shared_ptr<BitmapData> BitmapData::decode(const std::uint8_t* data, std::size_t size) {
   if (!data || size == 0) throw rt::Error("Cannot decode image: no data");
   int w = 0, h = 0, channels = 0;
-  stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(std::min<std::size_t>(size, 0x7fffffff)), &w, &h,
-                                          &channels, 4);
+  stbi_uc* pixels =
+      stbi_load_from_memory(data, static_cast<int>(std::min<std::size_t>(size, 0x7fffffff)), &w, &h, &channels, 4);
   if (!pixels) {
     const char* why = stbi_failure_reason();
     throw rt::Error(std::string("Cannot decode image: ") + (why ? why : "unknown format"));
@@ -119,7 +119,8 @@ std::shared_ptr<BitmapData> BitmapData::decode(const std::uint8_t* data, std::si
     std::uint32_t* out = bmp->row(y);
     const stbi_uc* in = pixels + static_cast<std::size_t>(y) * w * 4;
     for (int x = 0; x < w; ++x, in += 4) {
-      std::uint32_t argb = (std::uint32_t(in[3]) << 24) | (std::uint32_t(in[0]) << 16) | (std::uint32_t(in[1]) << 8) | in[2];
+      std::uint32_t argb =
+          (std::uint32_t(in[3]) << 24) | (std::uint32_t(in[0]) << 16) | (std::uint32_t(in[1]) << 8) | in[2];
       out[x] = premultiply(argb);
     }
   }
@@ -182,7 +183,8 @@ std::shared_ptr<utils::ByteArray> BitmapData::getPixels(const geom::RectanglePtr
   for (int y = r.y0; y < r.y1; ++y)
     for (int x = r.x0; x < r.x1; ++x) {
       std::uint32_t p = unpremultiply(row(y)[x]);
-      out->data.insert(out->data.end(), {std::uint8_t(p >> 24), std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)});
+      out->data.insert(out->data.end(),
+                       {std::uint8_t(p >> 24), std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)});
     }
   return out;
 }
@@ -283,7 +285,8 @@ void BitmapData::copyPixels(const std::shared_ptr<BitmapData>& source, const geo
       std::uint32_t p = in[x];
       if (alpha) {
         int px = ax + x, py = ay + y;
-        std::uint32_t m = (px >= 0 && py >= 0 && px < alpha->width_ && py < alpha->height_) ? (alpha->row(py)[px] >> 24) : 0;
+        std::uint32_t m =
+            (px >= 0 && py >= 0 && px < alpha->width_ && py < alpha->height_) ? (alpha->row(py)[px] >> 24) : 0;
         auto mul = [m](std::uint32_t c) { return (c * m + 127) / 255; };
         p = (mul(p >> 24) << 24) | (mul((p >> 16) & 0xFF) << 16) | (mul((p >> 8) & 0xFF) << 8) | mul(p & 0xFF);
       }
@@ -294,7 +297,9 @@ void BitmapData::copyPixels(const std::shared_ptr<BitmapData>& source, const geo
       } else if (!transparent_) {
         if (mergeAlpha) {
           std::uint32_t inv = 255 - (p >> 24), d = out[x];
-          auto ch = [&](int shift) { return (((p >> shift) & 0xFF) + (((d >> shift) & 0xFF) * inv + 127) / 255) & 0xFF; };
+          auto ch = [&](int shift) {
+            return (((p >> shift) & 0xFF) + (((d >> shift) & 0xFF) * inv + 127) / 255) & 0xFF;
+          };
           out[x] = 0xFF000000u | (ch(16) << 16) | (ch(8) << 8) | ch(0);
         } else {
           out[x] = unpremultiply(p) | 0xFF000000u;
@@ -337,7 +342,9 @@ void BitmapData::colorTransform(const geom::RectanglePtr& rect, const geom::Colo
 void BitmapData::copyChannel(const std::shared_ptr<BitmapData>& source, const geom::RectanglePtr& sourceRect,
                              const geom::PointPtr& destPoint, int sourceChannel, int destChannel) {
   const BitmapData& src = rt::deref(source);
-  auto shiftOf = [](int channel) { return channel == 1 ? 16 : channel == 2 ? 8 : channel == 4 ? 0 : channel == 8 ? 24 : -1; };
+  auto shiftOf = [](int channel) {
+    return channel == 1 ? 16 : channel == 2 ? 8 : channel == 4 ? 0 : channel == 8 ? 24 : -1;
+  };
   int from = shiftOf(sourceChannel), to = shiftOf(destChannel);
   if (!surface_ || !src.surface_ || from < 0 || to < 0) return;
   PixelRect r = clipRect(rt::deref(sourceRect), src.width_, src.height_);
@@ -492,7 +499,8 @@ QN_REGISTER_CLASS(BitmapData, "nme.display.BitmapData", rt::Object) {
   c.method("getRGBAPixels", &BitmapData::getRGBAPixels);
   c.method("fillRect", &BitmapData::fillRect);
   c.methodFn("copyPixels", 6, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<BitmapData*>(o)->copyPixels(argOr<BitmapDataPtr>(a, 0, nullptr), argOr<geom::RectanglePtr>(a, 1, nullptr),
+    static_cast<BitmapData*>(o)->copyPixels(argOr<BitmapDataPtr>(a, 0, nullptr),
+                                            argOr<geom::RectanglePtr>(a, 1, nullptr),
                                             argOr<geom::PointPtr>(a, 2, nullptr), argOr<BitmapDataPtr>(a, 3, nullptr),
                                             argOr<geom::PointPtr>(a, 4, nullptr), argOr(a, 5, false));
     return rt::Dynamic();
@@ -508,8 +516,8 @@ QN_REGISTER_CLASS(BitmapData, "nme.display.BitmapData", rt::Object) {
   c.method("scroll", &BitmapData::scroll);
   c.method("floodFill", &BitmapData::floodFill);
   c.methodFn("getColorBoundsRect", 3, [](rt::Object* o, rt::DynamicArgs a) {
-    return rt::Dynamic(static_cast<BitmapData*>(o)->getColorBoundsRect(argOr<std::uint32_t>(a, 0, 0),
-                                                                       argOr<std::uint32_t>(a, 1, 0), argOr(a, 2, true)));
+    return rt::Dynamic(static_cast<BitmapData*>(o)->getColorBoundsRect(
+        argOr<std::uint32_t>(a, 0, 0), argOr<std::uint32_t>(a, 1, 0), argOr(a, 2, true)));
   });
   c.method("getVector", &BitmapData::getVector);
   c.method("setVector", &BitmapData::setVector);

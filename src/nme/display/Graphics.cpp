@@ -389,8 +389,7 @@ void Graphics::drawPath(const std::vector<int>& commands, const std::vector<doub
         pathCubic(data[i], data[i + 1], data[i + 2], data[i + 3], data[i + 4], data[i + 5]);
         i += 6;
         break;
-      default:
-        break;  // NO_OP and unknown commands take no data
+      default: break;  // NO_OP and unknown commands take no data
     }
   }
 }
@@ -530,8 +529,7 @@ QN_REGISTER_CLASS(Graphics, "nme.display.Graphics", rt::Object) {
   });
   c.methodFn("drawTriangles", 4, [](rt::Object* o, rt::DynamicArgs a) {
     static_cast<Graphics*>(o)->drawTriangles(argOr<std::vector<double>>(a, 0, {}), argOr<std::vector<int>>(a, 1, {}),
-                                             argOr<std::vector<double>>(a, 2, {}),
-                                             argOr(a, 3, TriangleCulling::NONE));
+                                             argOr<std::vector<double>>(a, 2, {}), argOr(a, 3, TriangleCulling::NONE));
     return rt::Dynamic();
   });
   c.method("drawGraphicsData", &Graphics::drawGraphicsData);
