@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
+#include <functional>
 #include <string>
 
 #include "format/gfx/GfxBytes.h"
@@ -12,6 +11,7 @@
 #include "format/svg/element/Gradient.h"
 #include "nme/display/BitmapData.h"
 #include "nme/display/Shape.h"
+#include "support/ImageCompare.h"
 
 using namespace format;
 using nme::display::BitmapData;
@@ -79,36 +79,12 @@ std::shared_ptr<BitmapData> render(const std::function<void(gfx::Gfx&)>& draw) {
   return bitmap;
 }
 
-// The share of pixels whose channels differ by more than `tolerance`.
-double differing(const BitmapData& a, const BitmapData& b, int tolerance) {
-  int count = 0;
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      std::uint32_t p = a.getPixel32(x, y), q = b.getPixel32(x, y);
-      for (int shift = 0; shift < 32; shift += 8) {
-        int d = static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF);
-        if (d > tolerance || d < -tolerance) {
-          ++count;
-          break;
-        }
-      }
-    }
-  return static_cast<double>(count) / (W * H);
-}
-
 }  // namespace
 
 TEST(GfxReplay, DrawingFromItsTextLooksLikeTheOriginal) {
-  const std::string golden = std::string(QN_FIXTURES_DIR) + "/format/gfx-drawing.png";
+  const std::string golden = "format/gfx-drawing.png";
   auto original = render(drawScene);
-  if (std::getenv("QN_UPDATE_GOLDEN")) {
-    auto png = original->encodeBytes("png");
-    std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
-  }
-  auto expected = BitmapData::load(golden);
-  ASSERT_EQ(expected->get_width(), W);
-  ASSERT_EQ(expected->get_height(), H);
-  EXPECT_LT(differing(*original, *expected, 8), 0.002);
+  EXPECT_TRUE(qntest::matchesFixture(*original, golden, 8, 0.002));
 
   gfx::GfxBytes bytes;
   drawScene(bytes);
@@ -117,7 +93,10 @@ TEST(GfxReplay, DrawingFromItsTextLooksLikeTheOriginal) {
     auto sinkPtr = std::shared_ptr<gfx::Gfx>(&sink, [](gfx::Gfx*) {});
     gfx::GfxBytes::fromString(text)->iterate(sinkPtr);
   });
-  EXPECT_LT(differing(*replayed, *expected, 8), 0.002);
-  // The drawing is not blank: the comparison would catch a lost command.
-  EXPECT_GT(differing(*expected, BitmapData(W, H, true, 0xFFFFFFFF), 8), 0.3);
+  EXPECT_TRUE(qntest::matchesFixture(*replayed, golden, 8, 0.002));
+  qntest::ImageDiff same = qntest::compareImages(*original, *replayed, 8);
+  EXPECT_LT(same.pixelsOver, same.pixels / 500) << same.describe();
+  // The drawing is not blank, so a lost command would show.
+  qntest::ImageDiff blank = qntest::compareImages(*original, BitmapData(W, H, true, 0xFFFFFFFF), 8);
+  EXPECT_GT(blank.pixelsOver, blank.pixels / 4);
 }
