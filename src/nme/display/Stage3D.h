@@ -36,6 +36,7 @@ class Stage3D : public events::EventDispatcher {
   // mode: "AUTO" or "SOFTWARE" (one renderer serves both); the profile is not used.
   void requestContext3D(const std::string& mode = "AUTO", const std::string& profile = "baseline");
   Stage* nmeStage() const { return stage_; }
+  void nmeClearStage() { stage_ = nullptr; }
 
   // Device loss: the context is disposed as a lost device leaves it (its
   // driverInfo reads "Disposed", its resources are gone) and stays in
