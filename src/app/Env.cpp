@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "db/Connection.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
@@ -177,6 +178,12 @@ QN_REGISTER_CLASS(Env, "Env", rt::Object) {
     return rt::Dynamic();
   });
   c.staticMethod("getCurrentTimeStamp", &Env::getCurrentTimeStamp);
+  c.staticFn("runSQL", 4, [](rt::DynamicArgs a) {
+    Env::runSQL(rt::argAt<std::shared_ptr<db::Connection>>(a, 0), rt::argAt<std::string>(a, 1),
+                rt::argAt<std::optional<bool>>(a, 2).value_or(true), rt::argAt<std::optional<bool>>(a, 3).value_or(true));
+    return rt::Dynamic();
+  });
+  c.staticMethod("selectResultSet", &Env::selectResultSet);
 }
 
 }  // namespace app

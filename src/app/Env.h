@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,9 @@ class ClassInfo;
 }
 namespace sys::io {
 class Input;
+}
+namespace db {
+class Connection;
 }
 
 namespace app {
@@ -72,6 +77,18 @@ class Env {
   static void emptyArrayInt(std::vector<int>& array) { array.clear(); }
   static void emptyArrayFloat(std::vector<double>& array) { array.clear(); }
   static double getCurrentTimeStamp();
+
+  // Runs an SQL script (the path of a UTF-8 file, or the text itself) one
+  // statement at a time, by default in one transaction that a failure rolls
+  // back before the error is thrown on.
+  static void runSQL(const std::shared_ptr<db::Connection>& connection, const std::string& text, bool isFile = true,
+                     bool useTransaction = true);
+  // Counts the rows of sql, then reads them in pages of pageSize with LIMIT
+  // and OFFSET, handing each to onRow; params are bound to every request.
+  static void selectResultSet(const std::shared_ptr<db::Connection>& connection, int pageSize, const std::string& sql,
+                              const std::function<void(int)>& onCount,
+                              const std::function<void(const rt::Dynamic&)>& onRow,
+                              const std::function<void(int)>& onEnd, const rt::Dynamic& params = rt::Dynamic());
 };
 
 }  // namespace app

@@ -4,6 +4,7 @@
 // their C++ types. Conversions never throw: a value of the wrong kind gives
 // 0, false, "" or null (a wrong class gives null).
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -101,6 +102,13 @@ struct Conv<std::vector<E>> {
     for (const E& e : v) a->items.push_back(Conv<E>::to(e));
     return Dynamic::fromObject(a);
   }
+};
+
+// A flag or counter read and written by several threads, reflected as its value.
+template <class E>
+struct Conv<std::atomic<E>> {
+  static E from(const Dynamic& d) { return Conv<E>::from(d); }
+  static Dynamic to(const std::atomic<E>& v) { return Conv<E>::to(v.load()); }
 };
 
 template <class E>
@@ -339,7 +347,7 @@ class ClassBuilder {
   };
 
   template <class... A, std::size_t... I>
-  static std::shared_ptr<Object> construct(DynamicArgs args, std::index_sequence<I...>) {
+  static std::shared_ptr<Object> construct([[maybe_unused]] DynamicArgs args, std::index_sequence<I...>) {
     return std::make_shared<T>(argAt<A>(args, I)...);
   }
 

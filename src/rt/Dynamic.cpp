@@ -53,8 +53,11 @@ Dynamic Dynamic::fromObject(ObjectPtr p) {
 }
 
 Dynamic Dynamic::fromNumber(double v) {
-  if (v >= INT32_MIN && v <= INT32_MAX && std::floor(v) == v && !(v == 0 && std::signbit(v)))
-    return Dynamic(static_cast<std::int32_t>(v));
+  // A cast and a compare, not floor(): this runs for every number that comes from Lua.
+  if (v >= INT32_MIN && v <= INT32_MAX) {
+    auto i = static_cast<std::int32_t>(v);
+    if (i == v && (i != 0 || !std::signbit(v))) return Dynamic(i);
+  }
   return Dynamic(v);
 }
 

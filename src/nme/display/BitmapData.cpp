@@ -172,8 +172,8 @@ void BitmapData::setPixel(int x, int y, std::uint32_t rgb) {
   setPixel32(x, y, a | (rgb & 0xFFFFFF));
 }
 
-std::shared_ptr<rt::Bytes> BitmapData::getPixels(const geom::RectanglePtr& rect) const {
-  auto out = std::make_shared<rt::Bytes>();
+std::shared_ptr<utils::ByteArray> BitmapData::getPixels(const geom::RectanglePtr& rect) const {
+  auto out = std::make_shared<utils::ByteArray>();
   if (!surface_) return out;
   PixelRect r = clipRect(rect ? *rect : geom::Rectangle(0, 0, width_, height_), width_, height_);
   if (r.empty()) return out;
@@ -191,7 +191,8 @@ void BitmapData::setPixels(const geom::RectanglePtr& rect, const std::shared_ptr
   if (!surface_ || !bytes) return;
   PixelRect r = clipRect(rect ? *rect : geom::Rectangle(0, 0, width_, height_), width_, height_);
   flushSurface();
-  std::size_t pos = 0;
+  auto* array = dynamic_cast<utils::ByteArray*>(bytes.get());
+  std::size_t pos = array ? static_cast<std::size_t>(array->get_position()) : 0;
   const auto& d = bytes->data;
   bool ended = false;
   for (int y = r.y0; y < r.y1 && !ended; ++y)
@@ -207,11 +208,12 @@ void BitmapData::setPixels(const geom::RectanglePtr& rect, const std::shared_ptr
       row(y)[x] = premultiply(argb);
     }
   nmeChanged();
+  if (array) array->set_position(static_cast<int>(pos));
   if (ended) throw rt::Error("End of file was encountered");
 }
 
-std::shared_ptr<rt::Bytes> BitmapData::getRGBAPixels() const {
-  auto out = std::make_shared<rt::Bytes>(static_cast<std::size_t>(width_) * height_ * 4);
+std::shared_ptr<utils::ByteArray> BitmapData::getRGBAPixels() const {
+  auto out = std::make_shared<utils::ByteArray>(width_ * height_ * 4);
   if (!surface_) return out;
   flushSurface();
   std::uint8_t* o = out->data.data();
@@ -376,16 +378,16 @@ std::vector<std::uint8_t> BitmapData::encodeBytes(const std::string& format, int
   return out;
 }
 
-std::shared_ptr<rt::Bytes> BitmapData::encode(const geom::RectanglePtr& rect, const std::string& format,
-                                              int quality) const {
+std::shared_ptr<utils::ByteArray> BitmapData::encode(const geom::RectanglePtr& rect, const std::string& format,
+                                                     int quality) const {
   if (rect && !(rect->x == 0 && rect->y == 0 && rect->width == width_ && rect->height == height_)) {
     PixelRect r = clipRect(*rect, width_, height_);
     auto part = std::make_shared<BitmapData>(std::max(0, r.x1 - r.x0), std::max(0, r.y1 - r.y0), transparent_, 0);
     auto self = std::const_pointer_cast<BitmapData>(std::static_pointer_cast<const BitmapData>(shared_from_this()));
     part->copyPixels(self, rect, std::make_shared<geom::Point>(0, 0));
-    return std::make_shared<rt::Bytes>(part->encodeBytes(format, quality));
+    return std::make_shared<utils::ByteArray>(part->encodeBytes(format, quality));
   }
-  return std::make_shared<rt::Bytes>(encodeBytes(format, quality));
+  return std::make_shared<utils::ByteArray>(encodeBytes(format, quality));
 }
 
 QN_REGISTER_CLASS(BitmapData, "nme.display.BitmapData", rt::Object) {
@@ -425,9 +427,16 @@ QN_REGISTER_CLASS(BitmapData, "nme.display.BitmapData", rt::Object) {
   c.method("lock", &BitmapData::lock);
   c.method("unlock", &BitmapData::unlock);
   c.method("dispose", &BitmapData::dispose);
+  // encode(format, quality 0..1) or encode(rect, format, quality 1..100).
   c.methodFn("encode", 3, [](rt::Object* o, rt::DynamicArgs a) {
-    return rt::Dynamic(static_cast<BitmapData*>(o)->encode(argOr<geom::RectanglePtr>(a, 0, nullptr),
-                                                           argOr<std::string>(a, 1, "png"), argOr(a, 2, 90)));
+    auto* b = static_cast<BitmapData*>(o);
+    if (!a.empty() && a[0].isString()) {
+      double q = argOr(a, 1, 0.9);
+      return rt::Dynamic(b->encode(nullptr, a[0].asString(), static_cast<int>(q <= 1 ? q * 100 : q)));
+    }
+    double q = argOr(a, 2, 90.0);
+    return rt::Dynamic(b->encode(argOr<geom::RectanglePtr>(a, 0, nullptr), argOr<std::string>(a, 1, "png"),
+                                 static_cast<int>(q <= 1 ? q * 100 : q)));
   });
   c.staticMethod("loadFromBytes", &BitmapData::loadFromBytes);
   c.staticMethod("load", &BitmapData::load);

@@ -10,6 +10,7 @@
 #include "nme/geom/Matrix.h"
 #include "nme/geom/Point.h"
 #include "nme/geom/Rectangle.h"
+#include "nme/utils/ByteArray.h"
 #include "rt/Bytes.h"
 #include "rt/Object.h"
 
@@ -46,10 +47,12 @@ class BitmapData : public rt::Object {
   void setPixel(int x, int y, std::uint32_t rgb);
   void setPixel32(int x, int y, std::uint32_t argb);
   // Big-endian ARGB, four bytes a pixel, row by row over the rectangle.
-  std::shared_ptr<rt::Bytes> getPixels(const geom::RectanglePtr& rect) const;
+  std::shared_ptr<utils::ByteArray> getPixels(const geom::RectanglePtr& rect) const;
+  // Reads a ByteArray from its position on (and moves it); other bytes from
+  // the start. Running out of bytes raises "End of file was encountered".
   void setPixels(const geom::RectanglePtr& rect, const std::shared_ptr<rt::Bytes>& bytes);
   // Unpremultiplied R, G, B, A bytes of the whole bitmap, top row first.
-  std::shared_ptr<rt::Bytes> getRGBAPixels() const;
+  std::shared_ptr<utils::ByteArray> getRGBAPixels() const;
   void fillRect(const geom::RectanglePtr& rect, std::uint32_t argb);
   void copyPixels(const std::shared_ptr<BitmapData>& source, const geom::RectanglePtr& sourceRect,
                   const geom::PointPtr& destPoint, const std::shared_ptr<BitmapData>& alphaBitmapData = nullptr,
@@ -65,7 +68,8 @@ class BitmapData : public rt::Object {
   // Frees the pixels; the bitmap is then 0 × 0.
   void dispose();
   // "png" or "jpg" (quality 1..100, default 90) of the given rectangle.
-  std::shared_ptr<rt::Bytes> encode(const geom::RectanglePtr& rect, const std::string& format, int quality = 90) const;
+  std::shared_ptr<utils::ByteArray> encode(const geom::RectanglePtr& rect, const std::string& format,
+                                           int quality = 90) const;
   std::vector<std::uint8_t> encodeBytes(const std::string& format, int quality = 90) const;
 
   // ---- platform internals

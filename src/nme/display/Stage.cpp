@@ -30,7 +30,13 @@ std::function<void(const std::string&)>& urlOpener() {
 
 constexpr double kDoubleClickSeconds = 0.5;
 
+std::function<double()>& clockFn() {
+  static std::function<double()> f;
+  return f;
+}
+
 double nowSeconds() {
+  if (clockFn()) return clockFn()();
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
@@ -123,6 +129,8 @@ rt::Dynamic Stage::get_stageVideos() const { return rt::makeArray(); }
 void Stage::openURLSecure(const std::string& url) {
   if (urlOpener()) urlOpener()(url);
 }
+
+void Stage::setClock(std::function<double()> clock) { clockFn() = std::move(clock); }
 
 void Stage::setURLOpener(std::function<void(const std::string&)> opener) { urlOpener() = std::move(opener); }
 

@@ -73,6 +73,9 @@ class Stage : public DisplayObjectContainer {
   // Opens a URL through the installed opener (the window layer's).
   void openURLSecure(const std::string& url);
   static void setURLOpener(std::function<void(const std::string&)> opener);
+  // The clock (seconds) that tells double clicks apart; the loop may give
+  // its own (a virtual one in headless runs). Null restores the default.
+  static void setClock(std::function<double()> clock);
   // Asks for a "render" broadcast before the next drawing.
   void invalidate() { renderPending_ = true; }
   double get_mouseX() const { return mouseX_; }

@@ -56,6 +56,7 @@ class Rectangle : public rt::Object {
   std::string toString() const override;
 
   // Value forms for the renderer and the bounds code.
+  bool operator==(const Rectangle& r) const { return x == r.x && y == r.y && width == r.width && height == r.height; }
   Rectangle intersectionWith(const Rectangle& r) const;
   Rectangle unionWith(const Rectangle& r) const;  // an empty side is ignored
 };

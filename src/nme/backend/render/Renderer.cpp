@@ -514,6 +514,9 @@ void renderObject(DisplayObject& o, const RenderContext& parent) {
   double groupAlpha = ctx.color.alphaMultiplier;
   ctx.color.alphaMultiplier = 1;
   cairo_save(cr);
+  // Popped groups keep the transform of their push: push under identity so
+  // that they paint back pixel for pixel.
+  cairo_identity_matrix(cr);
   cairo_push_group(cr);
   if (!(o.get_cacheAsBitmap() && drawCached(o, ctx))) renderContent(o, ctx);
   cairo_pattern_t* content = cairo_pop_group(cr);
@@ -587,7 +590,10 @@ void drawInto(BitmapData& target, DisplayObject* object, BitmapData* bitmap, con
   }
   cairo_operator_t op = cairoOperator(blend);
   bool group = op != CAIRO_OPERATOR_OVER;
-  if (group) cairo_push_group(cr);
+  if (group) {
+    cairo_identity_matrix(cr);
+    cairo_push_group(cr);
+  }
   RenderContext ctx;
   ctx.cr = cr;
   ctx.matrix = matrix;

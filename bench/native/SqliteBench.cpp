@@ -1,0 +1,80 @@
+// 100,000 row inserts in one transaction: through SqliteConnection (the
+// native module, bound parameters, result sets) against libsqlite3 used
+// directly with one prepared statement.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "db/Sqlite.h"
+#include "db/SqliteConnection.h"
+#include "rt/Array.h"
+
+namespace {
+
+constexpr int ROWS = 100000;
+
+std::string freshPath(const char* name) {
+  std::string path = (std::filesystem::temp_directory_path() / (std::string("qn-bench-") + name + "-" +
+                                                                 std::to_string(getpid()) + ".db"))
+                         .string();
+  std::filesystem::remove(path);
+  return path;
+}
+
+void WrapperInserts(benchmark::State& state) {
+  std::string path = freshPath("wrapper");
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove(path);
+    auto conn = db::Sqlite::open(path);
+    conn->request("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, n INTEGER)");
+    state.ResumeTiming();
+    conn->request("BEGIN TRANSACTION");
+    for (int i = 0; i < ROWS; ++i)
+      conn->request("INSERT INTO t (name, n) VALUES (?, ?)", {"item " + std::to_string(i), i});
+    conn->request("COMMIT");
+    state.PauseTiming();
+    conn->close();
+    state.ResumeTiming();
+  }
+  std::filesystem::remove(path);
+  state.SetItemsProcessed(state.iterations() * ROWS);
+}
+
+void RawInserts(benchmark::State& state) {
+  std::string path = freshPath("raw");
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove(path);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    sqlite3_exec(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, n INTEGER)", nullptr, nullptr, nullptr);
+    state.ResumeTiming();
+    sqlite3_exec(db, "BEGIN TRANSACTION", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO t (name, n) VALUES (?, ?)", -1, &st, nullptr);
+    for (int i = 0; i < ROWS; ++i) {
+      std::string name = "item " + std::to_string(i);
+      sqlite3_bind_text(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int(st, 2, i);
+      if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    state.PauseTiming();
+    sqlite3_close(db);
+    state.ResumeTiming();
+  }
+  std::filesystem::remove(path);
+  state.SetItemsProcessed(state.iterations() * ROWS);
+}
+
+}  // namespace
+
+BENCHMARK(RawInserts)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(WrapperInserts)->Unit(benchmark::kMillisecond)->MinTime(2);

@@ -1,0 +1,33 @@
+#include "db/Connection.h"
+
+#include "rt/Array.h"
+#include "rt/Bind.h"
+
+namespace db {
+
+std::shared_ptr<ResultSet> Connection::request(const std::string& sql, std::initializer_list<rt::Dynamic> params) {
+  // Statements in a loop would otherwise allocate a new array every time;
+  // the values are copied into the statement, so one array per thread does.
+  thread_local std::shared_ptr<rt::Array> reusable = std::make_shared<rt::Array>();
+  thread_local bool inUse = false;
+  std::shared_ptr<rt::Array> array = inUse ? std::make_shared<rt::Array>() : reusable;
+  bool mine = !inUse;
+  inUse = true;
+  struct Release {
+    rt::Array& a;
+    bool& flag;
+    bool mine;
+    ~Release() {
+      a.items.clear();
+      if (mine) flag = false;
+    }
+  } release{*array, inUse, mine};
+  array->items.assign(params.begin(), params.end());
+  return request(sql, rt::Dynamic::fromObject(array));
+}
+
+// Known by name so that scripts can test for it; the members live on the
+// implementing classes.
+QN_REGISTER_CLASS(Connection, "Connection", rt::Object) {}
+
+}  // namespace db

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "db/ResultSet.h"
+#include "rt/Dynamic.h"
+#include "rt/Object.h"
+
+namespace db {
+
+// What the SQL helpers need of a database connection.
+class Connection : public rt::Object {
+  QN_OBJECT(Connection)
+ public:
+  // Runs one statement; params (an array or null) are bound to its "?"
+  // placeholders by position, never written into the text.
+  virtual std::shared_ptr<ResultSet> request(const std::string& sql, const rt::Dynamic& params = rt::Dynamic()) = 0;
+  // The same with the values listed in place: conn->request(sql, {id, name}).
+  std::shared_ptr<ResultSet> request(const std::string& sql, std::initializer_list<rt::Dynamic> params);
+  virtual void close() = 0;
+  virtual std::string escape(const std::string& s) = 0;
+  virtual std::string quote(const std::string& s) = 0;
+  // Appends the SQL form of value.
+  virtual void addValue(std::string& buffer, const rt::Dynamic& value) = 0;
+  virtual int lastInsertId() = 0;
+  virtual std::string dbName() = 0;
+  virtual void startTransaction() = 0;
+  virtual void commit() = 0;
+  virtual void rollback() = 0;
+};
+
+}  // namespace db

@@ -1,0 +1,208 @@
+#include "db/SqliteConnection.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "db/SqliteBlob.h"
+#include "db/SqlitePrimitive.h"
+#include "db/SqliteResultSet.h"
+#include "rt/Array.h"
+#include "rt/Bind.h"
+#include "rt/Error.h"
+#include "rt/Reflect.h"
+#include "rt/Std.h"
+
+namespace db {
+namespace {
+
+struct Primitives {
+  rt::Dynamic connect = sqlitePrimitive("sqlite_connect", 1);
+  rt::Dynamic close = sqlitePrimitive("sqlite_close", 1);
+  rt::Dynamic request = sqlitePrimitive("sqlite_request", 3);
+  rt::Dynamic lastId = sqlitePrimitive("sqlite_last_insert_id", 1);
+};
+const Primitives& prim() {
+  static const Primitives p;
+  return p;
+}
+
+std::string escapeText(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char ch : s) {
+    if (ch == '\'') out += '\'';
+    out += ch;
+  }
+  return out;
+}
+
+std::string sqlForm(const rt::Dynamic& value) {
+  if (value.isInt()) return value.toString();
+  if (value.isFloat()) {
+    double f = value.asFloat();
+    if (f >= INT32_MIN && f <= INT32_MAX && std::trunc(f) == f) return rt::Std::floatToString(f);
+  }
+  if (value.isNull()) return "null";
+  if (value.isBool()) return value.asBool() ? "1" : "0";
+  return "'" + escapeText(value.toString()) + "'";
+}
+
+}  // namespace
+
+template <class T>
+void SqliteConnection::Registry<T>::add(const std::shared_ptr<T>& p) {
+  if (items.size() >= compactAt) {
+    std::erase_if(items, [](const std::weak_ptr<T>& w) { return w.expired(); });
+    compactAt = std::max<std::size_t>(16, items.size() * 2);
+  }
+  items.push_back(p);
+}
+
+template <class T>
+void SqliteConnection::Registry<T>::remove(const T* p) {
+  for (auto it = items.begin(); it != items.end(); ++it) {
+    auto sp = it->lock();
+    if (sp.get() == p) {
+      items.erase(it);
+      return;
+    }
+  }
+}
+
+template <class T>
+std::shared_ptr<T> SqliteConnection::Registry<T>::first() const {
+  for (const auto& w : items)
+    if (auto p = w.lock()) return p;
+  return nullptr;
+}
+
+template <class T>
+std::vector<std::shared_ptr<T>> SqliteConnection::Registry<T>::live() const {
+  std::vector<std::shared_ptr<T>> out;
+  for (const auto& w : items)
+    if (auto p = w.lock()) out.push_back(std::move(p));
+  return out;
+}
+
+SqliteConnection::SqliteConnection(const std::string& path) { c = prim().connect(path); }
+
+std::shared_ptr<ResultSet> SqliteConnection::request(const std::string& sql, const rt::Dynamic& params) {
+  // Statements are run again and again with the same text (inserts in a
+  // loop, the pages of a query): keep the last text as a value.
+  thread_local rt::Dynamic lastSql;
+  if (!lastSql.isString() || lastSql.asString() != sql) lastSql = rt::Dynamic(sql);
+  try {
+    rt::Dynamic args[] = {c, lastSql, params};
+    rt::Dynamic r = prim().request.call(args);
+    return SqliteResultSet::make(std::static_pointer_cast<SqliteConnection>(shared_from_this()), std::move(r));
+  } catch (const rt::Error& e) {
+    if (e.value().isString()) throw rt::Error("Error while executing " + sql + " (" + e.message() + ")");
+    throw;
+  }
+}
+
+void SqliteConnection::close() {
+  // Each close takes its handle off the list; a failing one stays on it.
+  while (auto r = [&] {
+           std::lock_guard lock(listsMutex_);
+           return requests_.first();
+         }())
+    r->close();
+  while (auto b = [&] {
+           std::lock_guard lock(listsMutex_);
+           return blobs_.first();
+         }())
+    b->close();
+  prim().close(c);
+}
+
+std::string SqliteConnection::escape(const std::string& s) { return escapeText(s); }
+
+std::string SqliteConnection::quote(const std::string& s) { return "'" + escapeText(s) + "'"; }
+
+void SqliteConnection::addValue(std::string& buffer, const rt::Dynamic& value) { buffer += sqlForm(value); }
+
+int SqliteConnection::lastInsertId() { return prim().lastId(c).asInt(); }
+
+void SqliteConnection::startTransaction() { request("BEGIN TRANSACTION"); }
+
+void SqliteConnection::commit() {
+  request("COMMIT");
+  request("BEGIN TRANSACTION");
+}
+
+void SqliteConnection::rollback() {
+  request("ROLLBACK");
+  request("BEGIN TRANSACTION");
+}
+
+std::shared_ptr<SqliteBlob> SqliteConnection::blobOpen(const std::string& table, const std::string& column, int row) {
+  return SqliteBlob::open(std::static_pointer_cast<SqliteConnection>(shared_from_this()), table, column, row);
+}
+
+std::vector<std::shared_ptr<SqliteResultSet>> SqliteConnection::get_requests() const {
+  std::lock_guard lock(listsMutex_);
+  return requests_.live();
+}
+
+std::vector<std::shared_ptr<SqliteBlob>> SqliteConnection::get_blobs() const {
+  std::lock_guard lock(listsMutex_);
+  return blobs_.live();
+}
+
+void SqliteConnection::set_requests(const std::vector<std::shared_ptr<SqliteResultSet>>& list) {
+  std::lock_guard lock(listsMutex_);
+  requests_.items.assign(list.begin(), list.end());
+}
+
+void SqliteConnection::set_blobs(const std::vector<std::shared_ptr<SqliteBlob>>& list) {
+  std::lock_guard lock(listsMutex_);
+  blobs_.items.assign(list.begin(), list.end());
+}
+
+void SqliteConnection::addRequest(const std::shared_ptr<SqliteResultSet>& r) {
+  std::lock_guard lock(listsMutex_);
+  requests_.add(r);
+}
+
+void SqliteConnection::removeRequest(const SqliteResultSet* r) {
+  std::lock_guard lock(listsMutex_);
+  requests_.remove(r);
+}
+
+void SqliteConnection::addBlob(const std::shared_ptr<SqliteBlob>& b) {
+  std::lock_guard lock(listsMutex_);
+  blobs_.add(b);
+}
+
+void SqliteConnection::removeBlob(const SqliteBlob* b) {
+  std::lock_guard lock(listsMutex_);
+  blobs_.remove(b);
+}
+
+QN_REGISTER_CLASS(SqliteConnection, "SqliteConnection", Connection) {
+  c.ctor<std::string>();
+  c.field("c", &SqliteConnection::c);
+  c.prop("blobs", &SqliteConnection::get_blobs, &SqliteConnection::set_blobs);
+  c.prop("requests", &SqliteConnection::get_requests, &SqliteConnection::set_requests);
+  c.method("close", &SqliteConnection::close);
+  c.method("request", static_cast<std::shared_ptr<ResultSet> (SqliteConnection::*)(const std::string&, const rt::Dynamic&)>(
+                          &SqliteConnection::request));
+  c.method("escape", &SqliteConnection::escape);
+  c.method("quote", &SqliteConnection::quote);
+  // Scripts pass a string buffer: anything with an add method.
+  c.methodFn("addValue", 2, [](rt::Object*, rt::DynamicArgs a) {
+    rt::Dynamic buffer = rt::argAt<rt::Dynamic>(a, 0);
+    if (buffer.isNull()) rt::throwNullReference();
+    buffer.get("add")(sqlForm(rt::argAt<rt::Dynamic>(a, 1)));
+    return rt::Dynamic();
+  });
+  c.method("lastInsertId", &SqliteConnection::lastInsertId);
+  c.method("dbName", &SqliteConnection::dbName);
+  c.method("startTransaction", &SqliteConnection::startTransaction);
+  c.method("commit", &SqliteConnection::commit);
+  c.method("rollback", &SqliteConnection::rollback);
+  c.method("blobOpen", &SqliteConnection::blobOpen);
+}
+
+}  // namespace db

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "db/Connection.h"
+
+namespace db {
+
+class SqliteBlob;
+class SqliteResultSet;
+
+// A connection to one SQLite database file over the native "sqlite3" module.
+// It keeps track of the result sets and BLOB handles opened on it and closes
+// those still open together with itself. Result sets and BLOB handles that
+// nobody holds any more release themselves, so a long-lived connection does
+// not grow with every statement run on it.
+//
+// Several threads may share a connection (the main thread, a background job,
+// a Lua thread reading file contents); the native module serialises the
+// calls. Transactions belong to the connection, not to a thread.
+class SqliteConnection : public Connection {
+  QN_OBJECT(SqliteConnection)
+ public:
+  // Opens the file, creating it when missing; throws SQLite's message.
+  explicit SqliteConnection(const std::string& path);
+
+  using Connection::request;
+  std::shared_ptr<ResultSet> request(const std::string& sql, const rt::Dynamic& params = rt::Dynamic()) final;
+  // Closes the open result sets, then the open BLOB handles, then the
+  // database. The one operation a subclass may extend.
+  void close() override;
+  std::string escape(const std::string& s) final;
+  std::string quote(const std::string& s) final;
+  void addValue(std::string& buffer, const rt::Dynamic& value) final;
+  int lastInsertId() final;
+  std::string dbName() final { return "SQLite"; }
+  // "BEGIN TRANSACTION"; commit and rollback end the transaction and begin
+  // the next one.
+  void startTransaction() final;
+  void commit() final;
+  void rollback() final;
+  std::shared_ptr<SqliteBlob> blobOpen(const std::string& table, const std::string& column, int row);
+
+  // The open result sets and BLOB handles, in opening order.
+  std::vector<std::shared_ptr<SqliteResultSet>> get_requests() const;
+  std::vector<std::shared_ptr<SqliteBlob>> get_blobs() const;
+  void set_requests(const std::vector<std::shared_ptr<SqliteResultSet>>& list);
+  void set_blobs(const std::vector<std::shared_ptr<SqliteBlob>>& list);
+
+  // The database handle of the native module; it stays set after close.
+  rt::Dynamic c;
+
+  // Used by the result sets and BLOB handles as they open and close.
+  void addRequest(const std::shared_ptr<SqliteResultSet>& r);
+  void removeRequest(const SqliteResultSet* r);
+  void addBlob(const std::shared_ptr<SqliteBlob>& b);
+  void removeBlob(const SqliteBlob* b);
+
+ private:
+  template <class T>
+  struct Registry {
+    std::vector<std::weak_ptr<T>> items;
+    std::size_t compactAt = 16;
+    void add(const std::shared_ptr<T>& p);
+    void remove(const T* p);
+    std::shared_ptr<T> first() const;
+    std::vector<std::shared_ptr<T>> live() const;
+  };
+
+  mutable std::mutex listsMutex_;
+  Registry<SqliteResultSet> requests_;
+  Registry<SqliteBlob> blobs_;
+};
+
+}  // namespace db

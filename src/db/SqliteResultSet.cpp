@@ -1,0 +1,133 @@
+#include "db/SqliteResultSet.h"
+
+#include "db/SqliteConnection.h"
+#include "db/SqlitePrimitive.h"
+#include "rt/Bind.h"
+#include "rt/Error.h"
+
+namespace db {
+namespace {
+
+struct Primitives {
+  rt::Dynamic next = sqlitePrimitive("sqlite_result_next", 1);
+  rt::Dynamic getLength = sqlitePrimitive("sqlite_result_get_length", 1);
+  rt::Dynamic getNFields = sqlitePrimitive("sqlite_result_get_nfields", 1);
+  rt::Dynamic get = sqlitePrimitive("sqlite_result_get", 2);
+  rt::Dynamic getInt = sqlitePrimitive("sqlite_result_get_int", 2);
+  rt::Dynamic getFloat = sqlitePrimitive("sqlite_result_get_float", 2);
+  rt::Dynamic release = sqlitePrimitive("sqlite_release_result", 1);
+};
+const Primitives& prim() {
+  static const Primitives p;
+  return p;
+}
+
+}  // namespace
+
+std::shared_ptr<SqliteResultSet> SqliteResultSet::make(const std::shared_ptr<SqliteConnection>& connection,
+                                                       rt::Dynamic r) {
+  auto rs = std::make_shared<SqliteResultSet>(connection, std::move(r));
+  rt::deref(connection).addRequest(rs);
+  rs->hasNext();
+  return rs;
+}
+
+SqliteResultSet::SqliteResultSet(std::shared_ptr<SqliteConnection> connection, rt::Dynamic r)
+    : r(std::move(r)), connection(std::move(connection)) {}
+
+SqliteResultSet::~SqliteResultSet() {
+  if (closed_) return;
+  try {
+    prim().release(r);
+  } catch (...) {
+    // A result that cannot be released is freed with its handle.
+  }
+}
+
+int SqliteResultSet::get_length() {
+  if (get_nfields() == 0) return prim().getLength(r).asInt();
+  for (rt::Dynamic row; !(row = doNext()).isNull();) cache_.push_back(std::move(row));
+  return static_cast<int>(cache_.size() - head_);
+}
+
+int SqliteResultSet::get_nfields() { return prim().getNFields(r).asInt(); }
+
+bool SqliteResultSet::hasNext() {
+  rt::Dynamic row = next();
+  if (row.isNull()) return false;
+  putBack(std::move(row));
+  return true;
+}
+
+rt::Dynamic SqliteResultSet::next() {
+  if (head_ == cache_.size()) return doNext();
+  rt::Dynamic row = std::move(cache_[head_++]);
+  if (head_ == cache_.size()) {
+    cache_.clear();
+    head_ = 0;
+  }
+  return row;
+}
+
+rt::Dynamic SqliteResultSet::doNext() { return prim().next(r); }
+
+std::vector<rt::Dynamic> SqliteResultSet::results() {
+  std::vector<rt::Dynamic> out;
+  for (rt::Dynamic row; !(row = next()).isNull();) out.push_back(std::move(row));
+  return out;
+}
+
+rt::Dynamic SqliteResultSet::getResult(int column) {
+  rt::Dynamic v = prim().get(r, column);
+  return v.isNull() || v.isString() ? v : rt::Dynamic(v.toString());
+}
+
+int SqliteResultSet::getIntResult(int column) { return prim().getInt(r, column).asInt(); }
+
+double SqliteResultSet::getFloatResult(int column) { return prim().getFloat(r, column).asFloat(); }
+
+void SqliteResultSet::close() {
+  if (closed_) return;
+  prim().release(r);
+  closed_ = true;
+  if (connection) connection->removeRequest(this);
+  cache_.clear();
+  head_ = 0;
+}
+
+std::vector<rt::Dynamic> SqliteResultSet::get_cache() const {
+  return std::vector<rt::Dynamic>(cache_.begin() + static_cast<std::ptrdiff_t>(head_), cache_.end());
+}
+
+void SqliteResultSet::set_cache(const std::vector<rt::Dynamic>& rows) {
+  cache_ = rows;
+  head_ = 0;
+}
+
+void SqliteResultSet::putBack(rt::Dynamic row) {
+  if (head_ > 0) {
+    cache_[--head_] = std::move(row);
+  } else {
+    cache_.insert(cache_.begin(), std::move(row));
+  }
+}
+
+QN_REGISTER_CLASS(SqliteResultSet, "SqliteResultSet", ResultSet) {
+  c.prop("length", &SqliteResultSet::get_length);
+  c.prop("nfields", &SqliteResultSet::get_nfields);
+  c.field("r", &SqliteResultSet::r);
+  c.prop("cache", &SqliteResultSet::get_cache, &SqliteResultSet::set_cache);
+  c.field("connection", &SqliteResultSet::connection);
+  c.method("get_length", &SqliteResultSet::get_length);
+  c.method("get_nfields", &SqliteResultSet::get_nfields);
+  c.method("hasNext", &SqliteResultSet::hasNext);
+  c.method("next", &SqliteResultSet::next);
+  c.method("doNext", &SqliteResultSet::doNext);
+  c.method("results", &SqliteResultSet::results);
+  c.method("getResult", &SqliteResultSet::getResult);
+  c.method("getIntResult", &SqliteResultSet::getIntResult);
+  c.method("getFloatResult", &SqliteResultSet::getFloatResult);
+  c.method("close", &SqliteResultSet::close);
+}
+
+}  // namespace db

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "db/ResultSet.h"
+
+namespace db {
+
+class SqliteConnection;
+
+// The result of one statement run by SqliteConnection::request. The first
+// row is fetched at once; rows fetched ahead wait in a cache until handed out.
+// The native result is released by close or when the last holder lets go.
+class SqliteResultSet final : public ResultSet {
+  QN_OBJECT(SqliteResultSet)
+ public:
+  // Registers the new result set with its connection and fetches its first row.
+  static std::shared_ptr<SqliteResultSet> make(const std::shared_ptr<SqliteConnection>& connection, rt::Dynamic r);
+  SqliteResultSet(std::shared_ptr<SqliteConnection> connection, rt::Dynamic r);
+  ~SqliteResultSet() override;
+
+  // For a query, the rows not yet handed out (reading it fetches them all);
+  // for a changing statement, the rows it changed.
+  int get_length() override;
+  int get_nfields() override;
+  bool hasNext() override;
+  rt::Dynamic next() override;
+  // The next row from the native result, past the cache.
+  rt::Dynamic doNext();
+  std::vector<rt::Dynamic> results() override;
+  rt::Dynamic getResult(int column) override;
+  int getIntResult(int column) override;
+  double getFloatResult(int column) override;
+  // Releases the native result; a second close does nothing.
+  void close();
+
+  // Rows fetched and not yet handed out, oldest first.
+  std::vector<rt::Dynamic> get_cache() const;
+  void set_cache(const std::vector<rt::Dynamic>& rows);
+
+  rt::Dynamic r;  // the native result handle; it stays set after close
+  std::shared_ptr<SqliteConnection> connection;
+
+ private:
+  void putBack(rt::Dynamic row);
+
+  std::vector<rt::Dynamic> cache_;
+  std::size_t head_ = 0;  // cache_[head_] is the oldest row
+  bool closed_ = false;
+};
+
+}  // namespace db

@@ -1,0 +1,202 @@
+#include "hlua/LuaLib.h"
+
+#include <mutex>
+
+#include "native/Registry.h"
+#include "rt/Array.h"
+#include "rt/Bind.h"
+#include "rt/Error.h"
+#include "rt/Function.h"
+
+namespace hlua {
+
+rt::Dynamic LuaLib::currentHookFunction;
+rt::Dynamic LuaLib::lua_create;
+rt::Dynamic LuaLib::lua_get_version;
+rt::Dynamic LuaLib::lua_call_function;
+rt::Dynamic LuaLib::lua_call_function_from_pointer;
+rt::Dynamic LuaLib::lua_execute;
+rt::Dynamic LuaLib::lua_block;
+rt::Dynamic LuaLib::lua_load_context;
+rt::Dynamic LuaLib::lua_compiler;
+rt::Dynamic LuaLib::lua_load_libs;
+rt::Dynamic LuaLib::set_global_hook;
+rt::Dynamic LuaLib::lua_call_error;
+
+namespace {
+
+const char* const CALL_AFTER_TERMINATION = "Call after termination";
+
+rt::Dynamic errorValue(const std::exception& e) {
+  if (auto* error = dynamic_cast<const rt::Error*>(&e)) return error->value();
+  return rt::Dynamic(e.what());
+}
+
+// Two nulls are equal, numbers compare by value, booleans and texts by
+// content, anything else by identity.
+bool sameValue(const rt::Dynamic& a, const rt::Dynamic& b) {
+  if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
+  if (a.isNumber() || a.isBool() || a.isString()) return a == b;
+  return a.same(b);
+}
+
+}  // namespace
+
+void LuaLib::loadPrimitives() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct Slot {
+      rt::Dynamic* primitive;
+      const char* name;
+      int argc;
+    };
+    const Slot slots[] = {
+        {&lua_create, "lua_create", 4},
+        {&lua_get_version, "lua_get_version", 0},
+        {&lua_call_function, "lua_call_function", 3},
+        {&lua_call_function_from_pointer, "lua_call_function_from_pointer", 3},
+        {&lua_execute, "lua_execute", 3},
+        {&lua_block, "lua_block", 1},
+        {&lua_load_context, "lua_load_context", 2},
+        {&lua_compiler, "lua_compiler", 2},
+        {&lua_load_libs, "lua_load_libs", 2},
+        {&set_global_hook, "set_global_hook", 1},
+        {&lua_call_error, "lua_call_error", 2},
+    };
+    for (const Slot& s : slots)
+      if (s.primitive->isNull()) *s.primitive = load(s.name, s.argc);
+  });
+}
+
+std::shared_ptr<LuaLib> LuaLib::create(const rt::Dynamic& errorHandler) {
+  loadPrimitives();
+  auto lib = std::make_shared<LuaLib>(Private{});
+  // The functions hold the object weakly: the engine keeps them, and the
+  // object keeps the engine.
+  std::weak_ptr<LuaLib> self = lib;
+  rt::Dynamic hostCallback = rt::makeFunction(
+      [self](rt::DynamicArgs args) -> rt::Dynamic {
+        auto lib = self.lock();
+        return lib && !args.empty() ? lib->host_callback(args[0]) : rt::Dynamic();
+      },
+      1);
+  rt::Dynamic relay = rt::makeFunction(
+      [self](rt::DynamicArgs args) -> rt::Dynamic {
+        auto lib = self.lock();
+        if (!lib || lib->isTerminating) return rt::Dynamic();
+        lua_call_error(lib->handle, (args.empty() ? rt::Dynamic() : args[0]).toString());
+        return rt::Dynamic();
+      },
+      1);
+  rt::Dynamic equality = rt::makeFunction(
+      [](rt::DynamicArgs args) {
+        return rt::Dynamic(sameValue(args.size() > 0 ? args[0] : rt::Dynamic(), args.size() > 1 ? args[1] : rt::Dynamic()));
+      },
+      2);
+  lib->handle = lua_create(hostCallback, relay, errorHandler, equality);
+  return lib;
+}
+
+void LuaLib::loadLibs(const std::vector<std::string>& names) { lua_load_libs(handle, rt::Conv<std::vector<std::string>>::to(names)); }
+
+void LuaLib::setVars(const rt::Dynamic& vars) { lua_load_context(handle, vars); }
+
+void LuaLib::failed(const rt::Dynamic& failure, const rt::PosInfos& pos) {
+  std::string text = failure.toString();
+  if (isTerminating) {
+    rt::trace(CALL_AFTER_TERMINATION, pos);
+    return;
+  }
+  try {
+    lua_call_function(handle, "error", rt::makeArray({rt::Dynamic(text)}));
+  } catch (const std::exception& e) {
+    rt::trace(errorValue(e), pos);
+  }
+}
+
+rt::Dynamic LuaLib::execute(const std::string& script, const rt::Dynamic& name) {
+  try {
+    return lua_execute(handle, script, name);
+  } catch (const std::exception& e) {
+    failed(errorValue(e), rt::PosInfos::here(std::source_location::current()));
+    return rt::Dynamic();
+  }
+}
+
+rt::Dynamic LuaLib::call(const std::string& name, const rt::Dynamic& args) {
+  if (isTerminating) throw rt::Error(CALL_AFTER_TERMINATION);
+  return lua_call_function(handle, name, args);
+}
+
+void LuaLib::compiler(const std::vector<std::string>& args) { lua_compiler(handle, rt::Conv<std::vector<std::string>>::to(args)); }
+
+void LuaLib::terminate() {
+  if (isTerminating) return;
+  lua_block(handle);
+  isTerminating = true;
+}
+
+rt::Dynamic LuaLib::host_callback(const rt::Dynamic& reference) {
+  std::weak_ptr<LuaLib> self = std::static_pointer_cast<LuaLib>(shared_from_this());
+  return rt::makeFunction([self, reference](rt::DynamicArgs args) -> rt::Dynamic {
+    auto lib = self.lock();
+    if (!lib) return rt::Dynamic();
+    try {
+      return lua_call_function_from_pointer(lib->handle, reference, rt::makeArray(std::vector<rt::Dynamic>(args.begin(), args.end())));
+    } catch (const std::exception& e) {
+      lib->failed(errorValue(e), rt::PosInfos::here(std::source_location::current()));
+      return rt::Dynamic();
+    }
+  });
+}
+
+std::string LuaLib::get_version() {
+  loadPrimitives();
+  return lua_get_version().toString();
+}
+
+rt::Dynamic LuaLib::run(const std::string& script, const rt::Dynamic& vars) {
+  auto lib = create(nullptr);
+  lua_load_context(lib->handle, vars);
+  return lib->execute(script, nullptr);
+}
+
+rt::Dynamic LuaLib::load(const std::string& name, int argumentCount) { return native::load("luaLib", name, argumentCount); }
+
+void LuaLib::setGlobalHook(const rt::Dynamic& hook) {
+  loadPrimitives();
+  currentHookFunction = hook;
+  set_global_hook(hook);
+}
+
+QN_REGISTER_CLASS(LuaLib, "hlua.LuaLib", rt::Object) {
+  c.ctorFn([](rt::DynamicArgs args) -> rt::ObjectPtr { return LuaLib::create(args.empty() ? rt::Dynamic() : args[0]); }, 1);
+  c.field("handle", &LuaLib::handle);
+  c.field("isTerminating", &LuaLib::isTerminating);
+  c.method("call", &LuaLib::call);
+  c.method("execute", &LuaLib::execute);
+  c.method("setVars", &LuaLib::setVars);
+  c.method("loadLibs", &LuaLib::loadLibs);
+  c.method("compiler", &LuaLib::compiler);
+  c.method("terminate", &LuaLib::terminate);
+  c.method("host_callback", &LuaLib::host_callback);
+  c.staticMethod("run", &LuaLib::run);
+  c.staticMethod("load", &LuaLib::load);
+  c.staticProp("version", &LuaLib::get_version);
+  c.staticMethod("get_version", &LuaLib::get_version);
+  c.staticMethod("setGlobalHook", &LuaLib::setGlobalHook);
+  c.staticField("currentHookFunction", &LuaLib::currentHookFunction);
+  c.staticField("lua_create", &LuaLib::lua_create);
+  c.staticField("lua_get_version", &LuaLib::lua_get_version);
+  c.staticField("lua_call_function", &LuaLib::lua_call_function);
+  c.staticField("lua_call_function_from_pointer", &LuaLib::lua_call_function_from_pointer);
+  c.staticField("lua_execute", &LuaLib::lua_execute);
+  c.staticField("lua_block", &LuaLib::lua_block);
+  c.staticField("lua_load_context", &LuaLib::lua_load_context);
+  c.staticField("lua_compiler", &LuaLib::lua_compiler);
+  c.staticField("lua_load_libs", &LuaLib::lua_load_libs);
+  c.staticField("set_global_hook", &LuaLib::set_global_hook);
+  c.staticField("lua_call_error", &LuaLib::lua_call_error);
+}
+
+}  // namespace hlua

@@ -1,0 +1,38 @@
+#include "hlua/declare/LuaThread.h"
+
+#include "rt/Bind.h"
+#include "rt/Error.h"
+#include "sys/thread/Thread.h"
+
+namespace hlua::declare {
+
+using sys::thread::Thread;
+
+void LuaThread::sendMessage(const rt::Dynamic& message) { Thread::fromDynamic(thread)->sendMessage(message); }
+
+bool LuaThread::equals(const std::shared_ptr<LuaThread>& other) const {
+  return Thread::fromDynamic(thread)->equals(Thread::fromDynamic(rt::deref(other).thread));
+}
+
+std::shared_ptr<LuaThread> LuaThread::create(const rt::Dynamic& fn) {
+  Thread::Ptr t = Thread::create([fn] {
+    if (fn.isFunction()) fn.call({});
+  });
+  return std::make_shared<LuaThread>(rt::Dynamic::fromObject(t));
+}
+
+std::shared_ptr<LuaThread> LuaThread::current() { return std::make_shared<LuaThread>(rt::Dynamic::fromObject(Thread::current())); }
+
+rt::Dynamic LuaThread::readMessage(bool block) { return Thread::readMessage(block); }
+
+QN_REGISTER_CLASS(LuaThread, "hlua.declare.LuaThread", rt::Object) {
+  c.ctor<rt::Dynamic>();
+  c.field("thread", &LuaThread::thread);
+  c.method("sendMessage", &LuaThread::sendMessage);
+  c.method("equals", &LuaThread::equals);
+  c.staticMethod("create", &LuaThread::create);
+  c.staticMethod("current", &LuaThread::current);
+  c.staticMethod("readMessage", &LuaThread::readMessage);
+}
+
+}  // namespace hlua::declare

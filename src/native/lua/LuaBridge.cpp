@@ -1,0 +1,707 @@
+#include "native/lua/LuaBridge.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "rt/Array.h"
+#include "rt/ClassInfo.h"
+#include "rt/Error.h"
+#include "rt/Function.h"
+#include "rt/Record.h"
+#include "rt/Reflect.h"
+
+// The C functions below (metamethods, closures) never raise a Lua error while
+// a C++ object lives in their frames: a body does all C++ work and returns a
+// status, and only then does its C function raise.
+
+namespace native::lua {
+namespace {
+
+// Registry keys: the addresses of these.
+char identityKey;     // weak-valued: object address -> its proxy or closure
+char functionIdsKey;  // weak-keyed: Lua function -> reference id
+char functionsKey;    // reference id -> Lua function, while the program holds it
+char proxyMetaKey;
+char boxMetaKey;
+char staticsMetaKey;
+char methodsMetaKey;   // metatable of the tables of bound methods
+char methodsOwnerKey;  // key of the proxy in its table of bound methods
+
+constexpr int MAX_NESTING = 200;
+
+// Only a full userdata has both our length and an address (strings and
+// tables can have the length, light userdata has the address).
+Holder* holderAt(lua_State* L, int index, std::uint64_t tag) {
+  if (lua_rawlen(L, index) != sizeof(Holder)) return nullptr;
+  auto* h = static_cast<Holder*>(lua_touserdata(L, index));
+  return h && h->tag == tag ? h : nullptr;
+}
+
+const rt::ObjectPtr& objectAt(lua_State* L, int index) {
+  Holder* h = holderAt(L, index, PROXY_TAG);
+  if (!h || !h->object) rt::throwNullReference();
+  return h->object;
+}
+
+std::string_view keyAt(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TSTRING) return {};
+  size_t length = 0;
+  const char* s = lua_tolstring(L, index, &length);
+  return std::string_view(s, length);
+}
+
+void checkDepth(lua_State* L, int depth) {
+  if (depth > MAX_NESTING) throw rt::Error("Value nested too deeply for Lua");
+  if (!lua_checkstack(L, 4)) throw rt::Error("Lua stack overflow");
+}
+
+bool isContainer(const rt::Dynamic& v) { return v.isArray() || v.isRecord(); }
+
+bool hasContainerChild(const rt::Dynamic& v) {
+  if (const rt::Array* a = v.asArray()) {
+    for (const rt::Dynamic& item : a->items)
+      if (isContainer(item)) return true;
+  } else if (const rt::Record* r = v.asRecord()) {
+    for (const auto& field : r->entries())
+      if (isContainer(field.second)) return true;
+  }
+  return false;
+}
+
+int callBody(Engine& e, lua_State* L);
+template <int (*Body)(Engine&, lua_State*)>
+int cFunction(lua_State* L);
+
+// ---- program -> Lua ----
+
+struct PushState {
+  int memo = 0;  // stack index of the memo table; 0 when the value needs none
+  int depth = 0;
+};
+
+void pushValue(Engine& e, lua_State* L, const rt::Dynamic& v, PushState& s);
+
+void pushHeld(lua_State* L, const rt::ObjectPtr& object) {
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &identityKey);
+  lua_rawgetp(L, -1, object.get());
+  if (!lua_isnil(L, -1)) {
+    lua_remove(L, -2);
+    return;
+  }
+  lua_pop(L, 1);
+  bool isFunction = object->valueKind() == rt::Kind::Function;
+  new (lua_newuserdata(L, sizeof(Holder))) Holder{isFunction ? FUNCTION_TAG : PROXY_TAG, object};
+  lua_rawgetp(L, LUA_REGISTRYINDEX, isFunction ? &boxMetaKey : &proxyMetaKey);
+  lua_setmetatable(L, -2);
+  if (isFunction) lua_pushcclosure(L, &cFunction<callBody>, 1);
+  lua_pushvalue(L, -1);
+  lua_rawsetp(L, -3, object.get());
+  lua_remove(L, -2);
+}
+
+void pushContainer(Engine& e, lua_State* L, const rt::Dynamic& v, PushState& s) {
+  checkDepth(L, ++s.depth);
+  const void* key = v.asObject().get();
+  if (s.memo) {
+    lua_rawgetp(L, s.memo, key);
+    if (!lua_isnil(L, -1)) {
+      --s.depth;
+      return;
+    }
+    lua_pop(L, 1);
+  }
+  if (const rt::Array* a = v.asArray()) {
+    lua_createtable(L, static_cast<int>(a->items.size()), 0);
+    if (s.memo) {
+      lua_pushvalue(L, -1);
+      lua_rawsetp(L, s.memo, key);
+    }
+    int i = 0;
+    for (const rt::Dynamic& item : a->items) {
+      pushValue(e, L, item, s);
+      lua_rawseti(L, -2, ++i);
+    }
+  } else {
+    const rt::Record* r = v.asRecord();
+    lua_createtable(L, 0, static_cast<int>(r->size()));
+    if (s.memo) {
+      lua_pushvalue(L, -1);
+      lua_rawsetp(L, s.memo, key);
+    }
+    bool hasStatics = false;
+    for (const auto& field : r->entries()) {
+      lua_pushlstring(L, field.first.data(), field.first.size());
+      pushValue(e, L, field.second, s);
+      lua_rawset(L, -3);
+      if (field.first == "_" && field.second.isClass()) hasStatics = true;
+    }
+    if (hasStatics) {
+      lua_rawgetp(L, LUA_REGISTRYINDEX, &staticsMetaKey);
+      lua_setmetatable(L, -2);
+    }
+  }
+  --s.depth;
+}
+
+void pushValue(Engine& e, lua_State* L, const rt::Dynamic& v, PushState& s) {
+  switch (v.kind()) {
+    case rt::Kind::Null: lua_pushnil(L); break;
+    case rt::Kind::Bool: lua_pushboolean(L, v.asBool()); break;
+    case rt::Kind::Int:
+    case rt::Kind::Float: lua_pushnumber(L, v.asFloat()); break;
+    case rt::Kind::String: {
+      const std::string& text = v.asString();
+      lua_pushlstring(L, text.data(), text.size());
+      break;
+    }
+    case rt::Kind::Array:
+    case rt::Kind::Record: pushContainer(e, L, v, s); break;
+    default: pushHeld(L, v.asObject()); break;
+  }
+}
+
+// ---- Lua -> program ----
+
+struct ReadState {
+  std::unordered_map<const void*, rt::Dynamic> memo;  // tables already read, for cycles
+  int depth = 0;
+};
+
+rt::Dynamic readValue(Engine& e, lua_State* L, int index, ReadState& s);
+
+// Keys exactly 1..n (none at all included) make an array.
+bool isSequence(lua_State* L, int index, std::size_t& length) {
+  length = lua_rawlen(L, index);
+  std::size_t count = 0;
+  lua_pushnil(L);
+  while (lua_next(L, index)) {
+    lua_pop(L, 1);
+    ++count;
+    double k = lua_type(L, -1) == LUA_TNUMBER ? lua_tonumber(L, -1) : 0;
+    if (!(k >= 1 && k <= static_cast<double>(length) && std::floor(k) == k)) {
+      lua_pop(L, 1);
+      return false;
+    }
+  }
+  return count == length;
+}
+
+// Record keys: text as is, numbers and booleans as their text; other keys
+// have no program form and are left out.
+bool recordKey(lua_State* L, int index, std::string& key) {
+  switch (lua_type(L, index)) {
+    case LUA_TSTRING: key = keyAt(L, index); return true;
+    // Never lua_tolstring here: it would turn the key into a string in place and break lua_next.
+    case LUA_TNUMBER: key = rt::Dynamic::fromNumber(lua_tonumber(L, index)).toString(); return true;
+    case LUA_TBOOLEAN: key = lua_toboolean(L, index) ? "true" : "false"; return true;
+    default: return false;
+  }
+}
+
+rt::Dynamic readTable(Engine& e, lua_State* L, int index, ReadState& s) {
+  index = lua_absindex(L, index);
+  checkDepth(L, ++s.depth);
+  const void* p = lua_topointer(L, index);
+  if (auto it = s.memo.find(p); it != s.memo.end()) {
+    --s.depth;
+    return it->second;
+  }
+  std::size_t length = 0;
+  rt::Dynamic result;
+  if (isSequence(L, index, length)) {
+    auto array = std::make_shared<rt::Array>();
+    result = rt::Dynamic::fromObject(array);
+    s.memo.emplace(p, result);
+    array->items.resize(length);
+    for (std::size_t i = 0; i < length; ++i) {
+      lua_rawgeti(L, index, static_cast<int>(i + 1));
+      array->items[i] = readValue(e, L, -1, s);
+      lua_pop(L, 1);
+    }
+  } else {
+    auto record = std::make_shared<rt::Record>();
+    result = rt::Dynamic::fromObject(record);
+    s.memo.emplace(p, result);
+    std::string key;
+    lua_pushnil(L);
+    while (lua_next(L, index)) {
+      if (recordKey(L, -2, key)) record->set(key, readValue(e, L, -1, s));
+      lua_pop(L, 1);
+    }
+  }
+  --s.depth;
+  return result;
+}
+
+rt::Dynamic readValue(Engine& e, lua_State* L, int index, ReadState& s) {
+  switch (lua_type(L, index)) {
+    case LUA_TBOOLEAN: return rt::Dynamic(lua_toboolean(L, index) != 0);
+    case LUA_TNUMBER: return rt::Dynamic::fromNumber(lua_tonumber(L, index));
+    case LUA_TSTRING: {
+      size_t length = 0;
+      const char* text = lua_tolstring(L, index, &length);
+      return rt::Dynamic(std::string(text, length));
+    }
+    case LUA_TTABLE: return readTable(e, L, index, s);
+    case LUA_TFUNCTION: return Bridge::wrapLuaFunction(e, L, index);
+    case LUA_TUSERDATA:
+      if (Holder* h = holderAt(L, index, PROXY_TAG)) return rt::Dynamic::fromObject(h->object);
+      return rt::Dynamic();
+    default: return rt::Dynamic();
+  }
+}
+
+// Arguments of a call from Lua, without a heap block for the usual few.
+class Arguments {
+ public:
+  Arguments(Engine& e, lua_State* L, int first, int last) {
+    int n = last >= first ? last - first + 1 : 0;
+    if (n > INLINE) {
+      heap_.reserve(n);
+      for (int i = 0; i < n; ++i) heap_.push_back(Bridge::toDynamic(e, L, first + i));
+      data_ = heap_.data();
+    } else {
+      data_ = reinterpret_cast<rt::Dynamic*>(inline_);
+      try {
+        for (; size_ < static_cast<std::size_t>(n); ++size_)
+          new (data_ + size_) rt::Dynamic(Bridge::toDynamic(e, L, first + static_cast<int>(size_)));
+      } catch (...) {
+        destroyInline();
+        throw;
+      }
+    }
+    size_ = static_cast<std::size_t>(n);
+  }
+  ~Arguments() {
+    if (heap_.empty()) destroyInline();
+  }
+  Arguments(const Arguments&) = delete;
+  Arguments& operator=(const Arguments&) = delete;
+  rt::DynamicArgs span() const { return rt::DynamicArgs(data_, size_); }
+
+ private:
+  void destroyInline() {
+    for (std::size_t i = 0; i < size_; ++i) data_[i].~Dynamic();
+  }
+
+  static constexpr int INLINE = 6;
+  alignas(rt::Dynamic) unsigned char inline_[INLINE * sizeof(rt::Dynamic)];
+  std::vector<rt::Dynamic> heap_;
+  rt::Dynamic* data_ = nullptr;
+  std::size_t size_ = 0;  // inline values constructed so far
+};
+
+// Lua's obj:method(a) passes the receiver again; a bound method called with
+// more arguments than it takes, the first being its own receiver (or, for a
+// static, its class or a table standing for the class), drops it.
+bool passesOwnReceiver(lua_State* L, const rt::Function& fn, int top) {
+  const rt::Member* m = fn.method();
+  if (!m || top == 0 || (m->arity >= 0 && top <= m->arity)) return false;
+  if (!m->isStatic) {
+    Holder* h = holderAt(L, 1, PROXY_TAG);
+    return h && h->object && h->object == fn.receiver();
+  }
+  if (lua_istable(L, 1)) {
+    lua_pushliteral(L, "_");
+    lua_rawget(L, 1);
+    Holder* h = holderAt(L, -1, PROXY_TAG);
+    bool same = h && h->object && rt::Dynamic::fromObject(h->object).asClass() == m->owner;
+    lua_pop(L, 1);
+    return same;
+  }
+  Holder* h = holderAt(L, 1, PROXY_TAG);
+  return h && h->object && rt::Dynamic::fromObject(h->object).asClass() == m->owner;
+}
+
+// ---- C functions ----
+
+// A C function of ours: Body does all the C++ work and returns its result
+// count; a failure is turned into the text to raise, and the Lua error is
+// raised only here, after Body's frames (and their destructors) are gone.
+int guarded(Engine& e, lua_State* L, int (*body)(Engine&, lua_State*)) noexcept {
+  std::exception_ptr error;
+  if (!Bridge::usable(e)) return Bridge::failed(e, nullptr);
+  try {
+    return body(e, L);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  return Bridge::failed(e, error);
+}
+
+template <int (*Body)(Engine&, lua_State*)>
+int cFunction(lua_State* L) {
+  Engine& e = Bridge::engineOf(L);
+  int n = guarded(e, L, Body);
+  return n >= 0 ? n : Bridge::raise(L, e);
+}
+
+int callBody(Engine& e, lua_State* L) {
+  Holder* h = holderAt(L, lua_upvalueindex(1), FUNCTION_TAG);
+  if (!h || !h->object) rt::throwNullReference();
+  const auto& fn = static_cast<const rt::Function&>(*h->object);
+  int top = lua_gettop(L);
+  Arguments args(e, L, passesOwnReceiver(L, fn, top) ? 2 : 1, top);
+  rt::Dynamic result = fn.call(args.span());
+  Bridge::push(e, L, result);
+  return 1;
+}
+
+// A method looked up on an object or a class; null for fields and properties.
+const rt::Member* methodOf(const rt::Dynamic& self, std::string_view name) {
+  const rt::Member* m = nullptr;
+  if (self.isClass()) {
+    if (const rt::ClassInfo* c = self.asClass()) m = c->findStatic(name);
+  } else {
+    m = self.asObject()->classInfo().find(name);
+  }
+  return m && m->kind == rt::MemberKind::Method ? m : nullptr;
+}
+
+void setFunction(lua_State* L, const char* name, lua_CFunction f) {
+  lua_pushcfunction(L, f);
+  lua_setfield(L, -2, name);
+}
+
+// Pushes the table of bound methods of the proxy at index. A proxy starts
+// with the shared metatable; at its first method it gets a metatable of its
+// own whose __index is that table, so later reads of a method are a table
+// lookup in Lua, with no call into the program. The table's own __index
+// serves the rest (fields, properties, methods not read yet).
+void pushMethods(lua_State* L, int proxy) {
+  lua_getmetatable(L, proxy);
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &proxyMetaKey);
+  bool shared = lua_rawequal(L, -1, -2);
+  if (!shared) {
+    lua_pop(L, 1);
+    lua_pushliteral(L, "__index");
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    return;
+  }
+  int sharedMeta = lua_gettop(L);
+  lua_createtable(L, 0, 8);
+  for (const char* name : {"__newindex", "__eq", "__tostring", "__gc", "__metatable"}) {
+    lua_getfield(L, sharedMeta, name);
+    lua_setfield(L, -2, name);
+  }
+  lua_createtable(L, 0, 4);
+  lua_pushvalue(L, proxy);
+  lua_rawsetp(L, -2, &methodsOwnerKey);
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &methodsMetaKey);
+  lua_setmetatable(L, -2);
+  lua_pushvalue(L, -1);
+  lua_setfield(L, -3, "__index");
+  lua_insert(L, sharedMeta - 1);  // methods table below the two metatables
+  lua_pushvalue(L, -1);
+  lua_setmetatable(L, proxy);
+  lua_settop(L, sharedMeta - 1);
+}
+
+// __index of a proxy at index proxy, for the key at index 2.
+int lookUp(Engine& e, lua_State* L, int proxy) {
+  const rt::ObjectPtr& object = objectAt(L, proxy);
+  if (lua_type(L, 2) != LUA_TSTRING) {
+    lua_pushnil(L);
+    return 1;
+  }
+  std::string_view name = keyAt(L, 2);
+  rt::Dynamic self = rt::Dynamic::fromObject(object);
+  if (const rt::Member* m = methodOf(self, name)) {
+    rt::Dynamic bound = rt::Dynamic::fromObject(std::make_shared<rt::Function>(m->isStatic ? nullptr : object, m));
+    Bridge::push(e, L, bound);
+    pushMethods(L, proxy);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    return 1;
+  }
+  Bridge::push(e, L, rt::Reflect::field(self, name));
+  return 1;
+}
+
+int indexBody(Engine& e, lua_State* L) { return lookUp(e, L, 1); }
+
+int methodsIndexBody(Engine& e, lua_State* L) {
+  lua_rawgetp(L, 1, &methodsOwnerKey);
+  return lookUp(e, L, lua_gettop(L));
+}
+
+int newIndexBody(Engine& e, lua_State* L) {
+  rt::Dynamic self = rt::Dynamic::fromObject(objectAt(L, 1));
+  if (lua_type(L, 2) != LUA_TSTRING) throw rt::Error("Invalid field name");
+  rt::Reflect::setField(self, keyAt(L, 2), Bridge::toDynamic(e, L, 3));
+  return 0;
+}
+
+int equalsBody(Engine& e, lua_State* L) {
+  bool same = Bridge::equals(e, Bridge::toDynamic(e, L, 1), Bridge::toDynamic(e, L, 2));
+  lua_pushboolean(L, same);
+  return 1;
+}
+
+int toStringBody(Engine& e, lua_State* L) {
+  std::string text = objectAt(L, 1)->toString();
+  lua_pushlstring(L, text.data(), text.size());
+  return 1;
+}
+
+// __index of a table made from a record holding `_`: the statics of that class.
+int staticsBody(Engine& e, lua_State* L) {
+  if (lua_type(L, 2) != LUA_TSTRING) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_pushliteral(L, "_");
+  lua_rawget(L, 1);
+  Holder* h = holderAt(L, -1, PROXY_TAG);
+  rt::Dynamic type = h ? rt::Dynamic::fromObject(h->object) : rt::Dynamic();
+  lua_pop(L, 1);
+  Bridge::push(e, L, type.isClass() ? rt::Reflect::field(type, keyAt(L, 2)) : rt::Dynamic());
+  return 1;
+}
+
+
+int release(lua_State* L) {
+  if (lua_type(L, 1) == LUA_TUSERDATA && lua_rawlen(L, 1) == sizeof(Holder)) {
+    auto* h = static_cast<Holder*>(lua_touserdata(L, 1));
+    if (h->tag == PROXY_TAG || h->tag == FUNCTION_TAG) h->object.reset();
+  }
+  return 0;
+}
+
+void* allocate(void*, void* block, size_t, size_t size) {
+  if (size == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  return std::realloc(block, size);
+}
+
+void newWeakTable(lua_State* L, const char* mode, const void* key) {
+  lua_newtable(L);
+  lua_createtable(L, 0, 1);
+  lua_pushstring(L, mode);
+  lua_setfield(L, -2, "__mode");
+  lua_setmetatable(L, -2);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, key);
+}
+
+}  // namespace
+
+FunctionRef::~FunctionRef() {
+  if (auto e = engine.lock()) static_cast<Engine*>(e.get())->releaseFunction(id);
+}
+
+Engine& Bridge::engineOf(lua_State* L) {
+  void* engine = nullptr;
+  lua_getallocf(L, &engine);
+  return *static_cast<Engine*>(engine);
+}
+
+lua_Alloc Bridge::allocator() { return &allocate; }
+
+void Bridge::setUp(lua_State* L) {
+  newWeakTable(L, "v", &identityKey);
+  newWeakTable(L, "k", &functionIdsKey);
+  lua_newtable(L);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &functionsKey);
+
+  lua_createtable(L, 0, 6);
+  setFunction(L, "__index", &cFunction<indexBody>);
+  setFunction(L, "__newindex", &cFunction<newIndexBody>);
+  setFunction(L, "__eq", &cFunction<equalsBody>);
+  setFunction(L, "__tostring", &cFunction<toStringBody>);
+  setFunction(L, "__gc", &release);
+  lua_pushboolean(L, 0);
+  lua_setfield(L, -2, "__metatable");
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &proxyMetaKey);
+
+  lua_createtable(L, 0, 2);
+  setFunction(L, "__gc", &release);
+  lua_pushboolean(L, 0);
+  lua_setfield(L, -2, "__metatable");
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &boxMetaKey);
+
+  lua_createtable(L, 0, 1);
+  setFunction(L, "__index", &cFunction<staticsBody>);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &staticsMetaKey);
+
+  lua_createtable(L, 0, 1);
+  setFunction(L, "__index", &cFunction<methodsIndexBody>);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &methodsMetaKey);
+
+  lua_sethook(L, &Bridge::hook, LUA_MASKCOUNT, HOOK_INTERVAL);
+}
+
+void Bridge::push(Engine& e, lua_State* L, const rt::Dynamic& value) {
+  PushState s;
+  if (!isContainer(value)) {
+    pushValue(e, L, value, s);
+    return;
+  }
+  if (!lua_checkstack(L, 6)) throw rt::Error("Lua stack overflow");
+  if (!hasContainerChild(value)) {
+    pushContainer(e, L, value, s);
+    return;
+  }
+  lua_newtable(L);
+  s.memo = lua_gettop(L);
+  pushContainer(e, L, value, s);
+  lua_remove(L, s.memo);
+}
+
+rt::Dynamic Bridge::toDynamic(Engine& e, lua_State* L, int index) {
+  switch (lua_type(L, index)) {
+    case LUA_TNONE:
+    case LUA_TNIL: return rt::Dynamic();
+    case LUA_TBOOLEAN: return rt::Dynamic(lua_toboolean(L, index) != 0);
+    case LUA_TNUMBER: return rt::Dynamic::fromNumber(lua_tonumber(L, index));
+    default: {
+      ReadState s;
+      return readValue(e, L, index, s);
+    }
+  }
+}
+
+int Bridge::pushArguments(Engine& e, lua_State* L, const rt::Dynamic& args) {
+  if (args.isNull()) return 0;
+  const rt::Array* a = args.asArray();
+  if (!a) {
+    push(e, L, args);
+    return 1;
+  }
+  if (a->items.size() > 10000 || !lua_checkstack(L, static_cast<int>(a->items.size()) + 4))
+    throw rt::Error("Too many arguments for a Lua call");
+  for (const rt::Dynamic& item : a->items) push(e, L, item);
+  return static_cast<int>(a->items.size());
+}
+
+void Bridge::pushFunctions(lua_State* L) { lua_rawgetp(L, LUA_REGISTRYINDEX, &functionsKey); }
+
+rt::Dynamic Bridge::wrapLuaFunction(Engine& e, lua_State* L, int index) {
+  index = lua_absindex(L, index);
+  if (lua_tocfunction(L, index) == &cFunction<callBody>) {
+    lua_getupvalue(L, index, 1);
+    Holder* h = holderAt(L, -1, FUNCTION_TAG);
+    rt::Dynamic original = h ? rt::Dynamic::fromObject(h->object) : rt::Dynamic();
+    lua_pop(L, 1);
+    if (h) return original;
+  }
+  e.drainReleasedFunctions();
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &functionIdsKey);
+  lua_pushvalue(L, index);
+  lua_rawget(L, -2);
+  if (lua_type(L, -1) == LUA_TNUMBER) {
+    auto it = e.liveFunctions_.find(static_cast<int>(lua_tointeger(L, -1)));
+    if (it != e.liveFunctions_.end()) {
+      if (rt::ObjectPtr alive = it->second.lock()) {
+        lua_pop(L, 2);
+        return rt::Dynamic::fromObject(alive);
+      }
+    }
+  }
+  lua_pop(L, 1);
+  int id = ++e.nextFunctionId_;
+  lua_pushvalue(L, index);
+  lua_pushinteger(L, id);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+  pushFunctions(L);
+  lua_pushvalue(L, index);
+  lua_rawseti(L, -2, id);
+  lua_pop(L, 1);
+
+  auto reference = std::make_shared<FunctionRef>(e.weak_from_this(), id);
+  rt::Dynamic fn;
+  try {
+    if (e.callbacks_.hostCallback.isFunction()) fn = e.callbacks_.hostCallback(rt::Dynamic::fromObject(reference));
+  } catch (...) {
+    e.releaseFunction(id);
+    throw;
+  }
+  if (!fn.isFunction()) {
+    fn = rt::makeFunction([reference](rt::DynamicArgs args) -> rt::Dynamic {
+      auto owner = std::static_pointer_cast<Engine>(reference->engine.lock());
+      if (!owner) return rt::Dynamic();
+      return owner->callReference(rt::Dynamic::fromObject(reference),
+                                  rt::makeArray(std::vector<rt::Dynamic>(args.begin(), args.end())));
+    });
+  }
+  e.liveFunctions_[id] = fn.asObject();
+  return fn;
+}
+
+bool Bridge::equals(Engine& e, const rt::Dynamic& a, const rt::Dynamic& b) {
+  const rt::Dynamic& eq = e.callbacks_.equals;
+  return eq.isFunction() ? eq(a, b).asBool() : a == b;
+}
+
+int Bridge::messageText(lua_State* L) {
+  if (lua_type(L, 1) != LUA_TSTRING) luaL_tolstring(L, 1, nullptr);
+  return 1;
+}
+
+void Bridge::hook(lua_State* L, lua_Debug*) {
+  if (!engineOf(L).blocked_.load(std::memory_order_relaxed)) return;
+  // From now on every instruction of this coroutine raises, so no pcall in
+  // the script can catch the stop and go on.
+  lua_sethook(L, &Bridge::hook, LUA_MASKCOUNT, 1);
+  lua_pushliteral(L, "terminated");
+  lua_error(L);
+}
+
+int Bridge::failed(Engine& e, std::exception_ptr error) noexcept {
+  try {
+    if (!error || !usable(e)) {
+      e.hostError_ = "terminated";
+      return -1;
+    }
+    rt::Dynamic value;
+    try {
+      std::rethrow_exception(error);
+    } catch (const rt::Error& x) {
+      value = x.value();
+    } catch (const std::exception& x) {
+      value = rt::Dynamic(x.what());
+    } catch (...) {
+      value = rt::Dynamic("Unknown error");
+    }
+    rt::Dynamic relay = e.callbacks_.relay;
+    if (!relay.isFunction()) {
+      e.hostError_ = value.toString();
+      return -1;
+    }
+    std::optional<std::string> outer = std::move(e.pendingError_);
+    e.pendingError_.reset();
+    ++e.relayDepth_;
+    try {
+      relay(value);
+    } catch (...) {
+      e.pendingError_ = value.toString();
+    }
+    --e.relayDepth_;
+    std::optional<std::string> mine = std::move(e.pendingError_);
+    e.pendingError_ = std::move(outer);
+    if (!mine) return 0;
+    e.hostError_ = std::move(*mine);
+    return -1;
+  } catch (...) {
+    e.hostError_ = "Unknown error";
+    return -1;
+  }
+}
+
+int Bridge::raise(lua_State* L, Engine& e) {
+  lua_pushlstring(L, e.hostError_.data(), e.hostError_.size());
+  e.hostError_.clear();
+  return lua_error(L);
+}
+
+}  // namespace native::lua

@@ -1,0 +1,175 @@
+#pragma once
+
+// Internal to the Lua engine module: value conversion, object proxies and
+// the C functions through which Lua reaches the program.
+
+#include <lua.hpp>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "native/lua/LuaEngine.h"
+#include "rt/Error.h"
+#include "sys/thread/Thread.h"
+#include "rt/Dynamic.h"
+#include "rt/Object.h"
+
+namespace native::lua {
+
+// Block of a userdata that holds a program object: a proxy of an object or
+// class, or the box of a program function behind a C closure. The tag tells
+// ours from foreign userdata (the debug library can hand any value to any
+// metamethod). A released holder keeps an empty pointer, so a second __gc
+// or a use after it finds nothing instead of freed memory.
+struct Holder {
+  std::uint64_t tag;
+  rt::ObjectPtr object;
+};
+inline constexpr std::uint64_t PROXY_TAG = 0x716e2d70726f7879ULL;     // "qn-proxy"
+inline constexpr std::uint64_t FUNCTION_TAG = 0x716e2d66756e6378ULL;  // "qn-funcx"
+
+// The engine's reference to a Lua function, given to the host callback. The
+// program function made for it holds it; when the program drops that
+// function, the reference is released on the engine's own thread.
+class FunctionRef : public rt::Object {
+ public:
+  FunctionRef(std::weak_ptr<rt::Object> engine, int id) : engine(std::move(engine)), id(id) {}
+  ~FunctionRef() override;
+  std::string toString() const override { return "<lua function>"; }
+
+  const std::weak_ptr<rt::Object> engine;
+  const int id;
+};
+
+struct Bridge {
+  static Engine& engineOf(lua_State* L);  // the engine is the allocator's user data
+  static lua_Alloc allocator();
+  static void setUp(lua_State* L);
+
+  // Program value -> Lua value on top of the stack. Records and arrays are
+  // copied into tables (a memo keeps shared parts and cycles); objects,
+  // classes and functions keep one Lua value per object.
+  static void push(Engine& e, lua_State* L, const rt::Dynamic& value);
+  // Lua value -> program value. A table with exactly the keys 1..n is an
+  // array, any other table a record.
+  static rt::Dynamic toDynamic(Engine& e, lua_State* L, int index);
+  // Pushes the elements of an argument array; returns their count.
+  static int pushArguments(Engine& e, lua_State* L, const rt::Dynamic& args);
+  static void pushFunctions(lua_State* L);  // the table of referenced Lua functions
+
+  // The program function standing for the Lua function at index.
+  static rt::Dynamic wrapLuaFunction(Engine& e, lua_State* L, int index);
+  static bool equals(Engine& e, const rt::Dynamic& a, const rt::Dynamic& b);
+  // False once the engine is blocked or closing: host calls then fail at once.
+  static bool usable(Engine& e) { return !e.blocked_.load(std::memory_order_relaxed) && !e.closing_; }
+
+  static int messageText(lua_State* L);  // message handler: the error as text
+  static void hook(lua_State* L, lua_Debug* ar);
+
+  // Host side of a failed program call: asks the relay and leaves the text
+  // to raise in hostError_. Returns -1 to raise, 0 when the relay dropped it.
+  static int failed(Engine& e, std::exception_ptr error) noexcept;
+  static int raise(lua_State* L, Engine& e);
+};
+
+inline constexpr const char* TERMINATED = "terminated";
+
+// One entry of the program into the engine: it holds the engine for the
+// calling thread, records that thread so that block() can interrupt its
+// waits, and restores the stack on the way out.
+class Engine::Entry {
+ public:
+  explicit Entry(Engine& e) : e_(e) {
+    if (e.closing_) throw rt::Error(TERMINATED);
+    keep_ = e.shared_from_this();
+    if (!e.useMutex_.try_lock()) throw rt::Error("Lua engine is busy on another thread");
+    if (e.depth_ == 0) {
+      std::lock_guard lock(e.runMutex_);
+      if (e.blocked_) {
+        e.useMutex_.unlock();
+        throw rt::Error(TERMINATED);
+      }
+      e.runner_ = sys::thread::Thread::current();
+    } else if (e.blocked_) {
+      e.useMutex_.unlock();
+      throw rt::Error(TERMINATED);
+    }
+    ++e.depth_;
+    top_ = lua_gettop(e.L_);
+    e.drainReleasedFunctions();
+  }
+  ~Entry() {
+    lua_settop(e_.L_, top_);
+    if (--e_.depth_ == 0) {
+      Callbacks dropped;
+      {
+        std::lock_guard lock(e_.runMutex_);
+        e_.runner_.reset();
+        if (e_.interruptedRunner_) {
+          e_.interruptedRunner_ = false;
+          sys::thread::Thread::clearInterrupt();
+        }
+        if (e_.blocked_) dropped = std::move(e_.callbacks_);
+      }
+    }
+    e_.useMutex_.unlock();
+  }
+  Entry(const Entry&) = delete;
+  Entry& operator=(const Entry&) = delete;
+
+ private:
+  Engine& e_;
+  std::shared_ptr<rt::Object> keep_;  // the engine outlives every call into it
+  int top_ = 0;
+};
+
+inline constexpr int HOOK_INTERVAL = 1000;  // instructions between checks for a block
+
+// Runs work(L) inside lua_pcall. work must keep no object with a destructor
+// alive across a Lua call that can raise: the Lua error leaves its frame by
+// longjmp. C++ exceptions from work are caught inside and rethrown here,
+// after Lua has unwound; the text of a Lua error is returned.
+template <class F>
+std::optional<std::string> Engine::protect(F&& work) {
+  struct Context {
+    std::remove_reference_t<F>* work;
+    std::exception_ptr error;
+  };
+  struct Runner {
+    static void run(Context* c, lua_State* L) {
+      try {
+        (*c->work)(L);
+      } catch (...) {
+        c->error = std::current_exception();
+      }
+    }
+    static int body(lua_State* L) {
+      auto* c = static_cast<Context*>(lua_touserdata(L, 1));
+      lua_remove(L, 1);
+      run(c, L);
+      return 0;
+    }
+  };
+  Context context{&work, nullptr};
+  lua_State* L = L_;
+  lua_pushcfunction(L, &Bridge::messageText);
+  int handler = lua_gettop(L);
+  lua_pushcfunction(L, &Runner::body);
+  lua_pushlightuserdata(L, &context);
+  int status = lua_pcall(L, 1, 0, handler);
+  if (context.error) std::rethrow_exception(context.error);
+  if (status != LUA_OK) {
+    size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    std::string message = text ? std::string(text, length) : std::string("(error object is not a string)");
+    lua_settop(L, handler - 1);
+    return message;
+  }
+  lua_settop(L, handler - 1);
+  return std::nullopt;
+}
+
+}  // namespace native::lua

@@ -1,0 +1,237 @@
+#include "native/lua/LuaEngine.h"
+
+
+#include "native/lua/LuaBridge.h"
+#include "rt/Error.h"
+#include "rt/Record.h"
+#include "rt/Reflect.h"
+#include "sys/thread/Thread.h"
+
+namespace native::lua {
+namespace {
+
+lua_CFunction libraryOpener(const std::string& name) {
+  static const struct {
+    const char* name;
+    lua_CFunction open;
+  } libraries[] = {
+      {"base", luaopen_base},     {"coroutine", luaopen_coroutine}, {"debug", luaopen_debug},
+      {"io", luaopen_io},         {"math", luaopen_math},           {"os", luaopen_os},
+      {"package", luaopen_package}, {"string", luaopen_string},     {"table", luaopen_table},
+      {"bit32", luaopen_bit32},
+  };
+  for (const auto& lib : libraries)
+    if (name == lib.name) return lib.open;
+  return nullptr;
+}
+
+// The search paths of require keep no entry relative to the working
+// directory: which directory that is depends on how the program was started.
+std::string withoutRelativeEntries(std::string_view path) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(';', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view entry = path.substr(start, end - start);
+    if (!entry.empty() && entry.substr(0, 2) != "./") {
+      if (!out.empty()) out += ';';
+      out += entry;
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+void pinSearchPaths(lua_State* L, int package) {
+  for (const char* field : {"path", "cpath"}) {
+    lua_getfield(L, package, field);
+    size_t length = 0;
+    const char* value = lua_tolstring(L, -1, &length);
+    std::string pinned = value ? withoutRelativeEntries(std::string_view(value, length)) : std::string();
+    lua_pop(L, 1);
+    lua_pushlstring(L, pinned.data(), pinned.size());
+    lua_setfield(L, package, field);
+  }
+}
+
+}  // namespace
+
+Engine::Engine(Private, Callbacks callbacks) : callbacks_(std::move(callbacks)) {
+  L_ = lua_newstate(Bridge::allocator(), this);
+  if (!L_) throw rt::Error("Cannot create a Lua engine");
+  Bridge::setUp(L_);
+}
+
+Engine::~Engine() {
+  {
+    std::lock_guard lock(runMutex_);
+    closing_ = true;
+  }
+  lua_close(L_);
+}
+
+std::shared_ptr<Engine> Engine::create(Callbacks callbacks) {
+  return std::make_shared<Engine>(Private{}, std::move(callbacks));
+}
+
+std::shared_ptr<Engine> Engine::of(const rt::Dynamic& handle) {
+  auto e = handle.as<Engine>();
+  if (!e) throw rt::Error("Invalid Lua engine");
+  return e;
+}
+
+std::string Engine::version() { return LUA_RELEASE; }
+
+void Engine::openLibraries(const std::vector<std::string>& names) {
+  for (const std::string& name : names)
+    if (!libraryOpener(name)) throw rt::Error("Unknown Lua library: " + name);
+  Entry entry(*this);
+  reportError(protect([&](lua_State* L) {
+    for (const std::string& name : names) {
+      luaL_requiref(L, name == "base" ? "_G" : name.c_str(), libraryOpener(name), 1);
+      if (name == "package") pinSearchPaths(L, lua_gettop(L));
+      lua_pop(L, 1);
+    }
+  }));
+}
+
+void Engine::loadContext(const rt::Dynamic& vars) {
+  if (vars.isNull()) return;
+  Entry entry(*this);
+  reportError(protect([&](lua_State* L) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    int globals = lua_gettop(L);
+    if (const rt::Record* r = vars.asRecord()) {
+      for (const auto& field : r->entries()) {
+        lua_pushlstring(L, field.first.data(), field.first.size());
+        Bridge::push(*this, L, field.second);
+        lua_rawset(L, globals);
+      }
+    } else {
+      for (const std::string& name : rt::Reflect::fields(vars)) {
+        lua_pushlstring(L, name.data(), name.size());
+        Bridge::push(*this, L, rt::Reflect::field(vars, name));
+        lua_rawset(L, globals);
+      }
+    }
+  }));
+}
+
+// Calls the function that pushFunction leaves on the stack. A result that
+// has no program form (nested too deeply) ends the call like a Lua error.
+template <class F>
+rt::Dynamic Engine::callLua(F&& pushFunction, const rt::Dynamic& args) {
+  Entry entry(*this);
+  rt::Dynamic result;
+  std::optional<std::string> unreadable;
+  std::optional<std::string> error = protect([&](lua_State* L) {
+    pushFunction(L);
+    int n = Bridge::pushArguments(*this, L, args);
+    lua_call(L, n, 1);
+    try {
+      result = Bridge::toDynamic(*this, L, -1);
+    } catch (const std::exception& e) {
+      unreadable = e.what();
+    }
+  });
+  reportError(error ? error : unreadable);
+  return result;
+}
+
+rt::Dynamic Engine::execute(std::string_view text, const rt::Dynamic& chunkName) {
+  // Without a name Lua names the chunk after its text, as luaL_loadstring does.
+  std::string name = chunkName.isNull() ? std::string(text) : chunkName.toString();
+  return callLua(
+      [&](lua_State* L) {
+        // Text only: Lua 5.2 does not check precompiled chunks, and a damaged one can crash it.
+        if (luaL_loadbufferx(L, text.data(), text.size(), name.c_str(), "t") != LUA_OK) lua_error(L);
+      },
+      rt::Dynamic());
+}
+
+rt::Dynamic Engine::callGlobal(std::string_view name, const rt::Dynamic& args) {
+  return callLua(
+      [&](lua_State* L) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+        lua_pushlstring(L, name.data(), name.size());
+        lua_gettable(L, -2);
+        lua_remove(L, -2);
+      },
+      args);
+}
+
+rt::Dynamic Engine::callReference(const rt::Dynamic& reference, const rt::Dynamic& args) {
+  auto ref = reference.as<FunctionRef>();
+  if (!ref || ref->engine.lock().get() != this) throw rt::Error("Invalid Lua function reference");
+  return callLua(
+      [&](lua_State* L) {
+        Bridge::pushFunctions(L);
+        lua_rawgeti(L, -1, ref->id);
+        lua_remove(L, -2);
+      },
+      args);
+}
+
+void Engine::reportError(const std::optional<std::string>& text) {
+  if (text) failWithLuaError(*text);
+}
+
+void Engine::failWithLuaError(const std::string& text) {
+  if (blocked_) throw rt::Error(TERMINATED);
+  rt::Dynamic handler = callbacks_.errorHandler;
+  if (!handler.isFunction()) throw rt::Error(text);
+  handler(text);
+}
+
+void Engine::block() {
+  blocked_ = true;
+  Callbacks dropped;
+  {
+    std::lock_guard lock(runMutex_);
+    if (closing_) return;
+    // lua_sethook may be called from another thread (it is signal-safe); the
+    // count hook installed at creation covers coroutines as well.
+    lua_sethook(L_, &Bridge::hook, LUA_MASKCOUNT, 1);
+    if (runner_) {
+      if (!interruptedRunner_) {
+        interruptedRunner_ = true;
+        runner_->interrupt();
+      }
+    } else {
+      dropped = std::move(callbacks_);
+    }
+  }
+}
+
+void Engine::raiseError(std::string message) {
+  if (relayDepth_ > 0) {
+    pendingError_ = std::move(message);
+    return;
+  }
+  if (blocked_ || closing_) return;
+  failWithLuaError(message);
+}
+
+void Engine::releaseFunction(int id) {
+  std::lock_guard lock(releasedMutex_);
+  releasedFunctions_.push_back(id);
+}
+
+void Engine::drainReleasedFunctions() {
+  std::vector<int> ids;
+  {
+    std::lock_guard lock(releasedMutex_);
+    if (releasedFunctions_.empty()) return;
+    ids.swap(releasedFunctions_);
+  }
+  Bridge::pushFunctions(L_);
+  for (int id : ids) {
+    liveFunctions_.erase(id);
+    lua_pushnil(L_);
+    lua_rawseti(L_, -2, id);
+  }
+  lua_pop(L_, 1);
+}
+
+}  // namespace native::lua

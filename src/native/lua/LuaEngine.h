@@ -1,0 +1,112 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "rt/Dynamic.h"
+#include "rt/Object.h"
+
+struct lua_State;
+
+namespace sys::thread {
+class Thread;
+}
+
+namespace native::lua {
+
+struct Bridge;
+class FunctionRef;
+
+// One Lua 5.2 engine, the opaque handle of the "luaLib" primitives.
+//
+// The program enters Lua only through protected calls, and Lua reaches the
+// program only through C functions that finish all C++ work (destructors
+// included) before they raise a Lua error, so neither a Lua error nor a C++
+// exception ever unwinds through the other side's frames.
+//
+// One thread at a time may use an engine; a call from another thread while
+// it runs fails. block() may be called from any thread at any time.
+class Engine : public rt::Object {
+  struct Private {};
+
+ public:
+  struct Callbacks {
+    rt::Dynamic hostCallback;  // (reference) -> the program function standing for a Lua function
+    rt::Dynamic relay;         // (failure) -> told when a program function called from Lua failed
+    rt::Dynamic errorHandler;  // (text) -> told of a Lua error that ended a chunk or a call
+    rt::Dynamic equals;        // (a, b) -> Bool: equality of program values seen from Lua
+  };
+
+  Engine(Private, Callbacks callbacks);
+  ~Engine() override;
+  static std::shared_ptr<Engine> create(Callbacks callbacks);
+  // The engine a handle holds; anything else raises "Invalid Lua engine".
+  static std::shared_ptr<Engine> of(const rt::Dynamic& handle);
+
+  // A Lua error ends the chunk or call: its text goes to the error handler
+  // and the result is null (without an error handler the text is raised).
+  // On a blocked engine every one of these raises "terminated" at once.
+  void openLibraries(const std::vector<std::string>& names);
+  void loadContext(const rt::Dynamic& vars);
+  rt::Dynamic execute(std::string_view text, const rt::Dynamic& chunkName);
+  rt::Dynamic callGlobal(std::string_view name, const rt::Dynamic& args);
+  rt::Dynamic callReference(const rt::Dynamic& reference, const rt::Dynamic& args);
+  void compile(const std::vector<std::string>& argv);
+
+  // Stops Lua code of this engine soon, for good; a blocking wait of the
+  // thread running it is interrupted.
+  void block();
+  bool isBlocked() const { return blocked_.load(); }
+
+  // The Lua code that called the failing program function sees this error
+  // once the program's frames are gone. Outside such a call it is reported
+  // like any other Lua error.
+  void raiseError(std::string message);
+
+  static std::string version();
+
+ private:
+  friend struct Bridge;
+  friend class FunctionRef;
+  class Entry;
+
+  // Runs work in protected mode; returns the text of a Lua error, if any.
+  template <class F>
+  std::optional<std::string> protect(F&& work);
+  template <class F>
+  rt::Dynamic callLua(F&& pushFunction, const rt::Dynamic& args);
+  void failWithLuaError(const std::string& text);
+  void reportError(const std::optional<std::string>& text);
+  void drainReleasedFunctions();
+  void releaseFunction(int id);
+
+  lua_State* L_ = nullptr;
+  Callbacks callbacks_;
+  std::atomic<bool> blocked_{false};
+  bool closing_ = false;
+
+  std::recursive_mutex useMutex_;  // held while the program is in Lua
+  int depth_ = 0;                  // nested entries of the using thread
+  std::mutex runMutex_;            // guards runner_ against block() from other threads
+  std::shared_ptr<sys::thread::Thread> runner_;
+  bool interruptedRunner_ = false;
+
+  // A failed program function: the message that the C side raises in Lua.
+  std::string hostError_;
+  int relayDepth_ = 0;
+  std::optional<std::string> pendingError_;  // set by raiseError while the relay runs
+
+  // Lua functions handed to the program, by reference id.
+  int nextFunctionId_ = 0;
+  std::unordered_map<int, std::weak_ptr<rt::Object>> liveFunctions_;
+  std::mutex releasedMutex_;
+  std::vector<int> releasedFunctions_;
+};
+
+}  // namespace native::lua

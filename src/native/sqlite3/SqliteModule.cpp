@@ -1,0 +1,542 @@
+#include "native/sqlite3/SqliteModule.h"
+
+#include "native/Registry.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+
+#include "rt/Array.h"
+#include "rt/Bytes.h"
+#include "rt/ClassInfo.h"
+#include "rt/Error.h"
+#include "rt/Object.h"
+#include "rt/Record.h"
+#include "rt/Reflect.h"
+#include "rt/Std.h"
+
+namespace native::sqlite {
+namespace {
+
+[[noreturn]] void fail(std::string message) { throw rt::Error(std::move(message)); }
+
+const rt::Dynamic& arg(rt::DynamicArgs a, std::size_t i) {
+  static const rt::Dynamic none;
+  return i < a.size() ? a[i] : none;
+}
+
+// A prepared statement with the text it was prepared from, so that it can go
+// back into its connection's cache without copying the text again.
+struct Statement {
+  Statement(::sqlite3_stmt* s, std::string_view text) : stmt(s), sql(text) {}
+  ~Statement() { sqlite3_finalize(stmt); }
+  ::sqlite3_stmt* stmt;
+  std::string sql;
+};
+using StatementPtr = std::unique_ptr<Statement>;
+
+// Callers repeat the same few statements (inserts in a loop, the count and
+// page queries of paged reads), so finished statements are kept for reuse.
+constexpr std::size_t IDLE_STATEMENTS = 32;
+
+class Database final : public rt::Object {
+ public:
+  explicit Database(::sqlite3* db) : db_(db) {}
+  ~Database() override { closeNow(); }
+  std::string toString() const override { return "SqliteDatabase"; }
+
+  // Every call on the connection and on its statements and BLOBs is made
+  // under this lock, so SQLite's own per-call locking is left off; it also
+  // keeps the last error message tied to the failing call.
+  std::recursive_mutex mutex;
+
+  ::sqlite3* open() const {
+    if (!db_) fail("Database is closed");
+    return db_;
+  }
+  std::string lastError() const { return db_ ? sqlite3_errmsg(db_) : "Database is closed"; }
+
+  StatementPtr prepare(std::string_view sql) {
+    for (std::size_t i = idle_.size(); i-- > 0;) {
+      if (idle_[i]->sql == sql) {
+        StatementPtr s = std::move(idle_[i]);
+        idle_.erase(idle_.begin() + static_cast<std::ptrdiff_t>(i));
+        return s;
+      }
+    }
+    ::sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    if (sql.size() > static_cast<std::size_t>(INT32_MAX)) fail("SQL text too long");
+    int rc = sqlite3_prepare_v3(open(), sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      fail(lastError());
+    }
+    auto s = std::make_unique<Statement>(stmt, sql);
+    if (tail && !onlyCommentsFollow(tail, sql.data() + sql.size()))
+      fail("More than one statement in one request: " + std::string(tail, sql.data() + sql.size()));
+    return s;
+  }
+
+  // Makes a finished statement reusable, or drops it.
+  void recycle(StatementPtr s) {
+    if (!s || !s->stmt) return;
+    sqlite3_reset(s->stmt);
+    if (!db_) return;  // closed meanwhile: finalise
+    idle_.push_back(std::move(s));
+    if (idle_.size() > IDLE_STATEMENTS) idle_.erase(idle_.begin());
+  }
+
+  void closeNow() {
+    if (!db_) return;
+    idle_.clear();
+    // Results and BLOBs still open keep the file until they are released.
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+
+ private:
+  bool onlyCommentsFollow(const char* tail, const char* end) {
+    while (tail < end && std::strchr(" \t\r\n\f\v;", *tail)) ++tail;
+    if (tail == end) return true;
+    ::sqlite3_stmt* next = nullptr;
+    int rc = sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &next, nullptr);
+    bool empty = rc == SQLITE_OK && next == nullptr;
+    sqlite3_finalize(next);
+    return empty;
+  }
+
+  ::sqlite3* db_;
+  std::vector<StatementPtr> idle_;
+};
+
+using DatabasePtr = std::shared_ptr<Database>;
+
+class Result final : public rt::Object {
+ public:
+  explicit Result(DatabasePtr db) : db(std::move(db)) {}
+  ~Result() override {
+    if (!statement) return;
+    std::lock_guard lock(db->mutex);
+    db->recycle(std::move(statement));
+  }
+  std::string toString() const override { return "SqliteResult"; }
+
+  // With a row, the statement stands on it and it has not been handed out yet.
+  void start(StatementPtr s, bool row) {
+    ::sqlite3_stmt* st = s->stmt;
+    nfields = sqlite3_column_count(st);
+    names.resize(nfields);
+    asBytes.resize(nfields);
+    for (int i = 0; i < nfields; ++i) {
+      const char* name = sqlite3_column_name(st, i);
+      names[i] = name ? name : "";
+      const char* type = sqlite3_column_decltype(st, i);
+      asBytes[i] = type && sqlite3_stricmp(type, "BLOB") == 0;
+    }
+    if (row) {
+      statement = std::move(s);
+    } else {
+      db->recycle(std::move(s));
+    }
+  }
+
+  DatabasePtr db;
+  StatementPtr statement;  // held while rows remain
+  int nfields = 0;
+  std::vector<std::string> names;
+  std::vector<char> asBytes;  // columns declared BLOB
+  std::vector<rt::Dynamic> last;  // the row fetched last
+  std::string pendingError;  // a failure met while stepping ahead
+};
+
+class Blob final : public rt::Object {
+ public:
+  Blob(DatabasePtr db, ::sqlite3_blob* b) : db(std::move(db)), blob(b) {}
+  ~Blob() override {
+    std::lock_guard lock(db->mutex);
+    if (blob) sqlite3_blob_close(blob);
+  }
+  std::string toString() const override { return "SqliteBlob"; }
+
+  DatabasePtr db;
+  ::sqlite3_blob* blob;
+};
+
+// The handle classes are final, so a type test stands for a cast. The
+// handle lives as long as the argument that holds it.
+template <class T>
+T* handle(const rt::Dynamic& v, const char* what) {
+  const rt::ObjectPtr& o = v.asObject();
+  if (!o || typeid(*o) != typeid(T)) fail(std::string("Not a ") + what + " handle");
+  return static_cast<T*>(o.get());
+}
+
+// The result of a statement without result columns is only the number of
+// rows it changed, so most writes allocate no result at all: such handles
+// are numbers, and this gives nullptr for them.
+Result* resultOf(const rt::Dynamic& v) { return v.isNumber() ? nullptr : handle<Result>(v, "result"); }
+
+DatabasePtr shared(Database* db) { return std::static_pointer_cast<Database>(db->shared_from_this()); }
+
+// Whole numbers only: sizes, offsets and row ids.
+std::int64_t integerArg(const rt::Dynamic& v, const char* what) {
+  if (v.isInt()) return v.asInt();
+  double f = v.asFloat();
+  if (v.isFloat() && std::floor(f) == f && std::fabs(f) < 9.0e15) return static_cast<std::int64_t>(f);
+  fail(std::string(what) + " must be a whole number, not " + v.toString());
+}
+
+bool isCommit(std::string_view sql) {
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    char ch = sql[i];
+    if (std::strchr(" \t\r\n\f\v", ch)) {
+      ++i;
+    } else if (sql.compare(i, 2, "--") == 0) {
+      i = sql.find('\n', i);
+    } else if (sql.compare(i, 2, "/*") == 0) {
+      i = sql.find("*/", i + 2);
+      if (i != std::string_view::npos) i += 2;
+    } else {
+      break;
+    }
+  }
+  if (i >= sql.size()) return false;
+  std::size_t end = i;
+  while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
+  std::string word(sql.substr(i, end - i));
+  return sqlite3_stricmp(word.c_str(), "COMMIT") == 0 || sqlite3_stricmp(word.c_str(), "END") == 0;
+}
+
+void bindValue(::sqlite3_stmt* st, int i, const rt::Dynamic& v) {
+  int rc = SQLITE_OK;
+  switch (v.kind()) {
+    case rt::Kind::Null: rc = sqlite3_bind_null(st, i); break;
+    case rt::Kind::Bool: rc = sqlite3_bind_int(st, i, v.asBool() ? 1 : 0); break;
+    case rt::Kind::Int: rc = sqlite3_bind_int(st, i, v.asInt()); break;
+    case rt::Kind::Float: rc = sqlite3_bind_double(st, i, v.asFloat()); break;
+    case rt::Kind::String: {
+      const std::string& s = v.asString();
+      rc = sqlite3_bind_text64(st, i, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      break;
+    }
+    case rt::Kind::Bytes: {
+      const auto& data = v.asBytes()->data;
+      // An empty buffer has no address, and a null address would bind NULL.
+      rc = data.empty() ? sqlite3_bind_zeroblob(st, i, 0)
+                        : sqlite3_bind_blob64(st, i, data.data(), data.size(), SQLITE_TRANSIENT);
+      break;
+    }
+    default:
+      if (rt::Reflect::hasField(v, "zeroBlobSize")) {
+        std::int64_t n = integerArg(v.get("zeroBlobSize"), "zeroBlobSize");
+        if (n < 0) fail("zeroBlobSize must not be negative");
+        rc = sqlite3_bind_zeroblob64(st, i, static_cast<sqlite3_uint64>(n));
+      } else {
+        std::string s = v.toString();
+        rc = sqlite3_bind_text64(st, i, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      }
+  }
+  if (rc != SQLITE_OK) fail(sqlite3_errmsg(sqlite3_db_handle(st)));
+}
+
+void bindParams(::sqlite3_stmt* st, const rt::Dynamic& params) {
+  if (params.isNull()) return;
+  rt::Array* a = params.asArray();
+  if (!a) fail("Parameters must be an array, not " + params.toString());
+  int slots = sqlite3_bind_parameter_count(st);
+  if (a->items.size() > static_cast<std::size_t>(slots))
+    fail(std::to_string(a->items.size()) + " parameters given for " + std::to_string(slots) + " placeholders");
+  for (std::size_t i = 0; i < a->items.size(); ++i) bindValue(st, static_cast<int>(i) + 1, a->items[i]);
+}
+
+// A reused statement still holds the values of its last run.
+void bindAll(::sqlite3_stmt* st, const rt::Dynamic& params) {
+  rt::Array* a = params.asArray();
+  if (!a || a->items.size() < static_cast<std::size_t>(sqlite3_bind_parameter_count(st))) sqlite3_clear_bindings(st);
+  bindParams(st, params);
+}
+
+rt::Dynamic columnValue(::sqlite3_stmt* st, int i, bool asBytes) {
+  int type = sqlite3_column_type(st, i);
+  switch (type) {
+    case SQLITE_NULL: return rt::Dynamic();
+    case SQLITE_INTEGER:
+      if (!asBytes) return rt::Dynamic(static_cast<std::int64_t>(sqlite3_column_int64(st, i)));
+      break;
+    case SQLITE_FLOAT:
+      if (!asBytes) return rt::Dynamic(sqlite3_column_double(st, i));
+      break;
+    case SQLITE_TEXT:
+      if (!asBytes) {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return rt::Dynamic(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, i))));
+      }
+      break;
+    default: break;
+  }
+  const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, i));
+  std::size_t n = static_cast<std::size_t>(sqlite3_column_bytes(st, i));
+  return rt::Dynamic::fromObject(std::make_shared<rt::Bytes>(std::vector<std::uint8_t>(p, p + n)));
+}
+
+const rt::Dynamic& lastColumn(const Result* r, const rt::Dynamic& column) {
+  static const rt::Dynamic none;
+  int i = column.asInt();
+  return r && i >= 0 && static_cast<std::size_t>(i) < r->last.size() ? r->last[i] : none;
+}
+
+double numberOf(const rt::Dynamic& v) {
+  if (v.isNumber()) return v.asFloat();
+  if (v.isBool()) return v.asBool() ? 1 : 0;
+  if (v.isString()) return std::strtod(v.asString().c_str(), nullptr);
+  return 0;
+}
+
+// Checks a copy of len bytes between data[pos..] and the BLOB at offset.
+void checkBlobRange(const char* what, std::int64_t len, std::int64_t pos, std::int64_t offset, std::size_t dataSize,
+                    int blobSize) {
+  auto refuse = [&](const std::string& why) {
+    fail(std::string("BLOB ") + what + " refused: " + why + " (length " + std::to_string(len) + ", position " +
+         std::to_string(pos) + " in a buffer of " + std::to_string(dataSize) + ", offset " + std::to_string(offset) +
+         " in a BLOB of " + std::to_string(blobSize) + ")");
+  };
+  if (len < 0 || pos < 0 || offset < 0) refuse("negative value");
+  if (pos + len > static_cast<std::int64_t>(dataSize)) refuse("past the end of the buffer");
+  if (offset + len > blobSize) refuse("past the end of the BLOB");
+}
+
+using BlobIo = int (*)(::sqlite3_blob*, std::uint8_t*, int, int);
+
+rt::Dynamic blobCopy(rt::DynamicArgs a, const char* what, BlobIo io) {
+  auto b = handle<Blob>(arg(a, 1), "BLOB");
+  rt::Bytes* data = arg(a, 2).asBytes();
+  if (!data) fail(std::string("BLOB ") + what + " needs a byte buffer");
+  std::int64_t len = integerArg(arg(a, 3), "length");
+  std::int64_t pos = integerArg(arg(a, 4), "position");
+  std::int64_t offset = integerArg(arg(a, 5), "offset");
+  std::lock_guard lock(b->db->mutex);
+  if (!b->blob) fail("BLOB is closed");
+  checkBlobRange(what, len, pos, offset, data->data.size(), sqlite3_blob_bytes(b->blob));
+  if (len == 0) return rt::Dynamic();
+  int rc = io(b->blob, data->data.data() + pos, static_cast<int>(len), static_cast<int>(offset));
+  if (rc != SQLITE_OK) fail(b->db->lastError());
+  return rt::Dynamic();
+}
+
+}  // namespace
+
+rt::Dynamic connect(rt::DynamicArgs a) {
+  const rt::Dynamic& path = arg(a, 0);
+  if (!path.isString()) fail("Database path expected, not " + path.toString());
+  const std::string& p = path.asString();
+  if (p.find('\0') != std::string::npos) fail("Database path holds a NUL character");
+  ::sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+    fail(message + ": " + p);
+  }
+  // Another connection to the same file (a Lua program's, say) may hold a lock for a moment.
+  sqlite3_busy_timeout(db, 5000);
+  return rt::Dynamic::fromObject(std::make_shared<Database>(db));
+}
+
+rt::Dynamic close(rt::DynamicArgs a) {
+  auto db = handle<Database>(arg(a, 0), "database");
+  std::lock_guard lock(db->mutex);
+  db->closeNow();
+  return rt::Dynamic();
+}
+
+rt::Dynamic request(rt::DynamicArgs a) {
+  auto db = handle<Database>(arg(a, 0), "database");
+  const rt::Dynamic& sqlValue = arg(a, 1);
+  if (!sqlValue.isString()) fail("SQL text expected, not " + sqlValue.toString());
+  std::string_view sql = sqlValue.asString();
+  std::lock_guard lock(db->mutex);
+  ::sqlite3* h = db->open();
+  StatementPtr s = db->prepare(sql);
+  if (!s->stmt) return rt::Dynamic(0);  // nothing but comments
+  try {
+    bindAll(s->stmt, arg(a, 2));
+  } catch (...) {
+    db->recycle(std::move(s));
+    throw;
+  }
+  sqlite3_int64 changesBefore = sqlite3_total_changes64(h);
+  int rc = sqlite3_step(s->stmt);
+  if (rc == SQLITE_ROW || (rc == SQLITE_DONE && sqlite3_column_count(s->stmt) > 0)) {
+    auto result = std::make_shared<Result>(shared(db));
+    result->start(std::move(s), rc == SQLITE_ROW);
+    return rt::Dynamic::fromObject(result);
+  }
+  if (rc == SQLITE_DONE) {
+    db->recycle(std::move(s));
+    // sqlite3_changes still holds the count of an earlier statement after
+    // one that changed nothing (DDL, BEGIN, ...).
+    bool changed = sqlite3_total_changes64(h) != changesBefore;
+    return rt::Dynamic(changed ? static_cast<std::int64_t>(sqlite3_changes64(h)) : std::int64_t(0));
+  }
+  std::string message = db->lastError();
+  db->recycle(std::move(s));
+  if (isCommit(sql) && !sqlite3_get_autocommit(h)) sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+  fail(message);
+}
+
+rt::Dynamic lastInsertId(rt::DynamicArgs a) {
+  auto db = handle<Database>(arg(a, 0), "database");
+  std::lock_guard lock(db->mutex);
+  return rt::Dynamic(static_cast<std::int64_t>(sqlite3_last_insert_rowid(db->open())));
+}
+
+rt::Dynamic resultNext(rt::DynamicArgs a) {
+  Result* r = resultOf(arg(a, 0));
+  // A result is used by one thread at a time; only its statement needs the lock.
+  if (!r || (!r->statement && r->pendingError.empty())) return rt::Dynamic();
+  std::lock_guard lock(r->db->mutex);
+  if (!r->pendingError.empty()) {
+    std::string message = std::move(r->pendingError);
+    r->pendingError.clear();
+    fail(message);
+  }
+  ::sqlite3_stmt* st = r->statement->stmt;
+  auto row = std::make_shared<rt::Record>();
+  r->last.resize(r->nfields);
+  for (int i = 0; i < r->nfields; ++i) {
+    r->last[i] = columnValue(st, i, r->asBytes[i]);
+    row->set(r->names[i], r->last[i]);
+  }
+  // Step ahead, so that the statement is reset as soon as the last row is out.
+  int rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW) {
+    if (rc != SQLITE_DONE) r->pendingError = r->db->lastError();
+    r->db->recycle(std::move(r->statement));
+  }
+  return rt::Dynamic::fromObject(row);
+}
+
+rt::Dynamic resultGetLength(rt::DynamicArgs a) {
+  const rt::Dynamic& h = arg(a, 0);
+  return resultOf(h) ? rt::Dynamic(0) : h;
+}
+
+rt::Dynamic resultGetNFields(rt::DynamicArgs a) {
+  Result* r = resultOf(arg(a, 0));
+  return rt::Dynamic(r ? r->nfields : 0);
+}
+
+rt::Dynamic resultGet(rt::DynamicArgs a) { return lastColumn(resultOf(arg(a, 0)), arg(a, 1)); }
+
+rt::Dynamic resultGetInt(rt::DynamicArgs a) {
+  const rt::Dynamic& v = lastColumn(resultOf(arg(a, 0)), arg(a, 1));
+  if (v.isInt()) return v;
+  return rt::Dynamic(rt::Std::toInt(numberOf(v)));
+}
+
+rt::Dynamic resultGetFloat(rt::DynamicArgs a) {
+  double f = numberOf(lastColumn(resultOf(arg(a, 0)), arg(a, 1)));
+  return rt::Dynamic(f == f ? f : 0.0);
+}
+
+rt::Dynamic releaseResult(rt::DynamicArgs a) {
+  Result* r = resultOf(arg(a, 0));
+  if (!r) return rt::Dynamic();
+  if (r->statement) {
+    std::lock_guard lock(r->db->mutex);
+    r->db->recycle(std::move(r->statement));
+  }
+  r->last.clear();
+  r->pendingError.clear();
+  return rt::Dynamic();
+}
+
+rt::Dynamic blobOpen(rt::DynamicArgs a) {
+  auto db = handle<Database>(arg(a, 0), "database");
+  const rt::Dynamic& table = arg(a, 1);
+  const rt::Dynamic& column = arg(a, 2);
+  if (!table.isString() || !column.isString()) fail("BLOB open needs a table and a column name");
+  std::int64_t row = integerArg(arg(a, 3), "row id");
+  std::lock_guard lock(db->mutex);
+  ::sqlite3_blob* b = nullptr;
+  int rc = sqlite3_blob_open(db->open(), "main", table.asString().c_str(), column.asString().c_str(), row, 1, &b);
+  if (rc != SQLITE_OK) {
+    std::string message = db->lastError();
+    sqlite3_blob_close(b);
+    fail(message);
+  }
+  return rt::Dynamic::fromObject(std::make_shared<Blob>(shared(db), b));
+}
+
+rt::Dynamic blobSize(rt::DynamicArgs a) {
+  auto b = handle<Blob>(arg(a, 0), "BLOB");
+  std::lock_guard lock(b->db->mutex);
+  if (!b->blob) fail("BLOB is closed");
+  return rt::Dynamic(sqlite3_blob_bytes(b->blob));
+}
+
+rt::Dynamic blobClose(rt::DynamicArgs a) {
+  auto b = handle<Blob>(arg(a, 1), "BLOB");
+  std::lock_guard lock(b->db->mutex);
+  if (!b->blob) return rt::Dynamic();
+  // The handle is closed whatever the result says.
+  int rc = sqlite3_blob_close(b->blob);
+  b->blob = nullptr;
+  if (rc != SQLITE_OK) fail(b->db->lastError());
+  return rt::Dynamic();
+}
+
+rt::Dynamic blobWrite(rt::DynamicArgs a) {
+  return blobCopy(a, "write", [](::sqlite3_blob* b, std::uint8_t* p, int n, int offset) {
+    return sqlite3_blob_write(b, p, n, offset);
+  });
+}
+
+rt::Dynamic blobRead(rt::DynamicArgs a) {
+  return blobCopy(a, "read", [](::sqlite3_blob* b, std::uint8_t* p, int n, int offset) {
+    return sqlite3_blob_read(b, p, n, offset);
+  });
+}
+
+namespace {
+
+const native::ModuleRegistrar registrar([] {
+  struct Entry {
+    const char* name;
+    int argc;
+    rt::Dynamic (*fn)(rt::DynamicArgs);
+  };
+  static const Entry entries[] = {
+      {"sqlite_connect", 1, connect},
+      {"sqlite_close", 1, close},
+      {"sqlite_request", 3, request},
+      {"sqlite_last_insert_id", 1, lastInsertId},
+      {"sqlite_result_next", 1, resultNext},
+      {"sqlite_result_get_length", 1, resultGetLength},
+      {"sqlite_result_get_nfields", 1, resultGetNFields},
+      {"sqlite_result_get", 2, resultGet},
+      {"sqlite_result_get_int", 2, resultGetInt},
+      {"sqlite_result_get_float", 2, resultGetFloat},
+      {"sqlite_release_result", 1, releaseResult},
+      {"sqlite_blob_open", 4, blobOpen},
+      {"sqlite_blob_size", 1, blobSize},
+      {"sqlite_blob_close", 2, blobClose},
+      {"sqlite_blob_write", native::ANY_ARGS, blobWrite},
+      {"sqlite_blob_read", native::ANY_ARGS, blobRead},
+  };
+  for (const Entry& e : entries) native::definePrimitive(MODULE, e.name, e.argc, e.fn);
+});
+
+}  // namespace
+
+}  // namespace native::sqlite

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "rt/Dynamic.h"
+
+namespace native::sqlite {
+
+// The native module "sqlite3" over libsqlite3. Its primitives are defined in
+// the native registry as "sqlite_" + the name in brackets; programs load them
+// from there. Database, result and BLOB handles are opaque objects. Every
+// failure throws an rt::Error whose value is a text: SQLite's own message
+// where it has one.
+//
+// A handle may be used from several threads: each database serialises the
+// calls on it and on its results and BLOBs.
+inline constexpr const char* MODULE = "sqlite3";
+
+// [connect](path): opens the file, creating it when missing.
+rt::Dynamic connect(rt::DynamicArgs args);
+// [close](db): closing twice does nothing; any other use of a closed
+// database fails with "Database is closed".
+rt::Dynamic close(rt::DynamicArgs args);
+// [request](db, sql, params): binds params by position (null, Bool as 0/1,
+// numbers, text, Bytes as a BLOB, a record {zeroBlobSize: n} as n zero bytes,
+// anything else as its text), runs one statement and returns a result.
+// A COMMIT that fails while a transaction is still open rolls it back, so no
+// transaction is left half open.
+rt::Dynamic request(rt::DynamicArgs args);
+// [last_insert_id](db)
+rt::Dynamic lastInsertId(rt::DynamicArgs args);
+
+// [result_next], [result_get_length], [result_get_nfields], [result_get],
+// [result_get_int], [result_get_float], [release_result]. Rows are records
+// keyed by column name; a column declared BLOB comes back as Bytes whatever
+// it holds. The statement is reset as soon as its last row is out, so a
+// finished result holds no lock on the file.
+rt::Dynamic resultNext(rt::DynamicArgs args);
+rt::Dynamic resultGetLength(rt::DynamicArgs args);
+rt::Dynamic resultGetNFields(rt::DynamicArgs args);
+rt::Dynamic resultGet(rt::DynamicArgs args);
+rt::Dynamic resultGetInt(rt::DynamicArgs args);
+rt::Dynamic resultGetFloat(rt::DynamicArgs args);
+rt::Dynamic releaseResult(rt::DynamicArgs args);
+
+// [blob_open], [blob_size], [blob_close], [blob_write], [blob_read]. Reads
+// and writes never leave the buffer or the BLOB: a range that would is
+// refused with an error before anything is copied.
+rt::Dynamic blobOpen(rt::DynamicArgs args);
+rt::Dynamic blobSize(rt::DynamicArgs args);
+rt::Dynamic blobClose(rt::DynamicArgs args);
+rt::Dynamic blobWrite(rt::DynamicArgs args);
+rt::Dynamic blobRead(rt::DynamicArgs args);
+
+}  // namespace native::sqlite

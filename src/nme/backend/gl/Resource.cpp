@@ -1,0 +1,40 @@
+#include "nme/backend/gl/Resource.h"
+
+#include "nme/backend/gl/RenderContext.h"
+#include "rt/Error.h"
+
+namespace nme::backend::gl {
+
+Resource::Resource(RenderContext& ctx, const char* what) : ctx_(&ctx), what_(what) {
+  ctx.checkLive();
+  ctx.adopt(this);
+}
+
+Resource::~Resource() {
+  // Subclasses release in their own destructor; here only the link goes.
+  if (ctx_) ctx_->orphan(this);
+}
+
+void Resource::dispose() {
+  if (!ctx_) return;
+  RenderContext* ctx = ctx_;
+  ctx->makeCurrent();
+  ctx->unbind(this);
+  release();
+  ctx->orphan(this);
+  ctx_ = nullptr;
+}
+
+RenderContext& Resource::live() const {
+  if (!ctx_) throw rt::Error(std::string("The ") + what_ + " has been disposed");
+  ctx_->checkLive();
+  ctx_->makeCurrent();
+  return *ctx_;
+}
+
+void Resource::detach() {
+  release();
+  ctx_ = nullptr;
+}
+
+}  // namespace nme::backend::gl

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "db/DbTestSupport.h"
+#include "db/Sqlite.h"
+#include "db/SqliteBlob.h"
+#include "db/SqliteConnection.h"
+#include "db/SqliteResultSet.h"
+#include "rt/Array.h"
+#include "rt/ClassInfo.h"
+#include "rt/Function.h"
+#include "rt/Record.h"
+#include "rt/Reflect.h"
+#include "rt/Std.h"
+#include "support/TestUtil.h"
+
+using db::SqliteConnection;
+using qntest::errorOf;
+using rt::Dynamic;
+
+namespace {
+
+class SqliteConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    conn_ = db::Sqlite::open(dir_.path("test.db"));
+    conn_->request("CREATE TABLE t (id INTEGER PRIMARY KEY, v, content BLOB)");
+    for (int i = 1; i <= 5; ++i) conn_->request("INSERT INTO t (v) VALUES (?)", rt::makeArray({i * 10}));
+  }
+  void TearDown() override { conn_->close(); }
+
+  int count(const std::string& table = "t") {
+    return conn_->request("SELECT count(*) AS n FROM " + table)->getIntResult(0);
+  }
+  bool inTransaction() {
+    // SQLite refuses a nested BEGIN.
+    try {
+      conn_->request("BEGIN TRANSACTION");
+    } catch (const rt::Error&) {
+      return true;
+    }
+    conn_->request("ROLLBACK");
+    return false;
+  }
+
+  dbtest::TempDir dir_{"db-connection"};
+  std::shared_ptr<SqliteConnection> conn_;
+};
+
+TEST_F(SqliteConnectionTest, EscapesQuotesAndWritesValuesAsSql) {
+  EXPECT_EQ(conn_->escape("O'Neil"), "O''Neil");
+  EXPECT_EQ(conn_->quote(""), "''");
+  EXPECT_EQ(conn_->quote("a'b"), "'a''b'");
+  std::vector<std::pair<Dynamic, std::string>> values = {
+      {42, "42"}, {3.0, "3"}, {1.5, "'1.5'"}, {true, "1"}, {false, "0"}, {Dynamic(), "null"}, {"x", "'x'"},
+      {"it's", "'it''s'"}, {5e9, "'5000000000'"}};
+  for (auto& [value, sql] : values) {
+    std::string buffer = "v=";
+    conn_->addValue(buffer, value);
+    EXPECT_EQ(buffer, "v=" + sql) << value.toString();
+  }
+  // By name, the buffer is anything with an add method.
+  std::string added;
+  Dynamic buffer = rt::makeRecord({{"add", rt::makeFunction([&](rt::DynamicArgs a) {
+                                      added += a[0].asString();
+                                      return Dynamic();
+                                    })}});
+  rt::Reflect::field(Dynamic(conn_), "addValue")(buffer, "q'");
+  EXPECT_EQ(added, "'q'''");
+  EXPECT_EQ(conn_->dbName(), "SQLite");
+}
+
+TEST_F(SqliteConnectionTest, FailuresNameTheStatement) {
+  EXPECT_EQ(errorOf([&] { conn_->request("SELECT * FROM nope WHERE a = ?", rt::makeArray({1})); }),
+            "Error while executing SELECT * FROM nope WHERE a = ? (no such table: nope)");
+  EXPECT_EQ(errorOf([&] { conn_->request("INSERT INTO t (id) VALUES (1)"); }),
+            "Error while executing INSERT INTO t (id) VALUES (1) (UNIQUE constraint failed: t.id)");
+}
+
+TEST_F(SqliteConnectionTest, CommitAndRollbackOpenTheNextTransaction) {
+  conn_->startTransaction();
+  conn_->request("INSERT INTO t (v) VALUES (60)");
+  conn_->commit();
+  EXPECT_TRUE(inTransaction());
+  conn_->request("INSERT INTO t (v) VALUES (70)");
+  conn_->rollback();
+  EXPECT_TRUE(inTransaction());
+  conn_->request("COMMIT");
+  EXPECT_FALSE(inTransaction()) << "a plain COMMIT opens nothing";
+  EXPECT_EQ(count(), 6);
+}
+
+TEST_F(SqliteConnectionTest, AFailedCommitLeavesNoTransactionOpen) {
+  conn_->request("PRAGMA foreign_keys = ON");
+  conn_->request("CREATE TABLE child (p REFERENCES t(id) DEFERRABLE INITIALLY DEFERRED)");
+  conn_->startTransaction();
+  conn_->request("INSERT INTO child VALUES (99)");
+  EXPECT_EQ(errorOf([&] { conn_->commit(); }), "Error while executing COMMIT (FOREIGN KEY constraint failed)");
+  EXPECT_FALSE(inTransaction());
+  EXPECT_EQ(count("child"), 0);
+}
+
+TEST_F(SqliteConnectionTest, ResultSetsHandOutRowsAndCountWhatIsLeft) {
+  auto q = conn_->request("SELECT id, v FROM t WHERE id <= 3 ORDER BY id");
+  EXPECT_EQ(q->getResult(1).asString(), "10") << "the first row is fetched at once";
+  EXPECT_EQ(q->getIntResult(1), 10);
+  EXPECT_EQ(q->get_length(), 3);
+  EXPECT_EQ(q->getIntResult(1), 30) << "length fetched the other rows";
+  EXPECT_EQ(q->next().get("v").asInt(), 10);
+  EXPECT_EQ(q->get_length(), 2);
+  EXPECT_TRUE(q->hasNext());
+  EXPECT_EQ(q->get_length(), 2) << "hasNext hands nothing out";
+  EXPECT_EQ(q->get_nfields(), 2);
+  q->next();
+  q->next();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(q->next().isNull());
+    EXPECT_FALSE(q->hasNext());
+  }
+
+  auto update = conn_->request("UPDATE t SET v = v + 1");
+  EXPECT_EQ(update->get_nfields(), 0);
+  EXPECT_EQ(update->get_length(), 5);
+  EXPECT_FALSE(update->hasNext());
+
+  auto all = conn_->request("SELECT v FROM t ORDER BY id");
+  all->next();
+  all->next();
+  auto rest = all->results();
+  ASSERT_EQ(rest.size(), 3u);
+  EXPECT_EQ(rest[0].get("v").asInt(), 31);
+  EXPECT_EQ(rest[2].get("v").asInt(), 51);
+  EXPECT_FALSE(all->hasNext());
+
+  auto none = conn_->request("SELECT v FROM t WHERE id > 99");
+  EXPECT_FALSE(none->hasNext());
+  EXPECT_EQ(none->get_length(), 0);
+  EXPECT_TRUE(conn_->request("SELECT NULL AS z")->getResult(0).isNull());
+  EXPECT_EQ(conn_->request("SELECT NULL AS z")->getFloatResult(0), 0.0);
+}
+
+TEST_F(SqliteConnectionTest, OnlyHeldResultSetsStayRegistered) {
+  for (int i = 0; i < 1000; ++i) conn_->request("SELECT v FROM t");
+  EXPECT_TRUE(conn_->get_requests().empty()) << "results nobody holds are released at once";
+  auto held = std::static_pointer_cast<db::SqliteResultSet>(conn_->request("SELECT v FROM t"));
+  ASSERT_EQ(conn_->get_requests().size(), 1u);
+  EXPECT_EQ(conn_->get_requests()[0], held);
+  held->close();
+  held->close();
+  EXPECT_TRUE(conn_->get_requests().empty());
+  EXPECT_TRUE(held->next().isNull());
+}
+
+TEST_F(SqliteConnectionTest, CloseReleasesResultsAndBlobsThenTheDatabase) {
+  conn_->request("UPDATE t SET content = ? WHERE id = 1", rt::makeArray({rt::makeRecord({{"zeroBlobSize", 8}})}));
+  auto a = std::static_pointer_cast<db::SqliteResultSet>(conn_->request("SELECT v FROM t"));
+  auto b = std::static_pointer_cast<db::SqliteResultSet>(conn_->request("SELECT id FROM t"));
+  auto blob = conn_->blobOpen("t", "content", 1);
+  EXPECT_EQ(conn_->get_requests().size(), 2u);
+  EXPECT_EQ(conn_->get_blobs().size(), 1u);
+  conn_->close();
+  EXPECT_TRUE(conn_->get_requests().empty());
+  EXPECT_TRUE(conn_->get_blobs().empty());
+  EXPECT_TRUE(a->get_cache().empty());
+  EXPECT_TRUE(b->next().isNull());
+  EXPECT_TRUE(blob->b.isNull());
+  EXPECT_FALSE(conn_->c.isNull()) << "the closed handle stays";
+  EXPECT_EQ(errorOf([&] { conn_->request("SELECT 1"); }), "Error while executing SELECT 1 (Database is closed)");
+  conn_->close();
+}
+
+TEST_F(SqliteConnectionTest, BlobsReadAndWriteInPieces) {
+  conn_->request("UPDATE t SET content = ? WHERE id = 2", rt::makeArray({rt::makeRecord({{"zeroBlobSize", 5000}})}));
+  auto blob = conn_->blobOpen("t", "content", 2);
+  ASSERT_EQ(blob->size(), 5000);
+  auto data = std::make_shared<rt::Bytes>(5000);
+  for (int i = 0; i < 5000; ++i) data->data[i] = static_cast<std::uint8_t>(i % 251);
+  blob->write(data, 5000, 0, 0);
+  blob->write(nullptr, 10, 0, 0);
+  auto back = std::make_shared<rt::Bytes>(5000);
+  blob->read(back, 2048, 0, 0);
+  blob->read(back, 2048, 2048, 2048);
+  blob->read(back, 904, 4096, 4096);
+  EXPECT_EQ(back->data, data->data);
+  EXPECT_EQ(errorOf([&] { blob->read(nullptr, 1, 0, 0); }), rt::NULL_OBJECT_REFERENCE);
+  EXPECT_NE(errorOf([&] { blob->read(back, 10, 4995, 0); }).find("past the end of the buffer"), std::string::npos);
+  EXPECT_EQ(conn_->request("SELECT content FROM t WHERE id = 2")->next().get("content").asBytes()->data, data->data);
+
+  blob->close();
+  blob->close();
+  EXPECT_TRUE(conn_->get_blobs().empty());
+  EXPECT_EQ(errorOf([&] { blob->size(); }), "BLOB field not open");
+  EXPECT_EQ(errorOf([&] { blob->write(data, 1, 0, 0); }), "BLOB field not open");
+
+  conn_->request("UPDATE t SET content = ? WHERE id = 3", rt::makeArray({rt::makeRecord({{"zeroBlobSize", 0}})}));
+  EXPECT_EQ(conn_->blobOpen("t", "content", 3)->size(), 0);
+  EXPECT_EQ(errorOf([&] { conn_->blobOpen("t", "content", 99); }), "no such rowid: 99");
+  EXPECT_TRUE(conn_->get_blobs().empty()) << "a failed open registers nothing";
+}
+
+TEST_F(SqliteConnectionTest, ClassesAreReachableByName) {
+  const rt::ClassInfo* cls = rt::ClassInfo::byName("SqliteConnection");
+  ASSERT_NE(cls, nullptr);
+  EXPECT_TRUE(rt::Std::is(Dynamic(conn_), *rt::ClassInfo::byName("Connection")));
+  Dynamic other = rt::Dynamic::fromObject(cls->createInstance(std::vector<Dynamic>{dir_.path("test.db")}));
+  Dynamic rs = other.get("request")("SELECT v FROM t WHERE id > ?", rt::makeArray({3}));
+  EXPECT_TRUE(rt::Std::is(rs, *rt::ClassInfo::byName("ResultSet")));
+  EXPECT_EQ(rs.get("length").asInt(), 2);
+  EXPECT_EQ(rs.get("next")().get("v").asInt(), 40);
+  EXPECT_EQ(other.get("requests").asArray()->length(), 1u);
+  Dynamic viaStatic = rt::ClassInfo::byName("Sqlite")->value().get("open")(dir_.path("test.db"));
+  EXPECT_EQ(viaStatic.get("dbName")().asString(), "SQLite");
+  conn_->request("UPDATE t SET content = x'0102' WHERE id = 4");
+  Dynamic blob = rt::Dynamic::fromObject(
+      rt::ClassInfo::byName("SqliteBlob")->createInstance(std::vector<Dynamic>{other, "t", "content", 4}));
+  EXPECT_EQ(blob.get("size")().asInt(), 2);
+  other.get("close")();
+  viaStatic.get("close")();
+  EXPECT_TRUE(blob.get("b").isNull());
+}
+
+// The session-tracked connection of Lua programs extends close like this.
+class HookedConnection : public SqliteConnection {
+ public:
+  using SqliteConnection::SqliteConnection;
+  void close() override {
+    SqliteConnection::close();
+    ++closed;
+  }
+  int closed = 0;
+};
+
+TEST_F(SqliteConnectionTest, ASubclassExtendsClose) {
+  auto hooked = std::make_shared<HookedConnection>(dir_.path("test.db"));
+  auto rs = hooked->request("SELECT v FROM t");
+  Dynamic(std::static_pointer_cast<SqliteConnection>(hooked)).get("close")();
+  EXPECT_EQ(hooked->closed, 1) << "close by name reaches the override";
+  EXPECT_TRUE(hooked->get_requests().empty());
+}
+
+// A connection whose request runs another listed-in-place request before
+// its own, as a wrapper adding bookkeeping might.
+class Nesting : public db::Connection {
+ public:
+  explicit Nesting(std::shared_ptr<SqliteConnection> inner) : inner_(std::move(inner)) {}
+  std::shared_ptr<db::ResultSet> request(const std::string& sql, const Dynamic& params) override {
+    inner_->request("INSERT INTO log VALUES (?, ?)", {"before", sql});
+    return inner_->request(sql, params);
+  }
+  void close() override {}
+  std::string escape(const std::string& s) override { return s; }
+  std::string quote(const std::string& s) override { return s; }
+  void addValue(std::string&, const Dynamic&) override {}
+  int lastInsertId() override { return 0; }
+  std::string dbName() override { return ""; }
+  void startTransaction() override {}
+  void commit() override {}
+  void rollback() override {}
+
+ private:
+  std::shared_ptr<SqliteConnection> inner_;
+};
+
+TEST_F(SqliteConnectionTest, ValuesListedInPlaceBindLikeAnArray) {
+  conn_->request("CREATE TABLE log (what, sql)");
+  std::shared_ptr<db::Connection> nesting = std::make_shared<Nesting>(conn_);
+  nesting->request("INSERT INTO t (v) VALUES (?)", {"outer"});
+  EXPECT_EQ(count("log"), 1);
+  EXPECT_EQ(conn_->request("SELECT count(*) FROM t WHERE v = ?", {"outer"})->getIntResult(0), 1);
+  EXPECT_EQ(conn_->request("SELECT sql FROM log WHERE what = ?", {"before"})->getResult(0).asString(),
+            "INSERT INTO t (v) VALUES (?)");
+}
+
+TEST_F(SqliteConnectionTest, AWorkerThreadSharesTheConnection) {
+  conn_->request("CREATE TABLE w (n)");
+  std::thread worker([&] {
+    for (int i = 0; i < 200; ++i) conn_->request("INSERT INTO w VALUES (?)", rt::makeArray({i}));
+  });
+  int seen = 0;
+  for (int i = 0; i < 200; ++i) seen = std::max(seen, count("w"));
+  worker.join();
+  EXPECT_EQ(count("w"), 200);
+  EXPECT_TRUE(conn_->get_requests().empty());
+}
+
+}  // namespace

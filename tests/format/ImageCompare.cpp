@@ -1,0 +1,2 @@
+// The shared image comparison, compiled into format_tests.
+#include "support/ImageCompare.cpp"

@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "native/Registry.h"
+#include "rt/Array.h"
+#include "rt/Bind.h"
+#include "rt/Error.h"
+#include "rt/Function.h"
+#include "rt/Record.h"
+#include "support/TestUtil.h"
+#include "sys/thread/Thread.h"
+
+namespace qntest {
+
+class Counter : public rt::Object {
+  QN_OBJECT(Counter)
+ public:
+  Counter() { ++alive; }
+  ~Counter() override { --alive; }
+  double add(double a, double b) { return total += a + b; }
+  bool isSame(const std::shared_ptr<Counter>& other) const { return other.get() == this; }
+  int get_size() const { return size_; }
+  int set_size(int v) { return size_ = v * 10; }
+  static std::string describe(const std::string& prefix, int n) { return prefix + std::to_string(n); }
+  std::string toString() const override { return "Counter(" + std::to_string(static_cast<int>(total)) + ")"; }
+
+  double total = 0;
+  std::string label = "c";
+  static inline int alive = 0;
+
+ private:
+  int size_ = 0;
+};
+
+QN_REGISTER_CLASS(Counter, "test.lua.Counter", rt::Object) {
+  c.ctor<>();
+  c.field("total", &Counter::total);
+  c.field("label", &Counter::label);
+  c.prop("size", &Counter::get_size, &Counter::set_size);
+  c.method("add", &Counter::add);
+  c.method("isSame", &Counter::isSame);
+  c.staticMethod("describe", &Counter::describe);
+}
+
+// One engine driven through the module's primitives, as the binding drives it.
+class LuaEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { handle = create(); }
+
+  rt::Dynamic create() {
+    rt::Dynamic* self = &handle;
+    rt::Dynamic relay = rt::makeFunction([self](rt::DynamicArgs a) {
+      native::load("luaLib", "lua_call_error", 2)(*self, a[0].toString());
+      return rt::Dynamic();
+    });
+    rt::Dynamic handler = rt::makeFunction([this](rt::DynamicArgs a) {
+      std::lock_guard lock(errorsMutex);
+      errors.push_back(a[0].toString());
+      return rt::Dynamic();
+    });
+    rt::Dynamic h = prim("lua_create", 4)(nullptr, relay, handler, nullptr);
+    prim("lua_load_libs", 2)(h, rt::Conv<std::vector<std::string>>::to(
+                                    {"base", "debug", "io", "math", "os", "package", "string", "table", "bit32", "coroutine"}));
+    return h;
+  }
+
+  static rt::Dynamic prim(const char* name, int argc) { return native::load("luaLib", name, argc); }
+  rt::Dynamic run(const std::string& script) { return prim("lua_execute", 3)(handle, script, "test"); }
+  void set(const std::string& name, const rt::Dynamic& value) {
+    auto vars = std::make_shared<rt::Record>();
+    vars->set(name, value);
+    prim("lua_load_context", 2)(handle, rt::Dynamic::fromObject(vars));
+  }
+  std::string lastError() {
+    std::lock_guard lock(errorsMutex);
+    return errors.empty() ? "(none)" : errors.back();
+  }
+
+  rt::Dynamic handle;
+  std::mutex errorsMutex;
+  std::vector<std::string> errors;
+};
+
+TEST_F(LuaEngineTest, ProgramValuesBecomeLuaValues) {
+  auto inner = std::make_shared<rt::Record>();
+  inner->set("b", 2);
+  auto vars = std::make_shared<rt::Record>();
+  vars->set("n", 1);
+  vars->set("f", 1.5);
+  vars->set("s", "text");
+  vars->set("t", true);
+  vars->set("none", nullptr);
+  vars->set("list", rt::makeArray({1, "two", rt::makeArray({3})}));
+  vars->set("rec", rt::makeRecord({{"a", rt::Dynamic::fromObject(inner)}, {"again", rt::Dynamic::fromObject(inner)}}));
+  vars->set("self", rt::Dynamic::fromObject(vars));  // a cycle
+  prim("lua_load_context", 2)(handle, rt::Dynamic::fromObject(vars));
+  rt::Dynamic ok = run(R"lua(
+    assert(n == 1 and f == 1.5 and s == "text" and t == true and none == nil)
+    assert(#list == 3 and list[1] == 1 and list[2] == "two" and list[3][1] == 3)
+    assert(rec.a.b == 2 and rec.a == rec.again)
+    assert(self.self == self and self.n == 1)
+    return true)lua");
+  EXPECT_TRUE(ok.asBool()) << lastError();
+  vars->remove("self");
+}
+
+TEST_F(LuaEngineTest, LuaValuesBecomeProgramValues) {
+  struct Case {
+    const char* script;
+    std::function<bool(const rt::Dynamic&)> check;
+  };
+  const Case cases[] = {
+      {"return 3", [](const rt::Dynamic& v) { return v.isInt() && v.asInt() == 3; }},
+      {"return 3.5", [](const rt::Dynamic& v) { return v.isFloat() && v.asFloat() == 3.5; }},
+      {"return 2^40", [](const rt::Dynamic& v) { return v.isFloat(); }},
+      {"return 'a\\0b'", [](const rt::Dynamic& v) { return v.asString() == std::string("a\0b", 3); }},
+      {"return nil", [](const rt::Dynamic& v) { return v.isNull(); }},
+      {"return {}", [](const rt::Dynamic& v) { return v.isArray() && v.asArray()->length() == 0; }},
+      {"return {1, 'x', {2}}",
+       [](const rt::Dynamic& v) {
+         return v.isArray() && v.asArray()->length() == 3 && v.asArray()->get(2).asArray()->get(0).asInt() == 2;
+       }},
+      {"return {1, nil, 3}", [](const rt::Dynamic& v) { return v.isRecord() && v.get("3").asInt() == 3 && !v.asRecord()->has("2"); }},
+      {"return {[2] = 'b'}", [](const rt::Dynamic& v) { return v.isRecord() && v.get("2").asString() == "b"; }},
+      {"return {1, 2, x = 3}", [](const rt::Dynamic& v) { return v.isRecord() && v.get("x").asInt() == 3 && v.get("1").asInt() == 1; }},
+      {"return {a = {b = {c = true}}}", [](const rt::Dynamic& v) { return v.get("a").get("b").get("c").asBool(); }},
+      {"local t = {} t.me = t t.list = {t} return t",
+       [](const rt::Dynamic& v) {
+         bool cyclic = v.get("me").same(v) && v.get("list").asArray()->get(0).same(v);
+         v.asRecord()->remove("me");  // records count references: a cycle is the program's to break
+         v.asRecord()->remove("list");
+         return cyclic;
+       }},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(c.check(run(c.script))) << c.script << " " << lastError();
+}
+
+TEST_F(LuaEngineTest, ObjectsKeepTheirIdentityAndReachMembersByName) {
+  auto counter = std::make_shared<Counter>();
+  set("c", counter);
+  set("same", counter);
+  set("other", std::make_shared<Counter>());
+  rt::Dynamic ok = run(R"lua(
+    assert(rawequal(c, same) and c == same and c ~= other)
+    assert(c.add(1, 2) == 3 and c:add(3, 4) == 10)      -- both call styles
+    assert(c.add == c.add)                               -- one bound method per object and name
+    assert(c.isSame(c) and not c.isSame(other))          -- an own receiver that is the argument stays
+    assert(c:isSame(c))
+    c.size = 4
+    assert(c.size == 40)                                 -- set_size / get_size
+    c.label = "renamed"
+    assert(c.total == 10 and c.nothing == nil)
+    assert(tostring(c) == "Counter(10)")
+    return c)lua");
+  EXPECT_TRUE(ok.same(rt::Dynamic(counter))) << lastError();
+  EXPECT_EQ(counter->label, "renamed");
+  EXPECT_TRUE(run("c.nothing = 1").isNull());
+  EXPECT_NE(lastError().find("has no field nothing"), std::string::npos) << lastError();
+}
+
+TEST_F(LuaEngineTest, ClassStaticsThroughTheClassAndThroughUnderscoreRecords) {
+  rt::Dynamic cls = Counter::staticClass().value();
+  set("Counter", cls);
+  set("Entry", rt::makeRecord({{"_", cls}, {"KIND", 7}}));
+  rt::Dynamic ok = run(R"lua(
+    assert(Counter.describe("n", 1) == "n1" and Counter:describe("n", 2) == "n2")
+    assert(Entry.describe("e", 3) == "e3" and Entry:describe("e", 4) == "e4")
+    assert(Entry.KIND == 7 and Entry.nothing == nil)
+    return Entry)lua");
+  EXPECT_TRUE(ok.get("_") == cls) << lastError();
+}
+
+TEST_F(LuaEngineTest, LuaFunctionsReachTheProgramWithIdentity) {
+  std::vector<rt::Dynamic> kept;
+  set("keep", rt::makeFunction([&](rt::DynamicArgs a) {
+        kept.push_back(a[0]);
+        return rt::Dynamic();
+      }));
+  rt::Dynamic count = rt::makeFunction([](rt::DynamicArgs a) { return rt::Dynamic(static_cast<int>(a.size())); });
+  set("count", count);
+  run(R"lua(
+    local function f(a, b) return a + b end
+    keep(f) keep(f) keep(function() end) keep(count))lua");
+  ASSERT_EQ(kept.size(), 4u) << lastError();
+  EXPECT_TRUE(kept[0].same(kept[1]));
+  EXPECT_FALSE(kept[0].same(kept[2]));
+  EXPECT_TRUE(kept[3].same(count));  // a program function comes back as itself
+  EXPECT_EQ(kept[0](2, 3).asInt(), 5);
+  EXPECT_EQ(run("return count(1, nil, nil)").asInt(), 3);  // all arguments, trailing nils too
+}
+
+TEST_F(LuaEngineTest, LuaErrorsReachTheErrorHandlerWithTheirText) {
+  struct Case {
+    const char* script;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"error('boom')", "boom"},
+      {"local x = = 1", "unexpected symbol"},
+      {"error({})", "table:"},
+      {"local t = nil; return t.x", "attempt to index"},
+      {"local function f() return f() + 1 end return f()", "stack overflow"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(run(c.script).isNull());
+    EXPECT_NE(lastError().find(c.text), std::string::npos) << c.script << " -> " << lastError();
+  }
+  // The engine goes on working after each of them.
+  EXPECT_EQ(run("return 1 + 1").asInt(), 2);
+}
+
+TEST_F(LuaEngineTest, ProgramFailuresBecomeLuaErrorsAfterTheProgramUnwound) {
+  struct Guard {
+    int* dtors;
+    ~Guard() { ++*dtors; }
+  };
+  int dtors = 0;
+  set("fail", rt::makeFunction([&](rt::DynamicArgs) -> rt::Dynamic {
+        Guard g{&dtors};
+        throw rt::Error("Null Object Reference");
+      }));
+  set("callback", rt::makeFunction([](rt::DynamicArgs a) { return a[0](a.size() > 1 ? a[1] : rt::Dynamic()); }));
+  rt::Dynamic r = run(R"lua(
+    local ok, msg = pcall(fail)
+    assert(not ok and msg == "Null Object Reference", msg)
+    -- through a Lua function called back by the program
+    local ok2, msg2 = pcall(callback, function(x) return x * 2 end, 21)
+    assert(ok2 and msg2 == 42)
+    local ok3 = pcall(callback, fail)
+    return {ok, msg, ok3})lua");
+  ASSERT_TRUE(r.isArray()) << lastError();
+  EXPECT_FALSE(r.asArray()->get(0).asBool());
+  EXPECT_EQ(r.asArray()->get(1).asString(), "Null Object Reference");
+  EXPECT_EQ(dtors, 2);
+  // A failure in a Lua function called back by the program ends that call
+  // (reported, null to the program); the calling script goes on.
+  EXPECT_TRUE(run("return callback(function() error('inner') end)").isNull());
+  EXPECT_NE(lastError().find("inner"), std::string::npos);
+}
+
+TEST_F(LuaEngineTest, BadScriptsNeverCrash) {
+  set("callback", rt::makeFunction([](rt::DynamicArgs a) { return a[0](a[0]); }));
+  const char* scripts[] = {
+      "local function f(self) return callback(f) end return f()",  // endless recursion through the program
+      "local t = {} for i = 1, 1000 do t = {t} end return t",       // too deep to convert
+      "setmetatable({}, {__gc = function() error('gc') end}) collectgarbage() collectgarbage()",
+      "debug.getmetatable(c).__gc(c) return c.total",                // a released proxy
+      "return debug.getmetatable(c).__index(io.stdout, 'total')",   // a foreign userdata
+      "return load(string.dump(function() end):sub(1, 20))",
+  };
+  set("c", std::make_shared<Counter>());
+  for (const char* s : scripts) run(s);
+  EXPECT_EQ(run("return 40 + 2").asInt(), 42);
+}
+
+TEST_F(LuaEngineTest, BlockStopsAnEndlessLoopFromAnotherThread) {
+  const char* loops[] = {
+      "while true do end",
+      "while true do pcall(function() while true do end end) end",
+      "coroutine.wrap(function() while true do end end)()",
+      "while true do wait() end",  // a blocking wait in the program
+  };
+  for (const char* loop : loops) {
+    handle = create();
+    set("wait", rt::makeFunction([](rt::DynamicArgs) {
+          sys::thread::Thread::readMessage(true);
+          return rt::Dynamic();
+        }));
+    std::atomic<bool> started{false};
+    set("started", rt::makeFunction([&](rt::DynamicArgs) {
+          started = true;
+          return rt::Dynamic();
+        }));
+    rt::Dynamic h = handle;
+    auto done = std::async(std::launch::async, [&, h] {
+      return qntest::errorOf([&] { prim("lua_execute", 3)(h, std::string("started() ") + loop, "loop"); });
+    });
+    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    prim("lua_block", 1)(h);
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready) << loop;
+    EXPECT_EQ(done.get(), "terminated") << loop;
+    // Later calls fail at once.
+    EXPECT_EQ(qntest::errorOf([&] { run("return 1"); }), "terminated");
+  }
+}
+
+TEST_F(LuaEngineTest, EnginesAreClosedWithTheirLastReference) {
+  auto counter = std::make_shared<Counter>();
+  std::weak_ptr<Counter> watch = counter;
+  set("c", counter);
+  run("keep = {c, function() end}");
+  counter.reset();
+  EXPECT_FALSE(watch.expired());  // Lua still holds it
+  std::weak_ptr<rt::Object> engine = handle.asObject();
+  handle = rt::Dynamic();
+  EXPECT_TRUE(engine.expired());
+  EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(LuaEngineTest, CompilerWritesLoadableChunks) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("qn-luac-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "in.lua") << "local x = 20\nreturn x + 22\n";
+  std::ofstream(dir / "bad.lua") << "return = 1\n";
+  auto compile = [&](std::vector<std::string> argv) {
+    return qntest::errorOf([&] { prim("lua_compiler", 2)(handle, rt::Conv<std::vector<std::string>>::to(argv)); });
+  };
+  std::string plain = (dir / "plain.out").string(), stripped = (dir / "stripped.out").string();
+  EXPECT_EQ(compile({"-o", plain, (dir / "in.lua").string()}), "(no error)");
+  EXPECT_EQ(compile({"-s", "-o", stripped, (dir / "in.lua").string()}), "(no error)");
+  EXPECT_LT(fs::file_size(stripped), fs::file_size(plain));
+  set("plain", plain);
+  set("stripped", stripped);
+  EXPECT_EQ(run("return loadfile(plain)() + loadfile(stripped)()").asInt(), 84) << lastError();
+  EXPECT_EQ(compile({"-p", (dir / "in.lua").string()}), "(no error)");
+  EXPECT_NE(compile({"-p", (dir / "bad.lua").string()}).find("luac:"), std::string::npos);
+  EXPECT_NE(compile({"-x"}).find("unrecognized option"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+TEST_F(LuaEngineTest, VersionAndUnknownLibraries) {
+  EXPECT_EQ(prim("lua_get_version", 0)().asString(), "Lua 5.2.4");
+  EXPECT_EQ(qntest::errorOf([&] { prim("lua_load_libs", 2)(handle, rt::makeArray({"nothing"})); }), "Unknown Lua library: nothing");
+  EXPECT_EQ(qntest::errorOf([&] { prim("lua_execute", 3)(rt::Dynamic(3), "return 1", nullptr); }), "Invalid Lua engine");
+  // require finds nothing relative to the working directory.
+  EXPECT_EQ(run("return package.path:find('./?.lua', 1, true)").isNull(), true);
+}
+
+}  // namespace qntest

@@ -1,0 +1,2 @@
+// Builds the shared image-comparison helper into this test binary.
+#include "support/ImageCompare.cpp"
