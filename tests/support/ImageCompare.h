@@ -18,8 +18,8 @@ namespace qntest {
 
 struct ImageDiff {
   bool sameSize = false;
-  int maxDelta = 0;        // the largest channel difference found
-  long pixelsOver = 0;     // pixels with a channel difference above the tolerance
+  int maxDelta = 0;     // the largest channel difference found
+  long pixelsOver = 0;  // pixels with a channel difference above the tolerance
   long pixels = 0;
   int firstX = -1, firstY = -1;  // the first such pixel
   std::string describe() const;
