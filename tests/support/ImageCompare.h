@@ -4,8 +4,7 @@
 // fixtures. Renderers differ in their last bits of anti-aliasing, so images
 // are compared per channel with a tolerance, never byte for byte.
 //
-// The implementation is compiled into the test binaries that include
-// support/ImageCompare.cpp from one of their own files (they link qn_nme).
+// Every test binary that links the platform layer links this helper.
 
 #include <gtest/gtest.h>
 
