@@ -52,7 +52,6 @@ std::string TextField::set_htmlText(const std::string& v) {
 
 TextFieldType TextField::set_type(TextFieldType v) {
   core_.editable = v == TextFieldType::INPUT;
-  core_.update();
   return v;
 }
 
