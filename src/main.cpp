@@ -1,6 +1,23 @@
 #include <cstdio>
+#include <exception>
+
+#include "nme/app/Application.h"
+#include "nme/backend/window/WindowBackend.h"
+#include "sys/Sys.h"
 
 int main(int argc, char** argv) {
-  std::puts("Quarnel 2.2.0");
+  sys::Sys::setArgs(argc, argv);
+  using nme::app::Application;
+  using Flags = nme::backend::WindowFlags;
+  try {
+    Application::createWindow(nullptr, 800, 600, 60.0, 0xFFFFFF,
+                              Flags::RESIZABLE | Flags::HARDWARE | Flags::DEPTH_BUFFER | Flags::STENCIL_BUFFER,
+                              "Quarnel");
+    Application::runMainLoop();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quarnel: %s\n", e.what());
+    return 1;
+  }
+  Application::nmeShutdown();
   return 0;
 }

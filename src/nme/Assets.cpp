@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <mutex>
 
+#include "nme/display/BitmapData.h"
 #include "rt/Bind.h"
 #include "sys/Sys.h"
 #include "sys/io/File.h"
@@ -13,6 +15,9 @@ namespace {
 
 std::mutex rootMutex;
 std::optional<std::string> rootOverride;
+
+std::mutex bitmapMutex;
+std::map<std::string, std::shared_ptr<display::BitmapData>> bitmapCache;
 
 bool inManifest(const std::string& id) {
   auto m = Assets::manifest();
@@ -86,6 +91,20 @@ utils::ByteArrayPtr Assets::getBytes(const std::string& id) {
   return std::make_shared<utils::ByteArray>(sys::io::File::getBytes(*path));
 }
 
+std::shared_ptr<display::BitmapData> Assets::getBitmapData(const std::string& id, bool useCache) {
+  if (useCache) {
+    std::lock_guard lock(bitmapMutex);
+    if (auto it = bitmapCache.find(id); it != bitmapCache.end()) return it->second;
+  }
+  auto bytes = getBytes(id);
+  auto bitmap = bytes ? display::BitmapData::loadFromBytes(bytes) : nullptr;
+  if (bitmap && useCache) {
+    std::lock_guard lock(bitmapMutex);
+    bitmapCache.emplace(id, bitmap);
+  }
+  return bitmap;
+}
+
 QN_REGISTER_CLASS(Assets, "nme.Assets", rt::Object) {
   c.staticMethod("exists", &Assets::exists);
   c.staticMethod("list", &Assets::list);
@@ -93,6 +112,10 @@ QN_REGISTER_CLASS(Assets, "nme.Assets", rt::Object) {
   c.staticMethod("getPath", &Assets::getPath);
   c.staticMethod("getText", &Assets::getText);
   c.staticMethod("getBytes", &Assets::getBytes);
+  c.staticFn("getBitmapData", 2, [](rt::DynamicArgs a) {
+    return rt::Dynamic(Assets::getBitmapData(rt::argAt<std::string>(a, 0),
+                                             a.size() < 2 || a[1].isNull() || a[1].asBool()));
+  });
 }
 
 }  // namespace nme

@@ -7,6 +7,10 @@
 
 #include "nme/utils/ByteArray.h"
 
+namespace nme::display {
+class BitmapData;
+}
+
 namespace rt {
 class ClassInfo;
 }
@@ -36,6 +40,9 @@ class Assets {
   static std::optional<std::string> getPath(const std::string& id);
   static std::optional<std::string> getText(const std::string& id);
   static utils::ByteArrayPtr getBytes(const std::string& id);
+  // The decoded image; null for an unknown id or a file that is no image.
+  // With useCache, later calls give the same object.
+  static std::shared_ptr<display::BitmapData> getBitmapData(const std::string& id, bool useCache = true);
 
   // The directory the ids are relative to: the executable's by default;
   // tests point it at the source tree.

@@ -25,6 +25,8 @@ class SqliteConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     conn_ = db::Sqlite::open(dir_.path("test.db"));
+    // Every autocommit statement would wait for the disk otherwise.
+    conn_->request("PRAGMA synchronous = OFF");
     conn_->request("CREATE TABLE t (id INTEGER PRIMARY KEY, v, content BLOB)");
     for (int i = 1; i <= 5; ++i) conn_->request("INSERT INTO t (v) VALUES (?)", rt::makeArray({i * 10}));
   }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "nme/display/BitmapData.h"
 #include "rt/ClassInfo.h"
 #include "rt/Reflect.h"
 
@@ -47,6 +48,12 @@ TEST_F(AssetsTest, ManifestListsTheAssetsFolderAndEveryEntryReads) {
     EXPECT_EQ(bytes->toString(), content);
     EXPECT_EQ(nme::Assets::getText(id), content);
     EXPECT_TRUE(nme::Assets::exists(id));
+    if (nme::Assets::getType(id) == nme::Assets::IMAGE) {
+      auto bitmap = nme::Assets::getBitmapData(id);
+      ASSERT_NE(bitmap, nullptr);
+      EXPECT_EQ(nme::Assets::getBitmapData(id), bitmap) << "cached";
+      EXPECT_NE(nme::Assets::getBitmapData(id, false), bitmap);
+    }
   }
 }
 
@@ -57,6 +64,7 @@ TEST_F(AssetsTest, UnknownIdsGiveNull) {
     EXPECT_EQ(nme::Assets::getText(id), std::nullopt);
     EXPECT_EQ(nme::Assets::getBytes(id), nullptr);
     EXPECT_EQ(nme::Assets::getType(id), std::nullopt);
+    EXPECT_EQ(nme::Assets::getBitmapData(id), nullptr);
   }
   const rt::ClassInfo* cls = rt::Type::resolveClass("nme.Assets");
   ASSERT_NE(cls, nullptr);

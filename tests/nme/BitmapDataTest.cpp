@@ -124,8 +124,8 @@ TEST(BitmapData, PixelBytesAndEncodingRoundTrip) {
 
 TEST(BitmapData, UndecodableBytesAreAClearError) {
   std::string junk = "definitely not an image";
-  std::string msg = qntest::errorOf(
-      [&] { BitmapData::decode(reinterpret_cast<const std::uint8_t*>(junk.data()), junk.size()); });
+  std::string msg =
+      qntest::errorOf([&] { BitmapData::decode(reinterpret_cast<const std::uint8_t*>(junk.data()), junk.size()); });
   EXPECT_EQ(msg.rfind("Cannot decode image: ", 0), 0u) << msg;
   auto bytes = std::make_shared<rt::Bytes>(std::vector<std::uint8_t>(junk.begin(), junk.end()));
   EXPECT_EQ(BitmapData::loadFromBytes(bytes), nullptr);  // the loader's form gives null
@@ -157,9 +157,9 @@ TEST(BitmapData, DrawRendersDisplayObjectsAndBitmaps) {
 
 TEST(BitmapData, DecodesBmpAndGif) {
   // A 2 x 1 24-bit BMP: blue then red (rows bottom up, BGR, padded to 4).
-  std::vector<std::uint8_t> bmp = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0,
-                                   0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0,
-                                   0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0};
+  std::vector<std::uint8_t> bmp = {'B',  'M',  62, 0, 0, 0, 0, 0,  0, 0, 54, 0, 0,    0, 40, 0, 0, 0,    2,    0, 0,
+                                   0,    1,    0,  0, 0, 1, 0, 24, 0, 0, 0,  0, 0,    8, 0,  0, 0, 0x13, 0x0B, 0, 0,
+                                   0x13, 0x0B, 0,  0, 0, 0, 0, 0,  0, 0, 0,  0, 0xFF, 0, 0,  0, 0, 0xFF, 0,    0};
   auto b = BitmapData::decode(bmp.data(), bmp.size());
   EXPECT_EQ(b->get_width(), 2);
   EXPECT_EQ(b->getPixel32(0, 0), 0xFF0000FFu);
@@ -171,4 +171,24 @@ TEST(BitmapData, DecodesBmpAndGif) {
   auto g = BitmapData::decode(reinterpret_cast<const std::uint8_t*>(gif), sizeof(gif) - 1);
   EXPECT_EQ(g->get_width(), 1);
   EXPECT_EQ(g->getPixel32(0, 0) >> 24, 0u);
+}
+
+TEST(BitmapData, ChannelsScrollFloodFillAndColourBounds) {
+  auto b = std::make_shared<BitmapData>(6, 6, true, 0xFF000000);
+  auto src = std::make_shared<BitmapData>(2, 2, true, 0xFF00AA00);
+  b->copyChannel(src, R(0, 0, 2, 2), P(1, 1), 2, 1);  // green into red
+  EXPECT_EQ(b->getPixel32(1, 1), 0xFFAA0000u);
+  EXPECT_EQ(b->getColorBoundsRect(0x00FF0000, 0x00AA0000)->toString(), Rectangle(1, 1, 2, 2).toString());
+  EXPECT_EQ(b->getColorBoundsRect(0xFFFFFFFF, 0xFF000000, false)->toString(), Rectangle(1, 1, 2, 2).toString());
+  b->scroll(2, 0);
+  EXPECT_EQ(b->getPixel32(3, 1), 0xFFAA0000u);
+  // The red block is an island: the black around it is one area.
+  b->floodFill(0, 0, 0xFF0000FF);
+  EXPECT_EQ(b->getPixel32(5, 5), 0xFF0000FFu);
+  EXPECT_EQ(b->getPixel32(3, 1), 0xFFAA0000u);
+  auto v = b->getVector(R(3, 1, 2, 1));
+  EXPECT_EQ(v, (std::vector<std::uint32_t>{0xFFAA0000u, 0xFFAA0000u}));
+  b->setVector(R(0, 0, 1, 1), {0xFF123456u});
+  EXPECT_EQ(b->getPixel32(0, 0), 0xFF123456u);
+  EXPECT_EQ(qntest::errorOf([&] { b->setVector(R(0, 0, 2, 2), {0u}); }), "The pixel list is too short");
 }

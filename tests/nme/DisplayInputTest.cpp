@@ -88,7 +88,8 @@ TEST_F(Input, ClickGoesThroughCaptureTargetAndBubble) {
 
   // A capture listener that stops propagation keeps the target from it.
   t.seen.clear();
-  panel->addEventListener(MouseEvent::CLICK, [](Event& e) { e.stopPropagation(); }, true);
+  panel->addEventListener(
+      MouseEvent::CLICK, [](Event& e) { e.stopPropagation(); }, true);
   click(*stage, 150, 100);
   EXPECT_EQ(t.seen, (std::vector<std::string>{"stage@1", "panel@1"}));
 }
@@ -98,9 +99,9 @@ TEST_F(Input, MouseEnabledAndMouseChildrenChooseTheTarget) {
   stage->addEventListener(MouseEvent::MOUSE_DOWN,
                           [&](Event& e) { targets.push_back(e.targetAs<DisplayObject>()->get_name()); });
   auto down = [&](double x, double y) { stage->nmeHandleInput(mouse(InputEvent::Type::MouseDown, x, y)); };
-  down(150, 100);  // the button
-  down(110, 60);   // the panel's own fill
-  down(350, 280);  // nothing: the stage
+  down(150, 100);                // the button
+  down(110, 60);                 // the panel's own fill
+  down(350, 280);                // nothing: the stage
   button->mouseEnabled = false;  // its hits go to the panel
   down(150, 100);
   button->mouseEnabled = true;
@@ -123,6 +124,21 @@ TEST_F(Input, MouseEnabledAndMouseChildrenChooseTheTarget) {
   down(160, 110);  // beyond the panel's visible 50 x 50
   EXPECT_EQ(targets,
             (std::vector<std::string>{"button", "panel", "stage", "panel", "panel", "stage", "panel", "stage"}));
+}
+
+TEST_F(Input, HitAreaDecidesWhereASpriteIsHit) {
+  auto area = box(0, 0, 10, 10, "area");
+  area->set_x(300);
+  area->set_y(200);
+  button->hitArea = area;  // stage 300..310 x 200..210, away from the button's own drawing
+  std::vector<std::string> targets;
+  stage->addEventListener(MouseEvent::MOUSE_DOWN,
+                          [&](Event& e) { targets.push_back(e.targetAs<DisplayObject>()->get_name()); });
+  stage->nmeHandleInput(mouse(InputEvent::Type::MouseDown, 150, 100));
+  stage->nmeHandleInput(mouse(InputEvent::Type::MouseDown, 305, 205));
+  EXPECT_EQ(targets, (std::vector<std::string>{"panel", "button"}));
+  EXPECT_TRUE(button->willTrigger(MouseEvent::MOUSE_DOWN));  // through the stage
+  EXPECT_FALSE(area->willTrigger(MouseEvent::MOUSE_DOWN));
 }
 
 TEST_F(Input, OverOutAndRollEvents) {

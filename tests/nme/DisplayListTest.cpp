@@ -33,10 +33,9 @@ TEST(DisplayList, AddingDetachesAndTellsTheTree) {
   auto grandchild = std::make_shared<Shape>();
   child->addChild(grandchild);
   std::vector<std::string> log;
-  auto note = [&](const std::string& who) {
-    return [&log, who](Event& e) { log.push_back(who + ":" + e.type); };
-  };
-  for (auto& [obj, name] : std::vector<std::pair<DisplayObjectPtr, std::string>>{{child, "child"}, {grandchild, "grand"}})
+  auto note = [&](const std::string& who) { return [&log, who](Event& e) { log.push_back(who + ":" + e.type); }; };
+  for (auto& [obj, name] :
+       std::vector<std::pair<DisplayObjectPtr, std::string>>{{child, "child"}, {grandchild, "grand"}})
     for (const char* t : {Event::ADDED, Event::ADDED_TO_STAGE, Event::REMOVED, Event::REMOVED_FROM_STAGE})
       obj->addEventListener(t, note(name));
   stage->addChild(a);
@@ -60,6 +59,18 @@ TEST(DisplayList, AddingDetachesAndTellsTheTree) {
   EXPECT_THROW(a->removeChild(child), rt::Error);
   EXPECT_THROW(a->getChildAt(0), rt::Error);
   EXPECT_THROW(a->addChildAt(grandchild, 5), rt::Error);
+}
+
+TEST(DisplayList, ChildrenOutlivingTheirStageLoseIt) {
+  auto child = std::make_shared<Sprite>();
+  auto s3d = [&] {
+    auto stage = std::make_shared<Stage>(10, 10);
+    stage->addChild(child);
+    return stage->get_stage3Ds()[0];
+  }();
+  EXPECT_EQ(child->get_stage(), nullptr);
+  EXPECT_EQ(child->get_parent(), nullptr);
+  EXPECT_EQ(s3d->nmeStage(), nullptr);
 }
 
 TEST(DisplayList, OrderAndLookups) {
@@ -157,7 +168,8 @@ TEST(DisplayList, BroadcastsReachTheStageTreeOnly) {
   deep->addEventListener(Event::ENTER_FRAME, count);
   off->addEventListener(Event::ENTER_FRAME, [&](Event&) { ++offCalls; });
   // A listener that takes an object off the list during the broadcast.
-  on->addEventListener(Event::ENTER_FRAME, [&](Event&) { on->removeChild(deep); }, false, 10);
+  on->addEventListener(
+      Event::ENTER_FRAME, [&](Event&) { on->removeChild(deep); }, false, 10);
   stage->nmeEnterFrame();
   EXPECT_EQ(n, 3);
   EXPECT_EQ(offCalls, 0);
@@ -206,7 +218,7 @@ TEST(DisplayList, StageHasOneStage3DWithoutContext) {
   Stage3D::setContextFactory(nullptr);
   EXPECT_EQ(created, 1);
   EXPECT_EQ(stage->get_stageWidth(), 800);
-  stage->nmeHandleInput({nme::backend::InputEvent::Type::Resize, 0, 0, 0, 0, 0, 0, 0, false, false, false, false, "",
-                         1024, 700});
+  stage->nmeHandleInput(
+      {nme::backend::InputEvent::Type::Resize, 0, 0, 0, 0, 0, 0, 0, false, false, false, false, "", 1024, 700});
   EXPECT_EQ(stage->get_stageWidth(), 1024);
 }

@@ -69,9 +69,11 @@ TEST(Events, PriorityThenInsertionOrder) {
   auto d = std::make_shared<EventDispatcher>();
   std::string order;
   d->addEventListener("x", [&](Event&) { order += "a"; });
-  d->addEventListener("x", [&](Event&) { order += "b"; }, false, 5);
+  d->addEventListener(
+      "x", [&](Event&) { order += "b"; }, false, 5);
   d->addEventListener("x", [&](Event&) { order += "c"; });
-  d->addEventListener("x", [&](Event&) { order += "d"; }, false, 5);
+  d->addEventListener(
+      "x", [&](Event&) { order += "d"; }, false, 5);
   EXPECT_TRUE(d->dispatchEvent(std::make_shared<Event>("x")));
   EXPECT_EQ(order, "bdac");
   EXPECT_TRUE(d->hasEventListener("x"));

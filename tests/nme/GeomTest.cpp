@@ -52,7 +52,10 @@ TEST(Geom, MatrixConcatInvertAndPoints) {
   EXPECT_NEAR(inv.d, 2, kEps);
   EXPECT_NEAR(inv.tx, 1, kEps);
   EXPECT_NEAR(inv.ty, -5, kEps);
-  EXPECT_TRUE(a.then(inv).isIdentity() || std::abs(a.then(inv).a - 1) < kEps);
+  Matrix id = a.then(inv);
+  EXPECT_NEAR(id.a, 1, kEps);
+  EXPECT_NEAR(id.c, 0, kEps);
+  EXPECT_NEAR(id.tx, 0, kEps);
 
   // The gradient box: 1638.4 px of gradient space span the box.
   auto g = std::make_shared<Matrix>();

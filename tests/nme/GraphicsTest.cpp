@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <cairo.h>
+#include <gtest/gtest.h>
 
 #include "nme/display/BitmapData.h"
 #include "nme/display/Graphics.h"
@@ -66,7 +65,7 @@ TEST(Graphics, FillsPaintUnderTheirStrokesAndStrokesKeepTheirStyle) {
   for (const auto& i : items)
     if (i.kind == Item::StrokeItem && i.path.ops.size() > 1) last = i.stroke.thickness;
   EXPECT_EQ(last, 4);
-  EXPECT_FALSE(g.nmeHitTest(30, 30));  // drawn without a stroke or fill
+  EXPECT_FALSE(g.nmeHitTest(30, 30));   // drawn without a stroke or fill
   EXPECT_TRUE(g.nmeHitTest(10, 10.5));  // on the green square's red border
 }
 
@@ -75,13 +74,14 @@ TEST(Graphics, WindingRulesAndPathCommands) {
   auto g = evenOdd->get_graphics();
   g->beginFill(0x000000);
   // Two squares drawn the same way round: a hole under even-odd only.
-  g->drawPath({1, 2, 2, 2, 2, 1, 2, 2, 2, 2}, {0, 0, 40, 0, 40, 40, 0, 40, 0, 0, 10, 10, 30, 10, 30, 30, 10, 30, 10, 10});
+  g->drawPath({1, 2, 2, 2, 2, 1, 2, 2, 2, 2},
+              {0, 0, 40, 0, 40, 40, 0, 40, 0, 0, 10, 10, 30, 10, 30, 30, 10, 30, 10, 10});
   EXPECT_FALSE(g->nmeHitTest(20, 20));
   auto nonZero = std::make_shared<Shape>();
   auto h = nonZero->get_graphics();
   h->beginFill(0x000000);
-  h->drawPath({1, 2, 2, 2, 2, 1, 2, 2, 2, 2}, {0, 0, 40, 0, 40, 40, 0, 40, 0, 0, 10, 10, 30, 10, 30, 30, 10, 30, 10, 10},
-              "nonZero");
+  h->drawPath({1, 2, 2, 2, 2, 1, 2, 2, 2, 2},
+              {0, 0, 40, 0, 40, 40, 0, 40, 0, 0, 10, 10, 30, 10, 30, 30, 10, 30, 10, 10}, "nonZero");
   EXPECT_TRUE(h->nmeHitTest(20, 20));
   EXPECT_EQ(draw(evenOdd, 40, 40)->getPixel32(20, 20), 0xFFFFFFFFu);
   EXPECT_EQ(draw(nonZero, 40, 40)->getPixel32(20, 20), 0xFF000000u);

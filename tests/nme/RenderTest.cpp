@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <cairo.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -29,8 +28,7 @@ BitmapDataPtr render(Stage& stage) {
 BitmapDataPtr checker(int size, int cell) {
   auto b = std::make_shared<BitmapData>(size, size, true, 0);
   for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x)
-      b->setPixel32(x, y, ((x / cell + y / cell) % 2) ? 0xFF2050C0u : 0xFFF0E040u);
+    for (int x = 0; x < size; ++x) b->setPixel32(x, y, ((x / cell + y / cell) % 2) ? 0xFF2050C0u : 0xFFF0E040u);
   return b;
 }
 
@@ -193,8 +191,7 @@ TEST(Render, BitmapsDrawIntoBitmapsAndBlendModesApply) {
   src->get_graphics()->drawRect(0, 0, 10, 10);
   src->set_x(500);  // the source's own transform does not count
   auto target = std::make_shared<BitmapData>(20, 20, true, 0);
-  target->draw(rt::Dynamic(src),
-               std::make_shared<Matrix>(1, 0, 0, 1, 5, 5));
+  target->draw(rt::Dynamic(src), std::make_shared<Matrix>(1, 0, 0, 1, 5, 5));
   EXPECT_EQ(target->getPixel32(7, 7), 0xFFFF0000u);
   EXPECT_EQ(target->getPixel32(2, 2), 0u);
 

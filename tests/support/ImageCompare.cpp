@@ -47,7 +47,8 @@ ImageDiff compareImages(const nme::display::BitmapData& a, const nme::display::B
   if (update && std::string(update) == "1") {
     auto png = image.encodeBytes("png");
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     return ::testing::AssertionSuccess() << "fixture written";
   }
   std::shared_ptr<nme::display::BitmapData> expected;
@@ -63,7 +64,8 @@ ImageDiff compareImages(const nme::display::BitmapData& a, const nme::display::B
   std::filesystem::path actual = std::filesystem::path(QN_BINARY_DIR) / "test-output" / fixture;
   std::filesystem::create_directories(actual.parent_path());
   auto png = image.encodeBytes("png");
-  std::ofstream(actual, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  std::ofstream(actual, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   return ::testing::AssertionFailure() << fixture << ": " << d.describe() << "; the rendered image is at " << actual;
 }
 

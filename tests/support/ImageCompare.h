@@ -4,8 +4,7 @@
 // fixtures. Renderers differ in their last bits of anti-aliasing, so images
 // are compared per channel with a tolerance, never byte for byte.
 //
-// The implementation is compiled into the test binaries that include
-// support/ImageCompare.cpp from one of their own files (they link qn_nme).
+// Every test binary that links the platform layer links this helper.
 
 #include <gtest/gtest.h>
 
@@ -18,8 +17,8 @@ namespace qntest {
 
 struct ImageDiff {
   bool sameSize = false;
-  int maxDelta = 0;        // the largest channel difference found
-  long pixelsOver = 0;     // pixels with a channel difference above the tolerance
+  int maxDelta = 0;     // the largest channel difference found
+  long pixelsOver = 0;  // pixels with a channel difference above the tolerance
   long pixels = 0;
   int firstX = -1, firstY = -1;  // the first such pixel
   std::string describe() const;

@@ -1,15 +1,14 @@
 #include "nme/display/BitmapData.h"
 
 #include <cairo.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-
-#include <stb_image.h>
-#include <stb_image_write.h>
 
 #include "nme/backend/render/Renderer.h"
 #include "nme/display/DisplayObject.h"
@@ -85,7 +84,8 @@ BitmapData::~BitmapData() {
 int BitmapData::stride() const { return surface_ ? cairo_image_surface_get_stride(surface_) : 0; }
 
 std::uint32_t* BitmapData::row(int y) const {
-  return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface_) + static_cast<std::ptrdiff_t>(y) * stride());
+  return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface_) +
+                                          static_cast<std::ptrdiff_t>(y) * stride());
 }
 
 void BitmapData::flushSurface() const {
@@ -100,8 +100,8 @@ void BitmapData::nmeChanged() {
 std::shared_ptr<BitmapData> BitmapData::decode(const std::uint8_t* data, std::size_t size) {
   if (!data || size == 0) throw rt::Error("Cannot decode image: no data");
   int w = 0, h = 0, channels = 0;
-  stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(std::min<std::size_t>(size, 0x7fffffff)), &w, &h,
-                                          &channels, 4);
+  stbi_uc* pixels =
+      stbi_load_from_memory(data, static_cast<int>(std::min<std::size_t>(size, 0x7fffffff)), &w, &h, &channels, 4);
   if (!pixels) {
     const char* why = stbi_failure_reason();
     throw rt::Error(std::string("Cannot decode image: ") + (why ? why : "unknown format"));
@@ -119,7 +119,8 @@ std::shared_ptr<BitmapData> BitmapData::decode(const std::uint8_t* data, std::si
     std::uint32_t* out = bmp->row(y);
     const stbi_uc* in = pixels + static_cast<std::size_t>(y) * w * 4;
     for (int x = 0; x < w; ++x, in += 4) {
-      std::uint32_t argb = (std::uint32_t(in[3]) << 24) | (std::uint32_t(in[0]) << 16) | (std::uint32_t(in[1]) << 8) | in[2];
+      std::uint32_t argb =
+          (std::uint32_t(in[3]) << 24) | (std::uint32_t(in[0]) << 16) | (std::uint32_t(in[1]) << 8) | in[2];
       out[x] = premultiply(argb);
     }
   }
@@ -182,7 +183,8 @@ std::shared_ptr<utils::ByteArray> BitmapData::getPixels(const geom::RectanglePtr
   for (int y = r.y0; y < r.y1; ++y)
     for (int x = r.x0; x < r.x1; ++x) {
       std::uint32_t p = unpremultiply(row(y)[x]);
-      out->data.insert(out->data.end(), {std::uint8_t(p >> 24), std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)});
+      out->data.insert(out->data.end(),
+                       {std::uint8_t(p >> 24), std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)});
     }
   return out;
 }
@@ -283,7 +285,8 @@ void BitmapData::copyPixels(const std::shared_ptr<BitmapData>& source, const geo
       std::uint32_t p = in[x];
       if (alpha) {
         int px = ax + x, py = ay + y;
-        std::uint32_t m = (px >= 0 && py >= 0 && px < alpha->width_ && py < alpha->height_) ? (alpha->row(py)[px] >> 24) : 0;
+        std::uint32_t m =
+            (px >= 0 && py >= 0 && px < alpha->width_ && py < alpha->height_) ? (alpha->row(py)[px] >> 24) : 0;
         auto mul = [m](std::uint32_t c) { return (c * m + 127) / 255; };
         p = (mul(p >> 24) << 24) | (mul((p >> 16) & 0xFF) << 16) | (mul((p >> 8) & 0xFF) << 8) | mul(p & 0xFF);
       }
@@ -294,7 +297,9 @@ void BitmapData::copyPixels(const std::shared_ptr<BitmapData>& source, const geo
       } else if (!transparent_) {
         if (mergeAlpha) {
           std::uint32_t inv = 255 - (p >> 24), d = out[x];
-          auto ch = [&](int shift) { return (((p >> shift) & 0xFF) + (((d >> shift) & 0xFF) * inv + 127) / 255) & 0xFF; };
+          auto ch = [&](int shift) {
+            return (((p >> shift) & 0xFF) + (((d >> shift) & 0xFF) * inv + 127) / 255) & 0xFF;
+          };
           out[x] = 0xFF000000u | (ch(16) << 16) | (ch(8) << 8) | ch(0);
         } else {
           out[x] = unpremultiply(p) | 0xFF000000u;
@@ -332,6 +337,89 @@ void BitmapData::colorTransform(const geom::RectanglePtr& rect, const geom::Colo
     }
   }
   nmeChanged();
+}
+
+void BitmapData::copyChannel(const std::shared_ptr<BitmapData>& source, const geom::RectanglePtr& sourceRect,
+                             const geom::PointPtr& destPoint, int sourceChannel, int destChannel) {
+  const BitmapData& src = rt::deref(source);
+  auto shiftOf = [](int channel) {
+    return channel == 1 ? 16 : channel == 2 ? 8 : channel == 4 ? 0 : channel == 8 ? 24 : -1;
+  };
+  int from = shiftOf(sourceChannel), to = shiftOf(destChannel);
+  if (!surface_ || !src.surface_ || from < 0 || to < 0) return;
+  PixelRect r = clipRect(rt::deref(sourceRect), src.width_, src.height_);
+  int dx = static_cast<int>(rt::deref(destPoint).x) - r.x0, dy = static_cast<int>(destPoint->y) - r.y0;
+  std::vector<std::uint32_t> values;
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1; ++x) values.push_back((src.getPixel32(x, y) >> from) & 0xFF);
+  std::size_t i = 0;
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1; ++x, ++i) {
+      int tx = x + dx, ty = y + dy;
+      if (tx < 0 || ty < 0 || tx >= width_ || ty >= height_) continue;
+      std::uint32_t p = getPixel32(tx, ty);
+      p = (p & ~(0xFFu << to)) | (values[i] << to);
+      setPixel32(tx, ty, p);
+    }
+}
+
+void BitmapData::scroll(int x, int y) {
+  if (!surface_ || (x == 0 && y == 0)) return;
+  auto self = std::static_pointer_cast<BitmapData>(shared_from_this());
+  copyPixels(self, get_rect(), std::make_shared<geom::Point>(x, y));
+}
+
+void BitmapData::floodFill(int x, int y, std::uint32_t argb) {
+  if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  if (!transparent_) argb |= 0xFF000000u;
+  flushSurface();
+  std::uint32_t target = row(y)[x], fill = premultiply(argb);
+  if (target == fill) return;
+  std::vector<std::pair<int, int>> todo{{x, y}};
+  while (!todo.empty()) {
+    auto [px, py] = todo.back();
+    todo.pop_back();
+    if (px < 0 || py < 0 || px >= width_ || py >= height_ || row(py)[px] != target) continue;
+    row(py)[px] = fill;
+    todo.insert(todo.end(), {{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}});
+  }
+  nmeChanged();
+}
+
+geom::RectanglePtr BitmapData::getColorBoundsRect(std::uint32_t mask, std::uint32_t color, bool findColor) const {
+  int x0 = width_, y0 = height_, x1 = -1, y1 = -1;
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x) {
+      bool match = (getPixel32(x, y) & mask) == (color & mask);
+      if (match != findColor) continue;
+      x0 = std::min(x0, x);
+      y0 = std::min(y0, y);
+      x1 = std::max(x1, x);
+      y1 = std::max(y1, y);
+    }
+  if (x1 < 0) return std::make_shared<geom::Rectangle>();
+  return std::make_shared<geom::Rectangle>(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
+std::vector<std::uint32_t> BitmapData::getVector(const geom::RectanglePtr& rect) const {
+  std::vector<std::uint32_t> out;
+  if (!surface_) return out;
+  PixelRect r = clipRect(rect ? *rect : geom::Rectangle(0, 0, width_, height_), width_, height_);
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1; ++x) out.push_back(getPixel32(x, y));
+  return out;
+}
+
+void BitmapData::setVector(const geom::RectanglePtr& rect, const std::vector<std::uint32_t>& pixels) {
+  if (!surface_) return;
+  PixelRect r = clipRect(rect ? *rect : geom::Rectangle(0, 0, width_, height_), width_, height_);
+  flushSurface();
+  std::size_t i = 0;
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1 && i < pixels.size(); ++x, ++i)
+      row(y)[x] = premultiply(transparent_ ? pixels[i] : pixels[i] | 0xFF000000u);
+  nmeChanged();
+  if (i < static_cast<std::size_t>(r.x1 - r.x0) * (r.y1 - r.y0)) throw rt::Error("The pixel list is too short");
 }
 
 std::shared_ptr<BitmapData> BitmapData::clone() const {
@@ -411,7 +499,8 @@ QN_REGISTER_CLASS(BitmapData, "nme.display.BitmapData", rt::Object) {
   c.method("getRGBAPixels", &BitmapData::getRGBAPixels);
   c.method("fillRect", &BitmapData::fillRect);
   c.methodFn("copyPixels", 6, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<BitmapData*>(o)->copyPixels(argOr<BitmapDataPtr>(a, 0, nullptr), argOr<geom::RectanglePtr>(a, 1, nullptr),
+    static_cast<BitmapData*>(o)->copyPixels(argOr<BitmapDataPtr>(a, 0, nullptr),
+                                            argOr<geom::RectanglePtr>(a, 1, nullptr),
                                             argOr<geom::PointPtr>(a, 2, nullptr), argOr<BitmapDataPtr>(a, 3, nullptr),
                                             argOr<geom::PointPtr>(a, 4, nullptr), argOr(a, 5, false));
     return rt::Dynamic();
@@ -423,6 +512,15 @@ QN_REGISTER_CLASS(BitmapData, "nme.display.BitmapData", rt::Object) {
     return rt::Dynamic();
   });
   c.method("colorTransform", &BitmapData::colorTransform);
+  c.method("copyChannel", &BitmapData::copyChannel);
+  c.method("scroll", &BitmapData::scroll);
+  c.method("floodFill", &BitmapData::floodFill);
+  c.methodFn("getColorBoundsRect", 3, [](rt::Object* o, rt::DynamicArgs a) {
+    return rt::Dynamic(static_cast<BitmapData*>(o)->getColorBoundsRect(
+        argOr<std::uint32_t>(a, 0, 0), argOr<std::uint32_t>(a, 1, 0), argOr(a, 2, true)));
+  });
+  c.method("getVector", &BitmapData::getVector);
+  c.method("setVector", &BitmapData::setVector);
   c.method("clone", &BitmapData::clone);
   c.method("lock", &BitmapData::lock);
   c.method("unlock", &BitmapData::unlock);

@@ -62,6 +62,18 @@ class BitmapData : public rt::Object {
             const geom::ColorTransformPtr& colorTransform = nullptr, BlendMode blendMode = BlendMode::NORMAL,
             const geom::RectanglePtr& clipRect = nullptr, bool smoothing = false);
   void colorTransform(const geom::RectanglePtr& rect, const geom::ColorTransformPtr& ct);
+  // Channels: 1 red, 2 green, 4 blue, 8 alpha.
+  void copyChannel(const std::shared_ptr<BitmapData>& source, const geom::RectanglePtr& sourceRect,
+                   const geom::PointPtr& destPoint, int sourceChannel, int destChannel);
+  // Moves the pixels by whole pixels; what is uncovered keeps its pixels.
+  void scroll(int x, int y);
+  // Fills the 4-connected area of the colour at (x, y).
+  void floodFill(int x, int y, std::uint32_t argb);
+  // The smallest rectangle holding every pixel with (pixel & mask) == colour
+  // (or != colour when findColor is false).
+  geom::RectanglePtr getColorBoundsRect(std::uint32_t mask, std::uint32_t color, bool findColor = true) const;
+  std::vector<std::uint32_t> getVector(const geom::RectanglePtr& rect) const;
+  void setVector(const geom::RectanglePtr& rect, const std::vector<std::uint32_t>& pixels);
   std::shared_ptr<BitmapData> clone() const;
   void lock() {}
   void unlock(const geom::RectanglePtr& changeRect = nullptr) {}

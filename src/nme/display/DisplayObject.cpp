@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "nme/backend/render/Renderer.h"
 #include "nme/display/DisplayObjectContainer.h"
+#include "nme/display/Graphics.h"
 #include "nme/display/Stage.h"
 #include "nme/events/ReflectHelpers.h"
 #include "nme/geom/Transform.h"
@@ -253,10 +255,25 @@ geom::PointPtr DisplayObject::globalToLocal(const geom::PointPtr& p) {
   return std::make_shared<geom::Point>(x, y);
 }
 
-geom::Rectangle DisplayObject::nmeContentBounds(bool) { return geom::Rectangle(); }
-bool DisplayObject::nmeContentHit(double, double) { return false; }
-void DisplayObject::nmeRenderContent(backend::render::RenderContext&) {}
-std::uint64_t DisplayObject::nmeContentVersion() { return ownVersion_; }
+// Objects with a drawing (sprites, shapes, the stage) show just that.
+geom::Rectangle DisplayObject::nmeContentBounds(bool withStrokes) {
+  Graphics* g = nmeGraphics();
+  return g ? g->nmeBounds(withStrokes) : geom::Rectangle();
+}
+
+bool DisplayObject::nmeContentHit(double x, double y) {
+  Graphics* g = nmeGraphics();
+  return g && g->nmeHitTest(x, y);
+}
+
+void DisplayObject::nmeRenderContent(backend::render::RenderContext& ctx) {
+  if (Graphics* g = nmeGraphics()) backend::render::drawGraphics(ctx, *g);
+}
+
+std::uint64_t DisplayObject::nmeContentVersion() {
+  Graphics* g = nmeGraphics();
+  return ownVersion_ + (g ? g->nmeVersion() + g->nmeBitmapVersions() : 0);
+}
 
 void DisplayObject::nmeInvalidate() {
   ++ownVersion_;
@@ -360,6 +377,12 @@ bool DisplayObject::dispatchEvent(const events::EventPtr& event) {
     for (auto it = chain.begin(); it != chain.end() && !e->nmeIsStopped(); ++it) (*it)->nmeDispatchHere(e);
   }
   return !e->isDefaultPrevented();
+}
+
+bool DisplayObject::willTrigger(const std::string& type) const {
+  for (const DisplayObject* o = this; o; o = o->parent_)
+    if (o->hasEventListener(type)) return true;
+  return false;
 }
 
 void DisplayObject::nmeReportListenerError(std::exception_ptr error) {

@@ -105,6 +105,8 @@ class DisplayObject : public events::EventDispatcher {
 
   // Dispatches through the parent chain: capture, target, then bubble.
   bool dispatchEvent(const events::EventPtr& event) override;
+  // Whether this object or one of its ancestors listens for the type.
+  bool willTrigger(const std::string& type) const override;
   // A listener error goes to this object's stage (else the main stage).
   void nmeReportListenerError(std::exception_ptr error) override;
 

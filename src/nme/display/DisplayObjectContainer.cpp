@@ -11,7 +11,9 @@ namespace nme::display {
 
 namespace {
 
-DisplayObjectPtr sharedOf(DisplayObject& o) { return std::static_pointer_cast<DisplayObject>(o.weak_from_this().lock()); }
+DisplayObjectPtr sharedOf(DisplayObject& o) {
+  return std::static_pointer_cast<DisplayObject>(o.weak_from_this().lock());
+}
 
 [[noreturn]] void outOfBounds() { throw rt::Error("The supplied index is out of bounds."); }
 
@@ -48,7 +50,11 @@ DisplayObjectContainer::DisplayObjectContainer() = default;
 DisplayObjectContainer::DisplayObjectContainer(const std::string& name) { set_name(name); }
 
 DisplayObjectContainer::~DisplayObjectContainer() {
-  for (auto& c : children_) c->nmeSetParent(nullptr);
+  // Children that outlive their container (or their stage) lose the links.
+  for (auto& c : children_) {
+    c->nmeSetParent(nullptr);
+    c->nmeSetStage(nullptr);
+  }
 }
 
 DisplayObjectPtr DisplayObjectContainer::addChild(const DisplayObjectPtr& child) {

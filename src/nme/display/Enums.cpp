@@ -37,11 +37,11 @@ int enumIndex(const rt::Dynamic& d, const rt::EnumInfo& info, int fallback) {
 
 }  // namespace nme::detail
 
-#define QN_NME_ENUM_INFO(E, dotted, ...)                       \
-  const rt::EnumInfo& E##Info() {                              \
-    static const rt::EnumInfo info(dotted, {__VA_ARGS__});     \
-    return info;                                               \
-  }                                                            \
+#define QN_NME_ENUM_INFO(E, dotted, ...)                   \
+  const rt::EnumInfo& E##Info() {                          \
+    static const rt::EnumInfo info(dotted, {__VA_ARGS__}); \
+    return info;                                           \
+  }                                                        \
   static const rt::EnumInfo& QN_CAT(qnEnum_, E) = E##Info();
 
 namespace nme::display {
@@ -54,13 +54,12 @@ QN_NME_ENUM_INFO(InterpolationMethod, "nme.display.InterpolationMethod", {"RGB"}
 QN_NME_ENUM_INFO(LineScaleMode, "nme.display.LineScaleMode", {"HORIZONTAL"}, {"NONE"}, {"NORMAL"}, {"VERTICAL"})
 QN_NME_ENUM_INFO(PixelSnapping, "nme.display.PixelSnapping", {"NEVER"}, {"AUTO"}, {"ALWAYS"})
 QN_NME_ENUM_INFO(BlendMode, "nme.display.BlendMode", {"ADD"}, {"ALPHA"}, {"DARKEN"}, {"DIFFERENCE"}, {"ERASE"},
-                 {"HARDLIGHT"}, {"INVERT"}, {"LAYER"}, {"LIGHTEN"}, {"MULTIPLY"}, {"NORMAL"}, {"OVERLAY"},
-                 {"SCREEN"}, {"SUBTRACT"})
+                 {"HARDLIGHT"}, {"INVERT"}, {"LAYER"}, {"LIGHTEN"}, {"MULTIPLY"}, {"NORMAL"}, {"OVERLAY"}, {"SCREEN"},
+                 {"SUBTRACT"})
 QN_NME_ENUM_INFO(TriangleCulling, "nme.display.TriangleCulling", {"NEGATIVE"}, {"NONE"}, {"POSITIVE"})
 QN_NME_ENUM_INFO(StageAlign, "nme.display.StageAlign", {"TOP_RIGHT"}, {"TOP_LEFT"}, {"TOP"}, {"RIGHT"}, {"LEFT"},
                  {"BOTTOM_RIGHT"}, {"BOTTOM_LEFT"}, {"BOTTOM"})
-QN_NME_ENUM_INFO(StageScaleMode, "nme.display.StageScaleMode", {"SHOW_ALL"}, {"NO_SCALE"}, {"NO_BORDER"},
-                 {"EXACT_FIT"})
+QN_NME_ENUM_INFO(StageScaleMode, "nme.display.StageScaleMode", {"SHOW_ALL"}, {"NO_SCALE"}, {"NO_BORDER"}, {"EXACT_FIT"})
 QN_NME_ENUM_INFO(StageQuality, "nme.display.StageQuality", {"LOW"}, {"MEDIUM"}, {"HIGH"}, {"BEST"})
 QN_NME_ENUM_INFO(StageDisplayState, "nme.display.StageDisplayState", {"NORMAL"}, {"FULL_SCREEN"},
                  {"FULL_SCREEN_INTERACTIVE"})

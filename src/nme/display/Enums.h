@@ -13,16 +13,16 @@ namespace nme::detail {
 int enumIndex(const rt::Dynamic& d, const rt::EnumInfo& info, int fallback);
 }  // namespace nme::detail
 
-#define QN_NME_ENUM(NS, E, FALLBACK)                                                                   \
-  namespace NS {                                                                                       \
-  const rt::EnumInfo& E##Info();                                                                       \
-  }                                                                                                    \
-  template <>                                                                                          \
-  struct rt::Conv<NS::E> {                                                                             \
-    static NS::E from(const rt::Dynamic& d) {                                                          \
+#define QN_NME_ENUM(NS, E, FALLBACK)                                                                     \
+  namespace NS {                                                                                         \
+  const rt::EnumInfo& E##Info();                                                                         \
+  }                                                                                                      \
+  template <>                                                                                            \
+  struct rt::Conv<NS::E> {                                                                               \
+    static NS::E from(const rt::Dynamic& d) {                                                            \
       return static_cast<NS::E>(::nme::detail::enumIndex(d, NS::E##Info(), static_cast<int>(FALLBACK))); \
-    }                                                                                                  \
-    static rt::Dynamic to(NS::E v) { return NS::E##Info().createByIndex(static_cast<int>(v)); }       \
+    }                                                                                                    \
+    static rt::Dynamic to(NS::E v) { return NS::E##Info().createByIndex(static_cast<int>(v)); }          \
   };
 
 namespace nme::display {

@@ -389,8 +389,7 @@ void Graphics::drawPath(const std::vector<int>& commands, const std::vector<doub
         pathCubic(data[i], data[i + 1], data[i + 2], data[i + 3], data[i + 4], data[i + 5]);
         i += 6;
         break;
-      default:
-        break;  // NO_OP and unknown commands take no data
+      default: break;  // NO_OP and unknown commands take no data
     }
   }
 }
@@ -471,6 +470,29 @@ std::uint64_t Graphics::nmeBitmapVersions() const {
   return v;
 }
 
+namespace {
+
+// Scripts' gradient and bitmap arguments, shared by fills and line styles.
+template <auto method>
+rt::Dynamic gradientCall(rt::Object* o, rt::DynamicArgs a) {
+  using detail::argOr;
+  (static_cast<Graphics*>(o)->*method)(argOr(a, 0, GradientType::LINEAR), argOr<std::vector<std::uint32_t>>(a, 1, {}),
+                                       argOr<std::vector<double>>(a, 2, {}), argOr<std::vector<double>>(a, 3, {}),
+                                       argOr<geom::MatrixPtr>(a, 4, nullptr), argOr(a, 5, SpreadMethod::PAD),
+                                       argOr(a, 6, InterpolationMethod::RGB), argOr(a, 7, 0.0));
+  return rt::Dynamic();
+}
+
+template <auto method>
+rt::Dynamic bitmapCall(rt::Object* o, rt::DynamicArgs a) {
+  using detail::argOr;
+  (static_cast<Graphics*>(o)->*method)(argOr<std::shared_ptr<BitmapData>>(a, 0, nullptr),
+                                       argOr<geom::MatrixPtr>(a, 1, nullptr), argOr(a, 2, true), argOr(a, 3, false));
+  return rt::Dynamic();
+}
+
+}  // namespace
+
 QN_REGISTER_CLASS(Graphics, "nme.display.Graphics", rt::Object) {
   using detail::argOr;
   c.method("clear", &Graphics::clear);
@@ -482,38 +504,14 @@ QN_REGISTER_CLASS(Graphics, "nme.display.Graphics", rt::Object) {
                                          argOr(a, 6, JointStyle::ROUND), argOr(a, 7, 3.0));
     return rt::Dynamic();
   });
-  c.methodFn("lineGradientStyle", 8, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<Graphics*>(o)->lineGradientStyle(
-        argOr(a, 0, GradientType::LINEAR), argOr<std::vector<std::uint32_t>>(a, 1, {}),
-        argOr<std::vector<double>>(a, 2, {}), argOr<std::vector<double>>(a, 3, {}),
-        argOr<geom::MatrixPtr>(a, 4, nullptr), argOr(a, 5, SpreadMethod::PAD), argOr(a, 6, InterpolationMethod::RGB),
-        argOr(a, 7, 0.0));
-    return rt::Dynamic();
-  });
-  c.methodFn("lineBitmapStyle", 4, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<Graphics*>(o)->lineBitmapStyle(argOr<std::shared_ptr<BitmapData>>(a, 0, nullptr),
-                                               argOr<geom::MatrixPtr>(a, 1, nullptr), argOr(a, 2, true),
-                                               argOr(a, 3, false));
-    return rt::Dynamic();
-  });
+  c.methodFn("lineGradientStyle", 8, gradientCall<&Graphics::lineGradientStyle>);
+  c.methodFn("lineBitmapStyle", 4, bitmapCall<&Graphics::lineBitmapStyle>);
   c.methodFn("beginFill", 2, [](rt::Object* o, rt::DynamicArgs a) {
     static_cast<Graphics*>(o)->beginFill(argOr<std::uint32_t>(a, 0, 0), argOr(a, 1, 1.0));
     return rt::Dynamic();
   });
-  c.methodFn("beginGradientFill", 8, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<Graphics*>(o)->beginGradientFill(
-        argOr(a, 0, GradientType::LINEAR), argOr<std::vector<std::uint32_t>>(a, 1, {}),
-        argOr<std::vector<double>>(a, 2, {}), argOr<std::vector<double>>(a, 3, {}),
-        argOr<geom::MatrixPtr>(a, 4, nullptr), argOr(a, 5, SpreadMethod::PAD), argOr(a, 6, InterpolationMethod::RGB),
-        argOr(a, 7, 0.0));
-    return rt::Dynamic();
-  });
-  c.methodFn("beginBitmapFill", 4, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<Graphics*>(o)->beginBitmapFill(argOr<std::shared_ptr<BitmapData>>(a, 0, nullptr),
-                                               argOr<geom::MatrixPtr>(a, 1, nullptr), argOr(a, 2, true),
-                                               argOr(a, 3, false));
-    return rt::Dynamic();
-  });
+  c.methodFn("beginGradientFill", 8, gradientCall<&Graphics::beginGradientFill>);
+  c.methodFn("beginBitmapFill", 4, bitmapCall<&Graphics::beginBitmapFill>);
   c.method("endFill", &Graphics::endFill);
   c.method("moveTo", &Graphics::moveTo);
   c.method("lineTo", &Graphics::lineTo);
@@ -531,8 +529,7 @@ QN_REGISTER_CLASS(Graphics, "nme.display.Graphics", rt::Object) {
   });
   c.methodFn("drawTriangles", 4, [](rt::Object* o, rt::DynamicArgs a) {
     static_cast<Graphics*>(o)->drawTriangles(argOr<std::vector<double>>(a, 0, {}), argOr<std::vector<int>>(a, 1, {}),
-                                             argOr<std::vector<double>>(a, 2, {}),
-                                             argOr(a, 3, TriangleCulling::NONE));
+                                             argOr<std::vector<double>>(a, 2, {}), argOr(a, 3, TriangleCulling::NONE));
     return rt::Dynamic();
   });
   c.method("drawGraphicsData", &Graphics::drawGraphicsData);

@@ -14,8 +14,13 @@ GraphicsGradientFill::GraphicsGradientFill(GradientType type, std::vector<std::u
                                            std::vector<double> alphas, std::vector<double> ratios,
                                            geom::MatrixPtr matrix, SpreadMethod spreadMethod,
                                            InterpolationMethod interpolationMethod, double focalPointRatio)
-    : type(type), colors(std::move(colors)), alphas(std::move(alphas)), ratios(std::move(ratios)),
-      matrix(std::move(matrix)), spreadMethod(spreadMethod), interpolationMethod(interpolationMethod),
+    : type(type),
+      colors(std::move(colors)),
+      alphas(std::move(alphas)),
+      ratios(std::move(ratios)),
+      matrix(std::move(matrix)),
+      spreadMethod(spreadMethod),
+      interpolationMethod(interpolationMethod),
       focalPointRatio(focalPointRatio) {}
 
 void GraphicsGradientFill::nmeApply(Graphics& g) {
@@ -30,8 +35,13 @@ void GraphicsBitmapFill::nmeApply(Graphics& g) { g.beginBitmapFill(bitmapData, m
 
 GraphicsStroke::GraphicsStroke(double thickness, bool pixelHinting, LineScaleMode scaleMode, CapsStyle caps,
                                JointStyle joints, double miterLimit, std::shared_ptr<IGraphicsData> fill)
-    : thickness(thickness), pixelHinting(pixelHinting), scaleMode(scaleMode), caps(caps), joints(joints),
-      miterLimit(miterLimit), fill(std::move(fill)) {}
+    : thickness(thickness),
+      pixelHinting(pixelHinting),
+      scaleMode(scaleMode),
+      caps(caps),
+      joints(joints),
+      miterLimit(miterLimit),
+      fill(std::move(fill)) {}
 
 void GraphicsStroke::nmeApply(Graphics& g) {
   std::optional<double> t;
@@ -127,10 +137,10 @@ QN_REGISTER_CLASS(GraphicsBitmapFill, "nme.display.GraphicsBitmapFill", IGraphic
 QN_REGISTER_CLASS(GraphicsStroke, "nme.display.GraphicsStroke", IGraphicsData) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<GraphicsStroke>(
-            argOr(a, 0, double(NAN)), argOr(a, 1, false), argOr(a, 2, LineScaleMode::NORMAL),
-            argOr(a, 3, CapsStyle::ROUND), argOr(a, 4, JointStyle::ROUND), argOr(a, 5, 3.0),
-            argOr<std::shared_ptr<IGraphicsData>>(a, 6, nullptr));
+        return std::make_shared<GraphicsStroke>(argOr(a, 0, double(NAN)), argOr(a, 1, false),
+                                                argOr(a, 2, LineScaleMode::NORMAL), argOr(a, 3, CapsStyle::ROUND),
+                                                argOr(a, 4, JointStyle::ROUND), argOr(a, 5, 3.0),
+                                                argOr<std::shared_ptr<IGraphicsData>>(a, 6, nullptr));
       },
       7);
   c.field("thickness", &GraphicsStroke::thickness);

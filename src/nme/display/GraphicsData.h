@@ -43,8 +43,8 @@ class GraphicsGradientFill : public IGraphicsData {
   QN_OBJECT(GraphicsGradientFill)
  public:
   GraphicsGradientFill(GradientType type = GradientType::LINEAR, std::vector<std::uint32_t> colors = {},
-                       std::vector<double> alphas = {}, std::vector<double> ratios = {}, geom::MatrixPtr matrix = nullptr,
-                       SpreadMethod spreadMethod = SpreadMethod::PAD,
+                       std::vector<double> alphas = {}, std::vector<double> ratios = {},
+                       geom::MatrixPtr matrix = nullptr, SpreadMethod spreadMethod = SpreadMethod::PAD,
                        InterpolationMethod interpolationMethod = InterpolationMethod::RGB, double focalPointRatio = 0);
   GradientType type;
   std::vector<std::uint32_t> colors;

@@ -14,10 +14,6 @@ class Shape : public DisplayObject {
   std::shared_ptr<Graphics> get_graphics() const { return graphics_; }
 
   Graphics* nmeGraphics() override { return graphics_.get(); }
-  geom::Rectangle nmeContentBounds(bool withStrokes) override;
-  bool nmeContentHit(double localX, double localY) override;
-  void nmeRenderContent(backend::render::RenderContext& ctx) override;
-  std::uint64_t nmeContentVersion() override;
 
  private:
   std::shared_ptr<Graphics> graphics_;

@@ -1,6 +1,5 @@
 #include "nme/display/Sprite.h"
 
-#include "nme/backend/render/Renderer.h"
 #include "nme/display/Stage.h"
 #include "nme/events/ReflectHelpers.h"
 
@@ -22,14 +21,11 @@ void Sprite::stopDrag() {
   if (auto c = Stage::current()) c->nmeClearDrag(this);
 }
 
-geom::Rectangle Sprite::nmeContentBounds(bool withStrokes) { return graphics_->nmeBounds(withStrokes); }
-
-bool Sprite::nmeContentHit(double x, double y) { return graphics_->nmeHitTest(x, y); }
-
-void Sprite::nmeRenderContent(backend::render::RenderContext& ctx) { backend::render::drawGraphics(ctx, *graphics_); }
-
-std::uint64_t Sprite::nmeContentVersion() {
-  return DisplayObject::nmeContentVersion() + graphics_->nmeVersion() + graphics_->nmeBitmapVersions();
+HitResult Sprite::nmeHitTest(double x, double y, const geom::Matrix& parentGlobal, bool forMouse) {
+  if (!hitArea || hitArea.get() == this) return DisplayObjectContainer::nmeHitTest(x, y, parentGlobal, forMouse);
+  if (forMouse && !get_visible()) return {};
+  if (!hitArea->hitTestPoint(x, y, true)) return {};
+  return {true, forMouse && mouseEnabled ? this : nullptr};
 }
 
 QN_REGISTER_CLASS(Sprite, "nme.display.Sprite", DisplayObjectContainer) {

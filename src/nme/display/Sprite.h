@@ -22,10 +22,8 @@ class Sprite : public DisplayObjectContainer {
   DisplayObjectPtr dropTarget;
 
   Graphics* nmeGraphics() override { return graphics_.get(); }
-  geom::Rectangle nmeContentBounds(bool withStrokes) override;
-  bool nmeContentHit(double localX, double localY) override;
-  void nmeRenderContent(backend::render::RenderContext& ctx) override;
-  std::uint64_t nmeContentVersion() override;
+  // With a hitArea, that sprite's shapes decide where this one is hit.
+  HitResult nmeHitTest(double x, double y, const geom::Matrix& parentGlobal, bool forMouse) override;
 
  private:
   std::shared_ptr<Graphics> graphics_;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "nme/backend/render/Renderer.h"
+#include "nme/display/Loader.h"
 #include "nme/display/Sprite.h"
 #include "nme/events/FocusEvent.h"
 #include "nme/events/KeyboardEvent.h"
@@ -42,17 +43,17 @@ double nowSeconds() {
 }
 
 const char* downType(int button) {
-  return button == 1 ? events::MouseEvent::MIDDLE_MOUSE_DOWN
+  return button == 1   ? events::MouseEvent::MIDDLE_MOUSE_DOWN
          : button == 2 ? events::MouseEvent::RIGHT_MOUSE_DOWN
                        : events::MouseEvent::MOUSE_DOWN;
 }
 const char* upType(int button) {
-  return button == 1 ? events::MouseEvent::MIDDLE_MOUSE_UP
+  return button == 1   ? events::MouseEvent::MIDDLE_MOUSE_UP
          : button == 2 ? events::MouseEvent::RIGHT_MOUSE_UP
                        : events::MouseEvent::MOUSE_UP;
 }
 const char* clickType(int button) {
-  return button == 1 ? events::MouseEvent::MIDDLE_CLICK
+  return button == 1   ? events::MouseEvent::MIDDLE_CLICK
          : button == 2 ? events::MouseEvent::RIGHT_CLICK
                        : events::MouseEvent::CLICK;
 }
@@ -78,13 +79,14 @@ std::pair<rt::Dynamic, std::string> describe(std::exception_ptr error) {
 
 }  // namespace
 
-Stage::Stage(int width, int height)
-    : width_(width), height_(height), graphics_(std::make_shared<Graphics>()) {
+Stage::Stage(int width, int height) : width_(width), height_(height), graphics_(std::make_shared<Graphics>()) {
   stage3Ds_.push_back(std::make_shared<Stage3D>(this));
   DisplayObject::nmeSetStage(this);
 }
 
-Stage::~Stage() = default;
+Stage::~Stage() {
+  for (auto& s : stage3Ds_) s->nmeClearStage();
+}
 
 std::shared_ptr<Stage> Stage::current() { return currentStage().lock(); }
 
@@ -165,7 +167,10 @@ void Stage::nmeBroadcast(const events::EventPtr& event) {
   for (auto& t : targets) t->nmeDispatchLocal(event);
 }
 
-void Stage::nmeEnterFrame() { nmeBroadcast(std::make_shared<events::Event>(events::Event::ENTER_FRAME)); }
+void Stage::nmeEnterFrame() {
+  Loader::nmeRunPending();
+  nmeBroadcast(std::make_shared<events::Event>(events::Event::ENTER_FRAME));
+}
 
 void Stage::nmeRender(cairo_t* cr) {
   if (renderPending_) {
@@ -173,16 +178,6 @@ void Stage::nmeRender(cairo_t* cr) {
     nmeBroadcast(std::make_shared<events::Event>(events::Event::RENDER));
   }
   backend::render::renderStage(*this, cr);
-}
-
-geom::Rectangle Stage::nmeContentBounds(bool withStrokes) { return graphics_->nmeBounds(withStrokes); }
-
-bool Stage::nmeContentHit(double x, double y) { return graphics_->nmeHitTest(x, y); }
-
-void Stage::nmeRenderContent(backend::render::RenderContext& ctx) { backend::render::drawGraphics(ctx, *graphics_); }
-
-std::uint64_t Stage::nmeContentVersion() {
-  return DisplayObject::nmeContentVersion() + graphics_->nmeVersion() + graphics_->nmeBitmapVersions();
 }
 
 // ---- input
@@ -194,31 +189,16 @@ void Stage::nmeHandleInput(const backend::InputEvent& in) {
       case T::MouseMove:
       case T::MouseDown:
       case T::MouseUp:
-      case T::Wheel:
-        mouseInput(in);
-        break;
+      case T::Wheel: mouseInput(in); break;
       case T::KeyDown:
-      case T::KeyUp:
-        keyInput(in);
-        break;
-      case T::TextInput:
-        textInput(in);
-        break;
-      case T::Resize:
-        nmeResize(in.width, in.height);
-        break;
-      case T::Activate:
-        nmeBroadcast(std::make_shared<events::Event>(events::Event::ACTIVATE));
-        break;
-      case T::Deactivate:
-        nmeBroadcast(std::make_shared<events::Event>(events::Event::DEACTIVATE));
-        break;
-      case T::Quit:
-        dispatchEvent(std::make_shared<events::Event>(events::Event::CLOSE));
-        break;
+      case T::KeyUp: keyInput(in); break;
+      case T::TextInput: textInput(in); break;
+      case T::Resize: nmeResize(in.width, in.height); break;
+      case T::Activate: nmeBroadcast(std::make_shared<events::Event>(events::Event::ACTIVATE)); break;
+      case T::Deactivate: nmeBroadcast(std::make_shared<events::Event>(events::Event::DEACTIVATE)); break;
+      case T::Quit: dispatchEvent(std::make_shared<events::Event>(events::Event::CLOSE)); break;
       case T::FocusIn:
-      case T::FocusOut:
-        break;
+      case T::FocusOut: break;
     }
   } catch (...) {
     nmeHandleException(std::current_exception());
@@ -365,8 +345,7 @@ void Stage::mouseInput(const backend::InputEvent& in) {
       target->nmeOnMouse(*e);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -374,9 +353,9 @@ void Stage::keyInput(const backend::InputEvent& in) {
   bool down = in.type == backend::InputEvent::Type::KeyDown;
   InteractiveObjectPtr target = focus_.lock();
   if (!target || !target->nmeStage()) target = std::static_pointer_cast<InteractiveObject>(shared_from_this());
-  auto e = std::make_shared<events::KeyboardEvent>(down ? events::KeyboardEvent::KEY_DOWN : events::KeyboardEvent::KEY_UP,
-                                                   true, true, in.charCode, in.keyCode, in.keyLocation, in.ctrl,
-                                                   in.alt, in.shift, in.ctrl, in.command);
+  auto e = std::make_shared<events::KeyboardEvent>(
+      down ? events::KeyboardEvent::KEY_DOWN : events::KeyboardEvent::KEY_UP, true, true, in.charCode, in.keyCode,
+      in.keyLocation, in.ctrl, in.alt, in.shift, in.ctrl, in.command);
   target->dispatchEvent(e);
   if (down)
     target->nmeOnKeyDown(*e);

@@ -97,10 +97,6 @@ class Stage : public DisplayObjectContainer {
   void nmeForget(DisplayObject* object);
 
   Graphics* nmeGraphics() override { return graphics_.get(); }
-  geom::Rectangle nmeContentBounds(bool withStrokes) override;
-  bool nmeContentHit(double localX, double localY) override;
-  void nmeRenderContent(backend::render::RenderContext& ctx) override;
-  std::uint64_t nmeContentVersion() override;
   std::shared_ptr<DisplayObjectContainer> get_parent() override { return nullptr; }
 
  private:

@@ -27,6 +27,7 @@ class Stage3D : public events::EventDispatcher {
   void nmeSetContext3D(rt::ObjectPtr context) { context3D_ = std::move(context); }
   void requestContext3D(const std::string& mode = "AUTO", const std::string& profile = "baseline");
   Stage* nmeStage() const { return stage_; }
+  void nmeClearStage() { stage_ = nullptr; }
 
   // Made by the GPU layer: gives the context for a Stage3D and mode.
   using ContextFactory = std::function<rt::ObjectPtr(Stage3D&, const std::string& mode)>;

@@ -102,7 +102,8 @@ geom::Rectangle Tilesheet::nmeTilesBounds(const std::vector<double>& data, int f
   Tile t;
   while (nmeTileAt(data, flags, pos, t)) {
     if (t.sw <= 0 || t.sh <= 0) continue;
-    geom::Rectangle b = nmeTransformRect(geom::Rectangle(0, 0, t.sw, t.sh), geom::Matrix(t.a, t.b, t.c, t.d, t.tx, t.ty));
+    geom::Rectangle b =
+        nmeTransformRect(geom::Rectangle(0, 0, t.sw, t.sh), geom::Matrix(t.a, t.b, t.c, t.d, t.tx, t.ty));
     r = any ? r.unionWith(b) : b;
     any = true;
   }

@@ -9,7 +9,9 @@ class AccelerometerEvent : public Event {
  public:
   static constexpr const char* UPDATE = "update";
 
-  explicit AccelerometerEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false, double accelerationX = 0.0, double accelerationY = 0.0, double accelerationZ = 0.0, double timestamp = 0.0);
+  explicit AccelerometerEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false,
+                              double accelerationX = 0.0, double accelerationY = 0.0, double accelerationZ = 0.0,
+                              double timestamp = 0.0);
 
   double accelerationX;
   double accelerationY;

@@ -9,7 +9,8 @@ class AsyncErrorEvent : public ErrorEvent {
  public:
   static constexpr const char* ASYNC_ERROR = "asyncError";
 
-  explicit AsyncErrorEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false, std::string text = std::string(), int errorID = 0, rt::Dynamic error = rt::Dynamic());
+  explicit AsyncErrorEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false,
+                           std::string text = std::string(), int errorID = 0, rt::Dynamic error = rt::Dynamic());
 
   rt::Dynamic error;
 

@@ -13,7 +13,8 @@ QN_REGISTER_CLASS(ErrorEvent, "nme.events.ErrorEvent", TextEvent) {
   using detail::argOr;
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<ErrorEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false), argOr<std::string>(a, 3, std::string("")), argOr<int>(a, 4, 0));
+        return std::make_shared<ErrorEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false),
+                                            argOr<std::string>(a, 3, std::string("")), argOr<int>(a, 4, 0));
       },
       5);
   c.field("errorID", &ErrorEvent::errorID);

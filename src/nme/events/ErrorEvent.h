@@ -9,7 +9,8 @@ class ErrorEvent : public TextEvent {
  public:
   static constexpr const char* ERROR = "error";
 
-  explicit ErrorEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false, std::string text = std::string(), int errorID = 0);
+  explicit ErrorEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false,
+                      std::string text = std::string(), int errorID = 0);
 
   int errorID;
 

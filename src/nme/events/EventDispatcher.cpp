@@ -132,7 +132,8 @@ void EventDispatcher::reportError(std::exception_ptr error) {
 
 // ---- EventDispatcher
 
-EventDispatcher::EventDispatcher(rt::ObjectPtr target) : targetOverride_(target), hasTargetOverride_(target != nullptr) {}
+EventDispatcher::EventDispatcher(rt::ObjectPtr target)
+    : targetOverride_(target), hasTargetOverride_(target != nullptr) {}
 
 EventDispatcher::~EventDispatcher() = default;
 
@@ -290,16 +291,20 @@ bool EventDispatcher::nmeDispatchHere(EventPtr& event) {
 }
 
 QN_REGISTER_CLASS(EventDispatcher, "nme.events.EventDispatcher", rt::Object) {
-  c.ctorFn([](rt::DynamicArgs a) -> rt::ObjectPtr { return std::make_shared<EventDispatcher>(detail::argOr<rt::ObjectPtr>(a, 0, nullptr)); }, 1);
+  c.ctorFn(
+      [](rt::DynamicArgs a) -> rt::ObjectPtr {
+        return std::make_shared<EventDispatcher>(detail::argOr<rt::ObjectPtr>(a, 0, nullptr));
+      },
+      1);
   c.methodFn("addEventListener", 5, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<EventDispatcher*>(o)->addEventListener(detail::argOr<std::string>(a, 0, ""), a.size() > 1 ? a[1] : rt::Dynamic(),
-                                                       detail::argOr(a, 2, false), detail::argOr(a, 3, 0),
-                                                       detail::argOr(a, 4, false));
+    static_cast<EventDispatcher*>(o)->addEventListener(detail::argOr<std::string>(a, 0, ""),
+                                                       a.size() > 1 ? a[1] : rt::Dynamic(), detail::argOr(a, 2, false),
+                                                       detail::argOr(a, 3, 0), detail::argOr(a, 4, false));
     return rt::Dynamic();
   });
   c.methodFn("removeEventListener", 3, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<EventDispatcher*>(o)->removeEventListener(detail::argOr<std::string>(a, 0, ""),
-                                                          a.size() > 1 ? a[1] : rt::Dynamic(), detail::argOr(a, 2, false));
+    static_cast<EventDispatcher*>(o)->removeEventListener(
+        detail::argOr<std::string>(a, 0, ""), a.size() > 1 ? a[1] : rt::Dynamic(), detail::argOr(a, 2, false));
     return rt::Dynamic();
   });
   c.method("dispatchEvent", &EventDispatcher::dispatchEvent);

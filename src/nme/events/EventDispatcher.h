@@ -69,9 +69,9 @@ class EventDispatcher : public rt::Object {
   // only for events of that class. Returns the function value, which
   // removes the listener again.
   template <class F>
-    requires(!std::is_convertible_v<F, rt::Dynamic>)
-  rt::Dynamic addEventListener(const std::string& type, F fn, bool useCapture = false, int priority = 0,
-                               bool useWeakReference = false) {
+  requires(!std::is_convertible_v<F, rt::Dynamic>) rt::Dynamic
+      addEventListener(const std::string& type, F fn, bool useCapture = false, int priority = 0,
+                       bool useWeakReference = false) {
     rt::Dynamic f = makeListener(std::move(fn));
     addEventListener(type, f, useCapture, priority, useWeakReference);
     return f;

@@ -16,7 +16,9 @@ class FocusEvent : public Event {
   static constexpr const char* KEY_FOCUS_CHANGE = "keyFocusChange";
   static constexpr const char* MOUSE_FOCUS_CHANGE = "mouseFocusChange";
 
-  explicit FocusEvent(std::string type = std::string(), bool bubbles = true, bool cancelable = false, std::shared_ptr<display::InteractiveObject> relatedObject = nullptr, bool shiftKey = false, int keyCode = 0, std::string direction = std::string("none"));
+  explicit FocusEvent(std::string type = std::string(), bool bubbles = true, bool cancelable = false,
+                      std::shared_ptr<display::InteractiveObject> relatedObject = nullptr, bool shiftKey = false,
+                      int keyCode = 0, std::string direction = std::string("none"));
 
   std::shared_ptr<display::InteractiveObject> relatedObject;
   bool shiftKey;

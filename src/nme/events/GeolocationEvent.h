@@ -9,7 +9,10 @@ class GeolocationEvent : public Event {
  public:
   static constexpr const char* UPDATE = "update";
 
-  explicit GeolocationEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false, double latitude = 0.0, double longitude = 0.0, double altitude = 0.0, double horizontalAccuracy = 0.0, double verticalAccuracy = 0.0, double speed = 0.0, double heading = 0.0, double timestamp = 0.0);
+  explicit GeolocationEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false,
+                            double latitude = 0.0, double longitude = 0.0, double altitude = 0.0,
+                            double horizontalAccuracy = 0.0, double verticalAccuracy = 0.0, double speed = 0.0,
+                            double heading = 0.0, double timestamp = 0.0);
 
   double latitude;
   double longitude;

@@ -10,7 +10,9 @@ class HTTPStatusEvent : public Event {
   static constexpr const char* HTTP_STATUS = "httpStatus";
   static constexpr const char* HTTP_RESPONSE_STATUS = "httpResponseStatus";
 
-  explicit HTTPStatusEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false, int status = 0, std::string responseURL = std::string(), rt::Dynamic responseHeaders = rt::Dynamic());
+  explicit HTTPStatusEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false,
+                           int status = 0, std::string responseURL = std::string(),
+                           rt::Dynamic responseHeaders = rt::Dynamic());
 
   int status;
   std::string responseURL;

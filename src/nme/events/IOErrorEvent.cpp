@@ -13,7 +13,8 @@ QN_REGISTER_CLASS(IOErrorEvent, "nme.events.IOErrorEvent", ErrorEvent) {
   using detail::argOr;
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<IOErrorEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, true), argOr(a, 2, false), argOr<std::string>(a, 3, std::string("")), argOr<int>(a, 4, 0));
+        return std::make_shared<IOErrorEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, true), argOr(a, 2, false),
+                                              argOr<std::string>(a, 3, std::string("")), argOr<int>(a, 4, 0));
       },
       5);
   detail::constants(c, {{"IO_ERROR", IOErrorEvent::IO_ERROR}});

@@ -9,7 +9,8 @@ class IOErrorEvent : public ErrorEvent {
  public:
   static constexpr const char* IO_ERROR = "ioError";
 
-  explicit IOErrorEvent(std::string type = std::string(), bool bubbles = true, bool cancelable = false, std::string text = std::string(), int errorID = 0);
+  explicit IOErrorEvent(std::string type = std::string(), bool bubbles = true, bool cancelable = false,
+                        std::string text = std::string(), int errorID = 0);
 
   EventPtr clone() const override;
 };

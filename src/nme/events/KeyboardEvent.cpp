@@ -4,8 +4,18 @@
 
 namespace nme::events {
 
-KeyboardEvent::KeyboardEvent(std::string type, bool bubbles, bool cancelable, int charCode, int keyCode, int keyLocation, bool ctrlKey, bool altKey, bool shiftKey, bool controlKey, bool commandKey)
-    : Event(std::move(type), bubbles, cancelable), charCode(charCode), keyCode(keyCode), keyLocation(keyLocation), ctrlKey(ctrlKey), altKey(altKey), shiftKey(shiftKey), controlKey(controlKey), commandKey(commandKey) {}
+KeyboardEvent::KeyboardEvent(std::string type, bool bubbles, bool cancelable, int charCode, int keyCode,
+                             int keyLocation, bool ctrlKey, bool altKey, bool shiftKey, bool controlKey,
+                             bool commandKey)
+    : Event(std::move(type), bubbles, cancelable),
+      charCode(charCode),
+      keyCode(keyCode),
+      keyLocation(keyLocation),
+      ctrlKey(ctrlKey),
+      altKey(altKey),
+      shiftKey(shiftKey),
+      controlKey(controlKey),
+      commandKey(commandKey) {}
 
 EventPtr KeyboardEvent::clone() const { return cloneAs<KeyboardEvent>(); }
 
@@ -13,7 +23,10 @@ QN_REGISTER_CLASS(KeyboardEvent, "nme.events.KeyboardEvent", Event) {
   using detail::argOr;
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<KeyboardEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false), argOr<int>(a, 3, 0), argOr<int>(a, 4, 0), argOr<int>(a, 5, 0), argOr<bool>(a, 6, false), argOr<bool>(a, 7, false), argOr<bool>(a, 8, false), argOr<bool>(a, 9, false), argOr<bool>(a, 10, false));
+        return std::make_shared<KeyboardEvent>(
+            argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false), argOr<int>(a, 3, 0),
+            argOr<int>(a, 4, 0), argOr<int>(a, 5, 0), argOr<bool>(a, 6, false), argOr<bool>(a, 7, false),
+            argOr<bool>(a, 8, false), argOr<bool>(a, 9, false), argOr<bool>(a, 10, false));
       },
       11);
   c.field("charCode", &KeyboardEvent::charCode);

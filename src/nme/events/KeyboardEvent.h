@@ -11,7 +11,9 @@ class KeyboardEvent : public Event {
   static constexpr const char* KEY_DOWN = "keyDown";
   static constexpr const char* KEY_UP = "keyUp";
 
-  explicit KeyboardEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false, int charCode = 0, int keyCode = 0, int keyLocation = 0, bool ctrlKey = false, bool altKey = false, bool shiftKey = false, bool controlKey = false, bool commandKey = false);
+  explicit KeyboardEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false,
+                         int charCode = 0, int keyCode = 0, int keyLocation = 0, bool ctrlKey = false,
+                         bool altKey = false, bool shiftKey = false, bool controlKey = false, bool commandKey = false);
 
   int charCode;
   int keyCode;

@@ -9,16 +9,23 @@ namespace nme::events {
 MouseEvent::MouseEvent(std::string type, bool bubbles, bool cancelable, double localX, double localY,
                        std::shared_ptr<display::InteractiveObject> relatedObject, bool ctrlKey, bool altKey,
                        bool shiftKey, bool buttonDown, int delta, bool commandKey, int clickCount)
-    : Event(std::move(type), bubbles, cancelable), localX(localX), localY(localY),
-      relatedObject(std::move(relatedObject)), ctrlKey(ctrlKey), altKey(altKey), shiftKey(shiftKey),
-      buttonDown(buttonDown), delta(delta), commandKey(commandKey), clickCount(clickCount) {}
+    : Event(std::move(type), bubbles, cancelable),
+      localX(localX),
+      localY(localY),
+      relatedObject(std::move(relatedObject)),
+      ctrlKey(ctrlKey),
+      altKey(altKey),
+      shiftKey(shiftKey),
+      buttonDown(buttonDown),
+      delta(delta),
+      commandKey(commandKey),
+      clickCount(clickCount) {}
 
 EventPtr MouseEvent::clone() const { return cloneAs<MouseEvent>(); }
 
 std::string MouseEvent::toString() const {
-  return formatToString("MouseEvent", "localX=" + rt::Std::floatToString(localX) +
-                                          " localY=" + rt::Std::floatToString(localY) +
-                                          " delta=" + std::to_string(delta));
+  return formatToString("MouseEvent", "localX=" + rt::Std::floatToString(localX) + " localY=" +
+                                          rt::Std::floatToString(localY) + " delta=" + std::to_string(delta));
 }
 
 QN_REGISTER_CLASS(MouseEvent, "nme.events.MouseEvent", Event) {

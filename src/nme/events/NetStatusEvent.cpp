@@ -13,7 +13,8 @@ QN_REGISTER_CLASS(NetStatusEvent, "nme.events.NetStatusEvent", Event) {
   using detail::argOr;
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<NetStatusEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false), argOr<rt::Dynamic>(a, 3, rt::Dynamic()));
+        return std::make_shared<NetStatusEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false),
+                                                argOr<rt::Dynamic>(a, 3, rt::Dynamic()));
       },
       4);
   c.field("info", &NetStatusEvent::info);

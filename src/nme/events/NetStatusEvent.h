@@ -9,7 +9,8 @@ class NetStatusEvent : public Event {
  public:
   static constexpr const char* NET_STATUS = "netStatus";
 
-  explicit NetStatusEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false, rt::Dynamic info = rt::Dynamic());
+  explicit NetStatusEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false,
+                          rt::Dynamic info = rt::Dynamic());
 
   rt::Dynamic info;
 

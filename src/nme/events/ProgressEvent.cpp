@@ -13,7 +13,8 @@ QN_REGISTER_CLASS(ProgressEvent, "nme.events.ProgressEvent", Event) {
   using detail::argOr;
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<ProgressEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false), argOr<double>(a, 3, 0.0), argOr<double>(a, 4, 0.0));
+        return std::make_shared<ProgressEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false),
+                                               argOr<double>(a, 3, 0.0), argOr<double>(a, 4, 0.0));
       },
       5);
   c.field("bytesLoaded", &ProgressEvent::bytesLoaded);

@@ -10,7 +10,8 @@ class ProgressEvent : public Event {
   static constexpr const char* SOCKET_DATA = "socketData";
   static constexpr const char* PROGRESS = "progress";
 
-  explicit ProgressEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false, double bytesLoaded = 0.0, double bytesTotal = 0.0);
+  explicit ProgressEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false,
+                         double bytesLoaded = 0.0, double bytesTotal = 0.0);
 
   double bytesLoaded;
   double bytesTotal;

@@ -13,7 +13,9 @@ QN_REGISTER_CLASS(SecurityErrorEvent, "nme.events.SecurityErrorEvent", ErrorEven
   using detail::argOr;
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<SecurityErrorEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false), argOr<std::string>(a, 3, std::string("")), argOr<int>(a, 4, 0));
+        return std::make_shared<SecurityErrorEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, false),
+                                                    argOr(a, 2, false), argOr<std::string>(a, 3, std::string("")),
+                                                    argOr<int>(a, 4, 0));
       },
       5);
   detail::constants(c, {{"SECURITY_ERROR", SecurityErrorEvent::SECURITY_ERROR}});

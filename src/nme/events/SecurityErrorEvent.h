@@ -9,7 +9,8 @@ class SecurityErrorEvent : public ErrorEvent {
  public:
   static constexpr const char* SECURITY_ERROR = "securityError";
 
-  explicit SecurityErrorEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false, std::string text = std::string(), int errorID = 0);
+  explicit SecurityErrorEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false,
+                              std::string text = std::string(), int errorID = 0);
 
   EventPtr clone() const override;
 };

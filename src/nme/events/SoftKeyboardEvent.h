@@ -15,7 +15,9 @@ class SoftKeyboardEvent : public Event {
   static constexpr const char* SOFT_KEYBOARD_ACTIVATING = "softKeyboardActivating";
   static constexpr const char* SOFT_KEYBOARD_DEACTIVATE = "softKeyboardDeactivate";
 
-  explicit SoftKeyboardEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false, std::shared_ptr<display::InteractiveObject> relatedObject = nullptr, std::string triggerType = std::string());
+  explicit SoftKeyboardEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false,
+                             std::shared_ptr<display::InteractiveObject> relatedObject = nullptr,
+                             std::string triggerType = std::string());
 
   std::shared_ptr<display::InteractiveObject> relatedObject;
   std::string triggerType;

@@ -12,7 +12,8 @@ class StageVideoEvent : public Event {
   static constexpr const char* RENDER_STATUS_UNAVAILABLE = "unavailable";
   static constexpr const char* RENDER_STATUS_SOFTWARE = "software";
 
-  explicit StageVideoEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false, std::string status = std::string(), std::string colorSpace = std::string());
+  explicit StageVideoEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false,
+                           std::string status = std::string(), std::string colorSpace = std::string());
 
   std::string status;
   std::string colorSpace;

@@ -13,12 +13,15 @@ QN_REGISTER_CLASS(StatusEvent, "nme.events.StatusEvent", Event) {
   using detail::argOr;
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<StatusEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false), argOr<std::string>(a, 3, std::string("")), argOr<std::string>(a, 4, std::string("")));
+        return std::make_shared<StatusEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false),
+                                             argOr<std::string>(a, 3, std::string("")),
+                                             argOr<std::string>(a, 4, std::string("")));
       },
       5);
   c.field("code", &StatusEvent::code);
   c.field("level", &StatusEvent::level);
-  detail::constants(c, {{"STATUS", StatusEvent::STATUS}, {"WARNING", StatusEvent::WARNING}, {"ERROR", StatusEvent::ERROR}});
+  detail::constants(
+      c, {{"STATUS", StatusEvent::STATUS}, {"WARNING", StatusEvent::WARNING}, {"ERROR", StatusEvent::ERROR}});
 }
 
 }  // namespace nme::events

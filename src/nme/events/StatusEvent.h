@@ -11,7 +11,8 @@ class StatusEvent : public Event {
   static constexpr const char* WARNING = "warning";
   static constexpr const char* ERROR = "error";
 
-  explicit StatusEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false, std::string code = std::string(), std::string level = std::string());
+  explicit StatusEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false,
+                       std::string code = std::string(), std::string level = std::string());
 
   std::string code;
   std::string level;

@@ -13,7 +13,8 @@ QN_REGISTER_CLASS(TextEvent, "nme.events.TextEvent", Event) {
   using detail::argOr;
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<TextEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false), argOr<std::string>(a, 3, std::string("")));
+        return std::make_shared<TextEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false),
+                                           argOr<std::string>(a, 3, std::string("")));
       },
       4);
   c.field("text", &TextEvent::text);

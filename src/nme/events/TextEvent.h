@@ -10,7 +10,8 @@ class TextEvent : public Event {
   static constexpr const char* LINK = "link";
   static constexpr const char* TEXT_INPUT = "textInput";
 
-  explicit TextEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false, std::string text = std::string());
+  explicit TextEvent(std::string type = std::string(), bool bubbles = false, bool cancelable = false,
+                     std::string text = std::string());
 
   std::string text;
 

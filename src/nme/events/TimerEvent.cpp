@@ -4,8 +4,7 @@
 
 namespace nme::events {
 
-TimerEvent::TimerEvent(std::string type, bool bubbles, bool cancelable)
-    : Event(std::move(type), bubbles, cancelable) {}
+TimerEvent::TimerEvent(std::string type, bool bubbles, bool cancelable) : Event(std::move(type), bubbles, cancelable) {}
 
 EventPtr TimerEvent::clone() const { return cloneAs<TimerEvent>(); }
 

@@ -11,7 +11,10 @@ TouchEvent::TouchEvent(std::string type, bool bubbles, bool cancelable, int touc
                        bool shiftKey, bool buttonDown, int delta, bool commandKey, int clickCount)
     : MouseEvent(std::move(type), bubbles, cancelable, localX, localY, std::move(relatedObject), ctrlKey, altKey,
                  shiftKey, buttonDown, delta, commandKey, clickCount),
-      touchPointID(touchPointID), isPrimaryTouchPoint(isPrimaryTouchPoint), sizeX(sizeX), sizeY(sizeY) {}
+      touchPointID(touchPointID),
+      isPrimaryTouchPoint(isPrimaryTouchPoint),
+      sizeX(sizeX),
+      sizeY(sizeY) {}
 
 EventPtr TouchEvent::clone() const { return cloneAs<TouchEvent>(); }
 

@@ -9,7 +9,8 @@ class UncaughtErrorEvent : public ErrorEvent {
  public:
   static constexpr const char* UNCAUGHT_ERROR = "uncaughtError";
 
-  explicit UncaughtErrorEvent(std::string type = std::string(), bool bubbles = true, bool cancelable = true, std::string text = std::string(), int errorID = 0, rt::Dynamic error = rt::Dynamic());
+  explicit UncaughtErrorEvent(std::string type = std::string(), bool bubbles = true, bool cancelable = true,
+                              std::string text = std::string(), int errorID = 0, rt::Dynamic error = rt::Dynamic());
 
   rt::Dynamic error;
 

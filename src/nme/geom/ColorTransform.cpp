@@ -63,8 +63,9 @@ std::uint32_t ColorTransform::apply(std::uint32_t argb) const {
 
 std::string ColorTransform::toString() const {
   using rt::Std;
-  return "(redMultiplier=" + Std::floatToString(redMultiplier) + ", greenMultiplier=" +
-         Std::floatToString(greenMultiplier) + ", blueMultiplier=" + Std::floatToString(blueMultiplier) +
+  return "(redMultiplier=" + Std::floatToString(redMultiplier) +
+         ", greenMultiplier=" + Std::floatToString(greenMultiplier) +
+         ", blueMultiplier=" + Std::floatToString(blueMultiplier) +
          ", alphaMultiplier=" + Std::floatToString(alphaMultiplier) + ", redOffset=" + Std::floatToString(redOffset) +
          ", greenOffset=" + Std::floatToString(greenOffset) + ", blueOffset=" + Std::floatToString(blueOffset) +
          ", alphaOffset=" + Std::floatToString(alphaOffset) + ")";
@@ -73,7 +74,9 @@ std::string ColorTransform::toString() const {
 QN_REGISTER_CLASS(ColorTransform, "nme.geom.ColorTransform", rt::Object) {
   c.ctorFn(
       [](rt::DynamicArgs args) -> rt::ObjectPtr {
-        auto at = [&](std::size_t i, double def) { return i < args.size() && !args[i].isNull() ? args[i].asFloat() : def; };
+        auto at = [&](std::size_t i, double def) {
+          return i < args.size() && !args[i].isNull() ? args[i].asFloat() : def;
+        };
         return std::make_shared<ColorTransform>(at(0, 1), at(1, 1), at(2, 1), at(3, 1), at(4, 0), at(5, 0), at(6, 0),
                                                 at(7, 0));
       },

@@ -14,8 +14,13 @@ class ColorTransform : public rt::Object {
   ColorTransform(double redMultiplier = 1, double greenMultiplier = 1, double blueMultiplier = 1,
                  double alphaMultiplier = 1, double redOffset = 0, double greenOffset = 0, double blueOffset = 0,
                  double alphaOffset = 0)
-      : redMultiplier(redMultiplier), greenMultiplier(greenMultiplier), blueMultiplier(blueMultiplier),
-        alphaMultiplier(alphaMultiplier), redOffset(redOffset), greenOffset(greenOffset), blueOffset(blueOffset),
+      : redMultiplier(redMultiplier),
+        greenMultiplier(greenMultiplier),
+        blueMultiplier(blueMultiplier),
+        alphaMultiplier(alphaMultiplier),
+        redOffset(redOffset),
+        greenOffset(greenOffset),
+        blueOffset(blueOffset),
         alphaOffset(alphaOffset) {}
   ColorTransform(const ColorTransform& o) : rt::Object() { *this = o; }
   ColorTransform& operator=(const ColorTransform& o);

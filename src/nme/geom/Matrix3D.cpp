@@ -1,6 +1,7 @@
 #include "nme/geom/Matrix3D.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "nme/events/ReflectHelpers.h"
@@ -24,10 +25,22 @@ Matrix3D::Raw rotationRaw(double degrees, double ax, double ay, double az) {
   double rad = degrees * kPi / 180.0;
   double c = std::cos(rad), s = std::sin(rad), t = 1 - c;
   // Column-major: column 0 first.
-  return {t * ax * ax + c,      t * ax * ay + s * az, t * ax * az - s * ay, 0,
-          t * ax * ay - s * az, t * ay * ay + c,      t * ay * az + s * ax, 0,
-          t * ax * az + s * ay, t * ay * az - s * ax, t * az * az + c,      0,
-          0,                    0,                    0,                    1};
+  return {t * ax * ax + c,
+          t * ax * ay + s * az,
+          t * ax * az - s * ay,
+          0,
+          t * ax * ay - s * az,
+          t * ay * ay + c,
+          t * ay * az + s * ax,
+          0,
+          t * ax * az + s * ay,
+          t * ay * az - s * ax,
+          t * az * az + c,
+          0,
+          0,
+          0,
+          0,
+          1};
 }
 
 Matrix3D::Raw translationRaw(double x, double y, double z) {
@@ -41,8 +54,9 @@ Matrix3D::Raw translationRaw(double x, double y, double z) {
 Matrix3D::Raw rotationAbout(double degrees, const Vector3DPtr& axis, const Vector3DPtr& pivot) {
   const Vector3D& a = rt::deref(axis);
   Matrix3D::Raw r = rotationRaw(degrees, a.x, a.y, a.z);
-  if (pivot) r = Matrix3D::multiply(translationRaw(pivot->x, pivot->y, pivot->z),
-                                    Matrix3D::multiply(r, translationRaw(-pivot->x, -pivot->y, -pivot->z)));
+  if (pivot)
+    r = Matrix3D::multiply(translationRaw(pivot->x, pivot->y, pivot->z),
+                           Matrix3D::multiply(r, translationRaw(-pivot->x, -pivot->y, -pivot->z)));
   return r;
 }
 
@@ -217,22 +231,22 @@ bool Matrix3D::invert() {
            m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
   inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
             m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
-  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
-           m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] + m[13] * m[2] * m[7] -
+           m[13] * m[3] * m[6];
   inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
            m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
   inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
             m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
   inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
             m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
-  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
-           m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
-  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
-           m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
-  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
-            m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
-            m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] - m[9] * m[2] * m[7] +
+           m[9] * m[3] * m[6];
+  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] + m[8] * m[2] * m[7] -
+           m[8] * m[3] * m[6];
+  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] - m[8] * m[1] * m[7] +
+            m[8] * m[3] * m[5];
+  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] -
+            m[8] * m[2] * m[5];
   double det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
   if (std::abs(det) < 1e-300 || !std::isfinite(det)) return false;
   for (double& v : inv) v /= det;
@@ -253,7 +267,8 @@ void Matrix3D::copyFrom(const std::shared_ptr<Matrix3D>& m) { *raw_ = rt::deref(
 void Matrix3D::copyToMatrix3D(const std::shared_ptr<Matrix3D>& m) const { rt::deref(m).raw() = *raw_; }
 
 void Matrix3D::copyRawDataFrom(const Raw& v, int index, bool transposed) {
-  if (index < 0 || static_cast<std::size_t>(index) + 16 > v.size()) throw rt::Error("The supplied index is out of bounds.");
+  if (index < 0 || static_cast<std::size_t>(index) + 16 > v.size())
+    throw rt::Error("The supplied index is out of bounds.");
   std::copy(v.begin() + index, v.begin() + index + 16, raw_->begin());
   if (transposed) transpose();
 }
@@ -267,45 +282,36 @@ void Matrix3D::copyRawDataTo(Raw& v, int index, bool transposed) const {
   }
 }
 
-void Matrix3D::copyColumnFrom(int column, const Vector3DPtr& v) {
+namespace {
+// The raw indexes of column or row k (k in 0..3, else an error).
+std::array<int, 4> lane(bool column, int k) {
+  if (k < 0 || k > 3)
+    throw rt::Error(std::string(column ? "Column " : "Row ") + std::to_string(k) + " out of bounds [0..3]");
+  return column ? std::array<int, 4>{k * 4, k * 4 + 1, k * 4 + 2, k * 4 + 3}
+                : std::array<int, 4>{k, 4 + k, 8 + k, 12 + k};
+}
+
+void laneFrom(Matrix3D::Raw& m, bool column, int k, const Vector3DPtr& v) {
   const Vector3D& p = rt::deref(v);
-  if (column < 0 || column > 3) throw rt::Error("Column " + std::to_string(column) + " out of bounds [0..3]");
-  Raw& m = *raw_;
-  m[column * 4] = p.x;
-  m[column * 4 + 1] = p.y;
-  m[column * 4 + 2] = p.z;
-  m[column * 4 + 3] = p.w;
+  auto i = lane(column, k);
+  m[i[0]] = p.x;
+  m[i[1]] = p.y;
+  m[i[2]] = p.z;
+  m[i[3]] = p.w;
 }
 
-void Matrix3D::copyColumnTo(int column, const Vector3DPtr& v) const {
+void laneTo(const Matrix3D::Raw& m, bool column, int k, const Vector3DPtr& v) {
   Vector3D& p = rt::deref(v);
-  if (column < 0 || column > 3) throw rt::Error("Column " + std::to_string(column) + " out of bounds [0..3]");
-  const Raw& m = *raw_;
-  p.x = m[column * 4];
-  p.y = m[column * 4 + 1];
-  p.z = m[column * 4 + 2];
-  p.w = m[column * 4 + 3];
+  auto i = lane(column, k);
+  p.setTo(m[i[0]], m[i[1]], m[i[2]]);
+  p.w = m[i[3]];
 }
+}  // namespace
 
-void Matrix3D::copyRowFrom(int row, const Vector3DPtr& v) {
-  const Vector3D& p = rt::deref(v);
-  if (row < 0 || row > 3) throw rt::Error("Row " + std::to_string(row) + " out of bounds [0..3]");
-  Raw& m = *raw_;
-  m[row] = p.x;
-  m[4 + row] = p.y;
-  m[8 + row] = p.z;
-  m[12 + row] = p.w;
-}
-
-void Matrix3D::copyRowTo(int row, const Vector3DPtr& v) const {
-  Vector3D& p = rt::deref(v);
-  if (row < 0 || row > 3) throw rt::Error("Row " + std::to_string(row) + " out of bounds [0..3]");
-  const Raw& m = *raw_;
-  p.x = m[row];
-  p.y = m[4 + row];
-  p.z = m[8 + row];
-  p.w = m[12 + row];
-}
+void Matrix3D::copyColumnFrom(int column, const Vector3DPtr& v) { laneFrom(*raw_, true, column, v); }
+void Matrix3D::copyColumnTo(int column, const Vector3DPtr& v) const { laneTo(*raw_, true, column, v); }
+void Matrix3D::copyRowFrom(int row, const Vector3DPtr& v) { laneFrom(*raw_, false, row, v); }
+void Matrix3D::copyRowTo(int row, const Vector3DPtr& v) const { laneTo(*raw_, false, row, v); }
 
 std::vector<Vector3DPtr> Matrix3D::decompose(int style) const {
   Raw m = *raw_;
@@ -405,10 +411,9 @@ bool Matrix3D::recompose(const std::vector<Vector3DPtr>& c, int style) {
 Vector3DPtr Matrix3D::transformVector(const Vector3DPtr& v) const {
   const Vector3D& p = rt::deref(v);
   const Raw& m = *raw_;
-  return std::make_shared<Vector3D>(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
-                                    m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
-                                    m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14],
-                                    m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15]);
+  return std::make_shared<Vector3D>(
+      m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+      m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14], m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15]);
 }
 
 Vector3DPtr Matrix3D::deltaTransformVector(const Vector3DPtr& v) const {
@@ -498,7 +503,7 @@ void Matrix3D::interpolateTo(const std::shared_ptr<Matrix3D>& to, double percent
 }
 
 std::shared_ptr<Matrix3D> Matrix3D::interpolate(const std::shared_ptr<Matrix3D>& from,
-                                                 const std::shared_ptr<Matrix3D>& to, double percent) {
+                                                const std::shared_ptr<Matrix3D>& to, double percent) {
   auto m = rt::deref(from).clone();
   m->interpolateTo(to, percent);
   return m;

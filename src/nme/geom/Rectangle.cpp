@@ -45,9 +45,7 @@ PointPtr Rectangle::set_size(const PointPtr& p) {
   return p;
 }
 
-bool Rectangle::contains(double px, double py) const {
-  return px >= x && py >= y && px < x + width && py < y + height;
-}
+bool Rectangle::contains(double px, double py) const { return px >= x && py >= y && px < x + width && py < y + height; }
 bool Rectangle::containsPoint(const PointPtr& p) const { return contains(rt::deref(p).x, p->y); }
 bool Rectangle::containsRect(const std::shared_ptr<Rectangle>& r) const {
   const Rectangle& o = rt::deref(r);
@@ -88,7 +86,9 @@ Rectangle Rectangle::unionWith(const Rectangle& r) const {
 std::shared_ptr<Rectangle> Rectangle::intersection(const std::shared_ptr<Rectangle>& r) const {
   return std::make_shared<Rectangle>(intersectionWith(rt::deref(r)));
 }
-bool Rectangle::intersects(const std::shared_ptr<Rectangle>& r) const { return !intersectionWith(rt::deref(r)).isEmpty(); }
+bool Rectangle::intersects(const std::shared_ptr<Rectangle>& r) const {
+  return !intersectionWith(rt::deref(r)).isEmpty();
+}
 std::shared_ptr<Rectangle> Rectangle::union_(const std::shared_ptr<Rectangle>& r) const {
   return std::make_shared<Rectangle>(unionWith(rt::deref(r)));
 }

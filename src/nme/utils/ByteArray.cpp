@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "nme/events/ReflectHelpers.h"
 #include "rt/Bind.h"
 #include "rt/Enum.h"
 #include "rt/Error.h"
@@ -186,9 +187,7 @@ void ByteArray::clear() {
 std::string ByteArray::toString() const { return std::string(data.begin(), data.end()); }
 
 QN_REGISTER_CLASS(Endian, "nme.utils.Endian", rt::Object) {
-  static const std::string big = Endian::BIG, little = Endian::LITTLE;
-  c.staticField("BIG_ENDIAN", &big);
-  c.staticField("LITTLE_ENDIAN", &little);
+  nme::detail::constants(c, {{"BIG_ENDIAN", Endian::BIG}, {"LITTLE_ENDIAN", Endian::LITTLE}});
 }
 
 QN_REGISTER_CLASS(ByteArray, "nme.utils.ByteArray", rt::Bytes) {

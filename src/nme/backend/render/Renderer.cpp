@@ -45,9 +45,7 @@ void replayPath(cairo_t* cr, const Graphics::Path& p) {
         cairo_curve_to(cr, pt[0], pt[1], pt[2], pt[3], pt[4], pt[5]);
         pt += 6;
         break;
-      case Graphics::Path::Close:
-        cairo_close_path(cr);
-        break;
+      case Graphics::Path::Close: cairo_close_path(cr); break;
     }
   }
 }
@@ -115,9 +113,7 @@ double setPaint(const RenderContext& ctx, const Graphics::Paint& p, cairo_surfac
     return 1;
   }
   switch (p.kind) {
-    case Graphics::Paint::Solid:
-      ctx.setSourceColor(p.color, p.alpha);
-      return 1;
+    case Graphics::Paint::Solid: ctx.setSourceColor(p.color, p.alpha); return 1;
     case Graphics::Paint::GradientPaint: {
       cairo_pattern_t* pat = gradientPattern(*p.gradient, ctx.color);
       cairo_set_source(cr, pat);
@@ -571,7 +567,8 @@ void renderStage(display::Stage& stage, cairo_t* cr) {
   root.cr = cr;
   root.matrix = base;
   root.nmeBase = base;
-  geom::Rectangle area = display::nmeTransformRect(geom::Rectangle(0, 0, stage.get_stageWidth(), stage.get_stageHeight()), base);
+  geom::Rectangle area =
+      display::nmeTransformRect(geom::Rectangle(0, 0, stage.get_stageWidth(), stage.get_stageHeight()), base);
   root.clipX = area.x;
   root.clipY = area.y;
   root.clipWidth = area.width;
@@ -684,8 +681,7 @@ bool hitGraphics(const Graphics& g, double x, double y) {
         if (cairo_in_fill(cr, x, y)) return true;
         break;
       }
-      case Graphics::Item::TilesItem:
-        return true;  // within the tiles' bounds
+      case Graphics::Item::TilesItem: return true;  // within the tiles' bounds
     }
   }
   return false;

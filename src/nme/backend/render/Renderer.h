@@ -25,7 +25,7 @@ namespace nme::backend::render {
 class RenderContext {
  public:
   cairo_t* cr = nullptr;
-  geom::Matrix matrix;  // local to device
+  geom::Matrix matrix;   // local to device
   geom::Matrix nmeBase;  // stage to device, for masks placed by their own parents
   geom::ColorTransform color;
   // Drawing a mask: shapes paint opaque, nothing else counts.

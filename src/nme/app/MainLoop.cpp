@@ -1,0 +1,169 @@
+#include "nme/app/MainLoop.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "nme/app/Window.h"
+#include "nme/display/Stage.h"
+#include "nme/utils/Timer.h"
+#include "sys/FileSystem.h"
+
+namespace nme::app {
+namespace {
+
+constexpr double DEFAULT_FRAME_RATE = 60;
+
+// Posted jobs, and the window to wake when one arrives (null while no loop runs).
+struct Jobs {
+  std::mutex mutex;
+  std::vector<std::function<void()>> queue;
+  backend::WindowBackend* waker = nullptr;
+};
+
+Jobs& jobs() {
+  static Jobs j;
+  return j;
+}
+
+double frameInterval(const display::Stage& stage) {
+  double fps = stage.get_frameRate();
+  return 1.0 / (std::isfinite(fps) && fps > 0 ? fps : DEFAULT_FRAME_RATE);
+}
+
+}  // namespace
+
+MainLoop::MainLoop(std::shared_ptr<Window> window) : window_(std::move(window)) {
+  nextFrame_ = window_->backend().now();
+  std::lock_guard lock(jobs().mutex);
+  jobs().waker = &window_->backend();
+}
+
+MainLoop::~MainLoop() {
+  std::vector<std::function<void()>> dropped;  // destroyed outside the lock
+  {
+    std::lock_guard lock(jobs().mutex);
+    jobs().waker = nullptr;
+    dropped.swap(jobs().queue);
+  }
+  if (surface_) cairo_surface_destroy(surface_);
+}
+
+void MainLoop::post(std::function<void()> job) {
+  std::lock_guard lock(jobs().mutex);
+  jobs().queue.push_back(std::move(job));
+  if (jobs().waker) jobs().waker->wake();
+}
+
+void MainLoop::guard(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (...) {
+    window_->stage->nmeHandleException(std::current_exception());
+  }
+}
+
+bool MainLoop::runOnce() {
+  backend::WindowBackend& backend = window_->backend();
+  display::Stage& stage = *window_->stage;
+
+  std::vector<backend::InputEvent> input;
+  backend.pollInput(input);
+  for (const backend::InputEvent& e : input) {
+    guard([&] { stage.nmeHandleInput(e); });
+    if (e.type == backend::InputEvent::Type::Quit) quitting_ = true;
+  }
+
+  std::vector<std::function<void()>> posted;
+  {
+    std::lock_guard lock(jobs().mutex);
+    posted.swap(jobs().queue);
+  }
+  for (const auto& job : posted) guard(job);
+
+  double now = backend.now();
+  utils::Timer::nmeFireDue(now, [this](const std::function<void()>& fn) { guard(fn); });
+
+  if (quitting_ || now < nextFrame_) return false;
+  drawFrame();
+  double interval = frameInterval(stage);
+  nextFrame_ += interval;
+  // After a stall, start afresh rather than drawing the missed frames at once.
+  if (nextFrame_ <= now) nextFrame_ = now + interval;
+  return true;
+}
+
+double MainLoop::nextWake() {
+  {
+    std::lock_guard lock(jobs().mutex);
+    if (!jobs().queue.empty()) return window_->backend().now();
+  }
+  return std::min(nextFrame_, utils::Timer::nmeNextDue());
+}
+
+void MainLoop::runFrames(int count) {
+  for (int drawn = 0; drawn < count && !quitting_;) {
+    if (runOnce())
+      ++drawn;
+    else if (!quitting_)
+      window_->backend().waitUntil(nextWake());
+  }
+}
+
+void MainLoop::run() {
+  while (!quitting_) {
+    runOnce();
+    if (!quitting_) window_->backend().waitUntil(nextWake());
+  }
+}
+
+int MainLoop::addRenderHook(RenderHook hook) {
+  renderHooks_.emplace_back(nextHookId_, std::move(hook));
+  return nextHookId_++;
+}
+
+void MainLoop::removeRenderHook(int id) {
+  std::erase_if(renderHooks_, [id](const auto& h) { return h.first == id; });
+}
+
+void MainLoop::setScreenshot(const std::string& path, int frame) { screenshot_.emplace(path, frame); }
+
+void MainLoop::drawFrame() {
+  display::Stage& stage = *window_->stage;
+  guard([&] { stage.nmeEnterFrame(); });
+  // A hook may remove itself or another while it runs.
+  auto hooks = renderHooks_;
+  for (const auto& hook : hooks) guard(hook.second);
+
+  int w = std::max(stage.get_stageWidth(), 1), h = std::max(stage.get_stageHeight(), 1);
+  if (!surface_ || cairo_image_surface_get_width(surface_) != w || cairo_image_surface_get_height(surface_) != h) {
+    if (surface_) cairo_surface_destroy(surface_);
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  }
+  cairo_t* cr = cairo_create(surface_);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  guard([&] { stage.nmeRender(cr); });
+  cairo_destroy(cr);
+  cairo_surface_flush(surface_);
+  window_->backend().present(backend::Frame{stage.color, surface_});
+  ++frames_;
+  if (screenshot_ && screenshot_->second == frames_) takeScreenshot();
+}
+
+void MainLoop::takeScreenshot() {
+  const std::string& path = screenshot_->first;
+  // Written beside and renamed, so a reader never sees half a file.
+  std::string part = path + ".part";
+  try {
+    window_->backend().saveFrame(part);
+    sys::FileSystem::rename(part, path);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Screenshot failed: %s\n", e.what());
+  }
+}
+
+}  // namespace nme::app

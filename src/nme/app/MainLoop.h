@@ -1,0 +1,71 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace nme::app {
+
+class Window;
+
+// The loop of the main thread. One pass handles, in order: the window's
+// input, the jobs other threads posted, the timers that are due, and a frame
+// when the stage's frame time has come ("enterFrame", the render hooks of
+// the GPU layer, the 2D pass, presentation). Between passes it waits on the
+// window's clock for the next frame, timer, input or job.
+class MainLoop {
+ public:
+  explicit MainLoop(std::shared_ptr<Window> window);
+  ~MainLoop();
+  MainLoop(const MainLoop&) = delete;
+  MainLoop& operator=(const MainLoop&) = delete;
+
+  // Any thread: runs the job on the main thread at the next pass of the
+  // loop; jobs posted while no loop runs wait for the next one.
+  static void post(std::function<void()> job);
+
+  // One pass; true when it drew a frame.
+  bool runOnce();
+  // Passes until count frames were drawn or the loop was asked to quit.
+  void runFrames(int count);
+  // Passes until the window closes or quit() is called.
+  void run();
+  void quit() { quitting_ = true; }
+  bool quitting() const { return quitting_; }
+
+  // Called in each frame after "enterFrame" and before the 2D pass.
+  using RenderHook = std::function<void()>;
+  int addRenderHook(RenderHook hook);
+  void removeRenderHook(int id);
+
+  // After frame number `frame` (counted from 1), write the composited frame
+  // to `path` as PNG. QN_SCREENSHOT="path:frame" sets this at start.
+  void setScreenshot(const std::string& path, int frame);
+  int frameCount() const { return frames_; }
+
+  // The guard around every callback the loop runs: an escaping exception
+  // goes to the stage's handler and the loop goes on.
+  void guard(const std::function<void()>& fn);
+
+ private:
+  double nextWake();
+  void drawFrame();
+  void takeScreenshot();
+
+  std::shared_ptr<Window> window_;
+  std::vector<std::pair<int, RenderHook>> renderHooks_;
+  int nextHookId_ = 1;
+  double nextFrame_;
+  int frames_ = 0;
+  bool quitting_ = false;
+  cairo_surface_t* surface_ = nullptr;
+  std::optional<std::pair<std::string, int>> screenshot_;
+};
+
+}  // namespace nme::app

@@ -1,0 +1,381 @@
+#include "nme/backend/text/TextDocument.h"
+
+#include <algorithm>
+
+#include "rt/Utf8.h"
+
+namespace nme::backend::text {
+
+namespace {
+
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Characters of well-formed UTF-8.
+std::int32_t countChars(std::string_view s) {
+  std::int32_t n = 0;
+  for (char c : s) n += isContinuation(c) ? 0 : 1;
+  return n;
+}
+
+}  // namespace
+
+std::uint32_t Paragraph::formatAt(std::int32_t i) const {
+  auto it = std::upper_bound(runs.begin(), runs.end(), i, [](std::int32_t v, const FormatRun& r) { return v < r.start; });
+  return it == runs.begin() ? runs.front().format : std::prev(it)->format;
+}
+
+void TextDocument::Damage::markLayout(std::size_t from, std::size_t to) {
+  if (dirtyFrom >= dirtyTo) {
+    dirtyFrom = from;
+    dirtyTo = to;
+  } else {
+    dirtyFrom = std::min(dirtyFrom, from);
+    dirtyTo = std::max(dirtyTo, to);
+  }
+  repaint = true;
+}
+
+TextDocument::TextDocument() { setText("", 0); }
+
+std::string TextDocument::sanitize(std::string_view utf8) {
+  if (rt::Utf8::validate(utf8)) return std::string(utf8);
+  std::string out;
+  out.reserve(utf8.size() + 16);
+  std::uint32_t code;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    std::size_t n = rt::Utf8::decodeAt(utf8, pos, code);
+    if (n == 1 && static_cast<unsigned char>(utf8[pos]) >= 0x80)
+      out += "\xEF\xBF\xBD";
+    else
+      out.append(utf8.substr(pos, n));
+    pos += n;
+  }
+  return out;
+}
+
+void TextDocument::decode(std::string_view utf8, std::u32string& out) {
+  out.clear();
+  out.reserve(utf8.size());
+  std::uint32_t code;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    auto b = static_cast<unsigned char>(utf8[pos]);
+    if (b < 0x80) {
+      out.push_back(b);
+      ++pos;
+      continue;
+    }
+    pos += rt::Utf8::decodeAt(utf8, pos, code);
+    out.push_back(static_cast<char32_t>(code));
+  }
+}
+
+void TextDocument::ensurePrefix() {
+  std::size_t n = paras_.size();
+  charStart_.resize(n);
+  byteStart_.resize(n);
+  if (prefixValid_ == 0) {
+    charStart_[0] = 0;
+    byteStart_[0] = 0;
+    prefixValid_ = 1;
+  }
+  for (std::size_t p = prefixValid_; p < n; ++p) {
+    const Paragraph& prev = *paras_[p - 1];
+    charStart_[p] = charStart_[p - 1] + prev.length();
+    byteStart_[p] = byteStart_[p - 1] + prev.bytes + (prev.lineBreak ? 1 : 0);
+  }
+  prefixValid_ = n;
+}
+
+int TextDocument::length() {
+  ensurePrefix();
+  return charStart_.back() + paras_.back()->length();
+}
+
+int TextDocument::paragraphStart(std::size_t p) {
+  ensurePrefix();
+  return charStart_[p];
+}
+
+std::size_t TextDocument::paragraphByteStart(std::size_t p) {
+  ensurePrefix();
+  return byteStart_[p];
+}
+
+std::size_t TextDocument::paragraphAt(int charIndex) {
+  ensurePrefix();
+  auto it = std::upper_bound(charStart_.begin(), charStart_.end(), charIndex);
+  if (it == charStart_.begin()) return 0;
+  return static_cast<std::size_t>(it - charStart_.begin()) - 1;
+}
+
+std::string_view TextDocument::paragraphText(std::size_t p) {
+  ensurePrefix();
+  return std::string_view(text_).substr(byteStart_[p], paras_[p]->bytes);
+}
+
+std::size_t TextDocument::byteInParagraph(std::size_t p, int local) {
+  const Paragraph& para = *paras_[p];
+  if (local >= para.chars) return static_cast<std::size_t>(para.bytes) + (local > para.chars && para.lineBreak ? 1 : 0);
+  if (local <= 0) return 0;
+  if (para.chars == para.bytes) return static_cast<std::size_t>(local);
+  std::string_view s = paragraphText(p);
+  std::size_t pos = 0;
+  for (int n = 0; n < local; ++n) {
+    ++pos;
+    while (pos < s.size() && isContinuation(s[pos])) ++pos;
+  }
+  return pos;
+}
+
+std::size_t TextDocument::byteOffset(int charIndex) {
+  int len = length();
+  charIndex = std::clamp(charIndex, 0, len);
+  std::size_t p = paragraphAt(charIndex);
+  return byteStart_[p] + byteInParagraph(p, charIndex - charStart_[p]);
+}
+
+std::string TextDocument::substring(int begin, int end) {
+  int len = length();
+  begin = std::clamp(begin, 0, len);
+  end = std::clamp(end, begin, len);
+  std::size_t b = byteOffset(begin);
+  return text_.substr(b, byteOffset(end) - b);
+}
+
+std::uint32_t TextDocument::formatAt(int charIndex) {
+  int len = length();
+  charIndex = std::clamp(charIndex, 0, len);
+  std::size_t p = paragraphAt(charIndex);
+  return paras_[p]->formatAt(charIndex - charStart_[p]);
+}
+
+void TextDocument::addRun(std::vector<FormatRun>& runs, std::int32_t start, std::uint32_t format) {
+  if (!runs.empty() && runs.back().start >= start) {
+    runs.back().format = format;  // the previous run was empty
+    if (runs.size() > 1 && runs[runs.size() - 2].format == format) runs.pop_back();
+    return;
+  }
+  if (!runs.empty() && runs.back().format == format) return;
+  runs.push_back(FormatRun{start, format});
+}
+
+void TextDocument::copyRuns(const Paragraph& src, std::int32_t from, std::int32_t to, std::int32_t shift,
+                            std::vector<FormatRun>& out) {
+  if (from >= to) return;
+  auto it = std::upper_bound(src.runs.begin(), src.runs.end(), from,
+                             [](std::int32_t v, const FormatRun& r) { return v < r.start; });
+  if (it != src.runs.begin()) --it;
+  for (; it != src.runs.end() && it->start < to; ++it) addRun(out, std::max(it->start, from) + shift, it->format);
+}
+
+void TextDocument::setText(std::string_view utf8, std::uint32_t format) {
+  text_ = sanitize(utf8);
+  paras_.clear();
+  std::size_t pos = 0;
+  while (true) {
+    std::size_t nl = text_.find('\n', pos);
+    auto para = std::make_unique<Paragraph>();
+    std::string_view piece = std::string_view(text_).substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+    para->bytes = static_cast<std::int32_t>(piece.size());
+    para->chars = countChars(piece);
+    para->lineBreak = nl != std::string::npos;
+    para->runs.push_back(FormatRun{0, format});
+    paras_.push_back(std::move(para));
+    if (nl == std::string::npos) break;
+    pos = nl + 1;
+  }
+  prefixValid_ = 0;
+  damage = Damage();
+  damage.markLayout(0, paras_.size());
+  damage.geometryFrom = 0;
+}
+
+void TextDocument::replace(int begin, int end, std::string_view utf8, std::uint32_t format) {
+  int len = length();
+  begin = std::clamp(begin, 0, len);
+  end = std::clamp(end, begin, len);
+  std::string ins = sanitize(utf8);
+  if (begin == end && ins.empty()) return;
+
+  std::size_t pb = paragraphAt(begin), pe = paragraphAt(end);
+  std::int32_t lb = begin - charStart_[pb], le = end - charStart_[pe];
+  // An end just past a line break lies at the start of the next paragraph,
+  // never at the break itself, so paragraphAt already gives that one.
+  std::size_t bb = byteStart_[pb] + byteInParagraph(pb, lb);
+  std::size_t be = byteStart_[pe] + byteInParagraph(pe, le);
+
+  const Paragraph& first = *paras_[pb];
+  const Paragraph& last = *paras_[pe];
+  std::int32_t tailChars = last.chars - le;
+  std::int32_t tailBytes = last.bytes - static_cast<std::int32_t>(byteInParagraph(pe, le));
+  std::int32_t headBytes = static_cast<std::int32_t>(byteInParagraph(pb, lb));
+
+  std::vector<std::unique_ptr<Paragraph>> made;
+  std::size_t pos = 0;
+  auto cur = std::make_unique<Paragraph>();
+  copyRuns(first, 0, lb, 0, cur->runs);
+  cur->chars = lb;
+  cur->bytes = headBytes;
+  while (true) {
+    std::size_t nl = ins.find('\n', pos);
+    std::string_view piece = std::string_view(ins).substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+    std::int32_t pc = countChars(piece);
+    addRun(cur->runs, cur->chars, format);
+    cur->chars += pc;
+    cur->bytes += static_cast<std::int32_t>(piece.size());
+    if (nl == std::string::npos) break;
+    cur->lineBreak = true;
+    made.push_back(std::move(cur));
+    cur = std::make_unique<Paragraph>();
+    pos = nl + 1;
+  }
+  copyRuns(last, le, last.length(), cur->chars - le, cur->runs);
+  cur->chars += tailChars;
+  cur->bytes += tailBytes;
+  cur->lineBreak = last.lineBreak;
+  made.push_back(std::move(cur));
+  for (auto& m : made) {
+    // Runs past the end (an empty inserted piece) carry no character.
+    std::int32_t n = m->length();
+    while (m->runs.size() > 1 && m->runs.back().start >= n) m->runs.pop_back();
+    if (m->runs.empty()) m->runs.push_back(FormatRun{0, format});
+  }
+
+  text_.replace(bb, be - bb, ins);
+  std::size_t removed = pe - pb + 1, inserted = made.size();
+  paras_.erase(paras_.begin() + static_cast<std::ptrdiff_t>(pb), paras_.begin() + static_cast<std::ptrdiff_t>(pe + 1));
+  paras_.insert(paras_.begin() + static_cast<std::ptrdiff_t>(pb), std::make_move_iterator(made.begin()),
+                std::make_move_iterator(made.end()));
+  prefixValid_ = std::min(prefixValid_, pb + 1);
+
+  // Pending damage after the edit moves with the paragraphs.
+  if (damage.dirtyFrom < damage.dirtyTo) {
+    if (damage.dirtyTo > pb + removed)
+      damage.dirtyTo = damage.dirtyTo + inserted - removed;
+    else if (damage.dirtyTo > pb)
+      damage.dirtyTo = pb + inserted;
+    if (damage.dirtyFrom > pb) damage.dirtyFrom = pb;
+  }
+  damage.markLayout(pb, pb + inserted);
+  damage.geometryFrom = std::min(damage.geometryFrom, pb);
+}
+
+void TextDocument::applyFormat(int begin, int end, const TextFormatData& data) {
+  int len = length();
+  begin = std::clamp(begin, 0, len);
+  end = std::clamp(end, begin, len);
+  if (begin >= end || data.empty()) return;
+  std::size_t pb = paragraphAt(begin), pe = paragraphAt(end - 1);
+  TextFormatData paraPart = data.paragraphPart(), charPart = data.characterPart();
+  struct Mapping {
+    std::uint32_t from, to;
+    bool moves;
+  };
+  std::vector<Mapping> memo;
+  bool moved = false;  // of the paragraph being rewritten
+  auto mapped = [&](std::uint32_t id, const TextFormatData& d) {
+    for (const Mapping& m : memo)
+      if (m.from == id) {
+        moved |= m.moves;
+        return m.to;
+      }
+    CharFormat f = formats_[id];
+    f.apply(d);
+    std::uint32_t to = formats_.intern(f);
+    // Re-applying what is there already (as highlighters do) or changing only
+    // colours keeps the lines as they are.
+    bool moves = !formats_[id].sameLayout(formats_[to]);
+    memo.push_back(Mapping{id, to, moves});
+    moved |= moves;
+    return to;
+  };
+  std::vector<FormatRun> out;
+  auto rewrite = [&](Paragraph& para, std::int32_t from, std::int32_t to, const TextFormatData& d) {
+    out.clear();
+    std::int32_t n = std::max<std::int32_t>(para.length(), 1);
+    for (std::size_t i = 0; i < para.runs.size(); ++i) {
+      std::int32_t s = para.runs[i].start;
+      std::int32_t e = i + 1 < para.runs.size() ? para.runs[i + 1].start : n;
+      std::uint32_t f = para.runs[i].format;
+      if (e <= from || s >= to) {
+        addRun(out, s, f);
+        continue;
+      }
+      if (s < from) addRun(out, s, f);
+      addRun(out, std::max(s, from), mapped(f, d));
+      if (e > to) addRun(out, to, f);
+    }
+    para.runs.swap(out);
+  };
+  auto invalidate = [&](std::size_t p) {
+    if (!moved) return;
+    paras_[p]->laidOut = false;
+    damage.markLayout(p, p + 1);
+    moved = false;
+  };
+  if (!paraPart.empty()) {
+    memo.clear();
+    for (std::size_t p = pb; p <= pe; ++p) {
+      rewrite(*paras_[p], 0, std::max(paras_[p]->length(), 1), paraPart);
+      invalidate(p);
+    }
+  }
+  if (!charPart.empty()) {
+    memo.clear();
+    for (std::size_t p = pb; p <= pe; ++p) {
+      std::int32_t from = p == pb ? begin - charStart_[p] : 0;
+      std::int32_t to = p == pe ? end - charStart_[p] : paras_[p]->length();
+      rewrite(*paras_[p], from, to, charPart);
+      invalidate(p);
+    }
+  }
+  damage.repaint = true;
+}
+
+TextFormatData TextDocument::commonFormat(int begin, int end) {
+  int len = length();
+  begin = std::clamp(begin, 0, len);
+  end = std::clamp(end, begin, len);
+  if (begin == end) return formats_[formatAt(begin > 0 && begin == len ? begin - 1 : begin)].toData();
+  std::size_t pb = paragraphAt(begin), pe = paragraphAt(end - 1);
+  std::vector<std::uint32_t> seen;
+  for (std::size_t p = pb; p <= pe; ++p) {
+    const Paragraph& para = *paras_[p];
+    std::int32_t from = p == pb ? begin - charStart_[p] : 0;
+    std::int32_t to = p == pe ? end - charStart_[p] : para.length();
+    std::int32_t n = std::max<std::int32_t>(para.length(), 1);
+    for (std::size_t i = 0; i < para.runs.size(); ++i) {
+      std::int32_t s = para.runs[i].start;
+      std::int32_t e = i + 1 < para.runs.size() ? para.runs[i + 1].start : n;
+      if (e <= from || s >= to) continue;
+      if (std::find(seen.begin(), seen.end(), para.runs[i].format) == seen.end()) seen.push_back(para.runs[i].format);
+    }
+  }
+  TextFormatData common = formats_[seen.front()].toData();
+  auto keep = [](auto& field, const auto& other) {
+    if (field && !(*field == *other)) field.reset();
+  };
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    TextFormatData d = formats_[seen[i]].toData();
+    keep(common.font, d.font);
+    keep(common.size, d.size);
+    keep(common.color, d.color);
+    keep(common.bold, d.bold);
+    keep(common.italic, d.italic);
+    keep(common.underline, d.underline);
+    keep(common.url, d.url);
+    keep(common.target, d.target);
+    keep(common.align, d.align);
+    keep(common.leftMargin, d.leftMargin);
+    keep(common.rightMargin, d.rightMargin);
+    keep(common.indent, d.indent);
+    keep(common.blockIndent, d.blockIndent);
+    keep(common.leading, d.leading);
+    keep(common.letterSpacing, d.letterSpacing);
+    keep(common.kerning, d.kerning);
+    keep(common.strike, d.strike);
+  }
+  return common;
+}
+
+}  // namespace nme::backend::text

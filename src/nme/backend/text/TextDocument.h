@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nme/backend/text/CharFormat.h"
+
+namespace nme::backend::text {
+
+// A format from a character on, up to the next run of the paragraph.
+struct FormatRun {
+  std::int32_t start;  // character index within the paragraph
+  std::uint32_t format;
+};
+
+// One visual line of a paragraph, as the layout made it.
+struct LineBox {
+  std::int32_t start = 0;   // first character, within the paragraph
+  std::int32_t length = 0;  // characters, trailing white space and line break included
+  float width = 0;          // without trailing white space
+  float ascent = 0;
+  float descent = 0;
+  float leading = 0;
+  float y = 0;           // top, within the paragraph
+  float indent = 0;       // offset from the text area's left edge before alignment
+  float rightMargin = 0;  // kept free at the right edge
+  Align align = Align::Left;
+  float height() const { return ascent + descent + leading; }
+};
+
+// A run of text up to and including its line break ("\n"); the last one
+// has none. Holds the layout of its lines once it was laid out.
+struct Paragraph {
+  std::int32_t chars = 0;  // without the line break
+  std::int32_t bytes = 0;  // without the line break
+  bool lineBreak = false;
+  std::vector<FormatRun> runs;  // never empty; the first starts at 0
+
+  bool laidOut = false;
+  std::vector<LineBox> lines;
+  std::vector<float> advances;  // per character, line break excluded; spaces of justified lines widened
+  float height = 0;
+  float width = 0;  // widest line, margins included
+
+  std::int32_t length() const { return chars + (lineBreak ? 1 : 0); }
+  std::uint32_t formatAt(std::int32_t i) const;
+};
+
+// The text of a field as UTF-8 with per-character formats, split into
+// paragraphs so that edits and formats touch only the paragraphs they
+// change. Positions count characters (code points); every ill-formed byte
+// is stored as U+FFFD and counts as one character.
+class TextDocument {
+ public:
+  TextDocument();
+
+  const std::string& text() const { return text_; }
+  int length();
+  std::size_t paragraphCount() const { return paras_.size(); }
+  Paragraph& paragraph(std::size_t p) { return *paras_[p]; }
+  int paragraphStart(std::size_t p);
+  std::size_t paragraphByteStart(std::size_t p);
+  // The paragraph holding the character; the length of the text gives the last.
+  std::size_t paragraphAt(int charIndex);
+  std::string_view paragraphText(std::size_t p);
+  std::size_t byteOffset(int charIndex);
+  std::string substring(int begin, int end);
+
+  FormatTable& formats() { return formats_; }
+  std::uint32_t formatAt(int charIndex);
+
+  // Replaces everything; all characters get the format.
+  void setText(std::string_view utf8, std::uint32_t format);
+  // Replaces [begin, end) (clamped) by the text in the format.
+  void replace(int begin, int end, std::string_view utf8, std::uint32_t format);
+  // Paragraph attributes apply to every paragraph the range touches.
+  void applyFormat(int begin, int end, const TextFormatData& data);
+  // The attributes that [begin, end) has in common.
+  TextFormatData commonFormat(int begin, int end);
+
+  // What the layout must redo: paragraphs in [dirtyFrom, dirtyTo) may have
+  // lost their layout; positions of lines from geometryFrom on are stale.
+  struct Damage {
+    std::size_t dirtyFrom = 0, dirtyTo = 0;
+    std::size_t geometryFrom = 0;
+    bool repaint = false;
+    void markLayout(std::size_t from, std::size_t to);
+    bool layoutPending() const { return dirtyFrom < dirtyTo; }
+  };
+  Damage damage;
+
+  // The characters of a text as code points, ill-formed bytes as U+FFFD.
+  static void decode(std::string_view utf8, std::u32string& out);
+  static std::string sanitize(std::string_view utf8);
+
+ private:
+  void ensurePrefix();
+  std::size_t byteInParagraph(std::size_t p, int local);
+  static void addRun(std::vector<FormatRun>& runs, std::int32_t start, std::uint32_t format);
+  static void copyRuns(const Paragraph& src, std::int32_t from, std::int32_t to, std::int32_t shift,
+                       std::vector<FormatRun>& out);
+
+  std::string text_;
+  std::vector<std::unique_ptr<Paragraph>> paras_;
+  std::vector<std::int32_t> charStart_;
+  std::vector<std::size_t> byteStart_;
+  std::size_t prefixValid_ = 0;  // entries below are up to date
+  FormatTable formats_;
+};
+
+}  // namespace nme::backend::text

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "nme/backend/Input.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace nme::backend {
+
+// Window flags of the platform, as programs combine them.
+struct WindowFlags {
+  static constexpr int FULLSCREEN = 1;
+  static constexpr int BORDERLESS = 2;
+  static constexpr int RESIZABLE = 4;
+  static constexpr int HARDWARE = 8;
+  static constexpr int VSYNC = 16;
+  static constexpr int DEPTH_BUFFER = 512;
+  static constexpr int STENCIL_BUFFER = 1024;
+  static constexpr int ALWAYS_ON_TOP = 0x20000;
+};
+
+struct WindowRequest {
+  int width = 800;
+  int height = 600;
+  int flags = 0;
+  std::string title;
+};
+
+// One frame as the loop hands it to the window: the stage colour at the
+// bottom, then (later) the GPU layer, then the 2D surface of the display
+// list on top. The surface is premultiplied ARGB32, transparent where
+// nothing was drawn.
+struct Frame {
+  std::uint32_t background = 0xFFFFFF;
+  cairo_surface_t* surface = nullptr;
+};
+
+// What the main loop needs of a window system. Everything is called on the
+// main thread, except wake().
+class WindowBackend {
+ public:
+  virtual ~WindowBackend() = default;
+
+  // Input that arrived since the last call, in the neutral form.
+  virtual void pollInput(std::vector<InputEvent>& out) = 0;
+  // Seconds since the window opened.
+  virtual double now() = 0;
+  // Waits until the clock reaches time, input arrives or wake() is called.
+  // A back end with a virtual clock returns at once.
+  virtual void waitUntil(double time) = 0;
+  // Cuts a waitUntil short; callable from any thread.
+  virtual void wake() = 0;
+
+  virtual void present(const Frame& frame) = 0;
+  // Writes the last presented frame, composited, as a PNG file.
+  virtual void saveFrame(const std::string& pngPath) = 0;
+
+  virtual int x() const = 0;
+  virtual int y() const = 0;
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+  virtual void setPosition(int x, int y) = 0;
+  virtual void resize(int width, int height) = 0;
+  virtual std::string title() const = 0;
+  virtual void setTitle(const std::string& title) = 0;
+  virtual bool active() const = 0;
+  virtual void close() = 0;
+
+  // The display's resolution in dots per inch, and its size in pixels.
+  virtual double screenDpi() const = 0;
+  virtual int screenWidth() const = 0;
+  virtual int screenHeight() const = 0;
+
+  // The system clipboard's text; back ends without one keep it in memory.
+  virtual std::optional<std::string> clipboardText() = 0;
+  virtual void setClipboardText(const std::string& text) = 0;
+};
+
+}  // namespace nme::backend

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "nme/backend/Input.h"
+
+namespace nme::backend {
+
+// Turns SDL events into the platform's input records. The headless back end
+// feeds its injected events through the same mapper, so tests exercise the
+// mapping the real window uses.
+//
+// The mapper remembers the modifier state of the last key event and the
+// last pointer position: SDL's mouse and wheel events carry neither.
+class SdlEventMapper {
+ public:
+  // Appends zero or more records for one SDL event.
+  void map(const SDL_Event& event, std::vector<InputEvent>& out);
+
+  // The platform's key code for an SDL key (0 when it has none).
+  static int keyCode(SDL_Keycode key);
+  // 0 standard, 1 left, 2 right, 3 numeric pad.
+  static int keyLocation(SDL_Keycode key);
+  // The character a key types with these modifiers (US layout), 0 for none.
+  static int charCode(SDL_Keycode key, Uint16 mod);
+
+ private:
+  void setModifiers(InputEvent& e) const;
+
+  Uint16 mod_ = KMOD_NONE;
+  double mouseX_ = 0, mouseY_ = 0;
+};
+
+}  // namespace nme::backend

@@ -1,0 +1,163 @@
+#include "nme/backend/window/sdl/SdlWindow.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "rt/Error.h"
+#include "sys/Sys.h"
+
+namespace nme::backend {
+namespace {
+
+constexpr double FALLBACK_DPI = 72;
+
+[[noreturn]] void cannotOpen(const std::string& reason) {
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  throw rt::Error("Cannot open the window: " + reason);
+}
+
+// Without a display SDL falls back to drivers that show nothing; those are
+// for whoever asks for them by name.
+bool invisibleFallback() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || sys::Sys::getEnv("SDL_VIDEODRIVER")) return false;
+  return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+}  // namespace
+
+Uint32 SdlWindow::sdlFlags(int f) {
+  Uint32 out = 0;
+  if (f & WindowFlags::FULLSCREEN) out |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (f & WindowFlags::BORDERLESS) out |= SDL_WINDOW_BORDERLESS;
+  if (f & WindowFlags::RESIZABLE) out |= SDL_WINDOW_RESIZABLE;
+  if (f & WindowFlags::ALWAYS_ON_TOP) out |= SDL_WINDOW_ALWAYS_ON_TOP;
+  return out;
+}
+
+SdlWindow::SdlWindow(const WindowRequest& request, std::unique_ptr<SdlPresenter> presenter)
+    : presenter_(presenter ? std::move(presenter) : std::make_unique<SdlSurfacePresenter>()), start_(sys::Sys::stamp()) {
+  // The window surface is a plain copy: a GL texture in between costs more
+  // than it saves under software GL. The environment may still ask for it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::string reason = SDL_GetError();
+    throw rt::Error("Cannot open the window: " + reason);
+  }
+  if (invisibleFallback()) cannotOpen("no display found");
+  // Buffers a GL presenter will want; harmless for the others.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, (request.flags & WindowFlags::DEPTH_BUFFER) ? 24 : 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, (request.flags & WindowFlags::STENCIL_BUFFER) ? 8 : 0);
+  window_ = SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, request.width,
+                             request.height, sdlFlags(request.flags) | presenter_->windowFlags(request.flags));
+  if (!window_) cannotOpen(SDL_GetError());
+  try {
+    presenter_->attach(window_, request.flags);
+  } catch (...) {
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    throw;
+  }
+  wakeEvent_ = SDL_RegisterEvents(1);
+  SDL_StartTextInput();
+}
+
+SdlWindow::~SdlWindow() {
+  presenter_.reset();
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void SdlWindow::pollInput(std::vector<InputEvent>& out) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) mapper_.map(event, out);
+}
+
+double SdlWindow::now() { return sys::Sys::stamp() - start_; }
+
+void SdlWindow::waitUntil(double time) {
+  double ms = std::ceil((time - now()) * 1000);
+  if (ms <= 0) return;
+  // Returns early when any event arrives, a wake-up included; it stays queued.
+  SDL_WaitEventTimeout(nullptr, ms > 1e6 ? 1000000 : static_cast<int>(ms));
+}
+
+void SdlWindow::wake() {
+  if (wakeEvent_ == static_cast<Uint32>(-1)) return;
+  SDL_Event event{};
+  event.type = wakeEvent_;
+  SDL_PushEvent(&event);
+}
+
+int SdlWindow::x() const {
+  int x = 0;
+  SDL_GetWindowPosition(window_, &x, nullptr);
+  return x;
+}
+
+int SdlWindow::y() const {
+  int y = 0;
+  SDL_GetWindowPosition(window_, nullptr, &y);
+  return y;
+}
+
+int SdlWindow::width() const {
+  int w = 0;
+  SDL_GetWindowSize(window_, &w, nullptr);
+  return w;
+}
+
+int SdlWindow::height() const {
+  int h = 0;
+  SDL_GetWindowSize(window_, nullptr, &h);
+  return h;
+}
+
+void SdlWindow::setPosition(int x, int y) { SDL_SetWindowPosition(window_, x, y); }
+
+void SdlWindow::resize(int width, int height) { SDL_SetWindowSize(window_, width, height); }
+
+std::string SdlWindow::title() const { return SDL_GetWindowTitle(window_); }
+
+void SdlWindow::setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
+bool SdlWindow::active() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+
+void SdlWindow::close() {
+  SDL_HideWindow(window_);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+}
+
+double SdlWindow::screenDpi() const {
+  float ddpi = 0;
+  int display = SDL_GetWindowDisplayIndex(window_);
+  if (SDL_GetDisplayDPI(display < 0 ? 0 : display, &ddpi, nullptr, nullptr) != 0 || !(ddpi > 0)) return FALLBACK_DPI;
+  return ddpi;
+}
+
+int SdlWindow::screenWidth() const {
+  SDL_DisplayMode mode;
+  int display = SDL_GetWindowDisplayIndex(window_);
+  return SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) == 0 ? mode.w : width();
+}
+
+int SdlWindow::screenHeight() const {
+  SDL_DisplayMode mode;
+  int display = SDL_GetWindowDisplayIndex(window_);
+  return SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) == 0 ? mode.h : height();
+}
+
+std::optional<std::string> SdlWindow::clipboardText() {
+  if (!SDL_HasClipboardText()) return std::nullopt;
+  char* text = SDL_GetClipboardText();
+  if (!text) return std::nullopt;
+  std::string out = text;
+  SDL_free(text);
+  return out;
+}
+
+void SdlWindow::setClipboardText(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
+
+}  // namespace nme::backend

@@ -1,2 +1,0 @@
-// The shared image comparison, compiled into format_tests.
-#include "support/ImageCompare.cpp"

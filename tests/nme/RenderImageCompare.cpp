@@ -1,2 +1,0 @@
-// Builds the shared image-comparison helper into this test binary.
-#include "support/ImageCompare.cpp"

@@ -1,0 +1,270 @@
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "nme/backend/window/sdl/SdlEventMapper.h"
+#include "nme/backend/window/sdl/SdlWindow.h"
+#include "support/TestUtil.h"
+
+using nme::backend::InputEvent;
+using nme::backend::SdlEventMapper;
+using nme::backend::SdlWindow;
+using Type = InputEvent::Type;
+
+namespace {
+
+SDL_Event keyEvent(Uint32 type, SDL_Keycode key, Uint16 mod) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.keysym.sym = key;
+  e.key.keysym.mod = mod;
+  return e;
+}
+
+std::vector<InputEvent> mapOne(SdlEventMapper& m, const SDL_Event& e) {
+  std::vector<InputEvent> out;
+  m.map(e, out);
+  return out;
+}
+
+TEST(SdlEventMapperTest, KeyCodesAreThePlatformsCodes) {
+  struct Case {
+    SDL_Keycode key;
+    int code;
+    int location;
+  };
+  const Case cases[] = {
+      {SDLK_a, 65, 0},          {SDLK_z, 90, 0},           {SDLK_0, 48, 0},         {SDLK_9, 57, 0},
+      {SDLK_F1, 112, 0},        {SDLK_F12, 123, 0},        {SDLK_F15, 126, 0},      {SDLK_RETURN, 13, 0},
+      {SDLK_ESCAPE, 27, 0},     {SDLK_BACKSPACE, 8, 0},    {SDLK_TAB, 9, 0},        {SDLK_SPACE, 32, 0},
+      {SDLK_DELETE, 46, 0},     {SDLK_INSERT, 45, 0},      {SDLK_LEFT, 37, 0},      {SDLK_UP, 38, 0},
+      {SDLK_RIGHT, 39, 0},      {SDLK_DOWN, 40, 0},        {SDLK_HOME, 36, 0},      {SDLK_END, 35, 0},
+      {SDLK_PAGEUP, 33, 0},     {SDLK_PAGEDOWN, 34, 0},    {SDLK_LSHIFT, 16, 1},    {SDLK_RSHIFT, 16, 2},
+      {SDLK_LCTRL, 17, 1},      {SDLK_RCTRL, 17, 2},       {SDLK_LALT, 18, 1},      {SDLK_LGUI, 15, 1},
+      {SDLK_CAPSLOCK, 20, 0},   {SDLK_KP_0, 96, 3},        {SDLK_KP_9, 105, 3},     {SDLK_KP_MULTIPLY, 106, 3},
+      {SDLK_KP_PLUS, 107, 3},   {SDLK_KP_ENTER, 108, 3},   {SDLK_KP_MINUS, 109, 3}, {SDLK_KP_PERIOD, 110, 3},
+      {SDLK_KP_DIVIDE, 111, 3}, {SDLK_SEMICOLON, 186, 0},  {SDLK_EQUALS, 187, 0},   {SDLK_COMMA, 188, 0},
+      {SDLK_MINUS, 189, 0},     {SDLK_PERIOD, 190, 0},     {SDLK_SLASH, 191, 0},    {SDLK_BACKQUOTE, 192, 0},
+      {SDLK_LEFTBRACKET, 219, 0}, {SDLK_BACKSLASH, 220, 0}, {SDLK_RIGHTBRACKET, 221, 0}, {SDLK_QUOTE, 222, 0},
+      {SDLK_MUTE, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SDL_GetKeyName(c.key));
+    SdlEventMapper m;
+    auto out = mapOne(m, keyEvent(SDL_KEYDOWN, c.key, KMOD_NONE));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].type, Type::KeyDown);
+    EXPECT_EQ(out[0].keyCode, c.code);
+    EXPECT_EQ(out[0].keyLocation, c.location);
+  }
+}
+
+TEST(SdlEventMapperTest, CharCodesFollowShiftCapsAndNumLock) {
+  struct Case {
+    SDL_Keycode key;
+    Uint16 mod;
+    int charCode;
+  };
+  const Case cases[] = {
+      {SDLK_a, KMOD_NONE, 'a'},   {SDLK_a, KMOD_LSHIFT, 'A'},  {SDLK_a, KMOD_CAPS, 'A'},
+      {SDLK_a, KMOD_CAPS | KMOD_RSHIFT, 'a'},                  {SDLK_1, KMOD_NONE, '1'},
+      {SDLK_1, KMOD_SHIFT, '!'},  {SDLK_SLASH, KMOD_SHIFT, '?'}, {SDLK_QUOTE, KMOD_SHIFT, '"'},
+      {SDLK_RETURN, KMOD_NONE, 13}, {SDLK_TAB, KMOD_NONE, 9},  {SDLK_ESCAPE, KMOD_NONE, 27},
+      {SDLK_BACKSPACE, KMOD_NONE, 8}, {SDLK_DELETE, KMOD_NONE, 127}, {SDLK_KP_5, KMOD_NUM, '5'},
+      {SDLK_KP_5, KMOD_NONE, 0},  {SDLK_LEFT, KMOD_NONE, 0},   {SDLK_F1, KMOD_NONE, 0},
+      {SDLK_LSHIFT, KMOD_LSHIFT, 0}, {SDLK_SPACE, KMOD_NONE, ' '},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(SDL_GetKeyName(c.key)) + " mod " + std::to_string(c.mod));
+    EXPECT_EQ(SdlEventMapper::charCode(c.key, c.mod), c.charCode);
+  }
+}
+
+TEST(SdlEventMapperTest, ModifiersReachKeysAndLaterMouseEvents) {
+  SdlEventMapper m;
+  auto down = mapOne(m, keyEvent(SDL_KEYDOWN, SDLK_s, KMOD_LCTRL | KMOD_LSHIFT));
+  ASSERT_EQ(down.size(), 1u);
+  EXPECT_TRUE(down[0].ctrl);
+  EXPECT_TRUE(down[0].shift);
+  EXPECT_FALSE(down[0].alt);
+  EXPECT_TRUE(down[0].command) << "Control stands for Command";
+
+  SDL_Event move{};
+  move.type = SDL_MOUSEMOTION;
+  move.motion.x = 10;
+  move.motion.y = 20;
+  auto moved = mapOne(m, move);
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_TRUE(moved[0].ctrl && moved[0].shift && moved[0].command);
+
+  mapOne(m, keyEvent(SDL_KEYUP, SDLK_LCTRL, KMOD_LSHIFT));
+  auto gui = mapOne(m, keyEvent(SDL_KEYDOWN, SDLK_z, KMOD_LGUI));
+  EXPECT_FALSE(gui[0].ctrl);
+  EXPECT_TRUE(gui[0].command);
+
+  // Losing focus forgets the keys held, whose release the window never sees.
+  SDL_Event lost{};
+  lost.type = SDL_WINDOWEVENT;
+  lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  auto focus = mapOne(m, lost);
+  ASSERT_EQ(focus.size(), 2u);
+  EXPECT_EQ(focus[0].type, Type::FocusOut);
+  EXPECT_EQ(focus[1].type, Type::Deactivate);
+  EXPECT_FALSE(mapOne(m, move)[0].command);
+}
+
+TEST(SdlEventMapperTest, MouseButtonsWheelAndPointerPosition) {
+  SdlEventMapper m;
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_RIGHT;
+  e.button.x = 30;
+  e.button.y = 40;
+  auto down = mapOne(m, e);
+  ASSERT_EQ(down.size(), 1u);
+  EXPECT_EQ(down[0].type, Type::MouseDown);
+  EXPECT_EQ(down[0].button, 2);
+  EXPECT_EQ(down[0].x, 30);
+  EXPECT_EQ(down[0].y, 40);
+
+  e.type = SDL_MOUSEBUTTONUP;
+  e.button.button = SDL_BUTTON_MIDDLE;
+  EXPECT_EQ(mapOne(m, e)[0].button, 1);
+  e.button.button = SDL_BUTTON_X1;  // no platform button
+  EXPECT_TRUE(mapOne(m, e).empty());
+
+  SDL_Event w{};
+  w.type = SDL_MOUSEWHEEL;
+  w.wheel.y = 2;
+  auto wheel = mapOne(m, w);
+  ASSERT_EQ(wheel.size(), 1u);
+  EXPECT_EQ(wheel[0].type, Type::Wheel);
+  EXPECT_EQ(wheel[0].wheelDelta, 2);
+  EXPECT_EQ(wheel[0].x, 30) << "the wheel turns where the pointer is";
+  w.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+  EXPECT_EQ(mapOne(m, w)[0].wheelDelta, -2);
+  w.wheel.y = 0;
+  w.wheel.x = 3;  // sideways only
+  EXPECT_TRUE(mapOne(m, w).empty());
+}
+
+TEST(SdlEventMapperTest, WindowEventsTextAndQuit) {
+  SdlEventMapper m;
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+  e.window.data1 = 1024;
+  e.window.data2 = 700;
+  auto resize = mapOne(m, e);
+  ASSERT_EQ(resize.size(), 1u);
+  EXPECT_EQ(resize[0].type, Type::Resize);
+  EXPECT_EQ(resize[0].width, 1024);
+  EXPECT_EQ(resize[0].height, 700);
+
+  e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  auto gained = mapOne(m, e);
+  ASSERT_EQ(gained.size(), 2u);
+  EXPECT_EQ(gained[0].type, Type::FocusIn);
+  EXPECT_EQ(gained[1].type, Type::Activate);
+
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  EXPECT_EQ(mapOne(m, e).at(0).type, Type::Quit);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  EXPECT_EQ(mapOne(m, quit).at(0).type, Type::Quit);
+
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::strcpy(text.text.text, "é€");
+  auto typed = mapOne(m, text);
+  ASSERT_EQ(typed.size(), 1u);
+  EXPECT_EQ(typed[0].type, Type::TextInput);
+  EXPECT_EQ(typed[0].text, "é€");
+}
+
+TEST(SdlWindowTest, PlatformFlagsBecomeWindowFlags) {
+  // 1548: resizable, hardware, depth and stencil buffers; only the first
+  // is a window property, the others belong to the GPU presenter.
+  EXPECT_EQ(SdlWindow::sdlFlags(1548), Uint32(SDL_WINDOW_RESIZABLE));
+  EXPECT_EQ(SdlWindow::sdlFlags(1 | 2 | 0x20000),
+            Uint32(SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP));
+  EXPECT_EQ(SdlWindow::sdlFlags(0), 0u);
+}
+
+class EnvVar {
+ public:
+  EnvVar(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+  }
+  ~EnvVar() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(SdlWindowTest, NoDisplayIsAClearErrorAtOpening) {
+  EnvVar display("DISPLAY", std::nullopt), wayland("WAYLAND_DISPLAY", std::nullopt);
+  for (const char* driver : {"x11", "wayland"}) {
+    SCOPED_TRACE(driver);
+    EnvVar videodriver("SDL_VIDEODRIVER", driver);
+    std::string error = qntest::errorOf([] { SdlWindow w({800, 600, 0, "t"}); });
+    EXPECT_EQ(error.rfind("Cannot open the window: ", 0), 0u) << error;
+  }
+  EnvVar videodriver("SDL_VIDEODRIVER", std::nullopt);
+  std::string error = qntest::errorOf([] { SdlWindow w({800, 600, 0, "t"}); });
+  EXPECT_EQ(error.rfind("Cannot open the window: ", 0), 0u) << error;
+}
+
+// SDL's offscreen driver has real window surfaces, so the whole SDL path
+// runs without a display when asked for by name.
+TEST(SdlWindowTest, OffscreenWindowPresentsSavesAndKeepsItsProperties) {
+  EnvVar videodriver("SDL_VIDEODRIVER", "offscreen");
+  SdlWindow w({320, 200, nme::backend::WindowFlags::RESIZABLE, "Quarnel"});
+  EXPECT_EQ(w.width(), 320);
+  EXPECT_EQ(w.height(), 200);
+  EXPECT_EQ(w.title(), "Quarnel");
+  w.setTitle("Other");
+  EXPECT_EQ(w.title(), "Other");
+  EXPECT_GT(w.screenDpi(), 0);
+
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 200);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgba(cr, 0, 0, 1, 0.5);  // half-transparent blue over the stage colour
+  cairo_rectangle(cr, 0, 0, 10, 10);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  w.present({0xFF0000, s});
+  cairo_surface_destroy(s);
+
+  std::string path = std::filesystem::temp_directory_path() / ("qn-sdl-" + std::to_string(::getpid()) + ".png");
+  w.saveFrame(path);
+  cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(png), 320);
+  auto pixel = [&](int x, int y) {
+    return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(png) + y * cairo_image_surface_get_stride(png))[x] &
+           0xFFFFFF;
+  };
+  EXPECT_EQ(pixel(100, 100), 0xFF0000u);
+  uint32_t blended = pixel(5, 5);
+  EXPECT_NEAR(int(blended >> 16), 127, 2);
+  EXPECT_NEAR(int(blended & 0xff), 127, 2);
+  cairo_surface_destroy(png);
+  std::filesystem::remove(path);
+
+  // A wake-up cuts a wait short and shows no input.
+  w.wake();
+  w.waitUntil(w.now() + 600);
+  std::vector<InputEvent> input;
+  w.pollInput(input);
+  for (const auto& e : input) EXPECT_NE(e.type, Type::Quit);
+}
+
+}  // namespace
