@@ -1,11 +1,14 @@
 #include "app/Env.h"
 
+#include "nme/system/Capabilities.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
 #include "db/Connection.h"
+#include "nme/system/Capabilities.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
@@ -33,16 +36,9 @@ int Env::VISIBLE_BITMAPS = 3;
 
 namespace {
 
-constexpr double DEFAULT_DPI = 72;
-
-std::atomic<double>& screenDpi() {
-  static std::atomic<double> dpi = [] {
-    if (auto text = sys::Sys::getEnv("QN_SCREEN_DPI")) {
-      double value = rt::NumberText::parseFloat(*text);
-      if (std::isfinite(value) && value > 0) return value;
-    }
-    return DEFAULT_DPI;
-  }();
+// Zero: no override, the platform's screen resolution applies.
+std::atomic<double>& dpiOverride() {
+  static std::atomic<double> dpi{0};
   return dpi;
 }
 
@@ -110,9 +106,12 @@ std::string Env::uSubstr(std::string_view text, int pos, std::optional<int> coun
   return rt::Utf8::sub(text, pos, count.value_or(INT32_MAX));
 }
 
-double Env::getScreenDpi() { return screenDpi().load(); }
+double Env::getScreenDpi() {
+  double dpi = dpiOverride().load();
+  return dpi > 0 ? dpi : nme::system::Capabilities::get_screenDPI();
+}
 
-void Env::setScreenDpi(double dpi) { screenDpi().store(dpi); }
+void Env::setScreenDpi(double dpi) { dpiOverride().store(dpi); }
 
 double Env::mmToPixels(double mm) { return mm / 25.4 * (getScreenDpi() * SCALE); }
 

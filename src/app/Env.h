@@ -66,8 +66,8 @@ class Env {
 
   static double mmToPixels(double mm);
   static double pixelsToMm(double pixels);
-  // The screen resolution the sizes use: 72 unless QN_SCREEN_DPI or the
-  // platform sets another.
+  // The screen resolution the sizes use: the platform's (QN_SCREEN_DPI, the
+  // display's, or 72), unless setScreenDpi gave a positive value.
   static double getScreenDpi();
   static void setScreenDpi(double dpi);
 

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "nme/display/BitmapData.h"
+#include "nme/text/Font.h"
 #include "rt/Bind.h"
 #include "sys/Sys.h"
 #include "sys/io/File.h"
@@ -16,8 +17,9 @@ namespace {
 std::mutex rootMutex;
 std::optional<std::string> rootOverride;
 
-std::mutex bitmapMutex;
+std::mutex cacheMutex;
 std::map<std::string, std::shared_ptr<display::BitmapData>> bitmapCache;
+std::map<std::string, std::shared_ptr<text::Font>> fontCache;
 
 bool inManifest(const std::string& id) {
   auto m = Assets::manifest();
@@ -93,16 +95,25 @@ utils::ByteArrayPtr Assets::getBytes(const std::string& id) {
 
 std::shared_ptr<display::BitmapData> Assets::getBitmapData(const std::string& id, bool useCache) {
   if (useCache) {
-    std::lock_guard lock(bitmapMutex);
+    std::lock_guard lock(cacheMutex);
     if (auto it = bitmapCache.find(id); it != bitmapCache.end()) return it->second;
   }
   auto bytes = getBytes(id);
   auto bitmap = bytes ? display::BitmapData::loadFromBytes(bytes) : nullptr;
   if (bitmap && useCache) {
-    std::lock_guard lock(bitmapMutex);
+    std::lock_guard lock(cacheMutex);
     bitmapCache.emplace(id, bitmap);
   }
   return bitmap;
+}
+
+std::shared_ptr<text::Font> Assets::getFont(const std::string& id) {
+  auto path = getPath(id);
+  if (!path) return nullptr;
+  std::lock_guard lock(cacheMutex);
+  auto& font = fontCache[id];
+  if (!font) font = text::Font::registerFontFile(*path);
+  return font;
 }
 
 QN_REGISTER_CLASS(Assets, "nme.Assets", rt::Object) {
@@ -112,6 +123,7 @@ QN_REGISTER_CLASS(Assets, "nme.Assets", rt::Object) {
   c.staticMethod("getPath", &Assets::getPath);
   c.staticMethod("getText", &Assets::getText);
   c.staticMethod("getBytes", &Assets::getBytes);
+  c.staticMethod("getFont", &Assets::getFont);
   c.staticFn("getBitmapData", 2, [](rt::DynamicArgs a) {
     return rt::Dynamic(Assets::getBitmapData(rt::argAt<std::string>(a, 0),
                                              a.size() < 2 || a[1].isNull() || a[1].asBool()));

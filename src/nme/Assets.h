@@ -10,6 +10,9 @@
 namespace nme::display {
 class BitmapData;
 }
+namespace nme::text {
+class Font;
+}
 
 namespace rt {
 class ClassInfo;
@@ -43,6 +46,10 @@ class Assets {
   // The decoded image; null for an unknown id or a file that is no image.
   // With useCache, later calls give the same object.
   static std::shared_ptr<display::BitmapData> getBitmapData(const std::string& id, bool useCache = true);
+  // Registers the font file once and gives the font, whose fontName is the
+  // name text formats use; null for an unknown id. A file that is no font
+  // raises the text layer's error.
+  static std::shared_ptr<text::Font> getFont(const std::string& id);
 
   // The directory the ids are relative to: the executable's by default;
   // tests point it at the source tree.

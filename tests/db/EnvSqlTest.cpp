@@ -18,22 +18,13 @@ using rt::Dynamic;
 namespace {
 
 // Records every statement; forwards it to a real connection when given one.
-class Recorder : public db::Connection {
+class Recorder : public dbtest::TestConnection {
  public:
   explicit Recorder(std::shared_ptr<db::SqliteConnection> inner = nullptr) : inner_(std::move(inner)) {}
   std::shared_ptr<db::ResultSet> request(const std::string& sql, const Dynamic& params) override {
     sent.push_back(sql);
     return inner_ ? inner_->request(sql, params) : nullptr;
   }
-  void close() override {}
-  std::string escape(const std::string& s) override { return s; }
-  std::string quote(const std::string& s) override { return s; }
-  void addValue(std::string&, const Dynamic&) override {}
-  int lastInsertId() override { return 0; }
-  std::string dbName() override { return "Recorder"; }
-  void startTransaction() override {}
-  void commit() override {}
-  void rollback() override {}
 
   std::vector<std::string> sent;
 

@@ -243,22 +243,13 @@ TEST_F(SqliteConnectionTest, ASubclassExtendsClose) {
 
 // A connection whose request runs another listed-in-place request before
 // its own, as a wrapper adding bookkeeping might.
-class Nesting : public db::Connection {
+class Nesting : public dbtest::TestConnection {
  public:
   explicit Nesting(std::shared_ptr<SqliteConnection> inner) : inner_(std::move(inner)) {}
   std::shared_ptr<db::ResultSet> request(const std::string& sql, const Dynamic& params) override {
     inner_->request("INSERT INTO log VALUES (?, ?)", {"before", sql});
     return inner_->request(sql, params);
   }
-  void close() override {}
-  std::string escape(const std::string& s) override { return s; }
-  std::string quote(const std::string& s) override { return s; }
-  void addValue(std::string&, const Dynamic&) override {}
-  int lastInsertId() override { return 0; }
-  std::string dbName() override { return ""; }
-  void startTransaction() override {}
-  void commit() override {}
-  void rollback() override {}
 
  private:
   std::shared_ptr<SqliteConnection> inner_;

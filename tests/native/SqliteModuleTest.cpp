@@ -149,7 +149,7 @@ TEST_F(SqliteModule, ErrorsAreSqliteMessagesAndOneStatementRunsPerRequest) {
   run("INSERT INTO t VALUES (1)");
   EXPECT_EQ(errorOf([&] { run("INSERT INTO t VALUES (1)"); }), "UNIQUE constraint failed: t.id");
   EXPECT_EQ(errorOf([&] { run("INSERT INTO t VALUES (2); DROP TABLE t"); }),
-            "More than one statement in one request:  DROP TABLE t");
+            "More than one statement in one request: DROP TABLE t");
   EXPECT_EQ(one("SELECT count(*) AS n FROM t").get("n").asInt(), 1) << "the refused text ran nothing";
   EXPECT_NO_THROW(run("INSERT INTO t VALUES (3);  -- done\n"));
   EXPECT_EQ(call(sq::resultGetNFields, {run("  -- only a comment")}).asInt(), 0);

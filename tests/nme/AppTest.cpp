@@ -21,6 +21,7 @@
 #include "rt/Record.h"
 #include "rt/Reflect.h"
 #include "rt/Trace.h"
+#include "nme/AppEnvVar.h"
 #include "support/TestUtil.h"
 #include "sys/Sys.h"
 
@@ -36,18 +37,7 @@ using nme::system::Capabilities;
 
 namespace {
 
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
-  }
-  ~EnvVar() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using qntest::EnvVar;
 
 TEST(AppTest, WindowRequestOpensTheStageThenCallsReadyOnce) {
   std::optional<WindowRequest> asked;

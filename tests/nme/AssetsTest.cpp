@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "nme/display/BitmapData.h"
+#include "nme/text/Font.h"
 #include "rt/ClassInfo.h"
 #include "rt/Reflect.h"
 
@@ -54,6 +55,12 @@ TEST_F(AssetsTest, ManifestListsTheAssetsFolderAndEveryEntryReads) {
       EXPECT_EQ(nme::Assets::getBitmapData(id), bitmap) << "cached";
       EXPECT_NE(nme::Assets::getBitmapData(id, false), bitmap);
     }
+    if (nme::Assets::getType(id) == nme::Assets::FONT) {
+      auto font = nme::Assets::getFont(id);
+      ASSERT_NE(font, nullptr);
+      EXPECT_FALSE(font->fontName.empty());
+      EXPECT_EQ(nme::Assets::getFont(id), font);
+    }
   }
 }
 
@@ -65,6 +72,7 @@ TEST_F(AssetsTest, UnknownIdsGiveNull) {
     EXPECT_EQ(nme::Assets::getBytes(id), nullptr);
     EXPECT_EQ(nme::Assets::getType(id), std::nullopt);
     EXPECT_EQ(nme::Assets::getBitmapData(id), nullptr);
+    EXPECT_EQ(nme::Assets::getFont(id), nullptr);
   }
   const rt::ClassInfo* cls = rt::Type::resolveClass("nme.Assets");
   ASSERT_NE(cls, nullptr);

@@ -9,36 +9,14 @@
 
 #include "rt/ClassInfo.h"
 #include "rt/Reflect.h"
+#include "nme/AppEnvVar.h"
 #include "support/TestUtil.h"
 
 namespace fs = std::filesystem;
 using nme::filesystem::File;
+using qntest::EnvVar;
 
 namespace {
-
-// Sets environment variables for one test and puts them back afterwards.
-class EnvScope {
- public:
-  void set(const char* name, const std::optional<std::string>& value) {
-    const char* old = std::getenv(name);
-    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  ~EnvScope() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second)
-        ::setenv(it->first.c_str(), it->second->c_str(), 1);
-      else
-        ::unsetenv(it->first.c_str());
-    }
-  }
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 class FileTest : public ::testing::Test {
  protected:
@@ -52,9 +30,8 @@ class FileTest : public ::testing::Test {
 };
 
 TEST_F(FileTest, DirectoriesHonourTheOverridesAndAreCreated) {
-  EnvScope env;
-  env.set("QN_STORAGE_DIR", (base / "store/").string());
-  env.set("QN_DOCUMENTS_DIR", (base / "docs").string());
+  EnvVar storage("QN_STORAGE_DIR", (base / "store/").string());
+  EnvVar documents("QN_DOCUMENTS_DIR", (base / "docs").string());
   EXPECT_EQ(File::get_applicationStorageDirectory()->get_nativePath(), (base / "store").string());
   EXPECT_EQ(File::get_documentsDirectory()->get_nativePath(), (base / "docs").string());
   EXPECT_TRUE(fs::is_directory(base / "store"));
@@ -63,29 +40,26 @@ TEST_F(FileTest, DirectoriesHonourTheOverridesAndAreCreated) {
   // Lua reads them by name.
   const rt::ClassInfo* cls = rt::Type::resolveClass("nme.filesystem.File");
   ASSERT_NE(cls, nullptr);
-  rt::Dynamic storage = rt::Reflect::field(cls->value(), "applicationStorageDirectory");
-  EXPECT_EQ(rt::Reflect::field(storage, "nativePath").asString(), (base / "store").string());
+  rt::Dynamic dir = rt::Reflect::field(cls->value(), "applicationStorageDirectory");
+  EXPECT_EQ(rt::Reflect::field(dir, "nativePath").asString(), (base / "store").string());
 }
 
 TEST_F(FileTest, DirectoriesFallBackToTheDesktopRules) {
-  EnvScope env;
-  env.set("QN_STORAGE_DIR", std::nullopt);
-  env.set("QN_DOCUMENTS_DIR", std::nullopt);
-  env.set("HOME", base.string());
-  env.set("XDG_CONFIG_HOME", std::nullopt);
-  env.set("XDG_DOCUMENTS_DIR", std::nullopt);
+  EnvVar storage("QN_STORAGE_DIR", std::nullopt), documents("QN_DOCUMENTS_DIR", std::nullopt);
+  EnvVar home("HOME", base.string());
+  EnvVar config("XDG_CONFIG_HOME", std::nullopt), xdgDocuments("XDG_DOCUMENTS_DIR", std::nullopt);
   EXPECT_EQ(File::get_applicationStorageDirectory()->get_nativePath(), (base / ".config/quarnel").string());
   EXPECT_EQ(File::get_documentsDirectory()->get_nativePath(), (base / "Documents").string());
   EXPECT_TRUE(fs::is_directory(base / "Documents"));
 
-  env.set("XDG_CONFIG_HOME", (base / "cfg").string());
-  env.set("XDG_DOCUMENTS_DIR", (base / "Dokumente").string());
+  config.set((base / "cfg").string());
+  xdgDocuments.set((base / "Dokumente").string());
   EXPECT_EQ(File::get_applicationStorageDirectory()->get_nativePath(), (base / "cfg/quarnel").string());
   EXPECT_EQ(File::get_documentsDirectory()->get_nativePath(), (base / "Dokumente").string());
 
   // Relative values are not paths the rules accept.
-  env.set("XDG_CONFIG_HOME", "relative/cfg");
-  env.set("QN_DOCUMENTS_DIR", "relative/docs");
+  config.set("relative/cfg");
+  documents.set("relative/docs");
   EXPECT_EQ(File::get_applicationStorageDirectory()->get_nativePath(), (base / ".config/quarnel").string());
   EXPECT_EQ(File::get_documentsDirectory()->get_nativePath(), (base / "Dokumente").string());
 }

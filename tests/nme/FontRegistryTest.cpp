@@ -52,6 +52,8 @@ TEST(FontRegistry, DeviceNamesAreTheDejaVuFamilies) {
       {"_sans", true, false, "DejaVu Sans", "Bold"},
       {"_typewriter", false, true, "DejaVu Sans Mono", "Oblique"},
       {"DejaVu Serif", true, true, "DejaVu Serif", "Bold Italic"},
+      {"serif", false, false, "DejaVu Serif", "Book"},  // generic names as fontconfig resolves them
+      {"monospace", true, false, "DejaVu Sans Mono", "Bold"},
   };
   for (const Case& c : cases) {
     auto f = r.font(c.name, c.bold, c.italic, 12);

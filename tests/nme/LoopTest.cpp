@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "nme/AppEnvVar.h"
 #include "nme/Lib.h"
 #include "nme/app/Application.h"
 #include "nme/backend/window/headless/Headless.h"
@@ -24,6 +25,7 @@ using nme::Lib;
 using nme::app::Application;
 using nme::backend::Headless;
 using nme::events::Event;
+using qntest::EnvVar;
 
 namespace {
 
@@ -110,10 +112,10 @@ TEST(LoopTest, RenderHooksRunAfterEnterFrameAndBeforeThe2DPass) {
 TEST(LoopTest, ScreenshotIsWrittenAfterTheRequestedFrame) {
   fs::path shot = fs::temp_directory_path() / ("qn-shot-" + std::to_string(::getpid()) + ".png");
   fs::remove(shot);
-  ::setenv("QN_SCREENSHOT", (shot.string() + ":3").c_str(), 1);
   {
+    EnvVar variable("QN_SCREENSHOT", shot.string() + ":3");
     Headless app(64, 48, FPS);
-    ::unsetenv("QN_SCREENSHOT");
+    variable.set(std::nullopt);
     app.stepFrames(2);
     EXPECT_FALSE(fs::exists(shot));
     app.stepFrames(1);
@@ -123,9 +125,9 @@ TEST(LoopTest, ScreenshotIsWrittenAfterTheRequestedFrame) {
   fs::remove(shot);
   for (const char* bad : {"no-frame", "x.png:0", "x.png:two", ":4"}) {
     SCOPED_TRACE(bad);
-    ::setenv("QN_SCREENSHOT", bad, 1);
+    EnvVar variable("QN_SCREENSHOT", bad);
     Headless app(64, 48, FPS);  // a bad value is reported and ignored
-    ::unsetenv("QN_SCREENSHOT");
+    variable.set(std::nullopt);
     app.stepFrames(5);
     EXPECT_FALSE(fs::exists("x.png"));
   }

@@ -9,6 +9,7 @@
 
 #include "nme/backend/window/sdl/SdlEventMapper.h"
 #include "nme/backend/window/sdl/SdlWindow.h"
+#include "nme/AppEnvVar.h"
 #include "support/TestUtil.h"
 
 using nme::backend::InputEvent;
@@ -17,6 +18,8 @@ using nme::backend::SdlWindow;
 using Type = InputEvent::Type;
 
 namespace {
+
+using qntest::EnvVar;
 
 SDL_Event keyEvent(Uint32 type, SDL_Keycode key, Uint16 mod) {
   SDL_Event e{};
@@ -195,19 +198,6 @@ TEST(SdlWindowTest, PlatformFlagsBecomeWindowFlags) {
             Uint32(SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP));
   EXPECT_EQ(SdlWindow::sdlFlags(0), 0u);
 }
-
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
-  }
-  ~EnvVar() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(SdlWindowTest, NoDisplayIsAClearErrorAtOpening) {
   EnvVar display("DISPLAY", std::nullopt), wayland("WAYLAND_DISPLAY", std::nullopt);

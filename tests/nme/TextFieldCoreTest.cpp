@@ -1,10 +1,13 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "nme/backend/text/FontRegistry.h"
 #include "nme/backend/text/Html.h"
 #include "nme/backend/text/TextFieldCore.h"
+#include "nme/backend/text/TextPainter.h"
 
 using namespace nme::backend::text;
 
@@ -375,4 +378,79 @@ TEST(TextFieldCore, HtmlTextGivesFormatsAndBreaks) {
   EXPECT_EQ(u.f.getTextFormat(3, 4).bold, true);
   EXPECT_EQ(u.f.getTextFormat(2, 3).bold, false);
   EXPECT_EQ(u.f.getTextFormat(0, 4).font, "_typewriter");
+}
+
+// Random edits, keys, formats and sizes on awkward text never break the
+// field's invariants (and never crash).
+TEST(TextFieldCore, SurvivesRandomUse) {
+  std::mt19937 rng(11);
+  const char* pieces[] = {"a", "\n", "\xFF\xFE", "\xE4\xB8\xAD", "\t", "word ", "\r\n", "\xCC\x81", "", "  ",
+                          "\xF0\x9F\x98\x80", "<b>x</b>"};
+  const int keys[] = {BACKSPACE, ENTER, PAGE_DOWN, 33, END, HOME, LEFT, UP, RIGHT, DOWN, DELETE, 'A', 'C', 'V', 'X'};
+  Field t("start");
+  t.f.setWordWrap(true);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 160, 120);
+  cairo_t* cr = cairo_create(surface);
+  for (int step = 0; step < 2000; ++step) {
+    int len = t.f.length();
+    switch (rng() % 9) {
+      case 0:
+        t.f.textInput(pieces[rng() % std::size(pieces)]);
+        break;
+      case 1:
+        t.key(keys[rng() % std::size(keys)], rng() % 2, rng() % 3 == 0);
+        break;
+      case 2:
+        t.f.replaceText(static_cast<int>(rng() % (len + 3)) - 1, static_cast<int>(rng() % (len + 3)) - 1,
+                        pieces[rng() % std::size(pieces)]);
+        break;
+      case 3: {
+        TextFormatData d;
+        d.size = static_cast<double>(rng() % 40);
+        d.bold = rng() % 2 == 0;
+        d.align = rng() % 2 ? "center" : "justify";
+        d.letterSpacing = static_cast<double>(rng() % 5) - 2;
+        t.f.setTextFormat(d, static_cast<int>(rng() % (len + 2)) - 1, static_cast<int>(rng() % (len + 2)) - 1);
+        break;
+      }
+      case 4:
+        t.f.setWidth(static_cast<double>(rng() % 120));
+        t.f.setHeight(static_cast<double>(rng() % 80));
+        break;
+      case 5:
+        t.f.mouseDown(static_cast<double>(rng() % 150) - 20, static_cast<double>(rng() % 150) - 20, rng() % 2,
+                      1 + static_cast<int>(rng() % 3));
+        t.f.mouseMove(static_cast<double>(rng() % 150), static_cast<double>(rng() % 150));
+        t.f.mouseUp();
+        break;
+      case 6:
+        t.f.setSelection(static_cast<int>(rng() % (len + 5)) - 2, static_cast<int>(rng() % (len + 5)) - 2);
+        break;
+      case 7:
+        t.f.setScrollV(static_cast<int>(rng() % 50) - 5);
+        t.f.wheel(static_cast<int>(rng() % 7) - 3);
+        break;
+      default:
+        if (rng() % 20 == 0) t.f.setHtmlText("<p align='right'>" + t.f.text() + "</p>");
+        break;
+    }
+    len = t.f.length();
+    ASSERT_GE(t.f.selectionBeginIndex(), 0);
+    ASSERT_LE(t.f.selectionEndIndex(), len);
+    ASSERT_GE(t.f.scrollV(), 1);
+    ASSERT_LE(t.f.scrollV(), t.f.maxScrollV());
+    ASSERT_LE(t.f.maxScrollV(), t.f.numLines());
+    int lines = t.f.numLines();
+    ASSERT_EQ(t.f.getLineOffset(0), 0);
+    int total = 0;
+    for (int i = 0; i < lines; ++i) total += t.f.getLineLength(i);
+    ASSERT_EQ(total, len);
+    ASSERT_EQ(t.f.getLineIndexOfChar(len), lines - 1);
+    if (step % 10 == 0) {
+      t.f.setFocused(rng() % 2 == 0);
+      paintTextField(cr, t.f);
+    }
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
 }

@@ -1,7 +1,5 @@
 #include "native/sqlite3/SqliteModule.h"
 
-#include "native/Registry.h"
-
 #include <sqlite3.h>
 
 #include <cctype>
@@ -14,6 +12,7 @@
 #include <string_view>
 #include <typeinfo>
 
+#include "native/Registry.h"
 #include "rt/Array.h"
 #include "rt/Bytes.h"
 #include "rt/ClassInfo.h"
@@ -81,8 +80,11 @@ class Database final : public rt::Object {
       fail(lastError());
     }
     auto s = std::make_unique<Statement>(stmt, sql);
-    if (tail && !onlyCommentsFollow(tail, sql.data() + sql.size()))
-      fail("More than one statement in one request: " + std::string(tail, sql.data() + sql.size()));
+    const char* end = sql.data() + sql.size();
+    if (tail && !onlyCommentsFollow(tail, end)) {
+      while (tail < end && std::isspace(static_cast<unsigned char>(*tail))) ++tail;
+      fail("More than one statement in one request: " + std::string(tail, end));
+    }
     return s;
   }
 

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "nme/display3D/Context3D.h"
 #include "nme/events/ErrorEvent.h"
 #include "nme/events/ReflectHelpers.h"
 
@@ -44,8 +45,24 @@ void Stage3D::requestContext3D(const std::string& mode, const std::string&) {
     dispatchEvent(std::make_shared<events::ErrorEvent>(events::ErrorEvent::ERROR, false, false, failure));
     return;
   }
+  restorePending_ = false;
   context3D_ = std::move(ctx);
   dispatchEvent(std::make_shared<events::Event>(events::Event::CONTEXT3D_CREATE));
+}
+
+std::shared_ptr<display3D::Context3D> Stage3D::nmeContext3D() const {
+  return std::dynamic_pointer_cast<display3D::Context3D>(context3D_);
+}
+
+void Stage3D::nmeLoseContext() {
+  auto ctx = nmeContext3D();
+  if (!ctx) return;
+  ctx->dispose();
+  restorePending_ = true;
+}
+
+void Stage3D::nmeRestoreContext() {
+  if (restorePending_) requestContext3D();
 }
 
 QN_REGISTER_CLASS(Stage3D, "nme.display.Stage3D", events::EventDispatcher) {

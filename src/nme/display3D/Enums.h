@@ -2,7 +2,10 @@
 
 // The GPU context's enumerations. Compare modes, faces, blend factors and
 // clear masks are numbers (blend factors and masks are the OpenGL values);
-// the others are enums.
+// the others are enums, which also convert from their names in any case
+// ("vertex", "float3", "bgra").
+
+#include "nme/display/Enums.h"
 
 namespace nme::display3D {
 
@@ -57,3 +60,10 @@ struct Context3DProfile {
 };
 
 }  // namespace nme::display3D
+
+QN_NME_ENUM(nme::display3D, Context3DProgramType, nme::display3D::Context3DProgramType::VERTEX)
+QN_NME_ENUM(nme::display3D, Context3DVertexBufferFormat, nme::display3D::Context3DVertexBufferFormat::FLOAT_4)
+QN_NME_ENUM(nme::display3D, Context3DTextureFormat, nme::display3D::Context3DTextureFormat::BGRA)
+QN_NME_ENUM(nme::display3D, Context3DMipFilter, nme::display3D::Context3DMipFilter::MIPNONE)
+QN_NME_ENUM(nme::display3D, Context3DTextureFilter, nme::display3D::Context3DTextureFilter::NEAREST)
+QN_NME_ENUM(nme::display3D, Context3DWrapMode, nme::display3D::Context3DWrapMode::CLAMP)

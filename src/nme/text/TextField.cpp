@@ -5,6 +5,7 @@
 
 #include "nme/backend/render/Renderer.h"
 #include "nme/backend/text/TextPainter.h"
+#include "nme/desktop/Clipboard.h"
 #include "nme/events/Event.h"
 #include "nme/events/KeyboardEvent.h"
 #include "nme/events/MouseEvent.h"
@@ -25,11 +26,6 @@ constexpr double DOUBLE_CLICK_DISTANCE = 4;
 double nowSeconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-std::string& fallbackClipboard() {
-  static std::string text;
-  return text;
 }
 
 }  // namespace
@@ -56,7 +52,6 @@ std::string TextField::set_htmlText(const std::string& v) {
 
 TextFieldType TextField::set_type(TextFieldType v) {
   core_.editable = v == TextFieldType::INPUT;
-  core_.update();
   return v;
 }
 
@@ -294,9 +289,15 @@ void TextField::afterChange() { dispatchEvent(std::make_shared<events::Event>(ev
 
 void TextField::afterScroll() { dispatchEvent(std::make_shared<events::Event>(events::Event::SCROLL, false, false)); }
 
-std::optional<std::string> TextField::readClipboard() { return fallbackClipboard(); }
+std::optional<std::string> TextField::readClipboard() {
+  rt::Dynamic d = desktop::Clipboard::get_generalClipboard()->getData(desktop::ClipboardFormats::TEXT_FORMAT);
+  if (!d.isString()) return std::nullopt;
+  return d.asString();
+}
 
-void TextField::writeClipboard(const std::string& text) { fallbackClipboard() = text; }
+void TextField::writeClipboard(const std::string& text) {
+  desktop::Clipboard::get_generalClipboard()->setData(desktop::ClipboardFormats::TEXT_FORMAT, rt::Dynamic(text));
+}
 
 // ---- display
 

@@ -34,31 +34,47 @@ const char* alignName(Align a) {
   }
 }
 
+namespace {
+// The attributes that belong to whole paragraphs.
+template <class F>
+void paragraphFields(TextFormatData& a, const TextFormatData& b, F f) {
+  f(a.align, b.align);
+  f(a.leftMargin, b.leftMargin);
+  f(a.rightMargin, b.rightMargin);
+  f(a.indent, b.indent);
+  f(a.blockIndent, b.blockIndent);
+  f(a.leading, b.leading);
+}
+}  // namespace
+
 TextFormatData TextFormatData::paragraphPart() const {
   TextFormatData p;
-  p.align = align;
-  p.leftMargin = leftMargin;
-  p.rightMargin = rightMargin;
-  p.indent = indent;
-  p.blockIndent = blockIndent;
-  p.leading = leading;
+  paragraphFields(p, *this, [](auto& mine, const auto& theirs) { mine = theirs; });
   return p;
 }
 
 TextFormatData TextFormatData::characterPart() const {
   TextFormatData c = *this;
-  c.align.reset();
-  c.leftMargin.reset();
-  c.rightMargin.reset();
-  c.indent.reset();
-  c.blockIndent.reset();
-  c.leading.reset();
+  paragraphFields(c, c, [](auto& mine, const auto&) { mine.reset(); });
   return c;
 }
 
 bool TextFormatData::empty() const {
-  return !font && !size && !color && !bold && !italic && !underline && !url && !target && !align && !leftMargin &&
-         !rightMargin && !indent && !blockIndent && !leading && !letterSpacing && !kerning && !strike;
+  bool any = false;
+  forEach(*this, *this, [&](const auto& a, const auto&) { any |= a.has_value(); });
+  return !any;
+}
+
+void TextFormatData::overlay(const TextFormatData& o) {
+  forEach(*this, o, [](auto& a, const auto& b) {
+    if (b) a = b;
+  });
+}
+
+void TextFormatData::keepCommon(const TextFormatData& o) {
+  forEach(*this, o, [](auto& a, const auto& b) {
+    if (a && !(a == b)) a.reset();
+  });
 }
 
 bool CharFormat::sameLayout(const CharFormat& o) const {

@@ -44,6 +44,32 @@ struct TextFormatData {
   TextFormatData paragraphPart() const;
   TextFormatData characterPart() const;
   bool empty() const;
+  // Takes every attribute that `o` sets.
+  void overlay(const TextFormatData& o);
+  // Unsets every attribute whose value differs from `o`'s.
+  void keepCommon(const TextFormatData& o);
+
+  // Calls f(mine, theirs) for each attribute of the two formats.
+  template <class A, class F>
+  static void forEach(A& a, const TextFormatData& b, F f) {
+    f(a.font, b.font);
+    f(a.size, b.size);
+    f(a.color, b.color);
+    f(a.bold, b.bold);
+    f(a.italic, b.italic);
+    f(a.underline, b.underline);
+    f(a.url, b.url);
+    f(a.target, b.target);
+    f(a.align, b.align);
+    f(a.leftMargin, b.leftMargin);
+    f(a.rightMargin, b.rightMargin);
+    f(a.indent, b.indent);
+    f(a.blockIndent, b.blockIndent);
+    f(a.leading, b.leading);
+    f(a.letterSpacing, b.letterSpacing);
+    f(a.kerning, b.kerning);
+    f(a.strike, b.strike);
+  }
 };
 
 // A character's complete format.

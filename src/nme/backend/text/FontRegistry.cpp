@@ -27,6 +27,15 @@ std::string lower(std::string_view s) {
 
 bool sameName(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
 
+// Names that fontconfig resolves to a family of another name.
+bool isGenericFamily(std::string_view name) {
+  static const char* const generic[] = {"sans-serif", "sans", "serif", "monospace", "mono", "system-ui"};
+  std::string s = lower(name);
+  for (const char* g : generic)
+    if (s == g) return true;
+  return false;
+}
+
 bool isRegularStyle(std::string_view style) {
   static const char* const plain[] = {"regular", "book", "normal", "roman", "plain", ""};
   std::string s = lower(style);
@@ -338,7 +347,7 @@ FontRegistry::Resolved FontRegistry::resolveLocked(const std::string& name, bool
     }
   }
   if (!r.face) {
-    if (auto sys = systemFaceLocked(family, bold, italic, true)) r = styled(sys);
+    if (auto sys = systemFaceLocked(family, bold, italic, !isGenericFamily(family))) r = styled(sys);
   }
   if (!r.face) {
     if (!warned_[lower(name)]) {

@@ -162,29 +162,7 @@ std::vector<HtmlSpan> parseHtml(std::string_view html, const CharFormat& base) {
 
   auto fold = [&]() {
     TextFormatData d;
-    auto over = [](auto& to, const auto& from) {
-      if (from) to = from;
-    };
-    for (const Open& o : stack) {
-      const TextFormatData& p = o.patch;
-      over(d.font, p.font);
-      over(d.size, p.size);
-      over(d.color, p.color);
-      over(d.bold, p.bold);
-      over(d.italic, p.italic);
-      over(d.underline, p.underline);
-      over(d.strike, p.strike);
-      over(d.url, p.url);
-      over(d.target, p.target);
-      over(d.align, p.align);
-      over(d.leftMargin, p.leftMargin);
-      over(d.rightMargin, p.rightMargin);
-      over(d.indent, p.indent);
-      over(d.blockIndent, p.blockIndent);
-      over(d.leading, p.leading);
-      over(d.letterSpacing, p.letterSpacing);
-      over(d.kerning, p.kerning);
-    }
+    for (const Open& o : stack) d.overlay(o.patch);
     return d;
   };
   auto emit = [&](std::string_view text) {

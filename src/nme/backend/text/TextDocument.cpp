@@ -352,29 +352,7 @@ TextFormatData TextDocument::commonFormat(int begin, int end) {
     }
   }
   TextFormatData common = formats_[seen.front()].toData();
-  auto keep = [](auto& field, const auto& other) {
-    if (field && !(*field == *other)) field.reset();
-  };
-  for (std::size_t i = 1; i < seen.size(); ++i) {
-    TextFormatData d = formats_[seen[i]].toData();
-    keep(common.font, d.font);
-    keep(common.size, d.size);
-    keep(common.color, d.color);
-    keep(common.bold, d.bold);
-    keep(common.italic, d.italic);
-    keep(common.underline, d.underline);
-    keep(common.url, d.url);
-    keep(common.target, d.target);
-    keep(common.align, d.align);
-    keep(common.leftMargin, d.leftMargin);
-    keep(common.rightMargin, d.rightMargin);
-    keep(common.indent, d.indent);
-    keep(common.blockIndent, d.blockIndent);
-    keep(common.leading, d.leading);
-    keep(common.letterSpacing, d.letterSpacing);
-    keep(common.kerning, d.kerning);
-    keep(common.strike, d.strike);
-  }
+  for (std::size_t i = 1; i < seen.size(); ++i) common.keepCommon(formats_[seen[i]].toData());
   return common;
 }
 

@@ -14,6 +14,7 @@ namespace {
 
 constexpr int KEY_BACKSPACE = 8;
 constexpr int KEY_ENTER = 13;
+constexpr int KEY_NUMPAD_ENTER = 108;
 constexpr int KEY_PAGE_UP = 33;
 constexpr int KEY_PAGE_DOWN = 34;
 constexpr int KEY_END = 35;
@@ -373,11 +374,6 @@ int TextFieldCore::bottomScrollV() {
   return std::max(last, scrollV_ - 1) + 1;
 }
 
-double TextFieldCore::scrollTop() {
-  update();
-  return layout_.lineTop(scrollV_ - 1);
-}
-
 void TextFieldCore::scrollToCaret() {
   update();
   int line = layout_.lineOfChar(caret_);
@@ -674,6 +670,7 @@ bool TextFieldCore::keyDown(const KeyInput& key) {
         remove(caret_, caret_ + 1);
       return true;
     case KEY_ENTER:
+    case KEY_NUMPAD_ENTER:
       if (multiline) insertTyped(filterInput("\n"));
       return true;
     default:

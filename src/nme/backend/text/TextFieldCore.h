@@ -70,7 +70,6 @@ class TextFieldCore {
   void replaceText(int begin, int end, std::string_view text);
   void replaceSelectedText(std::string_view text);
   int length() { return doc_.length(); }
-  std::string substring(int begin, int end) { return doc_.substring(begin, end); }
 
   // Formats. A begin of -1 means the whole text; an end of -1 the one
   // character at begin.
@@ -167,8 +166,6 @@ class TextFieldCore {
     update();
     return layout_;
   }
-  // First line (0-based) and its top in text coordinates, as drawn.
-  double scrollTop();
   // Whether anything drawn changed since the last call.
   bool takeRepaint();
 

@@ -1,0 +1,34 @@
+// The main loop's own cost per frame on the headless window: enterFrame,
+// the 2D pass of an empty stage, and the compositing into the window image.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "nme/backend/window/headless/Headless.h"
+#include "nme/utils/Timer.h"
+
+namespace {
+
+void BM_EmptyFrame(benchmark::State& state) {
+  nme::backend::Headless app(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 60);
+  for (auto _ : state) app.stepFrames(1);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EmptyFrame)->Args({800, 600})->Args({1920, 1080});
+
+// A frame with many running timers, each ticking once per frame.
+void BM_FrameWithTimers(benchmark::State& state) {
+  nme::backend::Headless app(800, 600, 60);
+  std::vector<std::shared_ptr<nme::utils::Timer>> timers;
+  for (int i = 0; i < state.range(0); ++i) {
+    timers.push_back(std::make_shared<nme::utils::Timer>(1000.0 / 60));
+    timers.back()->start();
+  }
+  for (auto _ : state) app.stepFrames(1);
+  for (auto& t : timers) t->stop();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FrameWithTimers)->Arg(10)->Arg(1000);
+
+}  // namespace

@@ -1,0 +1,239 @@
+// The Stage3D-style context as the 3D engine and Lua scripts reach it: by
+// name through reflection, with the platform's bitmaps, events and stage.
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include "nme/backend/gl/Compositor.h"
+#include "nme/backend/gl/Device.h"
+#include "nme/display/BitmapData.h"
+#include "nme/display/Stage.h"
+#include "nme/display3D/Context3D.h"
+#include "nme/display3D/shaders/AGLSLShaderUtils.h"
+#include "nme/events/Event.h"
+#include "rt/Array.h"
+#include "rt/ClassInfo.h"
+#include "rt/Function.h"
+#include "rt/Reflect.h"
+#include "support/TestUtil.h"
+
+namespace {
+
+using namespace nme;
+using rt::Dynamic;
+using display3D::Context3DProgramType;
+
+Dynamic numbers(std::vector<double> v) {
+  std::vector<Dynamic> items(v.begin(), v.end());
+  return rt::makeArray(std::move(items));
+}
+
+Dynamic call(const Dynamic& o, const char* method, std::vector<Dynamic> args = {}) {
+  return rt::Reflect::callMethod(o, rt::Reflect::field(o, method), args);
+}
+
+Dynamic enumValue(const char* e, const char* ctor) { return rt::EnumInfo::byName(e)->createByName(ctor); }
+
+class Context3DTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!backend::gl::Device::available()) GTEST_SKIP() << "no GLES 3 device";
+    backend::gl::installGpuLayer();
+    stage = std::make_shared<display::Stage>(64, 48);
+    s3d = stage->get_stage3Ds().at(0);
+    s3d->requestContext3D("AUTO");
+    ctx = s3d->nmeContext3D();
+    ASSERT_TRUE(ctx);
+    c = Dynamic(ctx);
+  }
+
+  // A quad over the whole back buffer (x, y, z) and its program, all by name.
+  void makeQuad(const char* fragment) {
+    vb = call(c, "createVertexBuffer", {4, 3});
+    call(vb, "uploadFromVector", {numbers({-1, 1, 0, 1, 1, 0, 1, -1, 0, -1, -1, 0}), 0, 4});
+    ib = call(c, "createIndexBuffer", {6});
+    call(ib, "uploadFromVector", {numbers({0, 1, 2, 0, 2, 3}), 0, 6});
+    Dynamic utils = rt::ClassInfo::byName("nme.display3D.shaders.AGLSLShaderUtils")->value();
+    Dynamic vs = call(utils, "createShader", {enumValue("nme.display3D.Context3DProgramType", "VERTEX"), "m44 op, va0, vc0\n", false});
+    Dynamic fs = call(utils, "createShader", {enumValue("nme.display3D.Context3DProgramType", "FRAGMENT"), fragment, false});
+    program = call(c, "createProgram");
+    call(program, "upload", {vs, fs});
+  }
+  void draw(const std::vector<double>& colour) {
+    call(c, "setProgram", {program});
+    call(c, "setVertexBufferAt", {0, vb, 0, "float3"});
+    call(c, "setProgramConstantsFromMatrix", {"vertex", 0, numbers({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}), true});
+    call(c, "setProgramConstantsFromVector", {enumValue("nme.display3D.Context3DProgramType", "FRAGMENT"), 0, numbers(colour), 1});
+    call(c, "drawTriangles", {ib, 0, -1});
+  }
+
+  // Other tests of this binary expect no GPU layer installed.
+  void TearDown() override { display::Stage3D::setContextFactory(nullptr); }
+
+  std::shared_ptr<display::Stage> stage;
+  display::Stage3DPtr s3d;
+  display3D::Context3DPtr ctx;
+  Dynamic c, vb, ib, program;
+};
+
+TEST_F(Context3DTest, RequestCreatesStoresAndAnnouncesInsideTheCall) {
+  EXPECT_EQ(&ctx->classInfo(), rt::ClassInfo::byName("nme.display3D.Context3D"));
+  EXPECT_TRUE(ctx->classInfo().isSubclassOf(*rt::ClassInfo::byName("nme.events.EventDispatcher")));
+  std::vector<display3D::Context3D*> seen;
+  s3d->addEventListener(events::Event::CONTEXT3D_CREATE, [&](events::Event&) { seen.push_back(s3d->nmeContext3D().get()); });
+  s3d->requestContext3D("SOFTWARE");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], s3d->nmeContext3D().get());
+  EXPECT_NE(seen[0], ctx.get());
+  EXPECT_NE(rt::Reflect::field(c, "driverInfo").asString().find("OpenGL ES"), std::string::npos);
+}
+
+// The GPU picker's read-back: one pixel at the top left of the back buffer,
+// id colours with alpha 0, into an opaque 1 x 1 bitmap.
+TEST_F(Context3DTest, PicksThroughAOnePixelScissorAndBitmapReadBack) {
+  call(c, "configureBackBuffer", {64, 48, 0, true});
+  makeQuad("mov oc, fc0\n");
+  call(c, "setScissorRectangle", {Dynamic(std::make_shared<geom::Rectangle>(0, 0, 1, 1))});
+  call(c, "clear", {0, 0, 0, 1});
+  call(c, "setBlendFactors", {1, 0});
+  call(c, "setDepthTest", {true, 4});
+  draw({0, 1.0 / 255, 7.0 / 255, 0});
+  auto bmd = std::make_shared<display::BitmapData>(1, 1, false, 0);
+  call(c, "drawToBitmapData", {Dynamic(bmd)});
+  EXPECT_EQ(bmd->getPixel(0, 0), 0x000107u);
+  // Outside the scissor nothing was drawn or cleared.
+  call(c, "setScissorRectangle", {Dynamic()});
+  auto whole = std::make_shared<display::BitmapData>(64, 48, true, 0);
+  ctx->drawToBitmapData(whole);
+  EXPECT_EQ(whole->getPixel32(1, 0), 0u);
+  EXPECT_EQ(whole->getPixel32(0, 1), 0u);
+}
+
+TEST_F(Context3DTest, BitmapTexturesAndTranslationMatrices) {
+  ctx->configureBackBuffer(16, 16, 0, false);
+  auto bmd = std::make_shared<display::BitmapData>(2, 2, true, 0);
+  bmd->setPixel32(0, 0, 0xFFFF0000);
+  bmd->setPixel32(1, 0, 0xFF00FF00);
+  bmd->setPixel32(0, 1, 0xFF0000FF);
+  bmd->setPixel32(1, 1, 0x80FFFFFF);
+  Dynamic tex = call(c, "createTexture", {2, 2, enumValue("nme.display3D.Context3DTextureFormat", "BGRA"), false});
+  call(tex, "uploadFromBitmapData", {Dynamic(bmd), 0});
+  vb = call(c, "createVertexBuffer", {4, 5});
+  call(vb, "uploadFromVector", {numbers({-1, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1, -1, 0, 1, 1, -1, -1, 0, 0, 1}), 0, 4});
+  ib = call(c, "createIndexBuffer", {6});
+  call(ib, "uploadFromVector", {numbers({0, 1, 2, 0, 2, 3}), 0, 6});
+  auto vs = display3D::shaders::AGLSLShaderUtils::createShader(Context3DProgramType::VERTEX, "m44 op, va0, vc0\nmov v0, va1");
+  auto fs = display3D::shaders::AGLSLShaderUtils::createShader(Context3DProgramType::FRAGMENT, "tex oc, v0, fs0 <2d,nearest>", true);
+  program = call(c, "createProgram");
+  call(program, "upload", {Dynamic(vs), Dynamic(fs)});
+  call(c, "setProgram", {program});
+  call(c, "setVertexBufferAt", {0, vb, 0, enumValue("nme.display3D.Context3DVertexBufferFormat", "FLOAT_3")});
+  call(c, "setVertexBufferAt", {1, vb, 3, enumValue("nme.display3D.Context3DVertexBufferFormat", "FLOAT_2")});
+  call(c, "setTextureAt", {0, tex});
+  // Column-major, translation in elements 12 to 14: moved right by half the width.
+  Dynamic shift = numbers({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5, 0, 0, 1});
+  call(c, "setProgramConstantsFromMatrix", {"vertex", 0, shift, true});
+  call(c, "clear", {0, 0, 0, 1});
+  call(c, "drawTriangles", {ib});
+  auto out = std::make_shared<display::BitmapData>(16, 16, true, 0);
+  ctx->drawToBitmapData(out);
+  EXPECT_EQ(out->getPixel32(2, 2), 0xFF000000u);  // left of the moved quad: cleared
+  EXPECT_EQ(out->getPixel32(6, 2), 0xFFFF0000u);
+  EXPECT_EQ(out->getPixel32(14, 2), 0xFF00FF00u);
+  EXPECT_EQ(out->getPixel32(6, 13), 0xFF0000FFu);
+  EXPECT_EQ(out->getPixel32(14, 13) >> 24, 0x80u);
+  // Compressed textures take no content and still sample.
+  Dynamic packed = call(c, "createTexture", {2, 2, "compressed", false});
+  call(packed, "uploadCompressedTextureFromByteArray", {Dynamic(), 0});
+  call(c, "setTextureAt", {0, packed});
+  call(c, "drawTriangles", {ib});
+}
+
+TEST_F(Context3DTest, AssemblerBytecodeUploadsAndBadTextNamesTheLine) {
+  Dynamic asmb = Dynamic(rt::ClassInfo::byName("nme.utils.AGALMiniAssembler")->createInstance({}));
+  Dynamic vcode = call(asmb, "assemble", {"vertex", "m44 op, va0, vc0"});
+  Dynamic fcode = call(asmb, "assemble", {enumValue("nme.display3D.Context3DProgramType", "FRAGMENT"), "mov oc, fc0"});
+  EXPECT_TRUE(rt::Reflect::field(asmb, "agalcode") == fcode);
+  EXPECT_EQ(call(vcode, "readUnsignedByte").asInt(), 0xA0);
+  rt::Reflect::setField(vcode, "position", 0);
+  ctx->configureBackBuffer(8, 8, 0, false);
+  makeQuad("mov oc, fc0");
+  call(program, "upload", {vcode, fcode});
+  draw({0, 0.2, 0, 1});
+  auto out = std::make_shared<display::BitmapData>(8, 8, false, 0);
+  ctx->drawToBitmapData(out);
+  EXPECT_EQ(out->getPixel(4, 4), 0x003300u);
+
+  std::string e = qntest::errorOf([&] { call(asmb, "assemble", {"fragment", "tex ft0, v0, fs0 <2d>\nmov oc, ft9 ft1"}); });
+  EXPECT_EQ(e, "AGAL fragment program, line 2 (\"mov oc, ft9 ft1\"): unexpected \"ft1\" after the operands");
+  EXPECT_EQ(rt::Reflect::field(asmb, "error").asString(), e);
+  EXPECT_NE(qntest::errorOf([&] {
+              display3D::shaders::AGLSLShaderUtils::createShader(Context3DProgramType::VERTEX, "mov op, va0\nm44 vt0 va0");
+            }).find("line 2"),
+            std::string::npos);
+}
+
+TEST_F(Context3DTest, RenderMethodsRunEachFrameAndPresentedFramesCompositeAtTheirPlace) {
+  ctx->configureBackBuffer(4, 3, 0, false);
+  int calls = 0;
+  call(c, "setRenderMethod", {rt::makeFunction(
+                                  [&](rt::DynamicArgs) {
+                                    ++calls;
+                                    ctx->clear(1, 0, 0, 0.5);  // alpha is not shown: the layer is opaque
+                                    ctx->present();
+                                    return Dynamic();
+                                  },
+                                  1)});
+  s3d->x = 2;
+  s3d->y = 1;
+  EXPECT_TRUE(backend::gl::gpuLayers(*stage).empty());  // nothing presented yet
+  backend::gl::renderGpuLayers(*stage);
+  EXPECT_EQ(calls, 1);
+  cairo_surface_t* window = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 6);
+  cairo_t* cr = cairo_create(window);
+  cairo_set_source_rgb(cr, 0, 0, 1);  // the stage colour goes under the GPU layer
+  cairo_paint(cr);
+  backend::gl::compositeGpuLayers(*stage, cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(window);
+  auto px = [&](int x, int y) {
+    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(window) + y * cairo_image_surface_get_stride(window))[x];
+  };
+  EXPECT_EQ(px(1, 1), 0xFF0000FFu);
+  EXPECT_EQ(px(2, 1), 0xFFFF0000u);
+  EXPECT_EQ(px(5, 3), 0xFFFF0000u);
+  EXPECT_EQ(px(6, 3), 0xFF0000FFu);
+  EXPECT_EQ(px(5, 4), 0xFF0000FFu);
+  cairo_surface_destroy(window);
+  s3d->visible = false;
+  EXPECT_TRUE(backend::gl::gpuLayers(*stage).empty());
+  call(c, "removeRenderMethod");
+  backend::gl::renderGpuLayers(*stage);
+  EXPECT_EQ(calls, 1);
+}
+
+// As the engine's context proxy sees a lost device: the old context reads
+// "Disposed", its resources are gone, and the next frame announces a new one.
+TEST_F(Context3DTest, LostContextIsDisposedThenReplacedOnTheNextFrame) {
+  Dynamic buffer = call(c, "createVertexBuffer", {3, 3});
+  int announced = 0;
+  s3d->addEventListener(events::Event::CONTEXT3D_CREATE, [&](events::Event&) { ++announced; });
+  s3d->nmeLoseContext();
+  EXPECT_EQ(s3d->nmeContext3D(), ctx);
+  EXPECT_EQ(rt::Reflect::field(c, "driverInfo").asString(), "Disposed");
+  EXPECT_EQ(qntest::errorOf([&] { call(buffer, "uploadFromVector", {numbers({0, 0, 0}), 0, 1}); }),
+            "The vertex buffer has been disposed");
+  EXPECT_EQ(qntest::errorOf([&] { call(c, "clear"); }), "The Context3D has been disposed");
+  call(c, "dispose");  // disposing a lost context again is quiet
+  backend::gl::renderGpuLayers(*stage);
+  EXPECT_EQ(announced, 1);
+  auto fresh = s3d->nmeContext3D();
+  ASSERT_TRUE(fresh);
+  EXPECT_NE(fresh, ctx);
+  EXPECT_NE(fresh->get_driverInfo(), "Disposed");
+  backend::gl::renderGpuLayers(*stage);
+  EXPECT_EQ(announced, 1);
+}
+
+}  // namespace
