@@ -63,7 +63,7 @@ Program3DPtr Context3D::createProgram() { return std::make_shared<Program3D>(*th
 
 void Context3D::setProgram(const Program3DPtr& program) {
   render_->setProgram(program ? &program->nmeProgram() : nullptr);
-  program_ = program;
+  if (program_ != program) program_ = program;
 }
 
 void Context3D::setProgramConstantsFromVector(Context3DProgramType type, int firstRegister, const std::vector<double>& data,
@@ -86,12 +86,14 @@ void Context3D::setProgramConstantsFromMatrix(Context3DProgramType type, int fir
 void Context3D::setVertexBufferAt(int index, const VertexBuffer3DPtr& buffer, int bufferOffset,
                                   Context3DVertexBufferFormat format) {
   render_->setVertexBufferAt(index, buffer ? &buffer->nmeBuffer() : nullptr, bufferOffset, format);
-  vertex_[static_cast<std::size_t>(index)] = buffer;
+  auto& slot = vertex_[static_cast<std::size_t>(index)];
+  if (slot != buffer) slot = buffer;
 }
 
 void Context3D::setTextureAt(int sampler, const textures::TextureBasePtr& texture) {
   render_->setTextureAt(sampler, texture ? &texture->nmeTexture() : nullptr);
-  textures_[static_cast<std::size_t>(sampler)] = texture;
+  auto& slot = textures_[static_cast<std::size_t>(sampler)];
+  if (slot != texture) slot = texture;
 }
 
 void Context3D::setSamplerStateAt(int sampler, Context3DWrapMode wrap, Context3DTextureFilter filter,

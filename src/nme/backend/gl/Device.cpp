@@ -91,13 +91,18 @@ Device& Device::get() {
     auto* d = new Device();  // lives until the process ends; GL objects die with it
     return d;
   }();
-  device->makeCurrent();
   return *device;
+}
+
+Device& Device::current() {
+  Device& d = get();
+  d.makeCurrent();
+  return d;
 }
 
 bool Device::available() {
   try {
-    get();
+    current();
     return true;
   } catch (const rt::Error&) {
     return false;

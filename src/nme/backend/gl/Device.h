@@ -25,9 +25,12 @@ class Device {
  public:
   // Creates the device on first use; throws when no GLES 3 context can be made.
   static Device& get();
+  // The device with its context current on this thread.
+  static Device& current();
   static bool available();
 
-  // Makes the device's context current on this thread (cheap when it is).
+  // Makes the device's context current on this thread. Asking EGL costs about
+  // a tenth of a microsecond, so a draw asks once.
   void makeCurrent();
   GlState& state() { return state_; }
   const Limits& limits() const { return limits_; }

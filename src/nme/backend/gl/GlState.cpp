@@ -7,7 +7,11 @@ GlCallLog& glCallLog() {
   return log;
 }
 
-void GlState::reset() { *this = GlState(); }
+void GlState::reset() {
+  std::uint64_t g = generation_ + 1;
+  *this = GlState();
+  generation_ = g;
+}
 
 void GlState::bindFramebuffer(std::uint32_t fbo) {
   if (fbo == read_ && fbo == draw_) return;
@@ -188,6 +192,7 @@ void GlState::clearStencil(int s) {
 
 // GL unbinds a deleted object from the current context; the cache follows.
 void GlState::forgetBuffer(std::uint32_t id) {
+  ++generation_;
   if (arrayBuffer_ == id) arrayBuffer_ = 0;
   if (elementBuffer_ == id) elementBuffer_ = 0;
   for (Attrib& a : attribs_)
@@ -195,6 +200,7 @@ void GlState::forgetBuffer(std::uint32_t id) {
 }
 
 void GlState::forgetTexture(std::uint32_t id) {
+  ++generation_;
   for (auto& t : tex2D_)
     if (t == id) t = 0;
   for (auto& t : texCube_)
@@ -202,6 +208,7 @@ void GlState::forgetTexture(std::uint32_t id) {
 }
 
 void GlState::forgetFramebuffer(std::uint32_t id) {
+  ++generation_;
   if (read_ == id) read_ = 0;
   if (draw_ == id) draw_ = 0;
 }
@@ -212,6 +219,7 @@ void GlState::forgetProgram(std::uint32_t id) {
 }
 
 void GlState::forgetSampler(std::uint32_t id) {
+  ++generation_;
   for (auto& s : samplers_)
     if (s == id) s = 0;
 }

@@ -38,7 +38,11 @@ class GlState {
   void bindElementBuffer(std::uint32_t buffer);
   void bindTexture(int unit, std::uint32_t target, std::uint32_t texture);
   // For uploads: binds on a unit the draws do not depend on being unchanged.
-  void bindTextureForUpload(std::uint32_t target, std::uint32_t texture) { bindTexture(MAX_UNITS - 1, target, texture); }
+  // Counts as a change a draw must see: unit 15 is also sampler fs15.
+  void bindTextureForUpload(std::uint32_t target, std::uint32_t texture) {
+    ++generation_;
+    bindTexture(MAX_UNITS - 1, target, texture);
+  }
   void bindSampler(int unit, std::uint32_t sampler);
   void attrib(int index, const Attrib& a);  // a.enabled false disables the array
   void blend(bool enabled, std::uint32_t src, std::uint32_t dst);
@@ -57,6 +61,11 @@ class GlState {
   void forgetSampler(std::uint32_t id);
 
   std::uint32_t framebuffer() const { return draw_; }
+  // Changes whenever the cache forgets something, so users that skip
+  // re-applying state they set earlier know to apply it again.
+  std::uint64_t generation() const { return generation_; }
+  // The render context that drew last.
+  const void* lastUser = nullptr;
   std::uint32_t program() const { return program_; }
 
   // The state a fresh GLES context starts with.
@@ -65,6 +74,7 @@ class GlState {
  private:
   void activeTexture(int unit);
 
+  std::uint64_t generation_ = 1;
   std::uint32_t read_ = 0, draw_ = 0;
   Rect viewport_{-1, -1, -1, -1};
   bool scissorEnabled_ = false;

@@ -56,6 +56,7 @@ void Program::upload(const ShaderPtr& vertex, const ShaderPtr& fragment) {
   inspect(*fragment);
   seen[0] = seen[1] = 0;
   linked_ = true;
+  ++links_;
 }
 
 void Program::inspect(const Shader& fragment) {

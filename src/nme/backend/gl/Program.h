@@ -27,6 +27,7 @@ class Program : public Resource {
   void upload(const ShaderPtr& vertex, const ShaderPtr& fragment);
 
   bool linked() const { return linked_; }
+  std::uint64_t links() const { return links_; }  // counts uploads
   std::uint32_t id() const { return id_; }
   std::uint32_t attributes() const { return attributes_; }
   const std::array<SamplerUse, 16>& samplers() const { return samplers_; }
@@ -43,6 +44,7 @@ class Program : public Resource {
 
   std::uint32_t id_ = 0;
   bool linked_ = false;
+  std::uint64_t links_ = 0;
   std::uint32_t attributes_ = 0;
   std::array<SamplerUse, 16> samplers_{};
   std::vector<int> locations_[2];

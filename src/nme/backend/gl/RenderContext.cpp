@@ -38,7 +38,7 @@ float unit(double v) { return static_cast<float>(v < 0 ? 0 : v > 1 ? 1 : v); }
 }  // namespace
 
 RenderContext::RenderContext() {
-  Device::get();
+  Device::current();
   constants_[0].assign(VERTEX_CONSTANTS * 4, 0.0f);
   constants_[1].assign(FRAGMENT_CONSTANTS * 4, 0.0f);
   stamps_[0].assign(VERTEX_CONSTANTS, 0);
@@ -78,7 +78,12 @@ void RenderContext::checkLive() const {
   if (disposed_) fail("The Context3D has been disposed");
 }
 
-void RenderContext::makeCurrent() const { Device::get(); }
+void RenderContext::makeCurrent() const { Device::current(); }
+
+void RenderContext::touchState() {
+  stateDirty_ = true;
+  Device::get().state().lastUser = this;
+}
 
 void RenderContext::orphan(Resource* r) {
   auto it = std::find(resources_.begin(), resources_.end(), r);
@@ -86,6 +91,7 @@ void RenderContext::orphan(Resource* r) {
 }
 
 void RenderContext::unbind(Resource* r) {
+  stateDirty_ = streamsDirty_ = samplersDirty_ = true;
   if (program_ == r) program_ = nullptr;
   for (auto& v : vertex_)
     if (v.buffer == r) v = VertexBinding();
@@ -139,6 +145,7 @@ void RenderContext::configureBackBuffer(int width, int height, int antiAlias, bo
   freeBuffer(resolve_);
   freeBuffer(front_);
   bbWidth_ = bbHeight_ = 0;
+  touchState();
   if (width == 0) return;
   makeBuffer(back_, width, height, samples, depthAndStencil);
   if (samples) makeBuffer(resolve_, width, height, 0, false);
@@ -207,6 +214,7 @@ void RenderContext::clear(double r, double g, double b, double a, double depth, 
     st.clearStencil(static_cast<int>(stencil & 0xFF));
     bits |= GL_STENCIL_BUFFER_BIT;
   }
+  touchState();
   if (bits) QN_GL(glClear, bits);
   if (enableErrorChecking) checkErrors("clear");
 }
@@ -222,9 +230,11 @@ void RenderContext::present() {
   frontWidth_ = bbWidth_;
   frontHeight_ = bbHeight_;
   ++presents_;
+  touchState();
 }
 
 void RenderContext::readPixels(std::uint32_t fbo, int width, int height, std::uint8_t* out) {
+  touchState();
   Device::get().state().bindFramebuffer(fbo);
   QN_GL(glReadPixels, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
 }
@@ -237,6 +247,7 @@ std::vector<std::uint8_t> RenderContext::readBackBuffer() {
   std::uint32_t fbo = back_.fbo;
   if (bbSamples_) {
     GlState& st = Device::get().state();
+    touchState();
     st.scissor(false, scissorRect_);
     st.bindFramebuffers(back_.fbo, resolve_.fbo);
     QN_GL(glBlitFramebuffer, 0, 0, bbWidth_, bbHeight_, 0, 0, bbWidth_, bbHeight_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -263,6 +274,7 @@ const std::vector<std::uint32_t>& RenderContext::presentedFrame() {
 void RenderContext::setProgram(Program* p) {
   checkLive();
   if (p && p->context() != this) fail("The program belongs to another Context3D");
+  if (p != program_) streamsDirty_ = samplersDirty_ = true;
   program_ = p;
   samplerState_ = {};
 }
@@ -306,6 +318,7 @@ void RenderContext::setVertexBufferAt(int index, Buffer* buffer, int offset, Ver
   checkLive();
   if (index < 0 || index >= ATTRIBUTES) fail("Vertex attribute " + std::to_string(index) + " is not within 0 to 7");
   if (!buffer) {
+    if (vertex_[static_cast<std::size_t>(index)].buffer) streamsDirty_ = true;
     vertex_[static_cast<std::size_t>(index)] = VertexBinding();
     return;
   }
@@ -315,14 +328,22 @@ void RenderContext::setVertexBufferAt(int index, Buffer* buffer, int offset, Ver
   if (offset < 0 || offset + floats > buffer->data32PerVertex())
     fail("Vertex attribute " + std::to_string(index) + " at offset " + std::to_string(offset) +
          " does not fit a vertex of " + std::to_string(buffer->data32PerVertex()) + " values");
-  vertex_[static_cast<std::size_t>(index)] = VertexBinding{buffer, offset, format};
+  VertexBinding& v = vertex_[static_cast<std::size_t>(index)];
+  if (v.buffer != buffer || v.offset != offset || v.format != format) {
+    v = VertexBinding{buffer, offset, format};
+    streamsDirty_ = true;
+  }
 }
 
 void RenderContext::setTextureAt(int sampler, Texture* texture) {
   checkLive();
   if (sampler < 0 || sampler >= SAMPLERS) fail("Sampler " + std::to_string(sampler) + " is not within 0 to 15");
   if (texture && texture->context() != this) fail("The texture belongs to another Context3D or was disposed");
-  textures_[static_cast<std::size_t>(sampler)] = texture;
+  Texture*& slot = textures_[static_cast<std::size_t>(sampler)];
+  if (slot != texture) {
+    slot = texture;
+    samplersDirty_ = true;
+  }
 }
 
 void RenderContext::setSamplerStateAt(int sampler, WrapMode wrap, Filter filter, MipFilter mip) {
@@ -335,6 +356,7 @@ void RenderContext::setDepthTest(bool depthMask, CompareMode mode) {
   checkLive();
   int m = static_cast<int>(mode);
   if (m < 0 || m > 7) fail("Unknown compare mode " + std::to_string(m));
+  if (depthMask != depthMask_ || mode != depthMode_) stateDirty_ = true;
   depthMask_ = depthMask;
   depthMode_ = mode;
 }
@@ -344,6 +366,7 @@ void RenderContext::setBlendFactors(BlendFactor source, BlendFactor destination)
   if (!validBlendFactor(static_cast<int>(source))) fail("Unknown blend factor " + std::to_string(static_cast<int>(source)));
   if (!validBlendFactor(static_cast<int>(destination)))
     fail("Unknown blend factor " + std::to_string(static_cast<int>(destination)));
+  if (source != blendSrc_ || destination != blendDst_) stateDirty_ = true;
   blendSrc_ = source;
   blendDst_ = destination;
 }
@@ -352,18 +375,23 @@ void RenderContext::setCulling(Face face) {
   checkLive();
   int f = static_cast<int>(face);
   if (f < 0 || f > 3) fail("Unknown triangle face " + std::to_string(f));
+  if (face != culling_) stateDirty_ = true;
   culling_ = face;
 }
 
 void RenderContext::setColorMask(bool r, bool g, bool b, bool a) {
   checkLive();
-  colorMask_ = {r, g, b, a};
+  std::array<bool, 4> m{r, g, b, a};
+  if (m != colorMask_) stateDirty_ = true;
+  colorMask_ = m;
 }
 
 void RenderContext::setScissorRectangle(std::optional<Rect> rect) {
   checkLive();
+  Rect r = rect ? Rect{rect->x, rect->y, std::max(0, rect->width), std::max(0, rect->height)} : scissorRect_;
+  if (rect.has_value() != scissor_ || !(r == scissorRect_)) stateDirty_ = true;
   scissor_ = rect.has_value();
-  if (rect) scissorRect_ = Rect{rect->x, rect->y, std::max(0, rect->width), std::max(0, rect->height)};
+  scissorRect_ = r;
 }
 
 void RenderContext::setRenderToTexture(Texture* texture, bool depthAndStencil, int antiAlias, int surface) {
@@ -373,16 +401,20 @@ void RenderContext::setRenderToTexture(Texture* texture, bool depthAndStencil, i
     return;
   }
   if (texture->context() != this) fail("The texture belongs to another Context3D or was disposed");
+  makeCurrent();
   if (surface < 0 || surface >= (texture->cube() ? 6 : 1))
     fail("Surface " + std::to_string(surface) + " does not exist on this texture");
   target_ = texture;
   targetFace_ = surface;
   targetDepth_ = depthAndStencil;
+  stateDirty_ = samplersDirty_ = true;
 }
 
 void RenderContext::setRenderToBackBuffer() {
   checkLive();
+  makeCurrent();
   target_ = nullptr;
+  stateDirty_ = samplersDirty_ = true;
 }
 
 std::uint32_t RenderContext::samplerObject(int wrap, int filter, int mip) {
@@ -405,32 +437,22 @@ std::uint32_t RenderContext::samplerObject(int wrap, int filter, int mip) {
   return s;
 }
 
-void RenderContext::drawTriangles(Buffer& ib, int firstIndex, int numTriangles) {
-  checkLive();
-  makeCurrent();
-  if (ib.context() != this) fail("The index buffer belongs to another Context3D or was disposed");
-  if (!ib.isIndex()) fail("drawTriangles needs an index buffer");
-  if (!program_ || !program_->linked()) fail("drawTriangles needs a program: set an uploaded program first");
-  int count = numTriangles < 0 ? (ib.count() - firstIndex) / 3 : numTriangles;
-  if (firstIndex < 0 || count < 0 || firstIndex + count * 3 > ib.count())
-    fail(std::to_string(count) + " triangles from index " + std::to_string(firstIndex) + " do not fit an index buffer of " +
-         std::to_string(ib.count()));
-  if (count == 0) return;
+void RenderContext::applyRenderState() {
   int width = 0, height = 0;
-  if (!bindTarget(width, height)) return;
+  bindTarget(width, height);
   GlState& st = Device::get().state();
   bool blend = !(blendSrc_ == BlendFactor::ONE && blendDst_ == BlendFactor::ZERO);
   st.blend(blend, static_cast<std::uint32_t>(blendSrc_), static_cast<std::uint32_t>(blendDst_));
   st.depth(target_ ? targetDepth_ : bbDepth_, compareFunc(depthMode_), depthMask_);
   st.cull(culling_ != Face::NONE, cullFace(culling_));
   st.colorMask(colorMask_[0], colorMask_[1], colorMask_[2], colorMask_[3]);
-  Program& p = *program_;
-  st.useProgram(p.id());
-  applyConstants(p, Program::VERTEX);
-  applyConstants(p, Program::FRAGMENT);
+  stateDirty_ = false;
+}
 
+void RenderContext::applyStreams(Program& p) {
+  GlState& st = Device::get().state();
   std::uint32_t used = p.attributes();
-  std::uint32_t maxIndex = ib.maxIndex(firstIndex, count * 3);
+  streamVertices_ = 0xFFFFFFFFu;
   for (int i = 0; i < ATTRIBUTES; ++i) {
     if (!(used & (1u << i))) {
       st.attrib(i, GlState::Attrib());
@@ -439,9 +461,7 @@ void RenderContext::drawTriangles(Buffer& ib, int firstIndex, int numTriangles) 
     const VertexBinding& v = vertex_[static_cast<std::size_t>(i)];
     if (!v.buffer)
       fail("The program reads va" + std::to_string(i) + " but no vertex buffer is set at index " + std::to_string(i));
-    if (maxIndex >= static_cast<std::uint32_t>(v.buffer->count()))
-      fail("Index " + std::to_string(maxIndex) + " is past the " + std::to_string(v.buffer->count()) +
-           " vertices of the buffer at va" + std::to_string(i));
+    streamVertices_ = std::min(streamVertices_, static_cast<std::uint32_t>(v.buffer->count()));
     GlState::Attrib a;
     a.enabled = true;
     a.buffer = v.buffer->id();
@@ -453,6 +473,11 @@ void RenderContext::drawTriangles(Buffer& ib, int firstIndex, int numTriangles) 
     a.offset = v.offset * 4;
     st.attrib(i, a);
   }
+  streamsDirty_ = false;
+}
+
+void RenderContext::applySamplers(Program& p) {
+  GlState& st = Device::get().state();
   const auto& samplers = p.samplers();
   for (int s = 0; s < SAMPLERS; ++s) {
     const Program::SamplerUse& use = samplers[static_cast<std::size_t>(s)];
@@ -469,6 +494,53 @@ void RenderContext::drawTriangles(Buffer& ib, int firstIndex, int numTriangles) 
                              : samplerObject(use.flags.wrap, use.flags.filter, use.flags.mip);
     st.bindSampler(s, so);
   }
+  appliedSamplerState_ = samplerState_;
+  samplersDirty_ = false;
+}
+
+void RenderContext::drawTriangles(Buffer& ib, int firstIndex, int numTriangles) {
+  checkLive();
+  // No EGL check here (it costs more than the rest of a draw): a frame's draws
+  // follow its clear or target switch, which made the context current, and
+  // other GL code on this thread runs between frames.
+  if (ib.context() != this) fail("The index buffer belongs to another Context3D or was disposed");
+  if (!ib.isIndex()) fail("drawTriangles needs an index buffer");
+  if (!program_ || !program_->linked()) fail("drawTriangles needs a program: set an uploaded program first");
+  int count = numTriangles < 0 ? (ib.count() - firstIndex) / 3 : numTriangles;
+  if (firstIndex < 0 || count < 0 || firstIndex + count * 3 > ib.count())
+    fail(std::to_string(count) + " triangles from index " + std::to_string(firstIndex) + " do not fit an index buffer of " +
+         std::to_string(ib.count()));
+  if (count == 0) return;
+  if (!target_ && bbWidth_ == 0) return;  // nothing configured: nothing to draw into
+  GlState& st = Device::get().state();
+  if (st.lastUser != this || st.generation() != seenGeneration_) {
+    stateDirty_ = streamsDirty_ = samplersDirty_ = true;
+    st.lastUser = this;
+    seenGeneration_ = st.generation();
+  }
+  Program& p = *program_;
+  if (p.links() != appliedLinks_) {
+    streamsDirty_ = samplersDirty_ = true;
+    appliedLinks_ = p.links();
+  }
+  if (stateDirty_) applyRenderState();
+  st.useProgram(p.id());
+  applyConstants(p, Program::VERTEX);
+  applyConstants(p, Program::FRAGMENT);
+  if (streamsDirty_) applyStreams(p);
+  std::uint32_t maxIndex = ib.maxIndex(firstIndex, count * 3);
+  if (maxIndex >= streamVertices_) {
+    for (int i = 0; i < ATTRIBUTES; ++i) {
+      const VertexBinding& v = vertex_[static_cast<std::size_t>(i)];
+      if ((p.attributes() & (1u << i)) && maxIndex >= static_cast<std::uint32_t>(v.buffer->count()))
+        fail("Index " + std::to_string(maxIndex) + " is past the " + std::to_string(v.buffer->count()) +
+             " vertices of the buffer at va" + std::to_string(i));
+    }
+  }
+  // The program resets the overrides and the engine sets them again each time: compare, not flag.
+  if (samplersDirty_ || samplerState_ != appliedSamplerState_) applySamplers(p);
+  // The applied groups stay valid only if nothing above made GL forget an object.
+  seenGeneration_ = st.generation();
   st.bindElementBuffer(ib.id());
   QN_GL(glDrawElements, GL_TRIANGLES, count * 3, GL_UNSIGNED_INT,
         reinterpret_cast<const void*>(static_cast<std::intptr_t>(firstIndex) * 4));

@@ -107,12 +107,18 @@ class RenderContext {
     WrapMode wrap = WrapMode::CLAMP;
     Filter filter = Filter::NEAREST;
     MipFilter mip = MipFilter::MIPNONE;
+    bool operator==(const SamplerOverride&) const = default;
   };
   struct BackBuffer {
     std::uint32_t fbo = 0, color = 0, depth = 0;
   };
 
   bool bindTarget(int& width, int& height);
+  // Another context, or this one outside a draw, changed GL state a draw relies on.
+  void touchState();
+  void applyRenderState();
+  void applyStreams(Program& p);
+  void applySamplers(Program& p);
   void applyConstants(Program& p, int stage);
   std::uint32_t samplerObject(int wrap, int filter, int mip);
   std::uint32_t depthBuffer(int width, int height);
@@ -135,6 +141,7 @@ class RenderContext {
   std::array<VertexBinding, ATTRIBUTES> vertex_{};
   std::array<Texture*, SAMPLERS> textures_{};
   std::array<SamplerOverride, SAMPLERS> samplerState_{};
+  std::array<SamplerOverride, SAMPLERS> appliedSamplerState_{};
   bool depthMask_ = true;
   CompareMode depthMode_ = CompareMode::LESS;
   BlendFactor blendSrc_ = BlendFactor::ONE, blendDst_ = BlendFactor::ZERO;
@@ -145,6 +152,13 @@ class RenderContext {
   Texture* target_ = nullptr;
   int targetFace_ = 0;
   bool targetDepth_ = false;
+
+  // What changed since this context's last draw; everything counts as
+  // changed when another context drew or the GL cache forgot an object.
+  bool stateDirty_ = true, streamsDirty_ = true, samplersDirty_ = true;
+  std::uint64_t seenGeneration_ = 0;
+  std::uint64_t appliedLinks_ = 0;
+  std::uint32_t streamVertices_ = 0;  // fewest vertices among the streams the program reads
 
   std::vector<float> constants_[2];
   std::vector<std::uint64_t> stamps_[2];

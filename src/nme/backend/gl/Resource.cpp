@@ -11,8 +11,11 @@ Resource::Resource(RenderContext& ctx, const char* what) : ctx_(&ctx), what_(wha
 }
 
 Resource::~Resource() {
-  // Subclasses release in their own destructor; here only the link goes.
-  if (ctx_) ctx_->orphan(this);
+  // Subclasses release in their own destructor; here only the links go.
+  if (ctx_) {
+    ctx_->unbind(this);
+    ctx_->orphan(this);
+  }
 }
 
 void Resource::dispose() {

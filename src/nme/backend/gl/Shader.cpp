@@ -14,7 +14,7 @@ Shader::Shader(Kind kind, std::string glsl, const agal::ShaderInterface* iface) 
     iface_ = *iface;
     fromAgal_ = true;
   }
-  Device& d = Device::get();
+  Device& d = Device::current();
   GLuint id = QN_GL(glCreateShader, static_cast<GLenum>(kind == Kind::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER));
   const char* src = glsl_.c_str();
   QN_GL(glShaderSource, id, 1, &src, nullptr);
