@@ -1,0 +1,867 @@
+#include "editor/Editor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "app/Env.h"
+#include "app/Quarnel.h"
+#include "editor/Search.h"
+#include "nme/events/ReflectHelpers.h"
+#include "nme/text/Enums.h"
+#include "rt/Bind.h"
+#include "rt/StringTools.h"
+
+namespace editor {
+
+using nme::events::Event;
+using nme::text::TextFormat;
+using nme::text::TextFormatPtr;
+
+const std::string Editor::EDIT_FIELD_NAME = "Editor_TextField";
+
+namespace {
+
+int uLength(const std::string& s) { return app::Env::uLength(s); }
+
+void logError(const std::exception& e, int line) {
+  app::Env::log(rt::Dynamic(std::string("Highlighting error: ") + e.what()),
+                rt::PosInfos{"editor.Editor", "addCommand", line, __FILE__});
+}
+
+std::shared_ptr<EditorRequest> request(int beginIndex, int endIndex, std::optional<std::string> text) {
+  auto r = std::make_shared<EditorRequest>();
+  r->beginIndex = beginIndex;
+  r->endIndex = endIndex;
+  r->commandText = std::move(text);
+  return r;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ construction
+
+Editor::Editor(const std::string& fontName, const std::string& boldFontName, double fontSize, int textColor,
+               double margin) {
+  _default_format = std::make_shared<TextFormat>(fontName, fontSize, textColor, false);
+  _default_format->leftMargin = margin;
+  _default_format->rightMargin = margin;
+  _default_format->underline = false;
+  _search_format = std::make_shared<TextFormat>();
+  _search_format->color = 0xFF0000;
+  _search_format->underline = true;
+
+  startWorker();
+
+  auto panelFormat = std::make_shared<TextFormat>(fontName, fontSize, app::Quarnel::EDITOR_LEFT_TEXT_COLOR);
+  panelFormat->align = std::string(nme::text::TextFormatAlign::RIGHT);
+  panelFormat->leftMargin = 2;
+  panelFormat->rightMargin = 2;
+
+  textField = std::make_shared<nme::text::TextField>();
+  textField->set_name(EDIT_FIELD_NAME);
+  textField->set_width(400);
+  textField->set_height(300);
+  textField->set_border(true);
+  textField->set_borderColor(app::Quarnel::EDITOR_BORDER_COLOR);
+  textField->set_defaultTextFormat(_default_format);
+  textField->set_selectable(true);
+  textField->set_multiline(true);
+  textField->set_type(nme::text::TextFieldType::INPUT);
+  textField->set_wordWrap(true);
+  textField->scrollToLastLine = true;
+  textField->set_background(true);
+  textField->set_backgroundColor(app::Quarnel::EDITOR_RIGHT_BACKGROUND_COLOR);
+
+  textField2 = std::make_shared<nme::text::TextField>();
+  textField2->set_y(textField->get_y());
+  textField2->set_height(textField->get_height());
+  textField2->set_border(true);
+  textField2->set_borderColor(app::Quarnel::EDITOR_BORDER_COLOR);
+  textField2->set_defaultTextFormat(panelFormat);
+  textField2->set_selectable(false);
+  textField2->set_multiline(true);
+  textField2->set_wordWrap(false);
+  textField2->set_mouseWheelEnabled(false);
+  textField2->set_text("9");
+  textField2->set_width(textField2->get_textWidth() + 6);
+  addChild(textField2);
+
+  lineHeight_ = textField2->getLineMetrics(0)->height;
+
+  textField->set_x(textField2->get_width());
+  textField2->set_text("");
+  _width = textField->get_width() + textField2->get_width();
+  _height = textField->get_height();
+
+  addListeners();
+  addChild(textField);
+}
+
+Editor::~Editor() {
+  endWorker();
+  // The listeners hold this editor by address.
+  if (textField) textField->removeAllEvents();
+  if (textField2) textField2->removeAllEvents();
+}
+
+void Editor::addListeners() {
+  textField->addEventListener(nme::events::TextEvent::TEXT_INPUT, [this](nme::events::TextEvent& e) { onTextInput(e); });
+  textField->addEventListener(Event::CHANGE, [this](Event& e) { onTextChange(e); });
+  textField->addEventListener(nme::events::KeyboardEvent::KEY_DOWN,
+                              [this](nme::events::KeyboardEvent& e) { onTextKeyDown(e); });
+  textField->addEventListener(Event::SCROLL, [this](Event& e) { onTextScroll(e); });
+  textField->addEventListener(Event::ENTER_FRAME, [this](Event& e) { onEnterFrame(&e); });
+  textField2->addEventListener(nme::events::MouseEvent::CLICK,
+                               [this](nme::events::MouseEvent& e) { leftPanelClick(e); });
+}
+
+void Editor::startWorker() {
+  // The hooks reach this editor by address: the worker never outlives it
+  // (endWorker, deactivate).
+  EditorWorker::Hooks hooks;
+  hooks.highlight = [this](const std::string& text, int begin, const StopQuery& stop) {
+    return highlightProcess(text, begin, -1, -1, stop, nullptr);
+  };
+  hooks.search = [this](const std::string& pattern, const std::string& text, SearchResult& result,
+                        const StopQuery& stop) { return searchProcess(pattern, text, result, stop); };
+  hooks.passDone = [this](const std::optional<std::string>& pattern) { savedSearchText = pattern; };
+  wCommands = EditorWorker::start(std::move(hooks));
+  workerBusyCounter = 0;
+}
+
+void Editor::endWorker() {
+  if (!wCommands) return;
+  // A pass in progress ends at its next stop question.
+  wCommands->post(request(EditorRequest::CANCEL, EditorRequest::CANCEL, std::nullopt));
+  wCommands->stop();
+  wCommands = nullptr;
+}
+
+// ------------------------------------------------------------ the control
+
+std::string Editor::get_text() const { return _deact_text ? *_deact_text : textField->get_text(); }
+
+std::string Editor::set_text(const std::string& value) {
+  if (_deact_text) {
+    // Parked: the text waits for activate, which highlights it anew.
+    _deact_text = value;
+    textRuns_.reset();
+    return value;
+  }
+  onEnterFrame(nullptr);
+  textField->set_text(value);
+  addCommand(request(0, 0, value));
+  updateScreen(false);
+  return textField->get_text();
+}
+
+double Editor::set_width(double w) {
+  if (w == _width) return w;
+  _width = w;
+  int first = firstVisibleChar();
+  blockScrollEvent = true;
+  textField->set_width(_width - textField2->get_width());
+  textField->set_scrollV(textField->getLineIndexOfChar(first) + 1);
+  blockScrollEvent = false;
+  screenDirty = true;
+  return w;
+}
+
+double Editor::set_height(double h) {
+  if (h == _height) return h;
+  _height = h;
+  int first = firstVisibleChar();
+  blockScrollEvent = true;
+  textField->set_height(_height);
+  textField2->set_height(_height);
+  textField->set_scrollV(textField->getLineIndexOfChar(first) + 1);
+  blockScrollEvent = false;
+  screenDirty = true;
+  return h;
+}
+
+int Editor::set_scrollV(int line) {
+  textField->set_scrollV(line);
+  return line;
+}
+
+nme::geom::RectanglePtr Editor::getCharBoundaries(int charIndex) {
+  auto r = textField->getCharBoundaries(charIndex);
+  if (r) r->x += textField2->get_width();
+  return r;
+}
+
+int Editor::getCharIndexAtPoint(double x, double y) {
+  return textField->getCharIndexAtPoint(x - textField2->get_width(), y);
+}
+
+std::shared_ptr<nme::text::TextLineMetrics> Editor::getLineMetrics(int lineIndex) {
+  auto m = textField->getLineMetrics(lineIndex);
+  m->x += textField2->get_width();
+  return m;
+}
+
+int Editor::firstVisibleChar() { return textField->getLineOffset(textField->get_scrollV() - 1); }
+
+int Editor::lastVisibleChar() {
+  int line = textField->get_bottomScrollV() - 1;
+  return textField->getLineOffset(line) + textField->getLineLength(line);
+}
+
+void Editor::onEnterFrame(Event*) {
+  if (workerBusyCounter >= 1) {
+    if (wCommands) processWorkerResponse(wCommands->poll(), false);
+    return;
+  }
+  bool moved = false;
+  if (_postponedScrollV != -1) {
+    textField->set_scrollV(_postponedScrollV);
+    _postponedScrollV = -1;
+    moved = true;
+  } else if (onDrawScroll && textField->get_scrollV() != oldScrollV) {
+    onDrawScroll();
+    moved = true;
+  } else if (searchCallback) {
+    deliverSearchMatch();
+  }
+  if (moved) {
+    oldScrollV = textField->get_scrollV();
+    scrollUpdated = true;
+  }
+  // A frame that moved the view only re-labels the panel; the next one
+  // paints the formats of the lines now visible.
+  if (screenDirty) {
+    updateScreen(!scrollUpdated);
+    screenDirty = scrollUpdated;
+  }
+  scrollUpdated = false;
+}
+
+void Editor::onTextScroll(Event& event) {
+  if (blockScrollEvent) return;
+  dispatchEvent(event.clone());
+  if (workerBusyCounter == 0) screenDirty = true;
+}
+
+void Editor::updateScreen(bool reapplyFormats) {
+  auto& tf = *textField;
+  auto& panel = *textField2;
+  const int first = firstVisibleChar();
+  const int paragraph = tf.getParagraphIndexOfChar(first) + 1;
+  const std::string firstLabel = tf.getFirstCharInParagraph(first) == first ? std::to_string(paragraph) : " ";
+
+  if (reapplyFormats) {
+    searchTextRun(first, [this](int run) { paintDirtyRuns(run); });
+    drawSearchMatches();
+  }
+
+  const int scrollBefore = tf.get_scrollV();
+  double panelWidth = panel.get_width();
+  for (int pass = 1;;) {
+    std::string label = firstLabel;
+    int current = paragraph, written = paragraph;
+    const int bottom = tf.get_bottomScrollV(), lines = tf.get_numLines();
+    for (int v = tf.get_scrollV(); v <= bottom; ++v) {
+      if (current != written) {
+        label += std::to_string(current);
+        written = current;
+      }
+      if (rt::StringTools::endsWith(tf.getLineText(v - 1), "\n")) ++current;
+      if (v < lines) label += "\n";
+    }
+    panel.set_text(label);
+    double width = panel.get_textWidth() + 6;
+    panel.set_width(width);
+    bool changed = width != panelWidth && (pass == 1 || (pass == 2 && width > panelWidth));
+    if (!changed) {
+      // The panel never shrinks back within one update.
+      panel.set_width(panelWidth);
+      break;
+    }
+    panelWidth = width;
+    tf.set_x(panelWidth);
+    tf.set_width(_width - panelWidth);
+    panel.set_text("");
+    blockScrollEvent = true;
+    tf.set_scrollV(tf.getLineIndexOfChar(first) + 1);
+    blockScrollEvent = false;
+    if (++pass == 101) break;
+  }
+
+  drawPanel();
+  screenDirty = false;
+  if (tf.get_scrollV() != scrollBefore) dispatchEvent(std::make_shared<Event>(Event::SCROLL, false, false));
+}
+
+void Editor::drawPanel() {
+  auto& g = *get_graphics();
+  g.clear();
+  g.beginFill(static_cast<std::uint32_t>(app::Quarnel::EDITOR_LEFT_BACKGROUND_COLOR), 1.0);
+  g.drawRect(0, 0, textField2->get_width(), textField2->get_height());
+  drawMarkers(g);
+  g.endFill();
+}
+
+void Editor::drawMarkers(nme::display::Graphics& g) {
+  if (markerResult.empty()) return;
+  g.beginFill(0x00FF00, 1.0);
+  auto& panel = *textField2;
+  const int lines = panel.get_numLines();
+  for (int o = 0; o < lines; ++o) {
+    std::string t = rt::StringTools::trim(panel.getLineText(o));
+    if (t.empty()) continue;
+    int n = 0;
+    try {
+      std::size_t used = 0;
+      n = std::stoi(t, &used);
+      if (used != t.size()) continue;
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (std::find(markerResult.begin(), markerResult.end(), n - 1) == markerResult.end()) continue;
+    auto box = panel.getCharBoundaries(panel.getLineOffset(o));
+    if (!box) continue;
+    g.drawRect(0, box->y - 2, panel.get_width(), box->height + 4);
+  }
+}
+
+void Editor::replaceText(int beginIndex, int endIndex, const std::string& text) {
+  int start = std::min(beginIndex, endIndex);
+  std::optional<std::string> removed;
+  if (beginIndex != endIndex) removed = app::Env::uSubstr(textField->get_text(), start, endIndex - start);
+  textField->replaceText(start, endIndex, text);
+  int n = uLength(text);
+  textField->setSelection(start + n, start + n);
+  updateText(removed, text, start, endIndex);
+}
+
+void Editor::onTextKeyDown(nme::events::KeyboardEvent& event) {
+  if (event.commandKey && event.keyCode == 90) {
+    if (event.shiftKey)
+      redo();
+    else
+      undo();
+    return;
+  }
+  if (event.altKey && event.charCode == 13) {
+    event.stopImmediatePropagation();
+    return;
+  }
+  captureEdit(event);
+  if (event.charCode == 9 && !event.commandKey) replaceText(charBegin, charEnd, "\t");
+}
+
+void Editor::addCommand(const std::shared_ptr<EditorRequest>& r) {
+  // A parked editor has no worker to serve requests; activate highlights
+  // the text it brings back.
+  if (!wCommands) return;
+  if (r->beginIndex < 0) {
+    ++workerBusyCounter;
+    wCommands->post(r);
+    return;
+  }
+  if (workerBusyCounter > 0) {
+    wCommands->post(request(EditorRequest::CANCEL, EditorRequest::CANCEL, std::nullopt));
+    // The replies are stale: the edit is highlighted anew below. The wait
+    // blocks, and ends as well when the worker is gone.
+    while (workerBusyCounter > 0) {
+      auto reply = wCommands->wait();
+      if (!reply) {
+        workerBusyCounter = 0;
+        break;
+      }
+      workerBusyCounter -= reply->ready;
+    }
+  }
+  moveMarkers(*r);
+
+  const int screenBegin = firstVisibleChar();
+  const int screenEnd = lastVisibleChar();
+  textScreenRuns_.emplace();
+  r->processText = textField->get_text();
+  bool screenDone = false;
+  try {
+    highlightProcess(
+        r->processText, r->beginIndex, screenBegin, screenEnd, [&screenDone] { return screenDone; },
+        [this, &screenDone] {
+          for (const TextBlock& run : *textScreenRuns_)
+            textField->setTextFormat(run.textFormat, run.beginIndex, run.endIndex);
+          screenDone = true;
+        });
+  } catch (const std::exception& e) {
+    // The worker's pass still comes.
+    logError(e, __LINE__);
+  }
+  ++workerBusyCounter;
+  wCommands->post(r);
+}
+
+// ------------------------------------------------------------ edit history
+
+void Editor::captureEdit(const nme::events::KeyboardEvent& event) {
+  charBegin = textField->get_selectionBeginIndex();
+  charEnd = textField->get_selectionEndIndex();
+  const std::string& text = textField->get_text();
+  if (charBegin == charEnd) {
+    charBegin = textField->get_caretIndex();
+    charEnd = charBegin;
+    if (event.charCode == 8 && charBegin > 0) --charBegin;
+    if (event.charCode == 127) charEnd = charBegin < textField->get_length() ? charBegin + 1 : charBegin;
+    if (charBegin != charEnd) deletedText = app::Env::uSubstr(text, charBegin, charEnd - charBegin);
+  } else if (event.charCode == 8 || event.charCode == 13 || event.charCode > 31) {
+    deletedText = app::Env::uSubstr(text, charBegin, charEnd - charBegin);
+  }
+}
+
+void Editor::onTextInput(nme::events::TextEvent& event) {
+  charBegin = textField->get_selectionBeginIndex();
+  charEnd = textField->get_selectionEndIndex();
+  if (charBegin == charEnd)
+    deletedText.reset();
+  else
+    deletedText = app::Env::uSubstr(textField->get_text(), charBegin, charEnd - charBegin);
+  newText = event.text;
+}
+
+void Editor::onTextChange(Event&) {
+  updateText(deletedText, newText, charBegin, charEnd);
+  newText.reset();
+  deletedText.reset();
+}
+
+void Editor::postEdit(int beginIndex, int endIndex, const std::string& text) {
+  addCommand(request(beginIndex, endIndex, text));
+}
+
+void Editor::updateText(const std::optional<std::string>& deleted, const std::optional<std::string>& inserted,
+                        int beginIndex, int endIndex) {
+  bool recorded = false;
+  const bool inserts = inserted && !inserted->empty();
+  if (deleted) {
+    commands.push_back({TextCommandType::DELETE_TEXT, beginIndex, endIndex, *deleted});
+    if (!inserts) postEdit(beginIndex, endIndex, "");
+    recorded = true;
+  }
+  if (inserts) {
+    commands.push_back({TextCommandType::NEW_TEXT, beginIndex, beginIndex + uLength(*inserted), *inserted});
+    postEdit(beginIndex, deleted ? endIndex : beginIndex, *inserted);
+    recorded = true;
+  }
+  if (!recorded) return;
+  // The undone records' indexes belong to the text before this edit:
+  // redoing one now would change the wrong characters.
+  redoCommands.clear();
+  dispatchChange();
+}
+
+void Editor::undo() {
+  if (commands.empty()) return;
+  TextCommand c = commands.back();
+  commands.pop_back();
+  if (c.type == TextCommandType::DELETE_TEXT) {
+    textField->setSelection(c.beginIndex, c.beginIndex);
+    textField->replaceText(c.beginIndex, c.beginIndex, c.text);
+    textField->setSelection(c.endIndex, c.endIndex);
+  } else {
+    textField->setSelection(c.beginIndex, c.beginIndex);
+    textField->replaceText(c.beginIndex, c.endIndex, "");
+  }
+  redoCommands.push_back(c);
+  if (c.type == TextCommandType::DELETE_TEXT)
+    postEdit(c.beginIndex, c.beginIndex, c.text);
+  else
+    postEdit(c.beginIndex, c.endIndex, "");
+  dispatchChange();
+}
+
+void Editor::redo() {
+  if (redoCommands.empty()) return;
+  TextCommand c = redoCommands.back();
+  redoCommands.pop_back();
+  if (c.type == TextCommandType::DELETE_TEXT) {
+    textField->setSelection(c.beginIndex, c.beginIndex);
+    textField->replaceText(c.beginIndex, c.endIndex, "");
+  } else {
+    textField->setSelection(c.beginIndex, c.beginIndex);
+    textField->replaceText(c.beginIndex, c.beginIndex, c.text);
+    int n = uLength(c.text);
+    textField->setSelection(c.beginIndex + n, c.beginIndex + n);
+  }
+  commands.push_back(c);
+  if (c.type == TextCommandType::DELETE_TEXT)
+    postEdit(c.beginIndex, c.endIndex, "");
+  else
+    postEdit(c.beginIndex, c.beginIndex, c.text);
+  dispatchChange();
+}
+
+void Editor::dispatchChange() { dispatchEvent(std::make_shared<Event>(Event::CHANGE, false, false)); }
+
+// ------------------------------------------------------------ search and markers
+
+void Editor::search(const std::optional<std::string>& text) {
+  auto r = request(EditorRequest::SEARCH, EditorRequest::SEARCH, search::quote(text.value_or("")));
+  r->processText = textField->get_text();
+  addCommand(r);
+}
+
+bool Editor::searchProcess(const std::string& pattern, const std::string& text, SearchResult& result,
+                           const StopQuery& shouldStop) {
+  return search::findAll(pattern, text, result, shouldStop);
+}
+
+int Editor::searchLength() const { return savedSearchText ? uLength(search::unquote(*savedSearchText)) : 0; }
+
+void Editor::deliverSearchMatch() {
+  if (!searchResult || !searchResult->count(0)) return;
+  const std::vector<int>& all = searchResult->at(0);
+  if (searchResultIndex >= int(all.size())) {
+    searchResult->erase(0);
+    return;
+  }
+  const int pos = all[searchResultIndex];
+  const int line = textField->getLineIndexOfChar(pos);
+  const int k = line + 1;
+  (*searchResult)[k].push_back(pos);
+  searchCallback(searchResultIndex, pos, line);
+  ++searchResultIndex;
+  if (!screenDirty && k >= textField->get_scrollV() && line < textField->get_bottomScrollV())
+    textField->setTextFormat(_search_format, pos, pos + searchLength());
+}
+
+void Editor::drawSearchMatches() {
+  if (!searchResult || searchResult->empty()) return;
+  const int length = searchLength();
+  const int bottom = textField->get_bottomScrollV();
+  for (int k = textField->get_scrollV(); k <= bottom; ++k) {
+    auto it = searchResult->find(k);
+    if (it == searchResult->end()) continue;
+    for (int pos : it->second) textField->setTextFormat(_search_format, pos, pos + length);
+  }
+}
+
+void Editor::moveMarkers(const EditorRequest& r) {
+  if (lineCharMarkers.empty()) return;
+  markerResult.clear();
+  const int shift = uLength(r.commandText.value_or("")) + r.beginIndex - r.endIndex;
+  std::vector<int> kept;
+  for (int c : lineCharMarkers) {
+    if (r.beginIndex <= c && c < r.endIndex) continue;
+    if (c >= r.endIndex) c += shift;
+    kept.push_back(c);
+    markerResult.push_back(textField->getParagraphIndexOfChar(c));
+  }
+  lineCharMarkers = std::move(kept);
+}
+
+void Editor::switchMarker(int charIndex) {
+  const int p = textField->getFirstCharInParagraph(charIndex);
+  auto at = std::find(lineCharMarkers.begin(), lineCharMarkers.end(), p);
+  const int paragraph = textField->getParagraphIndexOfChar(p);
+  if (at != lineCharMarkers.end()) {
+    lineCharMarkers.erase(at);
+    auto m = std::find(markerResult.begin(), markerResult.end(), paragraph);
+    if (m != markerResult.end()) markerResult.erase(m);
+  } else {
+    lineCharMarkers.push_back(p);
+    markerResult.push_back(paragraph);
+  }
+}
+
+void Editor::leftPanelClick(nme::events::MouseEvent& event) {
+  const int panelLine = textField2->getLineIndexAtPoint(event.localX, event.localY);
+  // Below the panel's last line there is no paragraph to mark.
+  if (panelLine < 0) return;
+  const int line = panelLine + textField->get_scrollV() - 1;
+  if (line >= textField->get_numLines()) return;
+  switchMarker(textField->getFirstCharInParagraph(textField->getLineOffset(line)));
+  updateScreen(false);
+  dispatchChange();
+}
+
+// ------------------------------------------------------------ highlighting and the worker
+
+bool Editor::highlightProcess(const std::string& processText, int, int, int, const StopQuery&,
+                              std::function<void()>) {
+  textRuns_.emplace();
+  textRuns_->emplace_back(0, uLength(processText), _default_format);
+  textRuns_->back().dirty = true;
+  return true;
+}
+
+void Editor::searchTextRun(int c, const std::function<void(int)>& callback) {
+  if (!textRuns_ || textRuns_->empty()) return;
+  const auto& runs = *textRuns_;
+  const int n = int(runs.size());
+  auto half = [](double x) { return int(std::floor(x * 0.5 + 0.5)); };
+  int i = half(n) - 1, hi = n - 1;
+  while (i < n) {
+    if (1 <= i && i < hi && c < runs[i].beginIndex) {
+      hi = i;
+      i = half(i + 1) - 1;
+    } else if (c < runs[i].endIndex) {
+      callback(i);
+      return;
+    } else {
+      i += std::max(1, half(hi - i) - 1);
+    }
+    if (i < 0) return;
+  }
+}
+
+void Editor::paintDirtyRuns(int fromRun) {
+  const int last = lastVisibleChar();
+  for (std::size_t i = fromRun; i < textRuns_->size(); ++i) {
+    TextBlock& run = (*textRuns_)[i];
+    if (last < run.beginIndex) break;
+    if (!run.dirty) continue;
+    textField->setTextFormat(run.textFormat, run.beginIndex, run.endIndex);
+    run.dirty = false;
+  }
+}
+
+void Editor::processWorkerResponse(const std::optional<EditorReply>& message, bool ignoreScreen) {
+  if (!message) return;
+  workerBusyCounter -= message->ready;
+  searchResultIndex = 0;
+  if (workerBusyCounter != 0) {
+    searchResult = nullptr;
+    return;
+  }
+  if (ignoreScreen) return;
+  const bool clearFirst = searchResult && (!message->search || !message->search->count(0));
+  searchResult = message->search;
+  if (clearFirst) {
+    if (searchCallback) searchCallback(searchResultIndex, -1, -1);
+    if (textRuns_)
+      for (TextBlock& run : *textRuns_) run.dirty = true;
+  }
+  updateScreen(clearFirst || searchResult != nullptr);
+}
+
+void Editor::waitForWorker(bool exitWorker) {
+  if (!wCommands) return;
+  while (workerBusyCounter > 0) {
+    auto reply = wCommands->wait();
+    if (!reply) {
+      workerBusyCounter = 0;
+      break;
+    }
+    processWorkerResponse(reply, exitWorker);
+  }
+  if (exitWorker) {
+    // The worker is idle: it takes the exit at once.
+    wCommands->stop();
+    wCommands = nullptr;
+  }
+}
+
+nme::display::DisplayObjectPtr Editor::selfObject() {
+  return std::static_pointer_cast<nme::display::DisplayObject>(shared_from_this());
+}
+
+void Editor::deactivate() {
+  if (_deact_text) return;
+  auto parent = get_parent();
+  _deact_parent = parent;
+  _deact_scrollCharIndex = firstVisibleChar();
+  if (parent) {
+    _deact_parent_child_index = parent->getChildIndex(selfObject());
+    parent->removeChild(selfObject());
+  }
+  waitForWorker(true);
+  _deact_text = textField->get_text();
+  textField->removeAllEvents();
+  textField2->removeAllEvents();
+  textField->set_text("");
+  textField2->set_text("");
+  textScreenRuns_.reset();
+}
+
+void Editor::activate() {
+  if (!_deact_text) return;
+  textField->set_text(*_deact_text);
+  _deact_text.reset();
+  addListeners();
+  if (auto parent = _deact_parent.lock())
+    parent->addChildAt(selfObject(),
+                       _deact_parent_child_index);
+  startWorker();
+  textField->set_scrollV(textField->getLineIndexOfChar(_deact_scrollCharIndex) + 1);
+  if (textRuns_) {
+    for (TextBlock& run : *textRuns_) run.dirty = true;
+  } else {
+    // Text set while parked has no runs yet.
+    addCommand(request(0, 0, textField->get_text()));
+  }
+  updateScreen(true);
+}
+
+void Editor::dispose() {
+  deactivate();
+  commands.clear();
+  redoCommands.clear();
+  if (contains(textField)) removeChild(textField);
+  if (contains(textField2)) removeChild(textField2);
+  textField->set_text("");
+  textRuns_.reset();
+  _deact_parent.reset();
+  _deact_text.reset();
+  searchResult = nullptr;
+  lineCharMarkers.clear();
+  markerResult.clear();
+  removeAllEvents();
+}
+
+// ------------------------------------------------------------ runs
+
+Editor::RunWriter::RunWriter(Editor& editor, int screenBegin, int screenEnd, std::function<void()> onScreenDone)
+    : runs_(editor.textRuns_ ? *editor.textRuns_ : editor.textRuns_.emplace()),
+      editor_(editor),
+      screenBegin_(screenBegin),
+      screenEnd_(screenEnd),
+      onScreenDone_(std::move(onScreenDone)) {
+  oldCount = int(runs_.size());
+}
+
+void Editor::RunWriter::emit(int begin, int end, const TextFormatPtr& format, int number) {
+  TextBlock* run;
+  if (runIndex < oldCount) {
+    run = &runs_[runIndex++];
+    run->beginIndex = begin;
+    run->endIndex = end;
+    run->textFormat = format;
+  } else {
+    run = &runs_.emplace_back(begin, end, format);
+  }
+  run->beginBlock = number;
+  ++sequence;
+  run->dirty = true;
+  if (onScreenDone_) {
+    if (screenBegin_ < end && begin < screenEnd_) {
+      if (editor_.textScreenRuns_) editor_.textScreenRuns_->push_back(*run);
+    } else if (begin >= screenEnd_) {
+      auto done = std::move(onScreenDone_);
+      onScreenDone_ = nullptr;
+      done();
+    }
+  }
+}
+
+void Editor::RunWriter::finish() {
+  if (runIndex < oldCount) runs_.erase(runs_.begin() + runIndex, runs_.begin() + oldCount);
+  if (onScreenDone_ && editor_.textScreenRuns_ && !editor_.textScreenRuns_->empty()) {
+    auto done = std::move(onScreenDone_);
+    onScreenDone_ = nullptr;
+    done();
+  }
+}
+
+TextFormatPtr Editor::makeFormat(const std::string& font, double size, int color, bool bold) {
+  auto f = std::make_shared<TextFormat>(font, size, color, bold);
+  f->underline = false;
+  return f;
+}
+
+int Editor::restartRun(int beginIndex, bool stepBack) {
+  int found = -1;
+  searchTextRun(beginIndex, [&](int k) { found = k; });
+  if (found < 0) return -1;
+  int j = (*textRuns_)[found].beginBlock;
+  if (stepBack && j > 0) --j;
+  return j >= 0 && j < int(textRuns_->size()) ? j : -1;
+}
+
+bool Editor::scanTokens(const std::string& text, int beginIndex, int screenBegin, int screenEnd,
+                        const StopQuery& shouldStop, std::function<void()> onScreenDone, TokenFinder next,
+                        const TokenFormats& formats, const char* guardClass) {
+  const bool hadRuns = textRuns_.has_value();
+  RunWriter w(*this, screenBegin, screenEnd, std::move(onScreenDone));
+  int pos = 0;
+  std::size_t byte = 0;
+  if (hadRuns) {
+    int j = restartRun(beginIndex, true);
+    if (j >= 0) {
+      const TextBlock& run = (*textRuns_)[j];
+      w.restartAt(j);
+      w.sequence = run.beginBlock;
+      byte = scan::byteOfChar(text, run.beginIndex);
+      pos = scan::countChars(text, 0, byte);
+    }
+  }
+  bool result = true;
+  try {
+    scan::Token t;
+    while (next(text, byte, t)) {
+      const int start = pos + scan::countChars(text, byte, t.begin);
+      const int end = start + scan::countChars(text, t.begin, t.end);
+      if (pos < start) w.emit(pos, start, _default_format);
+      const TextFormatPtr* f = &formats.op;
+      switch (t.kind) {
+        case scan::Kind::Keyword: f = &formats.keyword; break;
+        case scan::Kind::Comment: f = &formats.comment; break;
+        case scan::Kind::String: f = &formats.string; break;
+        default: break;
+      }
+      w.emit(start, end, *f);
+      pos = end;
+      byte = t.end;
+      if (shouldStop()) return false;
+    }
+  } catch (const std::exception& e) {
+    if (!guardClass) throw;
+    app::Env::log(rt::Dynamic(std::string("Highlighting error: ") + e.what()),
+                  rt::PosInfos{guardClass, "highlightProcess", __LINE__, __FILE__});
+    result = false;
+  }
+  if (byte < text.size()) w.emit(pos, pos + scan::countChars(text, byte, text.size()), _default_format);
+  w.finish();
+  return result;
+}
+
+QN_REGISTER_CLASS(Editor, "editor.Editor", nme::display::Sprite) {
+  using nme::detail::argOr;
+  using T = Editor;
+  c.ctorFn(
+      [](rt::DynamicArgs a) -> rt::ObjectPtr {
+        return std::make_shared<Editor>(argOr<std::string>(a, 0, "_sans"), argOr<std::string>(a, 1, "_sans"),
+                                        argOr(a, 2, 14.0), argOr(a, 3, 0), argOr(a, 4, 2.0));
+      },
+      5);
+  c.prop("text", &T::get_text, &T::set_text);
+  c.prop("scrollV", &T::get_scrollV, &T::set_scrollV);
+  c.prop("maxScrollV", &T::get_maxScrollV);
+  c.prop("bottomScrollV", &T::get_bottomScrollV);
+  c.prop("selectionBeginIndex", &T::get_selectionBeginIndex);
+  c.prop("selectionEndIndex", &T::get_selectionEndIndex);
+  c.prop("caretIndex", &T::get_caretIndex);
+  c.prop("lineHeight", &T::get_lineHeight);
+  c.prop("numLines", &T::get_numLines);
+  c.prop("length", &T::get_length);
+  c.field("textField", &T::textField);
+  c.field("textField2", &T::textField2);
+  c.field("workerBusyCounter", &T::workerBusyCounter);
+  c.method("postponedScrollV", &T::postponedScrollV);
+  c.method("replaceText", &T::replaceText);
+  c.method("undo", &T::undo);
+  c.method("redo", &T::redo);
+  c.method("hasUndo", &T::hasUndo);
+  c.method("hasRedo", &T::hasRedo);
+  c.method("search", &T::search);
+  c.method("switchMarker", &T::switchMarker);
+  c.method("getLineIndexOfChar", &T::getLineIndexOfChar);
+  c.method("setSelection", &T::setSelection);
+  c.method("getCharBoundaries", &T::getCharBoundaries);
+  c.method("getCharIndexAtPoint", &T::getCharIndexAtPoint);
+  c.method("getLineMetrics", &T::getLineMetrics);
+  c.method("updateScreen", &T::updateScreen);
+  c.method("activate", &T::activate);
+  c.method("deactivate", &T::deactivate);
+  c.method("dispose", &T::dispose);
+  c.methodFn("getCharIndexMarkers", 0, [](rt::Object* o, rt::DynamicArgs) {
+    return rt::Conv<std::vector<int>>::to(static_cast<T*>(o)->getCharIndexMarkers());
+  });
+}
+
+}  // namespace editor

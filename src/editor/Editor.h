@@ -1,0 +1,214 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/EditorRequest.h"
+#include "editor/EditorWorker.h"
+#include "editor/Scan.h"
+#include "editor/TextBlock.h"
+#include "editor/TextCommand.h"
+#include "nme/display/DisplayObjectContainer.h"
+#include "nme/display/Sprite.h"
+#include "nme/events/Event.h"
+#include "nme/events/KeyboardEvent.h"
+#include "nme/events/MouseEvent.h"
+#include "nme/events/TextEvent.h"
+#include "nme/geom/Rectangle.h"
+#include "nme/text/TextField.h"
+#include "nme/text/TextFormat.h"
+
+namespace editor {
+
+// The code editor: the editable text on the right, the numbers of the
+// visible paragraphs (with their line markers) on the left. Formats of the
+// whole text are computed as runs by highlightProcess on the editor's own
+// worker thread and painted onto the field for the visible lines only.
+//
+// Threads: everything runs on the main thread except highlightProcess and
+// searchProcess, which the worker calls. While the worker is busy it owns
+// textRuns_ and savedSearchText; the main thread touches them only after
+// the worker has answered every request (workerBusyCounter == 0).
+class Editor : public nme::display::Sprite {
+  QN_OBJECT(Editor)
+ public:
+  static const std::string EDIT_FIELD_NAME;
+  using StopQuery = std::function<bool()>;
+
+  explicit Editor(const std::string& fontName = "_sans", const std::string& boldFontName = "_sans",
+                  double fontSize = 14, int textColor = 0, double margin = 2);
+  ~Editor() override;
+
+  nme::text::TextFieldPtr textField;
+  nme::text::TextFieldPtr textField2;
+  std::optional<std::vector<TextBlock>> textRuns_;
+  std::optional<std::vector<TextBlock>> textScreenRuns_;
+  nme::text::TextFormatPtr _default_format;
+  nme::text::TextFormatPtr _search_format;
+  int workerBusyCounter = 0;
+  EditorWorkerPtr wCommands;
+  std::optional<std::string> deletedText;
+  std::optional<std::string> newText;
+  int charBegin = -1;
+  int charEnd = -1;
+  std::vector<TextCommand> commands;
+  std::vector<TextCommand> redoCommands;
+  int _postponedScrollV = -1;
+  std::function<void()> onDrawScroll;
+  bool screenDirty = false;
+  double _width = 0;
+  double _height = 0;
+  std::function<void(int, int, int)> searchCallback;
+  SearchResultPtr searchResult;
+  int searchResultIndex = 0;
+  std::vector<int> lineCharMarkers;
+  std::vector<int> markerResult;
+  int oldScrollV = -1;
+  bool scrollUpdated = false;
+  bool blockScrollEvent = false;
+  std::optional<std::string> savedSearchText;
+  std::weak_ptr<nme::display::DisplayObjectContainer> _deact_parent;
+  int _deact_parent_child_index = 0;
+  std::optional<std::string> _deact_text;
+  int _deact_scrollCharIndex = 0;
+
+  // ---- the control
+  std::string get_text() const;
+  std::string set_text(const std::string& value);
+  double get_width() override { return _width; }
+  double set_width(double w) override;
+  double get_height() override { return _height; }
+  double set_height(double h) override;
+  void postponedScrollV(int line) { _postponedScrollV = line; }
+  void replaceText(int beginIndex, int endIndex, const std::string& text);
+  void addCommand(const std::shared_ptr<EditorRequest>& request);
+  void updateScreen(bool reapplyFormats = false);
+  void onEnterFrame(nme::events::Event* event);
+  void onTextKeyDown(nme::events::KeyboardEvent& event);
+  void onTextScroll(nme::events::Event& event);
+
+  // Forwarded to the text field; coordinates are the editor's own.
+  int get_scrollV() { return textField->get_scrollV(); }
+  int set_scrollV(int line);
+  int get_maxScrollV() { return textField->get_maxScrollV(); }
+  int get_bottomScrollV() { return textField->get_bottomScrollV(); }
+  int get_selectionBeginIndex() const { return textField->get_selectionBeginIndex(); }
+  int get_selectionEndIndex() const { return textField->get_selectionEndIndex(); }
+  int get_caretIndex() const { return textField->get_caretIndex(); }
+  int getLineIndexOfChar(int charIndex) { return textField->getLineIndexOfChar(charIndex); }
+  void setSelection(int beginIndex, int endIndex) { textField->setSelection(beginIndex, endIndex); }
+  nme::geom::RectanglePtr getCharBoundaries(int charIndex);
+  int getCharIndexAtPoint(double x, double y);
+  double get_lineHeight() const { return lineHeight_; }
+  int get_numLines() { return textField->get_numLines(); }
+  int get_length() { return textField->get_length(); }
+  std::shared_ptr<nme::text::TextLineMetrics> getLineMetrics(int lineIndex);
+
+  // ---- edit history
+  void onTextInput(nme::events::TextEvent& event);
+  void onTextChange(nme::events::Event& event);
+  void updateText(const std::optional<std::string>& deleted, const std::optional<std::string>& inserted,
+                  int beginIndex, int endIndex);
+  void undo();
+  void redo();
+  bool hasUndo() const { return !commands.empty(); }
+  bool hasRedo() const { return !redoCommands.empty(); }
+
+  // ---- search and markers
+  void search(const std::optional<std::string>& text);
+  bool searchProcess(const std::string& pattern, const std::string& text, SearchResult& result,
+                     const StopQuery& shouldStop);
+  void switchMarker(int charIndex);
+  void leftPanelClick(nme::events::MouseEvent& event);
+  std::vector<int>& getCharIndexMarkers() { return lineCharMarkers; }
+
+  // ---- highlighting and the worker
+  // Rebuilds textRuns_ for the text; see the language editors. Runs on the
+  // worker, or on the main thread for the visible lines after an edit.
+  virtual bool highlightProcess(const std::string& processText, int beginIndex, int screenBegin, int screenEnd,
+                                const StopQuery& shouldStop, std::function<void()> onScreenDone);
+  // Calls back with the index of the run that holds the character.
+  void searchTextRun(int charIndex, const std::function<void(int)>& callback);
+  void processWorkerResponse(const std::optional<EditorReply>& message, bool ignoreScreen);
+  void waitForWorker(bool exitWorker);
+  void activate();
+  void deactivate();
+  virtual void dispose();
+
+ protected:
+  // A format of the highlighters: font, size, colour and weight, no underline.
+  static nme::text::TextFormatPtr makeFormat(const std::string& font, double size, int color, bool bold);
+
+  // Ends the worker thread before the parts it calls are destroyed; the
+  // destructor of every class that overrides highlightProcess calls it.
+  void endWorker();
+
+  // Emits the runs of one scan into textRuns_: reuses the old run objects
+  // in place, collects the runs on screen and calls onScreenDone once the
+  // scan has passed the visible range.
+  // The run at which a scan restarts for a change at beginIndex: the one
+  // that holds it, or the one before when stepBack; -1 to scan from the start.
+  int restartRun(int beginIndex, bool stepBack);
+
+  // The scan of the token highlighters: one token at a time from the
+  // restart run to the end of the text, the text between tokens in the
+  // default format. With a guard class, an error ends the scan with the
+  // rest of the text as one default run (false); without, it reaches the
+  // caller.
+  struct TokenFormats {
+    nme::text::TextFormatPtr comment, string, keyword, op;
+  };
+  using TokenFinder = bool (*)(std::string_view text, std::size_t from, scan::Token& token);
+  bool scanTokens(const std::string& text, int beginIndex, int screenBegin, int screenEnd,
+                  const StopQuery& shouldStop, std::function<void()> onScreenDone, TokenFinder next,
+                  const TokenFormats& formats, const char* guardClass);
+
+  class RunWriter {
+   public:
+    RunWriter(Editor& editor, int screenBegin, int screenEnd, std::function<void()> onScreenDone);
+    // The old runs from index `from` on are overwritten.
+    void restartAt(int from) { runIndex = from; }
+    void emit(int begin, int end, const nme::text::TextFormatPtr& format, int number);
+    void emit(int begin, int end, const nme::text::TextFormatPtr& format) { emit(begin, end, format, sequence); }
+    // Removes the old runs the scan did not reuse; calls onScreenDone if
+    // it is still due.
+    void finish();
+    int runIndex = 0;
+    int sequence = 0;
+    int oldCount = 0;
+
+   private:
+    std::vector<TextBlock>& runs_;
+    Editor& editor_;
+    int screenBegin_;
+    int screenEnd_;
+    std::function<void()> onScreenDone_;
+  };
+
+ private:
+  void startWorker();
+  // The first visible character and the end of the last visible line.
+  int firstVisibleChar();
+  int lastVisibleChar();
+  void paintDirtyRuns(int fromRun);
+  void drawSearchMatches();
+  void drawPanel();
+  void drawMarkers(nme::display::Graphics& g);
+  void deliverSearchMatch();
+  int searchLength() const;
+  void moveMarkers(const EditorRequest& request);
+  void captureEdit(const nme::events::KeyboardEvent& event);
+  void postEdit(int beginIndex, int endIndex, const std::string& text);
+  void dispatchChange();
+  void addListeners();
+  nme::display::DisplayObjectPtr selfObject();
+
+  double lineHeight_ = 0;
+};
+
+using EditorPtr = std::shared_ptr<Editor>;
+
+}  // namespace editor

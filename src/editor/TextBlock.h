@@ -1,0 +1,23 @@
+#pragma once
+
+#include "nme/text/TextFormat.h"
+
+namespace editor {
+
+// One formatted run of an editor's text: [beginIndex, endIndex) in
+// characters. Runs of one pass share their formats.
+struct TextBlock {
+  TextBlock(int beginIndex, int endIndex, nme::text::TextFormatPtr textFormat)
+      : beginIndex(beginIndex), endIndex(endIndex), textFormat(std::move(textFormat)) {}
+
+  // The number of the run at which a scan restarts to re-read the construct
+  // that holds this run; written and read by the language highlighters.
+  int beginBlock = 0;
+  int beginIndex;
+  int endIndex;
+  nme::text::TextFormatPtr textFormat;
+  // Not yet applied to the text field since it was written or marked.
+  bool dirty = false;
+};
+
+}  // namespace editor

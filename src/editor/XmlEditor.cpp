@@ -1,0 +1,142 @@
+#include "editor/XmlEditor.h"
+
+#include "app/Env.h"
+#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
+
+namespace editor {
+
+namespace {
+
+using scan::countChars;
+
+bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool endsWith(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(s.size() - p.size()) == p; }
+
+void logError(const std::exception& e, int line) {
+  app::Env::log(rt::Dynamic(std::string("Highlighting error: ") + e.what()),
+                rt::PosInfos{"editor.XmlEditor", "highlightProcess", line, __FILE__});
+}
+
+}  // namespace
+
+XmlEditor::XmlEditor(const std::string& fontName, const std::string& boldFontName, double fontSize, int textColor,
+                     double margin, int commentColor, int stringColor, int tagColor, int attributeColor,
+                     int cdataColor)
+    : Editor(fontName, boldFontName, fontSize, textColor, margin) {
+  _comment_format = makeFormat(fontName, fontSize, commentColor, false);
+  _cdata_format = makeFormat(fontName, fontSize, cdataColor, false);
+  _attribute_format = makeFormat(fontName, fontSize, attributeColor, false);
+  _string_format = makeFormat(fontName, fontSize, stringColor, false);
+  _eq_format = makeFormat(fontName, fontSize, 0x0000FF, false);
+  _tag_format = makeFormat(boldFontName, fontSize, tagColor, true);
+}
+
+XmlEditor::~XmlEditor() { endWorker(); }
+
+bool XmlEditor::dissectAttributes(RunWriter& w, const std::string& text, std::size_t from, std::size_t tagEnd,
+                                  int tagStart, int p, int tagNumber, const StopQuery& shouldStop) {
+  try {
+    scan::Attribute a;
+    while (scan::nextXmlAttribute(text, from, tagEnd, a)) {
+      const int s = p + countChars(text, from, a.begin);
+      const int matchLength = countChars(text, a.begin, a.end);
+      const int nameLength = countChars(text, a.begin, a.nameEnd);
+      const int valueLength = countChars(text, a.valueBegin, a.end);
+      // Text the attribute pattern skipped (white space, a name without a
+      // value) is coloured as an attribute.
+      if (p < s) w.emit(tagStart + p, tagStart + s, _attribute_format, tagNumber);
+      w.emit(tagStart + s, tagStart + s + nameLength, _attribute_format, tagNumber);
+      const int e = tagStart + s + matchLength;
+      w.emit(tagStart + s + nameLength, e - valueLength, _eq_format, tagNumber);
+      w.emit(e - valueLength, e, _string_format, tagNumber);
+      p = s + matchLength;
+      from = a.end;
+      if (shouldStop()) return false;
+    }
+    if (from < tagEnd) w.emit(tagStart + p, tagStart + p + countChars(text, from, tagEnd), _tag_format, tagNumber);
+  } catch (const std::exception& e) {
+    logError(e, __LINE__);
+  }
+  return true;
+}
+
+bool XmlEditor::highlightProcess(const std::string& text, int beginIndex, int screenBegin, int screenEnd,
+                                 const StopQuery& shouldStop, std::function<void()> onScreenDone) {
+  const bool hadRuns = textRuns_.has_value();
+  RunWriter w(*this, screenBegin, screenEnd, std::move(onScreenDone));
+  int pos = 0;
+  std::size_t byte = 0;
+  if (hadRuns) {
+    int j = restartRun(beginIndex, false);
+    if (j >= 0) {
+      const TextBlock& run = (*textRuns_)[j];
+      w.restartAt(j);
+      w.sequence = run.beginBlock;
+      byte = scan::byteOfChar(text, run.beginIndex);
+      pos = countChars(text, 0, byte);
+    }
+  }
+  bool result = true;
+  try {
+    std::size_t tb, te;
+    while (scan::nextXmlTag(text, byte, tb, te)) {
+      const int tagStart = pos + countChars(text, byte, tb);
+      const int tagLength = countChars(text, tb, te);
+      int tagEnd = tagStart + tagLength;
+      std::size_t tagEndByte = te;
+      if (pos < tagStart) w.emit(pos, tagStart, _default_format);
+      const std::string_view tag(text.data() + tb, te - tb);
+      if (startsWith(tag, "<!--") && endsWith(tag, "-->")) {
+        w.emit(tagStart, tagEnd, _comment_format);
+      } else if (startsWith(tag, "<!--")) {
+        // The comment holds a ">": it runs on to its "-->".
+        std::size_t close = text.find("-->", te);
+        tagEndByte = close == std::string::npos ? text.size() : close + 3;
+        tagEnd += countChars(text, te, tagEndByte);
+        w.emit(tagStart, tagEnd, _comment_format);
+      } else if (startsWith(tag, "<![CDATA[") && endsWith(tag, "]]>")) {
+        w.emit(tagStart, tagEnd, _cdata_format);
+      } else if (startsWith(tag, "</")) {
+        w.emit(tagStart, tagEnd, _tag_format);
+      } else {
+        // A line feed counts as the space that ends the name.
+        std::size_t space = tag.find_first_of(" \n");
+        if (space == std::string_view::npos) {
+          w.emit(tagStart, tagEnd, _tag_format);
+        } else {
+          const int n = countChars(text, tb, tb + space);
+          const int tagNumber = w.sequence;
+          w.emit(tagStart, tagStart + n, _tag_format, tagNumber);
+          if (!dissectAttributes(w, text, tb + space, te, tagStart, n, tagNumber, shouldStop)) return false;
+        }
+      }
+      pos = tagEnd;
+      byte = tagEndByte;
+      if (shouldStop()) return false;
+    }
+  } catch (const std::exception& e) {
+    logError(e, __LINE__);
+    result = false;
+  }
+  if (byte < text.size()) w.emit(pos, pos + countChars(text, byte, text.size()), _default_format);
+  w.finish();
+  return result;
+}
+
+QN_REGISTER_CLASS(XmlEditor, "editor.XmlEditor", Editor) {
+  using nme::detail::argOr;
+  using T = XmlEditor;
+  c.ctorFn(
+      [](rt::DynamicArgs a) -> rt::ObjectPtr {
+        return std::make_shared<XmlEditor>(argOr<std::string>(a, 0, "_sans"), argOr<std::string>(a, 1, "_sans"),
+                                           argOr(a, 2, 14.0), argOr(a, 3, 0), argOr(a, 4, 2.0),
+                                           argOr(a, 5, 0x7F7F7F), argOr(a, 6, 0x008000), argOr(a, 7, 0x000080),
+                                           argOr(a, 8, 0x810C79), argOr(a, 9, 0x964B00));
+      },
+      10);
+  c.field("TAG", &T::TAG);
+  c.field("ATTR", &T::ATTR);
+}
+
+}  // namespace editor

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+#include "editor/Editor.h"
+
+namespace editor {
+
+// The code editor for XML: comments, CDATA sections and closing tags as
+// one run each; opening tags dissected into name, attribute names, equal
+// signs, quoted values and tail. All runs of one dissected tag carry the
+// number of its name run, so a later scan restarts at the tag's "<".
+class XmlEditor : public Editor {
+  QN_OBJECT(XmlEditor)
+ public:
+  explicit XmlEditor(const std::string& fontName = "_sans", const std::string& boldFontName = "_sans",
+                     double fontSize = 14, int textColor = 0, double margin = 2, int commentColor = 0x7F7F7F,
+                     int stringColor = 0x008000, int tagColor = 0x000080, int attributeColor = 0x810C79,
+                     int cdataColor = 0x964B00);
+  ~XmlEditor() override;
+
+  // The expressions the scanner follows (kept for reading by name).
+  std::string TAG = "(<[^\\s][^>]*>)";
+  std::string ATTR = "(\\w+)\\s*=\\s*(\"([^\"]*\")|'[^']*')";
+
+  nme::text::TextFormatPtr _comment_format;
+  nme::text::TextFormatPtr _cdata_format;
+  nme::text::TextFormatPtr _attribute_format;
+  nme::text::TextFormatPtr _string_format;
+  nme::text::TextFormatPtr _eq_format;
+  nme::text::TextFormatPtr _tag_format;
+
+  bool highlightProcess(const std::string& processText, int beginIndex, int screenBegin, int screenEnd,
+                        const StopQuery& shouldStop, std::function<void()> onScreenDone) override;
+
+ private:
+  // The runs of an opening tag's attributes and tail; false when a stop
+  // was asked for.
+  bool dissectAttributes(RunWriter& w, const std::string& text, std::size_t from, std::size_t tagEnd, int tagStart,
+                         int p, int tagNumber, const StopQuery& shouldStop);
+};
+
+}  // namespace editor

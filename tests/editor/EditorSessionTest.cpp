@@ -1,0 +1,471 @@
+// Editing sessions on the headless window: keys and text go in as a
+// keyboard delivers them, frames run the editor's per-frame step, and the
+// text, undo lists, colours, search matches and markers come out.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "EditorTestSupport.h"
+#include "app/Quarnel.h"
+#include "editor/JavaScriptEditor.h"
+#include "editor/LuaEditor.h"
+#include "editor/XmlEditor.h"
+#include "nme/backend/window/headless/Headless.h"
+#include "nme/display/Stage.h"
+
+namespace {
+
+using editor::TextCommandType;
+
+constexpr int KEYWORD = 0x000080, OPERATOR = 0x0000FF, COMMENT = 0x7F7F7F, STRING = 0x008000, PLAIN = 0x000000;
+
+class EditorSession : public ::testing::Test {
+ protected:
+  EditorSession() : app(800, 600) { app::Env::UNIT_TESTING = true; }
+  ~EditorSession() override {
+    if (ed) ed->dispose();
+  }
+
+  void open(std::shared_ptr<editor::Editor> e) {
+    ed = std::move(e);
+    ed->set_width(600);
+    ed->set_height(400);
+    app.stage()->addChild(ed);
+    app.stage()->set_focus(ed->textField);
+    ed->addEventListener(nme::events::Event::CHANGE, [this](nme::events::Event& ev) {
+      if (ev.target.get() == ed.get()) ++changes;
+    });
+    settle();
+  }
+
+  // Frames until the worker has answered and the screen is up to date.
+  void settle() {
+    for (int i = 0; i < 20000; ++i) {
+      app.stepFrames(1);
+      if (ed->workerBusyCounter == 0 && !ed->screenDirty) return;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    FAIL() << "the editor never became idle";
+  }
+
+  // One key as a keyboard types it: key down, its text, key up.
+  void type(const std::string& text) {
+    for (char c : text) {
+      SDL_Keycode key = c == '\n' ? SDLK_RETURN : SDL_Keycode(std::tolower(static_cast<unsigned char>(c)));
+      app.keyDown(key);
+      if (c != '\n') app.typeText(std::string(1, c));
+      app.keyUp(key);
+      app.stepFrames(1);
+    }
+  }
+  void press(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
+    app.pressKey(key, mod);
+    app.stepFrames(1);
+  }
+
+  int colorAt(int i) { return ed->textField->getTextFormat(i, i + 1)->color.value_or(-1); }
+  std::string panel() { return ed->textField2->get_text(); }
+
+  nme::backend::Headless app;
+  std::shared_ptr<editor::Editor> ed;
+  int changes = 0;
+};
+
+TEST_F(EditorSession, ANewEditorHasItsSizeAndAnEmptyPanel) {
+  auto e = std::make_shared<editor::Editor>();
+  EXPECT_EQ(e->get_height(), 300);
+  EXPECT_EQ(e->get_width(), 400 + e->textField2->get_width());
+  EXPECT_GT(e->textField2->get_width(), 6);
+  EXPECT_EQ(e->textField2->get_text(), "");
+  EXPECT_GT(e->get_lineHeight(), 0);
+  EXPECT_EQ(e->textField->get_name(), editor::Editor::EDIT_FIELD_NAME);
+  e->set_text("");
+  EXPECT_EQ(e->textField2->get_text(), "1");
+  e->dispose();
+}
+
+TEST_F(EditorSession, TextIsColouredByTheWorkerAndTypingColoursAtOnce) {
+  open(std::make_shared<editor::LuaEditor>());
+  ed->set_text("local x = 'a'\n-- note\nreturn x");
+  settle();
+  EXPECT_EQ(colorAt(0), KEYWORD);
+  EXPECT_EQ(ed->textField->getTextFormat(0, 5)->bold, true);
+  EXPECT_EQ(colorAt(6), PLAIN);
+  EXPECT_EQ(colorAt(8), OPERATOR);
+  EXPECT_EQ(colorAt(10), STRING);
+  EXPECT_EQ(colorAt(15), COMMENT);
+  EXPECT_EQ(colorAt(22), KEYWORD);
+  EXPECT_EQ(panel(), "1\n2\n3");
+
+  // Typing "--" before "return" makes the line a comment in the same frame,
+  // before the worker has answered.
+  ed->setSelection(22, 22);
+  type("--");
+  EXPECT_EQ(ed->get_text(), "local x = 'a'\n-- note\n--return x");
+  EXPECT_EQ(colorAt(26), COMMENT);
+  settle();
+  EXPECT_EQ(colorAt(31), COMMENT);
+  EXPECT_TRUE(edtest::contiguous(*ed, app::Env::uLength(ed->get_text())));
+}
+
+TEST_F(EditorSession, TypingAndReplacingASelectionRecordUndoableSteps) {
+  open(std::make_shared<editor::LuaEditor>());
+  ed->set_text("abcdefghij");
+  settle();
+  EXPECT_FALSE(ed->hasUndo());
+  ed->setSelection(5, 5);
+  type("a");
+  ASSERT_EQ(ed->commands.size(), 1u);
+  EXPECT_EQ(ed->commands[0].type, TextCommandType::NEW_TEXT);
+  EXPECT_EQ(ed->commands[0].beginIndex, 5);
+  EXPECT_EQ(ed->commands[0].endIndex, 6);
+  EXPECT_EQ(ed->commands[0].text, "a");
+  EXPECT_EQ(changes, 1);
+
+  ed->setSelection(2, 7);
+  type("x");
+  EXPECT_EQ(ed->get_text(), "abxghij");
+  ASSERT_EQ(ed->commands.size(), 3u);
+  EXPECT_EQ(ed->commands[1].type, TextCommandType::DELETE_TEXT);
+  EXPECT_EQ(ed->commands[1].text, "cdeaf");
+  EXPECT_EQ(ed->commands[2].endIndex, 3);
+
+  // Undone one record at a time, by keys; the caret stands after restored text.
+  press(SDLK_z, KMOD_CTRL);
+  EXPECT_EQ(ed->get_text(), "abghij");
+  press(SDLK_z, KMOD_CTRL);
+  EXPECT_EQ(ed->get_text(), "abcdeafghij");
+  EXPECT_EQ(ed->get_caretIndex(), 7);
+  EXPECT_TRUE(ed->hasRedo());
+  press(SDLK_z, KMOD_CTRL | KMOD_SHIFT);
+  EXPECT_EQ(ed->get_text(), "abghij");
+  ed->redo();
+  EXPECT_EQ(ed->get_text(), "abxghij");
+  EXPECT_EQ(ed->get_caretIndex(), 3);
+  EXPECT_FALSE(ed->hasRedo());
+  ed->redo();  // nothing left: no change
+  EXPECT_EQ(ed->get_text(), "abxghij");
+  EXPECT_EQ(changes, 6);
+  settle();
+  EXPECT_TRUE(edtest::contiguous(*ed, 7));
+}
+
+TEST_F(EditorSession, ANewEditAfterUndoDropsTheRedoList) {
+  open(std::make_shared<editor::Editor>());
+  ed->set_text("hello");
+  ed->setSelection(5, 5);
+  type("!");
+  ed->undo();
+  EXPECT_TRUE(ed->hasRedo());
+  // Typing at the start shifts the text: the undone "!" at 5 would now
+  // land inside the word.
+  ed->setSelection(0, 0);
+  type(">");
+  EXPECT_FALSE(ed->hasRedo());
+  ed->redo();
+  EXPECT_EQ(ed->get_text(), ">hello");
+}
+
+TEST_F(EditorSession, BackspaceDeleteTabAndAltReturn) {
+  open(std::make_shared<editor::Editor>());
+  ed->set_text("abcdef");
+  settle();
+  ed->setSelection(4, 4);
+  press(SDLK_BACKSPACE);
+  EXPECT_EQ(ed->get_text(), "abcef");
+  ASSERT_EQ(ed->commands.size(), 1u);
+  EXPECT_EQ(ed->commands[0].type, TextCommandType::DELETE_TEXT);
+  EXPECT_EQ(ed->commands[0].beginIndex, 3);
+  EXPECT_EQ(ed->commands[0].text, "d");
+
+  ed->setSelection(0, 0);
+  press(SDLK_BACKSPACE);  // nothing before the caret
+  ed->setSelection(5, 5);
+  press(SDLK_DELETE);  // nothing after it
+  EXPECT_EQ(ed->commands.size(), 1u);
+
+  ed->setSelection(1, 3);
+  press(SDLK_BACKSPACE);
+  EXPECT_EQ(ed->get_text(), "aef");
+  EXPECT_EQ(ed->commands.back().text, "bc");
+
+  ed->setSelection(1, 1);
+  press(SDLK_TAB);
+  EXPECT_EQ(ed->get_text(), "a\tef");
+  EXPECT_EQ(ed->commands.back().type, TextCommandType::NEW_TEXT);
+  EXPECT_EQ(ed->commands.back().beginIndex, 1);
+  EXPECT_EQ(ed->commands.back().text, "\t");
+  EXPECT_EQ(ed->get_caretIndex(), 2);
+
+  const std::size_t recorded = ed->commands.size();
+  press(SDLK_RETURN, KMOD_ALT);
+  EXPECT_EQ(ed->get_text(), "a\tef");
+  EXPECT_EQ(ed->commands.size(), recorded);
+  press(SDLK_RETURN);
+  EXPECT_EQ(ed->get_text(), "a\t\nef");
+  EXPECT_EQ(ed->commands.back().text, "\n");
+}
+
+TEST_F(EditorSession, ReplaceTextRecordsLikeTyping) {
+  open(std::make_shared<editor::Editor>());
+  ed->set_text("0123456789");
+  ed->replaceText(5, 3, "x");
+  EXPECT_EQ(ed->get_text(), "012x3456789");
+  ASSERT_EQ(ed->commands.size(), 2u);
+  EXPECT_EQ(ed->commands[0].type, TextCommandType::DELETE_TEXT);
+  EXPECT_EQ(ed->commands[0].text, "");
+  ed->replaceText(3, 3, "y");
+  EXPECT_EQ(ed->commands.size(), 3u);
+  EXPECT_EQ(ed->get_caretIndex(), 4);
+  // set_text leaves the lists alone.
+  ed->set_text("new");
+  EXPECT_EQ(ed->commands.size(), 3u);
+}
+
+TEST_F(EditorSession, SearchDeliversOneMatchPerFrameAndMarksVisibleMatches) {
+  open(std::make_shared<editor::LuaEditor>());
+  std::vector<std::tuple<int, int, int>> seen;
+  ed->searchCallback = [&](int n, int pos, int line) { seen.emplace_back(n, pos, line); };
+  ed->set_text("xAbxab");
+  settle();
+  ed->search("ab");
+  settle();
+  ASSERT_NE(ed->searchResult, nullptr);
+  EXPECT_EQ(ed->searchResult->at(0), (std::vector<int>{1, 4}));
+  app.stepFrames(1);
+  app.stepFrames(1);
+  EXPECT_EQ(seen, (std::vector<std::tuple<int, int, int>>{{0, 1, 0}, {1, 4, 0}}));
+  EXPECT_EQ(ed->searchResult->at(1), (std::vector<int>{1, 4}));
+  app.stepFrames(1);
+  EXPECT_EQ(ed->searchResult->count(0), 0u);
+  EXPECT_EQ(colorAt(1), 0xFF0000);
+  EXPECT_EQ(ed->textField->getTextFormat(4, 6)->underline, true);
+  EXPECT_EQ(colorAt(3), PLAIN);
+
+  // The pattern stays in force: an edit searches again from match 0.
+  ed->setSelection(0, 0);
+  type("ab");
+  settle();
+  seen.clear();
+  for (int i = 0; i < 4; ++i) app.stepFrames(1);
+  EXPECT_EQ(seen.size(), 3u);
+
+  // An empty search clears: (0, -1, -1) and the runs painted again.
+  seen.clear();
+  ed->search("");
+  settle();
+  EXPECT_EQ(seen, (std::vector<std::tuple<int, int, int>>{{0, -1, -1}}));
+  EXPECT_EQ(colorAt(3), PLAIN);
+  EXPECT_EQ(ed->textField->getTextFormat(3, 5)->underline, false);
+}
+
+TEST_F(EditorSession, SearchTextIsLiteralAndTheMatchLengthCountsItsCharacters) {
+  open(std::make_shared<editor::Editor>());
+  ed->searchCallback = [](int, int, int) {};
+  ed->set_text("a(\\E*)b (\\E*)");
+  settle();
+  ed->search("(\\E*)");
+  settle();
+  for (int i = 0; i < 3; ++i) app.stepFrames(1);
+  ASSERT_NE(ed->searchResult, nullptr);
+  EXPECT_EQ(ed->searchResult->at(1), (std::vector<int>{1, 8}));
+  // All five characters of each match are marked, and no more.
+  for (int i = 1; i < 6; ++i) EXPECT_EQ(colorAt(i), 0xFF0000) << i;
+  EXPECT_EQ(colorAt(6), PLAIN);
+}
+
+TEST_F(EditorSession, MarkersFollowTheirParagraphsThroughEdits) {
+  open(std::make_shared<editor::Editor>());
+  ed->set_text("one\ntwo\nthree\nfour");
+  settle();
+  ed->switchMarker(9);  // inside "three"
+  EXPECT_EQ(ed->getCharIndexMarkers(), (std::vector<int>{8}));
+  EXPECT_EQ(ed->markerResult, (std::vector<int>{2}));
+  ed->switchMarker(5);
+  ed->switchMarker(6);  // the same paragraph again: off
+  EXPECT_EQ(ed->getCharIndexMarkers(), (std::vector<int>{8}));
+
+  ed->setSelection(0, 0);
+  type("\n");
+  EXPECT_EQ(ed->getCharIndexMarkers(), (std::vector<int>{9}));
+  EXPECT_EQ(ed->markerResult, (std::vector<int>{3}));
+  // Typing inside the marked paragraph keeps it.
+  ed->setSelection(11, 11);
+  type("x");
+  EXPECT_EQ(ed->getCharIndexMarkers(), (std::vector<int>{9}));
+  // Joining it to the line before keeps the marker inside the joined one.
+  ed->setSelection(9, 9);
+  press(SDLK_BACKSPACE);
+  EXPECT_EQ(ed->getCharIndexMarkers(), (std::vector<int>{8}));
+  EXPECT_EQ(ed->markerResult, (std::vector<int>{2}));
+  // Removing a range that holds its character removes it.
+  ed->setSelection(7, 10);
+  press(SDLK_DELETE);
+  EXPECT_TRUE(ed->getCharIndexMarkers().empty());
+  EXPECT_TRUE(ed->markerResult.empty());
+}
+
+TEST_F(EditorSession, APanelClickTogglesTheMarkerAndDrawsItGreen) {
+  open(std::make_shared<editor::Editor>());
+  ed->set_text("one\ntwo\nthree");
+  settle();
+  const double line = ed->get_lineHeight();
+  const int before = changes;
+  app.click(5, 2 + line * 1.5);  // the second panel line
+  app.stepFrames(2);
+  EXPECT_EQ(ed->getCharIndexMarkers(), (std::vector<int>{4}));
+  EXPECT_EQ(changes, before + 1);
+
+  std::string png = (std::filesystem::temp_directory_path() / "qn-editor-marker.png").string();
+  app.capture(png);
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+  auto pixel = [&](int x, int y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
+    return row[x] & 0xFFFFFF;
+  };
+  EXPECT_EQ(pixel(1, int(2 + line * 1.5)), 0x00FF00u);  // behind "2"
+  EXPECT_EQ(pixel(1, int(2 + line * 0.5)), std::uint32_t(app::Quarnel::EDITOR_LEFT_BACKGROUND_COLOR));
+  cairo_surface_destroy(s);
+  std::filesystem::remove(png);
+
+  // Below the last panel line there is nothing to toggle.
+  app.click(5, 350);
+  app.stepFrames(2);
+  EXPECT_EQ(ed->getCharIndexMarkers(), (std::vector<int>{4}));
+}
+
+TEST_F(EditorSession, ThePanelNumbersParagraphsNotWrappedLines) {
+  open(std::make_shared<editor::Editor>());
+  ed->set_width(200);
+  std::string longLine;
+  for (int i = 0; i < 30; ++i) longLine += "word ";
+  ed->set_text("a\n" + longLine + "\nb");
+  settle();
+  const int lines = ed->get_numLines();
+  ASSERT_GT(lines, 4);
+  std::string expected = "1\n2";
+  for (int i = 2; i < lines - 1; ++i) expected += "\n";
+  expected += "\n3";
+  EXPECT_EQ(panel(), expected);
+
+  ed->set_text("a\n" + longLine + "\nb" + std::string(60, '\n'));
+  settle();
+
+  // A top line that continues a paragraph carries a single space.
+  ed->set_scrollV(3);
+  app.stepFrames(3);
+  EXPECT_EQ(panel().substr(0, 1), " ");
+}
+
+TEST_F(EditorSession, ScrollingToTwoDigitsWidensThePanel) {
+  open(std::make_shared<editor::Editor>());
+  std::string text;
+  for (int i = 1; i <= 60; ++i) text += "line " + std::to_string(i) + "\n";
+  ed->set_height(ed->get_lineHeight() * 5);
+  ed->set_text(text);
+  settle();
+  const double narrow = ed->textField2->get_width();
+  const double field = ed->textField->get_width();
+  ed->postponedScrollV(8);
+  settle();
+  EXPECT_EQ(ed->get_scrollV(), 8);
+  app.stepFrames(2);
+  const double wide = ed->textField2->get_width();
+  EXPECT_GT(wide, narrow);
+  EXPECT_EQ(ed->textField->get_x(), wide);
+  EXPECT_EQ(ed->textField->get_width(), field - (wide - narrow));
+}
+
+TEST_F(EditorSession, DeactivateParksTheEditorAndActivateBringsItBack) {
+  open(std::make_shared<editor::LuaEditor>());
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "local v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+  ed->set_text(text);
+  ed->set_scrollV(40);
+  // Parked while the worker may still be highlighting.
+  ed->deactivate();
+  EXPECT_EQ(ed->workerBusyCounter, 0);
+  EXPECT_EQ(ed->wCommands, nullptr);
+  EXPECT_EQ(ed->get_parent(), nullptr);
+  EXPECT_EQ(ed->get_text(), text);
+  EXPECT_EQ(ed->textField->get_text(), "");
+  ed->deactivate();  // a second time changes nothing and never waits
+  EXPECT_EQ(ed->get_text(), text);
+  ed->activate();
+  EXPECT_EQ(ed->get_parent(), app.stage());
+  EXPECT_EQ(ed->textField->get_text(), text);
+  EXPECT_EQ(ed->get_scrollV(), 40);
+  const int first = ed->textField->getLineOffset(39);
+  EXPECT_EQ(colorAt(first), KEYWORD);
+  ed->activate();  // not parked: nothing
+  type("x");
+  settle();
+  EXPECT_TRUE(edtest::contiguous(*ed, app::Env::uLength(ed->get_text())));
+}
+
+TEST_F(EditorSession, EditorsWorkingAtOnceEachGetTheirOwnReplies) {
+  open(std::make_shared<editor::LuaEditor>());
+  auto other = std::make_shared<editor::JavaScriptEditor>();
+  other->set_y(420);
+  app.stage()->addChild(other);
+  std::string lua, js;
+  for (int i = 0; i < 500; ++i) {
+    lua += "local a = 'x' -- c\n";
+    js += "var a = 'x'; // c\n";
+  }
+  ed->set_text(lua);
+  other->set_text(js);
+  for (int i = 0; i < 20000 && (ed->workerBusyCounter || other->workerBusyCounter); ++i) {
+    app.stepFrames(1);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  EXPECT_EQ(ed->workerBusyCounter, 0);
+  EXPECT_EQ(other->workerBusyCounter, 0);
+  EXPECT_TRUE(edtest::contiguous(*ed, app::Env::uLength(lua)));
+  EXPECT_TRUE(edtest::contiguous(*other, app::Env::uLength(js)));
+  EXPECT_EQ(other->textField->getTextFormat(0, 3)->color, KEYWORD);
+  other->dispose();
+}
+
+// Throws on the worker only; the main thread's pass of the visible lines
+// works.
+class BrokenEditor : public editor::Editor {
+ public:
+  ~BrokenEditor() override { endWorker(); }
+  bool highlightProcess(const std::string& t, int b, int sb, int se, const StopQuery& stop,
+                        std::function<void()> done) override {
+    if (sb < 0) throw std::runtime_error("broken");
+    return Editor::highlightProcess(t, b, sb, se, stop, std::move(done));
+  }
+};
+
+TEST_F(EditorSession, AFailingWorkerPassNeverFreezesTheEditor) {
+  open(std::make_shared<BrokenEditor>());
+  ed->set_text("some text");
+  type("abc");
+  settle();
+  EXPECT_EQ(ed->workerBusyCounter, 0);
+  EXPECT_EQ(ed->get_text(), "abcsome text");
+}
+
+TEST_F(EditorSession, XmlSession) {
+  open(std::make_shared<editor::XmlEditor>());
+  ed->set_text("<a href='x'>t</a><!-- c -->");
+  settle();
+  EXPECT_EQ(colorAt(0), KEYWORD);  // tag
+  EXPECT_EQ(colorAt(3), 0x810C79);  // attribute
+  EXPECT_EQ(colorAt(7), OPERATOR);  // equal sign
+  EXPECT_EQ(colorAt(8), STRING);
+  EXPECT_EQ(colorAt(12), PLAIN);
+  EXPECT_EQ(colorAt(18), COMMENT);
+  ed->setSelection(12, 12);
+  type("<![CDATA[x]]>");
+  settle();
+  EXPECT_EQ(colorAt(14), 0x964B00);
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/Env.h"
+#include "editor/Editor.h"
+
+namespace edtest {
+
+// The runs of an editor as "kind:text" items, kinds named by the caller's
+// format table (the default format is "d").
+inline std::vector<std::string> runs(editor::Editor& e, const std::string& text,
+                                     const std::map<const nme::text::TextFormat*, std::string>& kinds) {
+  std::vector<std::string> out;
+  if (!e.textRuns_) return out;
+  for (const auto& r : *e.textRuns_) {
+    std::string kind = r.textFormat == e._default_format ? "d" : "?";
+    auto it = kinds.find(r.textFormat.get());
+    if (it != kinds.end()) kind = it->second;
+    out.push_back(kind + ":" + app::Env::uSubstr(text, r.beginIndex, r.endIndex - r.beginIndex));
+  }
+  return out;
+}
+
+// A full scan on the calling thread, as the worker runs it.
+inline bool scanAll(editor::Editor& e, const std::string& text, int beginIndex = -1) {
+  return e.highlightProcess(text, beginIndex, -1, -1, [] { return false; }, nullptr);
+}
+
+inline bool contiguous(const editor::Editor& e, int length) {
+  int at = 0;
+  for (const auto& r : *e.textRuns_) {
+    if (r.beginIndex != at || r.endIndex < r.beginIndex) return false;
+    at = r.endIndex;
+  }
+  return at == length;
+}
+
+}  // namespace edtest
