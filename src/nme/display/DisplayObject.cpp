@@ -156,6 +156,9 @@ geom::RectanglePtr DisplayObject::set_scrollRect(const geom::RectanglePtr& r) {
 }
 
 std::shared_ptr<DisplayObject> DisplayObject::set_mask(const std::shared_ptr<DisplayObject>& m) {
+  // A chain of masks back to this object would own itself and never be freed.
+  for (DisplayObject* p = m.get(); p; p = p->mask_.get())
+    if (p == this) throw rt::Error("An object cannot be masked by itself or by a mask that it masks.");
   if (mask_) --mask_->maskedCount_;
   mask_ = m;
   if (mask_) ++mask_->maskedCount_;
@@ -334,7 +337,18 @@ bool DisplayObject::withinClip(double x, double y, const geom::Matrix& global) {
         ly >= scrollRect_.y + scrollRect_.height)
       return false;
   }
-  if (mask_ && !mask_->hitTestPoint(x, y, true)) return false;
+  if (mask_ && !testingMask_) {
+    testingMask_ = true;
+    bool inMask = false;
+    try {
+      inMask = mask_->hitTestPoint(x, y, true);
+    } catch (...) {
+      testingMask_ = false;
+      throw;
+    }
+    testingMask_ = false;
+    if (!inMask) return false;
+  }
   return true;
 }
 
