@@ -12,6 +12,7 @@
 
 #include "nme/backend/render/Renderer.h"
 #include "nme/display/DisplayObject.h"
+#include "nme/display/Pixels.h"
 #include "nme/events/ReflectHelpers.h"
 #include "rt/Error.h"
 
@@ -20,22 +21,6 @@ namespace nme::display {
 namespace {
 
 constexpr int kMaxSide = 16384;
-
-inline std::uint32_t premultiply(std::uint32_t argb) {
-  std::uint32_t a = argb >> 24;
-  if (a == 255) return argb;
-  if (a == 0) return 0;
-  auto mul = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-  return (a << 24) | (mul((argb >> 16) & 0xFF) << 16) | (mul((argb >> 8) & 0xFF) << 8) | mul(argb & 0xFF);
-}
-
-inline std::uint32_t unpremultiply(std::uint32_t p) {
-  std::uint32_t a = p >> 24;
-  if (a == 255) return p;
-  if (a == 0) return 0;
-  auto div = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
-  return (a << 24) | (div((p >> 16) & 0xFF) << 16) | (div((p >> 8) & 0xFF) << 8) | div(p & 0xFF);
-}
 
 // A script's coordinate as a whole pixel. Far-off, infinite and NaN values
 // stop at a bound that sums of a few coordinates cannot overflow; NaN is
