@@ -22,16 +22,36 @@ std::string luaFile() {
   std::string s;
   for (int i = 0; i < 10000; ++i) {
     switch (i % 10) {
-      case 0: s += "local function f" + std::to_string(i) + "(a, b) -- needle helper\n"; break;
-      case 1: s += "  local t = { x = a + b * 2, y = \"text \\\"q\\\"\", z = 'it''s' }\n"; break;
-      case 2: s += "  if t.x >= 10 and not t.y then return nil end\n"; break;
-      case 3: s += "  for k, v in pairs(t) do print(k .. '=' .. tostring(v)) end\n"; break;
-      case 4: s += "  --[[ a block\n"; break;
-      case 5: s += "       comment ]] local s = [[long\n"; break;
-      case 6: s += "string]] .. #t\n"; break;
-      case 7: s += "  while a ~= b do a = a - 1 end\n"; break;
-      case 8: s += "  return a <= b or a % 3 == 0\n"; break;
-      default: s += "end\n"; break;
+      case 0:
+        s += "local function f" + std::to_string(i) + "(a, b) -- needle helper\n";
+        break;
+      case 1:
+        s += "  local t = { x = a + b * 2, y = \"text \\\"q\\\"\", z = 'it''s' }\n";
+        break;
+      case 2:
+        s += "  if t.x >= 10 and not t.y then return nil end\n";
+        break;
+      case 3:
+        s += "  for k, v in pairs(t) do print(k .. '=' .. tostring(v)) end\n";
+        break;
+      case 4:
+        s += "  --[[ a block\n";
+        break;
+      case 5:
+        s += "       comment ]] local s = [[long\n";
+        break;
+      case 6:
+        s += "string]] .. #t\n";
+        break;
+      case 7:
+        s += "  while a ~= b do a = a - 1 end\n";
+        break;
+      case 8:
+        s += "  return a <= b or a % 3 == 0\n";
+        break;
+      default:
+        s += "end\n";
+        break;
     }
   }
   return s;
@@ -62,7 +82,9 @@ BENCHMARK(Editor_FullHighlight)->Unit(benchmark::kMillisecond);
 void Editor_ScanOnly(benchmark::State& state) {
   const std::string text = luaFile();
   editor::LuaEditor ed;
-  for (auto _ : state) ed.highlightProcess(text, -1, -1, -1, [] { return false; }, nullptr);
+  for (auto _ : state)
+    ed.highlightProcess(
+        text, -1, -1, -1, [] { return false; }, nullptr);
 }
 BENCHMARK(Editor_ScanOnly)->Unit(benchmark::kMillisecond);
 

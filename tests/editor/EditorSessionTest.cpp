@@ -324,7 +324,8 @@ TEST_F(EditorSession, APanelClickTogglesTheMarkerAndDrawsItGreen) {
   cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
   ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
   auto pixel = [&](int x, int y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
+    auto* row =
+        reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
     return row[x] & 0xFFFFFF;
   };
   EXPECT_EQ(pixel(1, int(2 + line * 1.5)), 0x00FF00u);  // behind "2"
@@ -405,6 +406,17 @@ TEST_F(EditorSession, DeactivateParksTheEditorAndActivateBringsItBack) {
   type("x");
   settle();
   EXPECT_TRUE(edtest::contiguous(*ed, app::Env::uLength(ed->get_text())));
+
+  // Parked, it takes a new text but no requests; back on screen it
+  // highlights that text.
+  ed->deactivate();
+  ed->set_text("return 1");
+  ed->search("x");
+  EXPECT_EQ(ed->workerBusyCounter, 0);
+  EXPECT_EQ(ed->get_text(), "return 1");
+  ed->activate();
+  settle();
+  EXPECT_EQ(colorAt(0), KEYWORD);
 }
 
 TEST_F(EditorSession, EditorsWorkingAtOnceEachGetTheirOwnReplies) {
@@ -456,7 +468,7 @@ TEST_F(EditorSession, XmlSession) {
   open(std::make_shared<editor::XmlEditor>());
   ed->set_text("<a href='x'>t</a><!-- c -->");
   settle();
-  EXPECT_EQ(colorAt(0), KEYWORD);  // tag
+  EXPECT_EQ(colorAt(0), KEYWORD);   // tag
   EXPECT_EQ(colorAt(3), 0x810C79);  // attribute
   EXPECT_EQ(colorAt(7), OPERATOR);  // equal sign
   EXPECT_EQ(colorAt(8), STRING);
