@@ -143,6 +143,14 @@ TEST_F(Context3DTest, BitmapTexturesAndTranslationMatrices) {
   EXPECT_EQ(out->getPixel32(14, 2), 0xFF00FF00u);
   EXPECT_EQ(out->getPixel32(6, 13), 0xFF0000FFu);
   EXPECT_EQ(out->getPixel32(14, 13) >> 24, 0x80u);
+  // The same through a Matrix3D: moved left by half the width instead.
+  auto left = std::make_shared<geom::Matrix3D>(std::vector<double>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.5, 0, 0, 1});
+  call(c, "setProgramConstantsFromMatrix", {"vertex", 0, Dynamic(left), true});
+  call(c, "clear", {0, 0, 0, 1});
+  call(c, "drawTriangles", {ib});
+  ctx->drawToBitmapData(out);
+  EXPECT_EQ(out->getPixel32(2, 2), 0xFFFF0000u);
+  EXPECT_EQ(out->getPixel32(13, 2), 0xFF000000u);
   // Compressed textures take no content and still sample.
   Dynamic packed = call(c, "createTexture", {2, 2, "compressed", false});
   call(packed, "uploadCompressedTextureFromByteArray", {Dynamic(), 0});

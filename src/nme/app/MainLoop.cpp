@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "nme/app/Window.h"
+#include "nme/backend/gl/Compositor.h"
 #include "nme/display/Stage.h"
 #include "nme/utils/Timer.h"
 #include "sys/FileSystem.h"
@@ -136,6 +137,7 @@ void MainLoop::drawFrame() {
   // A hook may remove itself or another while it runs.
   auto hooks = renderHooks_;
   for (const auto& hook : hooks) guard(hook.second);
+  guard([&] { backend::gl::renderGpuLayers(stage); });
 
   int w = std::max(stage.get_stageWidth(), 1), h = std::max(stage.get_stageHeight(), 1);
   if (!surface_ || cairo_image_surface_get_width(surface_) != w || cairo_image_surface_get_height(surface_) != h) {
@@ -146,7 +148,16 @@ void MainLoop::drawFrame() {
   cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  guard([&] { stage.nmeRender(cr); });
+  // The GPU layers lie between the stage colour and the display list.
+  if (backend::gl::gpuLayers(stage).empty()) {
+    guard([&] { stage.nmeRender(cr); });
+  } else {
+    std::uint32_t c = stage.color;
+    cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
+    cairo_paint(cr);
+    guard([&] { backend::gl::compositeGpuLayers(stage, cr); });
+    guard([&] { stage.nmeRender(cr, false); });
+  }
   cairo_destroy(cr);
   cairo_surface_flush(surface_);
   window_->backend().present(backend::Frame{stage.color, surface_});

@@ -172,12 +172,12 @@ void Stage::nmeEnterFrame() {
   nmeBroadcast(std::make_shared<events::Event>(events::Event::ENTER_FRAME));
 }
 
-void Stage::nmeRender(cairo_t* cr) {
+void Stage::nmeRender(cairo_t* cr, bool withBackground) {
   if (renderPending_) {
     renderPending_ = false;
     nmeBroadcast(std::make_shared<events::Event>(events::Event::RENDER));
   }
-  backend::render::renderStage(*this, cr);
+  backend::render::renderStage(*this, cr, withBackground);
 }
 
 // ---- input

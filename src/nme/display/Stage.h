@@ -14,8 +14,9 @@
 //    Deactivate broadcast "activate"/"deactivate" to the whole tree; Quit
 //    dispatches "close" on the stage. Errors of listeners never escape.
 //  - `nmeEnterFrame()`: broadcasts "enterFrame" to the stage and its tree.
-//  - `nmeRender(cairo_t*)`: paints the stage colour and the display list at
-//    stage size into the context (its current transform is kept).
+//  - `nmeRender(cairo_t*, withBackground)`: paints the stage colour (unless
+//    told not to, when GPU layers lie beneath) and the display list at stage
+//    size into the context (its current transform is kept).
 //  - `get_frameRate()`/`set_frameRate()`: the loop reads the frame rate.
 //  - `nmeHandleException(std::exception_ptr)`: the guard of callbacks run by
 //    the loop reports escaped exceptions here (onUnhandledException or the
@@ -84,7 +85,7 @@ class Stage : public DisplayObjectContainer {
   // ---- contract with the loop and the window back ends
   void nmeHandleInput(const backend::InputEvent& in);
   void nmeEnterFrame();
-  void nmeRender(cairo_t* cr);
+  void nmeRender(cairo_t* cr, bool withBackground = true);
   void nmeHandleException(std::exception_ptr error);
   void nmeResize(int width, int height);
   // Broadcasts an event to the stage and every object of its tree.

@@ -83,6 +83,13 @@ void Context3D::setProgramConstantsFromMatrix(Context3DProgramType type, int fir
   render_->setMatrixConstants(stage(type), firstRegister, rawData, transposedMatrix);
 }
 
+void Context3D::setProgramConstantsFromMatrix(Context3DProgramType type, int firstRegister,
+                                              const std::shared_ptr<geom::Matrix3D>& matrix, bool transposedMatrix) {
+  const std::vector<double>& raw = rt::deref(matrix).raw();
+  if (raw.size() < 16) throw rt::Error("A matrix needs 16 values, not " + std::to_string(raw.size()));
+  setProgramConstantsFromMatrix(type, firstRegister, raw.data(), transposedMatrix);
+}
+
 void Context3D::setVertexBufferAt(int index, const VertexBuffer3DPtr& buffer, int bufferOffset,
                                   Context3DVertexBufferFormat format) {
   render_->setVertexBufferAt(index, buffer ? &buffer->nmeBuffer() : nullptr, bufferOffset, format);
@@ -221,6 +228,10 @@ QN_REGISTER_CLASS(Context3D, "nme.display3D.Context3D", events::EventDispatcher)
     return rt::Dynamic();
   });
   c.methodFn("setProgramConstantsFromMatrix", 4, [](rt::Object* o, rt::DynamicArgs a) {
+    if (auto m = arg(a, 2).as<geom::Matrix3D>()) {
+      self(o)->setProgramConstantsFromMatrix(argAt<Context3DProgramType>(a, 0), argOr(a, 1, 0), m, argOr(a, 3, false));
+      return rt::Dynamic();
+    }
     std::vector<double> raw = rawDataOf(arg(a, 2));
     self(o)->setProgramConstantsFromMatrix(argAt<Context3DProgramType>(a, 0), argOr(a, 1, 0), raw.data(), argOr(a, 3, false));
     return rt::Dynamic();

@@ -13,6 +13,7 @@
 #include "nme/display3D/textures/CubeTexture.h"
 #include "nme/display3D/textures/Texture.h"
 #include "nme/events/EventDispatcher.h"
+#include "nme/geom/Matrix3D.h"
 #include "nme/geom/Rectangle.h"
 
 namespace nme::display {
@@ -62,6 +63,8 @@ class Context3D : public events::EventDispatcher {
   // rawData: the 16 column-major values of a matrix (Matrix3D.rawData).
   void setProgramConstantsFromMatrix(Context3DProgramType type, int firstRegister, const double* rawData,
                                      bool transposedMatrix = false);
+  void setProgramConstantsFromMatrix(Context3DProgramType type, int firstRegister,
+                                     const std::shared_ptr<geom::Matrix3D>& matrix, bool transposedMatrix = false);
   void setVertexBufferAt(int index, const VertexBuffer3DPtr& buffer, int bufferOffset = 0,
                          Context3DVertexBufferFormat format = Context3DVertexBufferFormat::FLOAT_4);
   void setTextureAt(int sampler, const textures::TextureBasePtr& texture);

@@ -552,17 +552,19 @@ void renderObject(DisplayObject& o, const RenderContext& parent) {
   cairo_restore(cr);
 }
 
-void renderStage(display::Stage& stage, cairo_t* cr) {
+void renderStage(display::Stage& stage, cairo_t* cr, bool withBackground) {
   cairo_save(cr);
   cairo_matrix_t device;
   cairo_get_matrix(cr, &device);
   geom::Matrix base(device.xx, device.yx, device.xy, device.yy, device.x0, device.y0);
-  std::uint32_t c = stage.color;
-  cairo_rectangle(cr, 0, 0, stage.get_stageWidth(), stage.get_stageHeight());
-  cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_fill(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  if (withBackground) {
+    std::uint32_t c = stage.color;
+    cairo_rectangle(cr, 0, 0, stage.get_stageWidth(), stage.get_stageHeight());
+    cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_fill(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  }
   RenderContext root;
   root.cr = cr;
   root.matrix = base;

@@ -40,7 +40,9 @@ class RenderContext {
 };
 
 // Paints the stage colour and the whole display list.
-void renderStage(display::Stage& stage, cairo_t* cr);
+// Without the background, what lies under the stage (the GPU layers) shows
+// through where the display list draws nothing.
+void renderStage(display::Stage& stage, cairo_t* cr, bool withBackground = true);
 // Draws an object with its transform, visibility, alpha, clips, masks,
 // blend mode and cached bitmap, under the parent's context.
 void renderObject(display::DisplayObject& object, const RenderContext& parent);
