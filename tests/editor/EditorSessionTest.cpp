@@ -245,13 +245,17 @@ TEST_F(EditorSession, SearchDeliversOneMatchPerFrameAndMarksVisibleMatches) {
   EXPECT_EQ(ed->textField->getTextFormat(4, 6)->underline, true);
   EXPECT_EQ(colorAt(3), PLAIN);
 
-  // The pattern stays in force: an edit searches again from match 0.
+  // The pattern stays in force: an edit searches again from match 0. The
+  // worker may answer while the typing's frames run, so deliveries for the
+  // text after the first key can come first; the final text's come last.
+  seen.clear();
   ed->setSelection(0, 0);
   type("ab");
   settle();
-  seen.clear();
   for (int i = 0; i < 4; ++i) app.stepFrames(1);
-  EXPECT_EQ(seen.size(), 3u);
+  ASSERT_GE(seen.size(), 3u);
+  std::vector<std::tuple<int, int, int>> last(seen.end() - 3, seen.end());
+  EXPECT_EQ(last, (std::vector<std::tuple<int, int, int>>{{0, 0, 0}, {1, 3, 0}, {2, 6, 0}}));
 
   // An empty search clears: (0, -1, -1) and the runs painted again.
   seen.clear();
