@@ -196,6 +196,20 @@ TEST(BitmapData, ChannelsScrollFloodFillAndColourBounds) {
   EXPECT_EQ(qntest::errorOf([&] { b->setVector(R(0, 0, 2, 2), {0u}); }), "The pixel list is too short");
 }
 
+// A winding area fills along every turn, and only through edges.
+TEST(BitmapData, FloodFillFollowsAWindingArea) {
+  BitmapData b(7, 7, true, 0xFF000000);
+  for (int y = 0; y < 6; ++y) b.setPixel32(2, y, 0xFFFFFFFF);      // wall from the top
+  for (int y = 1; y < 7; ++y) b.setPixel32(4, y, 0xFFFFFFFF);      // wall from the bottom
+  b.setPixel32(5, 6, 0xFFFFFFFF);
+  b.setPixel32(6, 5, 0xFFFFFFFF);  // (6, 6) touches the area only at a corner
+  b.floodFill(0, 6, 0xFF00FF00);
+  for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {1, 6}, {3, 0}, {3, 6}, {5, 0}, {6, 4}, {5, 5}})
+    EXPECT_EQ(b.getPixel32(x, y), 0xFF00FF00u) << x << "," << y;
+  EXPECT_EQ(b.getPixel32(6, 6), 0xFF000000u);
+  EXPECT_EQ(b.getPixel32(2, 3), 0xFFFFFFFFu);
+}
+
 // Rectangles and points from scripts can be any number: far outside, NaN or
 // infinite they clip like any other, and never wrap around.
 TEST(BitmapData, HugeAndNonFiniteCoordinatesClip) {

@@ -167,12 +167,18 @@ TEST(DisplayList, MaskCyclesNeitherRecurseNorLeak) {
   }
   EXPECT_TRUE(gone.expired());
 
-  auto parent = box(0, 0, 20, 20), child = box(0, 0, 10, 10);
+  auto parent = box(0, 0, 20, 20), child = box(0, 0, 10, 10), inner = box(0, 0, 5, 5);
   parent->addChild(child);
-  child->set_mask(parent);
-  EXPECT_TRUE(parent->hitTestPoint(5, 5, true));
-  EXPECT_TRUE(child->hitTestPoint(5, 5, true));
-  EXPECT_FALSE(child->hitTestPoint(15, 15, true));
+  EXPECT_THROW(child->set_mask(parent), rt::Error);
+  child->set_mask(inner);
+  EXPECT_THROW(inner->set_mask(parent), rt::Error);  // through the mask of a child
+  // A cycle made afterwards through the display list still hit-tests.
+  auto other = box(0, 0, 10, 10), holder = std::make_shared<Sprite>();
+  other->set_mask(holder);
+  holder->addChild(other);
+  EXPECT_TRUE(other->hitTestPoint(5, 5, true));
+  EXPECT_FALSE(other->hitTestPoint(15, 15, true));
+  other->set_mask(nullptr);
 }
 
 TEST(DisplayList, BroadcastsReachTheStageTreeOnly) {

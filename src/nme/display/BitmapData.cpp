@@ -375,13 +375,24 @@ void BitmapData::floodFill(int x, int y, std::uint32_t argb) {
   flushSurface();
   std::uint32_t target = row(y)[x], fill = premultiply(argb);
   if (target == fill) return;
+  // Whole runs at a time, with one seed per run above and below: a seed per
+  // pixel would need gigabytes on a large bitmap.
   std::vector<std::pair<int, int>> todo{{x, y}};
   while (!todo.empty()) {
     auto [px, py] = todo.back();
     todo.pop_back();
-    if (px < 0 || py < 0 || px >= width_ || py >= height_ || row(py)[px] != target) continue;
-    row(py)[px] = fill;
-    todo.insert(todo.end(), {{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}});
+    std::uint32_t* r = row(py);
+    if (r[px] != target) continue;
+    int left = px, right = px;
+    while (left > 0 && r[left - 1] == target) --left;
+    while (right + 1 < width_ && r[right + 1] == target) ++right;
+    std::fill(r + left, r + right + 1, fill);
+    for (int ny : {py - 1, py + 1}) {
+      if (ny < 0 || ny >= height_) continue;
+      const std::uint32_t* n = row(ny);
+      for (int i = left; i <= right; ++i)
+        if (n[i] == target && (i == left || n[i - 1] != target)) todo.emplace_back(i, ny);
+    }
   }
   nmeChanged();
 }

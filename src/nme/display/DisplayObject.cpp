@@ -1,6 +1,7 @@
 #include "nme/display/DisplayObject.h"
 
 #include <cmath>
+#include <unordered_set>
 
 #include "nme/backend/render/Renderer.h"
 #include "nme/display/DisplayObjectContainer.h"
@@ -30,6 +31,27 @@ geom::Rectangle transformRect(const geom::Rectangle& r, const geom::Matrix& m) {
     maxY = std::max(maxY, y);
   }
   return geom::Rectangle(minX, minY, maxX - minX, maxY - minY);
+}
+}  // namespace
+
+namespace {
+// Whether `target` is `from`, within it, or held through the masks of these.
+bool ownsThrough(DisplayObject& from, const DisplayObject* target, std::unordered_set<const DisplayObject*>& seen) {
+  if (!seen.insert(&from).second) return false;
+  bool found = false;
+  from.nmeForEach([&](DisplayObject& o) {
+    if (found) return;
+    if (&o == target) {
+      found = true;
+    } else if (auto m = o.get_mask()) {
+      found = ownsThrough(*m, target, seen);
+    }
+  });
+  return found;
+}
+bool ownsThrough(DisplayObject& from, const DisplayObject* target) {
+  std::unordered_set<const DisplayObject*> seen;
+  return ownsThrough(from, target, seen);
 }
 }  // namespace
 
@@ -156,9 +178,10 @@ geom::RectanglePtr DisplayObject::set_scrollRect(const geom::RectanglePtr& r) {
 }
 
 std::shared_ptr<DisplayObject> DisplayObject::set_mask(const std::shared_ptr<DisplayObject>& m) {
-  // A chain of masks back to this object would own itself and never be freed.
-  for (DisplayObject* p = m.get(); p; p = p->mask_.get())
-    if (p == this) throw rt::Error("An object cannot be masked by itself or by a mask that it masks.");
+  // A mask that holds this object (as itself, a child, or through masks of
+  // its own) would own it in a cycle that is never freed.
+  if (m && ownsThrough(*m, this))
+    throw rt::Error("An object cannot be masked by itself or by an object that contains or masks it.");
   if (mask_) --mask_->maskedCount_;
   mask_ = m;
   if (mask_) ++mask_->maskedCount_;
