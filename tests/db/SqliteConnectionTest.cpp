@@ -300,6 +300,24 @@ TEST_F(SqliteConnectionTest, ClosingWhileAnotherThreadReadsEndsItsRowsCleanly) {
   }
 }
 
+TEST_F(SqliteConnectionTest, ClosingWhileAnotherThreadReadsABlobEndsItsReadsCleanly) {
+  conn_->request("UPDATE t SET content = ? WHERE id = 2", rt::makeArray({rt::makeRecord({{"zeroBlobSize", 4096}})}));
+  for (int round = 0; round < 100; ++round) {
+    auto conn = db::Sqlite::open(dir_.path("test.db"));
+    auto blob = conn->blobOpen("t", "content", 2);
+    std::thread reader([blob] {
+      auto data = std::make_shared<rt::Bytes>(16);
+      try {
+        for (int i = 0; i < 2000; ++i) blob->read(data, 16, 0, i % 4000);
+      } catch (const rt::Error&) {
+      }
+    });
+    conn->close();
+    reader.join();
+    EXPECT_EQ(errorOf([&] { blob->size(); }), "BLOB field not open");
+  }
+}
+
 // A result set whose connection field was replaced can no longer take itself
 // off the list: closing must still end.
 TEST_F(SqliteConnectionTest, CloseEndsWhateverTheListHolds) {
