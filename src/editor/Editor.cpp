@@ -6,6 +6,7 @@
 
 #include "app/Env.h"
 #include "app/Quarnel.h"
+#include "editor/Scan.h"
 #include "editor/Search.h"
 #include "nme/events/ReflectHelpers.h"
 #include "nme/text/Enums.h"
@@ -106,7 +107,8 @@ Editor::~Editor() {
 }
 
 void Editor::addListeners() {
-  textField->addEventListener(nme::events::TextEvent::TEXT_INPUT, [this](nme::events::TextEvent& e) { onTextInput(e); });
+  textField->addEventListener(nme::events::TextEvent::TEXT_INPUT,
+                              [this](nme::events::TextEvent& e) { onTextInput(e); });
   textField->addEventListener(Event::CHANGE, [this](Event& e) { onTextChange(e); });
   textField->addEventListener(nme::events::KeyboardEvent::KEY_DOWN,
                               [this](nme::events::KeyboardEvent& e) { onTextKeyDown(e); });
@@ -582,8 +584,7 @@ void Editor::leftPanelClick(nme::events::MouseEvent& event) {
 
 // ------------------------------------------------------------ highlighting and the worker
 
-bool Editor::highlightProcess(const std::string& processText, int, int, int, const StopQuery&,
-                              std::function<void()>) {
+bool Editor::highlightProcess(const std::string& processText, int, int, int, const StopQuery&, std::function<void()>) {
   textRuns_.emplace();
   textRuns_->emplace_back(0, uLength(processText), _default_format);
   textRuns_->back().dirty = true;
@@ -684,9 +685,7 @@ void Editor::activate() {
   textField->set_text(*_deact_text);
   _deact_text.reset();
   addListeners();
-  if (auto parent = _deact_parent.lock())
-    parent->addChildAt(selfObject(),
-                       _deact_parent_child_index);
+  if (auto parent = _deact_parent.lock()) parent->addChildAt(selfObject(), _deact_parent_child_index);
   startWorker();
   textField->set_scrollV(textField->getLineIndexOfChar(_deact_scrollCharIndex) + 1);
   if (textRuns_) {
@@ -749,7 +748,21 @@ void Editor::RunWriter::emit(int begin, int end, const TextFormatPtr& format, in
   }
 }
 
-void Editor::RunWriter::finish() {
+void Editor::RunWriter::restart(const std::string& text, int beginIndex, bool stepBack) {
+  int found = -1;
+  editor_.searchTextRun(beginIndex, [&](int k) { found = k; });
+  if (found < 0) return;
+  int j = runs_[found].beginBlock;
+  if (stepBack && j > 0) --j;
+  if (j < 0 || j >= oldCount) return;
+  runIndex = j;
+  sequence = runs_[j].beginBlock;
+  byte = scan::byteOfChar(text, runs_[j].beginIndex);
+  pos = scan::countChars(text, 0, byte);
+}
+
+void Editor::RunWriter::finish(const std::string& text) {
+  if (byte < text.size()) emit(pos, pos + scan::countChars(text, byte, text.size()), editor_._default_format);
   if (runIndex < oldCount) runs_.erase(runs_.begin() + runIndex, runs_.begin() + oldCount);
   if (onScreenDone_ && editor_.textScreenRuns_ && !editor_.textScreenRuns_->empty()) {
     auto done = std::move(onScreenDone_);
@@ -762,62 +775,6 @@ TextFormatPtr Editor::makeFormat(const std::string& font, double size, int color
   auto f = std::make_shared<TextFormat>(font, size, color, bold);
   f->underline = false;
   return f;
-}
-
-int Editor::restartRun(int beginIndex, bool stepBack) {
-  int found = -1;
-  searchTextRun(beginIndex, [&](int k) { found = k; });
-  if (found < 0) return -1;
-  int j = (*textRuns_)[found].beginBlock;
-  if (stepBack && j > 0) --j;
-  return j >= 0 && j < int(textRuns_->size()) ? j : -1;
-}
-
-bool Editor::scanTokens(const std::string& text, int beginIndex, int screenBegin, int screenEnd,
-                        const StopQuery& shouldStop, std::function<void()> onScreenDone, TokenFinder next,
-                        const TokenFormats& formats, const char* guardClass) {
-  const bool hadRuns = textRuns_.has_value();
-  RunWriter w(*this, screenBegin, screenEnd, std::move(onScreenDone));
-  int pos = 0;
-  std::size_t byte = 0;
-  if (hadRuns) {
-    int j = restartRun(beginIndex, true);
-    if (j >= 0) {
-      const TextBlock& run = (*textRuns_)[j];
-      w.restartAt(j);
-      w.sequence = run.beginBlock;
-      byte = scan::byteOfChar(text, run.beginIndex);
-      pos = scan::countChars(text, 0, byte);
-    }
-  }
-  bool result = true;
-  try {
-    scan::Token t;
-    while (next(text, byte, t)) {
-      const int start = pos + scan::countChars(text, byte, t.begin);
-      const int end = start + scan::countChars(text, t.begin, t.end);
-      if (pos < start) w.emit(pos, start, _default_format);
-      const TextFormatPtr* f = &formats.op;
-      switch (t.kind) {
-        case scan::Kind::Keyword: f = &formats.keyword; break;
-        case scan::Kind::Comment: f = &formats.comment; break;
-        case scan::Kind::String: f = &formats.string; break;
-        default: break;
-      }
-      w.emit(start, end, *f);
-      pos = end;
-      byte = t.end;
-      if (shouldStop()) return false;
-    }
-  } catch (const std::exception& e) {
-    if (!guardClass) throw;
-    app::Env::log(rt::Dynamic(std::string("Highlighting error: ") + e.what()),
-                  rt::PosInfos{guardClass, "highlightProcess", __LINE__, __FILE__});
-    result = false;
-  }
-  if (byte < text.size()) w.emit(pos, pos + scan::countChars(text, byte, text.size()), _default_format);
-  w.finish();
-  return result;
 }
 
 QN_REGISTER_CLASS(Editor, "editor.Editor", nme::display::Sprite) {

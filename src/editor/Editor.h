@@ -8,7 +8,6 @@
 
 #include "editor/EditorRequest.h"
 #include "editor/EditorWorker.h"
-#include "editor/Scan.h"
 #include "editor/TextBlock.h"
 #include "editor/TextCommand.h"
 #include "nme/display/DisplayObjectContainer.h"
@@ -110,8 +109,8 @@ class Editor : public nme::display::Sprite {
   // ---- edit history
   void onTextInput(nme::events::TextEvent& event);
   void onTextChange(nme::events::Event& event);
-  void updateText(const std::optional<std::string>& deleted, const std::optional<std::string>& inserted,
-                  int beginIndex, int endIndex);
+  void updateText(const std::optional<std::string>& deleted, const std::optional<std::string>& inserted, int beginIndex,
+                  int endIndex);
   void undo();
   void redo();
   bool hasUndo() const { return !commands.empty(); }
@@ -149,33 +148,22 @@ class Editor : public nme::display::Sprite {
   // Emits the runs of one scan into textRuns_: reuses the old run objects
   // in place, collects the runs on screen and calls onScreenDone once the
   // scan has passed the visible range.
-  // The run at which a scan restarts for a change at beginIndex: the one
-  // that holds it, or the one before when stepBack; -1 to scan from the start.
-  int restartRun(int beginIndex, bool stepBack);
-
-  // The scan of the token highlighters: one token at a time from the
-  // restart run to the end of the text, the text between tokens in the
-  // default format. With a guard class, an error ends the scan with the
-  // rest of the text as one default run (false); without, it reaches the
-  // caller.
-  struct TokenFormats {
-    nme::text::TextFormatPtr comment, string, keyword, op;
-  };
-  using TokenFinder = bool (*)(std::string_view text, std::size_t from, scan::Token& token);
-  bool scanTokens(const std::string& text, int beginIndex, int screenBegin, int screenEnd,
-                  const StopQuery& shouldStop, std::function<void()> onScreenDone, TokenFinder next,
-                  const TokenFormats& formats, const char* guardClass);
-
   class RunWriter {
    public:
     RunWriter(Editor& editor, int screenBegin, int screenEnd, std::function<void()> onScreenDone);
-    // The old runs from index `from` on are overwritten.
-    void restartAt(int from) { runIndex = from; }
+    // Sets the scan position to the start of the run that holds the change
+    // (or of the one before it, with stepBack), whose number it continues;
+    // the start of the text when no run holds it.
+    void restart(const std::string& text, int beginIndex, bool stepBack);
     void emit(int begin, int end, const nme::text::TextFormatPtr& format, int number);
     void emit(int begin, int end, const nme::text::TextFormatPtr& format) { emit(begin, end, format, sequence); }
-    // Removes the old runs the scan did not reuse; calls onScreenDone if
+    // The rest of the text after the scan position as one default run;
+    // removes the old runs the scan did not reuse; calls onScreenDone if
     // it is still due.
-    void finish();
+    void finish(const std::string& text);
+    // The scan position, in characters and bytes.
+    int pos = 0;
+    std::size_t byte = 0;
     int runIndex = 0;
     int sequence = 0;
     int oldCount = 0;

@@ -2,20 +2,19 @@
 
 #include <string>
 
-#include "editor/Editor.h"
+#include "editor/TokenEditor.h"
 
 namespace editor {
 
 // The code editor for JavaScript source: comments, strings, keywords and
 // operators in their own formats. Regular-expression literals and template
 // strings are not told apart from division and plain text.
-class JavaScriptEditor : public Editor {
+class JavaScriptEditor : public TokenEditor {
   QN_OBJECT(JavaScriptEditor)
  public:
   explicit JavaScriptEditor(const std::string& fontName = "_sans", const std::string& boldFontName = "_sans",
                             double fontSize = 14, int textColor = 0, double margin = 2, int commentColor = 0x7F7F7F,
                             int stringColor = 0x008000, int keywordColor = 0x000080, int operatorColor = 0x0000FF);
-  ~JavaScriptEditor() override;
 
   // The token expressions the scanner follows (kept for reading by name).
   std::string SINGLE_LINE_COMMENT = "(//.*)";
@@ -28,14 +27,6 @@ class JavaScriptEditor : public Editor {
       "in(?:stanceof|t(?:erface)?)?|long|native|new|null|package|private|protected|public|return|short|static|"
       "super|switch|synchronized|this|throws?|transient|true|try|typeof|var|void|volatile|while|with)(?!\\w))";
   std::string OPERATORS = "(!=|<=|>=|<|>|==|=|\\+|-|\\*|/|\\^|%|;|\\.|\\[|\\])";
-
-  nme::text::TextFormatPtr _comment_format;
-  nme::text::TextFormatPtr _string_format;
-  nme::text::TextFormatPtr _keyword_format;
-  nme::text::TextFormatPtr _operator_format;
-
-  bool highlightProcess(const std::string& processText, int beginIndex, int screenBegin, int screenEnd,
-                        const StopQuery& shouldStop, std::function<void()> onScreenDone) override;
 };
 
 }  // namespace editor

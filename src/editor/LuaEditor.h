@@ -2,19 +2,18 @@
 
 #include <string>
 
-#include "editor/Editor.h"
+#include "editor/TokenEditor.h"
 
 namespace editor {
 
 // The code editor for Lua source: comments, strings (long brackets
 // included), keywords and operators in their own formats.
-class LuaEditor : public Editor {
+class LuaEditor : public TokenEditor {
   QN_OBJECT(LuaEditor)
  public:
   explicit LuaEditor(const std::string& fontName = "_sans", const std::string& boldFontName = "_sans",
                      double fontSize = 14, int textColor = 0, double margin = 2, int commentColor = 0x7F7F7F,
                      int stringColor = 0x008000, int keywordColor = 0x000080, int operatorColor = 0x0000FF);
-  ~LuaEditor() override;
 
   // The token expressions the scanner follows (kept for reading by name;
   // the scan itself is compiled in).
@@ -27,14 +26,6 @@ class LuaEditor : public Editor {
       "((?<!\\w)(?>and|break|do|end|elseif|else|false|for|function|if|in|local|nil|not|or|repeat|return|then|true|"
       "until|while|goto)(?!\\w))";
   std::string OPERATORS = "(~=|<=|>=|<|>|==|=|\\+|-|\\*|/|\\^|%|;|,|\\.|\\#|\\[|\\])";
-
-  nme::text::TextFormatPtr _comment_format;
-  nme::text::TextFormatPtr _string_format;
-  nme::text::TextFormatPtr _keyword_format;
-  nme::text::TextFormatPtr _operator_format;
-
-  bool highlightProcess(const std::string& processText, int beginIndex, int screenBegin, int screenEnd,
-                        const StopQuery& shouldStop, std::function<void()> onScreenDone) override;
 };
 
 }  // namespace editor

@@ -120,10 +120,9 @@ std::size_t scanWord(std::string_view text, std::size_t pos, std::size_t from, C
 }
 
 bool isLuaKeyword(std::string_view w) {
-  static constexpr std::string_view words[] = {"and",   "break",  "do",       "end",    "elseif", "else",
-                                               "false", "for",    "function", "if",     "in",     "local",
-                                               "nil",   "not",    "or",       "repeat", "return", "then",
-                                               "true",  "until",  "while",    "goto"};
+  static constexpr std::string_view words[] = {
+      "and",   "break", "do",  "end", "elseif", "else",   "false", "for",  "function", "if",    "in",
+      "local", "nil",   "not", "or",  "repeat", "return", "then",  "true", "until",    "while", "goto"};
   if (w.size() < 2 || w.size() > 8 || w[0] < 'a' || w[0] > 'z') return false;
   for (auto k : words)
     if (k == w) return true;
@@ -132,31 +131,64 @@ bool isLuaKeyword(std::string_view w) {
 
 bool isJsKeyword(std::string_view w) {
   static constexpr std::string_view words[] = {
-      "abstract",   "boolean",   "break",        "byte",      "case",      "catch",   "char",      "class",
-      "const",      "continue",  "debugger",     "default",   "delete",    "do",      "double",    "else",
-      "enum",       "export",    "extends",      "false",     "final",     "finally", "float",     "for",
-      "function",   "goto",      "if",           "implements", "import",   "in",      "instanceof", "int",
-      "interface",  "long",      "native",       "new",       "null",      "package", "private",   "protected",
-      "public",     "return",    "short",        "static",    "super",     "switch",  "synchronized", "this",
-      "throw",      "throws",    "transient",    "true",      "try",       "typeof",  "var",       "void",
-      "volatile",   "while",     "with"};
+      "abstract",   "boolean",      "break",    "byte",       "case",   "catch",     "char",     "class",  "const",
+      "continue",   "debugger",     "default",  "delete",     "do",     "double",    "else",     "enum",   "export",
+      "extends",    "false",        "final",    "finally",    "float",  "for",       "function", "goto",   "if",
+      "implements", "import",       "in",       "instanceof", "int",    "interface", "long",     "native", "new",
+      "null",       "package",      "private",  "protected",  "public", "return",    "short",    "static", "super",
+      "switch",     "synchronized", "this",     "throw",      "throws", "transient", "true",     "try",    "typeof",
+      "var",        "void",         "volatile", "while",      "with"};
   if (w.size() < 2 || w.size() > 12 || w[0] < 'a' || w[0] > 'z') return false;
   for (auto k : words)
     if (k == w) return true;
   return false;
 }
 
-template <class Step>
-bool scanTokens(std::string_view text, std::size_t from, Token& token, Step step) {
+// What one position of a code scan found: a token, nothing, or a character
+// that belongs to the language and starts no token.
+struct Found {
+  enum What { NONE, TOKEN, SKIP } what = NONE;
+  std::size_t end = 0;
+  Kind kind = Kind::Operator;
+};
+
+Found token(std::size_t end, Kind kind) { return {Found::TOKEN, end, kind}; }
+
+// The leftmost token: the language's own tokens first, then what both
+// languages share (comparison and assignment operators, words).
+template <class Own, class IsKeyword>
+bool scanCode(std::string_view text, std::size_t from, Token& out, Own own, IsKeyword isKeyword) {
   Classes& cls = classes();
-  std::size_t pos = from;
-  while (pos < text.size()) {
-    std::size_t next = step(pos, cls, token);
-    if (next == 0) return true;
-    pos = next;
+  for (std::size_t p = from; p < text.size();) {
+    const char c = text[p];
+    const char d = p + 1 < text.size() ? text[p + 1] : '\0';
+    Found f = own(p, c, d);
+    if (f.what == Found::NONE && (c == '<' || c == '>' || c == '=')) f = token(p + (d == '=' ? 2 : 1), Kind::Operator);
+    if (f.what == Found::TOKEN) {
+      out = Token{p, f.end, f.kind};
+      return true;
+    }
+    if (f.what == Found::SKIP) {
+      ++p;
+      continue;
+    }
+    std::size_t len;
+    if (!(cls.of(codeAt(text, p, len)) & WORD)) {
+      p += len;
+      continue;
+    }
+    bool keyword;
+    std::size_t end = scanWord(text, p, from, cls, isKeyword, keyword);
+    if (keyword) {
+      out = Token{p, end, Kind::Keyword};
+      return true;
+    }
+    p = end;
   }
   return false;
 }
+
+bool oneOf(char c, const char* set) { return c != '\0' && std::strchr(set, c) != nullptr; }
 
 }  // namespace
 
@@ -181,81 +213,48 @@ std::size_t byteOfChar(std::string_view text, int charIndex) {
 bool isWordChar(std::uint32_t code) { return classes().of(code) & WORD; }
 bool isSpaceChar(std::uint32_t code) { return classes().of(code) & SPACE; }
 
-// Each step looks at one position: it either reports a token there
-// (returns 0) or returns where to look next.
-bool nextLuaToken(std::string_view text, std::size_t from, Token& token) {
-  return scanTokens(text, from, token, [&](std::size_t p, Classes& cls, Token& t) -> std::size_t {
-    auto emit = [&](std::size_t end, Kind kind) -> std::size_t {
-      t = Token{p, end, kind};
-      return 0;
-    };
-    const char c = text[p];
-    const char d = p + 1 < text.size() ? text[p + 1] : '\0';
-    switch (c) {
-      case '-':
-        if (d != '-') return emit(p + 1, Kind::Operator);
-        if (startsWith(text, p + 2, "[[")) return emit(closeBlock(text, p + 4, "]]"), Kind::Comment);
-        return emit(lineEnd(text, p), Kind::Comment);
-      case '\'':
-      case '"':
-        return emit(closeString(text, p, false), Kind::String);
-      case '[':
-        if (d == '[') return emit(closeBlock(text, p + 2, "]]"), Kind::String);
-        return emit(p + 1, Kind::Operator);
-      case '~':
-        if (d == '=') return emit(p + 2, Kind::Operator);
-        return p + 1;
-      case '<':
-      case '>':
-      case '=':
-        return emit(p + (d == '=' ? 2 : 1), Kind::Operator);
-      case '+': case '*': case '/': case '^': case '%': case ';': case ',': case '.': case '#': case ']':
-        return emit(p + 1, Kind::Operator);
-      default:
-        break;
-    }
-    std::size_t len;
-    if (!(cls.of(codeAt(text, p, len)) & WORD)) return p + len;
-    bool keyword;
-    std::size_t end = scanWord(text, p, from, cls, isLuaKeyword, keyword);
-    return keyword ? emit(end, Kind::Keyword) : end;
-  });
+bool nextLuaToken(std::string_view text, std::size_t from, Token& out) {
+  return scanCode(
+      text, from, out,
+      [&](std::size_t p, char c, char d) -> Found {
+        switch (c) {
+          case '-':
+            if (d != '-') return token(p + 1, Kind::Operator);
+            if (startsWith(text, p + 2, "[[")) return token(closeBlock(text, p + 4, "]]"), Kind::Comment);
+            return token(lineEnd(text, p), Kind::Comment);
+          case '\'':
+          case '"':
+            return token(closeString(text, p, false), Kind::String);
+          case '[':
+            return d == '[' ? token(closeBlock(text, p + 2, "]]"), Kind::String) : token(p + 1, Kind::Operator);
+          case '~':
+            return d == '=' ? token(p + 2, Kind::Operator) : Found{Found::SKIP};
+          default:
+            return oneOf(c, "+*/^%;,.#]") ? token(p + 1, Kind::Operator) : Found{};
+        }
+      },
+      isLuaKeyword);
 }
 
-bool nextJsToken(std::string_view text, std::size_t from, Token& token) {
-  return scanTokens(text, from, token, [&](std::size_t p, Classes& cls, Token& t) -> std::size_t {
-    auto emit = [&](std::size_t end, Kind kind) -> std::size_t {
-      t = Token{p, end, kind};
-      return 0;
-    };
-    const char c = text[p];
-    const char d = p + 1 < text.size() ? text[p + 1] : '\0';
-    switch (c) {
-      case '/':
-        if (d == '/') return emit(lineEnd(text, p), Kind::Comment);
-        if (d == '*') return emit(closeBlock(text, p + 2, "*/"), Kind::Comment);
-        return emit(p + 1, Kind::Operator);
-      case '\'':
-      case '"':
-        return emit(closeString(text, p, true), Kind::String);
-      case '!':
-        if (d == '=') return emit(p + 2, Kind::Operator);
-        return p + 1;
-      case '<':
-      case '>':
-      case '=':
-        return emit(p + (d == '=' ? 2 : 1), Kind::Operator);
-      case '+': case '-': case '*': case '^': case '%': case ';': case '.': case '[': case ']':
-        return emit(p + 1, Kind::Operator);
-      default:
-        break;
-    }
-    std::size_t len;
-    if (!(cls.of(codeAt(text, p, len)) & WORD)) return p + len;
-    bool keyword;
-    std::size_t end = scanWord(text, p, from, cls, isJsKeyword, keyword);
-    return keyword ? emit(end, Kind::Keyword) : end;
-  });
+bool nextJsToken(std::string_view text, std::size_t from, Token& out) {
+  return scanCode(
+      text, from, out,
+      [&](std::size_t p, char c, char d) -> Found {
+        switch (c) {
+          case '/':
+            if (d == '/') return token(lineEnd(text, p), Kind::Comment);
+            if (d == '*') return token(closeBlock(text, p + 2, "*/"), Kind::Comment);
+            return token(p + 1, Kind::Operator);
+          case '\'':
+          case '"':
+            return token(closeString(text, p, true), Kind::String);
+          case '!':
+            return d == '=' ? token(p + 2, Kind::Operator) : Found{Found::SKIP};
+          default:
+            return oneOf(c, "+-*^%;.[]") ? token(p + 1, Kind::Operator) : Found{};
+        }
+      },
+      isJsKeyword);
 }
 
 bool nextXmlTag(std::string_view text, std::size_t from, std::size_t& begin, std::size_t& end) {

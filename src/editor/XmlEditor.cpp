@@ -1,6 +1,7 @@
 #include "editor/XmlEditor.h"
 
 #include "app/Env.h"
+#include "editor/Scan.h"
 #include "nme/events/ReflectHelpers.h"
 #include "rt/Bind.h"
 
@@ -11,7 +12,9 @@ namespace {
 using scan::countChars;
 
 bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool endsWith(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(s.size() - p.size()) == p; }
+bool endsWith(std::string_view s, std::string_view p) {
+  return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
+}
 
 void logError(const std::exception& e, int line) {
   app::Env::log(rt::Dynamic(std::string("Highlighting error: ") + e.what()),
@@ -21,8 +24,7 @@ void logError(const std::exception& e, int line) {
 }  // namespace
 
 XmlEditor::XmlEditor(const std::string& fontName, const std::string& boldFontName, double fontSize, int textColor,
-                     double margin, int commentColor, int stringColor, int tagColor, int attributeColor,
-                     int cdataColor)
+                     double margin, int commentColor, int stringColor, int tagColor, int attributeColor, int cdataColor)
     : Editor(fontName, boldFontName, fontSize, textColor, margin) {
   _comment_format = makeFormat(fontName, fontSize, commentColor, false);
   _cdata_format = makeFormat(fontName, fontSize, cdataColor, false);
@@ -63,20 +65,10 @@ bool XmlEditor::dissectAttributes(RunWriter& w, const std::string& text, std::si
 
 bool XmlEditor::highlightProcess(const std::string& text, int beginIndex, int screenBegin, int screenEnd,
                                  const StopQuery& shouldStop, std::function<void()> onScreenDone) {
-  const bool hadRuns = textRuns_.has_value();
   RunWriter w(*this, screenBegin, screenEnd, std::move(onScreenDone));
-  int pos = 0;
-  std::size_t byte = 0;
-  if (hadRuns) {
-    int j = restartRun(beginIndex, false);
-    if (j >= 0) {
-      const TextBlock& run = (*textRuns_)[j];
-      w.restartAt(j);
-      w.sequence = run.beginBlock;
-      byte = scan::byteOfChar(text, run.beginIndex);
-      pos = countChars(text, 0, byte);
-    }
-  }
+  w.restart(text, beginIndex, false);
+  int& pos = w.pos;
+  std::size_t& byte = w.byte;
   bool result = true;
   try {
     std::size_t tb, te;
@@ -119,8 +111,7 @@ bool XmlEditor::highlightProcess(const std::string& text, int beginIndex, int sc
     logError(e, __LINE__);
     result = false;
   }
-  if (byte < text.size()) w.emit(pos, pos + countChars(text, byte, text.size()), _default_format);
-  w.finish();
+  w.finish(text);
   return result;
 }
 
@@ -130,9 +121,9 @@ QN_REGISTER_CLASS(XmlEditor, "editor.XmlEditor", Editor) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
         return std::make_shared<XmlEditor>(argOr<std::string>(a, 0, "_sans"), argOr<std::string>(a, 1, "_sans"),
-                                           argOr(a, 2, 14.0), argOr(a, 3, 0), argOr(a, 4, 2.0),
-                                           argOr(a, 5, 0x7F7F7F), argOr(a, 6, 0x008000), argOr(a, 7, 0x000080),
-                                           argOr(a, 8, 0x810C79), argOr(a, 9, 0x964B00));
+                                           argOr(a, 2, 14.0), argOr(a, 3, 0), argOr(a, 4, 2.0), argOr(a, 5, 0x7F7F7F),
+                                           argOr(a, 6, 0x008000), argOr(a, 7, 0x000080), argOr(a, 8, 0x810C79),
+                                           argOr(a, 9, 0x964B00));
       },
       10);
   c.field("TAG", &T::TAG);

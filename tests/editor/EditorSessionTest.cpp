@@ -245,13 +245,17 @@ TEST_F(EditorSession, SearchDeliversOneMatchPerFrameAndMarksVisibleMatches) {
   EXPECT_EQ(ed->textField->getTextFormat(4, 6)->underline, true);
   EXPECT_EQ(colorAt(3), PLAIN);
 
-  // The pattern stays in force: an edit searches again from match 0.
+  // The pattern stays in force: an edit searches again from match 0. The
+  // worker may answer while the typing's frames run, so deliveries for the
+  // text after the first key can come first; the final text's come last.
+  seen.clear();
   ed->setSelection(0, 0);
   type("ab");
   settle();
-  seen.clear();
   for (int i = 0; i < 4; ++i) app.stepFrames(1);
-  EXPECT_EQ(seen.size(), 3u);
+  ASSERT_GE(seen.size(), 3u);
+  std::vector<std::tuple<int, int, int>> last(seen.end() - 3, seen.end());
+  EXPECT_EQ(last, (std::vector<std::tuple<int, int, int>>{{0, 0, 0}, {1, 3, 0}, {2, 6, 0}}));
 
   // An empty search clears: (0, -1, -1) and the runs painted again.
   seen.clear();
@@ -324,7 +328,8 @@ TEST_F(EditorSession, APanelClickTogglesTheMarkerAndDrawsItGreen) {
   cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
   ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
   auto pixel = [&](int x, int y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
+    auto* row =
+        reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
     return row[x] & 0xFFFFFF;
   };
   EXPECT_EQ(pixel(1, int(2 + line * 1.5)), 0x00FF00u);  // behind "2"
@@ -405,6 +410,17 @@ TEST_F(EditorSession, DeactivateParksTheEditorAndActivateBringsItBack) {
   type("x");
   settle();
   EXPECT_TRUE(edtest::contiguous(*ed, app::Env::uLength(ed->get_text())));
+
+  // Parked, it takes a new text but no requests; back on screen it
+  // highlights that text.
+  ed->deactivate();
+  ed->set_text("return 1");
+  ed->search("x");
+  EXPECT_EQ(ed->workerBusyCounter, 0);
+  EXPECT_EQ(ed->get_text(), "return 1");
+  ed->activate();
+  settle();
+  EXPECT_EQ(colorAt(0), KEYWORD);
 }
 
 TEST_F(EditorSession, EditorsWorkingAtOnceEachGetTheirOwnReplies) {
@@ -456,7 +472,7 @@ TEST_F(EditorSession, XmlSession) {
   open(std::make_shared<editor::XmlEditor>());
   ed->set_text("<a href='x'>t</a><!-- c -->");
   settle();
-  EXPECT_EQ(colorAt(0), KEYWORD);  // tag
+  EXPECT_EQ(colorAt(0), KEYWORD);   // tag
   EXPECT_EQ(colorAt(3), 0x810C79);  // attribute
   EXPECT_EQ(colorAt(7), OPERATOR);  // equal sign
   EXPECT_EQ(colorAt(8), STRING);

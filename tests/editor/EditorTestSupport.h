@@ -26,7 +26,8 @@ inline std::vector<std::string> runs(editor::Editor& e, const std::string& text,
 
 // A full scan on the calling thread, as the worker runs it.
 inline bool scanAll(editor::Editor& e, const std::string& text, int beginIndex = -1) {
-  return e.highlightProcess(text, beginIndex, -1, -1, [] { return false; }, nullptr);
+  return e.highlightProcess(
+      text, beginIndex, -1, -1, [] { return false; }, nullptr);
 }
 
 inline bool contiguous(const editor::Editor& e, int length) {

@@ -1,5 +1,3 @@
-#include "editor/EditorWorker.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "app/Env.h"
+#include "editor/EditorWorker.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <stdexcept>
 
+#include "EditorTestSupport.h"
 #include "editor/JavaScriptEditor.h"
 #include "editor/LuaEditor.h"
 #include "editor/XmlEditor.h"
-#include "EditorTestSupport.h"
 
 namespace {
 
@@ -26,16 +26,20 @@ class HighlightTest : public ::testing::Test {
   void TearDown() override { app::Env::UNIT_TESTING = false; }
 
   std::map<const nme::text::TextFormat*, std::string> luaKinds(editor::LuaEditor& e) {
-    return {{e._comment_format.get(), "c"}, {e._string_format.get(), "s"},
-            {e._keyword_format.get(), "k"}, {e._operator_format.get(), "o"}};
+    return {{e._comment_format.get(), "c"},
+            {e._string_format.get(), "s"},
+            {e._keyword_format.get(), "k"},
+            {e._operator_format.get(), "o"}};
   }
   std::map<const nme::text::TextFormat*, std::string> jsKinds(editor::JavaScriptEditor& e) {
-    return {{e._comment_format.get(), "c"}, {e._string_format.get(), "s"},
-            {e._keyword_format.get(), "k"}, {e._operator_format.get(), "o"}};
+    return {{e._comment_format.get(), "c"},
+            {e._string_format.get(), "s"},
+            {e._keyword_format.get(), "k"},
+            {e._operator_format.get(), "o"}};
   }
   std::map<const nme::text::TextFormat*, std::string> xmlKinds(editor::XmlEditor& e) {
-    return {{e._comment_format.get(), "c"},   {e._cdata_format.get(), "x"}, {e._attribute_format.get(), "a"},
-            {e._string_format.get(), "s"},    {e._eq_format.get(), "e"},    {e._tag_format.get(), "t"}};
+    return {{e._comment_format.get(), "c"}, {e._cdata_format.get(), "x"}, {e._attribute_format.get(), "a"},
+            {e._string_format.get(), "s"},  {e._eq_format.get(), "e"},    {e._tag_format.get(), "t"}};
   }
 };
 
@@ -115,7 +119,8 @@ TEST_F(HighlightTest, AStoppedScanLeavesTheOldRunsBehindIt) {
   scanAll(e, text);
   const std::size_t full = e.textRuns_->size();
   int asked = 0;
-  EXPECT_FALSE(e.highlightProcess("x = 1", -1, -1, -1, [&] { return ++asked == 1; }, nullptr));
+  EXPECT_FALSE(e.highlightProcess(
+      "x = 1", -1, -1, -1, [&] { return ++asked == 1; }, nullptr));
   // Two runs rewritten ("x ", "="), the old ones after them kept.
   EXPECT_EQ(e.textRuns_->size(), full);
   EXPECT_EQ((*e.textRuns_)[0].endIndex, 2);
@@ -128,10 +133,12 @@ TEST_F(HighlightTest, TheVisibleRangeIsReportedOnce) {
   const std::string text = "a = 1\nb = 2\nc = 3\nd = 4";
   e.textScreenRuns_.emplace();
   int calls = 0;
-  e.highlightProcess(text, -1, 8, 12, [] { return false; }, [&] { ++calls; });
+  e.highlightProcess(
+      text, -1, 8, 12, [] { return false; }, [&] { ++calls; });
   EXPECT_EQ(calls, 1);
   std::vector<std::string> seen;
-  for (const auto& r : *e.textScreenRuns_) seen.push_back(app::Env::uSubstr(text, r.beginIndex, r.endIndex - r.beginIndex));
+  for (const auto& r : *e.textScreenRuns_)
+    seen.push_back(app::Env::uSubstr(text, r.beginIndex, r.endIndex - r.beginIndex));
   // " 1\nb " ends exactly where the range begins: not taken.
   EXPECT_EQ(seen, (std::vector<std::string>{"=", " 2\nc "}));
 
@@ -139,13 +146,15 @@ TEST_F(HighlightTest, TheVisibleRangeIsReportedOnce) {
   e.textRuns_.reset();
   e.textScreenRuns_.emplace();
   calls = 0;
-  e.highlightProcess(text, -1, 0, 100, [] { return false; }, [&] { ++calls; });
+  e.highlightProcess(
+      text, -1, 0, 100, [] { return false; }, [&] { ++calls; });
   EXPECT_EQ(calls, 1);
 }
 
 TEST_F(HighlightTest, LuaErrorsReachTheCaller) {
   editor::LuaEditor e;
-  EXPECT_THROW(e.highlightProcess("a = b", -1, -1, -1, [] () -> bool { throw std::runtime_error("x"); }, nullptr),
+  EXPECT_THROW(e.highlightProcess(
+                   "a = b", -1, -1, -1, []() -> bool { throw std::runtime_error("x"); }, nullptr),
                std::runtime_error);
 }
 
@@ -182,10 +191,13 @@ TEST_F(HighlightTest, AJavaScriptScanErrorIsLoggedAndEndsWithOneDefaultRun) {
   ::testing::internal::CaptureStdout();
   int asked = 0;
   const std::string text = "a = b + c";
-  bool done = e.highlightProcess(text, -1, -1, -1, [&]() -> bool {
-    if (++asked == 2) throw std::runtime_error("broken");
-    return false;
-  }, nullptr);
+  bool done = e.highlightProcess(
+      text, -1, -1, -1,
+      [&]() -> bool {
+        if (++asked == 2) throw std::runtime_error("broken");
+        return false;
+      },
+      nullptr);
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_FALSE(done);
   EXPECT_NE(out.find("editor.JavaScriptEditor->highlightProcess["), std::string::npos) << out;

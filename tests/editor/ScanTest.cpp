@@ -1,13 +1,12 @@
 // The hand-written scanners against the token expressions they stand for,
 // matched the slow way with the regular-expression library.
-#include "editor/Scan.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "editor/Scan.h"
 #include "rt/EReg.h"
 #include "rt/Utf8.h"
 
@@ -41,10 +40,14 @@ std::ostream& operator<<(std::ostream& os, const Tok& t) {
 
 char kindLetter(Kind k) {
   switch (k) {
-    case Kind::Comment: return 'c';
-    case Kind::String: return 's';
-    case Kind::Keyword: return 'k';
-    default: return 'o';
+    case Kind::Comment:
+      return 'c';
+    case Kind::String:
+      return 's';
+    case Kind::Keyword:
+      return 'k';
+    default:
+      return 'o';
   }
 }
 
@@ -61,9 +64,12 @@ std::vector<Tok> reference(const std::string& text, const char* pattern, bool js
     int start = pos + rt::Utf8::length(rest.substr(0, p.pos));
     int len = rt::Utf8::length(m);
     char kind = 'o';
-    if (m[0] >= 'a' && m[0] <= 'z') kind = 'k';
-    else if (js ? (m.rfind("//", 0) == 0 || m.rfind("/*", 0) == 0) : m.rfind("--", 0) == 0) kind = 'c';
-    else if (m[0] == '\'' || m[0] == '"' || (!js && m.rfind("[[", 0) == 0)) kind = 's';
+    if (m[0] >= 'a' && m[0] <= 'z')
+      kind = 'k';
+    else if (js ? (m.rfind("//", 0) == 0 || m.rfind("/*", 0) == 0) : m.rfind("--", 0) == 0)
+      kind = 'c';
+    else if (m[0] == '\'' || m[0] == '"' || (!js && m.rfind("[[", 0) == 0))
+      kind = 's';
     out.push_back({start, start + len, kind});
     pos = start + len;
     rest = rest.substr(p.pos + p.len);
@@ -94,10 +100,11 @@ std::string randomText(std::mt19937& rng, const std::vector<std::string>& pieces
 }
 
 const std::vector<std::string> CODE_PIECES = {
-    "-",  "--",  "[[", "]]",  "[",    "]",      "=",   "==",   "'",  "\"", "\\", "\n", " ",  "\t", "a",  "x",
-    "_",  "1",   "é",  "中",  "\u00A0", "end",  "elseif", "else", "do", "double", "in", "int", "instanceof",
-    "interface", "throws", "for", "function", "goto", "~", "<", ">", ".", "/", "*", "!", "//", "/*", "*/",
-    "#",  ",",   ";",  "+",   "^",    "%",      "(",   ")",    "é1", "ſ", "\\'", "\\\n"};
+    "-",  "--",     "[[", "]]",  "[",          "]",         "=",      "==",  "'",        "\"",   "\\",     "\n",
+    " ",  "\t",     "a",  "x",   "_",          "1",         "é",      "中",  "\u00A0",   "end",  "elseif", "else",
+    "do", "double", "in", "int", "instanceof", "interface", "throws", "for", "function", "goto", "~",      "<",
+    ">",  ".",      "/",  "*",   "!",          "//",        "/*",     "*/",  "#",        ",",    ";",      "+",
+    "^",  "%",      "(",  ")",   "é1",         "ſ",         "\\'",    "\\\n"};
 
 TEST(ScanTest, LuaTokensMatchTheExpressionOnRandomText) {
   std::mt19937 rng(1234);
@@ -185,9 +192,9 @@ TEST(ScanTest, LongCommentsAreWholeWhateverTheirLength) {
   EXPECT_EQ(jt[1], (Tok{6, int(js.size()) - 2, 'c'}));
 }
 
-const std::vector<std::string> XML_PIECES = {"<", ">", "<a", "</a>", " ", "\n", "\t", "=", "\"", "'", "x",
-                                             "é", "\u00A0", "<!--", "-->", "<![CDATA[", "]]>", "?", "/",
-                                             "name", "b", "1", "-", "<<", "中"};
+const std::vector<std::string> XML_PIECES = {"<", ">",    "<a", "</a>",   " ",    "\n",  "\t",        "=",   "\"",
+                                             "'", "x",    "é",  "\u00A0", "<!--", "-->", "<![CDATA[", "]]>", "?",
+                                             "/", "name", "b",  "1",      "-",    "<<",  "中"};
 
 TEST(ScanTest, XmlTagsAndAttributesMatchTheExpressions) {
   rt::EReg tag("(<[^\\s][^>]*>)");

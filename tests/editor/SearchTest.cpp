@@ -1,8 +1,8 @@
-#include "editor/Search.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
+
+#include "editor/Search.h"
 
 namespace {
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "nme/display/BitmapData.h"
 #include "nme/display/Shape.h"
 #include "nme/geom/ColorTransform.h"
@@ -191,4 +194,52 @@ TEST(BitmapData, ChannelsScrollFloodFillAndColourBounds) {
   b->setVector(R(0, 0, 1, 1), {0xFF123456u});
   EXPECT_EQ(b->getPixel32(0, 0), 0xFF123456u);
   EXPECT_EQ(qntest::errorOf([&] { b->setVector(R(0, 0, 2, 2), {0u}); }), "The pixel list is too short");
+}
+
+// A winding area fills along every turn, and only through edges.
+TEST(BitmapData, FloodFillFollowsAWindingArea) {
+  BitmapData b(7, 7, true, 0xFF000000);
+  for (int y = 0; y < 6; ++y) b.setPixel32(2, y, 0xFFFFFFFF);      // wall from the top
+  for (int y = 1; y < 7; ++y) b.setPixel32(4, y, 0xFFFFFFFF);      // wall from the bottom
+  b.setPixel32(5, 6, 0xFFFFFFFF);
+  b.setPixel32(6, 5, 0xFFFFFFFF);  // (6, 6) touches the area only at a corner
+  b.floodFill(0, 6, 0xFF00FF00);
+  for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {1, 6}, {3, 0}, {3, 6}, {5, 0}, {6, 4}, {5, 5}})
+    EXPECT_EQ(b.getPixel32(x, y), 0xFF00FF00u) << x << "," << y;
+  EXPECT_EQ(b.getPixel32(6, 6), 0xFF000000u);
+  EXPECT_EQ(b.getPixel32(2, 3), 0xFFFFFFFFu);
+}
+
+// Rectangles and points from scripts can be any number: far outside, NaN or
+// infinite they clip like any other, and never wrap around.
+TEST(BitmapData, HugeAndNonFiniteCoordinatesClip) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  BitmapData b(4, 4, true, 0);
+  b.fillRect(R(0, 0, 1e10, 1e10), 0xFF112233);
+  EXPECT_EQ(b.getPixel32(3, 3), 0xFF112233u);
+  b.fillRect(R(-1e300, -1e300, inf, inf), 0xFF445566);
+  EXPECT_EQ(b.getPixel32(0, 0), 0xFF445566u);
+  for (auto r : {R(nan, 0, 4, 4), R(0, 0, nan, nan), R(3e9, 3e9, 4, 4), R(-3e9, -3e9, 2, 2)}) {
+    b.fillRect(r, 0xFF000000);
+    EXPECT_EQ(b.getPixel32(0, 0), 0xFF445566u);
+  }
+
+  auto src = std::make_shared<BitmapData>(2, 2, true, 0xFFABCDEF);
+  for (auto p : {P(3e9, 0), P(-3e9, 0), P(0, 1e300), P(nan, nan), P(-inf, 0)}) {
+    b.copyPixels(src, R(0, 0, 2, 2), p);
+    b.copyChannel(src, R(0, 0, 2, 2), p, 1, 1);
+  }
+  EXPECT_EQ(b.getPixel32(0, 0), 0xFF445566u);
+  b.copyPixels(src, R(-1e300, 0, 2, 2), P(0, 0));  // the source lands far off
+  EXPECT_EQ(b.getPixel32(0, 0), 0xFF445566u);
+  b.copyPixels(src, R(-2, -2, inf, inf), P(0, 0));
+  EXPECT_EQ(b.getPixel32(1, 1), 0xFF445566u);
+  EXPECT_EQ(b.getPixel32(2, 2), 0xFFABCDEFu);
+  EXPECT_EQ(b.getPixel32(3, 3), 0xFFABCDEFu);
+  EXPECT_EQ(b.getPixels(R(0, 0, 1e12, 1))->data.size(), 16u);
+
+  auto bmp = std::make_shared<BitmapData>(2, 2);
+  rt::Dynamic encode = rt::Reflect::field(rt::Dynamic(bmp), "encode");
+  for (double q : {1e300, -1e300, nan, inf})
+    EXPECT_FALSE(encode("jpg", q).as<nme::utils::ByteArray>()->data.empty());
 }

@@ -143,6 +143,10 @@ TEST(ByteArrayTest, CompressRoundTripsAndRejectsDamage) {
   EXPECT_EQ(junk.toString(), "not a zlib stream");
   EXPECT_EQ(qntest::errorOf([&] { junk.compress(CompressionAlgorithm::LZMA); }),
             "Unsupported compression algorithm: LZMA");
+  // Scripts may pass any number for the algorithm.
+  for (int bad : {4, 99, -1})
+    EXPECT_EQ(qntest::errorOf([&] { junk.compress(static_cast<CompressionAlgorithm>(bad)); }),
+              "Unsupported compression algorithm: " + std::to_string(bad));
 }
 
 TEST(ByteArrayTest, ReachableByNameAsScriptsUseIt) {

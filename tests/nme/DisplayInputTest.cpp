@@ -145,8 +145,8 @@ TEST_F(Input, OverOutAndRollEvents) {
   std::vector<std::string> log;
   for (auto& o : std::vector<DisplayObjectPtr>{panel, button})
     for (const char* t : {MouseEvent::MOUSE_OVER, MouseEvent::MOUSE_OUT, MouseEvent::ROLL_OVER, MouseEvent::ROLL_OUT})
-      o->addEventListener(t, [&log, o](MouseEvent& e) {
-        if (e.currentTarget.get() == o.get()) log.push_back(o->get_name() + ":" + e.type);
+      o->addEventListener(t, [&log, o = o.get()](MouseEvent& e) {  // not owning: no cycle
+        if (e.currentTarget.get() == o) log.push_back(o->get_name() + ":" + e.type);
       });
   auto move = [&](double x, double y) { stage->nmeHandleInput(mouse(InputEvent::Type::MouseMove, x, y)); };
   move(110, 60);   // onto the panel

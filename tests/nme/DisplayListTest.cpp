@@ -151,6 +151,36 @@ TEST(DisplayList, HitTestsOnShapes) {
   EXPECT_FALSE(bmp->hitTestPoint(211, 5, true));
 }
 
+// A mask that leads back to the object it masks (itself, a mask masking it
+// in turn, or its own parent) must neither recurse forever in hit tests nor
+// keep the objects alive through each other.
+TEST(DisplayList, MaskCyclesNeitherRecurseNorLeak) {
+  std::weak_ptr<DisplayObject> gone;
+  {
+    auto a = box(0, 0, 10, 10), b = box(0, 0, 10, 10);
+    EXPECT_THROW(a->set_mask(a), rt::Error);
+    b->set_mask(a);
+    EXPECT_THROW(a->set_mask(b), rt::Error);
+    EXPECT_EQ(a->get_mask(), nullptr);
+    EXPECT_TRUE(b->hitTestPoint(5, 5, true));
+    gone = a;
+  }
+  EXPECT_TRUE(gone.expired());
+
+  auto parent = box(0, 0, 20, 20), child = box(0, 0, 10, 10), inner = box(0, 0, 5, 5);
+  parent->addChild(child);
+  EXPECT_THROW(child->set_mask(parent), rt::Error);
+  child->set_mask(inner);
+  EXPECT_THROW(inner->set_mask(parent), rt::Error);  // through the mask of a child
+  // A cycle made afterwards through the display list still hit-tests.
+  auto other = box(0, 0, 10, 10), holder = std::make_shared<Sprite>();
+  other->set_mask(holder);
+  holder->addChild(other);
+  EXPECT_TRUE(other->hitTestPoint(5, 5, true));
+  EXPECT_FALSE(other->hitTestPoint(15, 15, true));
+  other->set_mask(nullptr);
+}
+
 TEST(DisplayList, BroadcastsReachTheStageTreeOnly) {
   auto stage = std::make_shared<Stage>(100, 100);
   auto on = std::make_shared<Sprite>(), off = std::make_shared<Sprite>();

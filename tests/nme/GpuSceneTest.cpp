@@ -1,7 +1,10 @@
 // Whole scenes through the render context, and the conventions it fixes:
 // row 0 at the top, clip depth 0..1, clockwise front faces, top-left scissor.
 
+#include <limits>
+
 #include "GpuTestSupport.h"
+#include "rt/Error.h"
 #include "support/TestUtil.h"
 
 namespace gputest {
@@ -332,6 +335,28 @@ TEST_F(GpuScenes, UnconfiguredBackBufferDrawsNothing) {
   EXPECT_TRUE(fresh.readBackBuffer().empty());
   EXPECT_TRUE(fresh.presentedFrame().empty());
   EXPECT_EQ(qntest::errorOf([&] { fresh.configureBackBuffer(-1, 4, 0, false); }).find("Back buffer size -1 x 4"), 0u);
+}
+
+// Ranges from scripts whose ends would overflow an int are out of range,
+// not wrapped round into range (which wrote and read past the buffers).
+TEST_F(GpuScenes, RangesNearTheIntLimitAreRefused) {
+  constexpr int BIG = std::numeric_limits<int>::max();
+  const float f[64] = {};
+  const std::uint32_t ix[3] = {0, 1, 2};
+  EXPECT_THROW(quad->uploadVertices(f, BIG, 1), rt::Error);
+  EXPECT_THROW(quadIndices->uploadIndices(ix, BIG, 1), rt::Error);
+  EXPECT_THROW(quadIndices->uploadIndices(ix, 1, BIG), rt::Error);
+  EXPECT_THROW(ctx->setConstants(gl::Program::VERTEX, BIG, f, 1), rt::Error);
+  EXPECT_THROW(ctx->setConstants(gl::Program::FRAGMENT, 1, f, BIG), rt::Error);
+  EXPECT_THROW(ctx->setVertexBufferAt(0, quad.get(), BIG, VF::FLOAT_2), rt::Error);
+  auto p = program(PASS_UV, "mov oc, fc0");
+  ctx->setProgram(p.get());
+  ctx->setVertexBufferAt(0, quad.get(), 0, VF::FLOAT_3);
+  ctx->setVertexBufferAt(1, quad.get(), 3, VF::FLOAT_2);
+  EXPECT_THROW(ctx->drawTriangles(*quadIndices, 0, BIG / 3 + 1), rt::Error);
+  EXPECT_THROW(ctx->drawTriangles(*quadIndices, 3, BIG / 3), rt::Error);
+  EXPECT_THROW(ctx->drawTriangles(*quadIndices, 7, 0), rt::Error);
+  ctx->drawTriangles(*quadIndices, 0, 2);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "nme/display/BitmapData.h"
 #include "nme/display/Graphics.h"
 #include "nme/display/GraphicsData.h"
@@ -151,5 +153,8 @@ TEST(Graphics, TrianglesAndTiles) {
   auto ti = draw(tiles, 10, 10);
   EXPECT_EQ(ti->getPixel32(5, 5), 0xFF0000FFu);
   EXPECT_EQ(ti->getPixel32(7, 7), 0xFFFFFFFFu);
+  EXPECT_EQ(tiles->get_graphics()->nmeBounds(false), Rectangle(4, 4, 2, 2));
+  // Ids that name no tile draw nothing, whatever number they are.
+  tiles->get_graphics()->drawTiles(sheet, {0, 0, std::nan(""), 0, 0, 1e20, 0, 0, -1e20, 0, 0, 1.5e9}, false, 0);
   EXPECT_EQ(tiles->get_graphics()->nmeBounds(false), Rectangle(4, 4, 2, 2));
 }

@@ -454,3 +454,20 @@ TEST(TextFieldCore, SurvivesRandomUse) {
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
 }
+
+// Mark-up from outside may nest without end or close what was never opened:
+// it still reads in one pass over the text (each chunk folded the whole
+// stack of open tags before).
+TEST(TextFieldCore, DeeplyNestedMarkUpReadsInOnePass) {
+  std::string html;
+  for (int i = 0; i < 100000; ++i) html += "<b>a";
+  for (int i = 0; i < 100000; ++i) html += "</i>";
+  html += "</b>z";
+  std::vector<HtmlSpan> spans = parseHtml(html, CharFormat());
+  std::string text;
+  for (const HtmlSpan& s : spans) {
+    text += s.text;
+    EXPECT_EQ(s.format.bold, true);
+  }
+  EXPECT_EQ(text, std::string(100000, 'a') + "z");
+}

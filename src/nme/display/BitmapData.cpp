@@ -12,6 +12,7 @@
 
 #include "nme/backend/render/Renderer.h"
 #include "nme/display/DisplayObject.h"
+#include "nme/display/Pixels.h"
 #include "nme/events/ReflectHelpers.h"
 #include "rt/Error.h"
 
@@ -21,20 +22,13 @@ namespace {
 
 constexpr int kMaxSide = 16384;
 
-inline std::uint32_t premultiply(std::uint32_t argb) {
-  std::uint32_t a = argb >> 24;
-  if (a == 255) return argb;
-  if (a == 0) return 0;
-  auto mul = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-  return (a << 24) | (mul((argb >> 16) & 0xFF) << 16) | (mul((argb >> 8) & 0xFF) << 8) | mul(argb & 0xFF);
-}
-
-inline std::uint32_t unpremultiply(std::uint32_t p) {
-  std::uint32_t a = p >> 24;
-  if (a == 255) return p;
-  if (a == 0) return 0;
-  auto div = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
-  return (a << 24) | (div((p >> 16) & 0xFF) << 16) | (div((p >> 8) & 0xFF) << 8) | div(p & 0xFF);
+// A script's coordinate as a whole pixel. Far-off, infinite and NaN values
+// stop at a bound that sums of a few coordinates cannot overflow; NaN is
+// far off to the left, so it hits nothing.
+int pixelCoord(double v) {
+  constexpr double LIMIT = 1 << 28;
+  if (!(v >= -LIMIT)) return -static_cast<int>(LIMIT);
+  return static_cast<int>(std::floor(std::min(v, LIMIT)));
 }
 
 // The rectangle clipped to the bitmap, in whole pixels.
@@ -45,11 +39,17 @@ struct PixelRect {
 
 PixelRect clipRect(const geom::Rectangle& r, int w, int h) {
   PixelRect p;
-  p.x0 = std::clamp(static_cast<int>(std::floor(r.x)), 0, w);
-  p.y0 = std::clamp(static_cast<int>(std::floor(r.y)), 0, h);
-  p.x1 = std::clamp(static_cast<int>(std::floor(r.x + r.width)), 0, w);
-  p.y1 = std::clamp(static_cast<int>(std::floor(r.y + r.height)), 0, h);
+  p.x0 = std::clamp(pixelCoord(r.x), 0, w);
+  p.y0 = std::clamp(pixelCoord(r.y), 0, h);
+  p.x1 = std::clamp(pixelCoord(r.x + r.width), 0, w);
+  p.y1 = std::clamp(pixelCoord(r.y + r.height), 0, h);
   return p;
+}
+
+// A script's encoding quality, 0..1 or 1..100, as a whole 1..100.
+int qualityArg(double q) {
+  if (q <= 1) q *= 100;
+  return std::isfinite(q) ? static_cast<int>(std::clamp(q, 1.0, 100.0)) : 90;
 }
 
 void appendBytes(void* ctx, void* data, int size) {
@@ -247,11 +247,11 @@ void BitmapData::copyPixels(const std::shared_ptr<BitmapData>& source, const geo
   const BitmapData& src = rt::deref(source);
   if (!surface_ || !src.surface_) return;
   geom::Rectangle sr = rt::deref(sourceRect);
-  int dx = static_cast<int>(std::floor(rt::deref(destPoint).x)), dy = static_cast<int>(std::floor(destPoint->y));
+  int dx = pixelCoord(rt::deref(destPoint).x), dy = pixelCoord(destPoint->y);
   PixelRect s = clipRect(sr, src.width_, src.height_);
   // Shift the destination by what the source clip cut off.
-  dx += s.x0 - static_cast<int>(std::floor(sr.x));
-  dy += s.y0 - static_cast<int>(std::floor(sr.y));
+  dx += s.x0 - pixelCoord(sr.x);
+  dy += s.y0 - pixelCoord(sr.y);
   int w = s.x1 - s.x0, h = s.y1 - s.y0;
   if (dx < 0) {
     s.x0 -= dx;
@@ -275,8 +275,8 @@ void BitmapData::copyPixels(const std::shared_ptr<BitmapData>& source, const geo
   int ax = 0, ay = 0;
   if (alpha) {
     alpha->flushSurface();
-    ax = alphaPoint ? static_cast<int>(alphaPoint->x) : 0;
-    ay = alphaPoint ? static_cast<int>(alphaPoint->y) : 0;
+    ax = alphaPoint ? pixelCoord(alphaPoint->x) : 0;
+    ay = alphaPoint ? pixelCoord(alphaPoint->y) : 0;
   }
   for (int y = 0; y < h; ++y) {
     std::uint32_t* out = row(dy + y) + dx;
@@ -348,7 +348,7 @@ void BitmapData::copyChannel(const std::shared_ptr<BitmapData>& source, const ge
   int from = shiftOf(sourceChannel), to = shiftOf(destChannel);
   if (!surface_ || !src.surface_ || from < 0 || to < 0) return;
   PixelRect r = clipRect(rt::deref(sourceRect), src.width_, src.height_);
-  int dx = static_cast<int>(rt::deref(destPoint).x) - r.x0, dy = static_cast<int>(destPoint->y) - r.y0;
+  int dx = pixelCoord(rt::deref(destPoint).x) - r.x0, dy = pixelCoord(destPoint->y) - r.y0;
   std::vector<std::uint32_t> values;
   for (int y = r.y0; y < r.y1; ++y)
     for (int x = r.x0; x < r.x1; ++x) values.push_back((src.getPixel32(x, y) >> from) & 0xFF);
@@ -375,13 +375,24 @@ void BitmapData::floodFill(int x, int y, std::uint32_t argb) {
   flushSurface();
   std::uint32_t target = row(y)[x], fill = premultiply(argb);
   if (target == fill) return;
+  // Whole runs at a time, with one seed per run above and below: a seed per
+  // pixel would need gigabytes on a large bitmap.
   std::vector<std::pair<int, int>> todo{{x, y}};
   while (!todo.empty()) {
     auto [px, py] = todo.back();
     todo.pop_back();
-    if (px < 0 || py < 0 || px >= width_ || py >= height_ || row(py)[px] != target) continue;
-    row(py)[px] = fill;
-    todo.insert(todo.end(), {{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}});
+    std::uint32_t* r = row(py);
+    if (r[px] != target) continue;
+    int left = px, right = px;
+    while (left > 0 && r[left - 1] == target) --left;
+    while (right + 1 < width_ && r[right + 1] == target) ++right;
+    std::fill(r + left, r + right + 1, fill);
+    for (int ny : {py - 1, py + 1}) {
+      if (ny < 0 || ny >= height_) continue;
+      const std::uint32_t* n = row(ny);
+      for (int i = left; i <= right; ++i)
+        if (n[i] == target && (i == left || n[i - 1] != target)) todo.emplace_back(i, ny);
+    }
   }
   nmeChanged();
 }
@@ -530,11 +541,11 @@ QN_REGISTER_CLASS(BitmapData, "nme.display.BitmapData", rt::Object) {
     auto* b = static_cast<BitmapData*>(o);
     if (!a.empty() && a[0].isString()) {
       double q = argOr(a, 1, 0.9);
-      return rt::Dynamic(b->encode(nullptr, a[0].asString(), static_cast<int>(q <= 1 ? q * 100 : q)));
+      return rt::Dynamic(b->encode(nullptr, a[0].asString(), qualityArg(q)));
     }
     double q = argOr(a, 2, 90.0);
     return rt::Dynamic(b->encode(argOr<geom::RectanglePtr>(a, 0, nullptr), argOr<std::string>(a, 1, "png"),
-                                 static_cast<int>(q <= 1 ? q * 100 : q)));
+                                 qualityArg(q)));
   });
   c.staticMethod("loadFromBytes", &BitmapData::loadFromBytes);
   c.staticMethod("load", &BitmapData::load);

@@ -1,6 +1,7 @@
 #include "nme/display/DisplayObject.h"
 
 #include <cmath>
+#include <unordered_set>
 
 #include "nme/backend/render/Renderer.h"
 #include "nme/display/DisplayObjectContainer.h"
@@ -30,6 +31,27 @@ geom::Rectangle transformRect(const geom::Rectangle& r, const geom::Matrix& m) {
     maxY = std::max(maxY, y);
   }
   return geom::Rectangle(minX, minY, maxX - minX, maxY - minY);
+}
+}  // namespace
+
+namespace {
+// Whether `target` is `from`, within it, or held through the masks of these.
+bool ownsThrough(DisplayObject& from, const DisplayObject* target, std::unordered_set<const DisplayObject*>& seen) {
+  if (!seen.insert(&from).second) return false;
+  bool found = false;
+  from.nmeForEach([&](DisplayObject& o) {
+    if (found) return;
+    if (&o == target) {
+      found = true;
+    } else if (auto m = o.get_mask()) {
+      found = ownsThrough(*m, target, seen);
+    }
+  });
+  return found;
+}
+bool ownsThrough(DisplayObject& from, const DisplayObject* target) {
+  std::unordered_set<const DisplayObject*> seen;
+  return ownsThrough(from, target, seen);
 }
 }  // namespace
 
@@ -156,6 +178,10 @@ geom::RectanglePtr DisplayObject::set_scrollRect(const geom::RectanglePtr& r) {
 }
 
 std::shared_ptr<DisplayObject> DisplayObject::set_mask(const std::shared_ptr<DisplayObject>& m) {
+  // A mask that holds this object (as itself, a child, or through masks of
+  // its own) would own it in a cycle that is never freed.
+  if (m && ownsThrough(*m, this))
+    throw rt::Error("An object cannot be masked by itself or by an object that contains or masks it.");
   if (mask_) --mask_->maskedCount_;
   mask_ = m;
   if (mask_) ++mask_->maskedCount_;
@@ -334,7 +360,18 @@ bool DisplayObject::withinClip(double x, double y, const geom::Matrix& global) {
         ly >= scrollRect_.y + scrollRect_.height)
       return false;
   }
-  if (mask_ && !mask_->hitTestPoint(x, y, true)) return false;
+  if (mask_ && !testingMask_) {
+    testingMask_ = true;
+    bool inMask = false;
+    try {
+      inMask = mask_->hitTestPoint(x, y, true);
+    } catch (...) {
+      testingMask_ = false;
+      throw;
+    }
+    testingMask_ = false;
+    if (!inMask) return false;
+  }
   return true;
 }
 

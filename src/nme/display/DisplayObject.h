@@ -165,6 +165,7 @@ class DisplayObject : public events::EventDispatcher {
   bool hasScrollRect_ = false;
   std::shared_ptr<DisplayObject> mask_;
   int maskedCount_ = 0;
+  bool testingMask_ = false;  // a mask whose content holds this object asks it again
   bool cacheAsBitmap_ = false;
   BlendMode blendMode_ = BlendMode::NORMAL;
   rt::Dynamic filters_;

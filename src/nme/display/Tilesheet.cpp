@@ -50,8 +50,8 @@ bool Tilesheet::nmeTileAt(const std::vector<double>& data, int flags, std::size_
     t.ox = (flags & TILE_ORIGIN) ? d[i++] : 0;
     t.oy = (flags & TILE_ORIGIN) ? d[i++] : 0;
   } else {
-    int id = (flags & TILE_NO_ID) ? 0 : static_cast<int>(d[i++]);
-    if (id < 0 || id >= get_tileCount()) {
+    double id = (flags & TILE_NO_ID) ? 0 : std::trunc(d[i++]);
+    if (!(id >= 0 && id < get_tileCount())) {  // NaN too
       t.sw = t.sh = 0;
       t.sx = t.sy = t.ox = t.oy = 0;
     } else {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "nme/backend/gl/RenderContext.h"
+#include "nme/display/Pixels.h"
 #include "nme/events/ReflectHelpers.h"
 #include "rt/Error.h"
 
@@ -158,9 +159,8 @@ void Context3D::drawToBitmapData(const display::BitmapDataPtr& destination) {
     auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     const std::uint8_t* src = &px[static_cast<std::size_t>(y) * render_->backBufferWidth() * 4];
     for (int x = 0; x < w; ++x, src += 4) {
-      unsigned a = opaque ? 255 : src[3];
-      auto pm = [a](unsigned c) { return (c * a + 127) / 255; };
-      row[x] = (a << 24) | (pm(src[0]) << 16) | (pm(src[1]) << 8) | pm(src[2]);
+      std::uint32_t a = opaque ? 255 : src[3];
+      row[x] = display::premultiply((a << 24) | (std::uint32_t(src[0]) << 16) | (std::uint32_t(src[1]) << 8) | src[2]);
     }
   }
   bmd.nmeChanged();

@@ -28,8 +28,12 @@ CompressionAlgorithm algorithmArg(rt::DynamicArgs args) {
 }
 
 void requireZlib(CompressionAlgorithm algorithm) {
-  if (algorithm != CompressionAlgorithm::ZLIB)
-    throw rt::Error("Unsupported compression algorithm: " + compressionEnum().constructors()[static_cast<int>(algorithm)].name);
+  if (algorithm == CompressionAlgorithm::ZLIB) return;
+  // Scripts may pass any number: only known ones have a name.
+  auto index = static_cast<std::size_t>(algorithm);
+  const auto& names = compressionEnum().constructors();
+  throw rt::Error("Unsupported compression algorithm: " +
+                  (index < names.size() ? names[index].name : std::to_string(static_cast<int>(algorithm))));
 }
 
 }  // namespace

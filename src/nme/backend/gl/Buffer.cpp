@@ -41,7 +41,7 @@ void Buffer::release() {
 
 void Buffer::uploadVertices(const float* data, int startVertex, int numVertices) {
   live();
-  if (startVertex < 0 || numVertices < 0 || startVertex + numVertices > count_)
+  if (startVertex < 0 || numVertices < 0 || numVertices > count_ - startVertex)
     throw rt::Error("Vertex upload of " + std::to_string(numVertices) + " from " + std::to_string(startVertex) +
                     " does not fit a buffer of " + std::to_string(count_) + " vertices");
   if (numVertices == 0) return;
@@ -52,7 +52,7 @@ void Buffer::uploadVertices(const float* data, int startVertex, int numVertices)
 
 void Buffer::uploadIndices(const std::uint32_t* data, int startOffset, int count) {
   live();
-  if (startOffset < 0 || count < 0 || startOffset + count > count_)
+  if (startOffset < 0 || count < 0 || count > count_ - startOffset)
     throw rt::Error("Index upload of " + std::to_string(count) + " from " + std::to_string(startOffset) +
                     " does not fit a buffer of " + std::to_string(count_) + " indices");
   if (count == 0) return;

@@ -282,9 +282,10 @@ void RenderContext::setProgram(Program* p) {
 void RenderContext::setConstants(int stage, int firstRegister, const float* data, int numRegisters) {
   checkLive();
   int limit = stage == Program::VERTEX ? VERTEX_CONSTANTS : FRAGMENT_CONSTANTS;
-  if (firstRegister < 0 || numRegisters < 0 || firstRegister + numRegisters > limit)
+  if (firstRegister < 0 || numRegisters < 0 || numRegisters > limit - firstRegister)
     fail(std::string(stage == Program::VERTEX ? "Vertex" : "Fragment") + " constants " + std::to_string(firstRegister) +
-         " to " + std::to_string(firstRegister + numRegisters - 1) + " are not within 0 to " + std::to_string(limit - 1));
+         " to " + std::to_string(static_cast<long long>(firstRegister) + numRegisters - 1) + " are not within 0 to " +
+         std::to_string(limit - 1));
   if (numRegisters == 0) return;
   float* dst = constants_[stage].data() + firstRegister * 4;
   std::size_t bytes = static_cast<std::size_t>(numRegisters) * 16;
@@ -325,7 +326,7 @@ void RenderContext::setVertexBufferAt(int index, Buffer* buffer, int offset, Ver
   if (buffer->context() != this) fail("The vertex buffer belongs to another Context3D or was disposed");
   if (buffer->isIndex()) fail("An index buffer cannot feed a vertex attribute");
   int floats = format == VertexFormat::BYTES_4 ? 1 : static_cast<int>(format);
-  if (offset < 0 || offset + floats > buffer->data32PerVertex())
+  if (offset < 0 || floats > buffer->data32PerVertex() - offset)
     fail("Vertex attribute " + std::to_string(index) + " at offset " + std::to_string(offset) +
          " does not fit a vertex of " + std::to_string(buffer->data32PerVertex()) + " values");
   VertexBinding& v = vertex_[static_cast<std::size_t>(index)];
@@ -507,7 +508,7 @@ void RenderContext::drawTriangles(Buffer& ib, int firstIndex, int numTriangles) 
   if (!ib.isIndex()) fail("drawTriangles needs an index buffer");
   if (!program_ || !program_->linked()) fail("drawTriangles needs a program: set an uploaded program first");
   int count = numTriangles < 0 ? (ib.count() - firstIndex) / 3 : numTriangles;
-  if (firstIndex < 0 || count < 0 || firstIndex + count * 3 > ib.count())
+  if (firstIndex < 0 || firstIndex > ib.count() || count < 0 || count > (ib.count() - firstIndex) / 3)
     fail(std::to_string(count) + " triangles from index " + std::to_string(firstIndex) + " do not fit an index buffer of " +
          std::to_string(ib.count()));
   if (count == 0) return;

@@ -5,6 +5,7 @@
 
 #include "nme/backend/gl/Device.h"
 #include "nme/backend/gl/RenderContext.h"
+#include "nme/display/Pixels.h"
 #include "rt/Error.h"
 
 namespace nme::backend::gl {
@@ -79,18 +80,11 @@ void Texture::uploadPremultipliedARGB(int face, int level, const std::uint32_t* 
     const std::uint32_t* row = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(pixels) +
                                                                       static_cast<std::size_t>(y) * stride);
     for (int x = 0; x < width; ++x, out += 4) {
-      std::uint32_t p = row[x];
-      unsigned a = p >> 24;
-      unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-      if (a != 0 && a != 255) {
-        r = (r * 255 + a / 2) / a;
-        g = (g * 255 + a / 2) / a;
-        b = (b * 255 + a / 2) / a;
-      }
-      out[0] = static_cast<std::uint8_t>(std::min(r, 255u));
-      out[1] = static_cast<std::uint8_t>(std::min(g, 255u));
-      out[2] = static_cast<std::uint8_t>(std::min(b, 255u));
-      out[3] = static_cast<std::uint8_t>(a);
+      std::uint32_t p = display::unpremultiply(row[x]);
+      out[0] = static_cast<std::uint8_t>(p >> 16);
+      out[1] = static_cast<std::uint8_t>(p >> 8);
+      out[2] = static_cast<std::uint8_t>(p);
+      out[3] = static_cast<std::uint8_t>(p >> 24);
     }
   }
   uploadRGBA(face, level, rgba.data(), width, height);

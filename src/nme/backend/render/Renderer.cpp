@@ -6,6 +6,7 @@
 #include "nme/display/BitmapData.h"
 #include "nme/display/DisplayObjectContainer.h"
 #include "nme/display/Graphics.h"
+#include "nme/display/Pixels.h"
 #include "nme/display/Stage.h"
 #include "nme/display/Tilesheet.h"
 
@@ -89,15 +90,7 @@ cairo_surface_t* tintedSurface(BitmapData& b, const geom::ColorTransform& ct) {
     auto* in = reinterpret_cast<const std::uint32_t*>(sd + y * ss);
     auto* out = reinterpret_cast<std::uint32_t*>(dd + y * ds);
     for (int x = 0; x < w; ++x) {
-      std::uint32_t p = in[x], a = p >> 24;
-      std::uint32_t u = a == 0 ? 0
-                               : (a << 24) | (std::min<std::uint32_t>(255, ((p >> 16) & 0xFF) * 255 / a) << 16) |
-                                     (std::min<std::uint32_t>(255, ((p >> 8) & 0xFF) * 255 / a) << 8) |
-                                     std::min<std::uint32_t>(255, (p & 0xFF) * 255 / a);
-      std::uint32_t t = ct.apply(u);
-      std::uint32_t na = t >> 24;
-      auto mul = [na](std::uint32_t c) { return (c * na + 127) / 255; };
-      out[x] = (na << 24) | (mul((t >> 16) & 0xFF) << 16) | (mul((t >> 8) & 0xFF) << 8) | mul(t & 0xFF);
+      out[x] = display::premultiply(ct.apply(display::unpremultiply(in[x])));
     }
   }
   cairo_surface_mark_dirty(s);

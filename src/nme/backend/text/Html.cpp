@@ -152,7 +152,11 @@ std::vector<HtmlSpan> parseHtml(std::string_view html, const CharFormat& base) {
   struct Open {
     std::string tag;
     TextFormatData patch;
+    TextFormatData folded;  // the patches of this tag and all below it
   };
+  // Deeper mark-up only comes from hostile text; tags past this are dropped
+  // (content kept) so that closing tags need not search without end.
+  constexpr std::size_t MAX_OPEN_TAGS = 256;
   std::vector<Open> stack;
   std::vector<HtmlSpan> spans;
   TextFormatData current;
@@ -160,11 +164,13 @@ std::vector<HtmlSpan> parseHtml(std::string_view html, const CharFormat& base) {
   bool pendingBreak = false;  // a closed paragraph ends its line before more text
   bool atLineStart = true;
 
-  auto fold = [&]() {
-    TextFormatData d;
-    for (const Open& o : stack) d.overlay(o.patch);
-    return d;
+  auto refold = [&](std::size_t from) {
+    for (std::size_t k = from; k < stack.size(); ++k) {
+      stack[k].folded = k ? stack[k - 1].folded : TextFormatData();
+      stack[k].folded.overlay(stack[k].patch);
+    }
   };
+  auto fold = [&]() { return stack.empty() ? TextFormatData() : stack.back().folded; };
   auto emit = [&](std::string_view text) {
     if (text.empty()) return;
     if (stackChanged || spans.empty()) {
@@ -186,6 +192,7 @@ std::vector<HtmlSpan> parseHtml(std::string_view html, const CharFormat& base) {
     for (std::size_t k = stack.size(); k-- > 0;)
       if (stack[k].tag == name) {
         stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(k));
+        refold(k);
         stackChanged = true;
         return;
       }
@@ -264,8 +271,11 @@ std::vector<HtmlSpan> parseHtml(std::string_view html, const CharFormat& base) {
         } else {
           continue;  // unknown tag: dropped, its content kept
         }
-        stack.push_back(std::move(o));
-        stackChanged = true;
+        if (stack.size() < MAX_OPEN_TAGS) {
+          stack.push_back(std::move(o));
+          refold(stack.size() - 1);
+          stackChanged = true;
+        }
         continue;
       }
     } else if (c == '&') {

@@ -1,0 +1,153 @@
+// The code editor on a 10,000-line Lua file: a full highlight on the worker
+// and its painting, one typed character with its frame, and a search with
+// 1,000 matches.
+//   system_bench --benchmark_filter=Editor --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/Env.h"
+#include "editor/LuaEditor.h"
+#include "nme/backend/window/headless/Headless.h"
+#include "nme/display/Stage.h"
+
+namespace {
+
+// 10,000 lines of ordinary Lua: functions, locals, strings, comments, a
+// long string now and then; "needle" stands on every tenth line.
+std::string luaFile() {
+  std::string s;
+  for (int i = 0; i < 10000; ++i) {
+    switch (i % 10) {
+      case 0:
+        s += "local function f" + std::to_string(i) + "(a, b) -- needle helper\n";
+        break;
+      case 1:
+        s += "  local t = { x = a + b * 2, y = \"text \\\"q\\\"\", z = 'it''s' }\n";
+        break;
+      case 2:
+        s += "  if t.x >= 10 and not t.y then return nil end\n";
+        break;
+      case 3:
+        s += "  for k, v in pairs(t) do print(k .. '=' .. tostring(v)) end\n";
+        break;
+      case 4:
+        s += "  --[[ a block\n";
+        break;
+      case 5:
+        s += "       comment ]] local s = [[long\n";
+        break;
+      case 6:
+        s += "string]] .. #t\n";
+        break;
+      case 7:
+        s += "  while a ~= b do a = a - 1 end\n";
+        break;
+      case 8:
+        s += "  return a <= b or a % 3 == 0\n";
+        break;
+      default:
+        s += "end\n";
+        break;
+    }
+  }
+  return s;
+}
+
+void waitIdle(editor::Editor& e) {
+  while (e.workerBusyCounter > 0) e.onEnterFrame(nullptr);
+}
+
+// set_text to a painted screen: the worker's full pass, its reply, the
+// painting of the visible runs.
+void Editor_FullHighlight(benchmark::State& state) {
+  app::Env::UNIT_TESTING = true;
+  const std::string text = luaFile();
+  auto ed = std::make_shared<editor::LuaEditor>();
+  ed->set_height(600);
+  for (auto _ : state) {
+    ed->textRuns_.reset();
+    ed->set_text(text);
+    waitIdle(*ed);
+  }
+  state.counters["runs"] = double(ed->textRuns_->size());
+  ed->dispose();
+}
+BENCHMARK(Editor_FullHighlight)->Unit(benchmark::kMillisecond);
+
+// The scan alone, over run objects that already exist.
+void Editor_ScanOnly(benchmark::State& state) {
+  const std::string text = luaFile();
+  editor::LuaEditor ed;
+  for (auto _ : state)
+    ed.highlightProcess(
+        text, -1, -1, -1, [] { return false; }, nullptr);
+}
+BENCHMARK(Editor_ScanOnly)->Unit(benchmark::kMillisecond);
+
+// One character typed in the middle of the file as the keyboard delivers
+// it, with the frame that shows it: capture, undo record, cancelling the
+// worker, the main-thread highlight of the visible lines, the field's
+// relayout and the drawing of the window.
+void Editor_TypeChar(benchmark::State& state) {
+  const bool atEnd = state.range(0) != 0;
+  app::Env::UNIT_TESTING = true;
+  nme::backend::Headless app(800, 600);
+  auto ed = std::make_shared<editor::LuaEditor>();
+  ed->set_width(780);
+  ed->set_height(580);
+  app.stage()->addChild(ed);
+  app.stage()->set_focus(ed->textField);
+  ed->set_text(luaFile());
+  waitIdle(*ed);
+  // At the very end no run holds the change, so the main thread's pass
+  // starts from the top of the file.
+  const int at = atEnd ? ed->get_length() : ed->textField->getLineOffset(5000);
+  ed->set_scrollV(atEnd ? ed->get_maxScrollV() : 5000);
+  ed->setSelection(at, at);
+  app.stepFrames(3);
+  for (auto _ : state) {
+    app.keyDown(SDLK_x);
+    app.typeText("x");
+    app.keyUp(SDLK_x);
+    app.stepFrames(1);
+  }
+  waitIdle(*ed);
+  ed->dispose();
+}
+BENCHMARK(Editor_TypeChar)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A search with 1,000 matches: the worker's pass (a full re-highlight,
+// then the search) and its reply.
+void Editor_Search1000(benchmark::State& state) {
+  app::Env::UNIT_TESTING = true;
+  auto ed = std::make_shared<editor::LuaEditor>();
+  ed->set_text(luaFile());
+  waitIdle(*ed);
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    ed->search("needle");
+    waitIdle(*ed);
+    hits = ed->searchResult ? ed->searchResult->at(0).size() : 0;
+  }
+  state.counters["hits"] = double(hits);
+  ed->dispose();
+}
+BENCHMARK(Editor_Search1000)->Unit(benchmark::kMillisecond);
+
+// The matching alone.
+void Editor_SearchOnly(benchmark::State& state) {
+  const std::string text = luaFile();
+  editor::LuaEditor ed;
+  for (auto _ : state) {
+    editor::SearchResult r;
+    ed.searchProcess("\\Qneedle\\E", text, r, [] { return false; });
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(Editor_SearchOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace
