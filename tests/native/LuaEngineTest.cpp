@@ -262,6 +262,39 @@ TEST_F(LuaEngineTest, BadScriptsNeverCrash) {
   EXPECT_EQ(run("return 40 + 2").asInt(), 42);
 }
 
+// A failing finalizer raises its error wherever the collector happens to
+// run, also while a value is being handed to Lua: the values of the program
+// frames on the way must still be freed.
+TEST_F(LuaEngineTest, FailingFinalizersLeakNoProgramValues) {
+  int before = Counter::alive;
+  int made = 0;
+  set("make", rt::makeFunction([&made](rt::DynamicArgs) {
+        ++made;
+        auto r = std::make_shared<rt::Record>();
+        r->set("c", std::make_shared<Counter>());
+        for (int i = 0; i < 200; ++i) r->set("field" + std::to_string(i), "value " + std::to_string(i));
+        return rt::Dynamic::fromObject(r);
+      }));
+  set("c", std::make_shared<Counter>());
+  run(R"lua(
+    local function litter()
+      for i = 1, 200 do setmetatable({}, {__gc = function() error('gc') end}) end
+    end
+    local function use()
+      for i = 1, 20 do
+        pcall(make)
+        pcall(function() return c.add, tostring(c) end)
+      end
+    end
+    for round = 1, 50 do
+      pcall(litter)
+      pcall(use)
+    end)lua");
+  EXPECT_GT(made, 0);
+  handle = rt::Dynamic();
+  EXPECT_EQ(Counter::alive, before);
+}
+
 TEST_F(LuaEngineTest, BlockStopsAnEndlessLoopFromAnotherThread) {
   const char* loops[] = {
       "while true do end",

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <filesystem>
@@ -261,6 +262,41 @@ TEST_F(SqliteModule, ThreadsShareOneConnection) {
   for (auto& th : threads) th.join();
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(one("SELECT count(*) AS n FROM t").get("n").asInt(), THREADS * ROWS);
+}
+
+// Closing a shared connection releases the results of other threads while
+// they may be reading them.
+TEST_F(SqliteModule, AResultReleasedWhileAnotherThreadReadsItEndsCleanly) {
+  run("CREATE TABLE t (n)");
+  run("BEGIN");
+  for (int i = 0; i < 500; ++i) run("INSERT INTO t VALUES (?)", {i});
+  run("COMMIT");
+  for (int round = 0; round < 200; ++round) {
+    Dynamic r = run("SELECT n FROM t");
+    std::atomic<bool> go = false;
+    std::size_t read = 0;
+    std::thread reader([&] {
+      while (!go) std::this_thread::yield();
+      try {
+        while (!call(sq::resultNext, {r}).isNull()) ++read;
+      } catch (const rt::Error&) {
+      }
+    });
+    go = true;
+    for (int i = 0; i < round % 7; ++i) std::this_thread::yield();
+    call(sq::releaseResult, {r});
+    reader.join();
+    EXPECT_LE(read, 500u);
+  }
+}
+
+// Statements are kept for reuse; the values bound to them must not be.
+TEST_F(SqliteModule, AKeptStatementHoldsNoCopyOfItsValues) {
+  run("CREATE TABLE t (b BLOB)");
+  sqlite3_int64 before = sqlite3_memory_used();
+  run("INSERT INTO t VALUES (?)", {bytes(std::vector<std::uint8_t>(16 << 20, 7))});
+  EXPECT_LT(sqlite3_memory_used() - before, 4 << 20);
+  EXPECT_EQ(one("SELECT length(b) AS n FROM t").get("n").asInt(), 16 << 20);
 }
 
 TEST(SqliteModuleRegistry, EveryPrimitiveLoadsByNameAndArgumentCount) {

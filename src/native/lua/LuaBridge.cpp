@@ -17,7 +17,8 @@
 
 // The C functions below (metamethods, closures) never raise a Lua error while
 // a C++ object lives in their frames: a body does all C++ work and returns a
-// status, and only then does its C function raise.
+// status, and only then does its C function raise. Where they push values
+// they hold the collector, whose finalizers could raise there.
 
 namespace native::lua {
 namespace {
@@ -413,6 +414,7 @@ int lookUp(Engine& e, lua_State* L, int proxy) {
   std::string_view name = keyAt(L, 2);
   rt::Dynamic self = rt::Dynamic::fromObject(object);
   if (const rt::Member* m = methodOf(self, name)) {
+    CollectorPause pause(L);
     rt::Dynamic bound = rt::Dynamic::fromObject(std::make_shared<rt::Function>(m->isStatic ? nullptr : object, m));
     Bridge::push(e, L, bound);
     pushMethods(L, proxy);
@@ -448,6 +450,7 @@ int equalsBody(Engine& e, lua_State* L) {
 
 int toStringBody(Engine& e, lua_State* L) {
   std::string text = objectAt(L, 1)->toString();
+  CollectorPause pause(L);
   lua_pushlstring(L, text.data(), text.size());
   return 1;
 }
@@ -541,6 +544,7 @@ void Bridge::setUp(lua_State* L) {
 }
 
 void Bridge::push(Engine& e, lua_State* L, const rt::Dynamic& value) {
+  CollectorPause pause(L);
   PushState s;
   if (!isContainer(value)) {
     pushValue(e, L, value, s);

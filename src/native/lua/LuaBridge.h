@@ -77,6 +77,26 @@ struct Bridge {
 
 inline constexpr const char* TERMINATED = "terminated";
 
+// Holds the collector while C++ objects live in the frames that call into
+// Lua: a step of the collector runs the script's finalizers, and a failing
+// one raises its error right there, which would longjmp over their
+// destructors. While held, Lua raises nothing but out-of-memory errors.
+class CollectorPause {
+ public:
+  explicit CollectorPause(lua_State* L) : L_(L), held_(lua_gc(L, LUA_GCISRUNNING, 0) != 0) {
+    if (held_) lua_gc(L_, LUA_GCSTOP, 0);
+  }
+  ~CollectorPause() {
+    if (held_) lua_gc(L_, LUA_GCRESTART, 0);
+  }
+  CollectorPause(const CollectorPause&) = delete;
+  CollectorPause& operator=(const CollectorPause&) = delete;
+
+ private:
+  lua_State* L_;
+  bool held_;
+};
+
 // One entry of the program into the engine: it holds the engine for the
 // calling thread, records that thread so that block() can interrupt its
 // waits, and restores the stack on the way out.

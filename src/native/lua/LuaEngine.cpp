@@ -44,6 +44,7 @@ std::string withoutRelativeEntries(std::string_view path) {
 }
 
 void pinSearchPaths(lua_State* L, int package) {
+  CollectorPause pause(L);
   for (const char* field : {"path", "cpath"}) {
     lua_getfield(L, package, field);
     size_t length = 0;
@@ -100,6 +101,7 @@ void Engine::loadContext(const rt::Dynamic& vars) {
   if (vars.isNull()) return;
   Entry entry(*this);
   reportError(protect([&](lua_State* L) {
+    CollectorPause pause(L);  // the list of field names lives across the pushes
     lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
     int globals = lua_gettop(L);
     if (const rt::Record* r = vars.asRecord()) {

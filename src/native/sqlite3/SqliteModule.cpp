@@ -92,6 +92,8 @@ class Database final : public rt::Object {
   void recycle(StatementPtr s) {
     if (!s || !s->stmt) return;
     sqlite3_reset(s->stmt);
+    // A kept statement would otherwise hold a copy of every value bound to it.
+    sqlite3_clear_bindings(s->stmt);
     if (!db_) return;  // closed meanwhile: finalise
     idle_.push_back(std::move(s));
     if (idle_.size() > IDLE_STATEMENTS) idle_.erase(idle_.begin());
@@ -261,13 +263,6 @@ void bindParams(::sqlite3_stmt* st, const rt::Dynamic& params) {
   for (std::size_t i = 0; i < a->items.size(); ++i) bindValue(st, static_cast<int>(i) + 1, a->items[i]);
 }
 
-// A reused statement still holds the values of its last run.
-void bindAll(::sqlite3_stmt* st, const rt::Dynamic& params) {
-  rt::Array* a = params.asArray();
-  if (!a || a->items.size() < static_cast<std::size_t>(sqlite3_bind_parameter_count(st))) sqlite3_clear_bindings(st);
-  bindParams(st, params);
-}
-
 rt::Dynamic columnValue(::sqlite3_stmt* st, int i, bool asBytes) {
   int type = sqlite3_column_type(st, i);
   switch (type) {
@@ -291,10 +286,11 @@ rt::Dynamic columnValue(::sqlite3_stmt* st, int i, bool asBytes) {
   return rt::Dynamic::fromObject(std::make_shared<rt::Bytes>(std::vector<std::uint8_t>(p, p + n)));
 }
 
-const rt::Dynamic& lastColumn(const Result* r, const rt::Dynamic& column) {
-  static const rt::Dynamic none;
+rt::Dynamic lastColumn(Result* r, const rt::Dynamic& column) {
+  if (!r) return rt::Dynamic();
   int i = column.asInt();
-  return r && i >= 0 && static_cast<std::size_t>(i) < r->last.size() ? r->last[i] : none;
+  std::lock_guard lock(r->db->mutex);
+  return i >= 0 && static_cast<std::size_t>(i) < r->last.size() ? r->last[i] : rt::Dynamic();
 }
 
 double numberOf(const rt::Dynamic& v) {
@@ -371,7 +367,7 @@ rt::Dynamic request(rt::DynamicArgs a) {
   StatementPtr s = db->prepare(sql);
   if (!s->stmt) return rt::Dynamic(0);  // nothing but comments
   try {
-    bindAll(s->stmt, arg(a, 2));
+    bindParams(s->stmt, arg(a, 2));
   } catch (...) {
     db->recycle(std::move(s));
     throw;
@@ -404,14 +400,15 @@ rt::Dynamic lastInsertId(rt::DynamicArgs a) {
 
 rt::Dynamic resultNext(rt::DynamicArgs a) {
   Result* r = resultOf(arg(a, 0));
-  // A result is used by one thread at a time; only its statement needs the lock.
-  if (!r || (!r->statement && r->pendingError.empty())) return rt::Dynamic();
+  if (!r) return rt::Dynamic();
+  // Closing a shared connection releases results that other threads may be reading.
   std::lock_guard lock(r->db->mutex);
   if (!r->pendingError.empty()) {
     std::string message = std::move(r->pendingError);
     r->pendingError.clear();
     fail(message);
   }
+  if (!r->statement) return rt::Dynamic();
   ::sqlite3_stmt* st = r->statement->stmt;
   auto row = std::make_shared<rt::Record>();
   r->last.resize(r->nfields);
@@ -441,7 +438,7 @@ rt::Dynamic resultGetNFields(rt::DynamicArgs a) {
 rt::Dynamic resultGet(rt::DynamicArgs a) { return lastColumn(resultOf(arg(a, 0)), arg(a, 1)); }
 
 rt::Dynamic resultGetInt(rt::DynamicArgs a) {
-  const rt::Dynamic& v = lastColumn(resultOf(arg(a, 0)), arg(a, 1));
+  rt::Dynamic v = lastColumn(resultOf(arg(a, 0)), arg(a, 1));
   if (v.isInt()) return v;
   return rt::Dynamic(rt::Std::toInt(numberOf(v)));
 }
@@ -454,10 +451,8 @@ rt::Dynamic resultGetFloat(rt::DynamicArgs a) {
 rt::Dynamic releaseResult(rt::DynamicArgs a) {
   Result* r = resultOf(arg(a, 0));
   if (!r) return rt::Dynamic();
-  if (r->statement) {
-    std::lock_guard lock(r->db->mutex);
-    r->db->recycle(std::move(r->statement));
-  }
+  std::lock_guard lock(r->db->mutex);
+  r->db->recycle(std::move(r->statement));
   r->last.clear();
   r->pendingError.clear();
   return rt::Dynamic();
