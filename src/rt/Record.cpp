@@ -1,12 +1,19 @@
 #include "rt/Record.h"
 
 #include "rt/Bind.h"
+#include "rt/NestedRelease.h"
 #include "rt/TextGuard.h"
 
 namespace rt {
 
 Record::Record(std::initializer_list<Field> fields) {
   for (const Field& f : fields) set(f.first, f.second);
+}
+
+Record::~Record() {
+  std::vector<Dynamic> pending;
+  for (Field& f : fields_) NestedRelease::take(f.second, pending);
+  NestedRelease::drain(pending);
 }
 
 void Record::buildIndex() {

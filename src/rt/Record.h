@@ -21,6 +21,7 @@ class Record : public Object {
   Record() = default;
   Record(std::initializer_list<Field> fields);
   Record(const Record& other) : Object(), fields_(other.fields_) { buildIndex(); }
+  ~Record() override;
   Kind valueKind() const override { return Kind::Record; }
   std::string toString() const override;
 
@@ -35,6 +36,7 @@ class Record : public Object {
   std::shared_ptr<Record> copy() const { return std::make_shared<Record>(*this); }
 
  private:
+  friend class NestedRelease;
   // Small records are scanned; large ones (parsed documents) get a name
   // index so that building them stays linear. Only writers touch the index,
   // so that several threads may read one record.

@@ -143,3 +143,19 @@ TEST(Dynamic, LargeRecordsCanBeReadFromSeveralThreads) {
   for (auto& t : readers) t.join();
   EXPECT_EQ(wrong, 0);
 }
+
+TEST(Dynamic, DroppingALongChainOfContainersDoesNotOverflowTheStack) {
+  // A linked list of records and arrays, as a script builds one.
+  Dynamic head;
+  Dynamic middle;
+  for (int i = 0; i < 1000000; ++i) {
+    head = i % 2 ? rt::makeRecord({{"value", Dynamic(i)}, {"next", head}}) : rt::makeArray({Dynamic(i), head});
+    if (i == 500000) middle = head;
+  }
+  head = Dynamic();
+  // What another reference still holds stays whole.
+  ASSERT_TRUE(middle.isArray());
+  EXPECT_EQ(middle.asArray()->items[0].asInt(), 500000);
+  EXPECT_EQ(middle.asArray()->items[1].get("value").asInt(), 499999);
+  middle = Dynamic();
+}
