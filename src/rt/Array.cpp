@@ -1,6 +1,7 @@
 #include "rt/Array.h"
 
 #include "rt/Bind.h"
+#include "rt/TextGuard.h"
 
 namespace rt {
 
@@ -25,6 +26,8 @@ bool Array::remove(const Dynamic& v) {
 }
 
 std::string Array::toString() const {
+  TextGuard guard(this);
+  if (guard.cut()) return "...";
   std::string s = "[";
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i) s += ",";
