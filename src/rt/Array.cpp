@@ -2,29 +2,9 @@
 
 #include "rt/Bind.h"
 #include "rt/NestedRelease.h"
-#include "rt/Record.h"
 #include "rt/TextGuard.h"
 
 namespace rt {
-
-void NestedRelease::take(Dynamic& v, std::vector<Dynamic>& pending) {
-  if ((v.isArray() || v.isRecord()) && v.asObject().use_count() == 1) pending.push_back(std::move(v));
-}
-
-void NestedRelease::drain(std::vector<Dynamic>& pending) {
-  while (!pending.empty()) {
-    Dynamic last = std::move(pending.back());
-    pending.pop_back();
-    if (Array* a = last.asArray()) {
-      for (Dynamic& v : a->items) take(v, pending);
-      a->items.clear();
-    } else if (Record* r = last.asRecord()) {
-      for (auto& field : r->fields_) take(field.second, pending);
-      r->index_.reset();
-      r->fields_.clear();
-    }
-  }
-}
 
 Array::~Array() {
   std::vector<Dynamic> pending;
