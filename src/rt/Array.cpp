@@ -1,8 +1,16 @@
 #include "rt/Array.h"
 
 #include "rt/Bind.h"
+#include "rt/NestedRelease.h"
+#include "rt/TextGuard.h"
 
 namespace rt {
+
+Array::~Array() {
+  std::vector<Dynamic> pending;
+  for (Dynamic& v : items) NestedRelease::take(v, pending);
+  NestedRelease::drain(pending);
+}
 
 Dynamic Array::pop() {
   if (items.empty()) return Dynamic();
@@ -25,6 +33,8 @@ bool Array::remove(const Dynamic& v) {
 }
 
 std::string Array::toString() const {
+  TextGuard guard(this);
+  if (guard.cut()) return "...";
   std::string s = "[";
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i) s += ",";

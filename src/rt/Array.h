@@ -13,6 +13,7 @@ class Array : public Object {
  public:
   Array() = default;
   explicit Array(std::vector<Dynamic> v) : items(std::move(v)) {}
+  ~Array() override;
   Kind valueKind() const override { return Kind::Array; }
   std::string toString() const override;
 

@@ -109,15 +109,18 @@ bool EReg::exec(size_t start, size_t end) {
   return true;
 }
 
-bool EReg::match(std::string_view text) {
+void EReg::setSubject(std::string_view text) {
   ++generation_;
   subject_.assign(text);
+}
+
+bool EReg::match(std::string_view text) {
+  setSubject(text);
   return exec(0, subject_.size());
 }
 
 bool EReg::matchSub(std::string_view text, int pos, int len) {
-  ++generation_;
-  subject_.assign(text);
+  setSubject(text);
   if (pos < 0 || size_t(pos) > subject_.size()) {
     hasMatch_ = false;
     return false;
@@ -175,7 +178,7 @@ void EReg::eachMatch(OnMatch onMatch) {
 }
 
 std::vector<std::string> EReg::split(std::string_view text) {
-  subject_.assign(text);
+  setSubject(text);
   std::vector<std::string> pieces;
   size_t pieceStart = 0;
   eachMatch([&](size_t begin, size_t end) {
@@ -188,7 +191,7 @@ std::vector<std::string> EReg::split(std::string_view text) {
 }
 
 std::string EReg::replace(std::string_view text, std::string_view by) {
-  subject_.assign(text);
+  setSubject(text);
   std::string out;
   size_t last = 0;
   eachMatch([&](size_t begin, size_t end) {
@@ -213,7 +216,7 @@ std::string EReg::replace(std::string_view text, std::string_view by) {
 }
 
 std::string EReg::map(std::string_view text, const std::function<std::string(EReg&)>& f) {
-  subject_.assign(text);
+  setSubject(text);
   std::string out;
   size_t last = 0;
   eachMatch([&](size_t begin, size_t end) {

@@ -58,6 +58,9 @@ class EReg : public Object {
   std::string map(std::string_view text, const std::function<std::string(EReg&)>& f);
 
  private:
+  // Every operation starts here, so that a walk over matches notices when a
+  // callback has run another operation on this EReg.
+  void setSubject(std::string_view text);
   bool exec(size_t start, size_t end);
   void requireMatch() const;
   size_t matchStart() const;
@@ -70,7 +73,7 @@ class EReg : public Object {
   int groups_ = 0;
   bool global_ = false;
   bool hasMatch_ = false;
-  unsigned generation_ = 0;  // counts match and matchSub calls
+  unsigned generation_ = 0;  // counts setSubject calls
   std::string subject_;
 };
 

@@ -1,6 +1,8 @@
 #include "rt/Record.h"
 
 #include "rt/Bind.h"
+#include "rt/NestedRelease.h"
+#include "rt/TextGuard.h"
 
 namespace rt {
 
@@ -8,15 +10,21 @@ Record::Record(std::initializer_list<Field> fields) {
   for (const Field& f : fields) set(f.first, f.second);
 }
 
-void Record::buildIndex() const {
+Record::~Record() {
+  std::vector<Dynamic> pending;
+  for (Field& f : fields_) NestedRelease::take(f.second, pending);
+  NestedRelease::drain(pending);
+}
+
+void Record::buildIndex() {
+  if (fields_.size() < INDEX_FROM) return;
   index_ = std::make_unique<std::unordered_map<std::string_view, std::size_t>>();
   index_->reserve(fields_.size() * 2);
   for (std::size_t i = 0; i < fields_.size(); ++i) index_->emplace(fields_[i].first, i);
 }
 
 const Dynamic* Record::find(std::string_view name) const {
-  if (fields_.size() >= INDEX_FROM) {
-    if (!index_) buildIndex();
+  if (index_) {
     auto it = index_->find(name);
     return it == index_->end() ? nullptr : &fields_[it->second].second;
   }
@@ -39,6 +47,7 @@ void Record::set(std::string_view name, Dynamic value) {
   if (fields_.size() == fields_.capacity()) index_.reset();
   fields_.emplace_back(std::string(name), std::move(value));
   if (index_) index_->emplace(fields_.back().first, fields_.size() - 1);
+  else buildIndex();
 }
 
 bool Record::remove(std::string_view name) {
@@ -46,6 +55,7 @@ bool Record::remove(std::string_view name) {
     if (it->first == name) {
       fields_.erase(it);
       index_.reset();
+      buildIndex();
       return true;
     }
   }
@@ -60,6 +70,8 @@ std::vector<std::string> Record::keys() const {
 }
 
 std::string Record::toString() const {
+  TextGuard guard(this);
+  if (guard.cut()) return "...";
   std::string s = "{";
   bool first = true;
   for (const Field& f : fields_) {

@@ -20,7 +20,8 @@ class Record : public Object {
   using Field = std::pair<std::string, Dynamic>;
   Record() = default;
   Record(std::initializer_list<Field> fields);
-  Record(const Record& other) : Object(), fields_(other.fields_) {}
+  Record(const Record& other) : Object(), fields_(other.fields_) { buildIndex(); }
+  ~Record() override;
   Kind valueKind() const override { return Kind::Record; }
   std::string toString() const override;
 
@@ -35,12 +36,14 @@ class Record : public Object {
   std::shared_ptr<Record> copy() const { return std::make_shared<Record>(*this); }
 
  private:
+  friend class NestedRelease;
   // Small records are scanned; large ones (parsed documents) get a name
-  // index so that building them stays linear.
+  // index so that building them stays linear. Only writers touch the index,
+  // so that several threads may read one record.
   static constexpr std::size_t INDEX_FROM = 16;
-  void buildIndex() const;
+  void buildIndex();
   std::vector<Field> fields_;
-  mutable std::unique_ptr<std::unordered_map<std::string_view, std::size_t>> index_;
+  std::unique_ptr<std::unordered_map<std::string_view, std::size_t>> index_;
 };
 
 Dynamic makeRecord(std::initializer_list<Record::Field> fields = {});

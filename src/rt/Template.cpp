@@ -430,7 +430,10 @@ class Runner {
       case Op::Sub: return ints ? Dynamic::fromNumber(x - y) : Dynamic(x - y);
       case Op::Mul: return ints ? Dynamic::fromNumber(x * y) : Dynamic(x * y);
       case Op::Div: return Dynamic(x / y);
-      default: return ints && y != 0 ? Dynamic(a.asInt() % b.asInt()) : Dynamic(std::fmod(x, y));
+      // In 64 bits: the smallest Int by -1 traps in 32.
+      default:
+        return ints && y != 0 ? Dynamic(static_cast<std::int32_t>(std::int64_t(a.asInt()) % b.asInt()))
+                              : Dynamic(std::fmod(x, y));
     }
   }
 

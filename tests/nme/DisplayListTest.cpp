@@ -181,6 +181,32 @@ TEST(DisplayList, MaskCyclesNeitherRecurseNorLeak) {
   other->set_mask(nullptr);
 }
 
+// Clean-up code often removes an object from its parent when it hears that
+// it goes: during its own removal that must not start the removal again
+// (which recursed until the stack overflowed).
+TEST(DisplayList, RemovingAnObjectFromItsOwnRemovalEventsIsDoneOnce) {
+  for (const char* type : {Event::REMOVED, Event::REMOVED_FROM_STAGE}) {
+    auto stage = std::make_shared<Stage>(100, 100);
+    auto holder = std::make_shared<Sprite>(), child = std::make_shared<Sprite>();
+    stage->addChild(holder);
+    holder->addChild(child);
+    int removed = 0, left = 0;
+    child->addEventListener(Event::REMOVED, [&](Event& e) {
+      if (e.target.get() == child.get()) ++removed;
+    });
+    child->addEventListener(Event::REMOVED_FROM_STAGE, [&](Event&) { ++left; });
+    child->addEventListener(type, [c = child.get()](Event&) {
+      if (auto* p = c->nmeParent()) p->removeChild(std::static_pointer_cast<DisplayObject>(c->shared_from_this()));
+    });
+    holder->removeChild(child);
+    EXPECT_EQ(removed, 1) << type;
+    EXPECT_EQ(left, 1) << type;
+    EXPECT_EQ(holder->get_numChildren(), 0) << type;
+    EXPECT_EQ(child->get_parent(), nullptr) << type;
+    EXPECT_EQ(child->get_stage(), nullptr) << type;
+  }
+}
+
 TEST(DisplayList, BroadcastsReachTheStageTreeOnly) {
   auto stage = std::make_shared<Stage>(100, 100);
   auto on = std::make_shared<Sprite>(), off = std::make_shared<Sprite>();

@@ -357,6 +357,13 @@ TEST_F(GpuScenes, RangesNearTheIntLimitAreRefused) {
   EXPECT_THROW(ctx->drawTriangles(*quadIndices, 3, BIG / 3), rt::Error);
   EXPECT_THROW(ctx->drawTriangles(*quadIndices, 7, 0), rt::Error);
   ctx->drawTriangles(*quadIndices, 0, 2);
+
+  gl::Texture tex(*ctx, 256, 256, false, false);
+  const std::uint8_t px[4] = {};
+  for (int level : {-1, 9, 40, BIG})
+    EXPECT_EQ(qntest::errorOf([&] { tex.uploadRGBA(0, level, px, 1, 1); }),
+              "Mip level " + std::to_string(level) + " does not exist in a 256 x 256 texture");
+  tex.uploadRGBA(0, 8, px, 1, 1);
 }
 
 }  // namespace

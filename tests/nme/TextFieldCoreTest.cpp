@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "nme/backend/text/FontRegistry.h"
@@ -470,4 +471,12 @@ TEST(TextFieldCore, DeeplyNestedMarkUpReadsInOnePass) {
     EXPECT_EQ(s.format.bold, true);
   }
   EXPECT_EQ(text, std::string(100000, 'a') + "z");
+
+  // One character from an index past the end, even the largest, is none.
+  Field t("ab", false);
+  TextFormatData bold;
+  bold.bold = true;
+  t.f.setTextFormat(bold, std::numeric_limits<int>::max(), -1);
+  EXPECT_EQ(t.f.getTextFormat(std::numeric_limits<int>::max(), -1).bold, false);
+  EXPECT_EQ(t.f.getTextFormat(0, 2).bold, false);
 }

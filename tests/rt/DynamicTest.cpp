@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "rt/Array.h"
 #include "rt/Bytes.h"
@@ -108,4 +111,51 @@ TEST(Dynamic, LargeRecordsKeepOrderAndLookups) {
   EXPECT_EQ(r->keys().front(), "k1");
   EXPECT_EQ(r->keys().back(), "k0");
   EXPECT_TRUE(r->copy()->get("k77") == Dynamic(77));
+}
+
+TEST(Dynamic, TextOfContainersThatHoldThemselvesEnds) {
+  auto a = std::make_shared<rt::Array>();
+  a->push(Dynamic(1));
+  a->push(Dynamic::fromObject(a));
+  auto r = std::make_shared<rt::Record>();
+  r->set("self", Dynamic::fromObject(r));
+  r->set("list", Dynamic::fromObject(a));
+  EXPECT_EQ(Dynamic::fromObject(a).toString(), "[1,...]");
+  EXPECT_EQ(Dynamic::fromObject(r).toString(), "{ self : ..., list : [1,...] }");
+  a->items.clear();  // break the cycles so that the test frees them
+  r->remove("self");
+
+}
+
+TEST(Dynamic, LargeRecordsCanBeReadFromSeveralThreads) {
+  auto r = std::make_shared<rt::Record>();
+  for (int i = 0; i < 40; ++i) r->set("k" + std::to_string(i), Dynamic(i));
+  rt::Record copy(*r);
+  std::vector<std::thread> readers;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    readers.emplace_back([&] {
+      for (int i = 0; i < 40; ++i) {
+        if (r->get("k" + std::to_string(i)).asInt() != i) ++wrong;
+        if (copy.get("k" + std::to_string(i)).asInt() != i) ++wrong;
+      }
+    });
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(Dynamic, DroppingALongChainOfContainersDoesNotOverflowTheStack) {
+  // A linked list of records and arrays, as a script builds one.
+  Dynamic head;
+  Dynamic middle;
+  for (int i = 0; i < 1000000; ++i) {
+    head = i % 2 ? rt::makeRecord({{"value", Dynamic(i)}, {"next", head}}) : rt::makeArray({Dynamic(i), head});
+    if (i == 500000) middle = head;
+  }
+  head = Dynamic();
+  // What another reference still holds stays whole.
+  ASSERT_TRUE(middle.isArray());
+  EXPECT_EQ(middle.asArray()->items[0].asInt(), 500000);
+  EXPECT_EQ(middle.asArray()->items[1].get("value").asInt(), 499999);
+  middle = Dynamic();
 }

@@ -208,3 +208,15 @@ TEST(EReg, ReachableByReflection) {
   EXPECT_EQ(r.get("map")("a1 b2", upper).asString(), "a! b!");
   EXPECT_EQ(r.get("split")("a1-b2").asArray()->length(), 3u);
 }
+
+TEST(EReg, MapCallbackMayRunOtherOperationsOnTheSameEReg) {
+  // Each nested call replaces the subject; the outer walk must go on over its own text.
+  EReg r("\\w+", "g");
+  std::string out = r.map("alpha beta gamma delta epsilon", [](EReg& e) {
+    std::string word = *e.matched(0);
+    size_t pieces = e.split("x").size();
+    std::string replaced = e.replace("y", "z");
+    return word + std::to_string(pieces) + replaced;
+  });
+  EXPECT_EQ(out, "alpha2z beta2z gamma2z delta2z epsilon2z");
+}

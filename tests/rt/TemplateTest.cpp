@@ -101,6 +101,12 @@ TEST(Template, ValuesAndExpressions) {
   for (const Case& c : cases) EXPECT_EQ(run(c.text, ctx), c.out) << c.text;
 }
 
+TEST(Template, RemainderOfTheSmallestIntByMinusOneIsZero) {
+  // The machine division traps on this pair; data from outside must not crash the run.
+  Dynamic ctx = makeRecord({{"low", Dynamic(INT32_MIN)}, {"m", Dynamic(-1)}, {"z", Dynamic(0)}});
+  EXPECT_EQ(run("::low % m::|::low % 7::|::low % z::", ctx), "0|-2|NaN");
+}
+
 TEST(Template, ConditionsPickOneBranch) {
   struct Case {
     const char* text;

@@ -100,6 +100,15 @@ TEST_F(FileTest, StreamsReadLinesBytesAndRaiseEof) {
   EXPECT_THROW(in->readByte(), sys::io::IoError);
 }
 
+TEST_F(FileTest, CopyOntoItselfKeepsTheFile) {
+  File::saveContent(path("keep.txt"), "precious");
+  std::filesystem::create_symlink(path("keep.txt"), path("link.txt"));
+  for (const char* target : {"keep.txt", "link.txt"}) {
+    EXPECT_NE(errorOf([&] { File::copy(path("keep.txt"), path(target)); }).find("itself"), std::string::npos) << target;
+    EXPECT_EQ(File::getContent(path("keep.txt")), "precious") << target;
+  }
+}
+
 TEST_F(FileTest, ErrorsNameThePathAndTheReason) {
   std::string missing = path("missing/x.txt");
   EXPECT_EQ(errorOf([&] { File::getContent(missing); }), "Can't open " + missing + ": No such file or directory");

@@ -92,6 +92,16 @@ DisplayObjectPtr DisplayObjectContainer::removeChild(const DisplayObjectPtr& chi
 DisplayObjectPtr DisplayObjectContainer::removeChildAt(int index) {
   if (index < 0 || index >= get_numChildren()) outOfBounds();
   DisplayObjectPtr child = children_[static_cast<std::size_t>(index)];
+  // A listener of those events that removes the child again leaves it to
+  // this call rather than telling everybody once more, and again.
+  if (std::find(removing_.begin(), removing_.end(), child.get()) != removing_.end()) return child;
+  auto keep = weak_from_this().lock();  // a listener may drop the last reference to this container
+  removing_.push_back(child.get());
+  struct Done {
+    std::vector<const DisplayObject*>& list;
+    const DisplayObject* child;
+    ~Done() { list.erase(std::find(list.begin(), list.end(), child)); }
+  } done{removing_, child.get()};
   child->dispatchEvent(std::make_shared<events::Event>(events::Event::REMOVED, true));
   if (child->nmeStage()) leaveStage(*child);
   // The listeners may have moved it already.

@@ -47,6 +47,7 @@ class DisplayObjectContainer : public InteractiveObject {
  private:
   void detach(std::size_t index, bool events);
   std::vector<DisplayObjectPtr> children_;
+  std::vector<const DisplayObject*> removing_;  // children whose removal events run
 };
 
 using DisplayObjectContainerPtr = std::shared_ptr<DisplayObjectContainer>;

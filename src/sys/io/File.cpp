@@ -1,5 +1,7 @@
 #include "sys/io/File.h"
 
+#include <sys/stat.h>
+
 #include "sys/io/IoError.h"
 
 namespace sys::io {
@@ -32,6 +34,11 @@ void File::saveBytes(const std::string& path, const Bytes& bytes) { saveAll(path
 
 void File::copy(const std::string& srcPath, const std::string& dstPath) {
   FileInput in(srcPath);
+  // Opening the destination empties it: when it is the source, that would lose the file.
+  struct stat src {}, dst {};
+  if (::stat(srcPath.c_str(), &src) == 0 && ::stat(dstPath.c_str(), &dst) == 0 && src.st_dev == dst.st_dev &&
+      src.st_ino == dst.st_ino)
+    throw IoError(IoErrorKind::Custom, "Can't copy " + srcPath + " onto itself");
   FileOutput out(dstPath, FileOutput::Mode::Write);
   Bytes chunk(65536);
   try {

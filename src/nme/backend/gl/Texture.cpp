@@ -53,10 +53,11 @@ void Texture::release() {
 
 void Texture::checkLevel(int face, int level, int width, int height) const {
   if (face < 0 || face >= (cube_ ? 6 : 1)) throw rt::Error("Cube texture side " + std::to_string(face) + " is not 0 to 5");
-  int lw = std::max(1, width_ >> std::min(level, 30)), lh = std::max(1, height_ >> std::min(level, 30));
-  if (level < 0 || (level > 0 && (width_ >> level) == 0 && (height_ >> level) == 0))
+  // Sizes are below 2^13: level 13 and up (and any shift of 31 or more) is past the last.
+  if (level < 0 || level > 30 || (level > 0 && (width_ >> level) == 0 && (height_ >> level) == 0))
     throw rt::Error("Mip level " + std::to_string(level) + " does not exist in a " + std::to_string(width_) + " x " +
                     std::to_string(height_) + " texture");
+  int lw = std::max(1, width_ >> level), lh = std::max(1, height_ >> level);
   if (width != lw || height != lh)
     throw rt::Error("Mip level " + std::to_string(level) + " of a " + std::to_string(width_) + " x " +
                     std::to_string(height_) + " texture is " + std::to_string(lw) + " x " + std::to_string(lh) +

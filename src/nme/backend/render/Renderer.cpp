@@ -81,6 +81,8 @@ cairo_pattern_t* gradientPattern(const Graphics::Gradient& g, const geom::ColorT
 cairo_surface_t* tintedSurface(BitmapData& b, const geom::ColorTransform& ct) {
   int w = b.get_width(), h = b.get_height();
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  // Out of memory, cairo's error surface has no pixels: it draws nothing.
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return s;
   cairo_surface_t* src = b.nmeSurface();
   cairo_surface_flush(src);
   int ss = cairo_image_surface_get_stride(src), ds = cairo_image_surface_get_stride(s);

@@ -128,7 +128,7 @@ void TextFieldCore::setTextFormat(const TextFormatData& f, int begin, int end) {
     begin = 0;
     end = len;
   } else if (end < 0) {
-    end = begin + 1;
+    end = begin < len ? begin + 1 : len;  // no overflow past INT_MAX
   }
   doc_.applyFormat(begin, std::min(end, len), f);
 }
@@ -139,7 +139,7 @@ TextFormatData TextFieldCore::getTextFormat(int begin, int end) {
     begin = 0;
     end = len;
   } else if (end < 0) {
-    end = begin + 1;
+    end = begin < len ? begin + 1 : len;  // no overflow past INT_MAX
   }
   return doc_.commonFormat(begin, end);
 }
