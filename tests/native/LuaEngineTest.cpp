@@ -295,6 +295,33 @@ TEST_F(LuaEngineTest, FailingFinalizersLeakNoProgramValues) {
   EXPECT_EQ(Counter::alive, before);
 }
 
+// The debug library reaches the engine's own tables and metamethods; what a
+// script does to them may break its own calls, never the program.
+TEST_F(LuaEngineTest, TamperingThroughTheDebugLibraryNeverCrashes) {
+  const char* scripts[] = {
+      // the engine's tables in the registry replaced
+      "local r = debug.getregistry() local ks = {} for k in pairs(r) do ks[#ks + 1] = k end "
+      "for _, k in ipairs(ks) do if type(k) == 'userdata' then r[k] = 1 end end "
+      "pcall(id, c) pcall(id, {c}) pcall(id, function() end) pcall(id, Entry) pcall(function() return c.add end)",
+      // metamethods called with what they were not made for
+      "local m = debug.getmetatable(c) debug.setmetatable(c, nil) pcall(m.__index, c, 'add') pcall(m.__index, 5, 'add') "
+      "debug.setmetatable(c, m)",
+      "local m = debug.getmetatable(c) local _ = c.add local methods = debug.getmetatable(c).__index "
+      "pcall(debug.getmetatable(methods).__index, 5, 'total') pcall(m.__newindex, 5, 'total', 1)",
+      "pcall(debug.getmetatable(Entry).__index, 5, 'describe') pcall(debug.getmetatable(Entry).__index, c, 'describe')",
+  };
+  for (const char* script : scripts) {
+    handle = create();
+    set("id", rt::makeFunction([](rt::DynamicArgs a) { return a.empty() ? rt::Dynamic() : a[0]; }));
+    set("c", std::make_shared<Counter>());
+    set("Entry", rt::makeRecord({{"_", Counter::staticClass().value()}}));
+    run(script);
+    run("return id(c), id({c}), id(function() end)");
+  }
+  handle = create();
+  EXPECT_EQ(run("return 40 + 2").asInt(), 42);
+}
+
 TEST_F(LuaEngineTest, BlockStopsAnEndlessLoopFromAnotherThread) {
   const char* loops[] = {
       "while true do end",

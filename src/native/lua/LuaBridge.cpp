@@ -35,6 +35,16 @@ char methodsOwnerKey;  // key of the proxy in its table of bound methods
 
 constexpr int MAX_NESTING = 200;
 
+// The engine's own tables live in the registry, where a script with the
+// debug library can replace them; every use checks that it has a table.
+void pushOwnTable(lua_State* L, const void* key) {
+  lua_rawgetp(L, LUA_REGISTRYINDEX, key);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    throw rt::Error("The script replaced the Lua engine's own tables");
+  }
+}
+
 // Only a full userdata has both our length and an address (strings and
 // tables can have the length, light userdata has the address).
 Holder* holderAt(lua_State* L, int index, std::uint64_t tag) {
@@ -88,7 +98,7 @@ struct PushState {
 void pushValue(Engine& e, lua_State* L, const rt::Dynamic& v, PushState& s);
 
 void pushHeld(lua_State* L, const rt::ObjectPtr& object) {
-  lua_rawgetp(L, LUA_REGISTRYINDEX, &identityKey);
+  pushOwnTable(L, &identityKey);
   lua_rawgetp(L, -1, object.get());
   if (!lua_isnil(L, -1)) {
     lua_remove(L, -2);
@@ -97,7 +107,7 @@ void pushHeld(lua_State* L, const rt::ObjectPtr& object) {
   lua_pop(L, 1);
   bool isFunction = object->valueKind() == rt::Kind::Function;
   new (lua_newuserdata(L, sizeof(Holder))) Holder{isFunction ? FUNCTION_TAG : PROXY_TAG, object};
-  lua_rawgetp(L, LUA_REGISTRYINDEX, isFunction ? &boxMetaKey : &proxyMetaKey);
+  pushOwnTable(L, isFunction ? &boxMetaKey : &proxyMetaKey);
   lua_setmetatable(L, -2);
   if (isFunction) lua_pushcclosure(L, &cFunction<callBody>, 1);
   lua_pushvalue(L, -1);
@@ -142,7 +152,7 @@ void pushContainer(Engine& e, lua_State* L, const rt::Dynamic& v, PushState& s) 
       if (field.first == "_" && field.second.isClass()) hasStatics = true;
     }
     if (hasStatics) {
-      lua_rawgetp(L, LUA_REGISTRYINDEX, &staticsMetaKey);
+      pushOwnTable(L, &staticsMetaKey);
       lua_setmetatable(L, -2);
     }
   }
@@ -373,28 +383,32 @@ void setFunction(lua_State* L, const char* name, lua_CFunction f) {
 // with the shared metatable; at its first method it gets a metatable of its
 // own whose __index is that table, so later reads of a method are a table
 // lookup in Lua, with no call into the program. The table's own __index
-// serves the rest (fields, properties, methods not read yet).
-void pushMethods(lua_State* L, int proxy) {
-  lua_getmetatable(L, proxy);
-  lua_rawgetp(L, LUA_REGISTRYINDEX, &proxyMetaKey);
+// serves the rest (fields, properties, methods not read yet). Pushes nothing
+// and returns false when the script has changed the proxy's metatable.
+bool pushMethods(lua_State* L, int proxy) {
+  if (!lua_getmetatable(L, proxy)) return false;
+  pushOwnTable(L, &proxyMetaKey);
   bool shared = lua_rawequal(L, -1, -2);
   if (!shared) {
     lua_pop(L, 1);
     lua_pushliteral(L, "__index");
     lua_rawget(L, -2);
     lua_remove(L, -2);
-    return;
+    if (lua_istable(L, -1)) return true;
+    lua_pop(L, 1);
+    return false;
   }
   int sharedMeta = lua_gettop(L);
   lua_createtable(L, 0, 8);
   for (const char* name : {"__newindex", "__eq", "__tostring", "__gc", "__metatable"}) {
-    lua_getfield(L, sharedMeta, name);
+    lua_pushstring(L, name);
+    lua_rawget(L, sharedMeta);
     lua_setfield(L, -2, name);
   }
   lua_createtable(L, 0, 4);
   lua_pushvalue(L, proxy);
   lua_rawsetp(L, -2, &methodsOwnerKey);
-  lua_rawgetp(L, LUA_REGISTRYINDEX, &methodsMetaKey);
+  pushOwnTable(L, &methodsMetaKey);
   lua_setmetatable(L, -2);
   lua_pushvalue(L, -1);
   lua_setfield(L, -3, "__index");
@@ -402,6 +416,7 @@ void pushMethods(lua_State* L, int proxy) {
   lua_pushvalue(L, -1);
   lua_setmetatable(L, proxy);
   lua_settop(L, sharedMeta - 1);
+  return true;
 }
 
 // __index of a proxy at index proxy, for the key at index 2.
@@ -417,11 +432,12 @@ int lookUp(Engine& e, lua_State* L, int proxy) {
     CollectorPause pause(L);
     rt::Dynamic bound = rt::Dynamic::fromObject(std::make_shared<rt::Function>(m->isStatic ? nullptr : object, m));
     Bridge::push(e, L, bound);
-    pushMethods(L, proxy);
-    lua_pushvalue(L, 2);
-    lua_pushvalue(L, -3);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
+    if (pushMethods(L, proxy)) {
+      lua_pushvalue(L, 2);
+      lua_pushvalue(L, -3);
+      lua_rawset(L, -3);
+      lua_pop(L, 1);
+    }
     return 1;
   }
   Bridge::push(e, L, rt::Reflect::field(self, name));
@@ -431,6 +447,7 @@ int lookUp(Engine& e, lua_State* L, int proxy) {
 int indexBody(Engine& e, lua_State* L) { return lookUp(e, L, 1); }
 
 int methodsIndexBody(Engine& e, lua_State* L) {
+  if (!lua_istable(L, 1)) rt::throwNullReference();
   lua_rawgetp(L, 1, &methodsOwnerKey);
   return lookUp(e, L, lua_gettop(L));
 }
@@ -457,7 +474,7 @@ int toStringBody(Engine& e, lua_State* L) {
 
 // __index of a table made from a record holding `_`: the statics of that class.
 int staticsBody(Engine& e, lua_State* L) {
-  if (lua_type(L, 2) != LUA_TSTRING) {
+  if (lua_type(L, 2) != LUA_TSTRING || !lua_istable(L, 1)) {
     lua_pushnil(L);
     return 1;
   }
@@ -587,7 +604,12 @@ int Bridge::pushArguments(Engine& e, lua_State* L, const rt::Dynamic& args) {
   return static_cast<int>(a->items.size());
 }
 
-void Bridge::pushFunctions(lua_State* L) { lua_rawgetp(L, LUA_REGISTRYINDEX, &functionsKey); }
+bool Bridge::pushFunctions(lua_State* L) {
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &functionsKey);
+  if (lua_istable(L, -1)) return true;
+  lua_pop(L, 1);
+  return false;
+}
 
 rt::Dynamic Bridge::wrapLuaFunction(Engine& e, lua_State* L, int index) {
   index = lua_absindex(L, index);
@@ -599,7 +621,7 @@ rt::Dynamic Bridge::wrapLuaFunction(Engine& e, lua_State* L, int index) {
     if (h) return original;
   }
   e.drainReleasedFunctions();
-  lua_rawgetp(L, LUA_REGISTRYINDEX, &functionIdsKey);
+  pushOwnTable(L, &functionIdsKey);
   lua_pushvalue(L, index);
   lua_rawget(L, -2);
   if (lua_type(L, -1) == LUA_TNUMBER) {
@@ -617,7 +639,7 @@ rt::Dynamic Bridge::wrapLuaFunction(Engine& e, lua_State* L, int index) {
   lua_pushinteger(L, id);
   lua_rawset(L, -3);
   lua_pop(L, 1);
-  pushFunctions(L);
+  if (!pushFunctions(L)) throw rt::Error("The script replaced the Lua engine's own tables");
   lua_pushvalue(L, index);
   lua_rawseti(L, -2, id);
   lua_pop(L, 1);

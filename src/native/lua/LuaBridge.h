@@ -58,7 +58,9 @@ struct Bridge {
   static rt::Dynamic toDynamic(Engine& e, lua_State* L, int index);
   // Pushes the elements of an argument array; returns their count.
   static int pushArguments(Engine& e, lua_State* L, const rt::Dynamic& args);
-  static void pushFunctions(lua_State* L);  // the table of referenced Lua functions
+  // The table of referenced Lua functions; false, pushing nothing, when the
+  // script has replaced it.
+  static bool pushFunctions(lua_State* L);
 
   // The program function standing for the Lua function at index.
   static rt::Dynamic wrapLuaFunction(Engine& e, lua_State* L, int index);

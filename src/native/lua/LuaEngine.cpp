@@ -168,7 +168,7 @@ rt::Dynamic Engine::callReference(const rt::Dynamic& reference, const rt::Dynami
   if (!ref || ref->engine.lock().get() != this) throw rt::Error("Invalid Lua function reference");
   return callLua(
       [&](lua_State* L) {
-        Bridge::pushFunctions(L);
+        if (!Bridge::pushFunctions(L)) throw rt::Error("Invalid Lua function reference");
         lua_rawgeti(L, -1, ref->id);
         lua_remove(L, -2);
       },
@@ -227,13 +227,14 @@ void Engine::drainReleasedFunctions() {
     if (releasedFunctions_.empty()) return;
     ids.swap(releasedFunctions_);
   }
-  Bridge::pushFunctions(L_);
+  bool table = Bridge::pushFunctions(L_);
   for (int id : ids) {
     liveFunctions_.erase(id);
+    if (!table) continue;
     lua_pushnil(L_);
     lua_rawseti(L_, -2, id);
   }
-  lua_pop(L_, 1);
+  if (table) lua_pop(L_, 1);
 }
 
 }  // namespace native::lua
