@@ -86,22 +86,23 @@ class ScriptSplitter {
   void line(std::string line) {
     cutComment(line);
     QuoteScan scan;
-    std::size_t scanPos = 0;
-    bool outside = true;  // a line without ";" counts as outside quotes
-    for (std::size_t s; (s = line.find(';')) != std::string::npos;) {
-      std::string combined = pending_ + line;
-      scan.over(combined, scanPos, pending_.size() + s);
+    std::size_t scanPos = 0;  // in pending_; the scan goes on into the line
+    bool outside = true;      // a line without ";" counts as outside quotes
+    std::size_t from = 0;     // the rest of the line starts here
+    for (std::size_t s; (s = line.find(';', from)) != std::string::npos;) {
+      scan.over(pending_, scanPos, pending_.size());
+      scan.over(line, from, s);
       // The text after a ";" inside quotes goes on with the same literal.
       bool continuesLiteral = !outside;
       outside = !scan.inside();
-      std::string part = line.substr(0, s);
+      std::string part = line.substr(from, s - from);
       if (outside) {
         part = continuesLiteral ? trimRight(part) : trim(part);
         depth_ = applyBlockRule(lower(trim(part)), depth_);
         if (!pending_.empty() && !continuesLiteral) part = " " + part;
       }
       pending_ += part;
-      line = line.substr(s + 1);
+      from = s + 1;
       if (!outside || depth_ != 0) {
         pending_ += ";";
       } else {
@@ -109,26 +110,33 @@ class ScriptSplitter {
       }
       scanPos = lastCharOf(pending_);
     }
+    std::string rest = line.substr(from);
     if (outside) {
-      line = trimLeft(line);
+      rest = trimLeft(rest);
       if (!pending_.empty()) {
-        depth_ = applyBlockRule(lower(line), depth_);
-        line = " " + line;
-      } else if (opens(lower(line), "begin")) {
+        depth_ = applyBlockRule(lower(rest), depth_);
+        rest = " " + rest;
+      } else if (opens(lower(rest), "begin")) {
         // A trigger whose BEGIN ends its header line: the body follows.
         ++depth_;
       }
     }
-    pending_ += line;
+    pending_ += rest;
   }
 
   void finish() { flush(); }
 
  private:
+  // Each "--" is checked by a scan from the last character of pending_; as
+  // every scan starts there, one scan carried from each "--" to the next gives
+  // the same answers.
   void cutComment(std::string& line) const {
+    QuoteScan scan;
+    scan.over(pending_, lastCharOf(pending_), pending_.size());
+    std::size_t scanned = 0;
     for (std::size_t p = line.find("--"); p != std::string::npos; p = line.find("--", p + 2)) {
-      QuoteScan scan;
-      scan.over(pending_ + line, lastCharOf(pending_), pending_.size() + p);
+      scan.over(line, scanned, p);
+      scanned = p;
       if (!scan.inside()) {
         line.resize(p);
         return;

@@ -44,29 +44,38 @@ SqliteBlob::~SqliteBlob() {
   }
 }
 
-int SqliteBlob::size() {
+rt::Dynamic SqliteBlob::openHandle() const {
+  std::lock_guard lock(mutex_);
   if (b.isNull()) throw rt::Error(NOT_OPEN);
-  return prim().size(b).asInt();
+  return b;
 }
 
+int SqliteBlob::size() { return prim().size(openHandle()).asInt(); }
+
 void SqliteBlob::read(const std::shared_ptr<rt::Bytes>& data, int length, int position, int offset) {
-  if (b.isNull()) throw rt::Error(NOT_OPEN);
+  rt::Dynamic handle = openHandle();
   if (!data) rt::throwNullReference();
-  rt::Dynamic args[] = {c, b, rt::Dynamic(data), length, position, offset};
+  rt::Dynamic args[] = {c, handle, rt::Dynamic(data), length, position, offset};
   prim().read.call(args);
 }
 
 void SqliteBlob::write(const std::shared_ptr<rt::Bytes>& data, int length, int position, int offset) {
-  if (b.isNull()) throw rt::Error(NOT_OPEN);
+  rt::Dynamic handle = openHandle();
   if (!data) return;
-  rt::Dynamic args[] = {c, b, rt::Dynamic(data), length, position, offset};
+  rt::Dynamic args[] = {c, handle, rt::Dynamic(data), length, position, offset};
   prim().write.call(args);
 }
 
 void SqliteBlob::close() {
-  if (b.isNull()) return;
-  prim().close(c, b);
+  rt::Dynamic handle;
+  {
+    std::lock_guard lock(mutex_);
+    if (b.isNull()) return;
+    handle = b;
+  }
+  prim().close(c, handle);
   connection->removeBlob(this);
+  std::lock_guard lock(mutex_);
   b = rt::Dynamic();
 }
 

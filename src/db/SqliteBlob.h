@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "rt/Bytes.h"
@@ -34,6 +35,12 @@ class SqliteBlob final : public rt::Object {
   rt::Dynamic b;  // the native BLOB handle; null once closed
   std::shared_ptr<SqliteConnection> connection;
   rt::Dynamic c;  // the connection's database handle
+
+ private:
+  rt::Dynamic openHandle() const;  // b, or the error that it is closed
+
+  // The connection's close may close a BLOB that another thread reads.
+  mutable std::mutex mutex_;
 };
 
 }  // namespace db

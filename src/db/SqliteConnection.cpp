@@ -70,13 +70,6 @@ void SqliteConnection::Registry<T>::remove(const T* p) {
 }
 
 template <class T>
-std::shared_ptr<T> SqliteConnection::Registry<T>::first() const {
-  for (const auto& w : items)
-    if (auto p = w.lock()) return p;
-  return nullptr;
-}
-
-template <class T>
 std::vector<std::shared_ptr<T>> SqliteConnection::Registry<T>::live() const {
   std::vector<std::shared_ptr<T>> out;
   for (const auto& w : items)
@@ -103,16 +96,10 @@ std::shared_ptr<ResultSet> SqliteConnection::request(const std::string& sql, con
 
 void SqliteConnection::close() {
   // Each close takes its handle off the list; a failing one stays on it.
-  while (auto r = [&] {
-           std::lock_guard lock(listsMutex_);
-           return requests_.first();
-         }())
-    r->close();
-  while (auto b = [&] {
-           std::lock_guard lock(listsMutex_);
-           return blobs_.first();
-         }())
-    b->close();
+  // One pass over what is open now: a handle that cannot take itself off
+  // (its connection field replaced) must not keep this going for ever.
+  for (const auto& r : get_requests()) r->close();
+  for (const auto& b : get_blobs()) b->close();
   prim().close(c);
 }
 

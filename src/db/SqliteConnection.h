@@ -66,7 +66,6 @@ class SqliteConnection : public Connection {
     std::size_t compactAt = 16;
     void add(const std::shared_ptr<T>& p);
     void remove(const T* p);
-    std::shared_ptr<T> first() const;
     std::vector<std::shared_ptr<T>> live() const;
   };
 

@@ -45,6 +45,7 @@ SqliteResultSet::~SqliteResultSet() {
 }
 
 int SqliteResultSet::get_length() {
+  std::lock_guard lock(mutex_);
   if (get_nfields() == 0) return prim().getLength(r).asInt();
   for (rt::Dynamic row; !(row = doNext()).isNull();) cache_.push_back(std::move(row));
   return static_cast<int>(cache_.size() - head_);
@@ -53,6 +54,7 @@ int SqliteResultSet::get_length() {
 int SqliteResultSet::get_nfields() { return prim().getNFields(r).asInt(); }
 
 bool SqliteResultSet::hasNext() {
+  std::lock_guard lock(mutex_);
   rt::Dynamic row = next();
   if (row.isNull()) return false;
   putBack(std::move(row));
@@ -60,6 +62,7 @@ bool SqliteResultSet::hasNext() {
 }
 
 rt::Dynamic SqliteResultSet::next() {
+  std::lock_guard lock(mutex_);
   if (head_ == cache_.size()) return doNext();
   rt::Dynamic row = std::move(cache_[head_++]);
   if (head_ == cache_.size()) {
@@ -72,6 +75,7 @@ rt::Dynamic SqliteResultSet::next() {
 rt::Dynamic SqliteResultSet::doNext() { return prim().next(r); }
 
 std::vector<rt::Dynamic> SqliteResultSet::results() {
+  std::lock_guard lock(mutex_);
   std::vector<rt::Dynamic> out;
   for (rt::Dynamic row; !(row = next()).isNull();) out.push_back(std::move(row));
   return out;
@@ -87,6 +91,7 @@ int SqliteResultSet::getIntResult(int column) { return prim().getInt(r, column).
 double SqliteResultSet::getFloatResult(int column) { return prim().getFloat(r, column).asFloat(); }
 
 void SqliteResultSet::close() {
+  std::lock_guard lock(mutex_);
   if (closed_) return;
   prim().release(r);
   closed_ = true;
@@ -96,10 +101,12 @@ void SqliteResultSet::close() {
 }
 
 std::vector<rt::Dynamic> SqliteResultSet::get_cache() const {
+  std::lock_guard lock(mutex_);
   return std::vector<rt::Dynamic>(cache_.begin() + static_cast<std::ptrdiff_t>(head_), cache_.end());
 }
 
 void SqliteResultSet::set_cache(const std::vector<rt::Dynamic>& rows) {
+  std::lock_guard lock(mutex_);
   cache_ = rows;
   head_ = 0;
 }

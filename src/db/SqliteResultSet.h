@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "db/ResultSet.h"
@@ -45,6 +46,8 @@ class SqliteResultSet final : public ResultSet {
  private:
   void putBack(rt::Dynamic row);
 
+  // The connection's close may close a result set that another thread reads.
+  mutable std::recursive_mutex mutex_;
   std::vector<rt::Dynamic> cache_;
   std::size_t head_ = 0;  // cache_[head_] is the oldest row
   bool closed_ = false;

@@ -71,6 +71,15 @@ TEST(RunSql, CutsScriptsIntoStatements) {
   }
 }
 
+// A long line (a dump with a large text value) is cut in one pass: every
+// "--" and ";" inside the literal used to copy and scan the line again.
+TEST(RunSql, LongLinesAreCutInOnePass) {
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "a--;";
+  EXPECT_EQ(statementsOf("INSERT INTO t VALUES ('" + text + "'); SELECT 1; -- " + text),
+            (std::vector<std::string>{"INSERT INTO t VALUES ('" + text + "')", "SELECT 1"}));
+}
+
 class RunSqlOnDb : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -277,4 +277,58 @@ TEST_F(SqliteConnectionTest, AWorkerThreadSharesTheConnection) {
   EXPECT_TRUE(conn_->get_requests().empty());
 }
 
+// Closing the project connection closes the result sets that other threads
+// (a Lua thread reading a file, say) are reading at that moment.
+TEST_F(SqliteConnectionTest, ClosingWhileAnotherThreadReadsEndsItsRowsCleanly) {
+  conn_->request("BEGIN TRANSACTION");
+  for (int i = 0; i < 300; ++i) conn_->request("INSERT INTO t (v) VALUES (?)", rt::makeArray({i}));
+  conn_->request("COMMIT");
+  for (int round = 0; round < 100; ++round) {
+    auto conn = db::Sqlite::open(dir_.path("test.db"));
+    auto rs = std::static_pointer_cast<db::SqliteResultSet>(conn->request("SELECT v FROM t"));
+    if (round % 2) rs->get_length();  // the rows wait in the cache
+    std::thread reader([rs] {
+      try {
+        while (!rs->next().isNull()) {
+        }
+      } catch (const rt::Error&) {
+      }
+    });
+    conn->close();
+    reader.join();
+    EXPECT_TRUE(rs->next().isNull());
+  }
+}
+
+TEST_F(SqliteConnectionTest, ClosingWhileAnotherThreadReadsABlobEndsItsReadsCleanly) {
+  conn_->request("UPDATE t SET content = ? WHERE id = 2", rt::makeArray({rt::makeRecord({{"zeroBlobSize", 4096}})}));
+  for (int round = 0; round < 100; ++round) {
+    auto conn = db::Sqlite::open(dir_.path("test.db"));
+    auto blob = conn->blobOpen("t", "content", 2);
+    std::thread reader([blob] {
+      auto data = std::make_shared<rt::Bytes>(16);
+      try {
+        for (int i = 0; i < 2000; ++i) blob->read(data, 16, 0, i % 4000);
+      } catch (const rt::Error&) {
+      }
+    });
+    conn->close();
+    reader.join();
+    EXPECT_EQ(errorOf([&] { blob->size(); }), "BLOB field not open");
+  }
+}
+
+// A result set whose connection field was replaced can no longer take itself
+// off the list: closing must still end.
+TEST_F(SqliteConnectionTest, CloseEndsWhateverTheListHolds) {
+  auto conn = db::Sqlite::open(dir_.path("test.db"));
+  auto rs = std::static_pointer_cast<db::SqliteResultSet>(conn->request("SELECT v FROM t"));
+  rs->connection = nullptr;
+  auto closedEarlier = std::static_pointer_cast<db::SqliteResultSet>(conn_->request("SELECT v FROM t"));
+  closedEarlier->close();
+  conn->set_requests({rs, closedEarlier});
+  conn->close();
+  EXPECT_TRUE(rs->next().isNull());
+}
+
 }  // namespace
