@@ -59,7 +59,7 @@ Socket::Socket(int acceptedFd) : fd_(acceptedFd), input_(*this), output_(*this) 
 
 class Socket::Use {
  public:
-  explicit Use(const Socket& socket) : socket_(const_cast<Socket&>(socket)) {
+  explicit Use(Socket& socket) : socket_(socket) {
     ++socket_.users_;
     try {
       fd = socket_.openFd();
