@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "sys/io/IoError.h"
 #include "sys/net/Host.h"
@@ -172,6 +177,44 @@ TEST(SocketTest, ShutdownWakesABlockedReader) {
   accepted->shutdown(true, true);
   EXPECT_EQ(Thread::readMessage(true).asString(), "eof");
   EXPECT_THROW(client->input().readByte(), Eof);
+}
+
+TEST(SocketTest, CloseFromAnotherThreadWakesABlockedReader) {
+  auto [client, accepted] = pair();
+  auto main = Thread::current();
+  auto reader = accepted;
+  Thread::create([reader, main] {
+    try {
+      reader->input().readByte();
+      main->sendMessage("read");
+    } catch (const Eof&) {
+      main->sendMessage("ended");
+    } catch (const IoError&) {
+      main->sendMessage("ended");  // closed before the read began
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the read block
+  accepted->close();
+  // Should the close not wake it, the peer's close does, so that a failure cannot hang the run.
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  std::atomic<bool> rescued{false};
+  std::thread rescue([&, peer = client] {
+    std::unique_lock lock(m);
+    if (!cv.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) {
+      rescued = true;
+      peer->close();
+    }
+  });
+  EXPECT_EQ(Thread::readMessage(true).asString(), "ended");
+  {
+    std::lock_guard lock(m);
+    done = true;
+  }
+  cv.notify_one();
+  rescue.join();
+  EXPECT_FALSE(rescued) << "close left the reader blocked";
 }
 
 TEST(SocketTest, WaitForReadAndInterrupt) {

@@ -1,5 +1,7 @@
 #include "sys/io/Output.h"
 
+#include <algorithm>
+
 #include "sys/io/IoError.h"
 
 namespace sys::io {
@@ -14,7 +16,12 @@ void Output::writeFullBytes(std::span<const std::uint8_t> buf, int pos, int len)
 }
 
 void Output::write(std::span<const std::uint8_t> bytes) {
-  writeFullBytes(bytes, 0, static_cast<int>(bytes.size()));
+  // Positions are ints: larger buffers go out in pieces.
+  constexpr std::size_t PIECE = 1u << 30;
+  for (std::size_t at = 0; at < bytes.size(); at += PIECE) {
+    std::span<const std::uint8_t> piece = bytes.subspan(at, std::min(PIECE, bytes.size() - at));
+    writeFullBytes(piece, 0, static_cast<int>(piece.size()));
+  }
 }
 
 void Output::writeString(std::string_view text) {

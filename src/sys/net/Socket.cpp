@@ -57,8 +57,38 @@ Socket::Socket() : input_(*this), output_(*this) {}
 
 Socket::Socket(int acceptedFd) : fd_(acceptedFd), input_(*this), output_(*this) {}
 
+class Socket::Use {
+ public:
+  explicit Use(Socket& socket) : socket_(socket) {
+    ++socket_.users_;
+    try {
+      fd = socket_.openFd();
+    } catch (...) {
+      leave();
+      throw;
+    }
+  }
+  ~Use() { leave(); }
+  Use(const Use&) = delete;
+  Use& operator=(const Use&) = delete;
+
+  int fd = -1;
+
+ private:
+  void leave() {
+    if (--socket_.users_ == 0) socket_.closeParked();
+  }
+  Socket& socket_;
+};
+
 Socket::~Socket() {
   int fd = fd_.exchange(-1);
+  if (fd >= 0) ::close(fd);
+  closeParked();
+}
+
+void Socket::closeParked() {
+  int fd = parked_.exchange(-1);
   if (fd >= 0) ::close(fd);
 }
 
@@ -140,9 +170,9 @@ void Socket::listen(int connections) {
 }
 
 std::shared_ptr<Socket> Socket::accept() {
-  int fd = openFd();
+  Use use(*this);
   for (;;) {
-    int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    int c = ::accept4(use.fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (c >= 0) return std::shared_ptr<Socket>(new Socket(c));
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) throw io::IoError::blocked();
@@ -173,7 +203,12 @@ void Socket::shutdown(bool read, bool write) {
 
 void Socket::close() {
   int fd = fd_.exchange(-1);
-  if (fd >= 0) ::close(fd);
+  if (fd < 0) return;
+  // close alone would leave a read or accept blocked in another thread
+  // waiting for ever, on a descriptor number free for reuse.
+  ::shutdown(fd, SHUT_RDWR);
+  parked_ = fd;
+  if (users_ == 0) closeParked();
 }
 
 std::string Socket::read() {
@@ -184,9 +219,9 @@ std::string Socket::read() {
 void Socket::write(std::string_view content) { output_.writeString(content); }
 
 int Socket::receive(std::uint8_t* buf, int len) {
-  int fd = openFd();
+  Use use(*this);
   for (;;) {
-    ssize_t n = ::recv(fd, buf, static_cast<std::size_t>(len), 0);
+    ssize_t n = ::recv(use.fd, buf, static_cast<std::size_t>(len), 0);
     if (n > 0) return static_cast<int>(n);
     if (n == 0) throw io::Eof();
     if (errno == EINTR) continue;
@@ -196,9 +231,9 @@ int Socket::receive(std::uint8_t* buf, int len) {
 }
 
 int Socket::send(const std::uint8_t* buf, int len) {
-  int fd = openFd();
+  Use use(*this);
   for (;;) {
-    ssize_t n = ::send(fd, buf, static_cast<std::size_t>(len), MSG_NOSIGNAL);
+    ssize_t n = ::send(use.fd, buf, static_cast<std::size_t>(len), MSG_NOSIGNAL);
     if (n >= 0) return static_cast<int>(n);
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) throw io::IoError::blocked();
@@ -222,7 +257,8 @@ HostPort Socket::endOf(int (*query)(int, sockaddr*, socklen_t*), const char* wha
 void Socket::waitForRead() {
   std::stop_token interrupted = thread::Thread::interruptToken();
   if (pendingBytes() > 0) return;
-  pollfd p{openFd(), POLLIN, 0};
+  Use use(*this);
+  pollfd p{use.fd, POLLIN, 0};
   for (;;) {
     if (interrupted.stop_requested()) throw thread::Interrupted();
     int n = ::poll(&p, 1, WAIT_SLICE_MS);

@@ -106,7 +106,14 @@ class Socket : public rt::Object {
   void applyOptions();
   HostPort endOf(int (*query)(int, sockaddr*, socklen_t*), const char* what) const;
 
+  // A call that may block on the descriptor holds a Use; close from another
+  // thread then wakes it and leaves closing the descriptor to the last one.
+  class Use;
+  void closeParked();
+
   std::atomic<int> fd_{-1};
+  std::atomic<int> users_{0};
+  std::atomic<int> parked_{-1};  // shut down, closed when the last Use ends
   bool blocking_ = true;
   double timeout_ = 0;
   bool fastSend_ = false;
