@@ -295,6 +295,24 @@ TEST_F(LuaEngineTest, FailingFinalizersLeakNoProgramValues) {
   EXPECT_EQ(Counter::alive, before);
 }
 
+// Values handed to Lua are built with the collector held; the memory they
+// take must still count for its pace.
+TEST_F(LuaEngineTest, LargeValuesFromTheProgramAreCollectedAsTheyGo) {
+  std::vector<rt::Dynamic> items;
+  for (int i = 0; i < 10000; ++i) items.push_back(rt::Dynamic("item " + std::to_string(i)));
+  rt::Dynamic big = rt::makeArray(items);
+  set("big", rt::makeFunction([big](rt::DynamicArgs) { return big; }));
+  rt::Dynamic peakKb = run(R"lua(
+    local peak = 0
+    for i = 1, 500 do
+      local t = big()
+      peak = math.max(peak, collectgarbage("count"))
+    end
+    return peak)lua");
+  ASSERT_TRUE(peakKb.isNumber()) << lastError();
+  EXPECT_LT(peakKb.asFloat(), 32 * 1024);
+}
+
 // The debug library reaches the engine's own tables and metamethods; what a
 // script does to them may break its own calls, never the program.
 TEST_F(LuaEngineTest, TamperingThroughTheDebugLibraryNeverCrashes) {

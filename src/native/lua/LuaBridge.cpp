@@ -349,7 +349,9 @@ template <int (*Body)(Engine&, lua_State*)>
 int cFunction(lua_State* L) {
   Engine& e = Bridge::engineOf(L);
   int n = guarded(e, L, Body);
-  return n >= 0 ? n : Bridge::raise(L, e);
+  if (n < 0) return Bridge::raise(L, e);
+  Bridge::payCollector(e, L);
+  return n;
 }
 
 int callBody(Engine& e, lua_State* L) {
@@ -667,6 +669,13 @@ rt::Dynamic Bridge::wrapLuaFunction(Engine& e, lua_State* L, int index) {
 bool Bridge::equals(Engine& e, const rt::Dynamic& a, const rt::Dynamic& b) {
   const rt::Dynamic& eq = e.callbacks_.equals;
   return eq.isFunction() ? eq(a, b).asBool() : a == b;
+}
+
+void Bridge::payCollector(Engine& e, lua_State* L) {
+  int kb = e.owedCollectorKb_;
+  if (kb <= 0) return;
+  e.owedCollectorKb_ = 0;
+  if (lua_gc(L, LUA_GCISRUNNING, 0)) lua_gc(L, LUA_GCSTEP, kb);
 }
 
 int Bridge::messageText(lua_State* L) {

@@ -68,6 +68,11 @@ struct Bridge {
   // False once the engine is blocked or closing: host calls then fail at once.
   static bool usable(Engine& e) { return !e.blocked_.load(std::memory_order_relaxed) && !e.closing_; }
 
+  // What the collector was held back from while values were pushed: the
+  // debt it takes on again at a point where a finalizer's error may unwind.
+  static void oweCollector(lua_State* L, int kb) { engineOf(L).owedCollectorKb_ += kb; }
+  static void payCollector(Engine& e, lua_State* L);
+
   static int messageText(lua_State* L);  // message handler: the error as text
   static void hook(lua_State* L, lua_Debug* ar);
 
@@ -82,14 +87,21 @@ inline constexpr const char* TERMINATED = "terminated";
 // Holds the collector while C++ objects live in the frames that call into
 // Lua: a step of the collector runs the script's finalizers, and a failing
 // one raises its error right there, which would longjmp over their
-// destructors. While held, Lua raises nothing but out-of-memory errors.
+// destructors. While held, Lua raises nothing but out-of-memory errors. The
+// memory taken meanwhile is owed to the collector, or its pace would lag
+// behind a script that gets large values from the program again and again.
 class CollectorPause {
  public:
   explicit CollectorPause(lua_State* L) : L_(L), held_(lua_gc(L, LUA_GCISRUNNING, 0) != 0) {
-    if (held_) lua_gc(L_, LUA_GCSTOP, 0);
+    if (!held_) return;
+    startKb_ = lua_gc(L_, LUA_GCCOUNT, 0);
+    lua_gc(L_, LUA_GCSTOP, 0);
   }
   ~CollectorPause() {
-    if (held_) lua_gc(L_, LUA_GCRESTART, 0);
+    if (!held_) return;
+    int grown = lua_gc(L_, LUA_GCCOUNT, 0) - startKb_;
+    lua_gc(L_, LUA_GCRESTART, 0);
+    if (grown > 0) Bridge::oweCollector(L_, grown);
   }
   CollectorPause(const CollectorPause&) = delete;
   CollectorPause& operator=(const CollectorPause&) = delete;
@@ -97,6 +109,7 @@ class CollectorPause {
  private:
   lua_State* L_;
   bool held_;
+  int startKb_ = 0;
 };
 
 // One entry of the program into the engine: it holds the engine for the
@@ -172,6 +185,7 @@ std::optional<std::string> Engine::protect(F&& work) {
       auto* c = static_cast<Context*>(lua_touserdata(L, 1));
       lua_remove(L, 1);
       run(c, L);
+      if (!c->error) Bridge::payCollector(Bridge::engineOf(L), L);
       return 0;
     }
   };

@@ -101,6 +101,7 @@ class Engine : public rt::Object {
   std::string hostError_;
   int relayDepth_ = 0;
   std::optional<std::string> pendingError_;  // set by raiseError while the relay runs
+  int owedCollectorKb_ = 0;                  // see CollectorPause
 
   // Lua functions handed to the program, by reference id.
   int nextFunctionId_ = 0;
