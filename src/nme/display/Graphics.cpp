@@ -232,15 +232,21 @@ void Graphics::pathMove(double x, double y) {
   touch();
 }
 
+// A drawing segment starts at the pen: an item without a path gets a move
+// there first, and the start point counts for the bounds once drawn from.
+void Graphics::startSegment(Item& item) {
+  if (item.path.ops.empty()) {
+    item.path.ops.push_back(Path::Move);
+    item.path.pts.insert(item.path.pts.end(), {penX_, penY_});
+  }
+  if (item.path.ops.back() == Path::Move) extend(item, penX_, penY_);
+}
+
 void Graphics::pathLine(double x, double y) {
   for (int idx : {fillIndex_, strokeIndex_}) {
     if (idx < 0) continue;
     Item& item = items_[static_cast<std::size_t>(idx)];
-    if (item.path.ops.empty()) {
-      item.path.ops.push_back(Path::Move);
-      item.path.pts.insert(item.path.pts.end(), {penX_, penY_});
-    }
-    if (item.path.ops.back() == Path::Move) extend(item, penX_, penY_);
+    startSegment(item);
     item.path.ops.push_back(Path::Line);
     item.path.pts.insert(item.path.pts.end(), {x, y});
     extend(item, x, y);
@@ -254,11 +260,7 @@ void Graphics::pathCubic(double x1, double y1, double x2, double y2, double x3, 
   for (int idx : {fillIndex_, strokeIndex_}) {
     if (idx < 0) continue;
     Item& item = items_[static_cast<std::size_t>(idx)];
-    if (item.path.ops.empty()) {
-      item.path.ops.push_back(Path::Move);
-      item.path.pts.insert(item.path.pts.end(), {penX_, penY_});
-    }
-    if (item.path.ops.back() == Path::Move) extend(item, penX_, penY_);
+    startSegment(item);
     item.path.ops.push_back(Path::Cubic);
     item.path.pts.insert(item.path.pts.end(), {x1, y1, x2, y2, x3, y3});
     extendCubic(item, penX_, penY_, x1, y1, x2, y2, x3, y3);

@@ -144,6 +144,7 @@ class Graphics : public rt::Object {
   void startStroke();
   void addPoint(double x, double y);
   void extend(Item& item, double x, double y);
+  void startSegment(Item& item);
   void extendCubic(Item& item, double x0, double y0, double x1, double y1, double x2, double y2, double x3, double y3);
   void pathMove(double x, double y);
   void pathLine(double x, double y);
