@@ -300,6 +300,13 @@ void laneFrom(Matrix3D::Raw& m, bool column, int k, const Vector3DPtr& v) {
   m[i[3]] = p.w;
 }
 
+// Numbers written back into a script's list, growing it when it is shorter.
+template <class Numbers>
+void writeInto(rt::Array& list, const Numbers& v) {
+  list.items.resize(std::max(list.items.size(), v.size()));
+  for (std::size_t i = 0; i < v.size(); ++i) list.items[i] = rt::Dynamic(v[i]);
+}
+
 void laneTo(const Matrix3D::Raw& m, bool column, int k, const Vector3DPtr& v) {
   Vector3D& p = rt::deref(v);
   auto i = lane(column, k);
@@ -544,8 +551,7 @@ QN_REGISTER_CLASS(Matrix3D, "nme.geom.Matrix3D", rt::Object) {
     if (!list) rt::throwNullReference();
     Matrix3D::Raw v = rt::Conv<Matrix3D::Raw>::from(a[0]);
     static_cast<Matrix3D*>(o)->copyRawDataTo(v, argOr(a, 1, 0), argOr(a, 2, false));
-    list->items.resize(std::max(list->items.size(), v.size()));
-    for (std::size_t i = 0; i < v.size(); ++i) list->items[i] = rt::Dynamic(v[i]);
+    writeInto(*list, v);
     return rt::Dynamic();
   });
   c.method("copyColumnFrom", &Matrix3D::copyColumnFrom);
@@ -565,8 +571,7 @@ QN_REGISTER_CLASS(Matrix3D, "nme.geom.Matrix3D", rt::Object) {
     if (!out) rt::throwNullReference();
     std::vector<double> v = rt::Conv<std::vector<double>>::from(a[1]);
     static_cast<Matrix3D*>(o)->transformVectors(rt::Conv<std::vector<double>>::from(a[0]), v);
-    out->items.resize(std::max(out->items.size(), v.size()));
-    for (std::size_t i = 0; i < v.size(); ++i) out->items[i] = rt::Dynamic(v[i]);
+    writeInto(*out, v);
     return rt::Dynamic();
   });
   c.method("pointAt", &Matrix3D::pointAt);
