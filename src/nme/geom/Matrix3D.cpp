@@ -96,8 +96,8 @@ Quat quatOf(const Matrix3D::Raw& m) {
   return q;
 }
 
-// Columns of the rotation of a unit quaternion.
-void rotationOfQuat(Quat q, double r[9]) {
+// The quaternion at unit length (a zero one stays zero).
+Quat normalized(Quat q) {
   double len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
   if (len > 0) {
     q.x /= len;
@@ -105,6 +105,12 @@ void rotationOfQuat(Quat q, double r[9]) {
     q.z /= len;
     q.w /= len;
   }
+  return q;
+}
+
+// Columns of the rotation of a unit quaternion.
+void rotationOfQuat(Quat q, double r[9]) {
+  q = normalized(q);
   double x = q.x, y = q.y, z = q.z, w = q.w;
   r[0] = 1 - 2 * (y * y + z * z);
   r[1] = 2 * (x * y + z * w);
@@ -353,13 +359,7 @@ std::vector<Vector3DPtr> Matrix3D::decompose(int style) const {
       rot->z = q.z;
       rot->w = q.w;
     } else {
-      double len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-      if (len > 0) {
-        q.x /= len;
-        q.y /= len;
-        q.z /= len;
-        q.w /= len;
-      }
+      q = normalized(q);
       double angle = 2 * std::acos(std::clamp(q.w, -1.0, 1.0));
       double s = std::sqrt(std::max(0.0, 1 - q.w * q.w));
       if (s > 1e-12) {
