@@ -100,6 +100,12 @@ TEST(PathParser, ParsesNumbersAndCommands) {
       {"M0 0 q1 1 2 0 t2 0", "M0,0 Q1,1,2,0 Q3,-1,4,0"},
       {"M1 1 A5 6 30 1 0 10 10", "M1,1 A1,1,5,6,30,1,0,10,10"},
       {"M1 1 a5 6 30 0 1 10 10", "M1,1 A1,1,5,6,30,0,1,11,11"},
+      // An arc flag is one character: compact flags run straight into the next number.
+      {"M0 0 A3.7 3.7 0 0015 5.7", "M0,0 A0,0,3.7,3.7,0,0,0,15,5.7"},
+      {"A1 1 0 0150 -25", "A0,0,1,1,0,0,1,50,-25"},
+      {"M0 0 a1 1 0 10-2 3", "M0,0 A0,0,1,1,0,1,0,-2,3"},
+      {"M0 0 A1 1 0 1,1.5.5", "M0,0 A0,0,1,1,0,1,1,0.5,0.5"},
+      {"M0 0 A1 1 0 0 0 1 1 2 2 0 1 1 3 3", "M0,0 A0,0,1,1,0,0,0,1,1 A1,1,2,2,0,1,1,3,3"},
       // A leading relative move is absolute; numbers after a close are dropped.
       {"m3 4", "M3,4"},
       // A token without digits is NaN.
@@ -117,7 +123,11 @@ TEST(PathParser, ReportsMalformedDataWithItsTexts) {
       {"M 1 2 L", "Unfinished command (0/2) near 'L'"},
       {"M1 2 #", "failed parsing path near '#'"},
       {"M1\f2", "failed parsing path near '\f2'"},
-      {"A1 1 0 0150 -25", "Unfinished command (5/7) near 'A1 1 0 0150 -25'"},
+      {"A1 1 0 01", "Unfinished command (5/7) near 'A1 1 0 01'"},
+      // A flag is 0 or 1, nothing else.
+      {"M0 0 A1 1 0 2 0 5 5", "failed parsing path near '2 0 5 5'"},
+      {"M0 0 A1 1 0 1 -1 5 5", "failed parsing path near '-1 5 5'"},
+      {"M0 0 A1 1 0 .5 0 5 5", "failed parsing path near '.5 0 5 5'"},
       {"M1 2 x3", "failed parsing path near 'x3'"},
       {"M1\xc2\xa0 2", "failed parsing path near '\xc2\xa0 2'"},
   };

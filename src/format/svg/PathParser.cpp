@@ -98,6 +98,12 @@ std::vector<PathSegmentPtr> PathParser::parse(std::string_view text, bool conver
 
     if (cls == SEPARATOR) {
       ++pos;
+    } else if (cls < 0 && (command == ARC || command == ARCR) && (numbers.size() == 3 || numbers.size() == 4)) {
+      // An arc flag is one character, so "0015" is two flags and the number 15
+      // (icons are commonly written that way).
+      if (code != '0' && code != '1') throw rt::Error("failed parsing path near '" + std::string(text.substr(pos)) + "'");
+      numbers.push_back(code == '1' ? 1.0 : 0.0);
+      ++pos;
     } else if (cls < 0) {
       std::size_t start = pos;
       bool seenDot = cls == FLOAT_DOT || cls == FLOAT_EXP;
