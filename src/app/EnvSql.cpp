@@ -18,140 +18,160 @@ namespace {
 
 bool isSpace(char ch) { return ch == ' ' || (ch >= 9 && ch <= 13); }
 
-std::string trimLeft(std::string_view s) {
+std::string_view trimLeft(std::string_view s) {
   std::size_t b = 0;
   while (b < s.size() && isSpace(s[b])) ++b;
-  return std::string(s.substr(b));
+  return s.substr(b);
 }
 
-std::string trimRight(std::string_view s) {
+std::string_view trimRight(std::string_view s) {
   std::size_t e = s.size();
   while (e > 0 && isSpace(s[e - 1])) --e;
-  return std::string(s.substr(0, e));
+  return s.substr(0, e);
 }
 
-std::string trim(std::string_view s) { return trimLeft(trimRight(s)); }
+std::string_view trim(std::string_view s) { return trimLeft(trimRight(s)); }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out)
+bool isWordChar(unsigned char ch) {
+  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '$' ||
+         ch >= 0x80;
+}
+
+bool wordIs(std::string_view word, std::string_view lowerName) {
+  if (word.size() != lowerName.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    char ch = word[i];
     if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return out;
-}
-
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool endsWith(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(s.size() - p.size()) == p; }
-bool contains(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
-
-bool opens(std::string_view t, std::string_view word) {
-  std::string w(word);
-  return t == word || endsWith(t, " " + w) || startsWith(t, w + " ") || contains(t, " " + w + " ");
-}
-
-bool closes(std::string_view t) {
-  return t == "end" || endsWith(t, " end") || endsWith(t, ";end") || startsWith(t, "end ") || contains(t, " end ");
-}
-
-// begin and case open a block, end closes one; at most one step per text.
-int applyBlockRule(std::string_view t, int depth) {
-  if (opens(t, "begin") || opens(t, "case")) return depth + 1;
-  if (depth > 0 && closes(t)) return depth - 1;
-  return depth;
-}
-
-// Quotes of one kind inside a string of the other kind do not count.
-struct QuoteScan {
-  bool single = false;
-  bool dbl = false;
-  bool inside() const { return single || dbl; }
-  void over(std::string_view text, std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to && i < text.size(); ++i) {
-      char ch = text[i];
-      if (!dbl && ch == '\'') {
-        single = !single;
-      } else if (!single && ch == '"') {
-        dbl = !dbl;
-      }
-    }
+    if (ch != lowerName[i]) return false;
   }
-};
-
-std::size_t lastCharOf(const std::string& s) { return s.empty() ? 0 : s.size() - 1; }
+  return true;
+}
 
 // Cuts a script into statements line by line and runs each as it completes.
+// The scanner's state (inside a quoted text or identifier, inside a /* */
+// comment, inside a trigger's body) carries from line to line, so a literal
+// spanning lines keeps its line breaks and any "--" or ";" in it, and each
+// line is looked at once. A ";" ends a statement except inside a CREATE
+// TRIGGER's body, where BEGIN and CASE open and END closes a block; no other
+// statement can hold a ";" outside quotes.
+//
+// Outside quotes the lines of a statement are trimmed and joined by one space;
+// a ";" kept inside a trigger is followed by the next part after one space.
 class ScriptSplitter {
  public:
-  explicit ScriptSplitter(db::Connection& connection) : connection_(connection) {}
+  ScriptSplitter(db::Connection& connection, std::string_view lineBreak)
+      : connection_(connection), lineBreak_(lineBreak) {}
 
-  void line(std::string line) {
-    cutComment(line);
-    QuoteScan scan;
-    std::size_t scanPos = 0;  // in pending_; the scan goes on into the line
-    bool outside = true;      // a line without ";" counts as outside quotes
-    std::size_t from = 0;     // the rest of the line starts here
-    for (std::size_t s; (s = line.find(';', from)) != std::string::npos;) {
-      scan.over(pending_, scanPos, pending_.size());
-      scan.over(line, from, s);
-      // The text after a ";" inside quotes goes on with the same literal.
-      bool continuesLiteral = !outside;
-      outside = !scan.inside();
-      std::string part = line.substr(from, s - from);
-      if (outside) {
-        part = continuesLiteral ? trimRight(part) : trim(part);
-        depth_ = applyBlockRule(lower(trim(part)), depth_);
-        if (!pending_.empty() && !continuesLiteral) part = " " + part;
-      }
-      pending_ += part;
-      from = s + 1;
-      if (!outside || depth_ != 0) {
-        pending_ += ";";
+  void line(std::string_view line) {
+    if (quote_) {
+      pending_ += lineBreak_;
+    } else if (blockComment_) {
+      pending_ += ' ';
+    }
+    // A part starting inside quotes continues the literal unchanged.
+    bool partInside = quote_ || blockComment_;
+    std::size_t from = 0;
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    while (i < n) {
+      unsigned char ch = static_cast<unsigned char>(line[i]);
+      if (quote_) {
+        if (ch == quote_) quote_ = 0;  // a doubled quote closes and opens again
+        ++i;
+      } else if (blockComment_) {
+        if (ch == '*' && i + 1 < n && line[i + 1] == '/') {
+          blockComment_ = false;
+          ++i;
+        }
+        ++i;
+      } else if (ch == '-' && i + 1 < n && line[i + 1] == '-') {
+        break;  // the rest of the line is a comment
+      } else if (ch == '/' && i + 1 < n && line[i + 1] == '*') {
+        endWord(line, i);
+        blockComment_ = true;
+        i += 2;
+      } else if (ch == '\'' || ch == '"' || ch == '`' || ch == '[') {
+        endWord(line, i);
+        quote_ = ch == '[' ? ']' : ch;
+        ++i;
+      } else if (ch == ';') {
+        endWord(line, i);
+        addPart(line.substr(from, i - from), partInside, true);
+        partInside = false;
+        if (trigger_ && depth_ > 0) {
+          pending_ += ';';
+        } else {
+          flush();
+        }
+        from = ++i;
       } else {
-        flush();
-      }
-      scanPos = lastCharOf(pending_);
-    }
-    std::string rest = line.substr(from);
-    if (outside) {
-      rest = trimLeft(rest);
-      if (!pending_.empty()) {
-        depth_ = applyBlockRule(lower(rest), depth_);
-        rest = " " + rest;
-      } else if (opens(lower(rest), "begin")) {
-        // A trigger whose BEGIN ends its header line: the body follows.
-        ++depth_;
+        if (isWordChar(ch)) {
+          if (wordStart_ == std::string_view::npos) wordStart_ = i;
+        } else {
+          endWord(line, i);
+        }
+        ++i;
       }
     }
-    pending_ += rest;
+    endWord(line, i);
+    addPart(line.substr(from, i - from), partInside, false);
   }
 
   void finish() { flush(); }
 
  private:
-  // Each "--" is checked by a scan from the last character of pending_; as
-  // every scan starts there, one scan carried from each "--" to the next gives
-  // the same answers.
-  void cutComment(std::string& line) const {
-    QuoteScan scan;
-    scan.over(pending_, lastCharOf(pending_), pending_.size());
-    std::size_t scanned = 0;
-    for (std::size_t p = line.find("--"); p != std::string::npos; p = line.find("--", p + 2)) {
-      scan.over(line, scanned, p);
-      scanned = p;
-      if (!scan.inside()) {
-        line.resize(p);
-        return;
+  void addPart(std::string_view part, bool inside, bool beforeSemicolon) {
+    if (inside) {
+      pending_ += beforeSemicolon ? trimRight(part) : part;
+      return;
+    }
+    part = beforeSemicolon ? trim(part) : trimLeft(part);
+    if (!pending_.empty()) pending_ += ' ';
+    pending_ += part;
+  }
+
+  void endWord(std::string_view line, std::size_t end) {
+    if (wordStart_ == std::string_view::npos) return;
+    std::string_view word = line.substr(wordStart_, end - wordStart_);
+    wordStart_ = std::string_view::npos;
+    // CREATE [TEMP | TEMPORARY] TRIGGER opens a statement with a body.
+    if (words_ == 0) {
+      creates_ = wordIs(word, "create");
+    } else if (creates_ && !trigger_ && (words_ == 1 || words_ == 2)) {
+      if (wordIs(word, "trigger")) {
+        trigger_ = true;
+      } else if (words_ == 2 || !(wordIs(word, "temp") || wordIs(word, "temporary"))) {
+        creates_ = false;
+      }
+    } else if (trigger_) {
+      if (wordIs(word, "begin") || wordIs(word, "case")) {
+        ++depth_;
+      } else if (wordIs(word, "end") && depth_ > 0) {
+        --depth_;
       }
     }
+    ++words_;
   }
 
   void flush() {
-    std::string statement = trim(pending_);
+    std::string_view statement = trim(pending_);
+    if (!statement.empty()) connection_.request(std::string(statement));
     pending_.clear();
-    if (!statement.empty()) connection_.request(statement);
+    words_ = 0;
+    creates_ = false;
+    trigger_ = false;
+    depth_ = 0;
   }
 
   db::Connection& connection_;
+  std::string lineBreak_;
   std::string pending_;
+  unsigned char quote_ = 0;  // the closing character while inside quotes
+  bool blockComment_ = false;
+  std::size_t wordStart_ = std::string_view::npos;  // in the current line
+  int words_ = 0;                                   // words of the statement so far
+  bool creates_ = false;
+  bool trigger_ = false;
   int depth_ = 0;
 };
 
@@ -186,16 +206,17 @@ void Env::runSQL(const std::shared_ptr<db::Connection>& connection, const std::s
     }
   }
   try {
-    ScriptSplitter splitter(c);
+    std::string_view lineBreak = !file && text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    ScriptSplitter splitter(c, lineBreak);
     if (file) {
       for (;;) {
         std::string line = readUtf8Line(*file);
         bool last = file->eof();
-        if (!last || !line.empty()) splitter.line(std::move(line));
+        if (!last || !line.empty()) splitter.line(line);
         if (last) break;
       }
     } else {
-      for (std::string& line : splitLines(text)) splitter.line(std::move(line));
+      for (const std::string& line : splitLines(text)) splitter.line(line);
     }
     splitter.finish();
   } catch (...) {

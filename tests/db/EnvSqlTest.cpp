@@ -62,6 +62,18 @@ TEST(RunSql, CutsScriptsIntoStatements) {
        "SELECT\n CASE\n WHEN a THEN 'x;'\n END;\nSELECT 2;",
        {"SELECT CASE WHEN a THEN 'x;' END", "SELECT 2"}},
       {"empty script", "", {}},
+      {"one-line case in a view",
+       "CREATE VIEW v AS SELECT CASE WHEN a THEN 1 ELSE 0 END AS x FROM t;\nSELECT 2;",
+       {"CREATE VIEW v AS SELECT CASE WHEN a THEN 1 ELSE 0 END AS x FROM t", "SELECT 2"}},
+      {"transaction statements are no blocks", "BEGIN TRANSACTION;\nSELECT 1;\nEND;\nSELECT 2;",
+       {"BEGIN TRANSACTION", "SELECT 1", "END", "SELECT 2"}},
+      {"case inside a trigger's body",
+       "CREATE TEMP TRIGGER tr AFTER INSERT ON t BEGIN\n UPDATE t SET a = CASE WHEN new.a THEN 1 END;\nEND;\nSELECT 1;",
+       {"CREATE TEMP TRIGGER tr AFTER INSERT ON t BEGIN UPDATE t SET a = CASE WHEN new.a THEN 1 END;  END", "SELECT 1"}},
+      {"words that only look like blocks", "SELECT begin, \"case\", [end;] FROM beginning;\nSELECT 2;",
+       {"SELECT begin, \"case\", [end;] FROM beginning", "SELECT 2"}},
+      {"semicolons and dashes in block comments", "SELECT 1 /* a; -- b */;\nSELECT /* c\n; */ 2;",
+       {"SELECT 1 /* a; -- b */", "SELECT /* c ; */ 2"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(statementsOf(c.script), c.statements) << c.name;
@@ -69,6 +81,15 @@ TEST(RunSql, CutsScriptsIntoStatements) {
     for (char ch : c.script) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
     EXPECT_EQ(statementsOf(crlf), c.statements) << c.name << " with CR LF line ends";
   }
+}
+
+// A literal spanning lines is data: its line breaks and whatever looks like a
+// comment or a statement end inside it stay as written.
+TEST(RunSql, KeepsLiteralsThatSpanLines) {
+  EXPECT_EQ(statementsOf("INSERT INTO t VALUES ('a\n-- b;\n  c');\nSELECT 1;"),
+            (std::vector<std::string>{"INSERT INTO t VALUES ('a\n-- b;\n  c')", "SELECT 1"}));
+  EXPECT_EQ(statementsOf("INSERT INTO t VALUES ('a\r\n-- b');\r\nSELECT 1;"),
+            (std::vector<std::string>{"INSERT INTO t VALUES ('a\r\n-- b')", "SELECT 1"}));
 }
 
 // A long line (a dump with a large text value) is cut in one pass: every
