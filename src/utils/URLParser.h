@@ -10,8 +10,9 @@
 
 namespace utils {
 
-// Splits a URL, or any text shaped like one, into fourteen named parts with
-// one regular expression. Every text gives a result; absent parts are null.
+// Splits a URL, or any text shaped like one, into fourteen named parts: the
+// groups of EXPRESSION, with ASCII digits for the port, found in one pass.
+// Every text gives a result; absent parts are null.
 class URLParser : public rt::Object {
   QN_OBJECT(URLParser)
  public:

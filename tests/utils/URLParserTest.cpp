@@ -7,6 +7,7 @@
 #include <string>
 
 #include "rt/Array.h"
+#include "rt/EReg.h"
 #include "rt/ClassInfo.h"
 #include "rt/Reflect.h"
 
@@ -115,4 +116,38 @@ TEST(URLParser, ReachableByReflection) {
   EXPECT_EQ(q.protocol, "h");
   EXPECT_EQ(q.host, "ftp");
   EXPECT_EQ(URLParser::_parts[1], "protocol");
+}
+
+// The parse gives the expression's groups (with ASCII digits for the port) on
+// random texts made of the characters that matter to it.
+TEST(URLParser, GivesTheGroupsOfTheExpression) {
+  std::string expression = URLParser::EXPRESSION;
+  expression.replace(expression.find("\\d"), 2, "[0-9]");
+  rt::EReg reference(expression, "");
+  const std::vector<std::string> pieces = {":", "/", "//", "?", "#", ".", "@", "a", "b.c", "1", "80", "\n",
+                                           "\xc3\xa9", "\xd9\xa8", "\xff", "\xed\xa0\x80", "\xe2\x82", "x.y?", "z"};
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+  for (int round = 0; round < 20000; ++round) {
+    std::string url;
+    for (int n = int(next() % 12); n > 0; --n) url += pieces[next() % pieces.size()];
+    ASSERT_TRUE(reference.match(url)) << url;
+    Parts got = partsOf(url);
+    for (size_t i = 0; i < URLParser::_parts.size(); ++i)
+      ASSERT_EQ(got[URLParser::_parts[i]], reference.matched(int(i))) << URLParser::_parts[i] << " of '" << url << "'";
+  }
+}
+
+TEST(URLParser, LongAndHostileTextsParseInLinearTime) {
+  // Both tripped the expression's match limit or took seconds.
+  std::string longUrl = "http://h/" + std::string(3200, 'a') + ".txt";
+  EXPECT_EQ(partsOf(longUrl)["file"], std::string(3200, 'a') + ".txt");
+  std::string segment(100000, 'a');
+  for (size_t i = 0; i < segment.size(); i += 7) segment[i] = '.';
+  auto parts = partsOf("/d/" + segment);
+  EXPECT_EQ(parts["source"], "/d/" + segment);
+  EXPECT_EQ(parts["directory"], "/d/");
+  // Only ASCII digits make a port.
+  EXPECT_EQ(partsOf("//h:\xd9\xa8\xd9\xa0/x")["port"], "");
+  EXPECT_EQ(partsOf("//h:8080/x")["port"], "8080");
 }
