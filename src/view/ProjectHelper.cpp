@@ -14,7 +14,6 @@
 #include "rt/Bind.h"
 #include "rt/Error.h"
 #include "rt/Record.h"
-#include "rt/Std.h"
 #include "rt/Trace.h"
 #include "sys/FileSystem.h"
 #include "view/MimeMappings.h"
@@ -116,10 +115,8 @@ rt::Dynamic ProjectHelper::openProject(const std::string& path) {
       if (script) {
         app::Env::runSQL(connection, schemaScript(script), false);
         upgraded = true;
-      } else if (v > SCHEMA_1_02) {
-        throw rt::Error("Project schema " + rt::Std::floatToString(v) + " is newer than this program knows (" +
-                        rt::Std::floatToString(SCHEMA_1_02) + ")");
       } else {
+        // A newer schema keeps the tables and columns this program reads.
         takeValues(row);
       }
     });
