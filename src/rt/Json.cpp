@@ -19,6 +19,21 @@ namespace rt {
 
 namespace {
 
+const char* firstIllFormedUtf8(const char* from, const char* to) {
+  std::string_view all(from, static_cast<size_t>(to - from));
+  uint32_t code;
+  for (size_t i = 0; i < all.size();) {
+    if (static_cast<unsigned char>(all[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t n = Utf8::decodeAt(all, i, code);
+    if (n == 1) return from + i;  // a lead byte alone is never well formed
+    i += n;
+  }
+  return nullptr;
+}
+
 class Reader {
  public:
   explicit Reader(std::string_view text) : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
@@ -179,6 +194,8 @@ class Reader {
     if (integral && p_ - start <= 11) {
       long long v = 0;
       std::from_chars(start, p_, v);
+      // "-0" is the negative zero, which only a Float holds.
+      if (v == 0 && *start == '-') return Dynamic(-0.0);
       if (v >= INT32_MIN && v <= INT32_MAX) return Dynamic(static_cast<std::int32_t>(v));
     }
     double d = 0;
@@ -186,6 +203,12 @@ class Reader {
       d = Std::parseFloat(std::string_view(start, p_ - start));  // overflow to inf, underflow to 0
     }
     return Dynamic(d);
+  }
+
+  // JSON text is UTF-8: an ill-formed byte in a string is refused, so that no
+  // such text reaches the program or is written back.
+  void checkUtf8(const char* from, const char* to) const {
+    if (const char* bad = firstIllFormedUtf8(from, to)) failAt(bad, "invalid UTF-8 in a string");
   }
 
   unsigned hex4() {
@@ -209,6 +232,7 @@ class Reader {
     ++p_;
     const char* run = p_;
     while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20) ++p_;
+    checkUtf8(run, p_);
     if (p_ < end_ && *p_ == '"') {
       std::string s(run, p_);
       ++p_;
@@ -226,6 +250,7 @@ class Reader {
       if (c != '\\') {
         const char* r = p_;
         while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20) ++p_;
+        checkUtf8(r, p_);
         out.append(r, p_);
         continue;
       }
@@ -306,6 +331,13 @@ class Writer {
     size_t start = 0;
     for (size_t i = 0; i < s.size(); ++i) {
       unsigned char c = static_cast<unsigned char>(s[i]);
+      if (c >= 0x80) {
+        uint32_t code;
+        size_t n = Utf8::decodeAt(s, i, code);
+        if (n == 1) throw Error("Json: cannot write a text that is not valid UTF-8");
+        i += n - 1;
+        continue;
+      }
       if (c >= 0x20 && c != '"' && c != '\\') continue;
       out_.append(s.data() + start, i - start);
       start = i + 1;
@@ -334,8 +366,9 @@ class Writer {
       out_ += "null";
       return;
     }
+    // The shortest text that reads back as the same double.
     char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
+    auto r = std::to_chars(buf, buf + sizeof buf, d);
     out_.append(buf, r.ptr);
   }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "rt/Array.h"
@@ -12,6 +13,7 @@
 #include "rt/Function.h"
 #include "rt/Record.h"
 #include "rt/Reflect.h"
+#include "support/TestUtil.h"
 
 using rt::Dynamic;
 using rt::Json;
@@ -61,7 +63,7 @@ TEST(Json, NumbersBecomeIntOnlyWhenIntegralAndIn32Bits) {
   };
   const Case cases[] = {
       {"0", Kind::Int, 0},
-      {"-0", Kind::Int, 0},
+      {"-0", Kind::Float, -0.0},
       {"42", Kind::Int, 42},
       {"2147483647", Kind::Int, 2147483647.0},
       {"-2147483648", Kind::Int, -2147483648.0},
@@ -125,7 +127,13 @@ TEST(Json, WritesCompactText) {
       {Dynamic(-17), "-17"},
       {Dynamic(3.0), "3"},
       {Dynamic(0.1), "0.1"},
-      {Dynamic(1.0 / 3.0), "0.333333333333333"},
+      // The shortest text that reads back as the same double.
+      {Dynamic(1.0 / 3.0), "0.3333333333333333"},
+      {Dynamic(0.1 + 0.2), "0.30000000000000004"},
+      {Dynamic(1234567890123456.0), "1234567890123456"},
+      {Dynamic(std::numeric_limits<double>::max()), "1.7976931348623157e+308"},
+      {Dynamic(5e-324), "5e-324"},
+      {Dynamic(-0.0), "-0"},
       {Dynamic(1e21), "1e+21"},
       {Dynamic(-2.5e-7), "-2.5e-07"},
       {Dynamic(std::nan("")), "null"},
@@ -181,6 +189,28 @@ TEST(Json, ReplacerSeesEveryKeyAndValue) {
   EXPECT_EQ(seen, (std::vector<std::string>{"", "a", "b", "0", "1"}));
 }
 
+TEST(Json, EveryDoubleReadsBackAsItself) {
+  uint64_t bits = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < 20000; ++i) {
+    bits ^= bits << 13, bits ^= bits >> 7, bits ^= bits << 17;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    if (!std::isfinite(d)) continue;
+    Dynamic back = Json::parse(Json::stringify(Dynamic(d)));
+    ASSERT_EQ(back.asFloat(), d) << Json::stringify(Dynamic(d));
+    ASSERT_EQ(std::signbit(back.asFloat()), std::signbit(d));
+  }
+  EXPECT_TRUE(std::signbit(Json::parse(Json::stringify(Dynamic(-0.0))).asFloat()));
+}
+
+TEST(Json, WritesOnlyValidUtf8) {
+  EXPECT_EQ(qntest::errorOf([] { Json::stringify(Dynamic("a\xFF")); }),
+            "Json: cannot write a text that is not valid UTF-8");
+  EXPECT_EQ(qntest::errorOf([] { Json::stringify(rt::makeRecord({{"\xC3", Dynamic(1)}})); }),
+            "Json: cannot write a text that is not valid UTF-8");
+  EXPECT_EQ(Json::stringify(Dynamic("\xF0\x9F\x98\x80")), "\"\xF0\x9F\x98\x80\"");
+}
+
 TEST(Json, RoundTripsWhatItWrites) {
   const char* texts[] = {
       R"([0,-1,2147483647,2147483648,0.5,1e+100,"",{"":[]}])",
@@ -226,6 +256,12 @@ TEST(Json, MalformedTextNamesLineAndColumn) {
       {"[\xC3\xA9]", "Json parse error: unexpected byte 0xC3 at line 1, column 2"},
       {"{\"\xC3\xA9\":x}", "Json parse error: unexpected character 'x' at line 1, column 6"},
       {"<html>", "Json parse error: unexpected character '<' at line 1, column 1"},
+      // Strings are UTF-8: stray, overlong, surrogate and cut-off sequences are refused.
+      {"[\"a\xFF" "b\"]", "Json parse error: invalid UTF-8 in a string at line 1, column 4"},
+      {"\"\xC0\xAF\"", "Json parse error: invalid UTF-8 in a string at line 1, column 2"},
+      {"\"\xED\xA0\x80\"", "Json parse error: invalid UTF-8 in a string at line 1, column 2"},
+      {"\"\\n\xE2\x82\"", "Json parse error: invalid UTF-8 in a string at line 1, column 4"},
+      {"{\"k\x80\":1}", "Json parse error: invalid UTF-8 in a string at line 1, column 4"},
   };
   for (const Case& c : cases) EXPECT_EQ(errorOf(c.text), c.message) << c.text;
 }
