@@ -15,6 +15,12 @@ namespace {
 // Bounds on one match: a pattern that backtracks without end on some text
 // stops with an error instead of holding its thread.
 constexpr uint32_t MATCH_LIMIT = 5'000'000;
+// Bounds on a walk over every match (split, replace, map with "g"): each
+// search first runs within FREE_STEPS, which keeps the whole walk linear in
+// the text; a search that needs more runs again with larger limits, paid from
+// a budget of WALK_BUDGET steps for the whole walk.
+constexpr uint32_t FREE_STEPS = 10'000;
+constexpr uint64_t WALK_BUDGET = 4ull * MATCH_LIMIT;
 constexpr uint32_t DEPTH_LIMIT = 1'000'000;
 constexpr uint32_t HEAP_LIMIT_KIB = 64 * 1024;
 
@@ -95,14 +101,30 @@ EReg::EReg(std::string_view pattern, std::string_view options) {
 
 EReg::~EReg() { pcre2_match_data_free(data_); }
 
-bool EReg::exec(size_t start, size_t end) {
+bool EReg::exec(size_t start, size_t end, uint64_t* walkBudget) {
   hasMatch_ = false;
   if (start > end) return false;
   auto subject = reinterpret_cast<PCRE2_SPTR>(subject_.data());
-  int rc = pcre2_match(code_.get(), subject, end, start, 0, data_, matchContext());
-  // A pattern too deep for the machine-code stack runs again interpreted.
-  if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-    rc = pcre2_match(code_.get(), subject, end, start, PCRE2_NO_JIT, data_, matchContext());
+  pcre2_match_context* context = matchContext();
+  auto run = [&](uint32_t limit) {
+    pcre2_set_match_limit(context, limit);
+    int rc = pcre2_match(code_.get(), subject, end, start, 0, data_, context);
+    // A pattern too deep for the machine-code stack runs again interpreted.
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+      rc = pcre2_match(code_.get(), subject, end, start, PCRE2_NO_JIT, data_, context);
+    return rc;
+  };
+  int rc;
+  if (!walkBudget) {
+    rc = run(MATCH_LIMIT);
+  } else {
+    uint32_t limit = FREE_STEPS;
+    while ((rc = run(limit)) == PCRE2_ERROR_MATCHLIMIT && limit < MATCH_LIMIT) {
+      limit = std::min(MATCH_LIMIT, limit * 8);
+      if (*walkBudget < limit) break;
+      *walkBudget -= limit;
+    }
+  }
   if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL) return false;
   if (rc < 0) throw Error("Regular expression failed: " + pcreMessage(rc));
   hasMatch_ = true;
@@ -165,8 +187,9 @@ EReg::Pos EReg::matchedPos() const {
 template <class OnMatch>
 void EReg::eachMatch(OnMatch onMatch) {
   const std::string text = subject_;
+  uint64_t budget = WALK_BUDGET;
   for (size_t pos = 0; pos <= text.size();) {
-    if (!exec(pos, text.size())) break;
+    if (!exec(pos, text.size(), &budget)) break;
     size_t begin = matchStart(), end = matchEnd();
     unsigned generation = generation_;
     onMatch(begin, end);

@@ -20,7 +20,8 @@ namespace rt {
 // is always UTF-8, with Unicode character properties). Positions are bytes.
 // Text that is not valid UTF-8 never faults: no part of a pattern matches
 // an ill-formed byte.
-// A pattern that would run away on some text fails with an error instead.
+// A pattern that would run away on some text fails with an error instead,
+// within one search and over a whole split, replace or map.
 // An EReg keeps the state of its last match, so one thread uses it at a time.
 class EReg : public Object {
   QN_OBJECT(EReg)
@@ -61,7 +62,8 @@ class EReg : public Object {
   // Every operation starts here, so that a walk over matches notices when a
   // callback has run another operation on this EReg.
   void setSubject(std::string_view text);
-  bool exec(size_t start, size_t end);
+  // A walk over matches passes its remaining budget of match steps.
+  bool exec(size_t start, size_t end, uint64_t* walkBudget = nullptr);
   void requireMatch() const;
   size_t matchStart() const;
   size_t matchEnd() const;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -105,6 +107,22 @@ TEST(EReg, RunawayBacktrackingStopsWithAnError) {
   EXPECT_TRUE(r.match("ab cd"));
 }
 
+// Every search of a walk stays under the one-search limit here, but together
+// they ran for minutes: the walk as a whole is bounded too.
+TEST(EReg, RunawayWalksOverManyMatchesStopWithAnError) {
+  std::string text;
+  while (text.size() < 88000) text += std::string(18, 'x') + "-";
+  EReg hostile("(x+x+)+y|x", "g");
+  for (auto walk : {std::function<void()>([&] { hostile.replace(text, "#"); }),
+                    std::function<void()>([&] { hostile.map(text, [](EReg&) { return std::string("#"); }); }),
+                    std::function<void()>([&] { hostile.split(text); })}) {
+    std::string message = errorOf(walk);
+    EXPECT_NE(message.find("limit"), std::string::npos) << message;
+  }
+  // A costly search or two in a walk is still fine.
+  EXPECT_EQ(hostile.replace(std::string(18, 'x') + "-x", "#"), std::string(18, '#') + "-#");
+}
+
 TEST(EReg, LongRepeatsAndManyMatchesOnLongTexts) {
   // One repeat spanning a long text (deep backtracking state).
   std::string literal = "x = \"" + std::string(300000, 'a') + "\\\"b\"";
@@ -116,6 +134,9 @@ TEST(EReg, LongRepeatsAndManyMatchesOnLongTexts) {
   for (int i = 0; i < 20000; ++i) text += "w" + std::to_string(i) + (i == 10000 ? "\xff " : " ");
   EXPECT_EQ(EReg("\\w+", "g").split(text).size(), 20001u);
   EXPECT_EQ(EReg("\\d+", "g").replace(text, "#").size(), text.size() - 88890 + 20000);
+  // A million matches, and one search that scans far before its match.
+  EXPECT_EQ(EReg("a", "g").replace(std::string(1000000, 'a'), "b"), std::string(1000000, 'b'));
+  EXPECT_EQ(EReg("(a|b)*c", "g").replace(std::string(20000, 'a') + "c", "#"), "#");
 }
 
 TEST(EReg, MatchSubLimitsTheSearchButKeepsTheWholeText) {
