@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "format/svg/AttributeReader.h"
+#include "format/svg/Config.h"
 #include "format/svg/PathParser.h"
 #include "format/svg/dom/DOMDocument.h"
 #include "format/svg/dom/DOMElement.h"
@@ -29,7 +31,8 @@ class SVGData : public nme::events::EventDispatcher {
   static inline std::string CUSTOM_IMAGE_LOADER_EVENT = "CUSTOM_IMAGE_LOADER_EVENT";
   static inline std::string CUSTOM_SCRIPT_LOADER_EVENT = "CUSTOM_SCRIPT_LOADER_EVENT";
 
-  explicit SVGData(bool convertCubics = false);
+  // The parameter map serves "param(name)" lengths; callers pass none.
+  explicit SVGData(rt::Dynamic params = rt::Dynamic(), bool convertCubics = false);
 
   double height = 0;
   double width = 0;
@@ -48,11 +51,15 @@ class SVGData : public nme::events::EventDispatcher {
   rt::Dynamic mWindow;
   std::shared_ptr<hlua::LuaLib> mLua;
   std::shared_ptr<std::vector<dom::DOMElementPtr>> mDOMChanged;
+  AttributeReaderPtr mAttrReader;
   dom::DOMElementPtr mRoot;
   int mREFIDCounter = 0;
+  ConfigPtr mConfig;
 
   dom::DOMElementPtr getRoot() const { return mRoot; }
   std::shared_ptr<hlua::LuaLib> getLua() const { return mLua; }
+  ConfigPtr getConfig() const { return mConfig; }
+  AttributeReaderPtr getAttrReader() const { return mAttrReader; }
 };
 
 using SVGDataPtr = std::shared_ptr<SVGData>;
