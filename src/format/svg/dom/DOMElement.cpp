@@ -61,15 +61,32 @@ void DOMElement::removeAttribute(const std::string& name) {
   dispatchAttributeChangeEvent(name);
 }
 
+namespace {
+void setLevels(DOMElement& e, int level) {
+  e._level = level;
+  for (const rt::Dynamic& c : e.children->items)
+    if (auto child = c.as<DOMElement>()) setLevels(*child, level + 1);
+}
+}  // namespace
+
 void DOMElement::appendChild(const rt::Dynamic& value) {
   if (value.isNull()) return;
   DOMElementPtr child = value.as<DOMElement>();
   if (!child) throw rt::Error("Unknown child type");
-  child->parentDOM = std::static_pointer_cast<DOMElement>(shared_from_this());
-  child->_level = _level + 1;
-  children->push(value);
+  // Everything is checked before anything moves, so a refused append
+  // leaves both trees as they were.
+  for (DOMElementPtr a = std::static_pointer_cast<DOMElement>(shared_from_this()); a; a = a->get_parentNode())
+    if (a == child) throw rt::Error("Bad node: a node cannot be added inside itself");
   if (!child->xml) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
   node();
+  if (xml->type() != rt::XmlType::Element && xml->type() != rt::XmlType::Document)
+    throw rt::Error("Bad node type, expected Element or Document but found " + std::to_string(xml->get_nodeType()));
+
+  // A moved element leaves its old parent: one node, one place in the tree.
+  if (DOMElementPtr old = child->get_parentNode()) old->children->remove(value);
+  child->parentDOM = std::static_pointer_cast<DOMElement>(shared_from_this());
+  setLevels(*child, _level + 1);
+  children->push(value);
   xml->addChild(child->xml);
   if (!isOrphan) dispatchChange("added", value);
 }
