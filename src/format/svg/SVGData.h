@@ -8,6 +8,7 @@
 #include "format/svg/AttributeReader.h"
 #include "format/svg/Config.h"
 #include "format/svg/PathParser.h"
+#include "format/svg/ScriptType.h"
 #include "format/svg/dom/DOMDocument.h"
 #include "format/svg/dom/DOMElement.h"
 #include "hlua/LuaLib.h"
@@ -36,6 +37,7 @@ class SVGData : public nme::events::EventDispatcher {
 
   double height = 0;
   double width = 0;
+  std::optional<ScriptType> contentScriptType;
   bool mConvertCubics;
   std::shared_ptr<PathParser> mPathParser;
   double mOwnerWidth = 0;
@@ -60,6 +62,17 @@ class SVGData : public nme::events::EventDispatcher {
   std::shared_ptr<hlua::LuaLib> getLua() const { return mLua; }
   ConfigPtr getConfig() const { return mConfig; }
   AttributeReaderPtr getAttrReader() const { return mAttrReader; }
+
+  // Scripts. A "script" element runs once, as the loader meets it: its
+  // inline text (the first CDATA section, else the last text node) or what
+  // the host's CUSTOM_SCRIPT_LOADER_EVENT listener answers for its
+  // "xlink:href". Without an engine nothing runs.
+  void loadScript(const dom::DOMElementPtr& dom);
+  void execScript(const std::optional<std::string>& text);
+  void executeEvent(const std::string& attribute, const std::optional<std::string>& text) { execScript(text); }
+
+  // Queues an element whose listeners or handlers changed for a redraw.
+  void propertyChange(const dom::DOMElementPtr& dom, const std::string& name);
 };
 
 using SVGDataPtr = std::shared_ptr<SVGData>;

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "format/svg/SVGEvent.h"
+#include "format/svg/SVGData.h"
 #include "format/svg/element/DisplayElement.h"
+#include "format/svg/element/DisplayEventElement.h"
 #include "format/svg/element/Text.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
@@ -160,8 +162,8 @@ int DOMElement::get_offsetHeight() const {
 
 rt::Dynamic DOMElement::getEvent(const std::string& name) const {
   if (const rt::Dynamic* f = _staticEvents->find(name)) return *f;
-  // Attribute handlers belong to event-handling element objects.
-  return rt::Dynamic();
+  auto* e = dynamic_cast<element::DisplayEventElement*>(element.get());
+  return e ? e->getEvent(name) : rt::Dynamic();
 }
 
 rt::Dynamic DOMElement::setStaticEvent(const std::string& name, const rt::Dynamic& handler) {
@@ -170,9 +172,13 @@ rt::Dynamic DOMElement::setStaticEvent(const std::string& name, const rt::Dynami
   return handler;
 }
 
-void DOMElement::dispatchPropertyChange(const std::string&) {
-  // Only event-handling element objects report a changed listener or
-  // handler to their document; other elements have nothing to redraw.
+void DOMElement::dispatchPropertyChange(const std::string& name) {
+  // Only event-handling elements react to listeners and handlers.
+  auto* e = dynamic_cast<element::DisplayEventElement*>(element.get());
+  if (!e) return;
+  std::shared_ptr<SVGData> svg = e->getSVG();
+  if (!svg) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  svg->propertyChange(std::static_pointer_cast<DOMElement>(shared_from_this()), name);
 }
 
 void DOMElement::dispatchAttributeChangeEvent(const std::string& name) {
