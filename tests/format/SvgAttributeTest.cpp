@@ -82,7 +82,7 @@ TEST(AttributeReader, PercentOfTheOwnerSvgViewBox) {
   Doc d("");
   auto root = DOMElement::create(nullptr, rt::Xml::parse(R"(<svg><rect x="50%" y="10%" r="100%"/></svg>)")->firstElement());
   auto rect = DOMElement::create(root, root->xml->firstElement());
-  auto group = format::svg::element::Element::create<format::svg::element::SvgGroup>(root);
+  auto group = format::svg::element::Element::create<format::svg::element::SvgGroup>(d.svg, root);
   format::svg::element::Element::create<format::svg::element::Element>(rect);
   AttributeReader& r = *d.svg->getAttrReader();
   EXPECT_EQ(errorOf([&] { r.getFloat(rect, "x"); }), "Null Object Reference");  // no viewBox yet

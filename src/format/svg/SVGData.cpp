@@ -1,6 +1,8 @@
 #include "format/svg/SVGData.h"
 
 #include "format/svg/element/Element.h"
+#include "format/svg/element/Group.h"
+#include "format/svg/element/SvgGroup.h"
 #include "format/svg/SVGEvent.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
@@ -89,6 +91,19 @@ QN_REGISTER_CLASS(SVGData, "format.svg.SVGData", nme::events::EventDispatcher) {
   c.method("getLua", &SVGData::getLua);
   c.method("getConfig", &SVGData::getConfig);
   c.method("getAttrReader", &SVGData::getAttrReader);
+  c.method("parse", &SVGData::parse);
+  c.method("reSize", &SVGData::reSize);
+  c.method("loadElement", &SVGData::loadElement);
+  c.method("loadChildElements", &SVGData::loadChildElements);
+  c.method("loadSvgGroup", &SVGData::loadSvgGroup);
+  c.method("loadGroup", &SVGData::loadGroup);
+  c.method("loadDefs", &SVGData::loadDefs);
+  c.method("loadDesc", &SVGData::loadDesc);
+  c.method("saveSymbol", &SVGData::saveSymbol);
+  c.method("attributChanged", &SVGData::attributChanged);
+  c.method("childAdded", &SVGData::childAdded);
+  c.method("reloadChangedDOMElements", &SVGData::reloadChangedDOMElements);
+  c.method("rescanXML", &SVGData::rescanXML);
   c.method("loadScript", &SVGData::loadScript);
   c.method("execScript", &SVGData::execScript);
   c.method("executeEvent", &SVGData::executeEvent);

@@ -14,8 +14,18 @@
 
 namespace format::svg::dom {
 
+namespace {
+// The dispatcher of a DOM element's change notices: the document's handling
+// runs inside the DOM operation, and its failure is that operation's
+// failure.
+class NoticeDispatcher : public nme::events::EventDispatcher {
+ protected:
+  void nmeReportListenerError(std::exception_ptr error) override { std::rethrow_exception(error); }
+};
+}  // namespace
+
 DOMElement::DOMElement(Key, const DOMElementPtr& parent, rt::Xml::Ptr node, bool orphan)
-    : _event(std::make_shared<nme::events::EventDispatcher>()),
+    : _event(std::make_shared<NoticeDispatcher>()),
       _events(std::make_shared<rt::Record>()),
       _staticEvents(std::make_shared<rt::Record>()),
       xml(std::move(node)),

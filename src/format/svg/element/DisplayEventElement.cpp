@@ -15,6 +15,40 @@ namespace format::svg::element {
 DisplayEventElement::DisplayEventElement(const std::shared_ptr<SVGData>& svg, const std::shared_ptr<dom::DOMElement>& dom)
     : DisplayElement(dom), _attributeEvents(std::make_shared<rt::Record>()), svg_(svg) {}
 
+AttributeReader& DisplayEventElement::reader() const {
+  std::shared_ptr<SVGData> svg = getSVG();
+  if (!svg || !svg->getAttrReader()) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  return *svg->getAttrReader();
+}
+
+dom::DOMElement& DisplayEventElement::domElement() const {
+  dom::DOMElementPtr d = get_dom();
+  if (!d) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  return *d;
+}
+
+rt::Xml& DisplayEventElement::node() const {
+  dom::DOMElement& d = domElement();
+  if (!d.xml) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  return *d.xml;
+}
+
+bool DisplayEventElement::readWhenAttached(const std::string& name, double& member) {
+  dom::DOMElementPtr d = get_dom();
+  if (!d || !d->get_parentNode()) return false;
+  member = reader().getFloat(d, name, 0);
+  return true;
+}
+
+void DisplayEventElement::takeLabelOrId() {
+  rt::Xml& x = node();
+  if (std::optional<std::string> label = x.get("inkscape:label")) {
+    domElement().id = *label;
+  } else if (std::optional<std::string> id = x.get("id")) {
+    domElement().id = *id;
+  }
+}
+
 void DisplayEventElement::load() {
   for (const char* a : EVENT_ATTRIBUTES) setEvent(a);
 }

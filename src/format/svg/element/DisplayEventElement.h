@@ -5,8 +5,10 @@
 
 #include "format/svg/element/DisplayElement.h"
 #include "rt/Record.h"
+#include "rt/Xml.h"
 
 namespace format::svg {
+class AttributeReader;
 class SVGData;
 }
 
@@ -46,6 +48,18 @@ class DisplayEventElement : public DisplayElement {
   // Nothing runs without a Lua engine; a failing handler is traced and ends
   // the dispatch, never reaching the caller.
   void execEvent(const std::string& event, const rt::Dynamic& record);
+
+ protected:
+  // The document's attribute reader; an element without document fails.
+  AttributeReader& reader() const;
+  // The DOM element and its XML node, which a loading element must have.
+  dom::DOMElement& domElement() const;
+  rt::Xml& node() const;
+  // For geometry attributes that are only re-read on an attached element:
+  // true (and `member` updated) when the DOM element has a parent.
+  bool readWhenAttached(const std::string& name, double& member);
+  // "inkscape:label", else "id", else the DOM id as it was.
+  void takeLabelOrId();
 
  private:
   // The document owns its elements; the link back is weak.
