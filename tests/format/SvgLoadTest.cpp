@@ -19,6 +19,8 @@
 #include "format/svg/element/Polyline.h"
 #include "format/svg/element/Rect.h"
 #include "format/svg/element/SvgGroup.h"
+#include "format/svg/element/Text.h"
+#include "format/svg/Config.h"
 #include "hlua/LuaLib.h"
 #include "nme/events/Event.h"
 #include "rt/Function.h"
@@ -346,4 +348,52 @@ TEST(SVGDataScripts, AnOnclickHandlerChangesTheDocumentThroughItsDom) {
   ASSERT_TRUE(drawnRect);
   EXPECT_EQ(drawnRect->width, 20);
   EXPECT_EQ(outline(*drawnRect), "M0,0 L20,0 L20,5 L0,5 L0,0");
+}
+
+TEST(Text, LoadsItsFormatTextAndMeasuredSize) {
+  auto svg = load(R"x(<svg><text id="t">Hi</text><text id="fam" style="font-family:'Open Sans', serif" fill="none" y="20"> a <![CDATA[<b>]]> </text>)x"
+                  R"x(<text id="span">One <tspan>two</tspan><!-- note --> three</text></svg>)x");
+  auto t = byId<Text>(svg, "t");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->fill.color(), 0);
+  EXPECT_EQ(t->font_family, "sans-serif");
+  EXPECT_EQ(t->font_size, 12);
+  EXPECT_EQ(t->font_weight, "");
+  EXPECT_EQ(t->text_anchor, "start");
+  EXPECT_EQ(t->alignment_baseline, "auto");
+  EXPECT_EQ(t->fill_alpha, 1);
+  EXPECT_FALSE(t->stroke_colour);
+  EXPECT_EQ(t->textFormat->font, "_sans");
+  EXPECT_EQ(t->textFormat->size, 12);
+  EXPECT_EQ(t->textFormat->color, 0);
+  EXPECT_GT(t->offsetWidth, 0);
+  EXPECT_GT(t->offsetHeight, 0);
+  EXPECT_EQ(svg->mDocument->getElementById("t")->get_offsetWidth(), t->offsetWidth);
+
+  auto fam = byId<Text>(svg, "fam");
+  EXPECT_EQ(fam->text, " a <b> ");
+  EXPECT_EQ(fam->textFormat->font, "Open Sans");
+  EXPECT_FALSE(fam->textFormat->color);  // no solid fill, no colour
+  rt::Dynamic box = fam->getBBox();
+  EXPECT_EQ(box.get("y").asFloat(), 20 - fam->offsetHeight);
+  EXPECT_EQ(box.get("height").asInt(), fam->offsetHeight);
+
+  // Exported drawings nest their text in tspans and comments: the text is
+  // taken whole, not refused.
+  EXPECT_EQ(byId<Text>(svg, "span")->text, "One two three");
+
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Text::parseFontFamily("'Open Sans', serif"), (V{"Open Sans", "_serif"}));
+  EXPECT_EQ(Text::parseFontFamily("Courier, MONOSPACE"), (V{"Courier", "_typewriter"}));
+  EXPECT_EQ(Text::parseFontFamily(" , "), V{});
+  EXPECT_EQ(Text::parseFontFamily("\"Mixed'"), V{"Mixed"});
+}
+
+TEST(Text, TheSettingsFontColourIsTheDefaultFill) {
+  auto config = format::svg::Config::getInstance();
+  const std::string saved = config->defaultFontColor;
+  config->defaultFontColor = "red";
+  auto svg = load("<svg><text id='t'>x</text></svg>");
+  config->defaultFontColor = saved;
+  EXPECT_EQ(byId<Text>(svg, "t")->fill.color(), 0xFF0000);
 }

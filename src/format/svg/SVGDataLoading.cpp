@@ -13,6 +13,7 @@
 #include "format/svg/element/Polyline.h"
 #include "format/svg/element/Rect.h"
 #include "format/svg/element/SvgGroup.h"
+#include "format/svg/element/Text.h"
 #include "nme/events/Event.h"
 #include "rt/EReg.h"
 #include "rt/Error.h"
@@ -186,7 +187,7 @@ void SVGData::loadElement(const dom::DOMElementPtr& d, const ElementPtr& oldElem
   if (StringTools::startsWith(name, "svg:")) name = name.substr(4);
   auto self = std::static_pointer_cast<SVGData>(shared_from_this());
 
-  // Shapes: built and loaded.
+  // Elements that are built and loaded, nothing more.
   auto shape = [&]<class T>() {
     auto e = Element::create<T>(self, d);
     e->load();
@@ -211,6 +212,8 @@ void SVGData::loadElement(const dom::DOMElementPtr& d, const ElementPtr& oldElem
     shape.operator()<element::Polyline>();
   } else if (name == "polygon") {
     shape.operator()<element::Polygon>();
+  } else if (name == "text") {
+    shape.operator()<element::Text>();
   } else if (name == "script" && !old) {
     loadScript(d);
   } else if (name == "defs") {
