@@ -397,3 +397,40 @@ TEST(Text, TheSettingsFontColourIsTheDefaultFill) {
   config->defaultFontColor = saved;
   EXPECT_EQ(byId<Text>(svg, "t")->fill.color(), 0xFF0000);
 }
+
+TEST(Gradients, GeometryStopsLinksAndMatrices) {
+  auto svg = load(R"x(<svg><defs>
+      <linearGradient id="a" x1="10" y1="20" x2="110" y2="20"><stop offset="0" stop-color="red"/>
+        text<stop offset="0.5" style="stop-color:red" stop-color="blue" stop-opacity="0.5"/></linearGradient>
+      <linearGradient id="b" xlink:href="#a" gradientTransform="scale(2)"><anything offset="1"/></linearGradient>
+      <radialGradient id="r" cx="50" cy="50" r="50" fx="70"><stop offset="50%"/><stop offset="7"/><stop/></radialGradient>
+      <radialGradient id="norad" cx="10" cy="20"/>
+    </defs><rect id="filled" fill="url(#b)"/></svg>)x");
+  auto& reader = *svg->getAttrReader();
+  auto a = reader.getGrad("a"), b = reader.getGrad("b"), r = reader.getGrad("r"), norad = reader.getGrad("norad");
+  ASSERT_TRUE(a && b && r && norad);
+  EXPECT_EQ(a->colors, (std::vector<int>{0xFF0000, 0xFF0000}));  // the style attribute wins
+  EXPECT_EQ(a->alphas, (std::vector<double>{1, 0.5}));
+  EXPECT_EQ(a->ratios, (std::vector<int>{0, 127}));
+  EXPECT_EQ(b->ratios, (std::vector<int>{0, 127, 255}));  // the linked stops first
+  EXPECT_EQ(a->ratios.size(), 2u);
+  EXPECT_EQ(b->gradMatrix->a, 2);
+  EXPECT_EQ(a->gradMatrix->a, 1);
+  EXPECT_EQ(byId<Rect>(svg, "filled")->fill.grad(), b);
+  // Offsets are fractions or percentages, kept within the gradient.
+  EXPECT_EQ(r->ratios, (std::vector<int>{127, 255, 0}));
+  EXPECT_EQ(norad->x2, 10);
+  EXPECT_EQ(norad->y2, 20);
+
+  a->updateMatrix(std::make_shared<nme::geom::Matrix>());
+  EXPECT_EQ(a->matrix->toString(), nme::geom::Matrix(0.06103515625, 0, 0, 0.06103515625, 60, 70).toString());
+  r->updateMatrix(std::make_shared<nme::geom::Matrix>());
+  EXPECT_EQ(r->focus, 0.4);
+  EXPECT_EQ(r->matrix->toString(), nme::geom::Matrix(0.06103515625, 0, 0, 0.06103515625, 50, 50).toString());
+  norad->updateMatrix(std::make_shared<nme::geom::Matrix>());
+  EXPECT_EQ(norad->focus, 0);
+
+  EXPECT_EQ(errorOf([] { load(R"(<svg><linearGradient id="x" xlink:href="a"/></svg>)"); }), "xlink - unkown syntax : a");
+  EXPECT_EQ(errorOf([] { load(R"(<svg><linearGradient id="x" xlink:href="#later"/><linearGradient id="later"/></svg>)"); }),
+            "Unknown xlink : #later");
+}
