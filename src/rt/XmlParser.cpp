@@ -189,8 +189,13 @@ size_t XmlParser::eventEnd() const {
 void XmlParser::onXmlDecl(void* self, const char* version, const char* encoding, int standalone) {
   auto* x = static_cast<XmlParser*>(self);
   x->guarded([&] {
-    if (encoding && !equalsNoCase(encoding, "UTF-8") && !equalsNoCase(encoding, "US-ASCII")) x->utf8_ = false;
+    bool utf8 = !encoding || equalsNoCase(encoding, "UTF-8") || equalsNoCase(encoding, "US-ASCII");
     size_t from = static_cast<size_t>(XML_GetCurrentByteIndex(x->p_));
+    if (!utf8 && x->s_.substr(0, 3) == "\xEF\xBB\xBF") {
+      throw Error("Xml parse error: the encoding declared, " + std::string(encoding) +
+                  ", contradicts the UTF-8 byte order mark at " + x->position(from));
+    }
+    if (!utf8) x->utf8_ = false;
     size_t end = x->eventEnd();
     std::string value;
     if (x->utf8_ && end <= x->s_.size() && end >= from + 4 && x->s_.compare(from, 5, "<?xml") == 0) {

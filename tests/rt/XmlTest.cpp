@@ -341,6 +341,8 @@ TEST(Xml, RefusesTextThatIsNotWellFormed) {
       {"<a b='1'c='2'/>", "expected a space after attribute b at line 1, column 9"},
       {" <?xml version=\"1.0\"?><a/>", "XML or text declaration not at start of entity at line 1, column 2"},
       {"<!doctype a><a/>", "Xml parse error: "},
+      {"\xEF\xBB\xBF<?xml version='1.0' encoding='ISO-8859-1'?><a/>",
+       "the encoding declared, ISO-8859-1, contradicts the UTF-8 byte order mark at line 1, column 2"},
       {"<a><1abc/></a>", "expected a node name after < at line 1, column 4"},
   };
   for (const Case& c : cases) {
