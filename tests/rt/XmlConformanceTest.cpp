@@ -184,3 +184,29 @@ TEST(XmlConformance, W3CSuiteForXml10) {
   EXPECT_GE(wf.rate(), 99.5);
   EXPECT_GE(output.rate(), 99.5);
 }
+
+// XML files that Debian packages install (the icon theme that setup brings,
+// the shared MIME data, fontconfig's files) are well-formed: each reads, and
+// its compact print reads back to the same print.
+TEST(XmlConformance, DebiansXmlFilesReadAndRoundTrip) {
+  std::vector<fs::path> files;
+  for (const char* root : {"/usr/share/icons/Adwaita", "/usr/share/mime/packages", "/etc/fonts", "/usr/share/fontconfig"}) {
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) continue;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      auto ext = it->path().extension();
+      if (it->is_regular_file(ec) && (ext == ".svg" || ext == ".xml" || ext == ".conf")) files.push_back(it->path());
+    }
+  }
+  if (files.empty()) GTEST_SKIP() << "no installed XML files found";
+  std::sort(files.begin(), files.end());
+  for (const fs::path& f : files) {
+    std::string text = readFile(f);
+    try {
+      std::string printed = Xml::parse(text)->toString();
+      EXPECT_EQ(Xml::parse(printed)->toString(), printed) << f;
+    } catch (const rt::Error& e) {
+      ADD_FAILURE() << f << ": " << e.message();
+    }
+  }
+}
