@@ -42,6 +42,7 @@ void escapeInto(std::string& out, std::string_view s, bool attribute) {
 }  // namespace
 
 Xml::Ptr Xml::parse(std::string_view text) { return XmlParser::parse(text); }
+Xml::Ptr Xml::parseFragment(std::string_view text) { return XmlParser::parseFragment(text); }
 
 namespace {
 Xml::Ptr make(XmlType type, std::string value) {

@@ -48,6 +48,11 @@ class Xml : public Object {
   // around it. Text that is not well-formed XML throws an rt::Error naming
   // the line and column.
   static Ptr parse(std::string_view text);
+  // A document holding the nodes of a piece of content (what may stand
+  // between a start and an end tag: text, elements, comments, CDATA and
+  // processing instructions, any number at the top, or nothing), read by
+  // the same rules; for markup made from a tag name or an entity's text.
+  static Ptr parseFragment(std::string_view text);
 
   static Ptr createElement(std::string name);
   static Ptr createPCData(std::string text);

@@ -113,6 +113,22 @@ std::string tagProblem(std::string_view s, size_t lt, bool atTopLevel, size_t& a
 
 Xml::Ptr XmlParser::parse(std::string_view text) { return XmlParser(text).run(); }
 
+// Content is read inside a root of its own, whose children then move to the
+// document; positions are told in the content's own text.
+Xml::Ptr XmlParser::parseFragment(std::string_view text) {
+  std::string wrapped;
+  wrapped.reserve(text.size() + 7);
+  wrapped.append("<_>").append(text).append("</_>");
+  XmlParser x(wrapped);
+  x.fragment_ = text;
+  Xml::Ptr wrapper = x.run();
+  Xml::Ptr root = wrapper->children_.back();
+  auto doc = Xml::createDocument();
+  doc->children_ = std::move(root->children_);
+  for (auto& c : doc->children_) c->parent_ = doc.get();
+  return doc;
+}
+
 template <class F>
 void XmlParser::guarded(F&& f) {
   if (thrown_) return;
@@ -348,6 +364,7 @@ void XmlParser::onDefault(void* self, const char* s, int len) {
 }
 
 std::string XmlParser::position(size_t offset) const {
+  if (fragment_.data()) return textPosition(fragment_, offset < 3 ? 0 : offset - 3);
   if (utf8_ && offset <= s_.size()) return textPosition(s_, offset);
   return "line " + std::to_string(XML_GetCurrentLineNumber(p_)) + ", column " +
          std::to_string(XML_GetCurrentColumnNumber(p_) + 1);
@@ -451,6 +468,15 @@ void XmlParser::fail(int code) {
         break;
       case XML_ERROR_TAG_MISMATCH:
         if (at >= 2 && s_.compare(at - 2, 2, "</") == 0) at -= 2;
+        if (fragment_.data() && open_.size() == 2) {
+          what = "unexpected end tag </" + wordAt(at + 2) + ">";
+          break;
+        }
+        if (fragment_.data() && at + 4 == s_.size()) {
+          at = open_.back().second;
+          what = "unclosed node <" + open_.back().first->name_ + ">";
+          break;
+        }
         what = "expected </" + open_.back().first->name_ + "> but found </" + wordAt(at + 2) + ">";
         break;
       case XML_ERROR_DUPLICATE_ATTRIBUTE: what = "duplicate attribute " + wordAt(at); break;

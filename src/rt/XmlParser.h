@@ -26,6 +26,7 @@ namespace rt {
 class XmlParser {
  public:
   static Xml::Ptr parse(std::string_view text);
+  static Xml::Ptr parseFragment(std::string_view text);
 
   // Entity expansion is refused once the text it produces passes this many
   // bytes and this many times the size of the document itself.
@@ -59,6 +60,7 @@ class XmlParser {
   std::string wordAt(size_t offset) const;
 
   std::string_view s_;
+  std::string_view fragment_;  // the content read, when s_ wraps it in a root
   XML_ParserStruct* p_ = nullptr;
   Xml::Ptr doc_;
   std::vector<std::pair<Xml*, size_t>> open_;  // open nodes and where they began

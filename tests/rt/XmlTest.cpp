@@ -355,6 +355,41 @@ TEST(Xml, RefusesTextThatIsNotWellFormed) {
   }
 }
 
+TEST(Xml, FragmentsHoldAnyContent) {
+  auto kinds = [](const Xml::Ptr& doc) {
+    std::vector<XmlType> out;
+    for (auto& n : doc->children()) out.push_back(n->type());
+    return out;
+  };
+  auto text = Xml::parseFragment("hello &amp; bye");
+  ASSERT_EQ(kinds(text), (std::vector<XmlType>{XmlType::PCData}));
+  EXPECT_EQ(text->firstChild()->get_nodeValue(), "hello & bye");
+  EXPECT_EQ(text->firstChild()->get_parent(), text);
+  EXPECT_TRUE(Xml::parseFragment("")->children().empty());
+  auto mixed = Xml::parseFragment(" <g/>t<!--c--><![CDATA[<]]><?p x?><h a='1'/>");
+  EXPECT_EQ(kinds(mixed), (std::vector<XmlType>{XmlType::PCData, XmlType::Element, XmlType::PCData, XmlType::Comment,
+                                                XmlType::CData, XmlType::ProcessingInstruction, XmlType::Element}));
+  EXPECT_EQ(mixed->toString(), " <g/>t<!--c--><![CDATA[<]]><?p x?><h a=\"1\"/>");
+
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a & b", "Xml parse error: bad reference (a literal & is written &amp;) at line 1, column 3"},
+      {"x\n  <a>", "Xml parse error: unclosed node <a> at line 2, column 3"},
+      {"</a>", "Xml parse error: unexpected end tag </a> at line 1, column 1"},
+      {"<a></b>", "Xml parse error: expected </a> but found </b> at line 1, column 4"},
+      {"&e;", "Xml parse error: undeclared entity &e; at line 1, column 1"},
+      {"\x01", "Xml parse error: control character U+0001 not allowed at line 1, column 1"},
+  };
+  for (const Case& c : cases) {
+    std::string message = qntest::errorOf([&] { Xml::parseFragment(c.text); });
+    EXPECT_EQ(message, c.message) << c.text;
+  }
+  EXPECT_NE(qntest::errorOf([] { Xml::parseFragment("<!DOCTYPE a><a/>"); }), "(no error)");
+}
+
 TEST(Xml, EntityExpansionIsBounded) {
   // Each level refers ten times to the one below: 10^9 copies at the top.
   std::string subset = "<!ENTITY l0 \"lol\">";
