@@ -217,8 +217,9 @@ void XmlParser::onXmlDecl(void* self, const char* version, const char* encoding,
     if (x->utf8_ && end <= x->s_.size() && end >= from + 4 && x->s_.compare(from, 5, "<?xml") == 0) {
       value = std::string(x->s_.substr(from + 2, end - from - 4));
     } else {
+      // The tree holds UTF-8 whatever the document's encoding was, and so
+      // does its print: the declaration no longer names the encoding.
       value = std::string("xml version=\"") + (version ? version : "1.0") + "\"";
-      if (encoding) value += std::string(" encoding=\"") + encoding + "\"";
       if (standalone >= 0) value += standalone ? " standalone=\"yes\"" : " standalone=\"no\"";
     }
     x->add(XmlType::ProcessingInstruction, std::move(value));

@@ -390,6 +390,29 @@ TEST(Xml, FragmentsHoldAnyContent) {
   EXPECT_NE(qntest::errorOf([] { Xml::parseFragment("<!DOCTYPE a><a/>"); }), "(no error)");
 }
 
+TEST(Xml, OtherEncodingsReadIntoUtf8) {
+  auto latin = Xml::parse("<?xml version='1.0' encoding='ISO-8859-1'?><a b='\xE9'>\xE9t\xE9</a>");
+  EXPECT_EQ(latin->firstElement()->get("b"), "\xC3\xA9");
+  // The print is UTF-8, so its declaration names no other encoding.
+  EXPECT_EQ(latin->toString(), "<?xml version=\"1.0\"?><a b=\"\xC3\xA9\">\xC3\xA9t\xC3\xA9</a>");
+
+  auto utf16 = [](std::string_view ascii, char16_t extra) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) {
+      char16_t u = c == '*' ? extra : static_cast<char16_t>(c);
+      out += static_cast<char>(u & 0xFF);
+      out += static_cast<char>(u >> 8);
+    }
+    return out;
+  };
+  auto doc = Xml::parse(utf16("<!DOCTYPE a [<!ENTITY e '*'>]><a x='&e;'>*</a>", u'\u00E9'));
+  EXPECT_EQ(doc->firstElement()->get("x"), "\xC3\xA9");
+  EXPECT_EQ(doc->firstElement()->firstChild()->get_nodeValue(), "\xC3\xA9");
+  EXPECT_EQ(doc->firstChild()->get_nodeValue(), "a");
+  // Positions count characters there too.
+  EXPECT_EQ(errorOf(utf16("<a>\n*<b></a>", u'\u00E9')), "Xml parse error: mismatched tag at line 2, column 7");
+}
+
 TEST(Xml, EntityExpansionIsBounded) {
   // Each level refers ten times to the one below: 10^9 copies at the top.
   std::string subset = "<!ENTITY l0 \"lol\">";
