@@ -364,9 +364,29 @@ void XmlParser::onDefault(void* self, const char* s, int len) {
   });
 }
 
+namespace {
+
+// "line L, column C" where, as in XML, CR LF and a lone CR end a line too.
+std::string linePosition(std::string_view text, size_t offset) {
+  offset = std::min(offset, text.size());
+  size_t lineStart = 0, line = 1;
+  for (size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  std::string_view rest = text.substr(lineStart, offset - lineStart);
+  if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);  // the CR of a CR LF is not a column
+  std::string pos = textPosition(rest, rest.size());
+  return "line " + std::to_string(line) + pos.substr(pos.find(','));
+}
+
+}  // namespace
+
 std::string XmlParser::position(size_t offset) const {
-  if (fragment_.data()) return textPosition(fragment_, offset < 3 ? 0 : offset - 3);
-  if (utf8_ && offset <= s_.size()) return textPosition(s_, offset);
+  if (fragment_.data()) return linePosition(fragment_, offset < 3 ? 0 : offset - 3);
+  if (utf8_ && offset <= s_.size()) return linePosition(s_, offset);
   return "line " + std::to_string(XML_GetCurrentLineNumber(p_)) + ", column " +
          std::to_string(XML_GetCurrentColumnNumber(p_) + 1);
 }

@@ -344,6 +344,8 @@ TEST(Xml, RefusesTextThatIsNotWellFormed) {
       {"\xEF\xBB\xBF<?xml version='1.0' encoding='ISO-8859-1'?><a/>",
        "the encoding declared, ISO-8859-1, contradicts the UTF-8 byte order mark at line 1, column 2"},
       {"<a><1abc/></a>", "expected a node name after < at line 1, column 4"},
+      // CR LF and a lone CR end lines as LF does.
+      {"<a>\r\n\r<b>\r\n \xC3\xA9 & </b></a>", "bad reference (a literal & is written &amp;) at line 4, column 4"},
   };
   for (const Case& c : cases) {
     std::string message = errorOf(c.text);
