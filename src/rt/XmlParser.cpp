@@ -4,9 +4,8 @@
 #define XML_DTD 1
 #include <expat.h>
 
-#include <climits>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "rt/Error.h"
