@@ -1,11 +1,14 @@
 // Parsing a generated 8 MB SVG-like document into an rt::Xml tree, beside
 // two yardsticks on the same text: expat with empty handlers (the tokenizer
-// alone, no tree) and libxml2 building its own tree.
+// alone, no tree) and libxml2 building its own tree. The "Mime" runs do the
+// same on a real file, the shared MIME database, where it is installed.
 //   rt_bench --benchmark_filter=Xml --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #ifdef QN_BENCH_LIBXML2
@@ -52,8 +55,24 @@ const std::string& document() {
   return text;
 }
 
+const std::string& mimeFile() {
+  static const std::string text = [] {
+    std::ifstream in("/usr/share/mime/packages/freedesktop.org.xml", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }();
+  return text;
+}
+
+const std::string& input(benchmark::State& state) {
+  const std::string& text = state.range(0) ? mimeFile() : document();
+  if (text.empty()) state.SkipWithError("the MIME database is not installed");
+  return text;
+}
+
 void BM_XmlParse_rt(benchmark::State& state) {
-  const std::string& text = document();
+  const std::string& text = input(state);
   for (auto _ : state) {
     rt::Xml::Ptr doc = rt::Xml::parse(text);
     benchmark::DoNotOptimize(doc);
@@ -62,7 +81,7 @@ void BM_XmlParse_rt(benchmark::State& state) {
 }
 
 void BM_XmlParse_expatNoTree(benchmark::State& state) {
-  const std::string& text = document();
+  const std::string& text = input(state);
   for (auto _ : state) {
     XML_Parser p = XML_ParserCreate(nullptr);
     XML_SetElementHandler(p, [](void*, const XML_Char*, const XML_Char**) {}, [](void*, const XML_Char*) {});
@@ -76,7 +95,7 @@ void BM_XmlParse_expatNoTree(benchmark::State& state) {
 
 #ifdef QN_BENCH_LIBXML2
 void BM_XmlParse_libxml2Tree(benchmark::State& state) {
-  const std::string& text = document();
+  const std::string& text = input(state);
   for (auto _ : state) {
     xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "bench.svg", nullptr, XML_PARSE_NONET);
     benchmark::DoNotOptimize(doc);
@@ -84,10 +103,10 @@ void BM_XmlParse_libxml2Tree(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_XmlParse_libxml2Tree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlParse_libxml2Tree)->ArgName("Mime")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace
 
-BENCHMARK(BM_XmlParse_rt)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XmlParse_expatNoTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlParse_rt)->ArgName("Mime")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlParse_expatNoTree)->ArgName("Mime")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
