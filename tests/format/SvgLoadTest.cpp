@@ -74,7 +74,7 @@ TEST(SVGDataParse, RootsSizesAndScriptTypes) {
   EXPECT_EQ(load("<svg:svg/>")->getRoot()->xml->get_nodeName(), "svg:svg");
   EXPECT_EQ(errorOf([] { load("<html/>"); }), "Not an SVG file (html)");
   EXPECT_EQ(errorOf([] { SVGData().parse(nullptr); }), "Not an SVG file (null)");
-  EXPECT_EQ(errorOf([] { std::make_shared<SVGData>()->parse(rt::Xml::parse("<!-- nothing -->")); }),
+  EXPECT_EQ(errorOf([] { std::make_shared<SVGData>()->parse(rt::Xml::parseFragment("<!-- nothing -->")); }),
             "Not an SVG file (null)");
   EXPECT_EQ(errorOf([] { std::make_shared<SVGData>()->parse(rt::Xml::createPCData("x")); }),
             "Bad node type, expected Element but found 1");
@@ -96,15 +96,18 @@ TEST(SVGDataParse, RootsSizesAndScriptTypes) {
 }
 
 TEST(SVGDataParse, EntitiesOfTheInternalSubset) {
-  auto svg = load(R"x(<!DOCTYPE svg [ <!ENTITY  a  " <g id='fromEntity'/> "> <!ENTITY b "plain"> <!ENTITY c 'single'> <!ENTITY e ""> ]>)x"
+  // &zz; is declared, if anywhere, in the external subset, which is not read.
+  auto svg = load(R"x(<!DOCTYPE svg SYSTEM "svg.dtd" [ <!ENTITY  a  " <g id='fromEntity'/> "> <!ENTITY b "plain"> <!ENTITY c 'single'> <!ENTITY e ""> ]>)x"
                   R"x(<svg><text id="t1"> &a; </text><text id="t2">words &b;</text><text id="t3">&zz;</text>)x"
                   R"x(<text id="t4">&e;<g/></text></svg>)x");
   EXPECT_EQ(svg->mEntities.size(), 3u);
   EXPECT_EQ(svg->mEntities["a"], "<g id='fromEntity'/>");
   EXPECT_EQ(svg->mEntities["b"], "plain");
   const std::string xml = svg->getRoot()->xml->toString();
-  EXPECT_NE(xml.find(R"x(<text id="t1" REFID="1"><g id="fromEntity"/></text>)x"), std::string::npos) << xml;
-  EXPECT_NE(xml.find("words &amp;b;"), std::string::npos) << xml;  // only whole text nodes expand
+  // The XML parser has expanded the declared entities already, inside
+  // longer text too; a reference it could not resolve stays as written.
+  EXPECT_NE(xml.find(R"x(<text id="t1" REFID="1">  <g id="fromEntity"/>  </text>)x"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("words plain"), std::string::npos) << xml;
   EXPECT_NE(xml.find("&amp;zz;"), std::string::npos) << xml;
   EXPECT_NE(xml.find(R"x(<text id="t4" REFID="4"><g/></text>)x"), std::string::npos) << xml;
 }

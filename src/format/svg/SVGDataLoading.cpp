@@ -484,7 +484,7 @@ void SVGData::childAdded(const std::shared_ptr<SVGEvent>& event) {
     for (const rt::Dynamic& r : std::vector<rt::Dynamic>(p->referrers->items)) {
       auto copyParent = r.as<dom::DOMElement>();
       if (!copyParent) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
-      rt::Xml::Ptr xmlCopy = rt::Xml::parse(c->xml->toString())->firstChild();
+      rt::Xml::Ptr xmlCopy = rt::Xml::parseFragment(c->xml->toString())->firstChild();
       if (xmlCopy && xmlCopy->get_parent()) xmlCopy->get_parent()->removeChild(xmlCopy);
       copyParent->appendChild(dom::DOMElement::create(nullptr, xmlCopy, false)->self());
     }
@@ -550,7 +550,7 @@ void SVGData::rescanXML(const rt::Xml::Ptr& x) {
       ++p;
       continue;
     }
-    rt::Xml::Ptr parsed = rt::Xml::parse(entity->second);
+    rt::Xml::Ptr parsed = rt::Xml::parseFragment(entity->second);
     x->removeChild(child);
     std::vector<rt::Xml::Ptr> nodes = parsed->children();
     for (const rt::Xml::Ptr& n : nodes) x->insertChild(n, static_cast<int>(p++));
