@@ -14,6 +14,8 @@
 #include "editor/LuaEditor.h"
 #include "nme/backend/window/headless/Headless.h"
 #include "nme/display/Stage.h"
+#include "nme/text/Enums.h"
+#include "nme/text/TextField.h"
 
 namespace {
 
@@ -121,6 +123,39 @@ void Editor_TypeChar(benchmark::State& state) {
   ed->dispose();
 }
 BENCHMARK(Editor_TypeChar)
+    ->ArgsProduct({{10000, 40000, 100000}, {0, 1, 2}})
+    ->ArgNames({"lines", "at"})
+    ->Unit(benchmark::kMillisecond);
+
+// The floor under Editor_TypeChar: the same keystroke into a bare text
+// field holding the same text, which neither highlights nor records.
+void Editor_TypeCharBareField(benchmark::State& state) {
+  const int lines = int(state.range(0));
+  const int where = int(state.range(1));
+  app::Env::UNIT_TESTING = true;
+  nme::backend::Headless app(800, 600);
+  auto tf = std::make_shared<nme::text::TextField>();
+  tf->set_width(760);
+  tf->set_height(580);
+  tf->set_multiline(true);
+  tf->set_wordWrap(true);
+  tf->set_type(nme::text::TextFieldType::INPUT);
+  app.stage()->addChild(tf);
+  app.stage()->set_focus(tf);
+  tf->set_text(luaFile(lines));
+  const int line = where == 0 ? 0 : lines / 2;
+  const int at = where == 2 ? tf->get_length() : tf->getLineOffset(line);
+  tf->set_scrollV(where == 2 ? tf->get_maxScrollV() : line + 1);
+  tf->setSelection(at, at);
+  app.stepFrames(3);
+  for (auto _ : state) {
+    app.keyDown(SDLK_x);
+    app.typeText("x");
+    app.keyUp(SDLK_x);
+    app.stepFrames(1);
+  }
+}
+BENCHMARK(Editor_TypeCharBareField)
     ->ArgsProduct({{10000, 40000, 100000}, {0, 1, 2}})
     ->ArgNames({"lines", "at"})
     ->Unit(benchmark::kMillisecond);
