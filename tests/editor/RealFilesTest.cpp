@@ -364,7 +364,8 @@ std::map<const nme::text::TextFormat*, char> xmlKinds(editor::XmlEditor& e) {
 
 const std::vector<std::string> JS_ROOTS = {"/usr/share/javascript"};
 const std::vector<std::string> LUA_ROOTS = {"/usr/share/lua"};
-const std::vector<std::string> XML_ROOTS = {"/usr/share/fontconfig", "/usr/share/icons/Adwaita/scalable"};
+const std::vector<std::string> XML_ROOTS = {"/usr/share/fontconfig", "/usr/share/glib-2.0/schemas",
+                                            "/usr/share/icons/Adwaita/scalable"};
 
 class RealFiles : public ::testing::Test {
  protected:
@@ -382,6 +383,8 @@ TEST_F(RealFiles, LuaAgreesWithTheGrammar) {
 
 TEST_F(RealFiles, XmlAgreesWithTheGrammar) {
   auto files = filesUnder(XML_ROOTS, ".conf", 60);
+  auto schemas = filesUnder(XML_ROOTS, ".xml", 60);
+  files.insert(files.end(), schemas.begin(), schemas.end());
   auto svg = filesUnder(XML_ROOTS, ".svg", 100);
   files.insert(files.end(), svg.begin(), svg.end());
   checkFiles<editor::XmlEditor>(files, xmlKinds, referenceXml, 0.99, 0.999);
