@@ -255,7 +255,10 @@ void Editor::updateScreen(bool reapplyFormats) {
   const int paragraph = tf.getParagraphIndexOfChar(first) + 1;
   const std::string firstLabel = tf.getFirstCharInParagraph(first) == first ? std::to_string(paragraph) : " ";
 
-  if (reapplyFormats) {
+  // The runs belong to the worker while it is busy: they are painted once
+  // it has answered.
+  const bool repaint = reapplyFormats && workerBusyCounter == 0;
+  if (repaint) {
     searchTextRun(first, [this](int run) { paintDirtyRuns(run); });
     drawSearchMatches();
   }
@@ -294,7 +297,7 @@ void Editor::updateScreen(bool reapplyFormats) {
   }
 
   drawPanel();
-  screenDirty = false;
+  screenDirty = reapplyFormats && !repaint;
   if (tf.get_scrollV() != scrollBefore) dispatchEvent(std::make_shared<Event>(Event::SCROLL, false, false));
 }
 
