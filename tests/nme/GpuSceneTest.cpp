@@ -150,7 +150,7 @@ TEST_F(GpuScenes, TextureRowZeroIsTheTop) {
 TEST_F(GpuScenes, PremultipliedSurfacesUploadUnpremultiplied) {
   gl::Texture tex(*ctx, 1, 1, false, false);
   const std::uint32_t px = 0x80400000;  // half-transparent, red 0x80 after unpremultiplying
-  tex.uploadPremultipliedARGB(0, 0, &px, 4, 1, 1);
+  tex.uploadPremultipliedARGB(0, 0, nme::backend::PixelView{&px, 4, 1, 1});
   auto p = program(PASS_UV, "tex oc, v0, fs0 <2d,nearest>");
   ctx->setTextureAt(0, &tex);
   drawQuad(*p);

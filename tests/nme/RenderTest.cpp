@@ -18,9 +18,13 @@ namespace {
 
 BitmapDataPtr render(Stage& stage) {
   auto out = std::make_shared<BitmapData>(stage.get_stageWidth(), stage.get_stageHeight(), true, 0);
-  cairo_t* cr = cairo_create(out->nmeSurface());
+  nme::backend::MutablePixelView p = out->nmePixels();
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(p.data),
+                                                                 CAIRO_FORMAT_ARGB32, p.width, p.height, p.stride);
+  cairo_t* cr = cairo_create(surface);
   stage.nmeRender(cr);
   cairo_destroy(cr);
+  cairo_surface_destroy(surface);
   out->nmeChanged();
   return out;
 }

@@ -1,11 +1,9 @@
 #include "nme/display3D/Context3D.h"
 
-#include <cairo.h>
-
 #include <cmath>
 
 #include "nme/backend/gl/RenderContext.h"
-#include "nme/display/Pixels.h"
+#include "nme/backend/Pixels.h"
 #include "nme/events/ReflectHelpers.h"
 #include "rt/Error.h"
 
@@ -148,19 +146,16 @@ void Context3D::drawTriangles(const IndexBuffer3DPtr& indexBuffer, int firstInde
 void Context3D::drawToBitmapData(const display::BitmapDataPtr& destination) {
   display::BitmapData& bmd = rt::deref(destination);
   std::vector<std::uint8_t> px = render_->readBackBuffer();
-  cairo_surface_t* s = bmd.nmeSurface();
-  if (!s || px.empty()) return;
-  cairo_surface_flush(s);
-  int w = std::min(bmd.get_width(), render_->backBufferWidth()), h = std::min(bmd.get_height(), render_->backBufferHeight());
-  int stride = cairo_image_surface_get_stride(s);
-  unsigned char* data = cairo_image_surface_get_data(s);
+  if (bmd.nmeDisposed() || px.empty()) return;
+  backend::MutablePixelView pixels = bmd.nmePixels();
+  int w = std::min(pixels.width, render_->backBufferWidth()), h = std::min(pixels.height, render_->backBufferHeight());
   bool opaque = !bmd.get_transparent();
   for (int y = 0; y < h; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    std::uint32_t* row = pixels.row(y);
     const std::uint8_t* src = &px[static_cast<std::size_t>(y) * render_->backBufferWidth() * 4];
     for (int x = 0; x < w; ++x, src += 4) {
       std::uint32_t a = opaque ? 255 : src[3];
-      row[x] = display::premultiply((a << 24) | (std::uint32_t(src[0]) << 16) | (std::uint32_t(src[1]) << 8) | src[2]);
+      row[x] = backend::premultiply((a << 24) | (std::uint32_t(src[0]) << 16) | (std::uint32_t(src[1]) << 8) | src[2]);
     }
   }
   bmd.nmeChanged();

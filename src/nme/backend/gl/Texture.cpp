@@ -5,7 +5,7 @@
 
 #include "nme/backend/gl/Device.h"
 #include "nme/backend/gl/RenderContext.h"
-#include "nme/display/Pixels.h"
+#include "nme/backend/Pixels.h"
 #include "rt/Error.h"
 
 namespace nme::backend::gl {
@@ -73,15 +73,14 @@ void Texture::uploadRGBA(int face, int level, const std::uint8_t* rgba, int widt
   updateLevels();
 }
 
-void Texture::uploadPremultipliedARGB(int face, int level, const std::uint32_t* pixels, int stride, int width,
-                                      int height) {
+void Texture::uploadPremultipliedARGB(int face, int level, const PixelView& pixels) {
+  const int width = pixels.width, height = pixels.height;
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
   std::uint8_t* out = rgba.data();
   for (int y = 0; y < height; ++y) {
-    const std::uint32_t* row = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(pixels) +
-                                                                      static_cast<std::size_t>(y) * stride);
+    const std::uint32_t* row = pixels.row(y);
     for (int x = 0; x < width; ++x, out += 4) {
-      std::uint32_t p = display::unpremultiply(row[x]);
+      std::uint32_t p = unpremultiply(row[x]);
       out[0] = static_cast<std::uint8_t>(p >> 16);
       out[1] = static_cast<std::uint8_t>(p >> 8);
       out[2] = static_cast<std::uint8_t>(p);

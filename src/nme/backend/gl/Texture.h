@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "nme/backend/Pixels.h"
 #include "nme/backend/gl/Resource.h"
 
 namespace nme::backend::gl {
@@ -26,8 +27,8 @@ class Texture : public Resource {
 
   // Unpremultiplied R, G, B, A bytes, top row first, of exactly the level's size.
   void uploadRGBA(int face, int level, const std::uint8_t* rgba, int width, int height);
-  // Premultiplied 0xAARRGGBB words (the layout of a 2D surface), `stride` bytes a row.
-  void uploadPremultipliedARGB(int face, int level, const std::uint32_t* pixels, int stride, int width, int height);
+  // Premultiplied 0xAARRGGBB words (the layout of a bitmap), of exactly the level's size.
+  void uploadPremultipliedARGB(int face, int level, const PixelView& pixels);
 
   // The framebuffer that renders into a face, made on first use.
   std::uint32_t framebuffer(int face, std::uint32_t depthStencil);

@@ -1,12 +1,13 @@
 #include "nme/backend/render/Renderer.h"
 
+#include "nme/backend/Pixels.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "nme/display/BitmapData.h"
 #include "nme/display/DisplayObjectContainer.h"
 #include "nme/display/Graphics.h"
-#include "nme/display/Pixels.h"
 #include "nme/display/Stage.h"
 #include "nme/display/Tilesheet.h"
 
@@ -18,6 +19,23 @@ using display::DisplayObject;
 using display::Graphics;
 
 namespace {
+
+// A cairo surface over a bitmap's own pixels, released with the holder.
+class BitmapSurface {
+ public:
+  explicit BitmapSurface(const BitmapData& b) {
+    backend::MutablePixelView p = b.nmePixels();
+    surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(p.data), CAIRO_FORMAT_ARGB32,
+                                                   p.width, p.height, p.stride);
+  }
+  ~BitmapSurface() { cairo_surface_destroy(surface_); }
+  BitmapSurface(const BitmapSurface&) = delete;
+  BitmapSurface& operator=(const BitmapSurface&) = delete;
+  cairo_surface_t* get() const { return surface_; }
+
+ private:
+  cairo_surface_t* surface_;
+};
 
 void toCairo(const geom::Matrix& m, cairo_matrix_t& out) { cairo_matrix_init(&out, m.a, m.b, m.c, m.d, m.tx, m.ty); }
 
@@ -83,16 +101,14 @@ cairo_surface_t* tintedSurface(BitmapData& b, const geom::ColorTransform& ct) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   // Out of memory, cairo's error surface has no pixels: it draws nothing.
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return s;
-  cairo_surface_t* src = b.nmeSurface();
-  cairo_surface_flush(src);
-  int ss = cairo_image_surface_get_stride(src), ds = cairo_image_surface_get_stride(s);
-  unsigned char* sd = cairo_image_surface_get_data(src);
+  backend::PixelView src = b.nmePixels();
+  int ds = cairo_image_surface_get_stride(s);
   unsigned char* dd = cairo_image_surface_get_data(s);
   for (int y = 0; y < h; ++y) {
-    auto* in = reinterpret_cast<const std::uint32_t*>(sd + y * ss);
+    const std::uint32_t* in = src.row(y);
     auto* out = reinterpret_cast<std::uint32_t*>(dd + y * ds);
     for (int x = 0; x < w; ++x) {
-      out[x] = display::premultiply(ct.apply(display::unpremultiply(in[x])));
+      out[x] = backend::premultiply(ct.apply(backend::unpremultiply(in[x])));
     }
   }
   cairo_surface_mark_dirty(s);
@@ -121,7 +137,8 @@ double setPaint(const RenderContext& ctx, const Graphics::Paint& p, cairo_surfac
         cairo_set_source_rgba(cr, 0, 0, 0, 0);
         return 1;
       }
-      cairo_surface_t* surf = b.nmeSurface();
+      BitmapSurface own(b);
+      cairo_surface_t* surf = own.get();
       if (!ctx.color.onlyAlpha()) surf = *temp = tintedSurface(b, ctx.color);
       cairo_pattern_t* pat = cairo_pattern_create_for_surface(surf);
       cairo_matrix_t m;
@@ -235,7 +252,8 @@ void drawTiles(RenderContext& ctx, const Graphics::Item& item) {
   const display::Tilesheet& sheet = *item.tilesheet;
   if (!sheet.nmeBitmap || sheet.nmeBitmap->nmeDisposed()) return;
   cairo_t* cr = ctx.cr;
-  cairo_surface_t* surf = sheet.nmeBitmap->nmeSurface();
+  BitmapSurface own(*sheet.nmeBitmap);
+  cairo_surface_t* surf = own.get();
   cairo_surface_t* temp = nullptr;
   if (!ctx.color.onlyAlpha()) surf = temp = tintedSurface(*sheet.nmeBitmap, ctx.color);
   if (item.tileFlags & display::Tilesheet::TILE_BLEND_ADD) cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
@@ -454,12 +472,13 @@ void drawBitmap(RenderContext& ctx, BitmapData& b, bool smoothing) {
   if (b.nmeDisposed() || b.get_width() == 0 || b.get_height() == 0) return;
   cairo_t* cr = ctx.cr;
   ctx.applyMatrix();
+  BitmapSurface own(b);
   if (ctx.forMask) {
-    cairo_mask_surface(cr, b.nmeSurface(), 0, 0);
+    cairo_mask_surface(cr, own.get(), 0, 0);
     return;
   }
   cairo_surface_t* temp = nullptr;
-  cairo_surface_t* surf = b.nmeSurface();
+  cairo_surface_t* surf = own.get();
   double alpha = ctx.color.alphaMultiplier;
   if (!ctx.color.onlyAlpha()) {
     surf = temp = tintedSurface(b, ctx.color);
@@ -577,7 +596,8 @@ void renderStage(display::Stage& stage, cairo_t* cr, bool withBackground) {
 
 void drawInto(BitmapData& target, DisplayObject* object, BitmapData* bitmap, const geom::Matrix& matrix,
               const geom::ColorTransform* ct, BlendMode blend, const geom::Rectangle* clip, bool smoothing) {
-  cairo_t* cr = cairo_create(target.nmeSurface());
+  BitmapSurface surface(target);
+  cairo_t* cr = cairo_create(surface.get());
   if (clip) {
     cairo_rectangle(cr, clip->x, clip->y, clip->width, clip->height);
     cairo_clip(cr);
@@ -611,15 +631,13 @@ void drawInto(BitmapData& target, DisplayObject* object, BitmapData* bitmap, con
     cairo_paint(cr);
   }
   cairo_destroy(cr);
+  cairo_surface_flush(surface.get());
   if (!target.get_transparent()) {
     // An opaque bitmap keeps its alpha.
-    cairo_surface_t* s = target.nmeSurface();
-    cairo_surface_flush(s);
-    int stride = cairo_image_surface_get_stride(s);
-    unsigned char* d = cairo_image_surface_get_data(s);
-    for (int y = 0; y < target.get_height(); ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(d + y * stride);
-      for (int x = 0; x < target.get_width(); ++x) row[x] |= 0xFF000000u;
+    backend::MutablePixelView p = target.nmePixels();
+    for (int y = 0; y < p.height; ++y) {
+      std::uint32_t* row = p.row(y);
+      for (int x = 0; x < p.width; ++x) row[x] |= 0xFF000000u;
     }
   }
 }
