@@ -230,7 +230,9 @@ TEST(SdlWindowTest, OffscreenWindowPresentsSavesAndKeepsItsProperties) {
   cairo_rectangle(cr, 0, 0, 10, 10);
   cairo_fill(cr);
   cairo_destroy(cr);
-  w.present({0xFF0000, s});
+  cairo_surface_flush(s);
+  w.present({0xFF0000, nme::backend::PixelView{reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s)),
+                                               cairo_image_surface_get_stride(s), 320, 200}});
   cairo_surface_destroy(s);
 
   std::string path = std::filesystem::temp_directory_path() / ("qn-sdl-" + std::to_string(::getpid()) + ".png");

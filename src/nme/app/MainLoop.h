@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-typedef struct _cairo_surface cairo_surface_t;
+namespace nme::display::render {
+class FramePainter;
+}
 
 namespace nme::app {
 
@@ -64,7 +66,7 @@ class MainLoop {
   double nextFrame_;
   int frames_ = 0;
   bool quitting_ = false;
-  cairo_surface_t* surface_ = nullptr;
+  std::unique_ptr<display::render::FramePainter> painter_;
   std::optional<std::pair<std::string, int>> screenshot_;
 };
 

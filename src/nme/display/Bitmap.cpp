@@ -1,6 +1,6 @@
 #include "nme/display/Bitmap.h"
 
-#include "nme/backend/render/Renderer.h"
+#include "nme/display/render/Painter.h"
 #include "nme/events/ReflectHelpers.h"
 
 namespace nme::display {
@@ -24,8 +24,8 @@ bool Bitmap::nmeContentHit(double x, double y) {
   return bitmapData_ && x >= 0 && y >= 0 && x < bitmapData_->get_width() && y < bitmapData_->get_height();
 }
 
-void Bitmap::nmeRenderContent(backend::render::RenderContext& ctx) {
-  if (bitmapData_) backend::render::drawBitmap(ctx, *bitmapData_, smoothing);
+void Bitmap::nmeRenderContent(render::PaintContext& ctx) {
+  if (bitmapData_) render::drawBitmap(ctx, *bitmapData_, smoothing);
 }
 
 std::uint64_t Bitmap::nmeContentVersion() {

@@ -18,7 +18,7 @@ class Bitmap : public DisplayObject {
 
   geom::Rectangle nmeContentBounds(bool withStrokes) override;
   bool nmeContentHit(double localX, double localY) override;
-  void nmeRenderContent(backend::render::RenderContext& ctx) override;
+  void nmeRenderContent(render::PaintContext& ctx) override;
   std::uint64_t nmeContentVersion() override;
 
  private:

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "nme/backend/render/Renderer.h"
 #include "nme/backend/Pixels.h"
 #include "nme/display/DisplayObject.h"
+#include "nme/display/render/Painter.h"
 #include "nme/events/ReflectHelpers.h"
 #include "rt/Error.h"
 
@@ -298,7 +298,7 @@ void BitmapData::draw(const rt::Dynamic& source, const geom::MatrixPtr& matrix, 
   auto bmp = source.as<BitmapData>();
   if (!obj && !bmp) rt::throwNullReference();
   geom::Matrix m = matrix ? *matrix : geom::Matrix();
-  backend::render::drawInto(*this, obj.get(), bmp.get(), m, ct.get(), blendMode, clipRect.get(), smoothing);
+  render::drawInto(*this, obj.get(), bmp.get(), m, ct.get(), blendMode, clipRect.get(), smoothing);
   nmeChanged();
 }
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "nme/backend/render/Renderer.h"
 #include "nme/display/DisplayObjectContainer.h"
 #include "nme/display/Graphics.h"
 #include "nme/display/Stage.h"
+#include "nme/display/render/Painter.h"
 #include "nme/events/ReflectHelpers.h"
 #include "nme/geom/Transform.h"
 #include "rt/Array.h"
@@ -292,8 +292,8 @@ bool DisplayObject::nmeContentHit(double x, double y) {
   return g && g->nmeHitTest(x, y);
 }
 
-void DisplayObject::nmeRenderContent(backend::render::RenderContext& ctx) {
-  if (Graphics* g = nmeGraphics()) backend::render::drawGraphics(ctx, *g);
+void DisplayObject::nmeRenderContent(render::PaintContext& ctx) {
+  if (Graphics* g = nmeGraphics()) render::drawGraphics(ctx, *g);
 }
 
 std::uint64_t DisplayObject::nmeContentVersion() {

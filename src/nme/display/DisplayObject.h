@@ -11,8 +11,8 @@
 #include "nme/geom/Point.h"
 #include "nme/geom/Rectangle.h"
 
-namespace nme::backend::render {
-class RenderContext;
+namespace nme::display::render {
+class PaintContext;
 }
 namespace nme::geom {
 class Transform;
@@ -128,7 +128,7 @@ class DisplayObject : public events::EventDispatcher {
   // Own content (children excluded), local coordinates.
   virtual geom::Rectangle nmeContentBounds(bool withStrokes);
   virtual bool nmeContentHit(double localX, double localY);
-  virtual void nmeRenderContent(backend::render::RenderContext& ctx);
+  virtual void nmeRenderContent(render::PaintContext& ctx);
   // Grows whenever the own content changes (for cached bitmaps).
   virtual std::uint64_t nmeContentVersion();
   // A change of the content or the subtree: cached bitmaps are redrawn.

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "nme/backend/render/Renderer.h"
 #include "nme/display/BitmapData.h"
 #include "nme/display/GraphicsData.h"
 #include "nme/display/Tilesheet.h"
+#include "nme/display/render/Painter.h"
 #include "nme/events/ReflectHelpers.h"
 #include "rt/Array.h"
 
@@ -461,7 +461,7 @@ geom::Rectangle Graphics::nmeBounds(bool withStrokes) const {
   return r;
 }
 
-bool Graphics::nmeHitTest(double x, double y) const { return backend::render::hitGraphics(*this, x, y); }
+bool Graphics::nmeHitTest(double x, double y) const { return render::hitGraphics(*this, x, y); }
 
 std::uint64_t Graphics::nmeBitmapVersions() const {
   std::uint64_t v = 0;

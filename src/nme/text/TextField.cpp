@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cmath>
 
-#include "nme/backend/render/Renderer.h"
 #include "nme/backend/text/TextPainter.h"
 #include "nme/desktop/Clipboard.h"
+#include "nme/display/render/Painter.h"
 #include "nme/events/Event.h"
 #include "nme/events/KeyboardEvent.h"
 #include "nme/events/MouseEvent.h"
@@ -307,7 +307,7 @@ bool TextField::nmeContentHit(double x, double y) {
   return x >= 0 && y >= 0 && x < core_.width() && y < core_.height();
 }
 
-void TextField::nmeRenderContent(backend::render::RenderContext& ctx) {
+void TextField::nmeRenderContent(display::render::PaintContext& ctx) {
   ctx.applyMatrix();
   backend::text::paintTextField(ctx.cr, core_, [&ctx](std::uint32_t rgb, double alpha) { ctx.setSourceColor(rgb, alpha); });
 }

@@ -126,7 +126,7 @@ class TextField : public display::InteractiveObject, private backend::text::Text
   bool nmeTakesFocusOnPress() override { return core_.editable || core_.selectable; }
   geom::Rectangle nmeContentBounds(bool withStrokes) override;
   bool nmeContentHit(double localX, double localY) override;
-  void nmeRenderContent(backend::render::RenderContext& ctx) override;
+  void nmeRenderContent(display::render::PaintContext& ctx) override;
   std::uint64_t nmeContentVersion() override;
 
  private:

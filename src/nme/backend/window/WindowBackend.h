@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "nme/backend/Input.h"
-
-typedef struct _cairo_surface cairo_surface_t;
+#include "nme/backend/Pixels.h"
 
 namespace nme::backend {
 
@@ -31,12 +30,12 @@ struct WindowRequest {
 };
 
 // One frame as the loop hands it to the window: the stage colour at the
-// bottom, then (later) the GPU layer, then the 2D surface of the display
-// list on top. The surface is premultiplied ARGB32, transparent where
-// nothing was drawn.
+// bottom, the 2D picture (GPU layers and display list) on top. The picture
+// is premultiplied 0xAARRGGBB, transparent where nothing was drawn; no data
+// shows the colour alone.
 struct Frame {
   std::uint32_t background = 0xFFFFFF;
-  cairo_surface_t* surface = nullptr;
+  PixelView pixels;
 };
 
 // What the main loop needs of a window system. Everything is called on the
