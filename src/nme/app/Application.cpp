@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "nme/Lib.h"
-#include "nme/backend/gl/Compositor.h"
+#include "nme/display3D/Compositor.h"
 #include "nme/backend/window/sdl/SdlWindow.h"
 #include "nme/display/MovieClip.h"
 #include "nme/display/Stage.h"
@@ -81,7 +81,7 @@ void Application::createWindow(std::function<void(const WindowPtr&)> onReady, in
   Lib::nmeSetCurrent(current);
 
   s.window = window;
-  backend::gl::installGpuLayer();
+  display3D::installGpuLayer();
   s.loop = std::make_unique<MainLoop>(window);
   applyScreenshotVariable(*s.loop);
   if (onReady) s.loop->guard([&] { onReady(window); });

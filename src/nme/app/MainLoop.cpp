@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "nme/app/Window.h"
-#include "nme/backend/gl/Compositor.h"
+#include "nme/display3D/Compositor.h"
 #include "nme/display/Stage.h"
 #include "nme/display/render/FramePainter.h"
 #include "nme/utils/Timer.h"
@@ -136,10 +136,10 @@ void MainLoop::drawFrame() {
   // A hook may remove itself or another while it runs.
   auto hooks = renderHooks_;
   for (const auto& hook : hooks) guard(hook.second);
-  guard([&] { backend::gl::renderGpuLayers(stage); });
+  guard([&] { display3D::renderGpuLayers(stage); });
 
   guard([&] { stage.nmePrepareRender(); });
-  guard([&] { painter_->paint(stage, backend::gl::gpuLayers(stage)); });
+  guard([&] { painter_->paint(stage, display3D::gpuLayers(stage)); });
   window_->backend().present(painter_->frame(stage.color));
   ++frames_;
   if (screenshot_ && screenshot_->second == frames_) takeScreenshot();

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "nme/backend/gl/RenderContext.h"
 #include "nme/backend/Pixels.h"
+#include "nme/backend/gl/GpuContext.h"
 #include "nme/events/ReflectHelpers.h"
 #include "rt/Error.h"
 
@@ -14,7 +14,7 @@ int stage(Context3DProgramType t) { return t == Context3DProgramType::VERTEX ? 0
 
 }  // namespace
 
-Context3D::Context3D(display::Stage3D* owner) : render_(std::make_unique<backend::gl::RenderContext>()), owner_(owner) {}
+Context3D::Context3D(display::Stage3D* owner) : render_(std::make_unique<backend::gl::GpuContext>()), owner_(owner) {}
 
 Context3D::~Context3D() = default;
 
@@ -125,7 +125,7 @@ void Context3D::setScissorRectangle(const geom::RectanglePtr& r) {
     return;
   }
   auto i = [](double v) { return static_cast<int>(std::lround(v)); };
-  render_->setScissorRectangle(backend::gl::RenderContext::Rect{i(r->x), i(r->y), i(r->width), i(r->height)});
+  render_->setScissorRectangle(backend::gl::GpuContext::Rect{i(r->x), i(r->y), i(r->width), i(r->height)});
 }
 
 void Context3D::setRenderToTexture(const textures::TextureBasePtr& texture, bool enableDepthAndStencil, int antiAlias,

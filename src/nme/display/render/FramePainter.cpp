@@ -25,7 +25,7 @@ FramePainter::~FramePainter() {
   if (surface_) cairo_surface_destroy(surface_);
 }
 
-void FramePainter::paint(Stage& stage, const std::vector<backend::gl::GpuLayer>& layers) {
+void FramePainter::paint(Stage& stage, const std::vector<display3D::GpuLayer>& layers) {
   int w = std::max(stage.get_stageWidth(), 1), h = std::max(stage.get_stageHeight(), 1);
   if (!surface_ || cairo_image_surface_get_width(surface_) != w || cairo_image_surface_get_height(surface_) != h) {
     if (surface_) cairo_surface_destroy(surface_);
@@ -43,10 +43,10 @@ void FramePainter::paint(Stage& stage, const std::vector<backend::gl::GpuLayer>&
       // The GPU layers lie between the stage colour and the display list.
       backend::setSourceColor(cr, stage.color);
       cairo_paint(cr);
-      for (const backend::gl::GpuLayer& l : layers) {
+      for (const display3D::GpuLayer& l : layers) {
         cairo_surface_t* s = cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(l.pixels)), CAIRO_FORMAT_RGB24, l.width,
-            l.height, l.width * 4);
+            reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(l.pixels.data)), CAIRO_FORMAT_RGB24,
+            l.pixels.width, l.pixels.height, l.pixels.stride);
         cairo_save(cr);
         cairo_set_source_surface(cr, s, l.x, l.y);
         cairo_paint(cr);

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "nme/backend/gl/Compositor.h"
+#include "nme/display3D/Compositor.h"
 #include "nme/backend/window/WindowBackend.h"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -23,7 +23,7 @@ class FramePainter {
   FramePainter& operator=(const FramePainter&) = delete;
   ~FramePainter();
 
-  void paint(Stage& stage, const std::vector<backend::gl::GpuLayer>& layers);
+  void paint(Stage& stage, const std::vector<display3D::GpuLayer>& layers);
   // The last picture over the stage colour; valid until the next paint.
   backend::Frame frame(std::uint32_t background) const;
 

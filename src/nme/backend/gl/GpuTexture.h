@@ -12,10 +12,10 @@ namespace nme::backend::gl {
 // image; rendering into the texture keeps that orientation. Sampling uses only
 // the mip levels uploaded without a gap from level 0, so a mip filter on a
 // texture with level 0 alone samples level 0 instead of black.
-class Texture : public Resource {
+class GpuTexture : public Resource {
  public:
-  Texture(RenderContext& ctx, int width, int height, bool cube, bool renderTarget);
-  ~Texture() override;
+  GpuTexture(GpuContext& ctx, int width, int height, bool cube, bool renderTarget);
+  ~GpuTexture() override;
 
   int width() const { return width_; }
   int height() const { return height_; }
