@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "nme/backend/window/headless/Headless.h"
+#include "nme/app/Headless.h"
 #include "nme/utils/Timer.h"
 
 namespace {
 
 void BM_EmptyFrame(benchmark::State& state) {
-  nme::backend::Headless app(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 60);
+  nme::app::Headless app(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 60);
   for (auto _ : state) app.stepFrames(1);
   state.SetItemsProcessed(state.iterations());
 }
@@ -19,7 +19,7 @@ BENCHMARK(BM_EmptyFrame)->Args({800, 600})->Args({1920, 1080});
 
 // A frame with many running timers, each ticking once per frame.
 void BM_FrameWithTimers(benchmark::State& state) {
-  nme::backend::Headless app(800, 600, 60);
+  nme::app::Headless app(800, 600, 60);
   std::vector<std::shared_ptr<nme::utils::Timer>> timers;
   for (int i = 0; i < state.range(0); ++i) {
     timers.push_back(std::make_shared<nme::utils::Timer>(1000.0 / 60));

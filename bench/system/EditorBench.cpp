@@ -11,8 +11,9 @@
 
 #include "app/Env.h"
 #include "editor/LuaEditor.h"
-#include "nme/backend/window/headless/Headless.h"
+#include "nme/app/Headless.h"
 #include "nme/display/Stage.h"
+#include "nme/ui/Keyboard.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ BENCHMARK(Editor_ScanOnly)->Unit(benchmark::kMillisecond);
 void Editor_TypeChar(benchmark::State& state) {
   const bool atEnd = state.range(0) != 0;
   app::Env::UNIT_TESTING = true;
-  nme::backend::Headless app(800, 600);
+  nme::app::Headless app(800, 600);
   auto ed = std::make_shared<editor::LuaEditor>();
   ed->set_width(780);
   ed->set_height(580);
@@ -110,9 +111,9 @@ void Editor_TypeChar(benchmark::State& state) {
   ed->setSelection(at, at);
   app.stepFrames(3);
   for (auto _ : state) {
-    app.keyDown(SDLK_x);
+    app.keyDown(nme::ui::Keyboard::X);
     app.typeText("x");
-    app.keyUp(SDLK_x);
+    app.keyUp(nme::ui::Keyboard::X);
     app.stepFrames(1);
   }
   waitIdle(*ed);

@@ -4,8 +4,8 @@
 
 #include <cairo.h>
 
+#include "nme/app/Headless.h"
 #include "nme/backend/gl/Device.h"
-#include "nme/backend/window/headless/Headless.h"
 #include "nme/display/Shape.h"
 #include "nme/display/Stage.h"
 #include "nme/display/Stage3D.h"
@@ -23,7 +23,7 @@ std::uint32_t pixelAt(cairo_surface_t* s, int x, int y) {
 
 TEST(GpuLayerWindow, ContextFrameShowsUnderTheDisplayList) {
   if (!nme::backend::gl::Device::available()) GTEST_SKIP() << "no GLES 3 device";
-  nme::backend::Headless h(100, 80, 60, 0xFFFFFF);
+  nme::app::Headless h(100, 80, 60, 0xFFFFFF);
   auto stage = h.stage();
   auto s3d = stage->get_stage3Ds().at(0);
   s3d->requestContext3D();

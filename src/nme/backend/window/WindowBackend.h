@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,5 +80,13 @@ class WindowBackend {
   virtual std::optional<std::string> clipboardText() = 0;
   virtual void setClipboardText(const std::string& text) = 0;
 };
+
+// Opens windows of a window system. A back end installs its own as the
+// default when the program starts (the SDL one does).
+using WindowFactory = std::function<std::unique_ptr<WindowBackend>(const WindowRequest&)>;
+void setDefaultWindowFactory(WindowFactory factory);
+// Opens a window through the default factory; raises an error when none is
+// installed or the window system refuses.
+std::unique_ptr<WindowBackend> openDefaultWindow(const WindowRequest& request);
 
 }  // namespace nme::backend

@@ -24,6 +24,12 @@ bool invisibleFallback() {
   return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
+// SDL opens the program's windows unless something else is installed.
+const bool installed = [] {
+  setDefaultWindowFactory([](const WindowRequest& request) { return std::make_unique<SdlWindow>(request); });
+  return true;
+}();
+
 }  // namespace
 
 Uint32 SdlWindow::sdlFlags(int f) {
