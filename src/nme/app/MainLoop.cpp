@@ -6,6 +6,7 @@
 
 #include "nme/app/Window.h"
 #include "nme/display3D/Compositor.h"
+#include "nme/display/Damage.h"
 #include "nme/display/Stage.h"
 #include "nme/display/render/FramePainter.h"
 #include "nme/utils/Timer.h"
@@ -139,8 +140,22 @@ void MainLoop::drawFrame() {
   guard([&] { display3D::renderGpuLayers(stage); });
 
   guard([&] { stage.nmePrepareRender(); });
-  guard([&] { painter_->paint(stage, display3D::gpuLayers(stage)); });
-  window_->backend().present(painter_->frame(stage.color));
+  std::vector<display3D::GpuLayer> layers = display3D::gpuLayers(stage);
+  Shown now;
+  now.damage = display::Damage::count();
+  now.color = stage.color;
+  now.width = stage.get_stageWidth();
+  now.height = stage.get_stageHeight();
+  for (const display3D::GpuLayer& l : layers)
+    now.layers.push_back({l.x, l.y, reinterpret_cast<std::intptr_t>(l.pixels.data), l.pixels.width, l.pixels.height});
+  if (now != shown_) {
+    guard([&] { painter_->paint(stage, layers); });
+    window_->backend().present(painter_->frame(stage.color));
+    ++paints_;
+    // What painting marks (text laid out on the way) is in this frame.
+    now.damage = display::Damage::count();
+    shown_ = std::move(now);
+  }
   ++frames_;
   if (screenshot_ && screenshot_->second == frames_) takeScreenshot();
 }

@@ -6,13 +6,22 @@
 namespace nme::display {
 
 Bitmap::Bitmap(const BitmapDataPtr& bitmapData, PixelSnapping pixelSnapping, bool smoothing)
-    : pixelSnapping(pixelSnapping), smoothing(smoothing), bitmapData_(bitmapData) {}
+    : pixelSnapping(pixelSnapping), smoothing_(smoothing), bitmapData_(bitmapData) {}
 
 BitmapDataPtr Bitmap::set_bitmapData(const BitmapDataPtr& b) {
   bitmapData_ = b;
   ++changes_;
   nmeInvalidate();
   return b;
+}
+
+bool Bitmap::set_smoothing(bool v) {
+  if (v != smoothing_) {
+    smoothing_ = v;
+    ++changes_;
+    nmeInvalidate();
+  }
+  return v;
 }
 
 geom::Rectangle Bitmap::nmeContentBounds(bool) {
@@ -25,7 +34,7 @@ bool Bitmap::nmeContentHit(double x, double y) {
 }
 
 void Bitmap::nmeRenderContent(render::PaintContext& ctx) {
-  if (bitmapData_) render::drawBitmap(ctx, *bitmapData_, smoothing);
+  if (bitmapData_) render::drawBitmap(ctx, *bitmapData_, smoothing_);
 }
 
 std::uint64_t Bitmap::nmeContentVersion() {
@@ -42,7 +51,7 @@ QN_REGISTER_CLASS(Bitmap, "nme.display.Bitmap", DisplayObject) {
       3);
   c.prop("bitmapData", &Bitmap::get_bitmapData, &Bitmap::set_bitmapData);
   c.field("pixelSnapping", &Bitmap::pixelSnapping);
-  c.field("smoothing", &Bitmap::smoothing);
+  c.prop("smoothing", &Bitmap::get_smoothing, &Bitmap::set_smoothing);
 }
 
 }  // namespace nme::display

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "nme/backend/Pixels.h"
+#include "nme/display/Damage.h"
 #include "nme/display/DisplayObject.h"
 #include "nme/display/render/Painter.h"
 #include "nme/events/ReflectHelpers.h"
@@ -84,7 +85,10 @@ backend::MutablePixelView BitmapData::nmePixels() const {
   return backend::MutablePixelView{pixels_.get(), width_ * 4, width_, height_};
 }
 
-void BitmapData::nmeChanged() { ++version_; }
+void BitmapData::nmeChanged() {
+  ++version_;
+  Damage::pixelsChanged();
+}
 
 std::shared_ptr<BitmapData> BitmapData::decode(const std::uint8_t* data, std::size_t size) {
   if (!data || size == 0) throw rt::Error("Cannot decode image: no data");
@@ -424,7 +428,7 @@ void BitmapData::dispose() {
   pixels_.reset();
   disposed_ = true;
   width_ = height_ = 0;
-  ++version_;
+  nmeChanged();
 }
 
 std::vector<std::uint8_t> BitmapData::encodeBytes(const std::string& format, int quality) const {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "nme/display/BitmapData.h"
+#include "nme/display/Damage.h"
 #include "nme/display/GraphicsData.h"
 #include "nme/display/Tilesheet.h"
 #include "nme/display/render/Painter.h"
@@ -103,7 +104,10 @@ Graphics::Paint bitmapPaint(const std::shared_ptr<BitmapData>& bitmap, const geo
 
 Graphics::Graphics() = default;
 
-void Graphics::touch() { ++version_; }
+void Graphics::touch() {
+  ++version_;
+  Damage::displayChanged();
+}
 
 void Graphics::clear() {
   items_.clear();

@@ -4,6 +4,7 @@
 
 #include "nme/backend/Pixels.h"
 #include "nme/backend/gl/GpuContext.h"
+#include "nme/display/Damage.h"
 #include "nme/events/ReflectHelpers.h"
 #include "rt/Error.h"
 
@@ -32,10 +33,14 @@ void Context3D::clear(double red, double green, double blue, double alpha, doubl
   render_->clear(red, green, blue, alpha, depth, stencil, mask);
 }
 
-void Context3D::present() { render_->present(); }
+void Context3D::present() {
+  render_->present();
+  display::Damage::displayChanged();
+}
 
 void Context3D::dispose() {
   render_->dispose();
+  display::Damage::displayChanged();
   program_ = nullptr;
   vertex_ = {};
   textures_ = {};
