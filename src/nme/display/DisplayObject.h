@@ -38,7 +38,7 @@ struct HitResult {
 // the container keeps current.
 //
 // Subclasses with content of their own (graphics, bitmaps, text) override
-// the nmeContent* hooks; the renderer and the hit test call them in local
+// the nmeContent* hooks; the painter and the hit test call them in local
 // coordinates.
 class DisplayObject : public events::EventDispatcher {
   QN_OBJECT(DisplayObject)
@@ -177,7 +177,7 @@ class DisplayObject : public events::EventDispatcher {
   std::uint64_t ownVersion_ = 1;
 
  public:
-  // Renderer state: the cached bitmap of cacheAsBitmap.
+  // Painter state: the cached bitmap of cacheAsBitmap.
   std::shared_ptr<void> nmeRenderCache;
 };
 

@@ -20,7 +20,7 @@ namespace nme::display {
 class Stage3D;
 }
 namespace nme::backend::gl {
-class RenderContext;
+class GpuContext;
 }
 
 namespace nme::display3D {
