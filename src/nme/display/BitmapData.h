@@ -92,6 +92,7 @@ class BitmapData : public rt::Object {
   bool nmeDisposed() const { return surface_ == nullptr; }
 
  private:
+  class DecodeTarget;
   std::uint32_t* row(int y) const;
   int stride() const;
   void flushSurface() const;
