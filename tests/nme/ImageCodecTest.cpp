@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -11,6 +12,9 @@
 #include "nme/display/BitmapData.h"
 #include "rt/Error.h"
 #include "support/TestUtil.h"
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
 
 using nme::display::BitmapData;
 namespace image = nme::backend::image;
@@ -133,6 +137,42 @@ void putLe(Bytes& b, std::size_t at, std::uint32_t v, int n) {
   for (int i = 0; i < n; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
+// A valid 16 x 16 grey progressive JPEG of `scans` scans: the DC and then
+// each AC coefficient on its own, in two successive-approximation steps.
+Bytes jpegWithScans(int scans) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = c.image_height = 16;
+  c.input_components = 1;
+  c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  std::vector<jpeg_scan_info> script;
+  script.push_back({1, {0}, 0, 0, 0, 1});
+  script.push_back({1, {0}, 0, 0, 1, 0});
+  for (int k = 1; k < 64; ++k) script.push_back({1, {0}, k, k, 0, 1});
+  for (int k = 1; k < 64; ++k) script.push_back({1, {0}, k, k, 1, 0});
+  script.resize(static_cast<std::size_t>(scans));
+  c.scan_info = script.data();
+  c.num_scans = scans;
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row(16);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) row[x] = static_cast<JSAMPLE>(x * 16 + y);
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  Bytes b(out, out + size);
+  jpeg_destroy_compress(&c);
+  std::free(out);
+  return b;
+}
+
 // Counts the pixel memory a decoder asks for.
 struct SpyTarget : image::PixelTarget {
   std::uint8_t* pixels(int width, int height, bool, std::size_t& stride) override {
@@ -251,6 +291,10 @@ TEST(ImageCodec, TruncatedAndDamagedFilesAreClearErrors) {
   std::fill(dht + 5, dht + 21, 0xFF);
   EXPECT_EQ(decodeError(jpg), "Cannot decode image: JPEG: Bogus Huffman table definition");
   EXPECT_EQ(qntest::errorOf([] { BitmapData::decode(nullptr, 0); }), "Cannot decode image: no data");
+  // Every scan is a pass over the whole image: a file of very many is refused.
+  Bytes fine = jpegWithScans(64), many = jpegWithScans(128);
+  expectNear(BitmapData::decode(fine.data(), fine.size())->getPixel32(15, 0), 0xFFF0F0F0u, 6, "64 scans");
+  EXPECT_EQ(decodeError(many), "Cannot decode image: JPEG: more than 100 scans");
 }
 
 // Headers announcing more pixels than the limit are refused from the header
