@@ -36,7 +36,9 @@ void BM_DecodePngAlpha256x256(benchmark::State& state) { decodeFile(state, "icon
 void encodeFile(benchmark::State& state, const char* name, const char* format) {
   auto bytes = fixture(name);
   auto bmp = BitmapData::decode(bytes.data(), bytes.size());
-  for (auto _ : state) benchmark::DoNotOptimize(bmp->encodeBytes(format, 90).size());
+  std::size_t size = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(size = bmp->encodeBytes(format, 90).size());
+  state.counters["output_bytes"] = static_cast<double>(size);
 }
 
 void BM_EncodeJpegPhoto640x480(benchmark::State& state) { encodeFile(state, "photo.jpg", "jpg"); }

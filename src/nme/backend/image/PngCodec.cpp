@@ -100,6 +100,8 @@ bool readPixels(PngJob* job) {
 bool writeImage(PngJob* job) {
   if (setjmp(png_jmpbuf(job->png))) return false;
   png_set_write_fn(job->png, job, writeBytes, flushBytes);
+  // zlib level 3: half the time of the default level, for files about a tenth larger.
+  png_set_compression_level(job->png, 3);
   png_set_IHDR(job->png, job->info, job->width, job->height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(job->png, job->info);
