@@ -1,7 +1,5 @@
 #include "nme/display/BitmapData.h"
 
-#include <stb_image.h>
-#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +8,7 @@
 #include <iterator>
 
 #include "nme/backend/Pixels.h"
+#include "nme/backend/image/ImageCodec.h"
 #include "nme/display/Damage.h"
 #include "nme/display/DisplayObject.h"
 #include "nme/display/render/Painter.h"
@@ -55,12 +54,6 @@ int qualityArg(double q) {
   return std::isfinite(q) ? static_cast<int>(std::clamp(q, 1.0, 100.0)) : 90;
 }
 
-void appendBytes(void* ctx, void* data, int size) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(ctx);
-  auto* p = static_cast<std::uint8_t*>(data);
-  out->insert(out->end(), p, p + size);
-}
-
 }  // namespace
 
 BitmapData::BitmapData(int width, int height, bool transparent, std::uint32_t fillColor)
@@ -90,33 +83,27 @@ void BitmapData::nmeChanged() {
   Damage::pixelsChanged();
 }
 
+// The decoders write straight into the new bitmap's surface.
+class BitmapData::DecodeTarget : public backend::image::PixelTarget {
+ public:
+  std::uint8_t* pixels(int width, int height, bool alpha, std::size_t& stride) override {
+    bitmap = std::make_shared<BitmapData>(width, height, alpha, 0);
+    stride = static_cast<std::size_t>(bitmap->stride());
+    return reinterpret_cast<std::uint8_t*>(bitmap->row(0));
+  }
+  std::shared_ptr<BitmapData> bitmap;
+};
+
 std::shared_ptr<BitmapData> BitmapData::decode(const std::uint8_t* data, std::size_t size) {
-  if (!data || size == 0) throw rt::Error("Cannot decode image: no data");
-  int w = 0, h = 0, channels = 0;
-  stbi_uc* pixels =
-      stbi_load_from_memory(data, static_cast<int>(std::min<std::size_t>(size, 0x7fffffff)), &w, &h, &channels, 4);
-  if (!pixels) {
-    const char* why = stbi_failure_reason();
-    throw rt::Error(std::string("Cannot decode image: ") + (why ? why : "unknown format"));
-  }
-  std::shared_ptr<BitmapData> bmp;
-  try {
-    if (w < 1 || h < 1) throw rt::Error("Cannot decode image: empty image");
-    bmp = std::make_shared<BitmapData>(w, h, channels == 2 || channels == 4, 0);
-  } catch (...) {
-    stbi_image_free(pixels);
-    throw;
-  }
-  for (int y = 0; y < h; ++y) {
-    std::uint32_t* out = bmp->row(y);
-    const stbi_uc* in = pixels + static_cast<std::size_t>(y) * w * 4;
-    for (int x = 0; x < w; ++x, in += 4) {
-      std::uint32_t argb =
-          (std::uint32_t(in[3]) << 24) | (std::uint32_t(in[0]) << 16) | (std::uint32_t(in[1]) << 8) | in[2];
-      out[x] = premultiply(argb);
+  DecodeTarget target;
+  backend::image::decode(data, size, target);
+  std::shared_ptr<BitmapData> bmp = std::move(target.bitmap);
+  if (!bmp) throw rt::Error("Cannot decode image: no image");
+  if (bmp->transparent_)
+    for (int y = 0; y < bmp->height_; ++y) {
+      std::uint32_t* row = bmp->row(y);
+      for (int x = 0; x < bmp->width_; ++x) row[x] = premultiply(row[x]);
     }
-  }
-  stbi_image_free(pixels);
   bmp->nmeChanged();
   return bmp;
 }
@@ -432,27 +419,12 @@ void BitmapData::dispose() {
 }
 
 std::vector<std::uint8_t> BitmapData::encodeBytes(const std::string& format, int quality) const {
-  std::vector<std::uint8_t> out;
   if (disposed_ || width_ == 0 || height_ == 0) throw rt::Error("Cannot encode an empty bitmap");
   auto rgba = getRGBAPixels();
-  bool jpg = format == "jpg" || format == "jpeg";
-  int ok;
-  if (jpg) {
-    // JPEG has no alpha: RGB only.
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width_) * height_ * 3);
-    for (std::size_t i = 0, j = 0; i < rgb.size(); i += 3, j += 4) {
-      rgb[i] = rgba->data[j];
-      rgb[i + 1] = rgba->data[j + 1];
-      rgb[i + 2] = rgba->data[j + 2];
-    }
-    ok = stbi_write_jpg_to_func(appendBytes, &out, width_, height_, 3, rgb.data(), std::clamp(quality, 1, 100));
-  } else if (format == "png") {
-    ok = stbi_write_png_to_func(appendBytes, &out, width_, height_, 4, rgba->data.data(), width_ * 4);
-  } else {
-    throw rt::Error("Unknown image format: " + format);
-  }
-  if (!ok) throw rt::Error("Cannot encode the bitmap as " + format);
-  return out;
+  if (format == "jpg" || format == "jpeg")
+    return backend::image::encodeJpeg(rgba->data.data(), width_, height_, std::clamp(quality, 1, 100));
+  if (format == "png") return backend::image::encodePng(rgba->data.data(), width_, height_);
+  throw rt::Error("Unknown image format: " + format);
 }
 
 std::shared_ptr<utils::ByteArray> BitmapData::encode(const geom::RectanglePtr& rect, const std::string& format,

@@ -92,6 +92,7 @@ class BitmapData : public rt::Object {
   bool nmeDisposed() const { return disposed_; }
 
  private:
+  class DecodeTarget;
   std::uint32_t* row(int y) const;
   int width_ = 0, height_ = 0;
   bool transparent_ = true;
