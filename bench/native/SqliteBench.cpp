@@ -144,7 +144,9 @@ void RawReads(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(RawReads)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(WrapperReads)->Unit(benchmark::kMillisecond)->MinTime(2);
+// The table is made before either side runs, so neither pays for it.
+void makeReadTable(const benchmark::State&) { readTable(); }
+BENCHMARK(RawReads)->Setup(makeReadTable)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(WrapperReads)->Setup(makeReadTable)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(RawInserts)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(WrapperInserts)->Unit(benchmark::kMillisecond)->MinTime(2);

@@ -299,6 +299,38 @@ TEST_F(SqliteModule, AKeptStatementHoldsNoCopyOfItsValues) {
   EXPECT_EQ(one("SELECT length(b) AS n FROM t").get("n").asInt(), 16 << 20);
 }
 
+// Small values may stay bound to a kept statement, so a reuse with fewer
+// values must still leave the other placeholders null.
+TEST_F(SqliteModule, AReusedStatementBindsOnlyTheValuesGiven) {
+  run("CREATE TABLE t (a, b)");
+  const std::string insert = "INSERT INTO t VALUES (?, ?)";
+  run(insert, {1, "one"});
+  run(insert, {2});
+  run(insert);
+  run(insert, {4, "four"});
+  auto all = rows("SELECT a, b FROM t ORDER BY rowid");
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[0].get("b").asString(), "one");
+  EXPECT_EQ(all[1].get("a").asInt(), 2);
+  EXPECT_TRUE(all[1].get("b").isNull());
+  EXPECT_TRUE(all[2].get("a").isNull());
+  EXPECT_TRUE(all[2].get("b").isNull());
+  EXPECT_EQ(all[3].get("b").asString(), "four");
+}
+
+// Two columns of one name make one field holding the later value; reading
+// by column number still tells them apart.
+TEST_F(SqliteModule, ColumnsOfOneNameShareAFieldButNotAColumn) {
+  Dynamic r = run("SELECT 1 AS a, 2 AS b, 3 AS a");
+  Dynamic row = call(sq::resultNext, {r});
+  ASSERT_TRUE(row.isRecord());
+  EXPECT_EQ(row.asRecord()->keys(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(row.get("a").asInt(), 3);
+  EXPECT_EQ(call(sq::resultGetInt, {r, 0}).asInt(), 1);
+  EXPECT_EQ(call(sq::resultGetInt, {r, 2}).asInt(), 3);
+  call(sq::releaseResult, {r});
+}
+
 TEST(SqliteModuleRegistry, EveryPrimitiveLoadsByNameAndArgumentCount) {
   for (auto [name, argc] : std::vector<std::pair<const char*, int>>{
            {"sqlite_connect", 1}, {"sqlite_close", 1}, {"sqlite_request", 3}, {"sqlite_last_insert_id", 1},

@@ -39,12 +39,24 @@ struct Statement {
   ~Statement() { sqlite3_finalize(stmt); }
   ::sqlite3_stmt* stmt;
   std::string sql;
+  // Values stay bound across reuse until they would hold much memory:
+  // clearing them every time costs as much as binding again.
+  std::size_t boundBytes = 0;
+  bool bound = false;
 };
 using StatementPtr = std::unique_ptr<Statement>;
+
+void clearBindings(Statement& s) {
+  sqlite3_clear_bindings(s.stmt);
+  s.boundBytes = 0;
+  s.bound = false;
+}
 
 // Callers repeat the same few statements (inserts in a loop, the count and
 // page queries of paged reads), so finished statements are kept for reuse.
 constexpr std::size_t IDLE_STATEMENTS = 32;
+// A kept statement lets go of the values bound to it beyond this size.
+constexpr std::size_t KEEP_BOUND_BYTES = 4096;
 
 class Database final : public rt::Object {
  public:
@@ -92,8 +104,7 @@ class Database final : public rt::Object {
   void recycle(StatementPtr s) {
     if (!s || !s->stmt) return;
     sqlite3_reset(s->stmt);
-    // A kept statement would otherwise hold a copy of every value bound to it.
-    sqlite3_clear_bindings(s->stmt);
+    if (s->boundBytes > KEEP_BOUND_BYTES) clearBindings(*s);
     if (!db_) return;  // closed meanwhile: finalise
     idle_.push_back(std::move(s));
     if (idle_.size() > IDLE_STATEMENTS) idle_.erase(idle_.begin());
@@ -145,7 +156,10 @@ class Result final : public rt::Object {
       names[i] = name ? name : "";
       const char* type = sqlite3_column_decltype(st, i);
       asBytes[i] = type && sqlite3_stricmp(type, "BLOB") == 0;
+      for (int j = 0; j < i; ++j)
+        if (names[j] == names[i]) distinctNames = false;
     }
+    last.resize(nfields);
     if (row) {
       statement = std::move(s);
     } else {
@@ -158,6 +172,7 @@ class Result final : public rt::Object {
   int nfields = 0;
   std::vector<std::string> names;
   std::vector<char> asBytes;  // columns declared BLOB
+  bool distinctNames = true;  // else a later column replaces an earlier field
   std::vector<rt::Dynamic> last;  // the row fetched last
   std::string pendingError;  // a failure met while stepping ahead
 };
@@ -221,8 +236,10 @@ bool isCommit(std::string_view sql) {
   return sqlite3_stricmp(word.c_str(), "COMMIT") == 0 || sqlite3_stricmp(word.c_str(), "END") == 0;
 }
 
-void bindValue(::sqlite3_stmt* st, int i, const rt::Dynamic& v) {
+// The bytes of text or BLOB that binding v makes the statement keep.
+std::size_t bindValue(::sqlite3_stmt* st, int i, const rt::Dynamic& v) {
   int rc = SQLITE_OK;
+  std::size_t held = 0;
   switch (v.kind()) {
     case rt::Kind::Null: rc = sqlite3_bind_null(st, i); break;
     case rt::Kind::Bool: rc = sqlite3_bind_int(st, i, v.asBool() ? 1 : 0); break;
@@ -231,10 +248,12 @@ void bindValue(::sqlite3_stmt* st, int i, const rt::Dynamic& v) {
     case rt::Kind::String: {
       const std::string& s = v.asString();
       rc = sqlite3_bind_text64(st, i, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      held = s.size();
       break;
     }
     case rt::Kind::Bytes: {
       const auto& data = v.asBytes()->data;
+      held = data.size();
       // An empty buffer has no address, and a null address would bind NULL.
       rc = data.empty() ? sqlite3_bind_zeroblob(st, i, 0)
                         : sqlite3_bind_blob64(st, i, data.data(), data.size(), SQLITE_TRANSIENT);
@@ -248,19 +267,26 @@ void bindValue(::sqlite3_stmt* st, int i, const rt::Dynamic& v) {
       } else {
         std::string s = v.toString();
         rc = sqlite3_bind_text64(st, i, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        held = s.size();
       }
   }
   if (rc != SQLITE_OK) fail(sqlite3_errmsg(sqlite3_db_handle(st)));
+  return held;
 }
 
-void bindParams(::sqlite3_stmt* st, const rt::Dynamic& params) {
-  if (params.isNull()) return;
-  rt::Array* a = params.asArray();
-  if (!a) fail("Parameters must be an array, not " + params.toString());
-  int slots = sqlite3_bind_parameter_count(st);
-  if (a->items.size() > static_cast<std::size_t>(slots))
-    fail(std::to_string(a->items.size()) + " parameters given for " + std::to_string(slots) + " placeholders");
-  for (std::size_t i = 0; i < a->items.size(); ++i) bindValue(st, static_cast<int>(i) + 1, a->items[i]);
+// Placeholders without a value are null, also on a statement used before.
+void bindParams(Statement& s, const rt::Dynamic& params) {
+  rt::Array* a = params.isNull() ? nullptr : params.asArray();
+  if (!a && !params.isNull()) fail("Parameters must be an array, not " + params.toString());
+  std::size_t given = a ? a->items.size() : 0;
+  int slots = sqlite3_bind_parameter_count(s.stmt);
+  if (given > static_cast<std::size_t>(slots))
+    fail(std::to_string(given) + " parameters given for " + std::to_string(slots) + " placeholders");
+  if (s.bound && given < static_cast<std::size_t>(slots)) clearBindings(s);
+  for (std::size_t i = 0; i < given; ++i) {
+    s.bound = true;
+    s.boundBytes += bindValue(s.stmt, static_cast<int>(i) + 1, a->items[i]);
+  }
 }
 
 rt::Dynamic columnValue(::sqlite3_stmt* st, int i, bool asBytes) {
@@ -367,7 +393,7 @@ rt::Dynamic request(rt::DynamicArgs a) {
   StatementPtr s = db->prepare(sql);
   if (!s->stmt) return rt::Dynamic(0);  // nothing but comments
   try {
-    bindParams(s->stmt, arg(a, 2));
+    bindParams(*s, arg(a, 2));
   } catch (...) {
     db->recycle(std::move(s));
     throw;
@@ -410,11 +436,21 @@ rt::Dynamic resultNext(rt::DynamicArgs a) {
   }
   if (!r->statement) return rt::Dynamic();
   ::sqlite3_stmt* st = r->statement->stmt;
-  auto row = std::make_shared<rt::Record>();
-  r->last.resize(r->nfields);
-  for (int i = 0; i < r->nfields; ++i) {
-    r->last[i] = columnValue(st, i, r->asBytes[i]);
-    row->set(r->names[i], r->last[i]);
+  std::shared_ptr<rt::Record> row;
+  if (r->distinctNames) {
+    std::vector<rt::Record::Field> fields;
+    fields.reserve(static_cast<std::size_t>(r->nfields));
+    for (int i = 0; i < r->nfields; ++i) {
+      fields.emplace_back(r->names[i], columnValue(st, i, r->asBytes[i]));
+      r->last[i] = fields.back().second;
+    }
+    row = std::make_shared<rt::Record>(std::move(fields));
+  } else {
+    row = std::make_shared<rt::Record>();
+    for (int i = 0; i < r->nfields; ++i) {
+      r->last[i] = columnValue(st, i, r->asBytes[i]);
+      row->set(r->names[i], r->last[i]);
+    }
   }
   // Step ahead, so that the statement is reset as soon as the last row is out.
   int rc = sqlite3_step(st);
