@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -329,6 +330,72 @@ TEST_F(SqliteModule, ColumnsOfOneNameShareAFieldButNotAColumn) {
   EXPECT_EQ(call(sq::resultGetInt, {r, 0}).asInt(), 1);
   EXPECT_EQ(call(sq::resultGetInt, {r, 2}).asInt(), 3);
   call(sq::releaseResult, {r});
+}
+
+// Each call into the library fails in turn: the request then fails with
+// that failure's own message, never with another or with a wrong value,
+// and a failed COMMIT leaves no transaction open.
+TEST_F(SqliteModule, EveryFailingCallIsReportedAsItself) {
+  namespace faults = sq::faults;
+  run("CREATE TABLE t (s TEXT, b BLOB)");
+  run("INSERT INTO t VALUES ('kept', x'0102')");
+  auto texts = [&] {
+    std::vector<std::string> out;
+    for (const Dynamic& row : rows("SELECT s, b, s || '!' AS t FROM t"))
+      out.push_back(row.get("s").asString() + row.get("t").asString() + std::to_string(row.get("b").asBytes()->data.size()));
+    return out;
+  };
+  const std::vector<std::string> expected = texts();
+  struct Case {
+    const char* what;
+    std::function<void()> before, op;
+    int added;  // rows 'new' after op succeeds
+  };
+  const Case cases[] = {
+      {"rows", [] {}, [&] { EXPECT_EQ(texts(), expected); }, 0},
+      {"a statement and a comment", [] {}, [&] { EXPECT_TRUE(run("SELECT 1 -- one\n; /* done */").isObject()); }, 0},
+      {"a commit",
+       [&] {
+         run("BEGIN");
+         run("INSERT INTO t VALUES ('new', NULL)");
+       },
+       [&] { run("COMMIT"); }, 1},
+  };
+  auto added = [&] { return one("SELECT count(*) AS n FROM t WHERE s = 'new'").get("n").asInt(); };
+  Dynamic fixtureDb = db_;
+  // Each run on a connection of its own, so that every run starts with no
+  // statement kept, and makes the calls of the clean run.
+  auto runFailing = [&](const Case& c, long n) {
+    db_ = open("test.db");
+    c.before();
+    faults::failCall(n);
+    std::string error = errorOf(c.op);
+    bool fired = faults::fired();
+    long calls = faults::calls();
+    faults::off();
+    bool failed = error != "(no error)";
+    if (failed) {
+      EXPECT_TRUE(fired) << error;
+      EXPECT_TRUE(error == "out of memory" || error == "disk I/O error") << error;
+    }
+    // Whatever failed, no transaction is left open, and a change reported
+    // as failed is not there.
+    EXPECT_EQ(errorOf([&] { run("BEGIN"); }), "(no error)");
+    run("ROLLBACK");
+    EXPECT_EQ(added(), failed ? 0 : c.added);
+    run("DELETE FROM t WHERE s = 'new'");
+    call(sq::close, {db_});
+    return calls;
+  };
+  for (const Case& c : cases) {
+    long total = runFailing(c, 0);
+    ASSERT_GT(total, 0) << c.what;
+    for (long n = 1; n <= total; ++n) {
+      SCOPED_TRACE(std::string(c.what) + ", call " + std::to_string(n));
+      runFailing(c, n);
+    }
+  }
+  db_ = fixtureDb;
 }
 
 TEST(SqliteModuleRegistry, EveryPrimitiveLoadsByNameAndArgumentCount) {

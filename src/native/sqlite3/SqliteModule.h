@@ -50,4 +50,19 @@ rt::Dynamic blobClose(rt::DynamicArgs args);
 rt::Dynamic blobWrite(rt::DynamicArgs args);
 rt::Dynamic blobRead(rt::DynamicArgs args);
 
+// For tests of what a failing database leaves behind: counts the calls this
+// module makes into libsqlite3 that can fail and makes a chosen one fail as
+// it would for real (an I/O error, or out of memory where the call
+// allocates), through the same handling as a real failure. Every other call
+// runs as usual. Not a primitive, so programs cannot reach it; while off it
+// costs one relaxed atomic load per call.
+namespace faults {
+// Counts from now on and fails the nth call (from 1); 0 only counts.
+void failCall(long n);
+void off();
+// Calls counted since failCall, and whether the chosen one has failed.
+long calls();
+bool fired();
+}  // namespace faults
+
 }  // namespace native::sqlite
