@@ -25,7 +25,8 @@ std::shared_ptr<SqliteResultSet> SqliteResultSet::make(const std::shared_ptr<Sql
                                                        rt::Dynamic r) {
   auto rs = std::make_shared<SqliteResultSet>(connection, std::move(r));
   rt::deref(connection).addRequest(rs);
-  rs->hasNext();
+  // A changing statement's handle is its count: it has no rows to fetch.
+  if (!rs->r.isNumber()) rs->hasNext();
   return rs;
 }
 
