@@ -87,9 +87,14 @@ int execute(::sqlite3* db, const char* sql) {
 
 // Text and BLOB values and column names are copied out of the library,
 // which may run out of memory doing so: null then, as for real.
-const void* columnData(::sqlite3_stmt* st, int i, bool text) {
+const void* valueData(::sqlite3_value* v, bool text) {
   if (injected(SQLITE_NOMEM)) return nullptr;
-  return text ? static_cast<const void*>(sqlite3_column_text(st, i)) : sqlite3_column_blob(st, i);
+  return text ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
+}
+
+[[noreturn]] void failOutOfMemory() {
+  injectedCode = SQLITE_OK;
+  fail(sqlite3_errstr(SQLITE_NOMEM));
 }
 
 const char* columnName(::sqlite3_stmt* st, int i) {
@@ -374,30 +379,33 @@ void bindParams(Statement& s, const rt::Dynamic& params) {
   }
 }
 
+// The value is read once from the row and then only through its own
+// accessors, which cost far less than a column call each; the database
+// lock is held throughout.
 rt::Dynamic columnValue(::sqlite3_stmt* st, int i, bool asBytes) {
-  int type = sqlite3_column_type(st, i);
-  switch (type) {
+  ::sqlite3_value* v = sqlite3_column_value(st, i);
+  switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: return rt::Dynamic();
     case SQLITE_INTEGER:
-      if (!asBytes) return rt::Dynamic(static_cast<std::int64_t>(sqlite3_column_int64(st, i)));
+      if (!asBytes) return rt::Dynamic(static_cast<std::int64_t>(sqlite3_value_int64(v)));
       break;
     case SQLITE_FLOAT:
-      if (!asBytes) return rt::Dynamic(sqlite3_column_double(st, i));
+      if (!asBytes) return rt::Dynamic(sqlite3_value_double(v));
       break;
     case SQLITE_TEXT:
       if (!asBytes) {
         // Text is never null but when the library runs out of memory.
-        const char* text = static_cast<const char*>(columnData(st, i, true));
-        if (!text) fail(errorMessage(sqlite3_db_handle(st)));
-        return rt::Dynamic(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, i))));
+        const char* text = static_cast<const char*>(valueData(v, true));
+        if (!text) failOutOfMemory();
+        return rt::Dynamic(std::string(text, static_cast<std::size_t>(sqlite3_value_bytes(v))));
       }
       break;
     default: break;
   }
-  const auto* p = static_cast<const std::uint8_t*>(columnData(st, i, false));
-  std::size_t n = static_cast<std::size_t>(sqlite3_column_bytes(st, i));
+  const auto* p = static_cast<const std::uint8_t*>(valueData(v, false));
+  std::size_t n = static_cast<std::size_t>(sqlite3_value_bytes(v));
   // An empty BLOB has no address; any other without one was not copied.
-  if (!p && n > 0) fail(errorMessage(sqlite3_db_handle(st)));
+  if (!p && n > 0) failOutOfMemory();
   return rt::Dynamic::fromObject(std::make_shared<rt::Bytes>(std::vector<std::uint8_t>(p, p + n)));
 }
 
