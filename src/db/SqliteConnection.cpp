@@ -80,14 +80,9 @@ std::vector<std::shared_ptr<T>> SqliteConnection::Registry<T>::live() const {
 SqliteConnection::SqliteConnection(const std::string& path) { c = prim().connect(path); }
 
 std::shared_ptr<ResultSet> SqliteConnection::request(const std::string& sql, const rt::Dynamic& params) {
-  // Statements are run again and again with the same text (inserts in a
-  // loop, the pages of a query): keep the last text as a value.
-  thread_local rt::Dynamic lastSql;
-  if (!lastSql.isString() || lastSql.asString() != sql) lastSql = rt::Dynamic(sql);
   try {
-    rt::Dynamic args[] = {c, lastSql, params};
     // Called directly: a statement in a loop costs no more than the module's work.
-    rt::Dynamic r = native::sqlite::request(args);
+    rt::Dynamic r = native::sqlite::request(c, sql, params);
     return SqliteResultSet::make(std::static_pointer_cast<SqliteConnection>(shared_from_this()), std::move(r));
   } catch (const rt::Error& e) {
     if (e.value().isString()) throw rt::Error("Error while executing " + sql + " (" + e.message() + ")");

@@ -483,10 +483,16 @@ rt::Dynamic close(rt::DynamicArgs a) {
 }
 
 rt::Dynamic request(rt::DynamicArgs a) {
-  auto db = handle<Database>(arg(a, 0), "database");
   const rt::Dynamic& sqlValue = arg(a, 1);
-  if (!sqlValue.isString()) fail("SQL text expected, not " + sqlValue.toString());
-  std::string_view sql = sqlValue.asString();
+  if (!sqlValue.isString()) {
+    handle<Database>(arg(a, 0), "database");
+    fail("SQL text expected, not " + sqlValue.toString());
+  }
+  return request(arg(a, 0), sqlValue.asString(), arg(a, 2));
+}
+
+rt::Dynamic request(const rt::Dynamic& database, std::string_view sql, const rt::Dynamic& params) {
+  auto db = handle<Database>(database, "database");
   std::lock_guard lock(db->mutex);
   ::sqlite3* h = db->open();
   // A COMMIT that fails, at whatever step, leaves no transaction open.
@@ -497,7 +503,7 @@ rt::Dynamic request(rt::DynamicArgs a) {
   try {
     s = db->prepare(sql);
     if (!s->stmt) return rt::Dynamic(0);  // nothing but comments
-    bindParams(*s, arg(a, 2));
+    bindParams(*s, params);
   } catch (...) {
     db->recycle(std::move(s));
     endFailedCommit();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "rt/Dynamic.h"
 
 namespace native::sqlite {
@@ -25,6 +27,8 @@ rt::Dynamic close(rt::DynamicArgs args);
 // A COMMIT that fails while a transaction is still open rolls it back, so no
 // transaction is left half open.
 rt::Dynamic request(rt::DynamicArgs args);
+// The same for callers in C++, without making the text a value first.
+rt::Dynamic request(const rt::Dynamic& db, std::string_view sql, const rt::Dynamic& params);
 // [last_insert_id](db)
 rt::Dynamic lastInsertId(rt::DynamicArgs args);
 
