@@ -360,6 +360,17 @@ TEST_F(SqliteModule, EveryFailingCallIsReportedAsItself) {
          run("INSERT INTO t VALUES ('new', NULL)");
        },
        [&] { run("COMMIT"); }, 1},
+      {"BLOB pieces",
+       [&] { run("UPDATE t SET b = x'0102'"); },
+       [&] {
+         Dynamic b = call(sq::blobOpen, {db_, "t", "b", 1});
+         auto data = std::make_shared<rt::Bytes>(std::vector<std::uint8_t>{9, 9});
+         call(sq::blobWrite, {db_, b, Dynamic::fromObject(data), 1, 0, 1});
+         call(sq::blobRead, {db_, b, Dynamic::fromObject(data), 2, 0, 0});
+         call(sq::blobClose, {db_, b});
+         EXPECT_EQ(data->data, (std::vector<std::uint8_t>{1, 9}));
+       },
+       0},
   };
   auto added = [&] { return one("SELECT count(*) AS n FROM t WHERE s = 'new'").get("n").asInt(); };
   Dynamic fixtureDb = db_;

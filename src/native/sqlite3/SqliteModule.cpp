@@ -328,9 +328,10 @@ bool isCommit(std::string_view sql) {
 
 // The bytes of text or BLOB that binding v makes the statement keep.
 std::size_t bindValue(::sqlite3_stmt* st, int i, const rt::Dynamic& v) {
-  int rc = injected(SQLITE_NOMEM);
+  if (injected(SQLITE_NOMEM)) fail(errorMessage(sqlite3_db_handle(st)));
+  int rc = SQLITE_OK;
   std::size_t held = 0;
-  if (rc == SQLITE_OK) switch (v.kind()) {
+  switch (v.kind()) {
     case rt::Kind::Null: rc = sqlite3_bind_null(st, i); break;
     case rt::Kind::Bool: rc = sqlite3_bind_int(st, i, v.asBool() ? 1 : 0); break;
     case rt::Kind::Int: rc = sqlite3_bind_int(st, i, v.asInt()); break;
