@@ -21,6 +21,7 @@
 #include "format/svg/element/SvgGroup.h"
 #include "format/svg/element/Text.h"
 #include "format/svg/element/Use.h"
+#include "format/svg/element/foreign/ForeignObject.h"
 #include "rt/Trace.h"
 #include "format/svg/Config.h"
 #include "hlua/LuaLib.h"
@@ -495,4 +496,20 @@ TEST(Use, ReferencesToWhatContainsThemAreRefused) {
   auto fan = load(doc + "</svg>");
   rt::setTraceHandler(nullptr);
   EXPECT_TRUE(fan->getRoot());
+}
+
+TEST(ForeignObject, OffersScriptsASpriteAndHidesItsChildren) {
+  auto svg = load(R"x(<svg><foreignObject id="fo" x="1" width="50%"><rect id="inner"/></foreignObject><rect id="r"/></svg>)x");
+  auto fo = byId<format::svg::element::foreign::ForeignObject>(svg, "fo");
+  ASSERT_TRUE(fo);
+  EXPECT_EQ(fo->x, 1);
+  EXPECT_EQ(fo->width, 200);
+  EXPECT_FALSE(fo->mSprite);
+  EXPECT_EQ(svg->mDocument->getElementById("inner"), nullptr);
+  rt::Dynamic get = svg->mWindow.get("getForeignObjectSprite");
+  rt::Dynamic sprite = get(svg->mDocument->getElementById("fo")->self());
+  ASSERT_FALSE(sprite.isNull());
+  EXPECT_EQ(sprite.as<nme::display::Sprite>(), fo->get_sprite());
+  EXPECT_TRUE(get(svg->mDocument->getElementById("r")->self()).isNull());
+  EXPECT_EQ(svg->mDocument->getElementById("fo")->get_x().get("baseVal").get("value").asFloat(), 1);
 }

@@ -17,6 +17,7 @@
 #include "format/svg/element/SvgGroup.h"
 #include "format/svg/element/Text.h"
 #include "format/svg/element/Use.h"
+#include "format/svg/element/foreign/ForeignObject.h"
 #include "nme/events/Event.h"
 #include "rt/EReg.h"
 #include "rt/NumberText.h"
@@ -125,9 +126,14 @@ void SVGData::parse(const rt::Xml::Ptr& xml, bool, std::optional<double> ownerWi
   if (!mRoot) {
     mRoot = dom::DOMElement::create(nullptr, root);
     mDocument = std::make_shared<dom::DOMDocument>(std::static_pointer_cast<SVGData>(shared_from_this()));
-    // Foreign objects are the elements that offer scripts a sprite; the
-    // document loads none yet, so every element answers null.
-    auto foreignSprite = rt::makeFunction([](rt::DynamicArgs) { return rt::Dynamic(); }, 1);
+    // The sprite a foreign object offers its scripts; null for any other node.
+    auto foreignSprite = rt::makeFunction(
+        [](rt::DynamicArgs a) -> rt::Dynamic {
+          auto d = a.empty() ? nullptr : a[0].as<dom::DOMElement>();
+          auto* f = d ? dynamic_cast<element::foreign::ForeignObject*>(d->element.get()) : nullptr;
+          return f && d->type == ElementType::elmForeignObject ? rt::Dynamic::fromObject(f->get_sprite()) : rt::Dynamic();
+        },
+        1);
     mWindow = rt::makeRecord({{"getForeignObjectSprite", foreignSprite},
                               {"document", rt::Dynamic::fromObject(mDocument)},
                               {"outerWidth", mOwnerWidth},
@@ -216,6 +222,8 @@ void SVGData::loadElement(const dom::DOMElementPtr& d, const ElementPtr& oldElem
     shape.operator()<element::Polyline>();
   } else if (name == "polygon") {
     shape.operator()<element::Polygon>();
+  } else if (name == "foreignObject") {
+    shape.operator()<element::foreign::ForeignObject>();
   } else if (name == "text") {
     shape.operator()<element::Text>();
   } else if (name == "use") {

@@ -1,0 +1,69 @@
+#include "format/svg/element/foreign/ForeignObject.h"
+
+#include "format/svg/AttributeReader.h"
+#include "format/svg/SVGData.h"
+#include "format/svg/dom/DOMElement.h"
+#include "format/svg/element/SvgGroup.h"
+#include "rt/Bind.h"
+
+namespace format::svg::element::foreign {
+
+ForeignObject::ForeignObject(const std::shared_ptr<SVGData>& svg, const std::shared_ptr<dom::DOMElement>& dom)
+    : DisplayEventElement(svg, markedAs(dom, ElementType::elmForeignObject)) {}
+
+std::shared_ptr<nme::display::Sprite> ForeignObject::get_sprite() {
+  if (!mSprite) mSprite = std::make_shared<nme::display::Sprite>();
+  return mSprite;
+}
+
+void ForeignObject::load() {
+  DisplayEventElement::load();
+  matrixTransform = parentMatrixOr(std::make_shared<nme::geom::Matrix>());
+  AttributeReader& r = reader();
+  if (std::optional<std::string> t = node().get("transform")) r.applyTransform(matrixTransform, *t);
+  domElement().id = node().get("id").value_or("");
+  x = r.getFloat(get_dom(), "x", 0);
+  y = r.getFloat(get_dom(), "y", 0);
+  width = r.getFloat(get_dom(), "width", 0);
+  height = r.getFloat(get_dom(), "height", 0);
+  DisplayElement* parent = displayParent();
+  styles = r.getStyles(domElement().xml, parent ? parent->styles : styles, &SvgGroup::PRESENTATION_NAMES,
+                       &SvgGroup::OWN_NAMES);
+}
+
+void ForeignObject::setAttribute(const std::string& name) {
+  if ((name == "x" && readWhenAttached("x", x)) || (name == "y" && readWhenAttached("y", y))) return;
+  if (name == "width" || name == "height") {
+    (name == "width" ? width : height) = reader().getFloat(get_dom(), name, 0);
+    return;
+  }
+  DisplayEventElement::setAttribute(name);
+}
+
+QN_REGISTER_CLASS(ForeignObject, "format.svg.element.foreign.ForeignObject", DisplayEventElement) {
+  c.ctorFn(
+      [](rt::DynamicArgs a) -> rt::ObjectPtr {
+        auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); };
+        return Element::create<ForeignObject>(arg(0).as<SVGData>(), arg(1).as<dom::DOMElement>());
+      },
+      2);
+  c.field("mSprite", &ForeignObject::mSprite);
+  c.field("x", &ForeignObject::x);
+  c.method("get_x", &ForeignObject::get_x);
+  c.field("y", &ForeignObject::y);
+  c.method("get_y", &ForeignObject::get_y);
+  c.field("width", &ForeignObject::width);
+  c.method("get_width", &ForeignObject::get_width);
+  c.field("height", &ForeignObject::height);
+  c.method("get_height", &ForeignObject::get_height);
+  c.method("setAttribute", &ForeignObject::setAttribute);
+  c.method("getDOMX", &ForeignObject::getDOMX);
+  c.method("getDOMY", &ForeignObject::getDOMY);
+  c.method("getDOMWidth", &ForeignObject::getDOMWidth);
+  c.method("getDOMHeight", &ForeignObject::getDOMHeight);
+  c.prop("sprite", &ForeignObject::get_sprite);
+  c.method("get_sprite", &ForeignObject::get_sprite);
+  c.method("load", &ForeignObject::load);
+}
+
+}  // namespace format::svg::element::foreign
