@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -227,4 +228,57 @@ TEST(SVGData, ScriptElementsRunInlineOrThroughTheHost) {
   script("<script>error('boom')</script>");
   ASSERT_EQ(s.luaErrors.size(), 1u);
   EXPECT_NE(s.luaErrors[0].find("boom"), std::string::npos);
+}
+
+TEST(FocusManager, MovesAlongTheTabOrderWithWrapAroundAndAFrame) {
+  auto svg = std::make_shared<SVGData>();
+  hlua::LuaLib::loadPrimitives();
+  svg->mLua = hlua::LuaLib::create(rt::Dynamic());
+  svg->mLua->loadLibs({"base"});
+  svg->parse(rt::Xml::parse(R"(<svg><rect id="a" width="100" height="50" onfocus="x=1" onfocusout="outs = (outs or '') .. this.id"/>)"
+                            R"(<rect id="b" width="10" height="10" onfocus="x=1"/><rect id="c" width="10" height="10" onfocus="x=1"/>)"
+                            R"(<rect id="plain" width="10" height="10"/></svg>)"));
+  auto stage = std::make_shared<nme::display::Stage>(200, 200);
+  auto& fm = *svg->getFocusManager();
+  std::map<std::string, std::shared_ptr<GfxScriptSprite>> sinks;
+  for (const char* id : {"a", "b", "c", "plain"}) {
+    auto el = std::dynamic_pointer_cast<DisplayEventElement>(svg->mDocument->getElementById(id)->element);
+    auto sink = GfxScriptSprite::create(el);
+    sink->getSprite()->get_graphics()->beginFill(0xFF0000, 1);
+    sink->getSprite()->get_graphics()->drawRect(0, 0, el->get_dom()->getAttribute("width") == "100" ? 100 : 10,
+                                                 el->get_dom()->getAttribute("width") == "100" ? 50 : 10);
+    stage->addChild(sink->getSprite());
+    if (el->isFocusable()) fm.set(sink);
+    sinks[id] = sink;
+  }
+  fm.set(sinks["a"]);  // once only
+  auto id = [&] { return fm.get_activeDOMElement() ? *fm.get_activeDOMElement()->id : std::string("-"); };
+  ASSERT_EQ(fm.mDOMTabList.size(), 3u);
+
+  fm.nextFocus();
+  EXPECT_EQ(id(), "a");
+  EXPECT_EQ(fm.mFocusSprite->get_parent(), sinks["a"]->getSprite());
+  nme::geom::RectanglePtr frame = fm.mFocusSprite->getRect(sinks["a"]->getSprite());
+  EXPECT_EQ(frame->toString(), nme::geom::Rectangle(0, 0, 100, 50).toString());
+  fm.nextFocus();
+  EXPECT_EQ(id(), "b");
+  EXPECT_EQ(svg->mLua->execute("return outs", rt::Dynamic()).asString(), "a");
+  fm.nextFocus();
+  fm.nextFocus();
+  EXPECT_EQ(id(), "a");  // wrapped around
+  fm.previousFocus();
+  EXPECT_EQ(id(), "c");
+
+  // A hidden entry leaves the tab order when a walk meets it.
+  sinks["a"]->getSprite()->set_visible(false);
+  fm.nextFocus();
+  EXPECT_EQ(id(), "b");
+  EXPECT_EQ(fm.mDOMTabList.size(), 2u);
+  EXPECT_FALSE(sinks["a"]->focusable);
+
+  fm.set_activeDOMElement(nullptr);
+  EXPECT_EQ(id(), "-");
+  EXPECT_EQ(fm.mFocusSprite->get_parent(), nullptr);
+  fm.previousFocus();
+  EXPECT_EQ(id(), "c");  // from nothing, backwards: the last usable entry
 }

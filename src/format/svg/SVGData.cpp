@@ -17,7 +17,8 @@ SVGData::SVGData(rt::Dynamic params, bool convertCubics)
       mConvertCubics(convertCubics),
       mPathParser(std::make_shared<PathParser>()),
       mAttrReader(std::make_shared<AttributeReader>(this, std::move(params))),
-      mConfig(Config::getInstance()) {}
+      mConfig(Config::getInstance()),
+      mFocusManager(std::make_shared<FocusManager>(this)) {}
 
 void SVGData::loadScript(const dom::DOMElementPtr& dom) {
   if (!dom) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
@@ -88,10 +89,12 @@ QN_REGISTER_CLASS(SVGData, "format.svg.SVGData", nme::events::EventDispatcher) {
   c.field("mRoot", &SVGData::mRoot);
   c.field("mREFIDCounter", &SVGData::mREFIDCounter);
   c.field("mConfig", &SVGData::mConfig);
+  c.field("mFocusManager", &SVGData::mFocusManager);
   c.method("getRoot", &SVGData::getRoot);
   c.method("getLua", &SVGData::getLua);
   c.method("getConfig", &SVGData::getConfig);
   c.method("getAttrReader", &SVGData::getAttrReader);
+  c.method("getFocusManager", &SVGData::getFocusManager);
   c.method("parse", &SVGData::parse);
   c.method("reSize", &SVGData::reSize);
   c.method("loadElement", &SVGData::loadElement);

@@ -8,6 +8,7 @@
 
 #include "format/svg/AttributeReader.h"
 #include "format/svg/Config.h"
+#include "format/svg/FocusManager.h"
 #include "format/svg/PathParser.h"
 #include "format/svg/SVGEvent.h"
 #include "format/svg/ScriptType.h"
@@ -62,11 +63,13 @@ class SVGData : public nme::events::EventDispatcher {
   dom::DOMElementPtr mRoot;
   int mREFIDCounter = 0;
   ConfigPtr mConfig;
+  FocusManagerPtr mFocusManager;
 
   dom::DOMElementPtr getRoot() const { return mRoot; }
   std::shared_ptr<hlua::LuaLib> getLua() const { return mLua; }
   ConfigPtr getConfig() const { return mConfig; }
   AttributeReaderPtr getAttrReader() const { return mAttrReader; }
+  FocusManagerPtr getFocusManager() const { return mFocusManager; }
 
   // Builds the document from an XML document or element (sizes default to
   // 400), or on a later call lays the existing tree out again. Throws "Not
