@@ -1,10 +1,16 @@
 # Two entry points for a fresh Debian 12 machine:
 #   make run    sets up, builds and starts Quarnel
-#   make test   sets up, builds and runs every test
+#   make test   sets up, builds and runs every test; with CI=true it then
+#               builds a second tree with AddressSanitizer and
+#               UndefinedBehaviorSanitizer and runs the suite there too
 BUILD ?= build
+ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build run test bench clean
+# A sanitizer finding ends the test that made it, with a stack.
+SANITIZER_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+.PHONY: setup configure build run test sanitize bench clean
 
 setup:
 	@bash scripts/setup
@@ -22,9 +28,18 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@if [ "$${CI:-}" = true ]; then $(MAKE) --no-print-directory sanitize; fi
+
+$(ASAN_BUILD)/build.ninja: CMakeLists.txt
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQN_SANITIZE=ON -DQN_BUILD_BENCH=OFF >/dev/null
+
+sanitize: setup $(ASAN_BUILD)/build.ninja
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
 
 clean:
-	@rm -rf $(BUILD)
+	@rm -rf $(BUILD) $(ASAN_BUILD)

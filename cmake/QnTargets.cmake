@@ -1,11 +1,97 @@
-# qn_library(NAME DIRS dir... DEPS target...)
+# Precompiled headers. Nearly every file includes the run-time's binding and
+# error headers, which pull in most of the standard library; compiling them
+# once instead of once per file takes roughly half the time off a small file.
+# gcc only takes a precompiled header built with the same macros, so the
+# first library builds one and every target above reuses it, until a library
+# whose packages hand down macros of their own (SDL's) builds another one
+# (qn_library's OWN_PCH). QN_PCH names the target whose header to reuse.
+option(QN_PCH "Precompile the common run-time headers" ON)
+set(QN_PCH_HEADERS
+  <algorithm> <atomic> <cmath> <cstdint> <cstring> <functional> <map> <memory>
+  <mutex> <optional> <string> <string_view> <unordered_map> <utility> <vector>
+  "${PROJECT_SOURCE_DIR}/src/rt/Bind.h"
+  "${PROJECT_SOURCE_DIR}/src/rt/Error.h"
+  "${PROJECT_SOURCE_DIR}/src/rt/Reflect.h"
+  "${PROJECT_SOURCE_DIR}/src/rt/Record.h")
+
+# qn_pch_of(OUT lib...): the one target whose precompiled header the given
+# libraries share; empty when they bring none, OWN when they bring several.
+function(qn_pch_of out)
+  set(from)
+  foreach(lib ${ARGN})
+    if(TARGET ${lib})
+      get_target_property(pch ${lib} QN_PCH)
+      if(pch)
+        list(APPEND from ${pch})
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES from)
+  # A header built higher up already holds the macros of the layers below.
+  set(lower)
+  foreach(pch ${from})
+    get_target_property(layers ${pch} QN_LAYERS)
+    if(layers)
+      list(REMOVE_ITEM layers ${pch})
+      list(APPEND lower ${layers})
+    endif()
+  endforeach()
+  if(lower)
+    list(REMOVE_ITEM from ${lower})
+  endif()
+  list(LENGTH from n)
+  if(n GREATER 1)
+    set(from OWN)
+  endif()
+  set(${out} "${from}" PARENT_SCOPE)
+endfunction()
+
+# qn_use_pch(TARGET OWN | lib...)
+# Gives TARGET its own precompiled header, or the one of the libraries it
+# links (its own one when they bring several, none when they bring none).
+function(qn_use_pch target)
+  if(ARGN STREQUAL "OWN")
+    set(from OWN)
+  else()
+    qn_pch_of(from ${ARGN})
+  endif()
+  if(NOT from)
+    return()
+  endif()
+  if(from STREQUAL "OWN")
+    set(from ${target})
+  endif()
+  set_target_properties(${target} PROPERTIES QN_PCH ${from})
+  if(NOT QN_PCH)
+    return()
+  endif()
+  if(from STREQUAL target)
+    set(headers)
+    foreach(h ${QN_PCH_HEADERS})
+      list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
+    endforeach()
+    target_precompile_headers(${target} PRIVATE ${headers})
+  else()
+    target_precompile_headers(${target} REUSE_FROM ${from})
+  endif()
+endfunction()
+
+# qn_library(NAME [OWN_PCH] DIRS dir... DEPS target...)
 # One static library made of every .cpp under the given src/ directories.
+# The library remembers its own layers (itself and every qn_ library below
+# it) in QN_LAYERS, so qn_link_whole can take a package with all it stands on.
 function(qn_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_PCH" "" "DIRS;DEPS" ${ARGN})
+  foreach(dep ${ARG_DEPS})
+    if(dep MATCHES "^qn_" AND NOT TARGET ${dep})
+      message(FATAL_ERROR "${name} needs ${dep}: declare ${dep} above it")
+    endif()
+  endforeach()
   set(sources)
   foreach(dir ${ARG_DIRS})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/src/${dir}/*.c)
     list(APPEND sources ${found})
+    set_property(GLOBAL APPEND PROPERTY QN_LIBRARY_DIRS ${dir})
   endforeach()
   if(NOT sources)
     # An empty layer still links, so its dependants can name it.
@@ -16,21 +102,68 @@ function(qn_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  # The first layer builds the header everything above reuses.
+  qn_pch_of(pch ${ARG_DEPS})
+  if(ARG_OWN_PCH OR NOT pch)
+    qn_use_pch(${name} OWN)
+  else()
+    qn_use_pch(${name} ${ARG_DEPS})
+  endif()
+  set(layers ${name})
+  foreach(dep ${ARG_DEPS})
+    if(TARGET ${dep})
+      get_target_property(below ${dep} QN_LAYERS)
+      if(below)
+        list(APPEND layers ${below})
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES layers)
+  set_target_properties(${name} PROPERTIES QN_LAYERS "${layers}")
+endfunction()
+
+# qn_group(NAME LIBS lib...)
+# A name for several libraries at once, linked as if each were named.
+function(qn_group name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+  set(layers)
+  foreach(lib ${ARG_LIBS})
+    get_target_property(below ${lib} QN_LAYERS)
+    list(APPEND layers ${below})
+  endforeach()
+  list(REMOVE_DUPLICATES layers)
+  qn_pch_of(pch ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES QN_LAYERS "${layers}" QN_PCH "${pch}")
 endfunction()
 
 # Classes register their reflection data from static initialisers, so every
-# object file of our libraries must be linked, referenced or not.
+# object file of our libraries must be linked, referenced or not. Each named
+# library is linked whole together with the layers it stands on: a binary
+# always holds a layer complete, as the program does.
 function(qn_link_whole target)
-  set(archives)
+  set(libs)
   foreach(lib ${ARGN})
+    get_target_property(layers ${lib} QN_LAYERS)
+    if(layers)
+      list(APPEND libs ${layers})
+    else()
+      list(APPEND libs ${lib})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES libs)
+  set(archives)
+  foreach(lib ${libs})
     list(APPEND archives "$<TARGET_FILE:${lib}>")
   endforeach()
   target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${archives} "LINKER:--no-whole-archive")
-  target_link_libraries(${target} PRIVATE ${ARGN})
+  target_link_libraries(${target} PRIVATE ${libs})
 endfunction()
 
-# qn_test(NAME DIR dir LIBS lib...)
-# One GoogleTest executable per package directory under tests/.
+# qn_test(NAME DIR dir LIBS lib... DEPS target...)
+# One GoogleTest executable per package directory under tests/. LIBS are the
+# packages under test (linked whole, with their layers); DEPS anything else.
 function(qn_test name)
   cmake_parse_arguments(ARG "" "DIR" "LIBS;DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${ARG_DIR}/*.cpp)
@@ -45,6 +178,7 @@ function(qn_test name)
     QN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QN_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     QN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  qn_use_pch(${name} ${ARG_LIBS} ${ARG_DEPS})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "QN_TEST=1")
 endfunction()
