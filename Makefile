@@ -2,13 +2,17 @@
 #   make run    sets up, builds and starts Quarnel
 #   make test   sets up, builds and runs every test; with CI=true it then
 #               builds a second tree with AddressSanitizer and
-#               UndefinedBehaviorSanitizer and runs the suite there too
+#               UndefinedBehaviorSanitizer and runs the tests of the run
+#               time, the native modules and the parsers there too
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-# A sanitizer finding ends the test that made it, with a stack.
+# A sanitizer finding ends the test that made it, with a stack. The run
+# time, the native modules (Lua, SQLite) and the parsers take outside input;
+# they are what the sanitizer run covers, which keeps CI within its time.
 SANITIZER_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+SANITIZER_TESTS = rt_tests sys_tests native_tests format_tests
 
 .PHONY: setup configure build run test sanitize bench clean
 
@@ -35,8 +39,10 @@ $(ASAN_BUILD)/build.ninja: CMakeLists.txt
 	  -DQN_SANITIZE=ON -DQN_BUILD_BENCH=OFF >/dev/null
 
 sanitize: setup $(ASAN_BUILD)/build.ninja
-	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target $(SANITIZER_TESTS)
+	@cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) \
+	  -R '^($(subst $() ,|,$(strip $(SANITIZER_TESTS))))$$'
+
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
