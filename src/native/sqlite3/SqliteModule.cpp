@@ -27,10 +27,7 @@ namespace {
 
 [[noreturn]] void fail(std::string message) { throw rt::Error(std::move(message)); }
 
-const rt::Dynamic& arg(rt::DynamicArgs a, std::size_t i) {
-  static const rt::Dynamic none;
-  return i < a.size() ? a[i] : none;
-}
+using rt::arg;
 
 // A prepared statement with the text it was prepared from, so that it can go
 // back into its connection's cache without copying the text again.

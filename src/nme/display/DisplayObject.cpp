@@ -7,7 +7,7 @@
 #include "nme/display/DisplayObjectContainer.h"
 #include "nme/display/Graphics.h"
 #include "nme/display/Stage.h"
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 #include "nme/geom/Transform.h"
 #include "rt/Array.h"
 #include "rt/Error.h"

@@ -1,6 +1,6 @@
 #include "nme/events/Event.h"
 
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 
 namespace nme::events {
 
@@ -38,7 +38,7 @@ QN_REGISTER_CLASS(Event, "nme.events.Event", rt::Object) {
   c.method("preventDefault", &Event::preventDefault);
   c.method("isDefaultPrevented", &Event::isDefaultPrevented);
   c.method("toString", &Event::toString);
-  detail::constants(c, {{"ACTIVATE", Event::ACTIVATE},
+  c.constants({{"ACTIVATE", Event::ACTIVATE},
                         {"ADDED", Event::ADDED},
                         {"ADDED_TO_STAGE", Event::ADDED_TO_STAGE},
                         {"CANCEL", Event::CANCEL},

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 #include "rt/Array.h"
 #include "rt/Error.h"
 
@@ -517,7 +517,7 @@ std::shared_ptr<Matrix3D> Matrix3D::interpolate(const std::shared_ptr<Matrix3D>&
 }
 
 QN_REGISTER_CLASS(Matrix3D, "nme.geom.Matrix3D", rt::Object) {
-  using detail::argOr;
+  using rt::argOr;
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
         if (!a.empty() && a[0].isArray()) return std::make_shared<Matrix3D>(rt::Conv<Matrix3D::Raw>::from(a[0]));
