@@ -95,9 +95,10 @@ QN_REGISTER_CLASS(GraphicsSolidFill, "nme.display.GraphicsSolidFill", IGraphicsD
 QN_REGISTER_CLASS(GraphicsEndFill, "nme.display.GraphicsEndFill", IGraphicsData) { c.ctor<>(); }
 
 QN_REGISTER_CLASS(GraphicsGradientFill, "nme.display.GraphicsGradientFill", IGraphicsData) {
-  c.ctor<GradientType, std::vector<std::uint32_t>, std::vector<double>, std::vector<double>, geom::MatrixPtr, SpreadMethod,
-         InterpolationMethod, double>(GradientType::LINEAR, std::vector<std::uint32_t>(), std::vector<double>(),
-                                      std::vector<double>(), nullptr, SpreadMethod::PAD, InterpolationMethod::RGB, 0.0);
+  c.ctor<GradientType, std::vector<std::uint32_t>, std::vector<double>, std::vector<double>, geom::MatrixPtr,
+         SpreadMethod, InterpolationMethod, double>(GradientType::LINEAR, std::vector<std::uint32_t>(),
+                                                    std::vector<double>(), std::vector<double>(), nullptr,
+                                                    SpreadMethod::PAD, InterpolationMethod::RGB, 0.0);
   c.field("type", &GraphicsGradientFill::type);
   c.field("colors", &GraphicsGradientFill::colors);
   c.field("alphas", &GraphicsGradientFill::alphas);

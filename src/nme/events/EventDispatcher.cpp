@@ -293,9 +293,9 @@ bool EventDispatcher::nmeDispatchHere(EventPtr& event) {
 QN_REGISTER_CLASS(EventDispatcher, "nme.events.EventDispatcher", rt::Object) {
   c.ctor<rt::ObjectPtr>(nullptr);
   c.methodFn("addEventListener", 5, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<EventDispatcher*>(o)->addEventListener(rt::argOr<std::string>(a, 0, ""),
-                                                       rt::arg(a, 1), rt::argOr(a, 2, false),
-                                                       rt::argOr(a, 3, 0), rt::argOr(a, 4, false));
+    static_cast<EventDispatcher*>(o)->addEventListener(rt::argOr<std::string>(a, 0, ""), rt::arg(a, 1),
+                                                       rt::argOr(a, 2, false), rt::argOr(a, 3, 0),
+                                                       rt::argOr(a, 4, false));
     return rt::Dynamic();
   });
   c.methodFn("removeEventListener", 3, [](rt::Object* o, rt::DynamicArgs a) {

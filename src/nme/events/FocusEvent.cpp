@@ -17,15 +17,16 @@ FocusEvent::FocusEvent(std::string type, bool bubbles, bool cancelable,
 EventPtr FocusEvent::clone() const { return cloneAs<FocusEvent>(); }
 
 QN_REGISTER_CLASS(FocusEvent, "nme.events.FocusEvent", Event) {
-  c.ctor<std::string, bool, bool, std::shared_ptr<display::InteractiveObject>, bool, int, std::string>("", true, false, nullptr, false, 0, "none");
+  c.ctor<std::string, bool, bool, std::shared_ptr<display::InteractiveObject>, bool, int, std::string>(
+      "", true, false, nullptr, false, 0, "none");
   c.field("relatedObject", &FocusEvent::relatedObject);
   c.field("shiftKey", &FocusEvent::shiftKey);
   c.field("keyCode", &FocusEvent::keyCode);
   c.field("direction", &FocusEvent::direction);
   c.constants({{"FOCUS_IN", FocusEvent::FOCUS_IN},
-                        {"FOCUS_OUT", FocusEvent::FOCUS_OUT},
-                        {"KEY_FOCUS_CHANGE", FocusEvent::KEY_FOCUS_CHANGE},
-                        {"MOUSE_FOCUS_CHANGE", FocusEvent::MOUSE_FOCUS_CHANGE}});
+               {"FOCUS_OUT", FocusEvent::FOCUS_OUT},
+               {"KEY_FOCUS_CHANGE", FocusEvent::KEY_FOCUS_CHANGE},
+               {"MOUSE_FOCUS_CHANGE", FocusEvent::MOUSE_FOCUS_CHANGE}});
 }
 
 }  // namespace nme::events

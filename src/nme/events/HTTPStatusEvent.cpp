@@ -19,7 +19,7 @@ QN_REGISTER_CLASS(HTTPStatusEvent, "nme.events.HTTPStatusEvent", Event) {
   c.field("responseURL", &HTTPStatusEvent::responseURL);
   c.field("responseHeaders", &HTTPStatusEvent::responseHeaders);
   c.constants({{"HTTP_STATUS", HTTPStatusEvent::HTTP_STATUS},
-                        {"HTTP_RESPONSE_STATUS", HTTPStatusEvent::HTTP_RESPONSE_STATUS}});
+               {"HTTP_RESPONSE_STATUS", HTTPStatusEvent::HTTP_RESPONSE_STATUS}});
 }
 
 }  // namespace nme::events

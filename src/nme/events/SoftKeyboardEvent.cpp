@@ -14,12 +14,13 @@ SoftKeyboardEvent::SoftKeyboardEvent(std::string type, bool bubbles, bool cancel
 EventPtr SoftKeyboardEvent::clone() const { return cloneAs<SoftKeyboardEvent>(); }
 
 QN_REGISTER_CLASS(SoftKeyboardEvent, "nme.events.SoftKeyboardEvent", Event) {
-  c.ctor<std::string, bool, bool, std::shared_ptr<display::InteractiveObject>, std::string>("", false, false, nullptr, "");
+  c.ctor<std::string, bool, bool, std::shared_ptr<display::InteractiveObject>, std::string>(
+      "", false, false, nullptr, "");
   c.field("relatedObject", &SoftKeyboardEvent::relatedObject);
   c.field("triggerType", &SoftKeyboardEvent::triggerType);
   c.constants({{"SOFT_KEYBOARD_ACTIVATE", SoftKeyboardEvent::SOFT_KEYBOARD_ACTIVATE},
-                        {"SOFT_KEYBOARD_ACTIVATING", SoftKeyboardEvent::SOFT_KEYBOARD_ACTIVATING},
-                        {"SOFT_KEYBOARD_DEACTIVATE", SoftKeyboardEvent::SOFT_KEYBOARD_DEACTIVATE}});
+               {"SOFT_KEYBOARD_ACTIVATING", SoftKeyboardEvent::SOFT_KEYBOARD_ACTIVATING},
+               {"SOFT_KEYBOARD_DEACTIVATE", SoftKeyboardEvent::SOFT_KEYBOARD_DEACTIVATE}});
 }
 
 }  // namespace nme::events

@@ -15,9 +15,9 @@ QN_REGISTER_CLASS(StageVideoEvent, "nme.events.StageVideoEvent", Event) {
   c.field("status", &StageVideoEvent::status);
   c.field("colorSpace", &StageVideoEvent::colorSpace);
   c.constants({{"RENDER_STATUS_ACCELERATED", StageVideoEvent::RENDER_STATUS_ACCELERATED},
-                        {"RENDER_STATE", StageVideoEvent::RENDER_STATE},
-                        {"RENDER_STATUS_UNAVAILABLE", StageVideoEvent::RENDER_STATUS_UNAVAILABLE},
-                        {"RENDER_STATUS_SOFTWARE", StageVideoEvent::RENDER_STATUS_SOFTWARE}});
+               {"RENDER_STATE", StageVideoEvent::RENDER_STATE},
+               {"RENDER_STATUS_UNAVAILABLE", StageVideoEvent::RENDER_STATUS_UNAVAILABLE},
+               {"RENDER_STATUS_SOFTWARE", StageVideoEvent::RENDER_STATUS_SOFTWARE}});
 }
 
 }  // namespace nme::events

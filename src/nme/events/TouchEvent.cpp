@@ -19,21 +19,22 @@ TouchEvent::TouchEvent(std::string type, bool bubbles, bool cancelable, int touc
 EventPtr TouchEvent::clone() const { return cloneAs<TouchEvent>(); }
 
 QN_REGISTER_CLASS(TouchEvent, "nme.events.TouchEvent", MouseEvent) {
-  c.ctor<std::string, bool, bool, int, bool, double, double, double, double, std::shared_ptr<display::InteractiveObject>, bool, bool, bool, bool, int,
-         bool, int>("", true, false, 0, false, 0.0, 0.0, 1.0, 1.0, nullptr, false, false, false, false, 0, false, 0);
+  c.ctor<std::string, bool, bool, int, bool, double, double, double, double,
+         std::shared_ptr<display::InteractiveObject>, bool, bool, bool, bool, int, bool, int>(
+      "", true, false, 0, false, 0.0, 0.0, 1.0, 1.0, nullptr, false, false, false, false, 0, false, 0);
   c.field("touchPointID", &TouchEvent::touchPointID);
   c.field("isPrimaryTouchPoint", &TouchEvent::isPrimaryTouchPoint);
   c.field("sizeX", &TouchEvent::sizeX);
   c.field("sizeY", &TouchEvent::sizeY);
   c.field("pressure", &TouchEvent::pressure);
   c.constants({{"TOUCH_BEGIN", TouchEvent::TOUCH_BEGIN},
-                        {"TOUCH_END", TouchEvent::TOUCH_END},
-                        {"TOUCH_MOVE", TouchEvent::TOUCH_MOVE},
-                        {"TOUCH_TAP", TouchEvent::TOUCH_TAP},
-                        {"TOUCH_OVER", TouchEvent::TOUCH_OVER},
-                        {"TOUCH_OUT", TouchEvent::TOUCH_OUT},
-                        {"TOUCH_ROLL_OVER", TouchEvent::TOUCH_ROLL_OVER},
-                        {"TOUCH_ROLL_OUT", TouchEvent::TOUCH_ROLL_OUT}});
+               {"TOUCH_END", TouchEvent::TOUCH_END},
+               {"TOUCH_MOVE", TouchEvent::TOUCH_MOVE},
+               {"TOUCH_TAP", TouchEvent::TOUCH_TAP},
+               {"TOUCH_OVER", TouchEvent::TOUCH_OVER},
+               {"TOUCH_OUT", TouchEvent::TOUCH_OUT},
+               {"TOUCH_ROLL_OVER", TouchEvent::TOUCH_ROLL_OVER},
+               {"TOUCH_ROLL_OUT", TouchEvent::TOUCH_ROLL_OUT}});
 }
 
 }  // namespace nme::events

@@ -56,9 +56,9 @@ QN_REGISTER_CLASS(TextFormat, "nme.text.TextFormat", rt::Object) {
 
 QN_REGISTER_CLASS(TextFormatAlign, "nme.text.TextFormatAlign", rt::Object) {
   c.constants({{"CENTER", TextFormatAlign::CENTER},
-                             {"JUSTIFY", TextFormatAlign::JUSTIFY},
-                             {"LEFT", TextFormatAlign::LEFT},
-                             {"RIGHT", TextFormatAlign::RIGHT}});
+               {"JUSTIFY", TextFormatAlign::JUSTIFY},
+               {"LEFT", TextFormatAlign::LEFT},
+               {"RIGHT", TextFormatAlign::RIGHT}});
 }
 
 QN_REGISTER_CLASS(TextLineMetrics, "nme.text.TextLineMetrics", rt::Object) {
