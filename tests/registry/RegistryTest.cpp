@@ -80,6 +80,9 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
           connection.get("request")("INSERT INTO t VALUES (x'0102')");
           return std::vector<Dynamic>{connection, "t", "b", 1};
         }}},
+      {"format.svg.dom.DOMDocument", {"holds the root of the document it is given", [] {
+         return std::vector<Dynamic>{create("format.svg.SVGData")};
+       }}},
       {"format.gfx.Image", {"draws through the matrix it is given", [] {
          return std::vector<Dynamic>{create("nme.geom.Matrix")};
        }}},
@@ -175,7 +178,13 @@ Dynamic otherValue(const Dynamic& now) {
     }
     return Dynamic();
   }
-  if (now.isRecord()) return rt::makeRecord({{"key", "value"}});
+  if (now.isRecord()) {
+    auto copy = std::make_shared<rt::Record>();
+    for (const auto& [key, value] : now.asRecord()->entries()) copy->set(key, value);
+    if (!copy->entries().empty() && !copy->entries()[0].second.isObject())
+      copy->set(copy->entries()[0].first, otherValue(copy->entries()[0].second));
+    return Dynamic::fromObject(copy);
+  }
   if (now.isArray()) {
     auto copy = std::make_shared<rt::Array>();
     copy->items = now.asArray()->items;

@@ -547,7 +547,7 @@ QN_REGISTER_CLASS(Matrix3D, "nme.geom.Matrix3D", rt::Object) {
   });
   // Writes into the given list (a script's list arrives as a list value).
   c.methodFn("copyRawDataTo", 3, [](rt::Object* o, rt::DynamicArgs a) {
-    rt::Array* list = a.empty() ? nullptr : a[0].asArray();
+    rt::Array* list = rt::arg(a, 0).asArray();
     if (!list) rt::throwNullReference();
     Matrix3D::Raw v = rt::Conv<Matrix3D::Raw>::from(a[0]);
     static_cast<Matrix3D*>(o)->copyRawDataTo(v, argOr(a, 1, 0), argOr(a, 2, false));
