@@ -69,8 +69,28 @@ Dynamic create(const char* cls, std::vector<Dynamic> args = {}) {
   return Dynamic::fromObject(ClassInfo::byName(cls)->createInstance(args));
 }
 
+// A document and a detached DOM element of the tag, as the element loader
+// hands them to an element object.
+std::vector<Dynamic> svgElement(const char* tag) {
+  Dynamic node = ClassInfo::byName("Xml")->value().get("createElement")(tag);
+  return {create("format.svg.SVGData"), create("format.svg.dom.DOMElement", {Dynamic(), node, true})};
+}
+
 const std::map<std::string, NeedsArguments>& needsArguments() {
+  static const std::string element = "belongs to the document and the DOM element it is given";
   static const std::map<std::string, NeedsArguments> table = {
+      {"format.svg.element.Circle", {element, [] { return svgElement("circle"); }}},
+      {"format.svg.element.Ellipse", {element, [] { return svgElement("ellipse"); }}},
+      {"format.svg.element.Group", {element, [] { return svgElement("g"); }}},
+      {"format.svg.element.Line", {element, [] { return svgElement("line"); }}},
+      {"format.svg.element.Path", {element, [] { return svgElement("path"); }}},
+      {"format.svg.element.Polygon", {element, [] { return svgElement("polygon"); }}},
+      {"format.svg.element.Polyline", {element, [] { return svgElement("polyline"); }}},
+      {"format.svg.element.Rect", {element, [] { return svgElement("rect"); }}},
+      {"format.svg.element.SvgGroup", {element, [] { return svgElement("svg"); }}},
+      {"format.gfx.GfxScriptSprite", {"draws for the display element it is given", [] {
+         return std::vector<Dynamic>{create("format.svg.element.DisplayElement", svgElement("g"))};
+       }}},
       {"SqliteBlob",
        {"opens a blob of an open connection",
         [] {
