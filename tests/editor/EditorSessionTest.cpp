@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include "EditorTestSupport.h"
@@ -421,6 +423,110 @@ TEST_F(EditorSession, DeactivateParksTheEditorAndActivateBringsItBack) {
   ed->activate();
   settle();
   EXPECT_EQ(colorAt(0), KEYWORD);
+}
+
+// Two edits in a row, the second far below where the first one's
+// main-thread pass stopped (the end of the screen): once the worker is done
+// every run is that of a scan of the final text.
+TEST_F(EditorSession, TwoEditsInARowLeaveNoStaleRuns) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "local v" + std::to_string(i) + " = 'x' -- n\n";
+  const int far = int(text.size()) - 200;  // ASCII: bytes are characters
+  struct Case {
+    const char* name;
+    std::function<void(editor::Editor&)> prepare, edits;
+  };
+  const std::vector<Case> cases = {
+      {"replaceText",
+       [](editor::Editor&) {},
+       [&](editor::Editor& e) {
+         e.replaceText(10, 10, "xx");
+         e.replaceText(far, far, "yyy");
+       }},
+      // The later record at the top: the first undo is there.
+      {"undo",
+       [&](editor::Editor& e) {
+         e.replaceText(far, far, "yyy");
+         settle();
+         e.replaceText(10, 10, "xx");
+         settle();
+       },
+       [](editor::Editor& e) {
+         e.undo();
+         e.undo();
+       }},
+      {"redo",
+       [&](editor::Editor& e) {
+         e.replaceText(10, 10, "xx");
+         settle();
+         e.replaceText(far, far, "yyy");
+         settle();
+         e.undo();
+         settle();
+         e.undo();
+         settle();
+       },
+       [](editor::Editor& e) {
+         e.redo();
+         e.redo();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (ed) ed->dispose();
+    auto lua = std::make_shared<editor::LuaEditor>();
+    open(lua);
+    ed->set_text(text);
+    settle();
+    c.prepare(*ed);
+    c.edits(*ed);
+    settle();
+    const std::string now = ed->get_text();
+    editor::LuaEditor fresh;
+    edtest::scanAll(fresh, now);
+    ASSERT_TRUE(edtest::contiguous(*ed, app::Env::uLength(now)));
+    ASSERT_EQ(ed->textRuns_->size(), fresh.textRuns_->size());
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < fresh.textRuns_->size(); ++i) {
+      const auto& a = (*ed->textRuns_)[i];
+      const auto& b = (*fresh.textRuns_)[i];
+      if (a.beginIndex != b.beginIndex || a.endIndex != b.endIndex ||
+          a.textFormat->color != b.textFormat->color)
+        ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
+// A parked editor shows no text: edits, undo, redo and markers wait until
+// it is back, and the text and history are as they were.
+TEST_F(EditorSession, AParkedEditorRefusesEditsAndKeepsItsMarkers) {
+  open(std::make_shared<editor::LuaEditor>());
+  ed->set_text("hello\nworld");
+  settle();
+  ed->setSelection(5, 5);
+  type("!");
+  settle();
+  ed->switchMarker(8);
+  ASSERT_EQ(ed->getCharIndexMarkers(), std::vector<int>{7});
+  ed->deactivate();
+  ed->undo();
+  ed->replaceText(0, 0, "x");
+  ed->switchMarker(0);
+  EXPECT_EQ(ed->get_text(), "hello!\nworld");
+  EXPECT_TRUE(ed->hasUndo());
+  EXPECT_FALSE(ed->hasRedo());
+  EXPECT_EQ(ed->getCharIndexMarkers(), std::vector<int>{7});
+  ed->activate();
+  settle();
+  ed->redo();
+  EXPECT_EQ(ed->get_text(), "hello!\nworld");
+  ed->undo();
+  EXPECT_EQ(ed->get_text(), "hello\nworld");
+  ed->redo();
+  EXPECT_EQ(ed->get_text(), "hello!\nworld");
+  EXPECT_EQ(ed->getCharIndexMarkers(), std::vector<int>{7});
+  settle();
 }
 
 TEST_F(EditorSession, EditorsWorkingAtOnceEachGetTheirOwnReplies) {

@@ -19,6 +19,8 @@
 #include "format/svg/element/Polyline.h"
 #include "format/svg/element/Rect.h"
 #include "format/svg/element/SvgGroup.h"
+#include "format/svg/element/Text.h"
+#include "format/svg/Config.h"
 #include "hlua/LuaLib.h"
 #include "nme/events/Event.h"
 #include "rt/Function.h"
@@ -72,7 +74,7 @@ TEST(SVGDataParse, RootsSizesAndScriptTypes) {
   EXPECT_EQ(load("<svg:svg/>")->getRoot()->xml->get_nodeName(), "svg:svg");
   EXPECT_EQ(errorOf([] { load("<html/>"); }), "Not an SVG file (html)");
   EXPECT_EQ(errorOf([] { SVGData().parse(nullptr); }), "Not an SVG file (null)");
-  EXPECT_EQ(errorOf([] { std::make_shared<SVGData>()->parse(rt::Xml::parse("<!-- nothing -->")); }),
+  EXPECT_EQ(errorOf([] { std::make_shared<SVGData>()->parse(rt::Xml::parseFragment("<!-- nothing -->")); }),
             "Not an SVG file (null)");
   EXPECT_EQ(errorOf([] { std::make_shared<SVGData>()->parse(rt::Xml::createPCData("x")); }),
             "Bad node type, expected Element but found 1");
@@ -94,15 +96,18 @@ TEST(SVGDataParse, RootsSizesAndScriptTypes) {
 }
 
 TEST(SVGDataParse, EntitiesOfTheInternalSubset) {
-  auto svg = load(R"x(<!DOCTYPE svg [ <!ENTITY  a  " <g id='fromEntity'/> "> <!ENTITY b "plain"> <!ENTITY c 'single'> <!ENTITY e ""> ]>)x"
+  // &zz; is declared, if anywhere, in the external subset, which is not read.
+  auto svg = load(R"x(<!DOCTYPE svg SYSTEM "svg.dtd" [ <!ENTITY  a  " <g id='fromEntity'/> "> <!ENTITY b "plain"> <!ENTITY c 'single'> <!ENTITY e ""> ]>)x"
                   R"x(<svg><text id="t1"> &a; </text><text id="t2">words &b;</text><text id="t3">&zz;</text>)x"
                   R"x(<text id="t4">&e;<g/></text></svg>)x");
   EXPECT_EQ(svg->mEntities.size(), 3u);
   EXPECT_EQ(svg->mEntities["a"], "<g id='fromEntity'/>");
   EXPECT_EQ(svg->mEntities["b"], "plain");
   const std::string xml = svg->getRoot()->xml->toString();
-  EXPECT_NE(xml.find(R"x(<text id="t1" REFID="1"><g id="fromEntity"/></text>)x"), std::string::npos) << xml;
-  EXPECT_NE(xml.find("words &amp;b;"), std::string::npos) << xml;  // only whole text nodes expand
+  // The XML parser has expanded the declared entities already, inside
+  // longer text too; a reference it could not resolve stays as written.
+  EXPECT_NE(xml.find(R"x(<text id="t1" REFID="1">  <g id="fromEntity"/>  </text>)x"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("words plain"), std::string::npos) << xml;
   EXPECT_NE(xml.find("&amp;zz;"), std::string::npos) << xml;
   EXPECT_NE(xml.find(R"x(<text id="t4" REFID="4"><g/></text>)x"), std::string::npos) << xml;
 }
@@ -346,4 +351,89 @@ TEST(SVGDataScripts, AnOnclickHandlerChangesTheDocumentThroughItsDom) {
   ASSERT_TRUE(drawnRect);
   EXPECT_EQ(drawnRect->width, 20);
   EXPECT_EQ(outline(*drawnRect), "M0,0 L20,0 L20,5 L0,5 L0,0");
+}
+
+TEST(Text, LoadsItsFormatTextAndMeasuredSize) {
+  auto svg = load(R"x(<svg><text id="t">Hi</text><text id="fam" style="font-family:'Open Sans', serif" fill="none" y="20"> a <![CDATA[<b>]]> </text>)x"
+                  R"x(<text id="span">One <tspan>two</tspan><!-- note --> three</text></svg>)x");
+  auto t = byId<Text>(svg, "t");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->fill.color(), 0);
+  EXPECT_EQ(t->font_family, "sans-serif");
+  EXPECT_EQ(t->font_size, 12);
+  EXPECT_EQ(t->font_weight, "");
+  EXPECT_EQ(t->text_anchor, "start");
+  EXPECT_EQ(t->alignment_baseline, "auto");
+  EXPECT_EQ(t->fill_alpha, 1);
+  EXPECT_FALSE(t->stroke_colour);
+  EXPECT_EQ(t->textFormat->font, "_sans");
+  EXPECT_EQ(t->textFormat->size, 12);
+  EXPECT_EQ(t->textFormat->color, 0);
+  EXPECT_GT(t->offsetWidth, 0);
+  EXPECT_GT(t->offsetHeight, 0);
+  EXPECT_EQ(svg->mDocument->getElementById("t")->get_offsetWidth(), t->offsetWidth);
+
+  auto fam = byId<Text>(svg, "fam");
+  EXPECT_EQ(fam->text, " a <b> ");
+  EXPECT_EQ(fam->textFormat->font, "Open Sans");
+  EXPECT_FALSE(fam->textFormat->color);  // no solid fill, no colour
+  rt::Dynamic box = fam->getBBox();
+  EXPECT_EQ(box.get("y").asFloat(), 20 - fam->offsetHeight);
+  EXPECT_EQ(box.get("height").asInt(), fam->offsetHeight);
+
+  // Exported drawings nest their text in tspans and comments: the text is
+  // taken whole, not refused.
+  EXPECT_EQ(byId<Text>(svg, "span")->text, "One two three");
+
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Text::parseFontFamily("'Open Sans', serif"), (V{"Open Sans", "_serif"}));
+  EXPECT_EQ(Text::parseFontFamily("Courier, MONOSPACE"), (V{"Courier", "_typewriter"}));
+  EXPECT_EQ(Text::parseFontFamily(" , "), V{});
+  EXPECT_EQ(Text::parseFontFamily("\"Mixed'"), V{"Mixed"});
+}
+
+TEST(Text, TheSettingsFontColourIsTheDefaultFill) {
+  auto config = format::svg::Config::getInstance();
+  const std::string saved = config->defaultFontColor;
+  config->defaultFontColor = "red";
+  auto svg = load("<svg><text id='t'>x</text></svg>");
+  config->defaultFontColor = saved;
+  EXPECT_EQ(byId<Text>(svg, "t")->fill.color(), 0xFF0000);
+}
+
+TEST(Gradients, GeometryStopsLinksAndMatrices) {
+  auto svg = load(R"x(<svg><defs>
+      <linearGradient id="a" x1="10" y1="20" x2="110" y2="20"><stop offset="0" stop-color="red"/>
+        text<stop offset="0.5" style="stop-color:red" stop-color="blue" stop-opacity="0.5"/></linearGradient>
+      <linearGradient id="b" xlink:href="#a" gradientTransform="scale(2)"><anything offset="1"/></linearGradient>
+      <radialGradient id="r" cx="50" cy="50" r="50" fx="70"><stop offset="50%"/><stop offset="7"/><stop/></radialGradient>
+      <radialGradient id="norad" cx="10" cy="20"/>
+    </defs><rect id="filled" fill="url(#b)"/></svg>)x");
+  auto& reader = *svg->getAttrReader();
+  auto a = reader.getGrad("a"), b = reader.getGrad("b"), r = reader.getGrad("r"), norad = reader.getGrad("norad");
+  ASSERT_TRUE(a && b && r && norad);
+  EXPECT_EQ(a->colors, (std::vector<int>{0xFF0000, 0xFF0000}));  // the style attribute wins
+  EXPECT_EQ(a->alphas, (std::vector<double>{1, 0.5}));
+  EXPECT_EQ(a->ratios, (std::vector<int>{0, 127}));
+  EXPECT_EQ(b->ratios, (std::vector<int>{0, 127, 255}));  // the linked stops first
+  EXPECT_EQ(a->ratios.size(), 2u);
+  EXPECT_EQ(b->gradMatrix->a, 2);
+  EXPECT_EQ(a->gradMatrix->a, 1);
+  EXPECT_EQ(byId<Rect>(svg, "filled")->fill.grad(), b);
+  // Offsets are fractions or percentages, kept within the gradient.
+  EXPECT_EQ(r->ratios, (std::vector<int>{127, 255, 0}));
+  EXPECT_EQ(norad->x2, 10);
+  EXPECT_EQ(norad->y2, 20);
+
+  a->updateMatrix(std::make_shared<nme::geom::Matrix>());
+  EXPECT_EQ(a->matrix->toString(), nme::geom::Matrix(0.06103515625, 0, 0, 0.06103515625, 60, 70).toString());
+  r->updateMatrix(std::make_shared<nme::geom::Matrix>());
+  EXPECT_EQ(r->focus, 0.4);
+  EXPECT_EQ(r->matrix->toString(), nme::geom::Matrix(0.06103515625, 0, 0, 0.06103515625, 50, 50).toString());
+  norad->updateMatrix(std::make_shared<nme::geom::Matrix>());
+  EXPECT_EQ(norad->focus, 0);
+
+  EXPECT_EQ(errorOf([] { load(R"(<svg><linearGradient id="x" xlink:href="a"/></svg>)"); }), "xlink - unkown syntax : a");
+  EXPECT_EQ(errorOf([] { load(R"(<svg><linearGradient id="x" xlink:href="#later"/><linearGradient id="later"/></svg>)"); }),
+            "Unknown xlink : #later");
 }

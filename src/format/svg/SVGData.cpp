@@ -100,6 +100,7 @@ QN_REGISTER_CLASS(SVGData, "format.svg.SVGData", nme::events::EventDispatcher) {
   c.method("loadDefs", &SVGData::loadDefs);
   c.method("loadDesc", &SVGData::loadDesc);
   c.method("saveSymbol", &SVGData::saveSymbol);
+  c.method("loadGradient", &SVGData::loadGradient);
   c.method("attributChanged", &SVGData::attributChanged);
   c.method("childAdded", &SVGData::childAdded);
   c.method("reloadChangedDOMElements", &SVGData::reloadChangedDOMElements);

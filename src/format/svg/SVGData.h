@@ -90,6 +90,10 @@ class SVGData : public nme::events::EventDispatcher {
   std::shared_ptr<element::Element> loadDefs(const dom::DOMElementPtr& dom);
   std::shared_ptr<element::Element> loadDesc(const dom::DOMElementPtr& dom);
   void saveSymbol(const dom::DOMElementPtr& dom);
+  // Builds the gradient of a gradient element, taking over the stops and
+  // transform of the gradient its "xlink:href" names when `link` is set, and
+  // registers it under its id.
+  void loadGradient(const dom::DOMElementPtr& dom, nme::display::GradientType type, bool link = false);
 
   // DOM changes: queued by the DOM's notices, worked off in one batch that
   // rebuilds what must be rebuilt and hands each changed displayable

@@ -1,11 +1,13 @@
 // The document's loading: parse, the element loader and the change batch.
 #include <algorithm>
+#include <cmath>
 
 #include "format/gfx/GfxScriptSprite.h"
 #include "format/svg/SVGData.h"
 #include "format/svg/SVGEvent.h"
 #include "format/svg/element/Circle.h"
 #include "format/svg/element/Ellipse.h"
+#include "format/svg/element/Grad.h"
 #include "format/svg/element/Group.h"
 #include "format/svg/element/Line.h"
 #include "format/svg/element/Path.h"
@@ -13,8 +15,10 @@
 #include "format/svg/element/Polyline.h"
 #include "format/svg/element/Rect.h"
 #include "format/svg/element/SvgGroup.h"
+#include "format/svg/element/Text.h"
 #include "nme/events/Event.h"
 #include "rt/EReg.h"
+#include "rt/NumberText.h"
 #include "rt/Error.h"
 #include "rt/Function.h"
 #include "rt/StringTools.h"
@@ -186,7 +190,7 @@ void SVGData::loadElement(const dom::DOMElementPtr& d, const ElementPtr& oldElem
   if (StringTools::startsWith(name, "svg:")) name = name.substr(4);
   auto self = std::static_pointer_cast<SVGData>(shared_from_this());
 
-  // Shapes: built and loaded.
+  // Elements that are built and loaded, nothing more.
   auto shape = [&]<class T>() {
     auto e = Element::create<T>(self, d);
     e->load();
@@ -211,6 +215,12 @@ void SVGData::loadElement(const dom::DOMElementPtr& d, const ElementPtr& oldElem
     shape.operator()<element::Polyline>();
   } else if (name == "polygon") {
     shape.operator()<element::Polygon>();
+  } else if (name == "text") {
+    shape.operator()<element::Text>();
+  } else if (name == "linearGradient") {
+    loadGradient(d, nme::display::GradientType::LINEAR, true);
+  } else if (name == "radialGradient") {
+    loadGradient(d, nme::display::GradientType::RADIAL, true);
   } else if (name == "script" && !old) {
     loadScript(d);
   } else if (name == "defs") {
@@ -358,6 +368,54 @@ void SVGData::saveSymbol(const dom::DOMElementPtr& d) {
   symbols[d->xml->get("id").value_or("")] = d->xml->firstElement();
 }
 
+void SVGData::loadGradient(const dom::DOMElementPtr& d, nme::display::GradientType type, bool link) {
+  if (!d || !d->xml) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  const rt::Xml& x = *d->xml;
+  AttributeReader& r = *mAttrReader;
+  std::optional<std::string> id = x.get("id");
+  auto g = Element::create<element::Grad>(d, type);
+  if (link) {
+    if (std::optional<std::string> href = x.get("xlink:href")) {
+      if (href->empty() || (*href)[0] != '#') throw rt::Error("xlink - unkown syntax : " + *href);
+      element::GradPtr base = r.getGrad(href->substr(1));
+      if (!base) throw rt::Error("Unknown xlink : " + *href);
+      g->colors = base->colors;
+      g->alphas = base->alphas;
+      g->ratios = base->ratios;
+      g->gradMatrix = std::make_shared<nme::geom::Matrix>(*base->gradMatrix);
+      g->spread = base->spread;
+      g->interp = base->interp;
+    }
+  }
+  if (x.exists("x1")) {
+    g->x1 = r.getFloat(d, "x1", 0);
+    g->y1 = r.getFloat(d, "y1", 0);
+    g->x2 = r.getFloat(d, "x2", 0);
+    g->y2 = r.getFloat(d, "y2", 0);
+  } else {
+    g->x1 = r.getFloat(d, "cx", 0);
+    g->y1 = r.getFloat(d, "cy", 0);
+    g->x2 = r.getFloat(d, "fx", g->x1);
+    g->y2 = r.getFloat(d, "fy", g->y1);
+  }
+  g->radius = r.getFloat(d, "r", 0);
+  if (std::optional<std::string> t = x.get("gradientTransform")) r.applyTransform(g->gradMatrix, *t);
+  static const std::vector<std::string> noNames, stopNames = {"stop-color", "stop-opacity"};
+  for (const rt::Xml::Ptr& stop : x.elements()) {
+    auto s = r.getStyles(stop, nullptr, &noNames, &stopNames);
+    g->colors.push_back(r.getColorStyle("stop-color", s, rt::Dynamic(0)).asInt());
+    g->alphas.push_back(r.getFloatStyle("stop-opacity", s, 1));
+    // An offset is a fraction or a percentage of the way, kept within the
+    // gradient; one that holds no number stands at the start.
+    const std::string offset = StringTools::trim(stop->get("offset").value_or(""));
+    double at = rt::NumberText::parseFloat(offset);
+    if (StringTools::endsWith(offset, "%")) at /= 100;
+    at = std::isnan(at) ? 0 : std::clamp(at, 0.0, 1.0);
+    g->ratios.push_back(static_cast<int>(at * 255));
+  }
+  if (id) r.setGrad(*id, g);
+}
+
 void SVGData::queue(const dom::DOMElementPtr& d) {
   if (!mDOMChanged) mDOMChanged = std::make_shared<std::vector<dom::DOMElementPtr>>();
   d->element->isDirty = true;
@@ -426,7 +484,7 @@ void SVGData::childAdded(const std::shared_ptr<SVGEvent>& event) {
     for (const rt::Dynamic& r : std::vector<rt::Dynamic>(p->referrers->items)) {
       auto copyParent = r.as<dom::DOMElement>();
       if (!copyParent) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
-      rt::Xml::Ptr xmlCopy = rt::Xml::parse(c->xml->toString())->firstChild();
+      rt::Xml::Ptr xmlCopy = rt::Xml::parseFragment(c->xml->toString())->firstChild();
       if (xmlCopy && xmlCopy->get_parent()) xmlCopy->get_parent()->removeChild(xmlCopy);
       copyParent->appendChild(dom::DOMElement::create(nullptr, xmlCopy, false)->self());
     }
@@ -492,7 +550,7 @@ void SVGData::rescanXML(const rt::Xml::Ptr& x) {
       ++p;
       continue;
     }
-    rt::Xml::Ptr parsed = rt::Xml::parse(entity->second);
+    rt::Xml::Ptr parsed = rt::Xml::parseFragment(entity->second);
     x->removeChild(child);
     std::vector<rt::Xml::Ptr> nodes = parsed->children();
     for (const rt::Xml::Ptr& n : nodes) x->insertChild(n, static_cast<int>(p++));

@@ -567,7 +567,7 @@ QN_REGISTER_CLASS(Matrix3D, "nme.geom.Matrix3D", rt::Object) {
   c.method("transformVector", &Matrix3D::transformVector);
   c.method("deltaTransformVector", &Matrix3D::deltaTransformVector);
   c.methodFn("transformVectors", 2, [](rt::Object* o, rt::DynamicArgs a) {
-    rt::Array* out = a.size() > 1 ? a[1].asArray() : nullptr;
+    rt::Array* out = rt::arg(a, 1).asArray();
     if (!out) rt::throwNullReference();
     std::vector<double> v = rt::Conv<std::vector<double>>::from(a[1]);
     static_cast<Matrix3D*>(o)->transformVectors(rt::Conv<std::vector<double>>::from(a[0]), v);

@@ -52,7 +52,7 @@ DOMElementPtr DOMDocument::createElement(const std::string& tagName) const {
 }
 
 DOMElementPtr DOMDocument::createTextNode(const std::string& text) const {
-  rt::Xml::Ptr doc = rt::Xml::parse(text);
+  rt::Xml::Ptr doc = rt::Xml::parseFragment(text);
   rt::Xml::Ptr node = doc->firstChild();
   if (node) doc->removeChild(node);
   return DOMElement::create(nullptr, node, true);
