@@ -9,6 +9,7 @@ pkg_check_modules(SDL2_MIXER IMPORTED_TARGET SDL2_mixer)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-ft)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2 fontconfig)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl glesv2)
+pkg_check_modules(IMAGE_CODECS REQUIRED IMPORTED_TARGET libpng libjpeg libgif)
 
 # mbed TLS ships no pkg-config file on Debian 12.
 find_path(MBEDTLS_INCLUDE_DIR mbedtls/ssl.h REQUIRED)
@@ -18,7 +19,3 @@ find_library(MBEDCRYPTO_LIB mbedcrypto REQUIRED)
 add_library(qn_mbedtls INTERFACE)
 target_include_directories(qn_mbedtls INTERFACE ${MBEDTLS_INCLUDE_DIR})
 target_link_libraries(qn_mbedtls INTERFACE ${MBEDTLS_LIB} ${MBEDX509_LIB} ${MBEDCRYPTO_LIB})
-
-find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
-add_library(qn_stb INTERFACE)
-target_include_directories(qn_stb INTERFACE ${STB_INCLUDE_DIR})

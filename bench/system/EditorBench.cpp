@@ -12,10 +12,11 @@
 
 #include "app/Env.h"
 #include "editor/LuaEditor.h"
-#include "nme/backend/window/headless/Headless.h"
+#include "nme/app/Headless.h"
 #include "nme/display/Stage.h"
 #include "nme/text/Enums.h"
 #include "nme/text/TextField.h"
+#include "nme/ui/Keyboard.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ void Editor_TypeChar(benchmark::State& state) {
   const int lines = int(state.range(0));
   const int where = int(state.range(1));
   app::Env::UNIT_TESTING = true;
-  nme::backend::Headless app(800, 600);
+  nme::app::Headless app(800, 600);
   auto ed = std::make_shared<editor::LuaEditor>();
   ed->set_width(780);
   ed->set_height(580);
@@ -114,9 +115,9 @@ void Editor_TypeChar(benchmark::State& state) {
   ed->setSelection(at, at);
   app.stepFrames(3);
   for (auto _ : state) {
-    app.keyDown(SDLK_x);
+    app.keyDown(nme::ui::Keyboard::X);
     app.typeText("x");
-    app.keyUp(SDLK_x);
+    app.keyUp(nme::ui::Keyboard::X);
     app.stepFrames(1);
   }
   waitIdle(*ed);
@@ -133,7 +134,7 @@ void Editor_TypeCharBareField(benchmark::State& state) {
   const int lines = int(state.range(0));
   const int where = int(state.range(1));
   app::Env::UNIT_TESTING = true;
-  nme::backend::Headless app(800, 600);
+  nme::app::Headless app(800, 600);
   auto tf = std::make_shared<nme::text::TextField>();
   tf->set_width(760);
   tf->set_height(580);
@@ -149,9 +150,9 @@ void Editor_TypeCharBareField(benchmark::State& state) {
   tf->setSelection(at, at);
   app.stepFrames(3);
   for (auto _ : state) {
-    app.keyDown(SDLK_x);
+    app.keyDown(nme::ui::Keyboard::X);
     app.typeText("x");
-    app.keyUp(SDLK_x);
+    app.keyUp(nme::ui::Keyboard::X);
     app.stepFrames(1);
   }
 }

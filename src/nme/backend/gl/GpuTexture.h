@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "nme/backend/Pixels.h"
 #include "nme/backend/gl/Resource.h"
 
 namespace nme::backend::gl {
@@ -11,10 +12,10 @@ namespace nme::backend::gl {
 // image; rendering into the texture keeps that orientation. Sampling uses only
 // the mip levels uploaded without a gap from level 0, so a mip filter on a
 // texture with level 0 alone samples level 0 instead of black.
-class Texture : public Resource {
+class GpuTexture : public Resource {
  public:
-  Texture(RenderContext& ctx, int width, int height, bool cube, bool renderTarget);
-  ~Texture() override;
+  GpuTexture(GpuContext& ctx, int width, int height, bool cube, bool renderTarget);
+  ~GpuTexture() override;
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -26,8 +27,8 @@ class Texture : public Resource {
 
   // Unpremultiplied R, G, B, A bytes, top row first, of exactly the level's size.
   void uploadRGBA(int face, int level, const std::uint8_t* rgba, int width, int height);
-  // Premultiplied 0xAARRGGBB words (the layout of a 2D surface), `stride` bytes a row.
-  void uploadPremultipliedARGB(int face, int level, const std::uint32_t* pixels, int stride, int width, int height);
+  // Premultiplied 0xAARRGGBB words (the layout of a bitmap), of exactly the level's size.
+  void uploadPremultipliedARGB(int face, int level, const PixelView& pixels);
 
   // The framebuffer that renders into a face, made on first use.
   std::uint32_t framebuffer(int face, std::uint32_t depthStencil);

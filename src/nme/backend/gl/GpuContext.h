@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "nme/backend/gl/GlState.h"
-#include "nme/display3D/Enums.h"
+#include "nme/backend/gl/GpuEnums.h"
 
 namespace nme::backend::gl {
 
 class Resource;
 class Buffer;
-class Texture;
+class GpuTexture;
 class Program;
 
 // The state and drawing of one Stage3D-style context over the shared GL
@@ -27,15 +27,15 @@ class Program;
 // - clip depth runs 0 (near) to 1 (far);
 // - triangles that run clockwise on screen are front faces;
 // - scissor rectangles and read-backs count rows from the top.
-class RenderContext {
+class GpuContext {
  public:
-  using CompareMode = display3D::Context3DCompareMode;
-  using Face = display3D::Context3DTriangleFace;
-  using BlendFactor = display3D::Context3DBlendFactor;
-  using VertexFormat = display3D::Context3DVertexBufferFormat;
-  using WrapMode = display3D::Context3DWrapMode;
-  using Filter = display3D::Context3DTextureFilter;
-  using MipFilter = display3D::Context3DMipFilter;
+  using CompareMode = gl::CompareMode;
+  using Face = gl::TriangleFace;
+  using BlendFactor = gl::BlendFactor;
+  using VertexFormat = gl::VertexFormat;
+  using WrapMode = gl::WrapMode;
+  using Filter = gl::TextureFilter;
+  using MipFilter = gl::MipFilter;
   using Rect = GlState::Rect;
 
   static constexpr int VERTEX_CONSTANTS = 250;
@@ -43,10 +43,10 @@ class RenderContext {
   static constexpr int ATTRIBUTES = 8;
   static constexpr int SAMPLERS = 16;
 
-  RenderContext();
-  RenderContext(const RenderContext&) = delete;
-  RenderContext& operator=(const RenderContext&) = delete;
-  ~RenderContext();
+  GpuContext();
+  GpuContext(const GpuContext&) = delete;
+  GpuContext& operator=(const GpuContext&) = delete;
+  ~GpuContext();
 
   // Frees every GL object of the context; later calls throw, except dispose.
   void dispose();
@@ -66,7 +66,7 @@ class RenderContext {
   // rawData is column-major; transposed uploads rows, as m44 reads them.
   void setMatrixConstants(int stage, int firstRegister, const double raw[16], bool transposed);
   void setVertexBufferAt(int index, Buffer* buffer, int offset, VertexFormat format);
-  void setTextureAt(int sampler, Texture* texture);
+  void setTextureAt(int sampler, GpuTexture* texture);
   // Overrides the program's sampler flags until the next setProgram.
   void setSamplerStateAt(int sampler, WrapMode wrap, Filter filter, MipFilter mip);
   void setDepthTest(bool depthMask, CompareMode mode);
@@ -74,7 +74,7 @@ class RenderContext {
   void setCulling(Face face);
   void setColorMask(bool r, bool g, bool b, bool a);
   void setScissorRectangle(std::optional<Rect> rect);
-  void setRenderToTexture(Texture* texture, bool depthAndStencil, int antiAlias, int surface);
+  void setRenderToTexture(GpuTexture* texture, bool depthAndStencil, int antiAlias, int surface);
   void setRenderToBackBuffer();
   void drawTriangles(Buffer& indexBuffer, int firstIndex, int numTriangles);
 
@@ -139,7 +139,7 @@ class RenderContext {
 
   Program* program_ = nullptr;
   std::array<VertexBinding, ATTRIBUTES> vertex_{};
-  std::array<Texture*, SAMPLERS> textures_{};
+  std::array<GpuTexture*, SAMPLERS> textures_{};
   std::array<SamplerOverride, SAMPLERS> samplerState_{};
   std::array<SamplerOverride, SAMPLERS> appliedSamplerState_{};
   bool depthMask_ = true;
@@ -149,7 +149,7 @@ class RenderContext {
   std::array<bool, 4> colorMask_{true, true, true, true};
   bool scissor_ = false;
   Rect scissorRect_;
-  Texture* target_ = nullptr;
+  GpuTexture* target_ = nullptr;
   int targetFace_ = 0;
   bool targetDepth_ = false;
 

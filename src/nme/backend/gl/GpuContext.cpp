@@ -1,4 +1,4 @@
-#include "nme/backend/gl/RenderContext.h"
+#include "nme/backend/gl/GpuContext.h"
 
 #include <GLES2/gl2ext.h>
 
@@ -7,24 +7,22 @@
 
 #include "nme/backend/gl/Buffer.h"
 #include "nme/backend/gl/Device.h"
+#include "nme/backend/gl/GpuTexture.h"
 #include "nme/backend/gl/Program.h"
-#include "nme/backend/gl/Texture.h"
 #include "rt/Error.h"
 
 namespace nme::backend::gl {
 namespace {
 
-using display3D::Context3DClearMask;
-
-GLenum compareFunc(RenderContext::CompareMode m) {
+GLenum compareFunc(GpuContext::CompareMode m) {
   static const GLenum funcs[] = {GL_ALWAYS, GL_EQUAL, GL_GREATER, GL_GEQUAL, GL_LESS, GL_LEQUAL, GL_NEVER, GL_NOTEQUAL};
   return funcs[static_cast<int>(m)];
 }
 
-GLenum cullFace(RenderContext::Face f) {
+GLenum cullFace(GpuContext::Face f) {
   switch (f) {
-    case RenderContext::Face::FRONT: return GL_FRONT;
-    case RenderContext::Face::FRONT_AND_BACK: return GL_FRONT_AND_BACK;
+    case GpuContext::Face::FRONT: return GL_FRONT;
+    case GpuContext::Face::FRONT_AND_BACK: return GL_FRONT_AND_BACK;
     default: return GL_BACK;
   }
 }
@@ -37,7 +35,7 @@ float unit(double v) { return static_cast<float>(v < 0 ? 0 : v > 1 ? 1 : v); }
 
 }  // namespace
 
-RenderContext::RenderContext() {
+GpuContext::GpuContext() {
   Device::current();
   constants_[0].assign(VERTEX_CONSTANTS * 4, 0.0f);
   constants_[1].assign(FRAGMENT_CONSTANTS * 4, 0.0f);
@@ -45,9 +43,9 @@ RenderContext::RenderContext() {
   stamps_[1].assign(FRAGMENT_CONSTANTS, 0);
 }
 
-RenderContext::~RenderContext() { dispose(); }
+GpuContext::~GpuContext() { dispose(); }
 
-void RenderContext::dispose() {
+void GpuContext::dispose() {
   if (disposed_) return;
   makeCurrent();
   std::vector<Resource*> all;
@@ -72,25 +70,25 @@ void RenderContext::dispose() {
   disposed_ = true;
 }
 
-std::string RenderContext::driverInfo() const { return disposed_ ? "Disposed" : Device::get().rendererInfo(); }
+std::string GpuContext::driverInfo() const { return disposed_ ? "Disposed" : Device::get().rendererInfo(); }
 
-void RenderContext::checkLive() const {
+void GpuContext::checkLive() const {
   if (disposed_) fail("The Context3D has been disposed");
 }
 
-void RenderContext::makeCurrent() const { Device::current(); }
+void GpuContext::makeCurrent() const { Device::current(); }
 
-void RenderContext::touchState() {
+void GpuContext::touchState() {
   stateDirty_ = true;
   Device::get().state().lastUser = this;
 }
 
-void RenderContext::orphan(Resource* r) {
+void GpuContext::orphan(Resource* r) {
   auto it = std::find(resources_.begin(), resources_.end(), r);
   if (it != resources_.end()) resources_.erase(it);
 }
 
-void RenderContext::unbind(Resource* r) {
+void GpuContext::unbind(Resource* r) {
   stateDirty_ = streamsDirty_ = samplersDirty_ = true;
   if (program_ == r) program_ = nullptr;
   for (auto& v : vertex_)
@@ -100,7 +98,7 @@ void RenderContext::unbind(Resource* r) {
   if (target_ == r) target_ = nullptr;
 }
 
-void RenderContext::freeBuffer(BackBuffer& b) {
+void GpuContext::freeBuffer(BackBuffer& b) {
   Device& d = Device::get();
   d.deleteObject(Device::ObjectKind::Framebuffer, b.fbo);
   d.deleteObject(Device::ObjectKind::Renderbuffer, b.color);
@@ -108,7 +106,7 @@ void RenderContext::freeBuffer(BackBuffer& b) {
   b = BackBuffer();
 }
 
-void RenderContext::makeBuffer(BackBuffer& b, int width, int height, int samples, bool depth) {
+void GpuContext::makeBuffer(BackBuffer& b, int width, int height, int samples, bool depth) {
   GlState& st = Device::get().state();
   GLuint fbo = 0, color = 0, ds = 0;
   QN_GL(glGenFramebuffers, 1, &fbo);
@@ -130,7 +128,7 @@ void RenderContext::makeBuffer(BackBuffer& b, int width, int height, int samples
   }
 }
 
-void RenderContext::configureBackBuffer(int width, int height, int antiAlias, bool depthAndStencil) {
+void GpuContext::configureBackBuffer(int width, int height, int antiAlias, bool depthAndStencil) {
   checkLive();
   makeCurrent();
   int maxSize = Device::get().limits().maxRenderbufferSize;
@@ -155,13 +153,13 @@ void RenderContext::configureBackBuffer(int width, int height, int antiAlias, bo
   bbSamples_ = samples;
   bbDepth_ = depthAndStencil;
   // New storage holds anything; start from transparent black and the far plane.
-  Texture* target = target_;
+  GpuTexture* target = target_;
   target_ = nullptr;
-  clear(0, 0, 0, 0, 1, 0, Context3DClearMask::ALL);
+  clear(0, 0, 0, 0, 1, 0, ClearMask::ALL);
   target_ = target;
 }
 
-std::uint32_t RenderContext::depthBuffer(int width, int height) {
+std::uint32_t GpuContext::depthBuffer(int width, int height) {
   auto key = std::make_pair(width, height);
   if (auto it = depthBuffers_.find(key); it != depthBuffers_.end()) return it->second;
   GLuint rb = 0;
@@ -172,7 +170,7 @@ std::uint32_t RenderContext::depthBuffer(int width, int height) {
   return rb;
 }
 
-bool RenderContext::bindTarget(int& width, int& height) {
+bool GpuContext::bindTarget(int& width, int& height) {
   GlState& st = Device::get().state();
   if (target_) {
     width = target_->width();
@@ -190,7 +188,7 @@ bool RenderContext::bindTarget(int& width, int& height) {
   return true;
 }
 
-void RenderContext::clear(double r, double g, double b, double a, double depth, unsigned stencil, int mask) {
+void GpuContext::clear(double r, double g, double b, double a, double depth, unsigned stencil, int mask) {
   checkLive();
   makeCurrent();
   int width = 0, height = 0;
@@ -199,17 +197,17 @@ void RenderContext::clear(double r, double g, double b, double a, double depth, 
   bool hasDepth = target_ ? targetDepth_ : bbDepth_;
   GLbitfield bits = 0;
   // A clear writes every channel whatever the masks say; only the scissor limits it.
-  if (mask & Context3DClearMask::COLOR) {
+  if (mask & ClearMask::COLOR) {
     st.colorMask(true, true, true, true);
     st.clearColor(unit(r), unit(g), unit(b), unit(a));
     bits |= GL_COLOR_BUFFER_BIT;
   }
-  if (hasDepth && (mask & Context3DClearMask::DEPTH)) {
+  if (hasDepth && (mask & ClearMask::DEPTH)) {
     st.depth(true, compareFunc(depthMode_), true);
     st.clearDepth(unit(depth));
     bits |= GL_DEPTH_BUFFER_BIT;
   }
-  if (hasDepth && (mask & Context3DClearMask::STENCIL)) {
+  if (hasDepth && (mask & ClearMask::STENCIL)) {
     st.stencilMask(0xFFFFFFFFu);
     st.clearStencil(static_cast<int>(stencil & 0xFF));
     bits |= GL_STENCIL_BUFFER_BIT;
@@ -219,7 +217,7 @@ void RenderContext::clear(double r, double g, double b, double a, double depth, 
   if (enableErrorChecking) checkErrors("clear");
 }
 
-void RenderContext::present() {
+void GpuContext::present() {
   checkLive();
   if (bbWidth_ == 0) return;
   makeCurrent();
@@ -233,13 +231,13 @@ void RenderContext::present() {
   touchState();
 }
 
-void RenderContext::readPixels(std::uint32_t fbo, int width, int height, std::uint8_t* out) {
+void GpuContext::readPixels(std::uint32_t fbo, int width, int height, std::uint8_t* out) {
   touchState();
   Device::get().state().bindFramebuffer(fbo);
   QN_GL(glReadPixels, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
 }
 
-std::vector<std::uint8_t> RenderContext::readBackBuffer() {
+std::vector<std::uint8_t> GpuContext::readBackBuffer() {
   checkLive();
   makeCurrent();
   std::vector<std::uint8_t> px(static_cast<std::size_t>(bbWidth_) * bbHeight_ * 4);
@@ -257,7 +255,7 @@ std::vector<std::uint8_t> RenderContext::readBackBuffer() {
   return px;
 }
 
-const std::vector<std::uint32_t>& RenderContext::presentedFrame() {
+const std::vector<std::uint32_t>& GpuContext::presentedFrame() {
   if (disposed_ || presents_ == frontRead_) return frontPixels_;
   makeCurrent();
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(frontWidth_) * frontHeight_ * 4);
@@ -271,7 +269,7 @@ const std::vector<std::uint32_t>& RenderContext::presentedFrame() {
   return frontPixels_;
 }
 
-void RenderContext::setProgram(Program* p) {
+void GpuContext::setProgram(Program* p) {
   checkLive();
   if (p && p->context() != this) fail("The program belongs to another Context3D");
   if (p != program_) streamsDirty_ = samplersDirty_ = true;
@@ -279,7 +277,7 @@ void RenderContext::setProgram(Program* p) {
   samplerState_ = {};
 }
 
-void RenderContext::setConstants(int stage, int firstRegister, const float* data, int numRegisters) {
+void GpuContext::setConstants(int stage, int firstRegister, const float* data, int numRegisters) {
   checkLive();
   int limit = stage == Program::VERTEX ? VERTEX_CONSTANTS : FRAGMENT_CONSTANTS;
   if (firstRegister < 0 || numRegisters < 0 || numRegisters > limit - firstRegister)
@@ -295,14 +293,14 @@ void RenderContext::setConstants(int stage, int firstRegister, const float* data
   std::fill(stamps_[stage].begin() + firstRegister, stamps_[stage].begin() + firstRegister + numRegisters, v);
 }
 
-void RenderContext::setMatrixConstants(int stage, int firstRegister, const double raw[16], bool transposed) {
+void GpuContext::setMatrixConstants(int stage, int firstRegister, const double raw[16], bool transposed) {
   float m[16];
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) m[r * 4 + c] = static_cast<float>(transposed ? raw[c * 4 + r] : raw[r * 4 + c]);
   setConstants(stage, firstRegister, m, 4);
 }
 
-void RenderContext::applyConstants(Program& p, int stage) {
+void GpuContext::applyConstants(Program& p, int stage) {
   if (p.seen[stage] == version_[stage]) return;
   int n = p.constants(static_cast<Program::Stage>(stage));
   const auto& stamps = stamps_[stage];
@@ -315,7 +313,7 @@ void RenderContext::applyConstants(Program& p, int stage) {
   p.seen[stage] = version_[stage];
 }
 
-void RenderContext::setVertexBufferAt(int index, Buffer* buffer, int offset, VertexFormat format) {
+void GpuContext::setVertexBufferAt(int index, Buffer* buffer, int offset, VertexFormat format) {
   checkLive();
   if (index < 0 || index >= ATTRIBUTES) fail("Vertex attribute " + std::to_string(index) + " is not within 0 to 7");
   if (!buffer) {
@@ -336,24 +334,24 @@ void RenderContext::setVertexBufferAt(int index, Buffer* buffer, int offset, Ver
   }
 }
 
-void RenderContext::setTextureAt(int sampler, Texture* texture) {
+void GpuContext::setTextureAt(int sampler, GpuTexture* texture) {
   checkLive();
   if (sampler < 0 || sampler >= SAMPLERS) fail("Sampler " + std::to_string(sampler) + " is not within 0 to 15");
   if (texture && texture->context() != this) fail("The texture belongs to another Context3D or was disposed");
-  Texture*& slot = textures_[static_cast<std::size_t>(sampler)];
+  GpuTexture*& slot = textures_[static_cast<std::size_t>(sampler)];
   if (slot != texture) {
     slot = texture;
     samplersDirty_ = true;
   }
 }
 
-void RenderContext::setSamplerStateAt(int sampler, WrapMode wrap, Filter filter, MipFilter mip) {
+void GpuContext::setSamplerStateAt(int sampler, WrapMode wrap, Filter filter, MipFilter mip) {
   checkLive();
   if (sampler < 0 || sampler >= SAMPLERS) fail("Sampler " + std::to_string(sampler) + " is not within 0 to 15");
   samplerState_[static_cast<std::size_t>(sampler)] = SamplerOverride{true, wrap, filter, mip};
 }
 
-void RenderContext::setDepthTest(bool depthMask, CompareMode mode) {
+void GpuContext::setDepthTest(bool depthMask, CompareMode mode) {
   checkLive();
   int m = static_cast<int>(mode);
   if (m < 0 || m > 7) fail("Unknown compare mode " + std::to_string(m));
@@ -362,7 +360,7 @@ void RenderContext::setDepthTest(bool depthMask, CompareMode mode) {
   depthMode_ = mode;
 }
 
-void RenderContext::setBlendFactors(BlendFactor source, BlendFactor destination) {
+void GpuContext::setBlendFactors(BlendFactor source, BlendFactor destination) {
   checkLive();
   if (!validBlendFactor(static_cast<int>(source))) fail("Unknown blend factor " + std::to_string(static_cast<int>(source)));
   if (!validBlendFactor(static_cast<int>(destination)))
@@ -372,7 +370,7 @@ void RenderContext::setBlendFactors(BlendFactor source, BlendFactor destination)
   blendDst_ = destination;
 }
 
-void RenderContext::setCulling(Face face) {
+void GpuContext::setCulling(Face face) {
   checkLive();
   int f = static_cast<int>(face);
   if (f < 0 || f > 3) fail("Unknown triangle face " + std::to_string(f));
@@ -380,14 +378,14 @@ void RenderContext::setCulling(Face face) {
   culling_ = face;
 }
 
-void RenderContext::setColorMask(bool r, bool g, bool b, bool a) {
+void GpuContext::setColorMask(bool r, bool g, bool b, bool a) {
   checkLive();
   std::array<bool, 4> m{r, g, b, a};
   if (m != colorMask_) stateDirty_ = true;
   colorMask_ = m;
 }
 
-void RenderContext::setScissorRectangle(std::optional<Rect> rect) {
+void GpuContext::setScissorRectangle(std::optional<Rect> rect) {
   checkLive();
   Rect r = rect ? Rect{rect->x, rect->y, std::max(0, rect->width), std::max(0, rect->height)} : scissorRect_;
   if (rect.has_value() != scissor_ || !(r == scissorRect_)) stateDirty_ = true;
@@ -395,7 +393,7 @@ void RenderContext::setScissorRectangle(std::optional<Rect> rect) {
   scissorRect_ = r;
 }
 
-void RenderContext::setRenderToTexture(Texture* texture, bool depthAndStencil, int antiAlias, int surface) {
+void GpuContext::setRenderToTexture(GpuTexture* texture, bool depthAndStencil, int antiAlias, int surface) {
   checkLive();
   if (!texture) {
     setRenderToBackBuffer();
@@ -411,14 +409,14 @@ void RenderContext::setRenderToTexture(Texture* texture, bool depthAndStencil, i
   stateDirty_ = samplersDirty_ = true;
 }
 
-void RenderContext::setRenderToBackBuffer() {
+void GpuContext::setRenderToBackBuffer() {
   checkLive();
   makeCurrent();
   target_ = nullptr;
   stateDirty_ = samplersDirty_ = true;
 }
 
-std::uint32_t RenderContext::samplerObject(int wrap, int filter, int mip) {
+std::uint32_t GpuContext::samplerObject(int wrap, int filter, int mip) {
   int key = wrap * 100 + filter * 10 + mip;
   if (auto it = samplerObjects_.find(key); it != samplerObjects_.end()) return it->second;
   GLuint s = 0;
@@ -438,7 +436,7 @@ std::uint32_t RenderContext::samplerObject(int wrap, int filter, int mip) {
   return s;
 }
 
-void RenderContext::applyRenderState() {
+void GpuContext::applyRenderState() {
   int width = 0, height = 0;
   bindTarget(width, height);
   GlState& st = Device::get().state();
@@ -450,7 +448,7 @@ void RenderContext::applyRenderState() {
   stateDirty_ = false;
 }
 
-void RenderContext::applyStreams(Program& p) {
+void GpuContext::applyStreams(Program& p) {
   GlState& st = Device::get().state();
   std::uint32_t used = p.attributes();
   streamVertices_ = 0xFFFFFFFFu;
@@ -477,13 +475,13 @@ void RenderContext::applyStreams(Program& p) {
   streamsDirty_ = false;
 }
 
-void RenderContext::applySamplers(Program& p) {
+void GpuContext::applySamplers(Program& p) {
   GlState& st = Device::get().state();
   const auto& samplers = p.samplers();
   for (int s = 0; s < SAMPLERS; ++s) {
     const Program::SamplerUse& use = samplers[static_cast<std::size_t>(s)];
     if (!use.used) continue;
-    Texture* t = textures_[static_cast<std::size_t>(s)];
+    GpuTexture* t = textures_[static_cast<std::size_t>(s)];
     if (!t) fail("The program samples fs" + std::to_string(s) + " but no texture is set there");
     if (t->cube() != use.cube)
       fail("fs" + std::to_string(s) + " is sampled as a " + (use.cube ? "cube" : "2D") + " texture but holds a " +
@@ -499,7 +497,7 @@ void RenderContext::applySamplers(Program& p) {
   samplersDirty_ = false;
 }
 
-void RenderContext::drawTriangles(Buffer& ib, int firstIndex, int numTriangles) {
+void GpuContext::drawTriangles(Buffer& ib, int firstIndex, int numTriangles) {
   checkLive();
   // No EGL check here (it costs more than the rest of a draw): a frame's draws
   // follow its clear or target switch, which made the context current, and
@@ -548,7 +546,7 @@ void RenderContext::drawTriangles(Buffer& ib, int firstIndex, int numTriangles) 
   if (enableErrorChecking) checkErrors("drawTriangles");
 }
 
-void RenderContext::checkErrors(const char* what) {
+void GpuContext::checkErrors(const char* what) {
   GLenum e = QN_GL(glGetError);
   if (e == GL_NO_ERROR) return;
   while (QN_GL(glGetError) != GL_NO_ERROR) {

@@ -1,11 +1,11 @@
-#include "nme/backend/gl/Texture.h"
+#include "nme/backend/gl/GpuTexture.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "nme/backend/Pixels.h"
 #include "nme/backend/gl/Device.h"
-#include "nme/backend/gl/RenderContext.h"
-#include "nme/display/Pixels.h"
+#include "nme/backend/gl/GpuContext.h"
 #include "rt/Error.h"
 
 namespace nme::backend::gl {
@@ -17,7 +17,7 @@ GLenum faceTarget(bool cube, int face) {
 
 }  // namespace
 
-Texture::Texture(RenderContext& ctx, int width, int height, bool cube, bool renderTarget)
+GpuTexture::GpuTexture(GpuContext& ctx, int width, int height, bool cube, bool renderTarget)
     : Resource(ctx, cube ? "cube texture" : "texture"), width_(width), height_(height), cube_(cube), renderTarget_(renderTarget) {
   int maxSize = std::min(4096, Device::get().limits().maxTextureSize);
   if (width < 1 || height < 1 || width > maxSize || height > maxSize)
@@ -37,13 +37,13 @@ Texture::Texture(RenderContext& ctx, int width, int height, bool cube, bool rend
   QN_GL(glTexParameteri, target(), GL_TEXTURE_MAX_LEVEL, 0);
 }
 
-Texture::~Texture() {
+GpuTexture::~GpuTexture() {
   if (context()) release();
 }
 
-std::uint32_t Texture::target() const { return cube_ ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
+std::uint32_t GpuTexture::target() const { return cube_ ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
 
-void Texture::release() {
+void GpuTexture::release() {
   Device& d = Device::get();
   for (std::uint32_t f : fbo_) d.deleteObject(Device::ObjectKind::Framebuffer, f);
   fbo_ = {};
@@ -51,7 +51,7 @@ void Texture::release() {
   id_ = 0;
 }
 
-void Texture::checkLevel(int face, int level, int width, int height) const {
+void GpuTexture::checkLevel(int face, int level, int width, int height) const {
   if (face < 0 || face >= (cube_ ? 6 : 1)) throw rt::Error("Cube texture side " + std::to_string(face) + " is not 0 to 5");
   // Sizes are below 2^13: level 13 and up (and any shift of 31 or more) is past the last.
   if (level < 0 || level > 30 || (level > 0 && (width_ >> level) == 0 && (height_ >> level) == 0))
@@ -64,7 +64,7 @@ void Texture::checkLevel(int face, int level, int width, int height) const {
                     ", not " + std::to_string(width) + " x " + std::to_string(height));
 }
 
-void Texture::uploadRGBA(int face, int level, const std::uint8_t* rgba, int width, int height) {
+void GpuTexture::uploadRGBA(int face, int level, const std::uint8_t* rgba, int width, int height) {
   live();
   checkLevel(face, level, width, height);
   Device::get().state().bindTextureForUpload(target(), id_);
@@ -73,15 +73,14 @@ void Texture::uploadRGBA(int face, int level, const std::uint8_t* rgba, int widt
   updateLevels();
 }
 
-void Texture::uploadPremultipliedARGB(int face, int level, const std::uint32_t* pixels, int stride, int width,
-                                      int height) {
+void GpuTexture::uploadPremultipliedARGB(int face, int level, const PixelView& pixels) {
+  const int width = pixels.width, height = pixels.height;
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
   std::uint8_t* out = rgba.data();
   for (int y = 0; y < height; ++y) {
-    const std::uint32_t* row = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(pixels) +
-                                                                      static_cast<std::size_t>(y) * stride);
+    const std::uint32_t* row = pixels.row(y);
     for (int x = 0; x < width; ++x, out += 4) {
-      std::uint32_t p = display::unpremultiply(row[x]);
+      std::uint32_t p = unpremultiply(row[x]);
       out[0] = static_cast<std::uint8_t>(p >> 16);
       out[1] = static_cast<std::uint8_t>(p >> 8);
       out[2] = static_cast<std::uint8_t>(p);
@@ -91,7 +90,7 @@ void Texture::uploadPremultipliedARGB(int face, int level, const std::uint32_t* 
   uploadRGBA(face, level, rgba.data(), width, height);
 }
 
-void Texture::updateLevels() {
+void GpuTexture::updateLevels() {
   int levels = 32;
   for (int f = 0; f < (cube_ ? 6 : 1); ++f) {
     int n = 0;
@@ -104,7 +103,7 @@ void Texture::updateLevels() {
   QN_GL(glTexParameteri, target(), GL_TEXTURE_MAX_LEVEL, levels - 1);
 }
 
-std::uint32_t Texture::framebuffer(int face, std::uint32_t depthStencil) {
+std::uint32_t GpuTexture::framebuffer(int face, std::uint32_t depthStencil) {
   auto f = static_cast<std::size_t>(face);
   GlState& st = Device::get().state();
   if (!fbo_[f]) {

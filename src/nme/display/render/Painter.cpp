@@ -1,23 +1,38 @@
-#include "nme/backend/render/Renderer.h"
+#include "nme/display/render/Painter.h"
+
+#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "nme/backend/CairoColor.h"
+#include "nme/backend/Pixels.h"
 #include "nme/display/BitmapData.h"
 #include "nme/display/DisplayObjectContainer.h"
 #include "nme/display/Graphics.h"
-#include "nme/display/Pixels.h"
 #include "nme/display/Stage.h"
 #include "nme/display/Tilesheet.h"
 
-namespace nme::backend::render {
-
-using display::BitmapData;
-using display::BlendMode;
-using display::DisplayObject;
-using display::Graphics;
+namespace nme::display::render {
 
 namespace {
+
+// A cairo surface over a bitmap's own pixels, released with the holder.
+class BitmapSurface {
+ public:
+  explicit BitmapSurface(const BitmapData& b) {
+    backend::MutablePixelView p = b.nmePixels();
+    surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(p.data), CAIRO_FORMAT_ARGB32,
+                                                   p.width, p.height, p.stride);
+  }
+  ~BitmapSurface() { cairo_surface_destroy(surface_); }
+  BitmapSurface(const BitmapSurface&) = delete;
+  BitmapSurface& operator=(const BitmapSurface&) = delete;
+  cairo_surface_t* get() const { return surface_; }
+
+ private:
+  cairo_surface_t* surface_;
+};
 
 void toCairo(const geom::Matrix& m, cairo_matrix_t& out) { cairo_matrix_init(&out, m.a, m.b, m.c, m.d, m.tx, m.ty); }
 
@@ -51,17 +66,17 @@ void replayPath(cairo_t* cr, const Graphics::Path& p) {
   }
 }
 
-cairo_extend_t extendOf(display::SpreadMethod s) {
+cairo_extend_t extendOf(SpreadMethod s) {
   switch (s) {
-    case display::SpreadMethod::REFLECT: return CAIRO_EXTEND_REFLECT;
-    case display::SpreadMethod::REPEAT: return CAIRO_EXTEND_REPEAT;
+    case SpreadMethod::REFLECT: return CAIRO_EXTEND_REFLECT;
+    case SpreadMethod::REPEAT: return CAIRO_EXTEND_REPEAT;
     default: return CAIRO_EXTEND_PAD;
   }
 }
 
 cairo_pattern_t* gradientPattern(const Graphics::Gradient& g, const geom::ColorTransform& ct) {
   cairo_pattern_t* pat;
-  if (g.type == display::GradientType::RADIAL)
+  if (g.type == GradientType::RADIAL)
     pat = cairo_pattern_create_radial(g.focalPointRatio * 819.2, 0, 0, 0, 0, 819.2);
   else
     pat = cairo_pattern_create_linear(-819.2, 0, 819.2, 0);
@@ -83,16 +98,14 @@ cairo_surface_t* tintedSurface(BitmapData& b, const geom::ColorTransform& ct) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   // Out of memory, cairo's error surface has no pixels: it draws nothing.
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return s;
-  cairo_surface_t* src = b.nmeSurface();
-  cairo_surface_flush(src);
-  int ss = cairo_image_surface_get_stride(src), ds = cairo_image_surface_get_stride(s);
-  unsigned char* sd = cairo_image_surface_get_data(src);
+  backend::PixelView src = b.nmePixels();
+  int ds = cairo_image_surface_get_stride(s);
   unsigned char* dd = cairo_image_surface_get_data(s);
   for (int y = 0; y < h; ++y) {
-    auto* in = reinterpret_cast<const std::uint32_t*>(sd + y * ss);
+    const std::uint32_t* in = src.row(y);
     auto* out = reinterpret_cast<std::uint32_t*>(dd + y * ds);
     for (int x = 0; x < w; ++x) {
-      out[x] = display::premultiply(ct.apply(display::unpremultiply(in[x])));
+      out[x] = backend::premultiply(ct.apply(backend::unpremultiply(in[x])));
     }
   }
   cairo_surface_mark_dirty(s);
@@ -101,7 +114,7 @@ cairo_surface_t* tintedSurface(BitmapData& b, const geom::ColorTransform& ct) {
 
 // Sets the paint as source. Returns the alpha still to apply with
 // paint_with_alpha (bitmaps), 1 when it is in the source already.
-double setPaint(const RenderContext& ctx, const Graphics::Paint& p, cairo_surface_t** temp) {
+double setPaint(const PaintContext& ctx, const Graphics::Paint& p, cairo_surface_t** temp) {
   cairo_t* cr = ctx.cr;
   if (ctx.forMask) {
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
@@ -121,7 +134,8 @@ double setPaint(const RenderContext& ctx, const Graphics::Paint& p, cairo_surfac
         cairo_set_source_rgba(cr, 0, 0, 0, 0);
         return 1;
       }
-      cairo_surface_t* surf = b.nmeSurface();
+      BitmapSurface own(b);
+      cairo_surface_t* surf = own.get();
       if (!ctx.color.onlyAlpha()) surf = *temp = tintedSurface(b, ctx.color);
       cairo_pattern_t* pat = cairo_pattern_create_for_surface(surf);
       cairo_matrix_t m;
@@ -148,18 +162,18 @@ void fillCurrent(cairo_t* cr, double alpha) {
   }
 }
 
-cairo_line_cap_t capOf(display::CapsStyle c) {
+cairo_line_cap_t capOf(CapsStyle c) {
   switch (c) {
-    case display::CapsStyle::NONE: return CAIRO_LINE_CAP_BUTT;
-    case display::CapsStyle::SQUARE: return CAIRO_LINE_CAP_SQUARE;
+    case CapsStyle::NONE: return CAIRO_LINE_CAP_BUTT;
+    case CapsStyle::SQUARE: return CAIRO_LINE_CAP_SQUARE;
     default: return CAIRO_LINE_CAP_ROUND;
   }
 }
 
-cairo_line_join_t joinOf(display::JointStyle j) {
+cairo_line_join_t joinOf(JointStyle j) {
   switch (j) {
-    case display::JointStyle::MITER: return CAIRO_LINE_JOIN_MITER;
-    case display::JointStyle::BEVEL: return CAIRO_LINE_JOIN_BEVEL;
+    case JointStyle::MITER: return CAIRO_LINE_JOIN_MITER;
+    case JointStyle::BEVEL: return CAIRO_LINE_JOIN_BEVEL;
     default: return CAIRO_LINE_JOIN_ROUND;
   }
 }
@@ -170,7 +184,7 @@ void setStroke(cairo_t* cr, const Graphics::Stroke& s) {
   cairo_set_line_cap(cr, capOf(s.caps));
   cairo_set_line_join(cr, joinOf(s.joints));
   cairo_set_miter_limit(cr, std::max(1.0, s.miterLimit));
-  if (s.thickness <= 0 || s.scaleMode == display::LineScaleMode::NONE) {
+  if (s.thickness <= 0 || s.scaleMode == LineScaleMode::NONE) {
     cairo_identity_matrix(cr);
     cairo_set_line_width(cr, s.thickness <= 0 ? 1.0 : s.thickness);
   } else {
@@ -178,7 +192,7 @@ void setStroke(cairo_t* cr, const Graphics::Stroke& s) {
   }
 }
 
-void drawTriangles(RenderContext& ctx, const Graphics::Item& item) {
+void drawTriangles(PaintContext& ctx, const Graphics::Item& item) {
   cairo_t* cr = ctx.cr;
   const Graphics::Triangles& t = *item.triangles;
   std::size_t nv = t.vertices.size() / 2;
@@ -197,8 +211,8 @@ void drawTriangles(RenderContext& ctx, const Graphics::Item& item) {
     double x1 = t.vertices[2 * i1], y1 = t.vertices[2 * i1 + 1];
     double x2 = t.vertices[2 * i2], y2 = t.vertices[2 * i2 + 1];
     double cross = (x1 - x0) * (y2 - y0) - (y1 - y0) * (x2 - x0);
-    if (t.culling == display::TriangleCulling::POSITIVE && cross > 0) continue;
-    if (t.culling == display::TriangleCulling::NEGATIVE && cross < 0) continue;
+    if (t.culling == TriangleCulling::POSITIVE && cross > 0) continue;
+    if (t.culling == TriangleCulling::NEGATIVE && cross < 0) continue;
     cairo_new_path(cr);
     cairo_move_to(cr, x0, y0);
     cairo_line_to(cr, x1, y1);
@@ -231,16 +245,17 @@ void drawTriangles(RenderContext& ctx, const Graphics::Item& item) {
   if (temp) cairo_surface_destroy(temp);
 }
 
-void drawTiles(RenderContext& ctx, const Graphics::Item& item) {
-  const display::Tilesheet& sheet = *item.tilesheet;
+void drawTiles(PaintContext& ctx, const Graphics::Item& item) {
+  const Tilesheet& sheet = *item.tilesheet;
   if (!sheet.nmeBitmap || sheet.nmeBitmap->nmeDisposed()) return;
   cairo_t* cr = ctx.cr;
-  cairo_surface_t* surf = sheet.nmeBitmap->nmeSurface();
+  BitmapSurface own(*sheet.nmeBitmap);
+  cairo_surface_t* surf = own.get();
   cairo_surface_t* temp = nullptr;
   if (!ctx.color.onlyAlpha()) surf = temp = tintedSurface(*sheet.nmeBitmap, ctx.color);
-  if (item.tileFlags & display::Tilesheet::TILE_BLEND_ADD) cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+  if (item.tileFlags & Tilesheet::TILE_BLEND_ADD) cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
   std::size_t pos = 0;
-  display::Tilesheet::Tile t;
+  Tilesheet::Tile t;
   while (sheet.nmeTileAt(item.tileData, item.tileFlags, pos, t)) {
     if (t.sw <= 0 || t.sh <= 0) continue;
     cairo_save(cr);
@@ -258,11 +273,11 @@ void drawTiles(RenderContext& ctx, const Graphics::Item& item) {
   if (temp) cairo_surface_destroy(temp);
 }
 
-bool outside(const RenderContext& ctx, const geom::Rectangle& local, double grow) {
+bool outside(const PaintContext& ctx, const geom::Rectangle& local, double grow) {
   if (ctx.clipWidth <= 0 || ctx.clipHeight <= 0) return false;
   geom::Rectangle r = local;
   r.inflate(grow, grow);
-  geom::Rectangle d = display::nmeTransformRect(r, ctx.matrix);
+  geom::Rectangle d = nmeTransformRect(r, ctx.matrix);
   return d.x > ctx.clipX + ctx.clipWidth || d.y > ctx.clipY + ctx.clipHeight || d.x + d.width < ctx.clipX ||
          d.y + d.height < ctx.clipY;
 }
@@ -287,7 +302,7 @@ std::uint64_t contentSum(DisplayObject& o) {
   return sum;
 }
 
-void renderContent(DisplayObject& o, RenderContext& ctx);
+void renderContent(DisplayObject& o, PaintContext& ctx);
 
 bool sameColor(const geom::ColorTransform& x, const geom::ColorTransform& y) {
   return x.redMultiplier == y.redMultiplier && x.greenMultiplier == y.greenMultiplier &&
@@ -297,7 +312,7 @@ bool sameColor(const geom::ColorTransform& x, const geom::ColorTransform& y) {
 
 // Draws the object through its cached bitmap; false when it cannot be
 // cached (too large), so the caller draws it directly.
-bool drawCached(DisplayObject& o, RenderContext& ctx) {
+bool drawCached(DisplayObject& o, PaintContext& ctx) {
   constexpr int kMaxCacheSide = 4096;
   const geom::Matrix& m = ctx.matrix;
   geom::ColorTransform baked = ctx.color;
@@ -317,7 +332,7 @@ bool drawCached(DisplayObject& o, RenderContext& ctx) {
     if (cache->surface) cairo_surface_destroy(cache->surface);
     cache->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, x1 - x0), std::max(1, y1 - y0));
     cairo_t* cr = cairo_create(cache->surface);
-    RenderContext inner;
+    PaintContext inner;
     inner.cr = cr;
     inner.matrix = linear.then(geom::Matrix(1, 0, 0, 1, -x0, -y0));
     inner.color = baked;
@@ -349,7 +364,7 @@ bool drawCached(DisplayObject& o, RenderContext& ctx) {
   return true;
 }
 
-void renderContent(DisplayObject& o, RenderContext& ctx) {
+void renderContent(DisplayObject& o, PaintContext& ctx) {
   cairo_t* cr = ctx.cr;
   const geom::Rectangle* sr = o.nmeScrollRect();
   if (sr) {
@@ -367,26 +382,10 @@ void renderContent(DisplayObject& o, RenderContext& ctx) {
     cairo_fill(cr);
   }
   o.nmeRenderContent(ctx);
-  if (auto* c = dynamic_cast<display::DisplayObjectContainer*>(&o)) {
+  if (auto* c = dynamic_cast<DisplayObjectContainer*>(&o)) {
     for (const auto& child : c->nmeChildren()) renderObject(*child, ctx);
   }
   if (sr) cairo_restore(cr);
-}
-
-bool unbounded(cairo_operator_t op) { return op == CAIRO_OPERATOR_DEST_IN || op == CAIRO_OPERATOR_DEST_OUT; }
-
-}  // namespace
-
-void RenderContext::applyMatrix() const {
-  cairo_matrix_t m;
-  toCairo(matrix, m);
-  cairo_set_matrix(cr, &m);
-}
-
-void RenderContext::setSourceColor(std::uint32_t rgb, double alpha) const {
-  double c[4];
-  transformed(color, rgb, alpha, c);
-  cairo_set_source_rgba(cr, c[0], c[1], c[2], c[3]);
 }
 
 cairo_operator_t cairoOperator(BlendMode mode) {
@@ -407,7 +406,23 @@ cairo_operator_t cairoOperator(BlendMode mode) {
   }
 }
 
-void drawGraphics(RenderContext& ctx, const Graphics& g) {
+bool unbounded(cairo_operator_t op) { return op == CAIRO_OPERATOR_DEST_IN || op == CAIRO_OPERATOR_DEST_OUT; }
+
+}  // namespace
+
+void PaintContext::applyMatrix() const {
+  cairo_matrix_t m;
+  toCairo(matrix, m);
+  cairo_set_matrix(cr, &m);
+}
+
+void PaintContext::setSourceColor(std::uint32_t rgb, double alpha) const {
+  double c[4];
+  transformed(color, rgb, alpha, c);
+  cairo_set_source_rgba(cr, c[0], c[1], c[2], c[3]);
+}
+
+void drawGraphics(PaintContext& ctx, const Graphics& g) {
   cairo_t* cr = ctx.cr;
   for (const Graphics::Item& item : g.nmeItems()) {
     if (!item.hasBounds) continue;
@@ -426,7 +441,7 @@ void drawGraphics(RenderContext& ctx, const Graphics& g) {
       case Graphics::Item::StrokeItem: {
         if (item.path.ops.size() < 2) continue;
         double grow = item.stroke.thickness / 2 * std::max(1.0, item.stroke.miterLimit) + 1;
-        if (item.stroke.scaleMode == display::LineScaleMode::NONE || item.stroke.thickness <= 0) grow = 0;
+        if (item.stroke.scaleMode == LineScaleMode::NONE || item.stroke.thickness <= 0) grow = 0;
         if (grow > 0 && outside(ctx, item.bounds, grow)) continue;
         ctx.applyMatrix();
         replayPath(cr, item.path);
@@ -450,16 +465,17 @@ void drawGraphics(RenderContext& ctx, const Graphics& g) {
   cairo_new_path(cr);
 }
 
-void drawBitmap(RenderContext& ctx, BitmapData& b, bool smoothing) {
+void drawBitmap(PaintContext& ctx, BitmapData& b, bool smoothing) {
   if (b.nmeDisposed() || b.get_width() == 0 || b.get_height() == 0) return;
   cairo_t* cr = ctx.cr;
   ctx.applyMatrix();
+  BitmapSurface own(b);
   if (ctx.forMask) {
-    cairo_mask_surface(cr, b.nmeSurface(), 0, 0);
+    cairo_mask_surface(cr, own.get(), 0, 0);
     return;
   }
   cairo_surface_t* temp = nullptr;
-  cairo_surface_t* surf = b.nmeSurface();
+  cairo_surface_t* surf = own.get();
   double alpha = ctx.color.alphaMultiplier;
   if (!ctx.color.onlyAlpha()) {
     surf = temp = tintedSurface(b, ctx.color);
@@ -471,19 +487,19 @@ void drawBitmap(RenderContext& ctx, BitmapData& b, bool smoothing) {
   if (temp) cairo_surface_destroy(temp);
 }
 
-void renderObject(DisplayObject& o, const RenderContext& parent) {
+void renderObject(DisplayObject& o, const PaintContext& parent) {
   if (!o.get_visible()) return;
   if (o.nmeIsMaskOf() && !parent.forMask) return;
   double alpha = o.get_alpha();
   if (alpha <= 0 && !parent.forMask) return;
 
-  RenderContext ctx = parent;
+  PaintContext ctx = parent;
   ctx.matrix = o.nmeToParent().then(parent.matrix);
   geom::ColorTransform own = o.nmeColorTransform();
   own.alphaMultiplier *= alpha;
   ctx.color = own.then(parent.color);
 
-  auto* container = dynamic_cast<display::DisplayObjectContainer*>(&o);
+  auto* container = dynamic_cast<DisplayObjectContainer*>(&o);
   bool leaf = !container || container->nmeChildren().empty();
   if (leaf && !o.nmeScrollRect() && !parent.forMask) {
     geom::Rectangle b = o.nmeContentBounds(true);
@@ -524,7 +540,7 @@ void renderObject(DisplayObject& o, const RenderContext& parent) {
   cairo_set_operator(cr, op);
   if (mask) {
     cairo_push_group(cr);
-    RenderContext mctx = parent;
+    PaintContext mctx = parent;
     mctx.forMask = true;
     mctx.matrix = mask->nmeParent() ? mask->nmeParent()->nmeGlobalMatrix().then(parent.nmeBase) : parent.nmeBase;
     mctx.color = geom::ColorTransform();
@@ -547,25 +563,24 @@ void renderObject(DisplayObject& o, const RenderContext& parent) {
   cairo_restore(cr);
 }
 
-void renderStage(display::Stage& stage, cairo_t* cr, bool withBackground) {
+void renderStage(Stage& stage, cairo_t* cr, bool withBackground) {
   cairo_save(cr);
   cairo_matrix_t device;
   cairo_get_matrix(cr, &device);
   geom::Matrix base(device.xx, device.yx, device.xy, device.yy, device.x0, device.y0);
   if (withBackground) {
-    std::uint32_t c = stage.color;
     cairo_rectangle(cr, 0, 0, stage.get_stageWidth(), stage.get_stageHeight());
-    cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
+    backend::setSourceColor(cr, stage.color);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_fill(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   }
-  RenderContext root;
+  PaintContext root;
   root.cr = cr;
   root.matrix = base;
   root.nmeBase = base;
   geom::Rectangle area =
-      display::nmeTransformRect(geom::Rectangle(0, 0, stage.get_stageWidth(), stage.get_stageHeight()), base);
+      nmeTransformRect(geom::Rectangle(0, 0, stage.get_stageWidth(), stage.get_stageHeight()), base);
   root.clipX = area.x;
   root.clipY = area.y;
   root.clipWidth = area.width;
@@ -577,7 +592,8 @@ void renderStage(display::Stage& stage, cairo_t* cr, bool withBackground) {
 
 void drawInto(BitmapData& target, DisplayObject* object, BitmapData* bitmap, const geom::Matrix& matrix,
               const geom::ColorTransform* ct, BlendMode blend, const geom::Rectangle* clip, bool smoothing) {
-  cairo_t* cr = cairo_create(target.nmeSurface());
+  BitmapSurface surface(target);
+  cairo_t* cr = cairo_create(surface.get());
   if (clip) {
     cairo_rectangle(cr, clip->x, clip->y, clip->width, clip->height);
     cairo_clip(cr);
@@ -588,7 +604,7 @@ void drawInto(BitmapData& target, DisplayObject* object, BitmapData* bitmap, con
     cairo_identity_matrix(cr);
     cairo_push_group(cr);
   }
-  RenderContext ctx;
+  PaintContext ctx;
   ctx.cr = cr;
   ctx.matrix = matrix;
   ctx.nmeBase = geom::Matrix();
@@ -611,15 +627,13 @@ void drawInto(BitmapData& target, DisplayObject* object, BitmapData* bitmap, con
     cairo_paint(cr);
   }
   cairo_destroy(cr);
+  cairo_surface_flush(surface.get());
   if (!target.get_transparent()) {
     // An opaque bitmap keeps its alpha.
-    cairo_surface_t* s = target.nmeSurface();
-    cairo_surface_flush(s);
-    int stride = cairo_image_surface_get_stride(s);
-    unsigned char* d = cairo_image_surface_get_data(s);
-    for (int y = 0; y < target.get_height(); ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(d + y * stride);
-      for (int x = 0; x < target.get_width(); ++x) row[x] |= 0xFF000000u;
+    backend::MutablePixelView p = target.nmePixels();
+    for (int y = 0; y < p.height; ++y) {
+      std::uint32_t* row = p.row(y);
+      for (int x = 0; x < p.width; ++x) row[x] |= 0xFF000000u;
     }
   }
 }
@@ -684,4 +698,4 @@ bool hitGraphics(const Graphics& g, double x, double y) {
   return false;
 }
 
-}  // namespace nme::backend::render
+}  // namespace nme::display::render
