@@ -89,6 +89,7 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
       {"format.svg.element.Rect", {element, [] { return svgElement("rect"); }}},
       {"format.svg.element.SvgGroup", {element, [] { return svgElement("svg"); }}},
       {"format.svg.element.Text", {element, [] { return svgElement("text"); }}},
+      {"format.svg.element.Use", {element, [] { return svgElement("use"); }}},
       {"format.gfx.GfxScriptSprite", {"draws for the display element it is given", [] {
          return std::vector<Dynamic>{create("format.svg.element.DisplayElement", svgElement("g"))};
        }}},
