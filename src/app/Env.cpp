@@ -129,7 +129,7 @@ double Env::getCurrentTimeStamp() { return sys::Sys::stamp(); }
 namespace {
 
 void clearArray(rt::DynamicArgs args) {
-  rt::Array* array = args.empty() ? nullptr : args[0].asArray();
+  rt::Array* array = rt::arg(args, 0).asArray();
   if (array == nullptr) rt::throwNullReference();
   array->items.clear();
 }

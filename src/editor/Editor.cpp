@@ -8,7 +8,6 @@
 #include "app/Quarnel.h"
 #include "editor/Scan.h"
 #include "editor/Search.h"
-#include "nme/events/ReflectHelpers.h"
 #include "nme/text/Enums.h"
 #include "rt/Assert.h"
 #include "rt/Bind.h"
@@ -820,14 +819,8 @@ TextFormatPtr Editor::makeFormat(const std::string& font, double size, int color
 }
 
 QN_REGISTER_CLASS(Editor, "editor.Editor", nme::display::Sprite) {
-  using nme::detail::argOr;
   using T = Editor;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<Editor>(argOr<std::string>(a, 0, "_sans"), argOr<std::string>(a, 1, "_sans"),
-                                        argOr(a, 2, 14.0), argOr(a, 3, 0), argOr(a, 4, 2.0));
-      },
-      5);
+  c.ctor<std::string, std::string, double, int, double>("_sans", "_sans", 14.0, 0, 2.0);
   c.prop("text", &T::get_text, &T::set_text);
   c.prop("scrollV", &T::get_scrollV, &T::set_scrollV);
   c.prop("maxScrollV", &T::get_maxScrollV);

@@ -4,7 +4,6 @@
 
 #include "editor/Editor.h"
 #include "editor/Scan.h"
-#include "nme/events/ReflectHelpers.h"
 
 namespace editor {
 
@@ -21,16 +20,6 @@ class TokenEditor : public Editor {
   nme::text::TextFormatPtr _string_format;
   nme::text::TextFormatPtr _keyword_format;
   nme::text::TextFormatPtr _operator_format;
-
-  // A language editor made from script arguments, with the defaults of
-  // the constructor.
-  template <class E>
-  static rt::ObjectPtr fromArgs(rt::DynamicArgs a) {
-    using nme::detail::argOr;
-    return std::make_shared<E>(argOr<std::string>(a, 0, "_sans"), argOr<std::string>(a, 1, "_sans"), argOr(a, 2, 14.0),
-                               argOr(a, 3, 0), argOr(a, 4, 2.0), argOr(a, 5, 0x7F7F7F), argOr(a, 6, 0x008000),
-                               argOr(a, 7, 0x000080), argOr(a, 8, 0x0000FF));
-  }
 
   bool highlightProcess(const std::string& processText, int beginIndex, int screenBegin, int screenEnd,
                         const StopQuery& shouldStop, std::function<void()> onScreenDone) override;

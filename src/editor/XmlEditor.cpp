@@ -2,7 +2,6 @@
 
 #include "app/Env.h"
 #include "editor/Scan.h"
-#include "nme/events/ReflectHelpers.h"
 #include "rt/Bind.h"
 
 namespace editor {
@@ -113,16 +112,9 @@ const std::string XmlEditor::TAG =
 const std::string XmlEditor::ATTR = "(\\w+)\\s*=\\s*(\"([^\"]*\")|'[^']*')";
 
 QN_REGISTER_CLASS(XmlEditor, "editor.XmlEditor", Editor) {
-  using nme::detail::argOr;
   using T = XmlEditor;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<XmlEditor>(argOr<std::string>(a, 0, "_sans"), argOr<std::string>(a, 1, "_sans"),
-                                           argOr(a, 2, 14.0), argOr(a, 3, 0), argOr(a, 4, 2.0), argOr(a, 5, 0x7F7F7F),
-                                           argOr(a, 6, 0x008000), argOr(a, 7, 0x000080), argOr(a, 8, 0x810C79),
-                                           argOr(a, 9, 0x964B00));
-      },
-      10);
+  c.ctor<std::string, std::string, double, int, double, int, int, int, int, int>(
+      "_sans", "_sans", 14.0, 0, 2.0, 0x7F7F7F, 0x008000, 0x000080, 0x810C79, 0x964B00);
   c.staticField("TAG", &T::TAG);
   c.staticField("ATTR", &T::ATTR);
 }

@@ -84,13 +84,13 @@ std::shared_ptr<LuaLib> LuaLib::create(const rt::Dynamic& errorHandler) {
       [self](rt::DynamicArgs args) -> rt::Dynamic {
         auto lib = self.lock();
         if (!lib || lib->isTerminating) return rt::Dynamic();
-        lua_call_error(lib->handle, (args.empty() ? rt::Dynamic() : args[0]).toString());
+        lua_call_error(lib->handle, rt::arg(args, 0).toString());
         return rt::Dynamic();
       },
       1);
   rt::Dynamic equality = rt::makeFunction(
       [](rt::DynamicArgs args) {
-        return rt::Dynamic(sameValue(args.size() > 0 ? args[0] : rt::Dynamic(), args.size() > 1 ? args[1] : rt::Dynamic()));
+        return rt::Dynamic(sameValue(rt::arg(args, 0), rt::arg(args, 1)));
       },
       2);
   lib->handle = lua_create(hostCallback, relay, errorHandler, equality);
@@ -170,7 +170,7 @@ void LuaLib::setGlobalHook(const rt::Dynamic& hook) {
 }
 
 QN_REGISTER_CLASS(LuaLib, "hlua.LuaLib", rt::Object) {
-  c.ctorFn([](rt::DynamicArgs args) -> rt::ObjectPtr { return LuaLib::create(args.empty() ? rt::Dynamic() : args[0]); }, 1);
+  c.ctorFn([](rt::DynamicArgs args) -> rt::ObjectPtr { return LuaLib::create(rt::arg(args, 0)); }, 1);
   c.field("handle", &LuaLib::handle);
   c.field("isTerminating", &LuaLib::isTerminating);
   c.method("call", &LuaLib::call);

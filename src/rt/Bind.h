@@ -6,10 +6,12 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -176,6 +178,13 @@ Decay<A> argAt(DynamicArgs args, std::size_t i) {
   return i < args.size() ? Conv<D>::from(args[i]) : Conv<D>::from(Dynamic());
 }
 
+// Argument i converted, or `fallback` when it is missing or null.
+template <class V>
+V argOr(DynamicArgs args, std::size_t i, V fallback) {
+  if (i >= args.size() || args[i].isNull()) return fallback;
+  return Conv<V>::from(args[i]);
+}
+
 template <class F, class... A, std::size_t... I>
 Dynamic invokeWith(const F& f, DynamicArgs args, std::index_sequence<I...>) {
   using R = std::invoke_result_t<const F&, Decay<A>...>;
@@ -207,11 +216,31 @@ class ClassBuilder {
   explicit ClassBuilder(ClassInfo& c) : c_(c) {}
   ClassInfo& info() { return c_; }
 
-  template <class... A>
-  ClassBuilder& ctor() {
+  // The constructor over parameters A...; the values given are the defaults
+  // of the last parameters, as in C++: a missing or null argument takes its
+  // default.
+  //   c.ctor<std::string, bool, bool>("", true, false);
+  template <class... A, class... D>
+  ClassBuilder& ctor(D&&... defaults) {
+    static_assert(sizeof...(D) <= sizeof...(A), "more defaults than parameters");
     c_.setConstructor(
-        [](DynamicArgs args) -> std::shared_ptr<Object> { return construct<A...>(args, std::index_sequence_for<A...>{}); },
+        [defs = makeDefaults<sizeof...(A) - sizeof...(D), A...>(std::forward<D>(defaults)...)](
+            DynamicArgs args) -> std::shared_ptr<Object> {
+          return construct<sizeof...(A) - sizeof...(D), A...>(args, defs, std::index_sequence_for<A...>{});
+        },
         static_cast<int>(sizeof...(A)));
+    return *this;
+  }
+  // Read-only static texts (event type names and the like).
+  ClassBuilder& constants(std::initializer_list<std::pair<const char*, const char*>> items) {
+    for (const auto& [key, value] : items) {
+      Member m;
+      m.name = key;
+      m.kind = MemberKind::Field;
+      m.isStatic = true;
+      m.get = [v = Dynamic(value)](Object*) { return v; };
+      c_.add(std::move(m));
+    }
     return *this;
   }
   ClassBuilder& ctorFn(ClassInfo::Constructor f, int arity) {
@@ -365,9 +394,35 @@ class ClassBuilder {
     using type = A;
   };
 
-  template <class... A, std::size_t... I>
-  static std::shared_ptr<Object> construct([[maybe_unused]] DynamicArgs args, std::index_sequence<I...>) {
-    return std::make_shared<T>(argAt<A>(args, I)...);
+  // The defaults of the parameters from `first` on, in their parameter types.
+  template <std::size_t first, class Seq, class... A>
+  struct DefaultsOf;
+  template <std::size_t first, std::size_t... I, class... A>
+  struct DefaultsOf<first, std::index_sequence<I...>, A...> {
+    using type = std::tuple<Decay<std::tuple_element_t<first + I, std::tuple<A...>>>...>;
+  };
+  template <std::size_t first, class... A>
+  using Defaults = typename DefaultsOf<first, std::make_index_sequence<sizeof...(A) - first>, A...>::type;
+
+  template <std::size_t first, class... A, class... D>
+  static Defaults<first, A...> makeDefaults(D&&... d) {
+    return Defaults<first, A...>(std::forward<D>(d)...);
+  }
+
+  template <std::size_t first, class A, std::size_t I, class Defs>
+  static Decay<A> ctorArg(DynamicArgs args, const Defs& defs) {
+    if constexpr (I < first) {
+      return argAt<A>(args, I);
+    } else {
+      if (I >= args.size() || args[I].isNull()) return std::get<I - first>(defs);
+      return Conv<Decay<A>>::from(args[I]);
+    }
+  }
+
+  template <std::size_t first, class... A, class Defs, std::size_t... I>
+  static std::shared_ptr<Object> construct([[maybe_unused]] DynamicArgs args, [[maybe_unused]] const Defs& defs,
+                                           std::index_sequence<I...>) {
+    return std::make_shared<T>(ctorArg<first, A, I>(args, defs)...);
   }
 
   template <class F, class C, class... A>

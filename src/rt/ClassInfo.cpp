@@ -60,7 +60,8 @@ void ClassInfo::finish() {
     }
   }
   std::unique_lock lock(registry().mutex);
-  registry().classes[name_] = this;
+  auto [it, added] = registry().classes.emplace(name_, this);
+  if (!added && it->second != this) throw Error("The class name " + name_ + " is registered twice");
 }
 
 const Member* ClassInfo::find(std::string_view name) const {

@@ -86,7 +86,7 @@ class ClassInfo {
     ctor_ = std::move(c);
     ctorArity_ = arity;
   }
-  void finish();  // indexes members; registers the name
+  void finish();  // indexes members; registers the name (a name taken by another class is an error)
 
  private:
   std::string name_;

@@ -129,4 +129,10 @@ class Dynamic {
 
 using DynamicArgs = std::span<const Dynamic>;
 
+// Argument i of a call, or null when it was not given.
+inline const Dynamic& arg(DynamicArgs args, std::size_t i) {
+  static const Dynamic none;
+  return i < args.size() ? args[i] : none;
+}
+
 }  // namespace rt

@@ -463,8 +463,8 @@ std::string Json::stringify(const Dynamic& value, const Dynamic& replacer, std::
 QN_REGISTER_CLASS(Json, "Json", Object) {
   c.staticFn("parse", 1, [](DynamicArgs a) { return Json::parse(a.empty() ? std::string() : Conv<std::string>::from(a[0])); })
       .staticFn("stringify", 3, [](DynamicArgs a) {
-        Dynamic value = a.size() > 0 ? a[0] : Dynamic();
-        Dynamic replacer = a.size() > 1 ? a[1] : Dynamic();
+        Dynamic value = arg(a, 0);
+        Dynamic replacer = arg(a, 1);
         std::string space = a.size() > 2 && a[2].isString() ? a[2].asString() : std::string();
         return Dynamic(Json::stringify(value, replacer, space));
       });

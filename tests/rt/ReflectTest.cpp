@@ -10,6 +10,7 @@
 #include "rt/Record.h"
 #include "rt/Std.h"
 #include "rt/Trace.h"
+#include "support/TestUtil.h"
 
 namespace qntest {
 
@@ -64,6 +65,22 @@ QN_REGISTER_CLASS(Square, "test.geom.Square", Shape) {
   c.staticMethod("describe", &Square::describe);
 }
 
+class Label : public rt::Object {
+  QN_OBJECT(Label)
+ public:
+  explicit Label(std::string t = "", double s = 12, bool b = true) : text(std::move(t)), size(s), bold(b) {}
+  std::string text;
+  double size;
+  bool bold;
+};
+
+QN_REGISTER_CLASS(Label, "test.text.Label", rt::Object) {
+  c.ctor<std::string, double, bool>(12.0, true);
+  c.field("text", &Label::text);
+  c.field("size", &Label::size);
+  c.field("bold", &Label::bold);
+}
+
 }  // namespace qntest
 
 using rt::Dynamic;
@@ -114,6 +131,25 @@ TEST(Reflect, ArgumentsConvertWithoutThrowing) {
   cls.set("instances", 4);
   EXPECT_EQ(qntest::Square::instances, 4);
   EXPECT_EQ(cls.get("describe")("n", 7).asString(), "n7");
+}
+
+TEST(Reflect, ConstructorDefaultsFillMissingAndNullArguments) {
+  const rt::ClassInfo* label = rt::ClassInfo::byName("test.text.Label");
+  auto make = [&](std::vector<Dynamic> args) { return rt::Type::createInstance(*label, args); };
+  auto show = [](const Dynamic& l) {
+    return l.get("text").asString() + "/" + l.get("size").toString() + "/" + l.get("bold").toString();
+  };
+  EXPECT_EQ(show(make({})), "/12/true");
+  EXPECT_EQ(show(make({"a", nullptr, false})), "a/12/false");
+  EXPECT_EQ(show(make({nullptr, 3})), "/3/true");       // a parameter without default converts null
+  EXPECT_EQ(show(make({"a", "big", 1})), "a/0/false");  // a wrong kind converts as usual
+}
+
+TEST(Reflect, ASecondClassOfOneNameIsRefused) {
+  const rt::ClassInfo* square = rt::ClassInfo::byName("test.geom.Square");
+  rt::ClassInfo twin("test.geom.Square", nullptr);
+  EXPECT_EQ(qntest::errorOf([&] { twin.finish(); }), "The class name test.geom.Square is registered twice");
+  EXPECT_EQ(rt::ClassInfo::byName("test.geom.Square"), square);
 }
 
 TEST(Reflect, IdentityEqualityAndSubclassTests) {

@@ -19,7 +19,7 @@ std::shared_ptr<GfxScriptSprite> GfxScriptSprite::create(const std::shared_ptr<s
 QN_REGISTER_CLASS(GfxScriptSprite, "format.gfx.GfxScriptSprite", GfxGraphics) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return GfxScriptSprite::create(a.empty() ? nullptr : a[0].as<svg::element::DisplayElement>());
+        return GfxScriptSprite::create(rt::arg(a, 0).as<svg::element::DisplayElement>());
       },
       1);
   c.field("sprite", &GfxScriptSprite::sprite);

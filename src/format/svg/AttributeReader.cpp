@@ -416,8 +416,8 @@ int AttributeReader::parseHex(const std::string& text) { return hexValue(doubled
 QN_REGISTER_CLASS(AttributeReader, "format.svg.AttributeReader", rt::Object) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        SVGData* svg = a.empty() ? nullptr : a[0].as<SVGData>().get();
-        return std::make_shared<AttributeReader>(svg, a.size() > 1 ? a[1] : rt::Dynamic());
+        SVGData* svg = rt::arg(a, 0).as<SVGData>().get();
+        return std::make_shared<AttributeReader>(svg, rt::arg(a, 1));
       },
       2);
   c.propFn("mSvg", [](rt::Object* o) {
@@ -441,15 +441,14 @@ QN_REGISTER_CLASS(AttributeReader, "format.svg.AttributeReader", rt::Object) {
   c.method("getFloatStyle", &AttributeReader::getFloatStyle);
   c.staticMethod("parseHex", &AttributeReader::parseHex);
   c.methodFn("getStyles", 4, [](rt::Object* o, rt::DynamicArgs a) {
-    auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); };
     // A null name list stays null (and fails), an empty one is allowed.
     auto names = [&](std::size_t i) -> std::optional<std::vector<std::string>> {
-      if (arg(i).isNull()) return std::nullopt;
-      return rt::Conv<std::vector<std::string>>::from(arg(i));
+      if (rt::arg(a, i).isNull()) return std::nullopt;
+      return rt::Conv<std::vector<std::string>>::from(rt::arg(a, i));
     };
     auto presentation = names(2), nonInherited = names(3);
     return rt::Dynamic::fromObject(static_cast<AttributeReader*>(o)->getStyles(
-        arg(0).as<rt::Xml>(), arg(1).as<rt::Record>(), presentation ? &*presentation : nullptr,
+        rt::arg(a, 0).as<rt::Xml>(), rt::arg(a, 1).as<rt::Record>(), presentation ? &*presentation : nullptr,
         nonInherited ? &*nonInherited : nullptr));
   });
   c.method("getStyleAndConvert", &AttributeReader::getStyleAndConvert);

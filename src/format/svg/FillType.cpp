@@ -49,7 +49,7 @@ rt::Dynamic FillType::toDynamic() const {
 FillType FillType::fromDynamic(const rt::Dynamic& value) {
   rt::EnumValue* e = value.asEnum();
   if (!e || &e->enumInfo() != &enumInfo()) return FillNone();
-  const rt::Dynamic arg = e->args().empty() ? rt::Dynamic() : e->args()[0];
+  const rt::Dynamic& arg = rt::arg(e->args(), 0);
   switch (e->index()) {
     case 0:
       return FillGrad(arg.as<element::Grad>());

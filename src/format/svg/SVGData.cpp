@@ -69,7 +69,7 @@ void SVGData::propertyChange(const dom::DOMElementPtr& dom, const std::string&) 
 QN_REGISTER_CLASS(SVGData, "format.svg.SVGData", nme::events::EventDispatcher) {
   // (parameter map, convert-cubics flag, unused)
   c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr { return std::make_shared<SVGData>(a.empty() ? rt::Dynamic() : a[0], a.size() > 1 && a[1].asBool()); },
+      [](rt::DynamicArgs a) -> rt::ObjectPtr { return std::make_shared<SVGData>(rt::arg(a, 0), rt::arg(a, 1).asBool()); },
       3);
   c.staticField("IMAGE_READY_EVENT", &SVGData::IMAGE_READY_EVENT);
   c.staticField("CUSTOM_IMAGE_LOADER_EVENT", &SVGData::CUSTOM_IMAGE_LOADER_EVENT);

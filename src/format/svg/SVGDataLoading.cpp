@@ -165,7 +165,7 @@ rt::Dynamic SVGData::changeListener() {
     std::weak_ptr<SVGData> self = std::static_pointer_cast<SVGData>(shared_from_this());
     changeListener_ = rt::makeFunction(
         [self](rt::DynamicArgs a) {
-          if (auto svg = self.lock()) svg->attributChanged(a.empty() ? nullptr : a[0].as<SVGEvent>());
+          if (auto svg = self.lock()) svg->attributChanged(rt::arg(a, 0).as<SVGEvent>());
           return rt::Dynamic();
         },
         1);
@@ -178,7 +178,7 @@ rt::Dynamic SVGData::addedListener() {
     std::weak_ptr<SVGData> self = std::static_pointer_cast<SVGData>(shared_from_this());
     addedListener_ = rt::makeFunction(
         [self](rt::DynamicArgs a) {
-          if (auto svg = self.lock()) svg->childAdded(a.empty() ? nullptr : a[0].as<SVGEvent>());
+          if (auto svg = self.lock()) svg->childAdded(rt::arg(a, 0).as<SVGEvent>());
           return rt::Dynamic();
         },
         1);

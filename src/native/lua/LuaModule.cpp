@@ -9,10 +9,7 @@
 namespace native::lua {
 namespace {
 
-const rt::Dynamic& arg(rt::DynamicArgs args, std::size_t i) {
-  static const rt::Dynamic none;
-  return i < args.size() ? args[i] : none;
-}
+using rt::arg;
 
 std::shared_ptr<Engine> engineArg(rt::DynamicArgs args) { return Engine::of(arg(args, 0)); }
 

@@ -115,10 +115,7 @@ int closeBlob(::sqlite3_blob* b) {
   return rc ? rc : closed;
 }
 
-const rt::Dynamic& arg(rt::DynamicArgs a, std::size_t i) {
-  static const rt::Dynamic none;
-  return i < a.size() ? a[i] : none;
-}
+using rt::arg;
 
 // A prepared statement with the text it was prepared from, so that it can go
 // back into its connection's cache without copying the text again.

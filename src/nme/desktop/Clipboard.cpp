@@ -15,7 +15,7 @@ const rt::EnumInfo& formatsEnum() {
 
 // A format argument: an enumeration value; anything else means text.
 ClipboardFormats formatArg(rt::DynamicArgs args) {
-  rt::EnumValue* e = args.empty() ? nullptr : args[0].asEnum();
+  rt::EnumValue* e = rt::arg(args, 0).asEnum();
   if (e && &e->enumInfo() == &formatsEnum()) return static_cast<ClipboardFormats>(e->index());
   return ClipboardFormats::TEXT_FORMAT;
 }

@@ -1,7 +1,7 @@
 #include "nme/display/Bitmap.h"
 
 #include "nme/display/render/Painter.h"
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 
 namespace nme::display {
 
@@ -42,13 +42,7 @@ std::uint64_t Bitmap::nmeContentVersion() {
 }
 
 QN_REGISTER_CLASS(Bitmap, "nme.display.Bitmap", DisplayObject) {
-  using detail::argOr;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<Bitmap>(argOr<BitmapDataPtr>(a, 0, nullptr), argOr(a, 1, PixelSnapping::AUTO),
-                                        argOr(a, 2, false));
-      },
-      3);
+  c.ctor<BitmapDataPtr, PixelSnapping, bool>(nullptr, PixelSnapping::AUTO, false);
   c.prop("bitmapData", &Bitmap::get_bitmapData, &Bitmap::set_bitmapData);
   c.field("pixelSnapping", &Bitmap::pixelSnapping);
   c.prop("smoothing", &Bitmap::get_smoothing, &Bitmap::set_smoothing);

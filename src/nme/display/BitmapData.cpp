@@ -12,7 +12,7 @@
 #include "nme/display/Damage.h"
 #include "nme/display/DisplayObject.h"
 #include "nme/display/render/Painter.h"
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 #include "rt/Error.h"
 
 namespace nme::display {
@@ -440,13 +440,8 @@ std::shared_ptr<utils::ByteArray> BitmapData::encode(const geom::RectanglePtr& r
 }
 
 QN_REGISTER_CLASS(BitmapData, "nme.display.BitmapData", rt::Object) {
-  using detail::argOr;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<BitmapData>(argOr(a, 0, 0), argOr(a, 1, 0), argOr(a, 2, true),
-                                            argOr<std::uint32_t>(a, 3, 0xFFFFFFFF));
-      },
-      5);
+  using rt::argOr;
+  c.ctor<int, int, bool, std::uint32_t>(0, 0, true, 0xFFFFFFFF);
   c.prop("width", &BitmapData::get_width);
   c.prop("height", &BitmapData::get_height);
   c.prop("transparent", &BitmapData::get_transparent);
@@ -467,7 +462,7 @@ QN_REGISTER_CLASS(BitmapData, "nme.display.BitmapData", rt::Object) {
     return rt::Dynamic();
   });
   c.methodFn("draw", 6, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<BitmapData*>(o)->draw(a.empty() ? rt::Dynamic() : a[0], argOr<geom::MatrixPtr>(a, 1, nullptr),
+    static_cast<BitmapData*>(o)->draw(rt::arg(a, 0), argOr<geom::MatrixPtr>(a, 1, nullptr),
                                       argOr<geom::ColorTransformPtr>(a, 2, nullptr), argOr(a, 3, BlendMode::NORMAL),
                                       argOr<geom::RectanglePtr>(a, 4, nullptr), argOr(a, 5, false));
     return rt::Dynamic();
@@ -499,7 +494,7 @@ QN_REGISTER_CLASS(BitmapData, "nme.display.BitmapData", rt::Object) {
   });
   c.staticMethod("loadFromBytes", &BitmapData::loadFromBytes);
   c.staticMethod("load", &BitmapData::load);
-  detail::constants(c, {{"JPG", BitmapData::JPG}, {"PNG", BitmapData::PNG}});
+  c.constants({{"JPG", BitmapData::JPG}, {"PNG", BitmapData::PNG}});
 }
 
 }  // namespace nme::display

@@ -8,7 +8,7 @@
 #include "nme/display/Graphics.h"
 #include "nme/display/Stage.h"
 #include "nme/display/render/Painter.h"
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 #include "nme/geom/Transform.h"
 #include "rt/Array.h"
 #include "rt/Error.h"

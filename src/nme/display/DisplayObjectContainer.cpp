@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "nme/display/Stage.h"
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 #include "rt/Array.h"
 #include "rt/Error.h"
 
@@ -245,7 +245,7 @@ QN_REGISTER_CLASS(DisplayObjectContainer, "nme.display.DisplayObjectContainer", 
   c.method("removeChild", &DisplayObjectContainer::removeChild);
   c.method("removeChildAt", &DisplayObjectContainer::removeChildAt);
   c.methodFn("removeChildren", 2, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<DisplayObjectContainer*>(o)->removeChildren(detail::argOr(a, 0, 0), detail::argOr(a, 1, 0x7fffffff));
+    static_cast<DisplayObjectContainer*>(o)->removeChildren(rt::argOr(a, 0, 0), rt::argOr(a, 1, 0x7fffffff));
     return rt::Dynamic();
   });
   c.method("getChildAt", &DisplayObjectContainer::getChildAt);

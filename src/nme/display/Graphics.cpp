@@ -8,7 +8,7 @@
 #include "nme/display/GraphicsData.h"
 #include "nme/display/Tilesheet.h"
 #include "nme/display/render/Painter.h"
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 #include "rt/Array.h"
 
 namespace nme::display {
@@ -481,7 +481,7 @@ namespace {
 // Scripts' gradient and bitmap arguments, shared by fills and line styles.
 template <auto method>
 rt::Dynamic gradientCall(rt::Object* o, rt::DynamicArgs a) {
-  using detail::argOr;
+  using rt::argOr;
   (static_cast<Graphics*>(o)->*method)(argOr(a, 0, GradientType::LINEAR), argOr<std::vector<std::uint32_t>>(a, 1, {}),
                                        argOr<std::vector<double>>(a, 2, {}), argOr<std::vector<double>>(a, 3, {}),
                                        argOr<geom::MatrixPtr>(a, 4, nullptr), argOr(a, 5, SpreadMethod::PAD),
@@ -491,7 +491,7 @@ rt::Dynamic gradientCall(rt::Object* o, rt::DynamicArgs a) {
 
 template <auto method>
 rt::Dynamic bitmapCall(rt::Object* o, rt::DynamicArgs a) {
-  using detail::argOr;
+  using rt::argOr;
   (static_cast<Graphics*>(o)->*method)(argOr<std::shared_ptr<BitmapData>>(a, 0, nullptr),
                                        argOr<geom::MatrixPtr>(a, 1, nullptr), argOr(a, 2, true), argOr(a, 3, false));
   return rt::Dynamic();
@@ -500,7 +500,7 @@ rt::Dynamic bitmapCall(rt::Object* o, rt::DynamicArgs a) {
 }  // namespace
 
 QN_REGISTER_CLASS(Graphics, "nme.display.Graphics", rt::Object) {
-  using detail::argOr;
+  using rt::argOr;
   c.method("clear", &Graphics::clear);
   c.methodFn("lineStyle", 8, [](rt::Object* o, rt::DynamicArgs a) {
     std::optional<double> t;

@@ -2,7 +2,7 @@
 
 #include "nme/display/BitmapData.h"
 #include "nme/display/Graphics.h"
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 
 namespace nme::display {
 
@@ -84,16 +84,10 @@ void GraphicsPath::wideLineTo(double x, double y) {
 }
 void GraphicsPath::nmeApply(Graphics& g) { g.drawPath(commands, data, winding); }
 
-using detail::argOr;
-
 QN_REGISTER_CLASS(IGraphicsData, "nme.display.IGraphicsData", rt::Object) {}
 
 QN_REGISTER_CLASS(GraphicsSolidFill, "nme.display.GraphicsSolidFill", IGraphicsData) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<GraphicsSolidFill>(argOr<std::uint32_t>(a, 0, 0), argOr(a, 1, 1.0));
-      },
-      2);
+  c.ctor<std::uint32_t, double>(0, 1.0);
   c.field("color", &GraphicsSolidFill::color);
   c.field("alpha", &GraphicsSolidFill::alpha);
 }
@@ -101,15 +95,10 @@ QN_REGISTER_CLASS(GraphicsSolidFill, "nme.display.GraphicsSolidFill", IGraphicsD
 QN_REGISTER_CLASS(GraphicsEndFill, "nme.display.GraphicsEndFill", IGraphicsData) { c.ctor<>(); }
 
 QN_REGISTER_CLASS(GraphicsGradientFill, "nme.display.GraphicsGradientFill", IGraphicsData) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<GraphicsGradientFill>(
-            argOr(a, 0, GradientType::LINEAR), argOr<std::vector<std::uint32_t>>(a, 1, {}),
-            argOr<std::vector<double>>(a, 2, {}), argOr<std::vector<double>>(a, 3, {}),
-            argOr<geom::MatrixPtr>(a, 4, nullptr), argOr(a, 5, SpreadMethod::PAD),
-            argOr(a, 6, InterpolationMethod::RGB), argOr(a, 7, 0.0));
-      },
-      8);
+  c.ctor<GradientType, std::vector<std::uint32_t>, std::vector<double>, std::vector<double>, geom::MatrixPtr,
+         SpreadMethod, InterpolationMethod, double>(GradientType::LINEAR, std::vector<std::uint32_t>(),
+                                                    std::vector<double>(), std::vector<double>(), nullptr,
+                                                    SpreadMethod::PAD, InterpolationMethod::RGB, 0.0);
   c.field("type", &GraphicsGradientFill::type);
   c.field("colors", &GraphicsGradientFill::colors);
   c.field("alphas", &GraphicsGradientFill::alphas);
@@ -121,13 +110,7 @@ QN_REGISTER_CLASS(GraphicsGradientFill, "nme.display.GraphicsGradientFill", IGra
 }
 
 QN_REGISTER_CLASS(GraphicsBitmapFill, "nme.display.GraphicsBitmapFill", IGraphicsData) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<GraphicsBitmapFill>(argOr<std::shared_ptr<BitmapData>>(a, 0, nullptr),
-                                                    argOr<geom::MatrixPtr>(a, 1, nullptr), argOr(a, 2, true),
-                                                    argOr(a, 3, false));
-      },
-      4);
+  c.ctor<std::shared_ptr<BitmapData>, geom::MatrixPtr, bool, bool>(nullptr, nullptr, true, false);
   c.field("bitmapData", &GraphicsBitmapFill::bitmapData);
   c.field("matrix", &GraphicsBitmapFill::matrix);
   c.field("repeat", &GraphicsBitmapFill::repeat);
@@ -135,14 +118,8 @@ QN_REGISTER_CLASS(GraphicsBitmapFill, "nme.display.GraphicsBitmapFill", IGraphic
 }
 
 QN_REGISTER_CLASS(GraphicsStroke, "nme.display.GraphicsStroke", IGraphicsData) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<GraphicsStroke>(argOr(a, 0, double(NAN)), argOr(a, 1, false),
-                                                argOr(a, 2, LineScaleMode::NORMAL), argOr(a, 3, CapsStyle::ROUND),
-                                                argOr(a, 4, JointStyle::ROUND), argOr(a, 5, 3.0),
-                                                argOr<std::shared_ptr<IGraphicsData>>(a, 6, nullptr));
-      },
-      7);
+  c.ctor<double, bool, LineScaleMode, CapsStyle, JointStyle, double, std::shared_ptr<IGraphicsData>>(
+      double(NAN), false, LineScaleMode::NORMAL, CapsStyle::ROUND, JointStyle::ROUND, 3.0, nullptr);
   c.field("thickness", &GraphicsStroke::thickness);
   c.field("pixelHinting", &GraphicsStroke::pixelHinting);
   c.field("scaleMode", &GraphicsStroke::scaleMode);
@@ -153,12 +130,7 @@ QN_REGISTER_CLASS(GraphicsStroke, "nme.display.GraphicsStroke", IGraphicsData) {
 }
 
 QN_REGISTER_CLASS(GraphicsPath, "nme.display.GraphicsPath", IGraphicsData) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<GraphicsPath>(argOr<std::vector<int>>(a, 0, {}), argOr<std::vector<double>>(a, 1, {}),
-                                              argOr<std::string>(a, 2, "evenOdd"));
-      },
-      3);
+  c.ctor<std::vector<int>, std::vector<double>, std::string>(std::vector<int>(), std::vector<double>(), "evenOdd");
   c.field("commands", &GraphicsPath::commands);
   c.field("data", &GraphicsPath::data);
   c.field("winding", &GraphicsPath::winding);

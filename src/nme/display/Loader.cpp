@@ -6,7 +6,7 @@
 
 #include "nme/display/Bitmap.h"
 #include "nme/events/IOErrorEvent.h"
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
 
@@ -168,11 +168,11 @@ QN_REGISTER_CLASS(Loader, "nme.display.Loader", DisplayObjectContainer) {
   c.prop("contentLoaderInfo", &Loader::get_contentLoaderInfo);
   c.prop("content", &Loader::get_content);
   c.methodFn("load", 2, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<Loader*>(o)->load(a.empty() ? rt::Dynamic() : a[0]);
+    static_cast<Loader*>(o)->load(rt::arg(a, 0));
     return rt::Dynamic();
   });
   c.methodFn("loadBytes", 2, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<Loader*>(o)->loadBytes(detail::argOr<std::shared_ptr<rt::Bytes>>(a, 0, nullptr));
+    static_cast<Loader*>(o)->loadBytes(rt::argOr<std::shared_ptr<rt::Bytes>>(a, 0, nullptr));
     return rt::Dynamic();
   });
   c.method("close", &Loader::close);

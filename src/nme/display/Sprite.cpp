@@ -1,7 +1,7 @@
 #include "nme/display/Sprite.h"
 
 #include "nme/display/Stage.h"
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 
 namespace nme::display {
 
@@ -36,7 +36,7 @@ QN_REGISTER_CLASS(Sprite, "nme.display.Sprite", DisplayObjectContainer) {
   c.field("hitArea", &Sprite::hitArea);
   c.field("dropTarget", &Sprite::dropTarget);
   c.methodFn("startDrag", 2, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<Sprite*>(o)->startDrag(detail::argOr(a, 0, false), detail::argOr<geom::RectanglePtr>(a, 1, nullptr));
+    static_cast<Sprite*>(o)->startDrag(rt::argOr(a, 0, false), rt::argOr<geom::RectanglePtr>(a, 1, nullptr));
     return rt::Dynamic();
   });
   c.method("stopDrag", &Sprite::stopDrag);

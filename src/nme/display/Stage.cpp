@@ -8,7 +8,7 @@
 #include "nme/events/FocusEvent.h"
 #include "nme/events/KeyboardEvent.h"
 #include "nme/events/MouseEvent.h"
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 #include "nme/events/TextEvent.h"
 #include "rt/Array.h"
 #include "rt/Error.h"

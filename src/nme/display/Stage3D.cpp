@@ -4,7 +4,7 @@
 
 #include "nme/display3D/Context3D.h"
 #include "nme/events/ErrorEvent.h"
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 
 namespace nme::display {
 
@@ -71,8 +71,8 @@ QN_REGISTER_CLASS(Stage3D, "nme.display.Stage3D", events::EventDispatcher) {
   c.field("visible", &Stage3D::visible);
   c.prop("context3D", &Stage3D::get_context3D);
   c.methodFn("requestContext3D", 2, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<Stage3D*>(o)->requestContext3D(detail::argOr<std::string>(a, 0, "AUTO"),
-                                               detail::argOr<std::string>(a, 1, "baseline"));
+    static_cast<Stage3D*>(o)->requestContext3D(rt::argOr<std::string>(a, 0, "AUTO"),
+                                               rt::argOr<std::string>(a, 1, "baseline"));
     return rt::Dynamic();
   });
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "nme/display/DisplayObject.h"
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 #include "rt/Array.h"
 
 namespace nme::display {
@@ -111,12 +111,7 @@ geom::Rectangle Tilesheet::nmeTilesBounds(const std::vector<double>& data, int f
 }
 
 QN_REGISTER_CLASS(Tilesheet, "nme.display.Tilesheet", rt::Object) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<Tilesheet>(detail::argOr<BitmapDataPtr>(a, 0, nullptr),
-                                           a.size() > 1 ? a[1] : rt::Dynamic());
-      },
-      2);
+  c.ctor<BitmapDataPtr, rt::Dynamic>(nullptr, rt::Dynamic());
   c.method("addTileRect", &Tilesheet::addTileRect);
   c.method("getTileRect", &Tilesheet::getTileRect);
   c.prop("tileCount", &Tilesheet::get_tileCount);

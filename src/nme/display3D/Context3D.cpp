@@ -5,7 +5,7 @@
 #include "nme/backend/Pixels.h"
 #include "nme/backend/gl/GpuContext.h"
 #include "nme/display/Damage.h"
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 #include "rt/Error.h"
 
 namespace nme::display3D {
@@ -177,11 +177,11 @@ void Context3D::nmeRunRenderMethod() {
 
 namespace {
 
-using detail::argOr;
+using rt::arg;
 using rt::argAt;
+using rt::argOr;
 
 Context3D* self(rt::Object* o) { return static_cast<Context3D*>(o); }
-rt::Dynamic arg(rt::DynamicArgs a, std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); }
 
 // A Matrix3D (its rawData) or the list of 16 values itself.
 std::vector<double> rawDataOf(const rt::Dynamic& m) {

@@ -23,7 +23,7 @@ QN_REGISTER_CLASS(Program3D, "nme.display3D.Program3D", rt::Object) {
   // Shaders, or AGAL bytecode in byte arrays.
   c.methodFn("upload", 2, [](rt::Object* o, rt::DynamicArgs a) -> rt::Dynamic {
     auto* p = static_cast<Program3D*>(o);
-    rt::Dynamic vs = a.size() > 0 ? a[0] : rt::Dynamic(), fs = a.size() > 1 ? a[1] : rt::Dynamic();
+    rt::Dynamic vs = rt::arg(a, 0), fs = rt::arg(a, 1);
     if (auto vb = vs.as<rt::Bytes>(), fb = fs.as<rt::Bytes>(); vb && fb)
       p->uploadBytecode(*vb, *fb);
     else

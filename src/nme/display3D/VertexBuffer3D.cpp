@@ -1,7 +1,7 @@
 #include "nme/display3D/VertexBuffer3D.h"
 
 #include "nme/display3D/Context3D.h"
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 #include "rt/Error.h"
 
 namespace nme::display3D {

@@ -1,6 +1,6 @@
 #include "nme/events/AsyncErrorEvent.h"
 
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 
 namespace nme::events {
 
@@ -11,16 +11,9 @@ AsyncErrorEvent::AsyncErrorEvent(std::string type, bool bubbles, bool cancelable
 EventPtr AsyncErrorEvent::clone() const { return cloneAs<AsyncErrorEvent>(); }
 
 QN_REGISTER_CLASS(AsyncErrorEvent, "nme.events.AsyncErrorEvent", ErrorEvent) {
-  using detail::argOr;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<AsyncErrorEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false),
-                                                 argOr<std::string>(a, 3, std::string("")), argOr<int>(a, 4, 0),
-                                                 argOr<rt::Dynamic>(a, 5, rt::Dynamic()));
-      },
-      6);
+  c.ctor<std::string, bool, bool, std::string, int, rt::Dynamic>("", false, false, "", 0, rt::Dynamic());
   c.field("error", &AsyncErrorEvent::error);
-  detail::constants(c, {{"ASYNC_ERROR", AsyncErrorEvent::ASYNC_ERROR}});
+  c.constants({{"ASYNC_ERROR", AsyncErrorEvent::ASYNC_ERROR}});
 }
 
 }  // namespace nme::events

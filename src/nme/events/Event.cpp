@@ -1,6 +1,6 @@
 #include "nme/events/Event.h"
 
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 
 namespace nme::events {
 
@@ -38,34 +38,34 @@ QN_REGISTER_CLASS(Event, "nme.events.Event", rt::Object) {
   c.method("preventDefault", &Event::preventDefault);
   c.method("isDefaultPrevented", &Event::isDefaultPrevented);
   c.method("toString", &Event::toString);
-  detail::constants(c, {{"ACTIVATE", Event::ACTIVATE},
-                        {"ADDED", Event::ADDED},
-                        {"ADDED_TO_STAGE", Event::ADDED_TO_STAGE},
-                        {"CANCEL", Event::CANCEL},
-                        {"CHANGE", Event::CHANGE},
-                        {"CLOSE", Event::CLOSE},
-                        {"COMPLETE", Event::COMPLETE},
-                        {"CONNECT", Event::CONNECT},
-                        {"CONTEXT3D_CREATE", Event::CONTEXT3D_CREATE},
-                        {"CONTEXT3D_LOST", Event::CONTEXT3D_LOST},
-                        {"DEACTIVATE", Event::DEACTIVATE},
-                        {"ENTER_FRAME", Event::ENTER_FRAME},
-                        {"ID3", Event::ID3},
-                        {"INIT", Event::INIT},
-                        {"MOUSE_LEAVE", Event::MOUSE_LEAVE},
-                        {"OPEN", Event::OPEN},
-                        {"REMOVED", Event::REMOVED},
-                        {"REMOVED_FROM_STAGE", Event::REMOVED_FROM_STAGE},
-                        {"RENDER", Event::RENDER},
-                        {"RESIZE", Event::RESIZE},
-                        {"SCROLL", Event::SCROLL},
-                        {"SELECT", Event::SELECT},
-                        {"SOUND_COMPLETE", Event::SOUND_COMPLETE},
-                        {"TAB_CHILDREN_CHANGE", Event::TAB_CHILDREN_CHANGE},
-                        {"TAB_ENABLED_CHANGE", Event::TAB_ENABLED_CHANGE},
-                        {"TAB_INDEX_CHANGE", Event::TAB_INDEX_CHANGE},
-                        {"UNLOAD", Event::UNLOAD},
-                        {"VIDEO_FRAME", Event::VIDEO_FRAME}});
+  c.constants({{"ACTIVATE", Event::ACTIVATE},
+               {"ADDED", Event::ADDED},
+               {"ADDED_TO_STAGE", Event::ADDED_TO_STAGE},
+               {"CANCEL", Event::CANCEL},
+               {"CHANGE", Event::CHANGE},
+               {"CLOSE", Event::CLOSE},
+               {"COMPLETE", Event::COMPLETE},
+               {"CONNECT", Event::CONNECT},
+               {"CONTEXT3D_CREATE", Event::CONTEXT3D_CREATE},
+               {"CONTEXT3D_LOST", Event::CONTEXT3D_LOST},
+               {"DEACTIVATE", Event::DEACTIVATE},
+               {"ENTER_FRAME", Event::ENTER_FRAME},
+               {"ID3", Event::ID3},
+               {"INIT", Event::INIT},
+               {"MOUSE_LEAVE", Event::MOUSE_LEAVE},
+               {"OPEN", Event::OPEN},
+               {"REMOVED", Event::REMOVED},
+               {"REMOVED_FROM_STAGE", Event::REMOVED_FROM_STAGE},
+               {"RENDER", Event::RENDER},
+               {"RESIZE", Event::RESIZE},
+               {"SCROLL", Event::SCROLL},
+               {"SELECT", Event::SELECT},
+               {"SOUND_COMPLETE", Event::SOUND_COMPLETE},
+               {"TAB_CHILDREN_CHANGE", Event::TAB_CHILDREN_CHANGE},
+               {"TAB_ENABLED_CHANGE", Event::TAB_ENABLED_CHANGE},
+               {"TAB_INDEX_CHANGE", Event::TAB_INDEX_CHANGE},
+               {"UNLOAD", Event::UNLOAD},
+               {"VIDEO_FRAME", Event::VIDEO_FRAME}});
 }
 
 }  // namespace nme::events

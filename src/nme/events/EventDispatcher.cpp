@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
 #include "rt/Trace.h"
@@ -291,20 +291,16 @@ bool EventDispatcher::nmeDispatchHere(EventPtr& event) {
 }
 
 QN_REGISTER_CLASS(EventDispatcher, "nme.events.EventDispatcher", rt::Object) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<EventDispatcher>(detail::argOr<rt::ObjectPtr>(a, 0, nullptr));
-      },
-      1);
+  c.ctor<rt::ObjectPtr>(nullptr);
   c.methodFn("addEventListener", 5, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<EventDispatcher*>(o)->addEventListener(detail::argOr<std::string>(a, 0, ""),
-                                                       a.size() > 1 ? a[1] : rt::Dynamic(), detail::argOr(a, 2, false),
-                                                       detail::argOr(a, 3, 0), detail::argOr(a, 4, false));
+    static_cast<EventDispatcher*>(o)->addEventListener(rt::argOr<std::string>(a, 0, ""), rt::arg(a, 1),
+                                                       rt::argOr(a, 2, false), rt::argOr(a, 3, 0),
+                                                       rt::argOr(a, 4, false));
     return rt::Dynamic();
   });
   c.methodFn("removeEventListener", 3, [](rt::Object* o, rt::DynamicArgs a) {
     static_cast<EventDispatcher*>(o)->removeEventListener(
-        detail::argOr<std::string>(a, 0, ""), a.size() > 1 ? a[1] : rt::Dynamic(), detail::argOr(a, 2, false));
+        rt::argOr<std::string>(a, 0, ""), rt::arg(a, 1), rt::argOr(a, 2, false));
     return rt::Dynamic();
   });
   c.method("dispatchEvent", &EventDispatcher::dispatchEvent);

@@ -1,7 +1,7 @@
 #include "nme/events/FocusEvent.h"
 
 #include "nme/display/InteractiveObject.h"
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 
 namespace nme::events {
 
@@ -17,23 +17,16 @@ FocusEvent::FocusEvent(std::string type, bool bubbles, bool cancelable,
 EventPtr FocusEvent::clone() const { return cloneAs<FocusEvent>(); }
 
 QN_REGISTER_CLASS(FocusEvent, "nme.events.FocusEvent", Event) {
-  using detail::argOr;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<FocusEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, true), argOr(a, 2, false),
-                                            argOr<std::shared_ptr<display::InteractiveObject>>(a, 3, nullptr),
-                                            argOr<bool>(a, 4, false), argOr<int>(a, 5, 0),
-                                            argOr<std::string>(a, 6, std::string("none")));
-      },
-      7);
+  c.ctor<std::string, bool, bool, std::shared_ptr<display::InteractiveObject>, bool, int, std::string>(
+      "", true, false, nullptr, false, 0, "none");
   c.field("relatedObject", &FocusEvent::relatedObject);
   c.field("shiftKey", &FocusEvent::shiftKey);
   c.field("keyCode", &FocusEvent::keyCode);
   c.field("direction", &FocusEvent::direction);
-  detail::constants(c, {{"FOCUS_IN", FocusEvent::FOCUS_IN},
-                        {"FOCUS_OUT", FocusEvent::FOCUS_OUT},
-                        {"KEY_FOCUS_CHANGE", FocusEvent::KEY_FOCUS_CHANGE},
-                        {"MOUSE_FOCUS_CHANGE", FocusEvent::MOUSE_FOCUS_CHANGE}});
+  c.constants({{"FOCUS_IN", FocusEvent::FOCUS_IN},
+               {"FOCUS_OUT", FocusEvent::FOCUS_OUT},
+               {"KEY_FOCUS_CHANGE", FocusEvent::KEY_FOCUS_CHANGE},
+               {"MOUSE_FOCUS_CHANGE", FocusEvent::MOUSE_FOCUS_CHANGE}});
 }
 
 }  // namespace nme::events

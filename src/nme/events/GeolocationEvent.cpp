@@ -1,6 +1,6 @@
 #include "nme/events/GeolocationEvent.h"
 
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 
 namespace nme::events {
 
@@ -20,15 +20,8 @@ GeolocationEvent::GeolocationEvent(std::string type, bool bubbles, bool cancelab
 EventPtr GeolocationEvent::clone() const { return cloneAs<GeolocationEvent>(); }
 
 QN_REGISTER_CLASS(GeolocationEvent, "nme.events.GeolocationEvent", Event) {
-  using detail::argOr;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<GeolocationEvent>(
-            argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false), argOr<double>(a, 3, 0.0),
-            argOr<double>(a, 4, 0.0), argOr<double>(a, 5, 0.0), argOr<double>(a, 6, 0.0), argOr<double>(a, 7, 0.0),
-            argOr<double>(a, 8, 0.0), argOr<double>(a, 9, 0.0), argOr<double>(a, 10, 0.0));
-      },
-      11);
+  c.ctor<std::string, bool, bool, double, double, double, double, double, double, double, double>(
+      "", false, false, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
   c.field("latitude", &GeolocationEvent::latitude);
   c.field("longitude", &GeolocationEvent::longitude);
   c.field("altitude", &GeolocationEvent::altitude);
@@ -37,7 +30,7 @@ QN_REGISTER_CLASS(GeolocationEvent, "nme.events.GeolocationEvent", Event) {
   c.field("speed", &GeolocationEvent::speed);
   c.field("heading", &GeolocationEvent::heading);
   c.field("timestamp", &GeolocationEvent::timestamp);
-  detail::constants(c, {{"UPDATE", GeolocationEvent::UPDATE}});
+  c.constants({{"UPDATE", GeolocationEvent::UPDATE}});
 }
 
 }  // namespace nme::events

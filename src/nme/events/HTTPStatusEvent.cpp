@@ -1,6 +1,6 @@
 #include "nme/events/HTTPStatusEvent.h"
 
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 
 namespace nme::events {
 
@@ -14,19 +14,12 @@ HTTPStatusEvent::HTTPStatusEvent(std::string type, bool bubbles, bool cancelable
 EventPtr HTTPStatusEvent::clone() const { return cloneAs<HTTPStatusEvent>(); }
 
 QN_REGISTER_CLASS(HTTPStatusEvent, "nme.events.HTTPStatusEvent", Event) {
-  using detail::argOr;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<HTTPStatusEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false),
-                                                 argOr<int>(a, 3, 0), argOr<std::string>(a, 4, std::string("")),
-                                                 argOr<rt::Dynamic>(a, 5, rt::Dynamic()));
-      },
-      6);
+  c.ctor<std::string, bool, bool, int, std::string, rt::Dynamic>("", false, false, 0, "", rt::Dynamic());
   c.field("status", &HTTPStatusEvent::status);
   c.field("responseURL", &HTTPStatusEvent::responseURL);
   c.field("responseHeaders", &HTTPStatusEvent::responseHeaders);
-  detail::constants(c, {{"HTTP_STATUS", HTTPStatusEvent::HTTP_STATUS},
-                        {"HTTP_RESPONSE_STATUS", HTTPStatusEvent::HTTP_RESPONSE_STATUS}});
+  c.constants({{"HTTP_STATUS", HTTPStatusEvent::HTTP_STATUS},
+               {"HTTP_RESPONSE_STATUS", HTTPStatusEvent::HTTP_RESPONSE_STATUS}});
 }
 
 }  // namespace nme::events

@@ -1,6 +1,6 @@
 #include "nme/events/KeyboardEvent.h"
 
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 
 namespace nme::events {
 
@@ -20,15 +20,8 @@ KeyboardEvent::KeyboardEvent(std::string type, bool bubbles, bool cancelable, in
 EventPtr KeyboardEvent::clone() const { return cloneAs<KeyboardEvent>(); }
 
 QN_REGISTER_CLASS(KeyboardEvent, "nme.events.KeyboardEvent", Event) {
-  using detail::argOr;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<KeyboardEvent>(
-            argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false), argOr<int>(a, 3, 0),
-            argOr<int>(a, 4, 0), argOr<int>(a, 5, 0), argOr<bool>(a, 6, false), argOr<bool>(a, 7, false),
-            argOr<bool>(a, 8, false), argOr<bool>(a, 9, false), argOr<bool>(a, 10, false));
-      },
-      11);
+  c.ctor<std::string, bool, bool, int, int, int, bool, bool, bool, bool, bool>("", false, false, 0, 0, 0, false, false,
+                                                                               false, false, false);
   c.field("charCode", &KeyboardEvent::charCode);
   c.field("keyCode", &KeyboardEvent::keyCode);
   c.field("keyLocation", &KeyboardEvent::keyLocation);
@@ -37,7 +30,7 @@ QN_REGISTER_CLASS(KeyboardEvent, "nme.events.KeyboardEvent", Event) {
   c.field("shiftKey", &KeyboardEvent::shiftKey);
   c.field("controlKey", &KeyboardEvent::controlKey);
   c.field("commandKey", &KeyboardEvent::commandKey);
-  detail::constants(c, {{"KEY_DOWN", KeyboardEvent::KEY_DOWN}, {"KEY_UP", KeyboardEvent::KEY_UP}});
+  c.constants({{"KEY_DOWN", KeyboardEvent::KEY_DOWN}, {"KEY_UP", KeyboardEvent::KEY_UP}});
 }
 
 }  // namespace nme::events

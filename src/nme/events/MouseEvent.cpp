@@ -1,7 +1,7 @@
 #include "nme/events/MouseEvent.h"
 
 #include "nme/display/InteractiveObject.h"
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 #include "rt/Std.h"
 
 namespace nme::events {
@@ -29,15 +29,8 @@ std::string MouseEvent::toString() const {
 }
 
 QN_REGISTER_CLASS(MouseEvent, "nme.events.MouseEvent", Event) {
-  using detail::argOr;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<MouseEvent>(
-            argOr<std::string>(a, 0, ""), argOr(a, 1, true), argOr(a, 2, false), argOr(a, 3, 0.0), argOr(a, 4, 0.0),
-            argOr<std::shared_ptr<display::InteractiveObject>>(a, 5, nullptr), argOr(a, 6, false), argOr(a, 7, false),
-            argOr(a, 8, false), argOr(a, 9, false), argOr(a, 10, 0), argOr(a, 11, false), argOr(a, 12, 0));
-      },
-      13);
+  c.ctor<std::string, bool, bool, double, double, std::shared_ptr<display::InteractiveObject>, bool, bool, bool, bool,
+         int, bool, int>("", true, false, 0.0, 0.0, nullptr, false, false, false, false, 0, false, 0);
   c.field("localX", &MouseEvent::localX);
   c.field("localY", &MouseEvent::localY);
   c.field("stageX", &MouseEvent::stageX);
@@ -51,22 +44,22 @@ QN_REGISTER_CLASS(MouseEvent, "nme.events.MouseEvent", Event) {
   c.field("commandKey", &MouseEvent::commandKey);
   c.field("clickCount", &MouseEvent::clickCount);
   c.method("updateAfterEvent", &MouseEvent::updateAfterEvent);
-  detail::constants(c, {{"CLICK", MouseEvent::CLICK},
-                        {"DOUBLE_CLICK", MouseEvent::DOUBLE_CLICK},
-                        {"MOUSE_DOWN", MouseEvent::MOUSE_DOWN},
-                        {"MOUSE_UP", MouseEvent::MOUSE_UP},
-                        {"MOUSE_MOVE", MouseEvent::MOUSE_MOVE},
-                        {"MOUSE_OVER", MouseEvent::MOUSE_OVER},
-                        {"MOUSE_OUT", MouseEvent::MOUSE_OUT},
-                        {"MOUSE_WHEEL", MouseEvent::MOUSE_WHEEL},
-                        {"ROLL_OVER", MouseEvent::ROLL_OVER},
-                        {"ROLL_OUT", MouseEvent::ROLL_OUT},
-                        {"MIDDLE_CLICK", MouseEvent::MIDDLE_CLICK},
-                        {"MIDDLE_MOUSE_DOWN", MouseEvent::MIDDLE_MOUSE_DOWN},
-                        {"MIDDLE_MOUSE_UP", MouseEvent::MIDDLE_MOUSE_UP},
-                        {"RIGHT_CLICK", MouseEvent::RIGHT_CLICK},
-                        {"RIGHT_MOUSE_DOWN", MouseEvent::RIGHT_MOUSE_DOWN},
-                        {"RIGHT_MOUSE_UP", MouseEvent::RIGHT_MOUSE_UP}});
+  c.constants({{"CLICK", MouseEvent::CLICK},
+               {"DOUBLE_CLICK", MouseEvent::DOUBLE_CLICK},
+               {"MOUSE_DOWN", MouseEvent::MOUSE_DOWN},
+               {"MOUSE_UP", MouseEvent::MOUSE_UP},
+               {"MOUSE_MOVE", MouseEvent::MOUSE_MOVE},
+               {"MOUSE_OVER", MouseEvent::MOUSE_OVER},
+               {"MOUSE_OUT", MouseEvent::MOUSE_OUT},
+               {"MOUSE_WHEEL", MouseEvent::MOUSE_WHEEL},
+               {"ROLL_OVER", MouseEvent::ROLL_OVER},
+               {"ROLL_OUT", MouseEvent::ROLL_OUT},
+               {"MIDDLE_CLICK", MouseEvent::MIDDLE_CLICK},
+               {"MIDDLE_MOUSE_DOWN", MouseEvent::MIDDLE_MOUSE_DOWN},
+               {"MIDDLE_MOUSE_UP", MouseEvent::MIDDLE_MOUSE_UP},
+               {"RIGHT_CLICK", MouseEvent::RIGHT_CLICK},
+               {"RIGHT_MOUSE_DOWN", MouseEvent::RIGHT_MOUSE_DOWN},
+               {"RIGHT_MOUSE_UP", MouseEvent::RIGHT_MOUSE_UP}});
 }
 
 }  // namespace nme::events

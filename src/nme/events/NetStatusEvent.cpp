@@ -1,6 +1,6 @@
 #include "nme/events/NetStatusEvent.h"
 
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 
 namespace nme::events {
 
@@ -10,15 +10,9 @@ NetStatusEvent::NetStatusEvent(std::string type, bool bubbles, bool cancelable, 
 EventPtr NetStatusEvent::clone() const { return cloneAs<NetStatusEvent>(); }
 
 QN_REGISTER_CLASS(NetStatusEvent, "nme.events.NetStatusEvent", Event) {
-  using detail::argOr;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<NetStatusEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false),
-                                                argOr<rt::Dynamic>(a, 3, rt::Dynamic()));
-      },
-      4);
+  c.ctor<std::string, bool, bool, rt::Dynamic>("", false, false, rt::Dynamic());
   c.field("info", &NetStatusEvent::info);
-  detail::constants(c, {{"NET_STATUS", NetStatusEvent::NET_STATUS}});
+  c.constants({{"NET_STATUS", NetStatusEvent::NET_STATUS}});
 }
 
 }  // namespace nme::events

@@ -1,6 +1,6 @@
 #include "nme/events/ProgressEvent.h"
 
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 
 namespace nme::events {
 
@@ -10,16 +10,10 @@ ProgressEvent::ProgressEvent(std::string type, bool bubbles, bool cancelable, do
 EventPtr ProgressEvent::clone() const { return cloneAs<ProgressEvent>(); }
 
 QN_REGISTER_CLASS(ProgressEvent, "nme.events.ProgressEvent", Event) {
-  using detail::argOr;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<ProgressEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false),
-                                               argOr<double>(a, 3, 0.0), argOr<double>(a, 4, 0.0));
-      },
-      5);
+  c.ctor<std::string, bool, bool, double, double>("", false, false, 0.0, 0.0);
   c.field("bytesLoaded", &ProgressEvent::bytesLoaded);
   c.field("bytesTotal", &ProgressEvent::bytesTotal);
-  detail::constants(c, {{"SOCKET_DATA", ProgressEvent::SOCKET_DATA}, {"PROGRESS", ProgressEvent::PROGRESS}});
+  c.constants({{"SOCKET_DATA", ProgressEvent::SOCKET_DATA}, {"PROGRESS", ProgressEvent::PROGRESS}});
 }
 
 }  // namespace nme::events

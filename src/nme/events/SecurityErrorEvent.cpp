@@ -1,6 +1,6 @@
 #include "nme/events/SecurityErrorEvent.h"
 
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 
 namespace nme::events {
 
@@ -10,15 +10,8 @@ SecurityErrorEvent::SecurityErrorEvent(std::string type, bool bubbles, bool canc
 EventPtr SecurityErrorEvent::clone() const { return cloneAs<SecurityErrorEvent>(); }
 
 QN_REGISTER_CLASS(SecurityErrorEvent, "nme.events.SecurityErrorEvent", ErrorEvent) {
-  using detail::argOr;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<SecurityErrorEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, false),
-                                                    argOr(a, 2, false), argOr<std::string>(a, 3, std::string("")),
-                                                    argOr<int>(a, 4, 0));
-      },
-      5);
-  detail::constants(c, {{"SECURITY_ERROR", SecurityErrorEvent::SECURITY_ERROR}});
+  c.ctor<std::string, bool, bool, std::string, int>("", false, false, "", 0);
+  c.constants({{"SECURITY_ERROR", SecurityErrorEvent::SECURITY_ERROR}});
 }
 
 }  // namespace nme::events

@@ -1,7 +1,7 @@
 #include "nme/events/SoftKeyboardEvent.h"
 
 #include "nme/display/InteractiveObject.h"
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 
 namespace nme::events {
 
@@ -14,19 +14,13 @@ SoftKeyboardEvent::SoftKeyboardEvent(std::string type, bool bubbles, bool cancel
 EventPtr SoftKeyboardEvent::clone() const { return cloneAs<SoftKeyboardEvent>(); }
 
 QN_REGISTER_CLASS(SoftKeyboardEvent, "nme.events.SoftKeyboardEvent", Event) {
-  using detail::argOr;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<SoftKeyboardEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false),
-                                                   argOr<std::shared_ptr<display::InteractiveObject>>(a, 3, nullptr),
-                                                   argOr<std::string>(a, 4, std::string("")));
-      },
-      5);
+  c.ctor<std::string, bool, bool, std::shared_ptr<display::InteractiveObject>, std::string>(
+      "", false, false, nullptr, "");
   c.field("relatedObject", &SoftKeyboardEvent::relatedObject);
   c.field("triggerType", &SoftKeyboardEvent::triggerType);
-  detail::constants(c, {{"SOFT_KEYBOARD_ACTIVATE", SoftKeyboardEvent::SOFT_KEYBOARD_ACTIVATE},
-                        {"SOFT_KEYBOARD_ACTIVATING", SoftKeyboardEvent::SOFT_KEYBOARD_ACTIVATING},
-                        {"SOFT_KEYBOARD_DEACTIVATE", SoftKeyboardEvent::SOFT_KEYBOARD_DEACTIVATE}});
+  c.constants({{"SOFT_KEYBOARD_ACTIVATE", SoftKeyboardEvent::SOFT_KEYBOARD_ACTIVATE},
+               {"SOFT_KEYBOARD_ACTIVATING", SoftKeyboardEvent::SOFT_KEYBOARD_ACTIVATING},
+               {"SOFT_KEYBOARD_DEACTIVATE", SoftKeyboardEvent::SOFT_KEYBOARD_DEACTIVATE}});
 }
 
 }  // namespace nme::events

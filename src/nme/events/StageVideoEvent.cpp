@@ -1,6 +1,6 @@
 #include "nme/events/StageVideoEvent.h"
 
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 
 namespace nme::events {
 
@@ -11,20 +11,13 @@ StageVideoEvent::StageVideoEvent(std::string type, bool bubbles, bool cancelable
 EventPtr StageVideoEvent::clone() const { return cloneAs<StageVideoEvent>(); }
 
 QN_REGISTER_CLASS(StageVideoEvent, "nme.events.StageVideoEvent", Event) {
-  using detail::argOr;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<StageVideoEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false),
-                                                 argOr<std::string>(a, 3, std::string("")),
-                                                 argOr<std::string>(a, 4, std::string("")));
-      },
-      5);
+  c.ctor<std::string, bool, bool, std::string, std::string>("", false, false, "", "");
   c.field("status", &StageVideoEvent::status);
   c.field("colorSpace", &StageVideoEvent::colorSpace);
-  detail::constants(c, {{"RENDER_STATUS_ACCELERATED", StageVideoEvent::RENDER_STATUS_ACCELERATED},
-                        {"RENDER_STATE", StageVideoEvent::RENDER_STATE},
-                        {"RENDER_STATUS_UNAVAILABLE", StageVideoEvent::RENDER_STATUS_UNAVAILABLE},
-                        {"RENDER_STATUS_SOFTWARE", StageVideoEvent::RENDER_STATUS_SOFTWARE}});
+  c.constants({{"RENDER_STATUS_ACCELERATED", StageVideoEvent::RENDER_STATUS_ACCELERATED},
+               {"RENDER_STATE", StageVideoEvent::RENDER_STATE},
+               {"RENDER_STATUS_UNAVAILABLE", StageVideoEvent::RENDER_STATUS_UNAVAILABLE},
+               {"RENDER_STATUS_SOFTWARE", StageVideoEvent::RENDER_STATUS_SOFTWARE}});
 }
 
 }  // namespace nme::events

@@ -1,6 +1,6 @@
 #include "nme/events/StatusEvent.h"
 
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 
 namespace nme::events {
 
@@ -10,18 +10,10 @@ StatusEvent::StatusEvent(std::string type, bool bubbles, bool cancelable, std::s
 EventPtr StatusEvent::clone() const { return cloneAs<StatusEvent>(); }
 
 QN_REGISTER_CLASS(StatusEvent, "nme.events.StatusEvent", Event) {
-  using detail::argOr;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<StatusEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false),
-                                             argOr<std::string>(a, 3, std::string("")),
-                                             argOr<std::string>(a, 4, std::string("")));
-      },
-      5);
+  c.ctor<std::string, bool, bool, std::string, std::string>("", false, false, "", "");
   c.field("code", &StatusEvent::code);
   c.field("level", &StatusEvent::level);
-  detail::constants(
-      c, {{"STATUS", StatusEvent::STATUS}, {"WARNING", StatusEvent::WARNING}, {"ERROR", StatusEvent::ERROR}});
+  c.constants({{"STATUS", StatusEvent::STATUS}, {"WARNING", StatusEvent::WARNING}, {"ERROR", StatusEvent::ERROR}});
 }
 
 }  // namespace nme::events

@@ -1,6 +1,6 @@
 #include "nme/events/TextEvent.h"
 
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 
 namespace nme::events {
 
@@ -10,15 +10,9 @@ TextEvent::TextEvent(std::string type, bool bubbles, bool cancelable, std::strin
 EventPtr TextEvent::clone() const { return cloneAs<TextEvent>(); }
 
 QN_REGISTER_CLASS(TextEvent, "nme.events.TextEvent", Event) {
-  using detail::argOr;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<TextEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false),
-                                           argOr<std::string>(a, 3, std::string("")));
-      },
-      4);
+  c.ctor<std::string, bool, bool, std::string>("", false, false, "");
   c.field("text", &TextEvent::text);
-  detail::constants(c, {{"LINK", TextEvent::LINK}, {"TEXT_INPUT", TextEvent::TEXT_INPUT}});
+  c.constants({{"LINK", TextEvent::LINK}, {"TEXT_INPUT", TextEvent::TEXT_INPUT}});
 }
 
 }  // namespace nme::events

@@ -1,6 +1,6 @@
 #include "nme/events/TimerEvent.h"
 
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 
 namespace nme::events {
 
@@ -9,13 +9,8 @@ TimerEvent::TimerEvent(std::string type, bool bubbles, bool cancelable) : Event(
 EventPtr TimerEvent::clone() const { return cloneAs<TimerEvent>(); }
 
 QN_REGISTER_CLASS(TimerEvent, "nme.events.TimerEvent", Event) {
-  using detail::argOr;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<TimerEvent>(argOr<std::string>(a, 0, ""), argOr(a, 1, false), argOr(a, 2, false));
-      },
-      3);
-  detail::constants(c, {{"TIMER", TimerEvent::TIMER}, {"TIMER_COMPLETE", TimerEvent::TIMER_COMPLETE}});
+  c.ctor<std::string, bool, bool>("", false, false);
+  c.constants({{"TIMER", TimerEvent::TIMER}, {"TIMER_COMPLETE", TimerEvent::TIMER_COMPLETE}});
 }
 
 }  // namespace nme::events

@@ -1,7 +1,7 @@
 #include "nme/events/TouchEvent.h"
 
 #include "nme/display/InteractiveObject.h"
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 
 namespace nme::events {
 
@@ -19,29 +19,22 @@ TouchEvent::TouchEvent(std::string type, bool bubbles, bool cancelable, int touc
 EventPtr TouchEvent::clone() const { return cloneAs<TouchEvent>(); }
 
 QN_REGISTER_CLASS(TouchEvent, "nme.events.TouchEvent", MouseEvent) {
-  using detail::argOr;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<TouchEvent>(
-            argOr<std::string>(a, 0, ""), argOr(a, 1, true), argOr(a, 2, false), argOr(a, 3, 0), argOr(a, 4, false),
-            argOr(a, 5, 0.0), argOr(a, 6, 0.0), argOr(a, 7, 1.0), argOr(a, 8, 1.0),
-            argOr<std::shared_ptr<display::InteractiveObject>>(a, 9, nullptr), argOr(a, 10, false), argOr(a, 11, false),
-            argOr(a, 12, false), argOr(a, 13, false), argOr(a, 14, 0), argOr(a, 15, false), argOr(a, 16, 0));
-      },
-      17);
+  c.ctor<std::string, bool, bool, int, bool, double, double, double, double,
+         std::shared_ptr<display::InteractiveObject>, bool, bool, bool, bool, int, bool, int>(
+      "", true, false, 0, false, 0.0, 0.0, 1.0, 1.0, nullptr, false, false, false, false, 0, false, 0);
   c.field("touchPointID", &TouchEvent::touchPointID);
   c.field("isPrimaryTouchPoint", &TouchEvent::isPrimaryTouchPoint);
   c.field("sizeX", &TouchEvent::sizeX);
   c.field("sizeY", &TouchEvent::sizeY);
   c.field("pressure", &TouchEvent::pressure);
-  detail::constants(c, {{"TOUCH_BEGIN", TouchEvent::TOUCH_BEGIN},
-                        {"TOUCH_END", TouchEvent::TOUCH_END},
-                        {"TOUCH_MOVE", TouchEvent::TOUCH_MOVE},
-                        {"TOUCH_TAP", TouchEvent::TOUCH_TAP},
-                        {"TOUCH_OVER", TouchEvent::TOUCH_OVER},
-                        {"TOUCH_OUT", TouchEvent::TOUCH_OUT},
-                        {"TOUCH_ROLL_OVER", TouchEvent::TOUCH_ROLL_OVER},
-                        {"TOUCH_ROLL_OUT", TouchEvent::TOUCH_ROLL_OUT}});
+  c.constants({{"TOUCH_BEGIN", TouchEvent::TOUCH_BEGIN},
+               {"TOUCH_END", TouchEvent::TOUCH_END},
+               {"TOUCH_MOVE", TouchEvent::TOUCH_MOVE},
+               {"TOUCH_TAP", TouchEvent::TOUCH_TAP},
+               {"TOUCH_OVER", TouchEvent::TOUCH_OVER},
+               {"TOUCH_OUT", TouchEvent::TOUCH_OUT},
+               {"TOUCH_ROLL_OVER", TouchEvent::TOUCH_ROLL_OVER},
+               {"TOUCH_ROLL_OUT", TouchEvent::TOUCH_ROLL_OUT}});
 }
 
 }  // namespace nme::events

@@ -72,15 +72,7 @@ std::string ColorTransform::toString() const {
 }
 
 QN_REGISTER_CLASS(ColorTransform, "nme.geom.ColorTransform", rt::Object) {
-  c.ctorFn(
-      [](rt::DynamicArgs args) -> rt::ObjectPtr {
-        auto at = [&](std::size_t i, double def) {
-          return i < args.size() && !args[i].isNull() ? args[i].asFloat() : def;
-        };
-        return std::make_shared<ColorTransform>(at(0, 1), at(1, 1), at(2, 1), at(3, 1), at(4, 0), at(5, 0), at(6, 0),
-                                                at(7, 0));
-      },
-      8);
+  c.ctor<double, double, double, double, double, double, double, double>(1.0, 1.0, 1.0, 1.0, 0.0, 0.0, 0.0, 0.0);
   c.field("redMultiplier", &ColorTransform::redMultiplier);
   c.field("greenMultiplier", &ColorTransform::greenMultiplier);
   c.field("blueMultiplier", &ColorTransform::blueMultiplier);

@@ -72,14 +72,7 @@ std::string Matrix::toString() const {
 }
 
 QN_REGISTER_CLASS(Matrix, "nme.geom.Matrix", rt::Object) {
-  c.ctorFn(
-      [](rt::DynamicArgs args) -> rt::ObjectPtr {
-        auto at = [&](std::size_t i, double def) {
-          return i < args.size() && !args[i].isNull() ? args[i].asFloat() : def;
-        };
-        return std::make_shared<Matrix>(at(0, 1), at(1, 0), at(2, 0), at(3, 1), at(4, 0), at(5, 0));
-      },
-      6);
+  c.ctor<double, double, double, double, double, double>(1.0, 0.0, 0.0, 1.0, 0.0, 0.0);
   c.field("a", &Matrix::a);
   c.field("b", &Matrix::b);
   c.field("c", &Matrix::c);

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 #include "rt/Array.h"
 #include "rt/Error.h"
 
@@ -517,7 +517,7 @@ std::shared_ptr<Matrix3D> Matrix3D::interpolate(const std::shared_ptr<Matrix3D>&
 }
 
 QN_REGISTER_CLASS(Matrix3D, "nme.geom.Matrix3D", rt::Object) {
-  using detail::argOr;
+  using rt::argOr;
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
         if (!a.empty() && a[0].isArray()) return std::make_shared<Matrix3D>(rt::Conv<Matrix3D::Raw>::from(a[0]));
@@ -547,7 +547,7 @@ QN_REGISTER_CLASS(Matrix3D, "nme.geom.Matrix3D", rt::Object) {
   });
   // Writes into the given list (a script's list arrives as a list value).
   c.methodFn("copyRawDataTo", 3, [](rt::Object* o, rt::DynamicArgs a) {
-    rt::Array* list = a.empty() ? nullptr : a[0].asArray();
+    rt::Array* list = rt::arg(a, 0).asArray();
     if (!list) rt::throwNullReference();
     Matrix3D::Raw v = rt::Conv<Matrix3D::Raw>::from(a[0]);
     static_cast<Matrix3D*>(o)->copyRawDataTo(v, argOr(a, 1, 0), argOr(a, 2, false));
@@ -567,7 +567,7 @@ QN_REGISTER_CLASS(Matrix3D, "nme.geom.Matrix3D", rt::Object) {
   c.method("transformVector", &Matrix3D::transformVector);
   c.method("deltaTransformVector", &Matrix3D::deltaTransformVector);
   c.methodFn("transformVectors", 2, [](rt::Object* o, rt::DynamicArgs a) {
-    rt::Array* out = a.size() > 1 ? a[1].asArray() : nullptr;
+    rt::Array* out = rt::arg(a, 1).asArray();
     if (!out) rt::throwNullReference();
     std::vector<double> v = rt::Conv<std::vector<double>>::from(a[1]);
     static_cast<Matrix3D*>(o)->transformVectors(rt::Conv<std::vector<double>>::from(a[0]), v);

@@ -10,9 +10,8 @@
 #include "nme/events/Event.h"
 #include "nme/events/KeyboardEvent.h"
 #include "nme/events/MouseEvent.h"
-#include "nme/events/ReflectHelpers.h"
-#include "nme/events/TextEvent.h"
 #include "rt/Bind.h"
+#include "nme/events/TextEvent.h"
 #include "rt/Error.h"
 
 namespace nme::text {
@@ -373,13 +372,13 @@ QN_REGISTER_CLASS(TextField, "nme.text.TextField", display::InteractiveObject) {
   c.method("replaceSelectedText", &T::replaceSelectedText);
   c.method("setSelection", &T::setSelection);
   c.methodFn("setTextFormat", 3, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<T*>(o)->setTextFormat(rt::argAt<TextFormatPtr>(a, 0), nme::detail::argOr<int>(a, 1, -1),
-                                      nme::detail::argOr<int>(a, 2, -1));
+    static_cast<T*>(o)->setTextFormat(rt::argAt<TextFormatPtr>(a, 0), rt::argOr<int>(a, 1, -1),
+                                      rt::argOr<int>(a, 2, -1));
     return rt::Dynamic();
   });
   c.methodFn("getTextFormat", 2, [](rt::Object* o, rt::DynamicArgs a) {
-    return rt::Dynamic(static_cast<T*>(o)->getTextFormat(nme::detail::argOr<int>(a, 0, -1),
-                                                         nme::detail::argOr<int>(a, 1, -1)));
+    return rt::Dynamic(static_cast<T*>(o)->getTextFormat(rt::argOr<int>(a, 0, -1),
+                                                         rt::argOr<int>(a, 1, -1)));
   });
   c.method("getLineIndexAtPoint", &T::getLineIndexAtPoint);
   c.method("getCharIndexAtPoint", &T::getCharIndexAtPoint);

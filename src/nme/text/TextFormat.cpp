@@ -1,6 +1,5 @@
 #include "nme/text/TextFormat.h"
 
-#include "nme/events/ReflectHelpers.h"
 #include "rt/Bind.h"
 
 namespace nme::text {
@@ -56,10 +55,10 @@ QN_REGISTER_CLASS(TextFormat, "nme.text.TextFormat", rt::Object) {
 }
 
 QN_REGISTER_CLASS(TextFormatAlign, "nme.text.TextFormatAlign", rt::Object) {
-  nme::detail::constants(c, {{"CENTER", TextFormatAlign::CENTER},
-                             {"JUSTIFY", TextFormatAlign::JUSTIFY},
-                             {"LEFT", TextFormatAlign::LEFT},
-                             {"RIGHT", TextFormatAlign::RIGHT}});
+  c.constants({{"CENTER", TextFormatAlign::CENTER},
+               {"JUSTIFY", TextFormatAlign::JUSTIFY},
+               {"LEFT", TextFormatAlign::LEFT},
+               {"RIGHT", TextFormatAlign::RIGHT}});
 }
 
 QN_REGISTER_CLASS(TextLineMetrics, "nme.text.TextLineMetrics", rt::Object) {

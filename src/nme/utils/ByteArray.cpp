@@ -3,7 +3,6 @@
 #include <cstring>
 #include <limits>
 
-#include "nme/events/ReflectHelpers.h"
 #include "rt/Bind.h"
 #include "rt/Enum.h"
 #include "rt/Error.h"
@@ -191,7 +190,7 @@ void ByteArray::clear() {
 std::string ByteArray::toString() const { return std::string(data.begin(), data.end()); }
 
 QN_REGISTER_CLASS(Endian, "nme.utils.Endian", rt::Object) {
-  nme::detail::constants(c, {{"BIG_ENDIAN", Endian::BIG}, {"LITTLE_ENDIAN", Endian::LITTLE}});
+  c.constants({{"BIG_ENDIAN", Endian::BIG}, {"LITTLE_ENDIAN", Endian::LITTLE}});
 }
 
 QN_REGISTER_CLASS(ByteArray, "nme.utils.ByteArray", rt::Bytes) {

@@ -208,8 +208,7 @@ std::string DOMElement::toString() const {
 QN_REGISTER_CLASS(DOMElement, "format.svg.dom.DOMElement", rt::Object) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); };
-        return DOMElement::create(arg(0).as<DOMElement>(), arg(1).as<rt::Xml>(), arg(2).asBool());
+        return DOMElement::create(rt::arg(a, 0).as<DOMElement>(), rt::arg(a, 1).as<rt::Xml>(), rt::arg(a, 2).asBool());
       },
       3);
   c.field("id", &DOMElement::id);
@@ -273,7 +272,7 @@ QN_REGISTER_CLASS(DOMElement, "format.svg.dom.DOMElement", rt::Object) {
       return static_cast<DOMElement*>(o)->getEvent(n);
     });
     c.methodFn("set_" + n, 1, [n](rt::Object* o, rt::DynamicArgs a) {
-      return static_cast<DOMElement*>(o)->setStaticEvent(n, a.empty() ? rt::Dynamic() : a[0]);
+      return static_cast<DOMElement*>(o)->setStaticEvent(n, rt::arg(a, 0));
     });
   }
   c.method("dispatchAttributeChangeEvent", &DOMElement::dispatchAttributeChangeEvent);

@@ -31,8 +31,7 @@ void Circle::load() {
 QN_REGISTER_CLASS(Circle, "format.svg.element.Circle", PathBase) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); };
-        return Element::create<Circle>(arg(0).as<SVGData>(), arg(1).as<dom::DOMElement>());
+        return Element::create<Circle>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>());
       },
       2);
   c.field("cx", &Circle::cx);

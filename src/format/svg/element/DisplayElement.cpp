@@ -45,7 +45,7 @@ nme::geom::MatrixPtr DisplayElement::parentMatrixOr(const nme::geom::MatrixPtr& 
 QN_REGISTER_CLASS(DisplayElement, "format.svg.element.DisplayElement", Element) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return Element::create<DisplayElement>(a.empty() ? nullptr : a[0].as<dom::DOMElement>());
+        return Element::create<DisplayElement>(rt::arg(a, 0).as<dom::DOMElement>());
       },
       1);
   c.field("matrixTransform", &DisplayElement::matrixTransform);

@@ -71,7 +71,7 @@ void DisplayEventElement::setEvent(const std::string& attribute) {
                                          if (!svg) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
                                          std::shared_ptr<hlua::LuaLib> lua = svg->getLua();
                                          if (!lua) return rt::Dynamic();
-                                         lua->setVars(rt::makeRecord({{"evt", args.empty() ? rt::Dynamic() : args[0]}}));
+                                         lua->setVars(rt::makeRecord({{"evt", rt::arg(args, 0)}}));
                                          dom::DOMElementPtr d = e->get_dom();
                                          std::optional<std::string> text =
                                              d && d->xml ? d->xml->get(attribute) : std::nullopt;
@@ -146,8 +146,7 @@ void DisplayEventElement::execEvent(const std::string& event, const rt::Dynamic&
 QN_REGISTER_CLASS(DisplayEventElement, "format.svg.element.DisplayEventElement", DisplayElement) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); };
-        return Element::create<DisplayEventElement>(arg(0).as<SVGData>(), arg(1).as<dom::DOMElement>());
+        return Element::create<DisplayEventElement>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>());
       },
       2);
   c.prop("mSVG", &DisplayEventElement::getSVG, &DisplayEventElement::set_mSVG);

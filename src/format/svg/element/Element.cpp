@@ -34,7 +34,7 @@ void Element::bindToDom() {
 void Element::setAttribute(const std::string&) {}
 
 QN_REGISTER_CLASS(Element, "format.svg.element.Element", rt::Object) {
-  c.ctorFn([](rt::DynamicArgs a) -> rt::ObjectPtr { return Element::create<Element>(a.empty() ? nullptr : a[0].as<dom::DOMElement>()); }, 1);
+  c.ctorFn([](rt::DynamicArgs a) -> rt::ObjectPtr { return Element::create<Element>(rt::arg(a, 0).as<dom::DOMElement>()); }, 1);
   c.field("isLoaded", &Element::isLoaded);
   c.field("isDirty", &Element::isDirty);
   c.prop("ownerSVG", &Element::get_ownerSVG, &Element::set_ownerSVG);

@@ -33,8 +33,7 @@ void Ellipse::load() {
 QN_REGISTER_CLASS(Ellipse, "format.svg.element.Ellipse", PathBase) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); };
-        return Element::create<Ellipse>(arg(0).as<SVGData>(), arg(1).as<dom::DOMElement>());
+        return Element::create<Ellipse>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>());
       },
       2);
   c.field("cx", &Ellipse::cx);

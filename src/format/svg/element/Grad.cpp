@@ -32,7 +32,7 @@ QN_REGISTER_CLASS(Grad, "format.svg.element.Grad", Gradient) {
   // (DOM element, gradient type)
   c.ctorFn(
       [](rt::DynamicArgs args) -> rt::ObjectPtr {
-        return Element::create<Grad>(args.empty() ? nullptr : args[0].as<dom::DOMElement>(),
+        return Element::create<Grad>(rt::arg(args, 0).as<dom::DOMElement>(),
                                      rt::argAt<nme::display::GradientType>(args, 1));
       },
       2);

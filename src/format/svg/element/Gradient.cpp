@@ -9,7 +9,7 @@ QN_REGISTER_CLASS(Gradient, "format.svg.element.Gradient", Element) {
   // The one argument is the DOM element; recorded gradients have none.
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return Element::create<Gradient>(a.empty() ? nullptr : a[0].as<dom::DOMElement>());
+        return Element::create<Gradient>(rt::arg(a, 0).as<dom::DOMElement>());
       },
       1);
   c.field("type", &Gradient::type);

@@ -29,9 +29,8 @@ void Group::load() {
 QN_REGISTER_CLASS(Group, "format.svg.element.Group", DisplayEventElement) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); };
-        return Element::create<Group>(arg(0).as<SVGData>(), arg(1).as<dom::DOMElement>(),
-                                      arg(2).as<dom::DOMElement>());
+        return Element::create<Group>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>(),
+                                      rt::arg(a, 2).as<dom::DOMElement>());
       },
       3);
   c.method("load", &Group::load);

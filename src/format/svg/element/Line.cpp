@@ -41,8 +41,7 @@ void Line::load() {
 QN_REGISTER_CLASS(Line, "format.svg.element.Line", PathBase) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); };
-        return Element::create<Line>(arg(0).as<SVGData>(), arg(1).as<dom::DOMElement>());
+        return Element::create<Line>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>());
       },
       2);
   c.field("x1", &Line::x1);

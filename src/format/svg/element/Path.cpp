@@ -26,8 +26,7 @@ void Path::setAttribute(const std::string& name) {
 QN_REGISTER_CLASS(Path, "format.svg.element.Path", PathBase) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); };
-        return Element::create<Path>(arg(0).as<SVGData>(), arg(1).as<dom::DOMElement>());
+        return Element::create<Path>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>());
       },
       2);
   c.field("d", &Path::d);

@@ -101,8 +101,7 @@ std::optional<std::string> PathBase::pointsPath(bool closed) const {
 QN_REGISTER_CLASS(PathBase, "format.svg.element.PathBase", DisplayEventElement) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); };
-        return Element::create<PathBase>(arg(0).as<SVGData>(), arg(1).as<dom::DOMElement>());
+        return Element::create<PathBase>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>());
       },
       2);
   c.method("setAttribute", &PathBase::setAttribute);

@@ -30,8 +30,7 @@ void Polygon::load() {
 QN_REGISTER_CLASS(Polygon, "format.svg.element.Polygon", PathBase) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); };
-        return Element::create<Polygon>(arg(0).as<SVGData>(), arg(1).as<dom::DOMElement>());
+        return Element::create<Polygon>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>());
       },
       2);
   c.field("points", &Polygon::points);

@@ -60,8 +60,7 @@ void Rect::load() {
 QN_REGISTER_CLASS(Rect, "format.svg.element.Rect", PathBase) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); };
-        return Element::create<Rect>(arg(0).as<SVGData>(), arg(1).as<dom::DOMElement>());
+        return Element::create<Rect>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>());
       },
       2);
   c.field("x", &Rect::x);

@@ -157,8 +157,7 @@ rt::Dynamic SvgGroup::getDOMHeight() { return getDOMFloatValue(height, "height",
 QN_REGISTER_CLASS(SvgGroup, "format.svg.element.SvgGroup", DisplayEventElement) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); };
-        return Element::create<SvgGroup>(arg(0).as<SVGData>(), arg(1).as<dom::DOMElement>());
+        return Element::create<SvgGroup>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>());
       },
       2);
   c.field("x", &SvgGroup::x);

@@ -125,8 +125,7 @@ rt::Dynamic Text::getBBox() {
 QN_REGISTER_CLASS(Text, "format.svg.element.Text", DisplayEventElement) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); };
-        return Element::create<Text>(arg(0).as<SVGData>(), arg(1).as<dom::DOMElement>());
+        return Element::create<Text>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>());
       },
       2);
   c.field("x", &Text::x);

@@ -39,8 +39,7 @@ void Use::setAttribute(const std::string& name) {
 QN_REGISTER_CLASS(Use, "format.svg.element.Use", DisplayEventElement) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); };
-        return Element::create<Use>(arg(0).as<SVGData>(), arg(1).as<dom::DOMElement>());
+        return Element::create<Use>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>());
       },
       2);
   c.field("x", &Use::x);

@@ -1,6 +1,6 @@
 #include "nme/display3D/shaders/AGLSLShaderUtils.h"
 
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 
 namespace nme::display3D::shaders {
 
@@ -14,8 +14,8 @@ glsl::GLSLShaderPtr AGLSLShaderUtils::createShader(Context3DProgramType type, co
 QN_REGISTER_CLASS(AGLSLShaderUtils, "nme.display3D.shaders.AGLSLShaderUtils", rt::Object) {
   // Further arguments of the platform's converter are accepted and keep their defaults.
   c.staticFn("createShader", 3, [](rt::DynamicArgs a) -> rt::Dynamic {
-    return AGLSLShaderUtils::createShader(rt::argAt<Context3DProgramType>(a, 0), detail::argOr<std::string>(a, 1, ""),
-                                          detail::argOr(a, 2, false));
+    return AGLSLShaderUtils::createShader(rt::argAt<Context3DProgramType>(a, 0), rt::argOr<std::string>(a, 1, ""),
+                                          rt::argOr(a, 2, false));
   });
 }
 

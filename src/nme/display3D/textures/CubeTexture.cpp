@@ -1,7 +1,7 @@
 #include "nme/display3D/textures/CubeTexture.h"
 
 #include "nme/display3D/Context3D.h"
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 
 namespace nme::display3D::textures {
 
@@ -10,8 +10,8 @@ CubeTexture::CubeTexture(Context3D& context, int size, bool optimizeForRenderToT
 
 QN_REGISTER_CLASS(CubeTexture, "nme.display3D.textures.CubeTexture", TextureBase) {
   c.methodFn("uploadFromBitmapData", 3, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<CubeTexture*>(o)->uploadFromBitmapData(rt::argAt<display::BitmapDataPtr>(a, 0), detail::argOr(a, 1, 0),
-                                                       detail::argOr(a, 2, 0));
+    static_cast<CubeTexture*>(o)->uploadFromBitmapData(rt::argAt<display::BitmapDataPtr>(a, 0), rt::argOr(a, 1, 0),
+                                                       rt::argOr(a, 2, 0));
     return rt::Dynamic();
   });
   c.methodFn("uploadCompressedTextureFromByteArray", 3, [](rt::Object*, rt::DynamicArgs) { return rt::Dynamic(); });

@@ -1,7 +1,7 @@
 #include "nme/display3D/textures/Texture.h"
 
 #include "nme/display3D/Context3D.h"
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 #include "rt/Bytes.h"
 #include "rt/Error.h"
 
@@ -30,11 +30,11 @@ static std::vector<std::uint8_t> bytesOf(const rt::Dynamic& d) {
 
 QN_REGISTER_CLASS(Texture, "nme.display3D.textures.Texture", TextureBase) {
   c.methodFn("uploadFromBitmapData", 2, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<Texture*>(o)->uploadFromBitmapData(rt::argAt<display::BitmapDataPtr>(a, 0), detail::argOr(a, 1, 0));
+    static_cast<Texture*>(o)->uploadFromBitmapData(rt::argAt<display::BitmapDataPtr>(a, 0), rt::argOr(a, 1, 0));
     return rt::Dynamic();
   });
   c.methodFn("uploadFromUInt8Array", 2, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<Texture*>(o)->uploadFromUInt8Array(bytesOf(a.empty() ? rt::Dynamic() : a[0]), detail::argOr(a, 1, 0));
+    static_cast<Texture*>(o)->uploadFromUInt8Array(bytesOf(rt::arg(a, 0)), rt::argOr(a, 1, 0));
     return rt::Dynamic();
   });
   c.methodFn("uploadCompressedTextureFromByteArray", 3, [](rt::Object*, rt::DynamicArgs) { return rt::Dynamic(); });

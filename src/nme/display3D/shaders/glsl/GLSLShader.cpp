@@ -1,6 +1,6 @@
 #include "nme/display3D/shaders/glsl/GLSLShader.h"
 
-#include "nme/events/ReflectHelpers.h"
+#include "rt/Bind.h"
 
 namespace nme::display3D::shaders::glsl {
 
