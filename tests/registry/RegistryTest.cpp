@@ -90,6 +90,7 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
       {"format.svg.element.SvgGroup", {element, [] { return svgElement("svg"); }}},
       {"format.svg.element.Text", {element, [] { return svgElement("text"); }}},
       {"format.svg.element.Use", {element, [] { return svgElement("use"); }}},
+      {"format.svg.element.foreign.ForeignObject", {element, [] { return svgElement("foreignObject"); }}},
       {"format.gfx.GfxScriptSprite", {"draws for the display element it is given", [] {
          return std::vector<Dynamic>{create("format.svg.element.DisplayElement", svgElement("g"))};
        }}},
@@ -321,7 +322,9 @@ TEST(Registry, EveryConstructorBuildsWithoutArguments) {
     const ClassInfo* c = ClassInfo::byName(name);
     ASSERT_NE(c, nullptr);
     EXPECT_THROW(c->createInstance({}), rt::Error) << needs.reason;
-    if (needs.args) EXPECT_EQ(&c->createInstance(needs.args())->classInfo(), c);
+    if (needs.args) {
+      EXPECT_EQ(&c->createInstance(needs.args())->classInfo(), c);
+    }
   }
 }
 
