@@ -178,10 +178,19 @@ void pushValue(Engine& e, lua_State* L, const rt::Dynamic& v, PushState& s) {
 
 // ---- Lua -> program ----
 
+// A table read twice becomes one shared value. A table that reaches itself
+// is refused: program values count references, and the cycle would never
+// be freed.
 struct ReadState {
-  std::unordered_map<const void*, rt::Dynamic> memo;  // tables already read, for cycles
+  struct Seen {
+    rt::Dynamic value;
+    bool open;  // still being read: meeting it again closes a cycle
+  };
+  std::unordered_map<const void*, Seen> memo;
   int depth = 0;
 };
+
+inline constexpr const char* CYCLIC_TABLE = "Cannot convert a Lua table that contains itself";
 
 rt::Dynamic readValue(Engine& e, lua_State* L, int index, ReadState& s);
 
@@ -219,15 +228,17 @@ rt::Dynamic readTable(Engine& e, lua_State* L, int index, ReadState& s) {
   checkDepth(L, ++s.depth);
   const void* p = lua_topointer(L, index);
   if (auto it = s.memo.find(p); it != s.memo.end()) {
+    if (it->second.open) throw rt::Error(CYCLIC_TABLE);
     --s.depth;
-    return it->second;
+    return it->second.value;
   }
   std::size_t length = 0;
   rt::Dynamic result;
+  ReadState::Seen* seen = nullptr;
   if (isSequence(L, index, length)) {
     auto array = std::make_shared<rt::Array>();
     result = rt::Dynamic::fromObject(array);
-    s.memo.emplace(p, result);
+    seen = &s.memo.emplace(p, ReadState::Seen{result, true}).first->second;
     array->items.resize(length);
     for (std::size_t i = 0; i < length; ++i) {
       lua_rawgeti(L, index, static_cast<int>(i + 1));
@@ -237,7 +248,7 @@ rt::Dynamic readTable(Engine& e, lua_State* L, int index, ReadState& s) {
   } else {
     auto record = std::make_shared<rt::Record>();
     result = rt::Dynamic::fromObject(record);
-    s.memo.emplace(p, result);
+    seen = &s.memo.emplace(p, ReadState::Seen{result, true}).first->second;
     std::string key;
     lua_pushnil(L);
     while (lua_next(L, index)) {
@@ -245,6 +256,7 @@ rt::Dynamic readTable(Engine& e, lua_State* L, int index, ReadState& s) {
       lua_pop(L, 1);
     }
   }
+  seen->open = false;
   --s.depth;
   return result;
 }

@@ -54,7 +54,8 @@ struct Bridge {
   // classes and functions keep one Lua value per object.
   static void push(Engine& e, lua_State* L, const rt::Dynamic& value);
   // Lua value -> program value. A table with exactly the keys 1..n is an
-  // array, any other table a record.
+  // array, any other table a record; a table read twice is one shared
+  // value, and one that contains itself is refused.
   static rt::Dynamic toDynamic(Engine& e, lua_State* L, int index);
   // Pushes the elements of an argument array; returns their count.
   static int pushArguments(Engine& e, lua_State* L, const rt::Dynamic& args);
