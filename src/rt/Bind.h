@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "rt/Dynamic.h"
 #include "rt/Function.h"
 #include "rt/Object.h"
+#include "rt/Record.h"
 
 namespace rt {
 
@@ -116,6 +118,23 @@ struct Conv<std::vector<E>> {
 };
 
 // A flag or counter read and written by several threads, reflected as its value.
+// A map with text keys is a record to scripts (a copy: writing a field of
+// the record does not write the map).
+template <class V>
+struct Conv<std::map<std::string, V>> {
+  static std::map<std::string, V> from(const Dynamic& d) {
+    std::map<std::string, V> out;
+    if (const Record* r = d.asRecord())
+      for (const auto& [k, v] : r->entries()) out.emplace(k, Conv<V>::from(v));
+    return out;
+  }
+  static Dynamic to(const std::map<std::string, V>& m) {
+    auto r = std::make_shared<Record>();
+    for (const auto& [k, v] : m) r->set(k, Conv<V>::to(v));
+    return Dynamic::fromObject(r);
+  }
+};
+
 template <class E>
 struct Conv<std::atomic<E>> {
   static E from(const Dynamic& d) { return Conv<E>::from(d); }

@@ -4,6 +4,12 @@
 
 namespace format::svg::element {
 
-QN_REGISTER_CLASS(Text, "format.svg.element.Text", Element) { c.ctor<>(); }
+QN_REGISTER_CLASS(Text, "format.svg.element.Text", Element) {
+  c.ctor<>();
+  c.field("offsetWidth", &Text::offsetWidth);
+  c.field("offsetHeight", &Text::offsetHeight);
+  c.method("getDOMOffsetWidth", &Text::getDOMOffsetWidth);
+  c.method("getDOMOffsetHeight", &Text::getDOMOffsetHeight);
+}
 
 }  // namespace format::svg::element

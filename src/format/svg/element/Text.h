@@ -11,6 +11,13 @@ class Text : public Element {
   QN_OBJECT(Text)
  public:
   Text() = default;
+
+  // The measured size of the text, in whole pixels.
+  int offsetWidth = 0;
+  int offsetHeight = 0;
+
+  int getDOMOffsetWidth() const { return offsetWidth; }
+  int getDOMOffsetHeight() const { return offsetHeight; }
 };
 
 using TextPtr = std::shared_ptr<Text>;

@@ -1,0 +1,336 @@
+#include "format/svg/AttributeReader.h"
+
+#include <cmath>
+
+#include "format/svg/Config.h"
+#include "format/svg/SVGData.h"
+#include "format/svg/element/SvgGroup.h"
+#include "rt/Bind.h"
+#include "rt/Error.h"
+#include "rt/NumberText.h"
+#include "rt/StringTools.h"
+
+namespace format::svg {
+
+namespace {
+
+using rt::StringTools;
+
+std::string lowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// "0x" followed by the digits, read as far as they go; empty when no digit
+// follows.
+std::optional<int32_t> hexValue(const std::string& digits) { return rt::NumberText::parseInt("0x" + digits); }
+
+std::string doubledIfShort(const std::string& h) {
+  if (h.size() != 3) return h;
+  return std::string{h[0], h[0], h[1], h[1], h[2], h[2]};
+}
+
+// The integer of a text as lengths and colours read it: hexadecimal after
+// "0x", decimal otherwise.
+std::optional<int32_t> integerOf(const std::string& text) { return rt::NumberText::parseInt(text); }
+
+}  // namespace
+
+const std::map<std::string, std::string> AttributeReader::nameMap = {
+    {"aliceblue", "F0F8FF"},
+    {"antiquewhite", "faebd7"},
+    {"aqua", "00ffff"},
+    {"aquamarine", "7fffd4"},
+    {"azure", "f0ffff"},
+    {"beige", "f5f5dc"},
+    {"bisque", "ffe4c4"},
+    {"black", "000000"},
+    {"blanchedalmond", "ffebcd"},
+    {"blue", "0000ff"},
+    {"blueviolet", "8a2be2"},
+    {"brown", "a52a2a"},
+    {"burlywood", "deb887"},
+    {"cadetblue", "5f9ea0"},
+    {"chartreuse", "7fff00"},
+    {"chocolate", "d2691e"},
+    {"coral", "ff7f50"},
+    {"cornflowerblue", "6495ed"},
+    {"cornsilk", "fff8dc"},
+    {"crimson", "dc143c"},
+    {"cyan", "00ffff"},
+    {"darkblue", "00008b"},
+    {"darkcyan", "008b8b"},
+    {"darkgoldenrod", "b8860b"},
+    {"darkgray", "a9a9a9"},
+    {"darkgreen", "006400"},
+    {"darkgrey", "a9a9a9"},
+    {"darkkhaki", "bdb76b"},
+    {"darkmagenta", "8b008b"},
+    {"darkolivegreen", "556b2f"},
+    {"darkorange", "ff8c00"},
+    {"darkorchid", "9932cc"},
+    {"darkred", "8b0000"},
+    {"darksalmon", "e9967a"},
+    {"darkseagreen", "8fbc8f"},
+    {"darkslateblue", "483d8b"},
+    {"darkslategray", "2f4f4f"},
+    {"darkslategrey", "2f4f4f"},
+    {"darkturquoise", "00ced1"},
+    {"darkviolet", "9400d3"},
+    {"deeppink", "ff1493"},
+    {"deepskyblue", "00bfff"},
+    {"dimgray", "696969"},
+    {"dimgrey", "696969"},
+    {"dodgerblue", "1e90ff"},
+    {"firebrick", "b22222"},
+    {"floralwhite", "fffaf0"},
+    {"forestgreen", "228b22"},
+    {"fuchsia", "ff00ff"},
+    {"gainsboro", "dcdcdc"},
+    {"ghostwhite", "f8f8ff"},
+    {"gold", "ffd700"},
+    {"goldenrod", "daa520"},
+    {"gray", "808080"},
+    {"grey", "808080"},
+    {"green", "008000"},
+    {"greenyellow", "adff2f"},
+    {"honeydew", "f0fff0"},
+    {"hotpink", "ff69b4"},
+    {"indianred", "cd5c5c"},
+    {"indigo", "4b0082"},
+    {"ivory", "fffff0"},
+    {"khaki", "f0e68c"},
+    {"lavender", "e6e6fa"},
+    {"lavenderblush", "fff0f5"},
+    {"lawngreen", "7cfc00"},
+    {"lemonchiffon", "fffacd"},
+    {"lightblue", "add8e6"},
+    {"lightcoral", "f08080"},
+    {"lightcyan", "e0ffff"},
+    {"lightgoldenrodyellow", "fafad2"},
+    {"lightgray", "d3d3d3"},
+    {"lightgreen", "90ee90"},
+    {"lightgrey", "d3d3d3"},
+    {"lightpink", "ffb6c1"},
+    {"lightsalmon", "ffa07a"},
+    {"lightseagreen", "20b2aa"},
+    {"lightskyblue", "87cefa"},
+    {"lightslategray", "778899"},
+    {"lightslategrey", "778899"},
+    {"lightsteelblue", "b0c4de"},
+    {"lightyellow", "ffffe0"},
+    {"lime", "00ff00"},
+    {"limegreen", "32cd32"},
+    {"linen", "faf0e6"},
+    {"magenta", "ff00ff"},
+    {"maroon", "800000"},
+    {"mediumaquamarine", "66cdaa"},
+    {"mediumblue", "0000cd"},
+    {"mediumorchid", "ba55d3"},
+    {"mediumpurple", "9370db"},
+    {"mediumseagreen", "3cb371"},
+    {"mediumslateblue", "7b68ee"},
+    {"mediumspringgreen", "00fa9a"},
+    {"mediumturquoise", "48d1cc"},
+    {"mediumvioletred", "c71585"},
+    {"midnightblue", "191970"},
+    {"mintcream", "f5fffa"},
+    {"mistyrose", "ffe4e1"},
+    {"moccasin", "ffe4b5"},
+    {"navajowhite", "ffdead"},
+    {"navy", "000080"},
+    {"oldlace", "fdf5e6"},
+    {"olive", "808000"},
+    {"olivedrab", "6b8e23"},
+    {"orange", "ffA500"},
+    {"orangered", "ff4500"},
+    {"orchid", "da70d6"},
+    {"palegoldenrod", "eee8aa"},
+    {"palegreen", "98fb98"},
+    {"paleturquoise", "afeeee"},
+    {"palevioletred", "db7093"},
+    {"papayawhip", "ffefd5"},
+    {"peachpuff", "ffdab9"},
+    {"peru", "cd853f"},
+    {"pink", "ffc0cb"},
+    {"plum", "dda0dd"},
+    {"powderblue", "b0e0e6"},
+    {"purple", "800080"},
+    {"red", "ff0000"},
+    {"rosybrown", "bc8f8f"},
+    {"royalblue", "4169e1"},
+    {"saddlebrown", "8b4513"},
+    {"salmon", "fa8072"},
+    {"sandybrown", "f4a460"},
+    {"seagreen", "2e8b57"},
+    {"seashell", "fff5ee"},
+    {"sienna", "a0522d"},
+    {"silver", "c0c0c0"},
+    {"skyblue", "87ceeb"},
+    {"slateblue", "6a5acd"},
+    {"slategray", "708090"},
+    {"slategrey", "708090"},
+    {"snow", "fffafa"},
+    {"springgreen", "00ff7f"},
+    {"steelblue", "4682b4"},
+    {"tan", "d2b48c"},
+    {"teal", "008080"},
+    {"thistle", "d8bfd8"},
+    {"tomato", "ff6347"},
+    {"turquoise", "40e0d0"},
+    {"violet", "ee82ee"},
+    {"wheat", "f5deb3"},
+    {"white", "ffffff"},
+    {"whitesmoke", "f5f5f5"},
+    {"yellow", "ffff00"},
+    {"yellowgreen", "9acd32"},
+};
+
+std::shared_ptr<rt::EReg> AttributeReader::mStyleSplit = std::make_shared<rt::EReg>(";", "g");
+std::shared_ptr<rt::EReg> AttributeReader::mStyleValue = std::make_shared<rt::EReg>("\\s*(.*)\\s*:\\s*(.*)\\s*");
+std::shared_ptr<rt::EReg> AttributeReader::mTranslateMatch = std::make_shared<rt::EReg>("translate\\((.*)[, ](.*)\\)");
+std::shared_ptr<rt::EReg> AttributeReader::mScaleMatch = std::make_shared<rt::EReg>("scale\\((.[^,]*)([, ](.*))?\\)");
+std::shared_ptr<rt::EReg> AttributeReader::mMatrixMatch = std::make_shared<rt::EReg>(
+    "matrix\\((.*?)[, ]+(.*?)[, ]+(.*?)[, ]+(.*?)[, ]+(.*?)[, ]+(.*?)\\)");
+std::shared_ptr<rt::EReg> AttributeReader::mURLMatch = std::make_shared<rt::EReg>("url\\(#(.*)\\)");
+
+AttributeReader::AttributeReader(SVGData* svg, rt::Dynamic params) : mParams(std::move(params)), svg_(svg) {}
+
+double AttributeReader::getFloat(const dom::DOMElementPtr& dom, const std::string& name, double def) const {
+  if (!dom) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  rt::Xml::Ptr node = dom->get_xml();
+  if (!node) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  std::optional<std::string> attr = node->get(name);
+  if (!attr) return def;
+  const std::string s = StringTools::trim(*attr);
+
+  if (StringTools::startsWith(s, "param")) {
+    std::string rest = s.substr(5);
+    if (rest.empty() || rest[0] != '(') throw rt::Error("param - unknown syntax : " + s);
+    std::string inner = rest.substr(1);
+    std::size_t p = inner.find(')');
+    if (p == std::string::npos) throw rt::Error("param - unknown syntax : missing ) : " + s);
+    if (!mParams.isNull()) {
+      rt::Dynamic value = mParams.get(StringTools::trim(inner.substr(0, p)));
+      if (!value.isNull()) return rt::NumberText::parseFloat(value.toString());
+    }
+    return rt::NumberText::parseFloat(StringTools::trim(inner.substr(p + 1)));
+  }
+
+  if (StringTools::endsWith(s, "%")) {
+    const double number = rt::NumberText::parseFloat(s.substr(0, s.size() - 1));
+    if (!svg_) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+    double w = svg_->width, h = svg_->height;
+    if (dom->element) {
+      if (dom::DOMElementPtr owner = dom->element->get_ownerSVG()) {
+        if (!owner->element) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+        auto* group = dynamic_cast<element::SvgGroup*>(owner->element.get());
+        if (!group) throw rt::Error(rt::INVALID_CAST);
+        nme::geom::RectanglePtr box = group->get_viewBox();
+        if (!box) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+        w = box->width;
+        h = box->height;
+      }
+    }
+    double reference;
+    if (StringTools::startsWith(name, "width") || name.find('x') != std::string::npos) {
+      reference = w;
+    } else if (StringTools::startsWith(name, "height") || name.find('y') != std::string::npos) {
+      reference = h;
+    } else {
+      reference = std::sqrt(w * w + h * h) / 1.4142135623730951;
+    }
+    return number * reference / 100;
+  }
+
+  if (StringTools::endsWith(s, "mm")) {
+    if (!svg_) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+    ConfigPtr config = svg_->getConfig();
+    if (!config) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+    return rt::NumberText::parseFloat(s.substr(0, s.size() - 2)) / 25.4 * config->screenDPI;
+  }
+
+  return rt::NumberText::parseFloat(s);
+}
+
+rt::Dynamic AttributeReader::getColor(const std::optional<std::string>& text, const rt::Dynamic& def) const {
+  if (!text) return rt::Dynamic();
+  if (text->empty()) return def;
+  const std::string s = lowerAscii(StringTools::trim(*text));
+
+  if (!s.empty() && s[0] == '#') return rt::Dynamic(hexValue(doubledIfShort(s.substr(1))).value_or(0));
+
+  if (StringTools::startsWith(s, "rgb(")) {
+    if (!StringTools::endsWith(s, ")")) return def;
+    const std::string inner = s.substr(4, s.size() - 5);
+    int32_t component[3] = {0, 0, 0};
+    int filled = 0;
+    for (const std::string& raw : StringTools::split(inner, ",")) {
+      if (filled == 3) break;
+      std::string piece = StringTools::trim(raw);
+      if (piece.empty()) continue;
+      if (StringTools::endsWith(piece, "%")) {
+        double p = integerOf(piece.substr(0, piece.size() - 1)).value_or(0);
+        component[filled++] = static_cast<int32_t>(std::floor(p * 2.55 + 0.5));
+      } else {
+        component[filled++] = integerOf(piece).value_or(0);
+      }
+    }
+    // Not clamped: a component over 255 spills into the next byte up.
+    auto bits = [](int32_t v) { return static_cast<uint32_t>(v); };
+    return rt::Dynamic(static_cast<int32_t>((bits(component[0]) << 16) | (bits(component[1]) << 8) | bits(component[2])));
+  }
+
+  auto it = nameMap.find(s);
+  if (it == nameMap.end()) return rt::Dynamic();
+  return rt::Dynamic(hexValue(doubledIfShort(lowerAscii(it->second))).value_or(0));
+}
+
+std::string AttributeReader::getStyle(const std::string& key, const StyleMap& styles, const std::string& def) const {
+  if (styles)
+    if (const rt::Dynamic* v = styles->find(key)) return v->toString();
+  return def;
+}
+
+rt::Dynamic AttributeReader::getColorStyle(const std::string& key, const StyleMap& styles, const rt::Dynamic& def) const {
+  return getColor(getStyle(key, styles, ""), def);
+}
+
+double AttributeReader::getFloatStyle(const std::string& key, const StyleMap& styles, double def) const {
+  const std::string s = getStyle(key, styles, "");
+  return s.empty() ? def : rt::NumberText::parseFloat(s);
+}
+
+int AttributeReader::parseHex(const std::string& text) { return hexValue(doubledIfShort(text)).value_or(0); }
+
+QN_REGISTER_CLASS(AttributeReader, "format.svg.AttributeReader", rt::Object) {
+  c.ctorFn(
+      [](rt::DynamicArgs a) -> rt::ObjectPtr {
+        SVGData* svg = a.empty() ? nullptr : a[0].as<SVGData>().get();
+        return std::make_shared<AttributeReader>(svg, a.size() > 1 ? a[1] : rt::Dynamic());
+      },
+      2);
+  c.propFn("mSvg", [](rt::Object* o) {
+    SVGData* svg = static_cast<AttributeReader*>(o)->svg();
+    return svg ? svg->self() : rt::Dynamic();
+  });
+  c.field("mParams", &AttributeReader::mParams);
+  c.field("mGrads", &AttributeReader::mGrads);
+  c.field("mPatterns", &AttributeReader::mPatterns);
+  c.staticProp("nameMap", +[] { return AttributeReader::nameMap; });
+  c.staticField("mStyleSplit", &AttributeReader::mStyleSplit);
+  c.staticField("mStyleValue", &AttributeReader::mStyleValue);
+  c.staticField("mTranslateMatch", &AttributeReader::mTranslateMatch);
+  c.staticField("mScaleMatch", &AttributeReader::mScaleMatch);
+  c.staticField("mMatrixMatch", &AttributeReader::mMatrixMatch);
+  c.staticField("mURLMatch", &AttributeReader::mURLMatch);
+  c.method("getFloat", &AttributeReader::getFloat);
+  c.method("getColor", &AttributeReader::getColor);
+  c.method("getStyle", &AttributeReader::getStyle);
+  c.method("getColorStyle", &AttributeReader::getColorStyle);
+  c.method("getFloatStyle", &AttributeReader::getFloatStyle);
+  c.staticMethod("parseHex", &AttributeReader::parseHex);
+}
+
+}  // namespace format::svg

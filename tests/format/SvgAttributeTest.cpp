@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "format/svg/AttributeReader.h"
+#include "format/svg/Config.h"
+#include "format/svg/SVGData.h"
+#include "format/svg/dom/DOMElement.h"
+#include "format/svg/element/Element.h"
+#include "format/svg/element/SvgGroup.h"
+#include "rt/ClassInfo.h"
+#include "rt/Reflect.h"
+#include "rt/Xml.h"
+#include "support/TestUtil.h"
+
+using format::svg::AttributeReader;
+using format::svg::Config;
+using format::svg::SVGData;
+using format::svg::dom::DOMElement;
+using format::svg::dom::DOMElementPtr;
+using qntest::errorOf;
+
+namespace {
+
+// A document of 800 × 600 and a DOM element carrying the given attributes.
+struct Doc {
+  std::shared_ptr<SVGData> svg;
+  DOMElementPtr dom;
+
+  explicit Doc(const std::string& attrs, rt::Dynamic params = rt::Dynamic())
+      : svg(std::make_shared<SVGData>(params)) {
+    svg->width = 800;
+    svg->height = 600;
+    dom = DOMElement::create(nullptr, rt::Xml::parse("<rect " + attrs + "/>")->firstElement());
+  }
+  double get(const std::string& name, double def = 0) const { return svg->getAttrReader()->getFloat(dom, name, def); }
+};
+
+// Settings are shared by the whole program; each test leaves them as found.
+struct SavedConfig {
+  Config saved = *Config::getInstance();
+  ~SavedConfig() {
+    auto c = Config::getInstance();
+    c->screenDPI = saved.screenDPI;
+    c->mediumFontSize = saved.mediumFontSize;
+    c->defaultFont = saved.defaultFont;
+    c->defaultFontColor = saved.defaultFontColor;
+  }
+};
+
+}  // namespace
+
+TEST(AttributeReader, LengthsInUnitsPercentMillimetresAndParams) {
+  SavedConfig keep;
+  Config::getInstance()->screenDPI = 96;
+  Doc d(R"x(width=" 50% " x="50%" cx="50%" height="50%" y="50%" cy="50%" r="50%" a="10mm" b="10cm" c="2.5in")x"
+        R"x( d="10px" e="1e2" f="abc" p="param(size) 12" q="param(size)" s="param (size)" t="param(size")x");
+  EXPECT_EQ(d.get("absent"), 0);
+  EXPECT_EQ(d.get("absent", 7), 7);
+  for (const char* n : {"width", "x", "cx"}) EXPECT_EQ(d.get(n), 400) << n;
+  for (const char* n : {"height", "y", "cy"}) EXPECT_EQ(d.get(n), 300) << n;
+  EXPECT_DOUBLE_EQ(d.get("r"), 353.5533905932737);
+  EXPECT_DOUBLE_EQ(d.get("a"), 37.795275590551185);
+  EXPECT_EQ(d.get("b"), 10);
+  EXPECT_EQ(d.get("c"), 2.5);
+  EXPECT_EQ(d.get("d"), 10);
+  EXPECT_EQ(d.get("e"), 100);
+  EXPECT_TRUE(std::isnan(d.get("f")));
+  EXPECT_EQ(d.get("p"), 12);  // no parameter map
+  EXPECT_TRUE(std::isnan(d.get("q")));
+  EXPECT_EQ(errorOf([&] { d.get("s"); }), "param - unknown syntax : param (size)");
+  EXPECT_EQ(errorOf([&] { d.get("t"); }), "param - unknown syntax : missing ) : param(size");
+
+  Doc withParams(R"x(p="param( size ) 12" o="param(other) 3")x", rt::makeRecord({{"size", std::string("20")}}));
+  EXPECT_EQ(withParams.get("p"), 20);
+  EXPECT_EQ(withParams.get("o"), 3);
+  EXPECT_EQ(errorOf([&] { d.svg->getAttrReader()->getFloat(nullptr, "x"); }), "Null Object Reference");
+}
+
+TEST(AttributeReader, PercentOfTheOwnerSvgViewBox) {
+  Doc d("");
+  auto root = DOMElement::create(nullptr, rt::Xml::parse(R"(<svg><rect x="50%" y="10%" r="100%"/></svg>)")->firstElement());
+  auto rect = DOMElement::create(root, root->xml->firstElement());
+  auto group = format::svg::element::Element::create<format::svg::element::SvgGroup>(root);
+  format::svg::element::Element::create<format::svg::element::Element>(rect);
+  AttributeReader& r = *d.svg->getAttrReader();
+  EXPECT_EQ(errorOf([&] { r.getFloat(rect, "x"); }), "Null Object Reference");  // no viewBox yet
+  group->viewBox = std::make_shared<nme::geom::Rectangle>(0, 0, 30, 40);
+  EXPECT_EQ(r.getFloat(rect, "x"), 15);
+  EXPECT_EQ(r.getFloat(rect, "y"), 4);
+  EXPECT_DOUBLE_EQ(r.getFloat(rect, "r"), 50 / 1.4142135623730951);
+}
+
+TEST(AttributeReader, Colours) {
+  Doc d("");
+  AttributeReader& r = *d.svg->getAttrReader();
+  const rt::Dynamic def(0x123456);
+  struct Case {
+    std::optional<std::string> text;
+    rt::Dynamic expect;
+  } cases[] = {
+      {" Red ", 0xFF0000},
+      {"#abc", 0xAABBCC},
+      {"#F00", 0xFF0000},
+      {"#ff0000", 0xFF0000},
+      {"#ff", 0x0000FF},
+      {"#zzz", 0},
+      {"rgb(100%, 50%, 0%)", 0xFF7F00},
+      {"rgb(255,0)", 0xFF0000},
+      {"rgb(,,255)", 0xFF0000},
+      {"rgb(256,0,0)", 16777216},
+      {"rgb(1,2,3", def},
+      {"", def},
+      {"none", rt::Dynamic()},
+      {"currentColor", rt::Dynamic()},
+      {"transparent", rt::Dynamic()},
+      {"rgba(1,2,3,0.5)", rt::Dynamic()},
+      {"orange", 0xFFA500},
+      {"AliceBlue", 0xF0F8FF},
+      {std::nullopt, rt::Dynamic()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.value_or("(null)"));
+    EXPECT_EQ(r.getColor(c.text, def), c.expect);
+  }
+  EXPECT_EQ(AttributeReader::nameMap.size(), 147u);
+  EXPECT_EQ(AttributeReader::parseHex("f00"), 0xFF0000);
+  EXPECT_EQ(AttributeReader::parseHex("xyz"), 0);
+}
+
+TEST(AttributeReader, StyleLookups) {
+  Doc d("");
+  AttributeReader& r = *d.svg->getAttrReader();
+  auto styles = std::make_shared<rt::Record>();
+  styles->set("opacity", std::string("0.5"));
+  styles->set("size", std::string("50%"));
+  styles->set("empty", std::string(""));
+  styles->set("inherit", std::string("inherit"));
+  styles->set("fill", std::string("blue"));
+  styles->set("stroke", std::string("none"));
+  EXPECT_EQ(r.getFloatStyle("opacity", styles, 1), 0.5);
+  EXPECT_EQ(r.getFloatStyle("size", styles, 1), 50);
+  EXPECT_EQ(r.getFloatStyle("empty", styles, 1), 1);
+  EXPECT_EQ(r.getFloatStyle("absent", styles, 1), 1);
+  EXPECT_EQ(r.getFloatStyle("absent", nullptr, 2), 2);
+  EXPECT_TRUE(std::isnan(r.getFloatStyle("inherit", styles, 1)));
+  EXPECT_EQ(r.getStyle("fill", styles, "x"), "blue");
+  EXPECT_EQ(r.getStyle("absent", styles, "x"), "x");
+  EXPECT_EQ(r.getColorStyle("fill", styles, rt::Dynamic(7)), rt::Dynamic(0x0000FF));
+  EXPECT_EQ(r.getColorStyle("absent", styles, rt::Dynamic(7)), rt::Dynamic(7));
+  EXPECT_TRUE(r.getColorStyle("stroke", styles, rt::Dynamic(7)).isNull());
+}
+
+TEST(Config, OneSharedInstanceAndItsUpdates) {
+  SavedConfig keep;
+  SVGData a, b;
+  EXPECT_EQ(a.getConfig(), b.getConfig());
+  Config& c = *a.getConfig();
+  EXPECT_EQ(Config().defaultFont, "sans-serif");
+  EXPECT_EQ(Config().defaultFontColor, "#000000");
+  EXPECT_EQ(Config().mediumFontSize, 12);
+
+  c.updateConfig("screenDPI", "96");
+  EXPECT_EQ(c.screenDPI, 96);
+  c.updateConfig("screenDPI", "abc");
+  EXPECT_EQ(c.screenDPI, 96);
+  c.updateConfig("screenDPI", "96.7");
+  EXPECT_EQ(c.screenDPI, 96);
+  c.updateConfig("mediumFontSize", "0x10");
+  EXPECT_EQ(b.getConfig()->mediumFontSize, 16);
+  c.updateConfig("defaultFontColor", "red");
+  EXPECT_EQ(c.defaultFontColor, "red");
+  c.updateConfig("font-size", "14");  // ignored
+  EXPECT_EQ(errorOf([&] { c.updateIntParam("font-size", "14"); }), "Invalid field:font-size");
+  EXPECT_EQ(errorOf([&] { c.updateStringParam("font", "x"); }), "Invalid field:font");
+  c.updateIntParam("mediumFontSize", "abc");
+  EXPECT_EQ(c.mediumFontSize, 16);
+  c.updateStringParam("defaultFont", "serif");
+  EXPECT_EQ(c.defaultFont, "serif");
+
+  // By name, as scripts reach it.
+  const rt::ClassInfo* cls = rt::ClassInfo::byName("format.svg.Config");
+  ASSERT_NE(cls, nullptr);
+  rt::Dynamic inst = cls->value().get("getInstance")();
+  EXPECT_EQ(inst.get("defaultFont").asString(), "serif");
+  inst.get("updateConfig")(std::string("mediumFontSize"), std::string("14"));
+  EXPECT_EQ(c.mediumFontSize, 14);
+}
