@@ -23,6 +23,7 @@ class Thread;
 namespace native::lua {
 
 struct Bridge;
+class CppFrames;
 class FunctionRef;
 
 // One Lua 5.2 engine, the opaque handle of the "luaLib" primitives.
@@ -75,6 +76,7 @@ class Engine : public rt::Object {
 
  private:
   friend struct Bridge;
+  friend class CppFrames;
   friend class FunctionRef;
   class Entry;
 
