@@ -18,6 +18,7 @@
 #include "rt/Function.h"
 #include "rt/Record.h"
 #include "rt/Reflect.h"
+#include "rt/ScopeGuard.h"
 
 // The C functions below (metamethods, closures) never raise a Lua error while
 // a C++ object lives in their frames: a body does all C++ work and returns a
@@ -313,13 +314,9 @@ class Arguments {
       data_ = heap_.data();
     } else {
       data_ = reinterpret_cast<rt::Dynamic*>(inline_);
-      try {
-        for (; size_ < static_cast<std::size_t>(n); ++size_)
-          new (data_ + size_) rt::Dynamic(Bridge::toDynamic(e, L, first + static_cast<int>(size_)));
-      } catch (...) {
-        destroyInline();
-        throw;
-      }
+      auto undo = rt::onFailure([this] { destroyInline(); });
+      for (; size_ < static_cast<std::size_t>(n); ++size_)
+        new (data_ + size_) rt::Dynamic(Bridge::toDynamic(e, L, first + static_cast<int>(size_)));
     }
     size_ = static_cast<std::size_t>(n);
   }
@@ -723,11 +720,9 @@ rt::Dynamic Bridge::wrapLuaFunction(Engine& e, lua_State* L, int index) {
 
   auto reference = std::make_shared<FunctionRef>(e.weak_from_this(), id);
   rt::Dynamic fn;
-  try {
+  {
+    auto release = rt::onFailure([&] { e.releaseFunction(id); });
     if (e.callbacks_.hostCallback.isFunction()) fn = e.callbacks_.hostCallback(rt::Dynamic::fromObject(reference));
-  } catch (...) {
-    e.releaseFunction(id);
-    throw;
   }
   if (!fn.isFunction()) {
     fn = rt::makeFunction([reference](rt::DynamicArgs args) -> rt::Dynamic {
@@ -791,16 +786,7 @@ int Bridge::failed(Engine& e, std::exception_ptr error) noexcept {
       e.hostError_ = "terminated";
       return -1;
     }
-    rt::Dynamic value;
-    try {
-      std::rethrow_exception(error);
-    } catch (const rt::Error& x) {
-      value = x.value();
-    } catch (const std::exception& x) {
-      value = rt::Dynamic(x.what());
-    } catch (...) {
-      value = rt::Dynamic("Unknown error");
-    }
+    rt::Dynamic value = rt::errorValue(error);
     rt::Dynamic relay = e.callbacks_.relay;
     if (!relay.isFunction()) {
       e.hostError_ = value.toString();
