@@ -2,17 +2,16 @@
 #include <exception>
 
 #include "nme/app/Application.h"
-#include "nme/backend/window/WindowBackend.h"
 #include "sys/Sys.h"
 
 int main(int argc, char** argv) {
   sys::Sys::setArgs(argc, argv);
   using nme::app::Application;
-  using Flags = nme::backend::WindowFlags;
   try {
-    Application::createWindow(nullptr, 800, 600, 60.0, 0xFFFFFF,
-                              Flags::RESIZABLE | Flags::HARDWARE | Flags::DEPTH_BUFFER | Flags::STENCIL_BUFFER,
-                              "Quarnel");
+    Application::createWindow(
+        nullptr, 800, 600, 60.0, 0xFFFFFF,
+        Application::RESIZABLE | Application::HARDWARE | Application::DEPTH_BUFFER | Application::STENCIL_BUFFER,
+        "Quarnel");
     Application::runMainLoop();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quarnel: %s\n", e.what());

@@ -10,8 +10,8 @@
 
 #include "nme/backend/gl/Buffer.h"
 #include "nme/backend/gl/Device.h"
+#include "nme/backend/gl/GpuContext.h"
 #include "nme/backend/gl/Program.h"
-#include "nme/backend/gl/RenderContext.h"
 #include "nme/display3D/Context3D.h"
 #include "nme/display3D/shaders/AGLSLShaderUtils.h"
 

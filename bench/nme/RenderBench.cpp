@@ -11,6 +11,7 @@
 #include "nme/display/Shape.h"
 #include "nme/display/Sprite.h"
 #include "nme/display/Stage.h"
+#include "nme/display/render/Painter.h"
 
 using namespace nme::display;
 
@@ -156,7 +157,7 @@ void BM_DisplayListShapes(benchmark::State& state) {
   }
   Target t;
   for (auto _ : state) {
-    stage->nmeRender(t.cr);
+    nme::display::render::renderStage(*stage, t.cr);
     cairo_surface_flush(t.surface);
   }
   state.SetItemsProcessed(state.iterations() * kShapes);
@@ -188,7 +189,7 @@ void BM_MovingCachedSprites(benchmark::State& state) {
     sprites.push_back(sprite);
   }
   Target t;
-  stage->nmeRender(t.cr);  // the caches fill on the first frame
+  nme::display::render::renderStage(*stage, t.cr);  // the caches fill on the first frame
   int frame = 0;
   for (auto _ : state) {
     ++frame;
@@ -197,7 +198,7 @@ void BM_MovingCachedSprites(benchmark::State& state) {
       s->set_x(std::fmod(s->get_x() + 1.5, kWidth - 60));
       s->set_y(std::fmod(s->get_y() + (i % 3), kHeight - 60));
     }
-    stage->nmeRender(t.cr);
+    nme::display::render::renderStage(*stage, t.cr);
     cairo_surface_flush(t.surface);
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -1,6 +1,7 @@
-// The code editor on a 10,000-line Lua file: a full highlight on the worker
-// and its painting, one typed character with its frame, and a search with
-// 1,000 matches.
+// The code editor on Lua files of 10,000 to 100,000 lines: a full
+// highlight on the worker and its painting, one typed character with its
+// frame at the start, middle and end of the file, and a search with 1,000
+// matches.
 //   system_bench --benchmark_filter=Editor --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
@@ -11,16 +12,19 @@
 
 #include "app/Env.h"
 #include "editor/LuaEditor.h"
-#include "nme/backend/window/headless/Headless.h"
+#include "nme/app/Headless.h"
 #include "nme/display/Stage.h"
+#include "nme/text/Enums.h"
+#include "nme/text/TextField.h"
+#include "nme/ui/Keyboard.h"
 
 namespace {
 
 // 10,000 lines of ordinary Lua: functions, locals, strings, comments, a
 // long string now and then; "needle" stands on every tenth line.
-std::string luaFile() {
+std::string luaFile(int lines = 10000) {
   std::string s;
-  for (int i = 0; i < 10000; ++i) {
+  for (int i = 0; i < lines; ++i) {
     switch (i % 10) {
       case 0:
         s += "local function f" + std::to_string(i) + "(a, b) -- needle helper\n";
@@ -88,37 +92,74 @@ void Editor_ScanOnly(benchmark::State& state) {
 }
 BENCHMARK(Editor_ScanOnly)->Unit(benchmark::kMillisecond);
 
-// One character typed in the middle of the file as the keyboard delivers
-// it, with the frame that shows it: capture, undo record, cancelling the
-// worker, the main-thread highlight of the visible lines, the field's
-// relayout and the drawing of the window.
+// One character typed as the keyboard delivers it, with the frame that
+// shows it: capture, undo record, cancelling the worker, the main-thread
+// highlight of the visible lines, the field's relayout and the drawing of
+// the window. Arguments: lines of the file; where the caret stands (0 the
+// start, 1 the middle, 2 the very end).
 void Editor_TypeChar(benchmark::State& state) {
-  const bool atEnd = state.range(0) != 0;
+  const int lines = int(state.range(0));
+  const int where = int(state.range(1));
   app::Env::UNIT_TESTING = true;
-  nme::backend::Headless app(800, 600);
+  nme::app::Headless app(800, 600);
   auto ed = std::make_shared<editor::LuaEditor>();
   ed->set_width(780);
   ed->set_height(580);
   app.stage()->addChild(ed);
   app.stage()->set_focus(ed->textField);
-  ed->set_text(luaFile());
+  ed->set_text(luaFile(lines));
   waitIdle(*ed);
-  // At the very end no run holds the change, so the main thread's pass
-  // starts from the top of the file.
-  const int at = atEnd ? ed->get_length() : ed->textField->getLineOffset(5000);
-  ed->set_scrollV(atEnd ? ed->get_maxScrollV() : 5000);
+  const int line = where == 0 ? 0 : lines / 2;
+  const int at = where == 2 ? ed->get_length() : ed->textField->getLineOffset(line);
+  ed->set_scrollV(where == 2 ? ed->get_maxScrollV() : line + 1);
   ed->setSelection(at, at);
   app.stepFrames(3);
   for (auto _ : state) {
-    app.keyDown(SDLK_x);
+    app.keyDown(nme::ui::Keyboard::X);
     app.typeText("x");
-    app.keyUp(SDLK_x);
+    app.keyUp(nme::ui::Keyboard::X);
     app.stepFrames(1);
   }
   waitIdle(*ed);
   ed->dispose();
 }
-BENCHMARK(Editor_TypeChar)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Editor_TypeChar)
+    ->ArgsProduct({{10000, 40000, 100000}, {0, 1, 2}})
+    ->ArgNames({"lines", "at"})
+    ->Unit(benchmark::kMillisecond);
+
+// The floor under Editor_TypeChar: the same keystroke into a bare text
+// field holding the same text, which neither highlights nor records.
+void Editor_TypeCharBareField(benchmark::State& state) {
+  const int lines = int(state.range(0));
+  const int where = int(state.range(1));
+  app::Env::UNIT_TESTING = true;
+  nme::app::Headless app(800, 600);
+  auto tf = std::make_shared<nme::text::TextField>();
+  tf->set_width(760);
+  tf->set_height(580);
+  tf->set_multiline(true);
+  tf->set_wordWrap(true);
+  tf->set_type(nme::text::TextFieldType::INPUT);
+  app.stage()->addChild(tf);
+  app.stage()->set_focus(tf);
+  tf->set_text(luaFile(lines));
+  const int line = where == 0 ? 0 : lines / 2;
+  const int at = where == 2 ? tf->get_length() : tf->getLineOffset(line);
+  tf->set_scrollV(where == 2 ? tf->get_maxScrollV() : line + 1);
+  tf->setSelection(at, at);
+  app.stepFrames(3);
+  for (auto _ : state) {
+    app.keyDown(nme::ui::Keyboard::X);
+    app.typeText("x");
+    app.keyUp(nme::ui::Keyboard::X);
+    app.stepFrames(1);
+  }
+}
+BENCHMARK(Editor_TypeCharBareField)
+    ->ArgsProduct({{10000, 40000, 100000}, {0, 1, 2}})
+    ->ArgNames({"lines", "at"})
+    ->Unit(benchmark::kMillisecond);
 
 // A search with 1,000 matches: the worker's pass (a full re-highlight,
 // then the search) and its reply.

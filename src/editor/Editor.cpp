@@ -10,6 +10,7 @@
 #include "editor/Search.h"
 #include "nme/events/ReflectHelpers.h"
 #include "nme/text/Enums.h"
+#include "rt/Assert.h"
 #include "rt/Bind.h"
 #include "rt/StringTools.h"
 
@@ -43,7 +44,8 @@ std::shared_ptr<EditorRequest> request(int beginIndex, int endIndex, std::option
 // ------------------------------------------------------------ construction
 
 Editor::Editor(const std::string& fontName, const std::string& boldFontName, double fontSize, int textColor,
-               double margin) {
+               double margin)
+    : mainThread_(std::this_thread::get_id()) {
   _default_format = std::make_shared<TextFormat>(fontName, fontSize, textColor, false);
   _default_format->leftMargin = margin;
   _default_format->rightMargin = margin;
@@ -253,7 +255,10 @@ void Editor::updateScreen(bool reapplyFormats) {
   const int paragraph = tf.getParagraphIndexOfChar(first) + 1;
   const std::string firstLabel = tf.getFirstCharInParagraph(first) == first ? std::to_string(paragraph) : " ";
 
-  if (reapplyFormats) {
+  // The runs belong to the worker while it is busy: they are painted once
+  // it has answered.
+  const bool repaint = reapplyFormats && workerBusyCounter == 0;
+  if (repaint) {
     searchTextRun(first, [this](int run) { paintDirtyRuns(run); });
     drawSearchMatches();
   }
@@ -292,7 +297,7 @@ void Editor::updateScreen(bool reapplyFormats) {
   }
 
   drawPanel();
-  screenDirty = false;
+  screenDirty = reapplyFormats && !repaint;
   if (tf.get_scrollV() != scrollBefore) dispatchEvent(std::make_shared<Event>(Event::SCROLL, false, false));
 }
 
@@ -329,6 +334,9 @@ void Editor::drawMarkers(nme::display::Graphics& g) {
 }
 
 void Editor::replaceText(int beginIndex, int endIndex, const std::string& text) {
+  // A parked editor's field is empty: an edit there would be recorded
+  // against text it does not show. The text setter still works.
+  if (_deact_text) return;
   int start = std::min(beginIndex, endIndex);
   std::optional<std::string> removed;
   if (beginIndex != endIndex) removed = app::Env::uSubstr(textField->get_text(), start, endIndex - start);
@@ -458,7 +466,7 @@ void Editor::updateText(const std::optional<std::string>& deleted, const std::op
 }
 
 void Editor::undo() {
-  if (commands.empty()) return;
+  if (commands.empty() || _deact_text) return;
   TextCommand c = commands.back();
   commands.pop_back();
   if (c.type == TextCommandType::DELETE_TEXT) {
@@ -478,7 +486,7 @@ void Editor::undo() {
 }
 
 void Editor::redo() {
-  if (redoCommands.empty()) return;
+  if (redoCommands.empty() || _deact_text) return;
   TextCommand c = redoCommands.back();
   redoCommands.pop_back();
   if (c.type == TextCommandType::DELETE_TEXT) {
@@ -558,6 +566,8 @@ void Editor::moveMarkers(const EditorRequest& r) {
 }
 
 void Editor::switchMarker(int charIndex) {
+  // Paragraphs are known only to the field, which is empty while parked.
+  if (_deact_text) return;
   const int p = textField->getFirstCharInParagraph(charIndex);
   auto at = std::find(lineCharMarkers.begin(), lineCharMarkers.end(), p);
   const int paragraph = textField->getParagraphIndexOfChar(p);
@@ -585,13 +595,19 @@ void Editor::leftPanelClick(nme::events::MouseEvent& event) {
 // ------------------------------------------------------------ highlighting and the worker
 
 bool Editor::highlightProcess(const std::string& processText, int, int, int, const StopQuery&, std::function<void()>) {
+  QN_ASSERT(ownsRuns());
   textRuns_.emplace();
   textRuns_->emplace_back(0, uLength(processText), _default_format);
   textRuns_->back().dirty = true;
+  runsValidCount_ = 1;
+  runsValidTo_ = textRuns_->back().endIndex;
   return true;
 }
 
+bool Editor::ownsRuns() const { return std::this_thread::get_id() != mainThread_ || workerBusyCounter == 0; }
+
 void Editor::searchTextRun(int c, const std::function<void(int)>& callback) {
+  QN_ASSERT(ownsRuns());
   if (!textRuns_ || textRuns_->empty()) return;
   const auto& runs = *textRuns_;
   const int n = int(runs.size());
@@ -612,6 +628,7 @@ void Editor::searchTextRun(int c, const std::function<void(int)>& callback) {
 }
 
 void Editor::paintDirtyRuns(int fromRun) {
+  QN_ASSERT(ownsRuns());
   const int last = lastVisibleChar();
   for (std::size_t i = fromRun; i < textRuns_->size(); ++i) {
     TextBlock& run = (*textRuns_)[i];
@@ -688,13 +705,18 @@ void Editor::activate() {
   if (auto parent = _deact_parent.lock()) parent->addChildAt(selfObject(), _deact_parent_child_index);
   startWorker();
   textField->set_scrollV(textField->getLineIndexOfChar(_deact_scrollCharIndex) + 1);
-  if (textRuns_) {
+  if (textRuns_ && runsValidCount_ == int(textRuns_->size())) {
     for (TextBlock& run : *textRuns_) run.dirty = true;
+    updateScreen(true);
   } else {
-    // Text set while parked has no runs yet.
-    addCommand(request(0, 0, textField->get_text()));
+    // Text set while parked has no runs yet; a pass cut short when the
+    // editor was parked goes on from where it stopped.
+    const int from = textRuns_ ? std::min(runsValidTo_, firstVisibleChar()) : 0;
+    if (textRuns_)
+      for (TextBlock& run : *textRuns_) run.dirty = true;
+    addCommand(request(from, from, ""));
+    updateScreen(false);
   }
-  updateScreen(true);
 }
 
 void Editor::dispose() {
@@ -721,10 +743,18 @@ Editor::RunWriter::RunWriter(Editor& editor, int screenBegin, int screenEnd, std
       screenBegin_(screenBegin),
       screenEnd_(screenEnd),
       onScreenDone_(std::move(onScreenDone)) {
+  QN_ASSERT(editor.ownsRuns());
   oldCount = int(runs_.size());
+  editor.runsValidCount_ = std::min(editor.runsValidCount_, oldCount);
 }
 
-void Editor::RunWriter::emit(int begin, int end, const TextFormatPtr& format, int number) {
+Editor::RunWriter::~RunWriter() {
+  if (finished_) return;
+  editor_.runsValidCount_ = runIndex;
+  editor_.runsValidTo_ = runIndex > 0 ? runs_[runIndex - 1].endIndex : 0;
+}
+
+TextBlock& Editor::RunWriter::emit(int begin, int end, const TextFormatPtr& format, int number) {
   TextBlock* run;
   if (runIndex < oldCount) {
     run = &runs_[runIndex++];
@@ -733,8 +763,11 @@ void Editor::RunWriter::emit(int begin, int end, const TextFormatPtr& format, in
     run->textFormat = format;
   } else {
     run = &runs_.emplace_back(begin, end, format);
+    runIndex = oldCount = int(runs_.size());
   }
   run->beginBlock = number;
+  run->beginByte = byte;
+  run->scanState = 0;
   ++sequence;
   run->dirty = true;
   if (onScreenDone_) {
@@ -746,24 +779,33 @@ void Editor::RunWriter::emit(int begin, int end, const TextFormatPtr& format, in
       done();
     }
   }
+  return *run;
 }
 
-void Editor::RunWriter::restart(const std::string& text, int beginIndex, bool stepBack) {
-  int found = -1;
-  editor_.searchTextRun(beginIndex, [&](int k) { found = k; });
-  if (found < 0) return;
-  int j = runs_[found].beginBlock;
-  if (stepBack && j > 0) --j;
-  if (j < 0 || j >= oldCount) return;
-  runIndex = j;
-  sequence = runs_[j].beginBlock;
-  byte = scan::byteOfChar(text, runs_[j].beginIndex);
-  pos = scan::countChars(text, 0, byte);
+void Editor::RunWriter::restart(int beginIndex, bool stepBack) {
+  const int valid = std::min(editor_.runsValidCount_, oldCount);
+  if (beginIndex < 0 || valid == 0) return;
+  // The run that holds the change, or the last one still valid.
+  const int at = std::min(beginIndex, editor_.runsValidTo_ - 1);
+  auto holder = std::upper_bound(runs_.begin(), runs_.begin() + valid, at,
+                                 [](int c, const TextBlock& run) { return c < run.endIndex; });
+  if (holder == runs_.begin() + valid) --holder;
+  int j = holder->beginBlock;
+  if (stepBack && j > 0) j = runs_[j - 1].beginBlock;
+  if (j < 0 || j >= valid) return;
+  QN_ASSERT(runs_[j].beginBlock == j);
+  runIndex = sequence = j;
+  pos = runs_[j].beginIndex;
+  byte = runs_[j].beginByte;
+  restartState = runs_[j].scanState;
 }
 
 void Editor::RunWriter::finish(const std::string& text) {
   if (byte < text.size()) emit(pos, pos + scan::countChars(text, byte, text.size()), editor_._default_format);
   if (runIndex < oldCount) runs_.erase(runs_.begin() + runIndex, runs_.begin() + oldCount);
+  finished_ = true;
+  editor_.runsValidCount_ = int(runs_.size());
+  editor_.runsValidTo_ = runs_.empty() ? 0 : runs_.back().endIndex;
   if (onScreenDone_ && editor_.textScreenRuns_ && !editor_.textScreenRuns_->empty()) {
     auto done = std::move(onScreenDone_);
     onScreenDone_ = nullptr;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/EditorRequest.h"
@@ -31,6 +32,11 @@ namespace editor {
 // searchProcess, which the worker calls. While the worker is busy it owns
 // textRuns_ and savedSearchText; the main thread touches them only after
 // the worker has answered every request (workerBusyCounter == 0).
+//
+// A pass that stops early (the main thread's once the screen is done, a
+// worker pass cut short by a new edit) leaves the runs behind its stop
+// describing an older text; the next pass restarts no later than that
+// stop (runsValidCount_, runsValidTo_).
 class Editor : public nme::display::Sprite {
   QN_OBJECT(Editor)
  public:
@@ -130,6 +136,7 @@ class Editor : public nme::display::Sprite {
   virtual bool highlightProcess(const std::string& processText, int beginIndex, int screenBegin, int screenEnd,
                                 const StopQuery& shouldStop, std::function<void()> onScreenDone);
   // Calls back with the index of the run that holds the character.
+  // Main thread, worker idle.
   void searchTextRun(int charIndex, const std::function<void(int)>& callback);
   void processWorkerResponse(const std::optional<EditorReply>& message, bool ignoreScreen);
   void waitForWorker(bool exitWorker);
@@ -141,6 +148,10 @@ class Editor : public nme::display::Sprite {
   // A format of the highlighters: font, size, colour and weight, no underline.
   static nme::text::TextFormatPtr makeFormat(const std::string& font, double size, int color, bool bold);
 
+  // Whether the calling thread may touch textRuns_: the worker while it is
+  // busy, the main thread while it is idle.
+  bool ownsRuns() const;
+
   // Ends the worker thread before the parts it calls are destroyed; the
   // destructor of every class that overrides highlightProcess calls it.
   void endWorker();
@@ -151,12 +162,22 @@ class Editor : public nme::display::Sprite {
   class RunWriter {
    public:
     RunWriter(Editor& editor, int screenBegin, int screenEnd, std::function<void()> onScreenDone);
-    // Sets the scan position to the start of the run that holds the change
-    // (or of the one before it, with stepBack), whose number it continues;
-    // the start of the text when no run holds it.
-    void restart(const std::string& text, int beginIndex, bool stepBack);
-    void emit(int begin, int end, const nme::text::TextFormatPtr& format, int number);
-    void emit(int begin, int end, const nme::text::TextFormatPtr& format) { emit(begin, end, format, sequence); }
+    // A scan stopped before finish leaves the runs up to its position as
+    // the ones still valid.
+    ~RunWriter();
+    RunWriter(const RunWriter&) = delete;
+    RunWriter& operator=(const RunWriter&) = delete;
+    // Sets the scan position to the start of the construct that holds the
+    // change (or the one before it, with stepBack), whose number it
+    // continues; the change counts as no later than the end of the runs
+    // still valid. The start of the text when there are none.
+    void restart(int beginIndex, bool stepBack);
+    // Writes a run; byte is where the scan stands, the run's first byte
+    // when the run may be restarted at.
+    TextBlock& emit(int begin, int end, const nme::text::TextFormatPtr& format, int number);
+    TextBlock& emit(int begin, int end, const nme::text::TextFormatPtr& format) {
+      return emit(begin, end, format, sequence);
+    }
     // The rest of the text after the scan position as one default run;
     // removes the old runs the scan did not reuse; calls onScreenDone if
     // it is still due.
@@ -167,8 +188,11 @@ class Editor : public nme::display::Sprite {
     int runIndex = 0;
     int sequence = 0;
     int oldCount = 0;
+    // The scan state of the run restarted at (0 from the start).
+    std::uint8_t restartState = 0;
 
    private:
+    bool finished_ = false;
     std::vector<TextBlock>& runs_;
     Editor& editor_;
     int screenBegin_;
@@ -195,6 +219,10 @@ class Editor : public nme::display::Sprite {
   nme::display::DisplayObjectPtr selfObject();
 
   double lineHeight_ = 0;
+  std::thread::id mainThread_;
+  // textRuns_[0, runsValidCount_) describe the text up to runsValidTo_.
+  int runsValidCount_ = 0;
+  int runsValidTo_ = 0;
 };
 
 using EditorPtr = std::shared_ptr<Editor>;

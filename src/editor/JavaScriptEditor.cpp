@@ -10,15 +10,27 @@ JavaScriptEditor::JavaScriptEditor(const std::string& fontName, const std::strin
     : TokenEditor(&scan::nextJsToken, "editor.JavaScriptEditor", fontName, boldFontName, fontSize, textColor, margin,
                   commentColor, stringColor, keywordColor, operatorColor) {}
 
+// A quoted string goes on past a line end only where a backslash escapes it.
+const std::string JavaScriptEditor::SINGLE_LINE_COMMENT = "(//.*)";
+const std::string JavaScriptEditor::MULTIPLE_LINE_COMMENT = "\\/\\*(.|\\n)*?(\\*\\/|$)";
+const std::string JavaScriptEditor::MULTIPLE_LINE_STRING1 = "('(?:\\\\(.|\\n)|[^\\\\'\\n])*('|))";
+const std::string JavaScriptEditor::MULTIPLE_LINE_STRING2 = "(\"(?:\\\\(.|\\n)|[^\\\\\"\\n])*(\"|))";
+const std::string JavaScriptEditor::KEYWORDS =
+    "((?<!\\w)(?>abstract|boolean|break|byte|case|catch|char|class|const|continue|debugger|default|delete|"
+    "do(?:uble)?|else|enum|export|extends|false|final(?:ly)?|float|for|function|goto|if|implements|import|"
+    "in(?:stanceof|t(?:erface)?)?|long|native|new|null|package|private|protected|public|return|short|static|"
+    "super|switch|synchronized|this|throws?|transient|true|try|typeof|var|void|volatile|while|with)(?!\\w))";
+const std::string JavaScriptEditor::OPERATORS = "(!=|<=|>=|<|>|==|=|\\+|-|\\*|/|\\^|%|;|\\.|\\[|\\])";
+
 QN_REGISTER_CLASS(JavaScriptEditor, "editor.JavaScriptEditor", Editor) {
   using T = JavaScriptEditor;
   c.ctorFn(&TokenEditor::fromArgs<T>, 9);
-  c.field("SINGLE_LINE_COMMENT", &T::SINGLE_LINE_COMMENT);
-  c.field("MULTIPLE_LINE_COMMENT", &T::MULTIPLE_LINE_COMMENT);
-  c.field("MULTIPLE_LINE_STRING1", &T::MULTIPLE_LINE_STRING1);
-  c.field("MULTIPLE_LINE_STRING2", &T::MULTIPLE_LINE_STRING2);
-  c.field("KEYWORDS", &T::KEYWORDS);
-  c.field("OPERATORS", &T::OPERATORS);
+  c.staticField("SINGLE_LINE_COMMENT", &T::SINGLE_LINE_COMMENT);
+  c.staticField("MULTIPLE_LINE_COMMENT", &T::MULTIPLE_LINE_COMMENT);
+  c.staticField("MULTIPLE_LINE_STRING1", &T::MULTIPLE_LINE_STRING1);
+  c.staticField("MULTIPLE_LINE_STRING2", &T::MULTIPLE_LINE_STRING2);
+  c.staticField("KEYWORDS", &T::KEYWORDS);
+  c.staticField("OPERATORS", &T::OPERATORS);
 }
 
 }  // namespace editor

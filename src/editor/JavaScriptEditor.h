@@ -7,8 +7,9 @@
 namespace editor {
 
 // The code editor for JavaScript source: comments, strings, keywords and
-// operators in their own formats. Regular-expression literals and template
-// strings are not told apart from division and plain text.
+// operators in their own formats; regular-expression literals and template
+// literals in the string format, the code of a template's substitutions
+// highlighted as code.
 class JavaScriptEditor : public TokenEditor {
   QN_OBJECT(JavaScriptEditor)
  public:
@@ -16,17 +17,16 @@ class JavaScriptEditor : public TokenEditor {
                             double fontSize = 14, int textColor = 0, double margin = 2, int commentColor = 0x7F7F7F,
                             int stringColor = 0x008000, int keywordColor = 0x000080, int operatorColor = 0x0000FF);
 
-  // The token expressions the scanner follows (kept for reading by name).
-  std::string SINGLE_LINE_COMMENT = "(//.*)";
-  std::string MULTIPLE_LINE_COMMENT = "\\/\\*(.|\\n)*?(\\*\\/|$)";
-  std::string MULTIPLE_LINE_STRING1 = "('(?:\\\\(.|\\n)|[^\\\\'])*('|))";
-  std::string MULTIPLE_LINE_STRING2 = "(\"(?:\\\\(.|\\n)|[^\\\\\"])*(\"|))";
-  std::string KEYWORDS =
-      "((?<!\\w)(?>abstract|boolean|break|byte|case|catch|char|class|const|continue|debugger|default|delete|"
-      "do(?:uble)?|else|enum|export|extends|false|final(?:ly)?|float|for|function|goto|if|implements|import|"
-      "in(?:stanceof|t(?:erface)?)?|long|native|new|null|package|private|protected|public|return|short|static|"
-      "super|switch|synchronized|this|throws?|transient|true|try|typeof|var|void|volatile|while|with)(?!\\w))";
-  std::string OPERATORS = "(!=|<=|>=|<|>|==|=|\\+|-|\\*|/|\\^|%|;|\\.|\\[|\\])";
+  // The token expressions the scanner follows, in the order of their
+  // alternation. A regular-expression literal (where the token before lets
+  // one stand) and a template literal with its substitutions are found by
+  // the scan beyond them, as strings.
+  static const std::string SINGLE_LINE_COMMENT;
+  static const std::string MULTIPLE_LINE_COMMENT;
+  static const std::string MULTIPLE_LINE_STRING1;
+  static const std::string MULTIPLE_LINE_STRING2;
+  static const std::string KEYWORDS;
+  static const std::string OPERATORS;
 };
 
 }  // namespace editor

@@ -9,16 +9,28 @@ LuaEditor::LuaEditor(const std::string& fontName, const std::string& boldFontNam
     : TokenEditor(&scan::nextLuaToken, nullptr, fontName, boldFontName, fontSize, textColor, margin, commentColor,
                   stringColor, keywordColor, operatorColor) {}
 
+// A long bracket of any level closes at the same level; a string escape
+// takes any character, a line feed too, and "\\z" the white space after it.
+const std::string LuaEditor::SINGLE_LINE_COMMENT = "(--(?!\\[=*\\[).*)";
+const std::string LuaEditor::MULTIPLE_LINE_COMMENT = "(--\\[(=*)\\[(?:.|\\n)*?(?:\\]\\g{-1}\\]|$))";
+const std::string LuaEditor::SINGLE_LINE_STRING1 = "('(?:\\\\z[ \\t\\n\\r\\f\\v]*|\\\\(?:.|\\n)|[^\\\\\\n'])*('|))";
+const std::string LuaEditor::SINGLE_LINE_STRING2 = "(\"(?:\\\\z[ \\t\\n\\r\\f\\v]*|\\\\(?:.|\\n)|[^\\\\\\n\"])*(\"|))";
+const std::string LuaEditor::MULTIPLE_LINE_STRING3 = "(\\[(=*)\\[(?:.|\\n)*?(?:\\]\\g{-1}\\]|$))";
+const std::string LuaEditor::KEYWORDS =
+    "((?<!\\w)(?>and|break|do|end|elseif|else|false|for|function|if|in|local|nil|not|or|repeat|return|then|true|"
+    "until|while|goto)(?!\\w))";
+const std::string LuaEditor::OPERATORS = "(~=|<=|>=|<|>|==|=|\\+|-|\\*|/|\\^|%|;|,|\\.|\\#|\\[|\\])";
+
 QN_REGISTER_CLASS(LuaEditor, "editor.LuaEditor", Editor) {
   using T = LuaEditor;
   c.ctorFn(&TokenEditor::fromArgs<T>, 9);
-  c.field("SINGLE_LINE_COMMENT", &T::SINGLE_LINE_COMMENT);
-  c.field("MULTIPLE_LINE_COMMENT", &T::MULTIPLE_LINE_COMMENT);
-  c.field("SINGLE_LINE_STRING1", &T::SINGLE_LINE_STRING1);
-  c.field("SINGLE_LINE_STRING2", &T::SINGLE_LINE_STRING2);
-  c.field("MULTIPLE_LINE_STRING3", &T::MULTIPLE_LINE_STRING3);
-  c.field("KEYWORDS", &T::KEYWORDS);
-  c.field("OPERATORS", &T::OPERATORS);
+  c.staticField("SINGLE_LINE_COMMENT", &T::SINGLE_LINE_COMMENT);
+  c.staticField("MULTIPLE_LINE_COMMENT", &T::MULTIPLE_LINE_COMMENT);
+  c.staticField("SINGLE_LINE_STRING1", &T::SINGLE_LINE_STRING1);
+  c.staticField("SINGLE_LINE_STRING2", &T::SINGLE_LINE_STRING2);
+  c.staticField("MULTIPLE_LINE_STRING3", &T::MULTIPLE_LINE_STRING3);
+  c.staticField("KEYWORDS", &T::KEYWORDS);
+  c.staticField("OPERATORS", &T::OPERATORS);
 }
 
 }  // namespace editor

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "nme/text/TextFormat.h"
 
 namespace editor {
@@ -18,6 +21,10 @@ struct TextBlock {
   nme::text::TextFormatPtr textFormat;
   // Not yet applied to the text field since it was written or marked.
   bool dirty = false;
+  // For a run at which a scan may restart (beginBlock is its own number):
+  // its first byte in the text, and what the highlighter's scan knew there.
+  std::size_t beginByte = 0;
+  std::uint8_t scanState = 0;
 };
 
 }  // namespace editor

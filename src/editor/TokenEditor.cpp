@@ -16,17 +16,40 @@ TokenEditor::TokenEditor(TokenFinder next, const char* guardClass, const std::st
 
 TokenEditor::~TokenEditor() { endWorker(); }
 
+namespace {
+
+// What a run keeps of the scan's state at its start: only the place of a
+// regular expression, since a scan restarts outside template literals.
+constexpr std::uint8_t REGEX_ALLOWED = 1;
+
+}  // namespace
+
 bool TokenEditor::highlightProcess(const std::string& text, int beginIndex, int screenBegin, int screenEnd,
                                    const StopQuery& shouldStop, std::function<void()> onScreenDone) {
   RunWriter w(*this, screenBegin, screenEnd, std::move(onScreenDone));
-  w.restart(text, beginIndex, true);
+  w.restart(beginIndex, true);
+  scan::State state;
+  if (w.runIndex > 0) state.regexAllowed = (w.restartState & REGEX_ALLOWED) != 0;
+  // Runs inside a template literal carry the number of its first run, so
+  // that a later scan restarts there with no substitution open.
+  int templateRun = -1;
+  auto write = [&](int begin, int end, const nme::text::TextFormatPtr& format, bool regexAllowed, bool nested) {
+    const int own = w.sequence;
+    TextBlock& run = w.emit(begin, end, format, nested ? templateRun : own);
+    run.scanState = regexAllowed ? REGEX_ALLOWED : 0;
+    return own;
+  };
   bool result = true;
   try {
     scan::Token t;
-    while (next_(text, w.byte, t)) {
+    for (;;) {
+      const bool gapRegex = state.regexAllowed, gapNested = state.nested();
+      if (!next_(text, w.byte, t, state)) break;
       const int start = w.pos + scan::countChars(text, w.byte, t.begin);
       const int end = start + scan::countChars(text, t.begin, t.end);
-      if (w.pos < start) w.emit(w.pos, start, _default_format);
+      if (w.pos < start) write(w.pos, start, _default_format, gapRegex, gapNested);
+      w.pos = start;
+      w.byte = t.begin;
       const nme::text::TextFormatPtr* f = &_operator_format;
       switch (t.kind) {
         case scan::Kind::Keyword:
@@ -41,7 +64,8 @@ bool TokenEditor::highlightProcess(const std::string& text, int beginIndex, int 
         default:
           break;
       }
-      w.emit(start, end, *f);
+      const int own = write(start, end, *f, t.regexAllowedBefore, t.nestedBefore);
+      if (!t.nestedBefore && state.nested()) templateRun = own;
       w.pos = end;
       w.byte = t.end;
       if (shouldStop()) return false;

@@ -13,7 +13,7 @@ namespace editor {
 // of the text, the text between tokens in the default format.
 class TokenEditor : public Editor {
  public:
-  using TokenFinder = bool (*)(std::string_view text, std::size_t from, scan::Token& token);
+  using TokenFinder = bool (*)(std::string_view text, std::size_t from, scan::Token& token, scan::State& state);
 
   ~TokenEditor() override;
 

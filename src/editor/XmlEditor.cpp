@@ -12,9 +12,6 @@ namespace {
 using scan::countChars;
 
 bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool endsWith(std::string_view s, std::string_view p) {
-  return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
 
 void logError(const std::exception& e, int line) {
   app::Env::log(rt::Dynamic(std::string("Highlighting error: ") + e.what()),
@@ -66,7 +63,7 @@ bool XmlEditor::dissectAttributes(RunWriter& w, const std::string& text, std::si
 bool XmlEditor::highlightProcess(const std::string& text, int beginIndex, int screenBegin, int screenEnd,
                                  const StopQuery& shouldStop, std::function<void()> onScreenDone) {
   RunWriter w(*this, screenBegin, screenEnd, std::move(onScreenDone));
-  w.restart(text, beginIndex, false);
+  w.restart(beginIndex, false);
   int& pos = w.pos;
   std::size_t& byte = w.byte;
   bool result = true;
@@ -74,20 +71,15 @@ bool XmlEditor::highlightProcess(const std::string& text, int beginIndex, int sc
     std::size_t tb, te;
     while (scan::nextXmlTag(text, byte, tb, te)) {
       const int tagStart = pos + countChars(text, byte, tb);
-      const int tagLength = countChars(text, tb, te);
-      int tagEnd = tagStart + tagLength;
-      std::size_t tagEndByte = te;
+      const int tagEnd = tagStart + countChars(text, tb, te);
       if (pos < tagStart) w.emit(pos, tagStart, _default_format);
+      // The tag's first run may be restarted at.
+      pos = tagStart;
+      byte = tb;
       const std::string_view tag(text.data() + tb, te - tb);
-      if (startsWith(tag, "<!--") && endsWith(tag, "-->")) {
+      if (startsWith(tag, "<!--")) {
         w.emit(tagStart, tagEnd, _comment_format);
-      } else if (startsWith(tag, "<!--")) {
-        // The comment holds a ">": it runs on to its "-->".
-        std::size_t close = text.find("-->", te);
-        tagEndByte = close == std::string::npos ? text.size() : close + 3;
-        tagEnd += countChars(text, te, tagEndByte);
-        w.emit(tagStart, tagEnd, _comment_format);
-      } else if (startsWith(tag, "<![CDATA[") && endsWith(tag, "]]>")) {
+      } else if (startsWith(tag, "<![CDATA[")) {
         w.emit(tagStart, tagEnd, _cdata_format);
       } else if (startsWith(tag, "</")) {
         w.emit(tagStart, tagEnd, _tag_format);
@@ -104,7 +96,7 @@ bool XmlEditor::highlightProcess(const std::string& text, int beginIndex, int sc
         }
       }
       pos = tagEnd;
-      byte = tagEndByte;
+      byte = te;
       if (shouldStop()) return false;
     }
   } catch (const std::exception& e) {
@@ -114,6 +106,11 @@ bool XmlEditor::highlightProcess(const std::string& text, int beginIndex, int sc
   w.finish(text);
   return result;
 }
+
+const std::string XmlEditor::TAG =
+    "(<!--(?:.|\\n)*?(?:-->|\\z)|<!\\[CDATA\\[(?:.|\\n)*?(?:\\]\\]>|\\z)|"
+    "<[^\\s](?:\"[^\"<]*\"|'[^'<]*'|[^>\"'])*>|<[^\\s][^>]*>)";
+const std::string XmlEditor::ATTR = "(\\w+)\\s*=\\s*(\"([^\"]*\")|'[^']*')";
 
 QN_REGISTER_CLASS(XmlEditor, "editor.XmlEditor", Editor) {
   using nme::detail::argOr;
@@ -126,8 +123,8 @@ QN_REGISTER_CLASS(XmlEditor, "editor.XmlEditor", Editor) {
                                            argOr(a, 9, 0x964B00));
       },
       10);
-  c.field("TAG", &T::TAG);
-  c.field("ATTR", &T::ATTR);
+  c.staticField("TAG", &T::TAG);
+  c.staticField("ATTR", &T::ATTR);
 }
 
 }  // namespace editor

@@ -19,9 +19,10 @@ class XmlEditor : public Editor {
                      int cdataColor = 0x964B00);
   ~XmlEditor() override;
 
-  // The expressions the scanner follows (kept for reading by name).
-  std::string TAG = "(<[^\\s][^>]*>)";
-  std::string ATTR = "(\\w+)\\s*=\\s*(\"([^\"]*\")|'[^']*')";
+  // The expressions the scanner follows: a comment, a CDATA section or a
+  // tag, whose quoted values may hold a ">"; an attribute inside a tag.
+  static const std::string TAG;
+  static const std::string ATTR;
 
   nme::text::TextFormatPtr _comment_format;
   nme::text::TextFormatPtr _cdata_format;

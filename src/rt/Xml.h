@@ -25,10 +25,10 @@ enum class XmlType : int {
 // One node of an XML tree. Elements and documents hold children; a node has
 // at most one parent, and adding it elsewhere moves it.
 //
-// Text model: the parser decodes the predefined entities (&lt; &gt; &amp;
-// &quot; &apos;) and character references in text and attribute values, and
-// keeps every other reference ("&name;") as written, so that a document's own
-// DTD entities can be expanded by whoever reads its DocType. The printer
+// Text model: parsing follows XML 1.0 for a non-validating processor
+// (references decoded, the internal subset's entities expanded, attribute
+// values and line ends normalised); the DocType node keeps its declaration
+// as written, so that its entity declarations can still be read. The printer
 // escapes what needs it, so parse(print(x)) gives back the same tree.
 class Xml : public Object {
   QN_OBJECT(Xml)
@@ -43,9 +43,16 @@ class Xml : public Object {
   static constexpr int ProcessingInstruction = 5;
   static constexpr int Document = 6;
 
-  // A document holding every top-level node of the text. Malformed markup
-  // throws an rt::Error naming the line and column.
+  // A document holding every top-level node of the text: the root element
+  // and the declarations, comments, processing instructions and white space
+  // around it. Text that is not well-formed XML throws an rt::Error naming
+  // the line and column.
   static Ptr parse(std::string_view text);
+  // A document holding the nodes of a piece of content (what may stand
+  // between a start and an end tag: text, elements, comments, CDATA and
+  // processing instructions, any number at the top, or nothing), read by
+  // the same rules; for markup made from a tag name or an entity's text.
+  static Ptr parseFragment(std::string_view text);
 
   static Ptr createElement(std::string name);
   static Ptr createPCData(std::string text);

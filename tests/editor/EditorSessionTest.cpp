@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include "EditorTestSupport.h"
@@ -13,12 +15,15 @@
 #include "editor/JavaScriptEditor.h"
 #include "editor/LuaEditor.h"
 #include "editor/XmlEditor.h"
-#include "nme/backend/window/headless/Headless.h"
+#include "nme/app/Headless.h"
 #include "nme/display/Stage.h"
+#include "nme/ui/Keyboard.h"
 
 namespace {
 
 using editor::TextCommandType;
+using nme::app::Headless;
+using nme::ui::Keyboard;
 
 constexpr int KEYWORD = 0x000080, OPERATOR = 0x0000FF, COMMENT = 0x7F7F7F, STRING = 0x008000, PLAIN = 0x000000;
 
@@ -54,14 +59,14 @@ class EditorSession : public ::testing::Test {
   // One key as a keyboard types it: key down, its text, key up.
   void type(const std::string& text) {
     for (char c : text) {
-      SDL_Keycode key = c == '\n' ? SDLK_RETURN : SDL_Keycode(std::tolower(static_cast<unsigned char>(c)));
-      app.keyDown(key);
+      auto [key, mod] = Headless::keyOf(c);
+      app.keyDown(key, mod);
       if (c != '\n') app.typeText(std::string(1, c));
-      app.keyUp(key);
+      app.keyUp(key, mod);
       app.stepFrames(1);
     }
   }
-  void press(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
+  void press(int key, int mod = 0) {
     app.pressKey(key, mod);
     app.stepFrames(1);
   }
@@ -69,7 +74,7 @@ class EditorSession : public ::testing::Test {
   int colorAt(int i) { return ed->textField->getTextFormat(i, i + 1)->color.value_or(-1); }
   std::string panel() { return ed->textField2->get_text(); }
 
-  nme::backend::Headless app;
+  Headless app;
   std::shared_ptr<editor::Editor> ed;
   int changes = 0;
 };
@@ -134,13 +139,13 @@ TEST_F(EditorSession, TypingAndReplacingASelectionRecordUndoableSteps) {
   EXPECT_EQ(ed->commands[2].endIndex, 3);
 
   // Undone one record at a time, by keys; the caret stands after restored text.
-  press(SDLK_z, KMOD_CTRL);
+  press(Keyboard::Z, Headless::CONTROL);
   EXPECT_EQ(ed->get_text(), "abghij");
-  press(SDLK_z, KMOD_CTRL);
+  press(Keyboard::Z, Headless::CONTROL);
   EXPECT_EQ(ed->get_text(), "abcdeafghij");
   EXPECT_EQ(ed->get_caretIndex(), 7);
   EXPECT_TRUE(ed->hasRedo());
-  press(SDLK_z, KMOD_CTRL | KMOD_SHIFT);
+  press(Keyboard::Z, Headless::CONTROL | Headless::SHIFT);
   EXPECT_EQ(ed->get_text(), "abghij");
   ed->redo();
   EXPECT_EQ(ed->get_text(), "abxghij");
@@ -174,7 +179,7 @@ TEST_F(EditorSession, BackspaceDeleteTabAndAltReturn) {
   ed->set_text("abcdef");
   settle();
   ed->setSelection(4, 4);
-  press(SDLK_BACKSPACE);
+  press(Keyboard::BACKSPACE);
   EXPECT_EQ(ed->get_text(), "abcef");
   ASSERT_EQ(ed->commands.size(), 1u);
   EXPECT_EQ(ed->commands[0].type, TextCommandType::DELETE_TEXT);
@@ -182,18 +187,18 @@ TEST_F(EditorSession, BackspaceDeleteTabAndAltReturn) {
   EXPECT_EQ(ed->commands[0].text, "d");
 
   ed->setSelection(0, 0);
-  press(SDLK_BACKSPACE);  // nothing before the caret
+  press(Keyboard::BACKSPACE);  // nothing before the caret
   ed->setSelection(5, 5);
-  press(SDLK_DELETE);  // nothing after it
+  press(Keyboard::DELETE);  // nothing after it
   EXPECT_EQ(ed->commands.size(), 1u);
 
   ed->setSelection(1, 3);
-  press(SDLK_BACKSPACE);
+  press(Keyboard::BACKSPACE);
   EXPECT_EQ(ed->get_text(), "aef");
   EXPECT_EQ(ed->commands.back().text, "bc");
 
   ed->setSelection(1, 1);
-  press(SDLK_TAB);
+  press(Keyboard::TAB);
   EXPECT_EQ(ed->get_text(), "a\tef");
   EXPECT_EQ(ed->commands.back().type, TextCommandType::NEW_TEXT);
   EXPECT_EQ(ed->commands.back().beginIndex, 1);
@@ -201,10 +206,10 @@ TEST_F(EditorSession, BackspaceDeleteTabAndAltReturn) {
   EXPECT_EQ(ed->get_caretIndex(), 2);
 
   const std::size_t recorded = ed->commands.size();
-  press(SDLK_RETURN, KMOD_ALT);
+  press(Keyboard::ENTER, Headless::ALT);
   EXPECT_EQ(ed->get_text(), "a\tef");
   EXPECT_EQ(ed->commands.size(), recorded);
-  press(SDLK_RETURN);
+  press(Keyboard::ENTER);
   EXPECT_EQ(ed->get_text(), "a\t\nef");
   EXPECT_EQ(ed->commands.back().text, "\n");
 }
@@ -302,12 +307,12 @@ TEST_F(EditorSession, MarkersFollowTheirParagraphsThroughEdits) {
   EXPECT_EQ(ed->getCharIndexMarkers(), (std::vector<int>{9}));
   // Joining it to the line before keeps the marker inside the joined one.
   ed->setSelection(9, 9);
-  press(SDLK_BACKSPACE);
+  press(Keyboard::BACKSPACE);
   EXPECT_EQ(ed->getCharIndexMarkers(), (std::vector<int>{8}));
   EXPECT_EQ(ed->markerResult, (std::vector<int>{2}));
   // Removing a range that holds its character removes it.
   ed->setSelection(7, 10);
-  press(SDLK_DELETE);
+  press(Keyboard::DELETE);
   EXPECT_TRUE(ed->getCharIndexMarkers().empty());
   EXPECT_TRUE(ed->markerResult.empty());
 }
@@ -421,6 +426,110 @@ TEST_F(EditorSession, DeactivateParksTheEditorAndActivateBringsItBack) {
   ed->activate();
   settle();
   EXPECT_EQ(colorAt(0), KEYWORD);
+}
+
+// Two edits in a row, the second far below where the first one's
+// main-thread pass stopped (the end of the screen): once the worker is done
+// every run is that of a scan of the final text.
+TEST_F(EditorSession, TwoEditsInARowLeaveNoStaleRuns) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "local v" + std::to_string(i) + " = 'x' -- n\n";
+  const int far = int(text.size()) - 200;  // ASCII: bytes are characters
+  struct Case {
+    const char* name;
+    std::function<void(editor::Editor&)> prepare, edits;
+  };
+  const std::vector<Case> cases = {
+      {"replaceText",
+       [](editor::Editor&) {},
+       [&](editor::Editor& e) {
+         e.replaceText(10, 10, "xx");
+         e.replaceText(far, far, "yyy");
+       }},
+      // The later record at the top: the first undo is there.
+      {"undo",
+       [&](editor::Editor& e) {
+         e.replaceText(far, far, "yyy");
+         settle();
+         e.replaceText(10, 10, "xx");
+         settle();
+       },
+       [](editor::Editor& e) {
+         e.undo();
+         e.undo();
+       }},
+      {"redo",
+       [&](editor::Editor& e) {
+         e.replaceText(10, 10, "xx");
+         settle();
+         e.replaceText(far, far, "yyy");
+         settle();
+         e.undo();
+         settle();
+         e.undo();
+         settle();
+       },
+       [](editor::Editor& e) {
+         e.redo();
+         e.redo();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (ed) ed->dispose();
+    auto lua = std::make_shared<editor::LuaEditor>();
+    open(lua);
+    ed->set_text(text);
+    settle();
+    c.prepare(*ed);
+    c.edits(*ed);
+    settle();
+    const std::string now = ed->get_text();
+    editor::LuaEditor fresh;
+    edtest::scanAll(fresh, now);
+    ASSERT_TRUE(edtest::contiguous(*ed, app::Env::uLength(now)));
+    ASSERT_EQ(ed->textRuns_->size(), fresh.textRuns_->size());
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < fresh.textRuns_->size(); ++i) {
+      const auto& a = (*ed->textRuns_)[i];
+      const auto& b = (*fresh.textRuns_)[i];
+      if (a.beginIndex != b.beginIndex || a.endIndex != b.endIndex ||
+          a.textFormat->color != b.textFormat->color)
+        ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
+// A parked editor shows no text: edits, undo, redo and markers wait until
+// it is back, and the text and history are as they were.
+TEST_F(EditorSession, AParkedEditorRefusesEditsAndKeepsItsMarkers) {
+  open(std::make_shared<editor::LuaEditor>());
+  ed->set_text("hello\nworld");
+  settle();
+  ed->setSelection(5, 5);
+  type("!");
+  settle();
+  ed->switchMarker(8);
+  ASSERT_EQ(ed->getCharIndexMarkers(), std::vector<int>{7});
+  ed->deactivate();
+  ed->undo();
+  ed->replaceText(0, 0, "x");
+  ed->switchMarker(0);
+  EXPECT_EQ(ed->get_text(), "hello!\nworld");
+  EXPECT_TRUE(ed->hasUndo());
+  EXPECT_FALSE(ed->hasRedo());
+  EXPECT_EQ(ed->getCharIndexMarkers(), std::vector<int>{7});
+  ed->activate();
+  settle();
+  ed->redo();
+  EXPECT_EQ(ed->get_text(), "hello!\nworld");
+  ed->undo();
+  EXPECT_EQ(ed->get_text(), "hello\nworld");
+  ed->redo();
+  EXPECT_EQ(ed->get_text(), "hello!\nworld");
+  EXPECT_EQ(ed->getCharIndexMarkers(), std::vector<int>{7});
+  settle();
 }
 
 TEST_F(EditorSession, EditorsWorkingAtOnceEachGetTheirOwnReplies) {

@@ -57,8 +57,13 @@ TEST_F(HighlightTest, LuaTokens) {
       {"--[[ a ]] b", {"c:--[[ a ]]", "d: b"}},
       {"--[==[ x ]==]\nz", {"c:--[==[ x ]==]", "d:\nz"}},
       {"---[[ x\ny", {"c:---[[ x", "d:\ny"}},
-      {"[=[", {"o:[", "o:=", "o:["}},
-      {"s = [==[ x ]==]", {"d:s ", "o:=", "d: ", "o:[", "o:==", "o:[", "d: x ", "o:]", "o:==", "o:]"}},
+      {"[=[", {"s:[=["}},
+      {"s = [==[ x ]] ]=] ]==] .. y", {"d:s ", "o:=", "d: ", "s:[==[ x ]] ]=] ]==]", "d: ", "o:.", "o:.", "d: y"}},
+      {"--[=[ a\n]]\n]=]x", {"c:--[=[ a\n]]\n]=]", "d:x"}},
+      {"--[=x\ny", {"c:--[=x", "d:\ny"}},
+      {"a[ [=[s]=] ]", {"d:a", "o:[", "d: ", "s:[=[s]=]", "d: ", "o:]"}},
+      {"'a\\\nb' c", {"s:'a\\\nb'", "d: c"}},
+      {"\"a\\z  \n  b\" c", {"s:\"a\\z  \n  b\"", "d: c"}},
       {"[[ long\n", {"s:[[ long", "d:\n"}},
       {"x = [[a\n--b]] .. 'c'", {"d:x ", "o:=", "d: ", "s:[[a\n--b]]", "d: ", "o:.", "o:.", "d: ", "s:'c'"}},
       {"'it\\'s'", {"s:'it\\'s'"}},
@@ -105,12 +110,14 @@ TEST_F(HighlightTest, LuaRestartsOneRunBeforeTheChange) {
   scanAll(fresh, changed);
   EXPECT_EQ(runs(e, changed, luaKinds(e)), runs(fresh, changed, luaKinds(fresh)));
 
-  // A change in run 0 (or 1), or past the last run, rewrites everything.
-  for (int at : {1, 18}) {
-    for (auto& r : *e.textRuns_) r.dirty = false;
-    scanAll(e, changed, at);
-    for (auto& r : *e.textRuns_) EXPECT_TRUE(r.dirty) << at;
-  }
+  // A change in run 0 (or 1) rewrites everything; one past the last run
+  // only the last two.
+  for (auto& r : *e.textRuns_) r.dirty = false;
+  scanAll(e, changed, 1);
+  for (auto& r : *e.textRuns_) EXPECT_TRUE(r.dirty);
+  for (auto& r : *e.textRuns_) r.dirty = false;
+  scanAll(e, changed, 18);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ((*e.textRuns_)[i].dirty, i >= 5) << i;
 }
 
 TEST_F(HighlightTest, AStoppedScanLeavesTheOldRunsBehindIt) {
@@ -162,7 +169,8 @@ TEST_F(HighlightTest, JavaScriptTokens) {
   editor::JavaScriptEditor e;
   const std::vector<Case> cases = {
       {"a = 'it's'", {"d:a ", "o:=", "d: ", "s:'it'", "d:s", "s:'"}},
-      {"x = \"a\nb\" + 'c\\\nd'", {"d:x ", "o:=", "d: ", "s:\"a\nb\"", "d: ", "o:+", "d: ", "s:'c\\\nd'"}},
+      {"x = \"a\\\nb\" + 'c'", {"d:x ", "o:=", "d: ", "s:\"a\\\nb\"", "d: ", "o:+", "d: ", "s:'c'"}},
+      {"\"open\nx", {"s:\"open", "d:\nx"}},
       {"/* note", {"c:/* note"}},
       {"// it's\nx", {"c:// it's", "d:\nx"}},
       {"a === b", {"d:a ", "o:==", "o:=", "d: b"}},
@@ -171,13 +179,25 @@ TEST_F(HighlightTest, JavaScriptTokens) {
       {"x instanceof Y", {"d:x ", "k:instanceof", "d: Y"}},
       {"int interface in inner let", {"k:int", "d: ", "k:interface", "d: ", "k:in", "d: inner let"}},
       {"yield async await of undefined", {"d:yield async await of undefined"}},
-      // A regular-expression literal is division and operators; a doubled
-      // slash starts a comment.
-      {"/ab+/g", {"o:/", "d:ab", "o:+", "o:/", "d:g"}},
-      {"r = /a\\/b/", {"d:r ", "o:=", "d: ", "o:/", "d:a\\", "o:/", "d:b", "o:/"}},
+      // A "/" where a value may stand opens a regular-expression literal
+      // (a string); after a value it divides.
+      {"/ab+/g", {"s:/ab+/g"}},
+      {"r = /a\\/b/", {"d:r ", "o:=", "d: ", "s:/a\\/b/"}},
+      {"return /'\\//.test(s)", {"k:return", "d: ", "s:/'\\//", "o:.", "d:test(s)"}},
+      {"a = /x[/*]\"/i", {"d:a ", "o:=", "d: ", "s:/x[/*]\"/i"}},
       {"a//b", {"d:a", "c://b"}},
       {"x = a / b / c", {"d:x ", "o:=", "d: a ", "o:/", "d: b ", "o:/", "d: c"}},
-      {"var s = `t`;", {"k:var", "d: s ", "o:=", "d: `t`", "o:;"}},
+      {"f(a) / 2 / g", {"d:f(a) ", "o:/", "d: 2 ", "o:/", "d: g"}},
+      {"x = [1] / 2 /y", {"d:x ", "o:=", "d: ", "o:[", "d:1", "o:]", "d: ", "o:/", "d: 2 ", "o:/", "d:y"}},
+      {"this / 2 / x", {"k:this", "d: ", "o:/", "d: 2 ", "o:/", "d: x"}},
+      {"x = / 2\n/", {"d:x ", "o:=", "d: ", "o:/", "d: 2\n", "o:/"}},
+      // Template literals, their substitutions highlighted as code.
+      {"var s = `t`;", {"k:var", "d: s ", "o:=", "d: ", "s:`t`", "o:;"}},
+      {"`// a\n'b`", {"s:`// a\n'b`"}},
+      {"`a${b + `c${d}`}e` + 1",
+       {"s:`a${", "d:b ", "o:+", "d: ", "s:`c${", "d:d", "s:}`", "s:}e`", "d: ", "o:+", "d: 1"}},
+      {"`x${ {a:'}'} }y`/2", {"s:`x${", "d: {a:", "s:'}'", "d:} ", "s:}y`", "o:/", "d:2"}},
+      {"`open ${ x", {"s:`open ${", "d: x"}},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(scanAll(e, c.text)) << c.text;
@@ -219,11 +239,14 @@ TEST_F(HighlightTest, XmlTags) {
       {"<a\nb=\"c\">", {"t:<a", "a:\n", "a:b", "e:=", "s:\"c\"", "t:>"}},
       {"<!-- x > y -->z", {"c:<!-- x > y -->", "d:z"}},
       {"<!-- x > y", {"c:<!-- x > y"}},
-      {"<!-->x", {"c:<!-->", "d:x"}},
+      {"<!-->x-->y", {"c:<!-->x-->", "d:y"}},
       {"<![CDATA[ x ]]>", {"x:<![CDATA[ x ]]>"}},
-      {"<![CDATA[ a > b ]]>", {"t:<![CDATA[", "t: a >", "d: b ]]>"}},
+      {"<![CDATA[ a > b ]]>z", {"x:<![CDATA[ a > b ]]>", "d:z"}},
+      {"<![CDATA[ a > b", {"x:<![CDATA[ a > b"}},
       {"<?xml version=\"1.0\"?>", {"t:<?xml", "a: ", "a:version", "e:=", "s:\"1.0\"", "t:?>"}},
-      {"<a title='x>y'>", {"t:<a", "t: title='x>", "d:y'>"}},
+      {"<a title='x>y' b=\">\">",
+       {"t:<a", "a: ", "a:title", "e:=", "s:'x>y'", "a: ", "a:b", "e:=", "s:\">\"", "t:>"}},
+      {"<a b='1' c=\"2>", {"t:<a", "a: ", "a:b", "e:=", "s:'1'", "t: c=\"2>"}},
       {"é<b/>", {"d:é", "t:<b/>"}},
   };
   for (const auto& c : cases) {

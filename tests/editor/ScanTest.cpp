@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "editor/JavaScriptEditor.h"
+#include "editor/LuaEditor.h"
 #include "editor/Scan.h"
+#include "editor/XmlEditor.h"
+#include "rt/ClassInfo.h"
 #include "rt/EReg.h"
 #include "rt/Utf8.h"
 
@@ -14,19 +18,27 @@ namespace {
 
 using editor::scan::Kind;
 
-const char* LUA_PATTERN =
-    "(--(?!\\[\\[).*)|(--\\[\\[(.|\\n)*?(\\]\\]|$))|('(?:\\\\.|[^\\\\\\n'])*('|))|"
-    "(\"(?:\\\\.|[^\\\\\\n\"])*(\"|))|(\\[\\[(.|\\n)*?(\\]\\]|$))|"
-    "((?<!\\w)(?>and|break|do|end|elseif|else|false|for|function|if|in|local|nil|not|or|repeat|return|then|true|"
-    "until|while|goto)(?!\\w))|(~=|<=|>=|<|>|==|=|\\+|-|\\*|/|\\^|%|;|,|\\.|\\#|\\[|\\])";
+// The token expressions as the editor classes publish them, joined in the
+// order they are registered.
+std::string patternOf(const char* className, std::size_t count) {
+  const rt::ClassInfo* c = rt::ClassInfo::byName(className);
+  EXPECT_NE(c, nullptr) << className;
+  if (!c) return "";
+  std::string joined;
+  std::size_t n = 0;
+  for (const rt::Member* m : c->statics()) {
+    if (m->kind != rt::MemberKind::Field) continue;
+    EXPECT_FALSE(m->set) << m->name << " can be written";
+    if (!joined.empty()) joined += "|";
+    joined += m->get(nullptr).asString();
+    ++n;
+  }
+  EXPECT_EQ(n, count) << className;
+  return joined;
+}
 
-const char* JS_PATTERN =
-    "(//.*)|\\/\\*(.|\\n)*?(\\*\\/|$)|('(?:\\\\(.|\\n)|[^\\\\'])*('|))|(\"(?:\\\\(.|\\n)|[^\\\\\"])*(\"|))|"
-    "((?<!\\w)(?>abstract|boolean|break|byte|case|catch|char|class|const|continue|debugger|default|delete|"
-    "do(?:uble)?|else|enum|export|extends|false|final(?:ly)?|float|for|function|goto|if|implements|import|"
-    "in(?:stanceof|t(?:erface)?)?|long|native|new|null|package|private|protected|public|return|short|static|super|"
-    "switch|synchronized|this|throws?|transient|true|try|typeof|var|void|volatile|while|with)(?!\\w))|"
-    "(!=|<=|>=|<|>|==|=|\\+|-|\\*|/|\\^|%|;|\\.|\\[|\\])";
+#define LUA_PATTERN patternOf("editor.LuaEditor", 7)
+#define JS_PATTERN patternOf("editor.JavaScriptEditor", 6)
 
 struct Tok {
   int begin, end;
@@ -53,7 +65,7 @@ char kindLetter(Kind k) {
 
 // The scan as the expressions define it: match on the unscanned rest, each
 // time a new subject, and tell the kind from the matched text.
-std::vector<Tok> reference(const std::string& text, const char* pattern, bool js) {
+std::vector<Tok> reference(const std::string& text, const std::string& pattern, bool js) {
   rt::EReg re(pattern);
   std::vector<Tok> out;
   std::string rest = text;
@@ -68,7 +80,7 @@ std::vector<Tok> reference(const std::string& text, const char* pattern, bool js
       kind = 'k';
     else if (js ? (m.rfind("//", 0) == 0 || m.rfind("/*", 0) == 0) : m.rfind("--", 0) == 0)
       kind = 'c';
-    else if (m[0] == '\'' || m[0] == '"' || (!js && m.rfind("[[", 0) == 0))
+    else if (m[0] == '\'' || m[0] == '"' || (!js && m[0] == '[' && m.size() > 1))
       kind = 's';
     out.push_back({start, start + len, kind});
     pos = start + len;
@@ -103,21 +115,30 @@ const std::vector<std::string> CODE_PIECES = {
     "-",  "--",     "[[", "]]",  "[",          "]",         "=",      "==",  "'",        "\"",   "\\",     "\n",
     " ",  "\t",     "a",  "x",   "_",          "1",         "é",      "中",  "\u00A0",   "end",  "elseif", "else",
     "do", "double", "in", "int", "instanceof", "interface", "throws", "for", "function", "goto", "~",      "<",
-    ">",  ".",      "/",  "*",   "!",          "//",        "/*",     "*/",  "#",        ",",    ";",      "+",
-    "^",  "%",      "(",  ")",   "é1",         "ſ",         "\\'",    "\\\n"};
+    ">",  ".",      "*",  "!",   "//",         "/*",        "#",      ",",   ";",        "+",    "^",      "%",
+    "(",  ")",      "é1", "ſ",   "\\'",        "\\\n",      "z",      "\\z"};
+
+// Where no regular-expression literal can stand: every "/" follows a name.
+const std::vector<std::string> DIVISIONS = {"a/", "x1/"};
 
 TEST(ScanTest, LuaTokensMatchTheExpressionOnRandomText) {
   std::mt19937 rng(1234);
+  std::vector<std::string> pieces = CODE_PIECES;
+  pieces.insert(pieces.end(), {"/", "*/", "[=", "]=", "=]", "--[", "`"});
   for (int i = 0; i < 4000; ++i) {
-    std::string text = randomText(rng, CODE_PIECES, 24);
+    std::string text = randomText(rng, pieces, 24);
     ASSERT_EQ(scanned(text, false), reference(text, LUA_PATTERN, false)) << "text: " << text;
   }
 }
 
+// Away from regular-expression and template literals, which only the scan
+// tells from division and plain text.
 TEST(ScanTest, JsTokensMatchTheExpressionOnRandomText) {
   std::mt19937 rng(4321);
+  std::vector<std::string> pieces = CODE_PIECES;
+  pieces.insert(pieces.end(), DIVISIONS.begin(), DIVISIONS.end());
   for (int i = 0; i < 4000; ++i) {
-    std::string text = randomText(rng, CODE_PIECES, 24);
+    std::string text = randomText(rng, pieces, 24);
     ASSERT_EQ(scanned(text, true), reference(text, JS_PATTERN, true)) << "text: " << text;
   }
 }
@@ -134,9 +155,10 @@ TEST(ScanTest, TrickyLuaTokens) {
       {"a~=b a~b a..b", {{1, 3, 'o'}, {10, 11, 'o'}, {11, 12, 'o'}}},
       {"--[[ note", {{0, 9, 'c'}}},
       {"--[[ a ]] b", {{0, 9, 'c'}}},
-      {"--[==[ x ]==]\ny", {{0, 13, 'c'}}},
+      {"--[==[ x ]] ]==]\ny", {{0, 16, 'c'}}},
       {"---[[ x", {{0, 7, 'c'}}},
-      {"[=[", {{0, 1, 'o'}, {1, 2, 'o'}, {2, 3, 'o'}}},
+      {"[=[", {{0, 3, 's'}}},
+      {"[=x", {{0, 1, 'o'}, {1, 2, 'o'}}},
       {"[[ long\n", {{0, 7, 's'}}},
       {"[[a]]]]", {{0, 5, 's'}, {5, 6, 'o'}, {6, 7, 'o'}}},
       {"'it\\'s'", {{0, 7, 's'}}},
@@ -156,13 +178,11 @@ TEST(ScanTest, TrickyJsTokens) {
     std::vector<Tok> tokens;
   };
   const std::vector<Case> cases = {
-      // Regular-expression literals are not recognised: their slashes are
-      // division operators, and a doubled slash starts a comment.
-      {"/ab+/g", {{0, 1, 'o'}, {3, 4, 'o'}, {4, 5, 'o'}}},
       {"a//b", {{1, 4, 'c'}}},
       {"x = y / 2 / z", {{2, 3, 'o'}, {6, 7, 'o'}, {10, 11, 'o'}}},
       {"a = 'it's'", {{2, 3, 'o'}, {4, 8, 's'}, {9, 10, 's'}}},
-      {"\"two\nlines\"", {{0, 11, 's'}}},
+      {"\"two\\\nlines\"", {{0, 12, 's'}}},
+      {"\"two\nlines\"", {{0, 4, 's'}, {10, 11, 's'}}},
       {"/* note", {{0, 7, 'c'}}},
       {"/*/ x */y", {{0, 8, 'c'}}},
       {"// it's", {{0, 7, 'c'}}},
@@ -197,8 +217,8 @@ const std::vector<std::string> XML_PIECES = {"<", ">",    "<a", "</a>",   " ",  
                                              "/", "name", "b",  "1",      "-",    "<<",  "中"};
 
 TEST(ScanTest, XmlTagsAndAttributesMatchTheExpressions) {
-  rt::EReg tag("(<[^\\s][^>]*>)");
-  rt::EReg attr("(\\w+)\\s*=\\s*(\"([^\"]*\")|'[^']*')");
+  rt::EReg tag(editor::XmlEditor::TAG);
+  rt::EReg attr(editor::XmlEditor::ATTR);
   std::mt19937 rng(99);
   for (int i = 0; i < 6000; ++i) {
     std::string text = randomText(rng, XML_PIECES, 20);

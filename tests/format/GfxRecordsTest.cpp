@@ -125,7 +125,7 @@ TEST(PatternFill, PlacesItsBitmapAlongItsDirectionLine) {
 
 TEST(FillType, HasFourKindsReachableByName) {
   using format::svg::FillType;
-  auto grad = std::make_shared<format::svg::element::Grad>(nme::display::GradientType::RADIAL);
+  auto grad = std::make_shared<format::svg::element::Grad>(nullptr, nme::display::GradientType::RADIAL);
   FillType g = FillType::FillGrad(grad);
   EXPECT_EQ(g.kind(), FillType::Kind::FillGrad);
   EXPECT_EQ(FillType::fromDynamic(g.toDynamic()).grad(), grad);

@@ -8,6 +8,7 @@
 #include "format/gfx/Image.h"
 #include "format/gfx/LineStyle.h"
 #include "format/svg/element/Gradient.h"
+#include "format/svg/dom/DOMElement.h"
 #include "format/svg/element/Text.h"
 #include "nme/display/BitmapData.h"
 #include "nme/display/Graphics.h"
@@ -49,9 +50,13 @@ TEST(GfxTextFinder, KeepsTheFirstText) {
   GfxTextFinder f;
   EXPECT_TRUE(f.geometryOnly());
   f.renderText(nullptr);
-  auto first = std::make_shared<format::svg::element::Text>();
+  auto text = [] {
+    auto dom = format::svg::dom::DOMElement::create(nullptr, rt::Xml::createElement("text"));
+    return format::svg::element::Element::create<format::svg::element::Text>(nullptr, dom);
+  };
+  auto first = text();
   f.renderText(first);
-  f.renderText(std::make_shared<format::svg::element::Text>());
+  f.renderText(text());
   EXPECT_EQ(f.text, first);
 }
 

@@ -82,7 +82,7 @@ TEST(AttributeReader, PercentOfTheOwnerSvgViewBox) {
   Doc d("");
   auto root = DOMElement::create(nullptr, rt::Xml::parse(R"(<svg><rect x="50%" y="10%" r="100%"/></svg>)")->firstElement());
   auto rect = DOMElement::create(root, root->xml->firstElement());
-  auto group = format::svg::element::Element::create<format::svg::element::SvgGroup>(root);
+  auto group = format::svg::element::Element::create<format::svg::element::SvgGroup>(d.svg, root);
   format::svg::element::Element::create<format::svg::element::Element>(rect);
   AttributeReader& r = *d.svg->getAttrReader();
   EXPECT_EQ(errorOf([&] { r.getFloat(rect, "x"); }), "Null Object Reference");  // no viewBox yet
@@ -186,4 +186,118 @@ TEST(Config, OneSharedInstanceAndItsUpdates) {
   EXPECT_EQ(inst.get("defaultFont").asString(), "serif");
   inst.get("updateConfig")(std::string("mediumFontSize"), std::string("14"));
   EXPECT_EQ(c.mediumFontSize, 14);
+}
+
+namespace {
+const std::vector<std::string> SHAPE_NAMES = {"visibility",   "fill",           "fill-opacity",
+                                              "stroke",       "stroke-opacity", "stroke-width",
+                                              "stroke-miterlimit", "stroke-linecap", "stroke-linejoin"};
+const std::vector<std::string> SHAPE_OWN = {"display", "opacity"};
+
+std::string entries(const AttributeReader::StyleMap& m) {
+  std::string s;
+  for (const auto& [k, v] : m->entries()) s += "[" + k + "]=" + v.toString() + ";";
+  return s;
+}
+}  // namespace
+
+TEST(AttributeReader, StyleMapsPrecedenceAndOpacity) {
+  Doc d("");
+  AttributeReader& r = *d.svg->getAttrReader();
+  auto node = [](const std::string& attrs) { return rt::Xml::parse("<rect " + attrs + "/>")->firstElement(); };
+  EXPECT_EQ(entries(r.getStyles(node(R"(style="fill:red; stroke : blue" stroke="green")"), nullptr, &SHAPE_NAMES,
+                                &SHAPE_OWN)),
+            "[fill]=red;[stroke ]=blue;[stroke]=green;");
+  EXPECT_EQ(entries(r.getStyles(node(R"(style="fill:red;fill:blue;x" fill="green")"), nullptr, &SHAPE_NAMES,
+                                &SHAPE_OWN)),
+            "[fill]=blue;");
+  EXPECT_EQ(entries(r.getStyles(node(R"(style="fill:red " font-size="9")"), nullptr, &SHAPE_NAMES, &SHAPE_OWN)),
+            "[fill]=red ;");  // only listed names; values keep trailing blanks
+
+  auto parent = std::make_shared<rt::Record>();
+  parent->set("fill", std::string("red"));
+  parent->set("display", std::string("none"));
+  parent->set("opacity", std::string("0.5"));
+  parent->set("font-family", std::string("serif"));  // passes down although shapes never read it
+  EXPECT_EQ(entries(r.getStyles(node(R"(opacity="0.5")"), parent, &SHAPE_NAMES, &SHAPE_OWN)),
+            "[opacity]=0.25;[fill]=red;[font-family]=serif;");
+  EXPECT_EQ(entries(r.getStyles(node(""), parent, &SHAPE_NAMES, &SHAPE_OWN)), "[fill]=red;[opacity]=0.5;[font-family]=serif;");
+  EXPECT_EQ(errorOf([&] { r.getStyles(node(""), parent, nullptr, &SHAPE_OWN); }), "Null Object Reference");
+}
+
+TEST(AttributeReader, FillsStrokesAndConversions) {
+  Doc d("");
+  AttributeReader& r = *d.svg->getAttrReader();
+  auto grad = std::make_shared<format::svg::element::Grad>();
+  auto pattern = std::make_shared<format::svg::BitmapFill>();
+  r.setGrad("g1", grad);
+  r.setPattern("p1", pattern);
+  r.setPattern("g1", pattern);  // gradients are searched first
+  using format::svg::FillType;
+  const FillType def = FillType::FillSolid(0);
+  auto fill = [&](const std::string& text) {
+    auto styles = std::make_shared<rt::Record>();
+    styles->set("fill", text);
+    return r.getFillStyle("fill", rt::Dynamic(), styles, def);
+  };
+  EXPECT_EQ(fill("url(#g1)").grad(), grad);
+  EXPECT_EQ(fill("url(#g1) red").grad(), grad);
+  EXPECT_EQ(fill("url(#p1)").bitmapFill(), pattern);
+  EXPECT_EQ(fill("url(#missing)").kind(), FillType::Kind::FillSolid);
+  EXPECT_EQ(fill("none").kind(), FillType::Kind::FillNone);
+  EXPECT_EQ(fill("None").color(), 0);  // not "none": an unreadable colour, the default
+  EXPECT_EQ(fill("#00ff00").color(), 0x00FF00);
+  EXPECT_EQ(fill("url(g1)").kind(), FillType::Kind::FillSolid);
+  EXPECT_EQ(r.getGrad("nothing"), nullptr);
+
+  auto styles = std::make_shared<rt::Record>();
+  styles->set("stroke", std::string("none"));
+  styles->set("s2", std::string("currentColor"));
+  styles->set("s3", std::string(""));
+  styles->set("s4", std::string("blue"));
+  styles->set("cap", std::string("round"));
+  EXPECT_TRUE(r.getStrokeStyle("stroke", styles, rt::Dynamic(5)).isNull());
+  EXPECT_TRUE(r.getStrokeStyle("s2", styles, rt::Dynamic(5)).isNull());
+  EXPECT_EQ(r.getStrokeStyle("s3", styles, rt::Dynamic(5)), rt::Dynamic(5));
+  EXPECT_EQ(r.getStrokeStyle("s4", styles, rt::Dynamic(5)), rt::Dynamic(0x0000FF));
+  auto caps = std::make_shared<rt::Record>();
+  caps->set("round", 1);
+  EXPECT_EQ(r.getStyleAndConvert("cap", styles, rt::Dynamic(9), caps), rt::Dynamic(1));
+  EXPECT_EQ(r.getStyleAndConvert("s4", styles, rt::Dynamic(9), caps), rt::Dynamic(9));
+  EXPECT_EQ(r.getStyleAndConvert("absent", styles, rt::Dynamic(9), nullptr), rt::Dynamic(9));
+}
+
+TEST(AttributeReader, TransformLists) {
+  Doc d("");
+  AttributeReader& r = *d.svg->getAttrReader();
+  std::vector<std::string> warnings;
+  rt::setTraceHandler([&](const rt::Dynamic& v, const rt::PosInfos& p) {
+    warnings.push_back(v.toString() + " @" + p.className + "." + p.methodName);
+  });
+  struct Case {
+    std::string text;
+    nme::geom::Matrix expect;
+  } cases[] = {
+      {"translate(10,20) scale(2)", {2, 0, 0, 2, 10, 20}},
+      {"scale(2) translate(10,20)", {2, 0, 0, 2, 20, 40}},
+      {"scale(2,3)", {2, 0, 0, 3, 0, 0}},
+      {"scale(2 3)", {2, 0, 0, 2, 0, 0}},
+      {"matrix(1 0 0 1 10 20)", {1, 0, 0, 1, 10, 20}},
+      {"matrix(1, 0, 0, 1, 10, 20)", {1, 0, 0, 1, 10, 20}},
+      {"rotate(45) translate(5 5)", {1, 0, 0, 1, 5, 5}},
+      {"translate(10)", {1, 0, 0, 1, 0, 0}},
+      {"  ", {1, 0, 0, 1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto m = std::make_shared<nme::geom::Matrix>();
+    r.applyTransform(m, c.text);
+    EXPECT_EQ(m->toString(), c.expect.toString());
+  }
+  auto m = std::make_shared<nme::geom::Matrix>(2, 0, 0, 2, 1, 1);
+  r.applyTransform(m, "matrix(0 1 -1 0 3 4)");  // the list's matrix first, then the existing one
+  EXPECT_EQ(m->toString(), nme::geom::Matrix(0, 2, -2, 0, 7, 9).toString());
+  rt::setTraceHandler(nullptr);
+  EXPECT_EQ(warnings, (std::vector<std::string>{"Warning, unknown transform:rotate(45) @format.svg.AttributeReader.applyTransform",
+                                                "Warning, unknown transform:translate(10) @format.svg.AttributeReader.applyTransform"}));
 }

@@ -114,8 +114,8 @@ TEST(DOMElement, NodeKindAndMissingNodeErrors) {
   EXPECT_EQ(errorOf([&] { none->removeAttribute("x"); }), "Null Object Reference");
 }
 
-TEST(DOMElement, AppendChildMovesTheXmlAndKeepsTheLiveList) {
-  Tree t(R"(<svg id="r"><g id="g"/><g id="h"><rect id="a"/></g></svg>)");
+TEST(DOMElement, AppendChildMovesTheElementAndKeepsTheLiveList) {
+  Tree t(R"(<svg id="r"><g id="g"/><g id="h"><rect id="a"><title id="t"/></rect></g></svg>)");
   DOMElementPtr g = t.named("g"), h = t.named("h"), a = t.named("a");
   Notices n(g);
   auto live = g->get_childNodes();
@@ -125,12 +125,32 @@ TEST(DOMElement, AppendChildMovesTheXmlAndKeepsTheLiveList) {
   g->appendChild(a->self());
   EXPECT_EQ(live->length(), 1u);
   EXPECT_EQ(a->get_parentNode(), g);
-  EXPECT_EQ(a->_level, 2);
   EXPECT_EQ(a->xml->get_parent(), g->xml);
   EXPECT_TRUE(h->xml->children().empty());
-  EXPECT_EQ(h->children->length(), 1u);  // the old DOM parent keeps its entry
+  EXPECT_EQ(h->children->length(), 0u);  // one element, one place
   EXPECT_EQ(n.seen, std::vector<std::string>{"added DOMElement a to DOMElement g"});
-  EXPECT_EQ(t.root->xml->toString(), R"(<svg id="r"><g id="g"><rect id="a"/></g><g id="h"/></svg>)");
+  EXPECT_EQ(t.root->xml->toString(), R"(<svg id="r"><g id="g"><rect id="a"><title id="t"/></rect></g><g id="h"/></svg>)");
+
+  // Appended one level deeper, the whole subtree's levels follow.
+  h->appendChild(g->self());
+  EXPECT_EQ(a->_level, 3);
+  EXPECT_EQ(t.named("t")->_level, 4);
+
+  // An ancestor (or the element itself) is refused and nothing moves.
+  for (const DOMElementPtr& target : {a, t.named("t")}) {
+    EXPECT_EQ(errorOf([&] { target->appendChild(h->self()); }), "Bad node: a node cannot be added inside itself");
+  }
+  EXPECT_EQ(errorOf([&] { a->appendChild(a->self()); }), "Bad node: a node cannot be added inside itself");
+  EXPECT_EQ(h->get_parentNode(), t.root);
+  EXPECT_EQ(t.root->xml->toString(), R"(<svg id="r"><g id="h"><g id="g"><rect id="a"><title id="t"/></rect></g></g></svg>)");
+
+  // A child without a node, or a receiver that is text, changes nothing.
+  DOMElementPtr empty = DOMElement::create(nullptr, nullptr, true);
+  EXPECT_EQ(errorOf([&] { g->appendChild(empty->self()); }), "Null Object Reference");
+  DOMElementPtr text = DOMElement::create(nullptr, rt::Xml::createPCData("x"), true);
+  EXPECT_EQ(errorOf([&] { text->appendChild(a->self()); }), "Bad node type, expected Element or Document but found 1");
+  EXPECT_EQ(a->get_parentNode(), g);
+  EXPECT_EQ(g->children->length(), 1u);
 }
 
 TEST(DOMElement, ListenersByLowerCaseTypeWithoutDuplicates) {
@@ -212,9 +232,11 @@ TEST(DOMDocument, CreatesDetachedElementsAndTextNodes) {
   EXPECT_EQ(c->xml->get_parent(), nullptr);
   EXPECT_EQ(doc.getElementById(std::nullopt), t.root);  // null ids match
 
-  DOMElementPtr withAttr = doc.createElement(R"(rect width="4")");
-  EXPECT_EQ(withAttr->getAttribute("width"), "4");
-  EXPECT_NE(errorOf([&] { doc.createElement("1bad"); }), "(no error)");
+  EXPECT_EQ(doc.createElement("svg:rect")->get_nodeName(), "svg:rect");
+  // A name is only a name: markup in it is refused, not parsed.
+  for (const char* bad : {"rect onclick=\"evil()\"", "1bad", "", "a>b", "a/"}) {
+    EXPECT_EQ(errorOf([&] { doc.createElement(bad); }), std::string("Invalid element name: ") + bad);
+  }
 
   DOMElementPtr text = doc.createTextNode("hello");
   EXPECT_EQ(text->xml->type(), rt::XmlType::PCData);

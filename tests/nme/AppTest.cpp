@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "nme/AppEnvVar.h"
 #include "nme/Lib.h"
 #include "nme/app/Application.h"
-#include "nme/backend/window/headless/Headless.h"
+#include "nme/app/Headless.h"
 #include "nme/backend/window/headless/HeadlessWindow.h"
 #include "nme/desktop/Clipboard.h"
 #include "nme/display/MovieClip.h"
@@ -21,14 +22,13 @@
 #include "rt/Record.h"
 #include "rt/Reflect.h"
 #include "rt/Trace.h"
-#include "nme/AppEnvVar.h"
 #include "support/TestUtil.h"
 #include "sys/Sys.h"
 
 using nme::Lib;
 using nme::app::Application;
 using nme::app::WindowPtr;
-using nme::backend::Headless;
+using nme::app::Headless;
 using nme::backend::HeadlessWindow;
 using nme::backend::WindowRequest;
 using nme::desktop::Clipboard;

@@ -3,12 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
-#include "nme/backend/gl/Compositor.h"
 #include "nme/backend/gl/Device.h"
 #include "nme/display/BitmapData.h"
 #include "nme/display/Stage.h"
+#include "nme/display/render/FramePainter.h"
+#include "nme/display3D/Compositor.h"
 #include "nme/display3D/Context3D.h"
 #include "nme/display3D/shaders/AGLSLShaderUtils.h"
 #include "nme/events/Event.h"
@@ -39,7 +38,7 @@ class Context3DTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!backend::gl::Device::available()) GTEST_SKIP() << "no GLES 3 device";
-    backend::gl::installGpuLayer();
+    display3D::installGpuLayer();
     stage = std::make_shared<display::Stage>(64, 48);
     s3d = stage->get_stage3Ds().at(0);
     s3d->requestContext3D("AUTO");
@@ -195,29 +194,23 @@ TEST_F(Context3DTest, RenderMethodsRunEachFrameAndPresentedFramesCompositeAtThei
                                   1)});
   s3d->x = 2;
   s3d->y = 1;
-  EXPECT_TRUE(backend::gl::gpuLayers(*stage).empty());  // nothing presented yet
-  backend::gl::renderGpuLayers(*stage);
+  EXPECT_TRUE(display3D::gpuLayers(*stage).empty());  // nothing presented yet
+  display3D::renderGpuLayers(*stage);
   EXPECT_EQ(calls, 1);
-  cairo_surface_t* window = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 6);
-  cairo_t* cr = cairo_create(window);
-  cairo_set_source_rgb(cr, 0, 0, 1);  // the stage colour goes under the GPU layer
-  cairo_paint(cr);
-  backend::gl::compositeGpuLayers(*stage, cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(window);
-  auto px = [&](int x, int y) {
-    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(window) + y * cairo_image_surface_get_stride(window))[x];
-  };
+  stage->color = 0x0000FF;  // the stage colour goes under the GPU layer
+  display::render::FramePainter painter;
+  painter.paint(*stage, display3D::gpuLayers(*stage));
+  backend::PixelView window = painter.frame(stage->color).pixels;
+  auto px = [&](int x, int y) { return window.row(y)[x]; };
   EXPECT_EQ(px(1, 1), 0xFF0000FFu);
   EXPECT_EQ(px(2, 1), 0xFFFF0000u);
   EXPECT_EQ(px(5, 3), 0xFFFF0000u);
   EXPECT_EQ(px(6, 3), 0xFF0000FFu);
   EXPECT_EQ(px(5, 4), 0xFF0000FFu);
-  cairo_surface_destroy(window);
   s3d->visible = false;
-  EXPECT_TRUE(backend::gl::gpuLayers(*stage).empty());
+  EXPECT_TRUE(display3D::gpuLayers(*stage).empty());
   call(c, "removeRenderMethod");
-  backend::gl::renderGpuLayers(*stage);
+  display3D::renderGpuLayers(*stage);
   EXPECT_EQ(calls, 1);
 }
 
@@ -234,13 +227,13 @@ TEST_F(Context3DTest, LostContextIsDisposedThenReplacedOnTheNextFrame) {
             "The vertex buffer has been disposed");
   EXPECT_EQ(qntest::errorOf([&] { call(c, "clear"); }), "The Context3D has been disposed");
   call(c, "dispose");  // disposing a lost context again is quiet
-  backend::gl::renderGpuLayers(*stage);
+  display3D::renderGpuLayers(*stage);
   EXPECT_EQ(announced, 1);
   auto fresh = s3d->nmeContext3D();
   ASSERT_TRUE(fresh);
   EXPECT_NE(fresh, ctx);
   EXPECT_NE(fresh->get_driverInfo(), "Disposed");
-  backend::gl::renderGpuLayers(*stage);
+  display3D::renderGpuLayers(*stage);
   EXPECT_EQ(announced, 1);
 }
 

@@ -10,13 +10,13 @@
 namespace gputest {
 namespace {
 
-using VF = gl::RenderContext::VertexFormat;
-using Face = gl::RenderContext::Face;
-using Compare = gl::RenderContext::CompareMode;
-using Blend = gl::RenderContext::BlendFactor;
-using Wrap = gl::RenderContext::WrapMode;
-using Filter = gl::RenderContext::Filter;
-using Mip = gl::RenderContext::MipFilter;
+using VF = gl::GpuContext::VertexFormat;
+using Face = gl::GpuContext::Face;
+using Compare = gl::GpuContext::CompareMode;
+using Blend = gl::GpuContext::BlendFactor;
+using Wrap = gl::GpuContext::WrapMode;
+using Filter = gl::GpuContext::Filter;
+using Mip = gl::GpuContext::MipFilter;
 
 const RGBA BLACK{0, 0, 0, 255}, RED{255, 0, 0, 255}, GREEN{0, 255, 0, 255}, BLUE{0, 0, 255, 255};
 
@@ -47,7 +47,7 @@ TEST_F(GpuScenes, ClipTopIsRowZeroAndScissorCountsFromTheTop) {
   clearBlack();
   // The upper half of clip space, clockwise.
   drawTriangles({-1, 1, 0.5f, 1, 1, 0.5f, 1, 0, 0.5f, -1, 1, 0.5f, 1, 0, 0.5f, -1, 0, 0.5f}, {1, 0, 0, 1});
-  ctx->setScissorRectangle(gl::RenderContext::Rect{1, 12, 3, 2});
+  ctx->setScissorRectangle(gl::GpuContext::Rect{1, 12, 3, 2});
   ctx->clear(0, 0, 1, 1, 1, 0, 0x4500);
   ctx->setScissorRectangle(std::nullopt);
   readBack();
@@ -133,7 +133,7 @@ TEST_F(GpuScenes, BlendsWithGlFactorsAndMasksColour) {
 
 // A 2 x 2 texture over the whole target: its first row lands at the top.
 TEST_F(GpuScenes, TextureRowZeroIsTheTop) {
-  gl::Texture tex(*ctx, 2, 2, false, false);
+  gl::GpuTexture tex(*ctx, 2, 2, false, false);
   const std::uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
   tex.uploadRGBA(0, 0, texels, 2, 2);
   auto p = program(PASS_UV, "tex oc, v0, fs0 <2d,nearest,clamp>");
@@ -148,9 +148,9 @@ TEST_F(GpuScenes, TextureRowZeroIsTheTop) {
 }
 
 TEST_F(GpuScenes, PremultipliedSurfacesUploadUnpremultiplied) {
-  gl::Texture tex(*ctx, 1, 1, false, false);
+  gl::GpuTexture tex(*ctx, 1, 1, false, false);
   const std::uint32_t px = 0x80400000;  // half-transparent, red 0x80 after unpremultiplying
-  tex.uploadPremultipliedARGB(0, 0, &px, 4, 1, 1);
+  tex.uploadPremultipliedARGB(0, 0, nme::backend::PixelView{&px, 4, 1, 1});
   auto p = program(PASS_UV, "tex oc, v0, fs0 <2d,nearest>");
   ctx->setTextureAt(0, &tex);
   drawQuad(*p);
@@ -160,7 +160,7 @@ TEST_F(GpuScenes, PremultipliedSurfacesUploadUnpremultiplied) {
 
 // Mip filtering on a texture with level 0 alone samples level 0, not black.
 TEST_F(GpuScenes, MipFilteringUsesOnlyTheLevelsUploaded) {
-  gl::Texture tex(*ctx, 64, 64, false, false);
+  gl::GpuTexture tex(*ctx, 64, 64, false, false);
   std::vector<std::uint8_t> green(64 * 64 * 4);
   for (std::size_t i = 0; i < green.size(); i += 4) green[i + 1] = 255, green[i + 3] = 255;
   tex.uploadRGBA(0, 0, green.data(), 64, 64);
@@ -185,7 +185,7 @@ TEST_F(GpuScenes, MipFilteringUsesOnlyTheLevelsUploaded) {
 
 // The context's sampler state wins over the program's flags until the next setProgram.
 TEST_F(GpuScenes, SamplerStateOverridesTheProgramUntilTheNextProgram) {
-  gl::Texture tex(*ctx, 2, 1, false, false);
+  gl::GpuTexture tex(*ctx, 2, 1, false, false);
   const std::uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255};
   tex.uploadRGBA(0, 0, texels, 2, 1);
   // u runs 0..2 across the target.
@@ -204,7 +204,7 @@ TEST_F(GpuScenes, SamplerStateOverridesTheProgramUntilTheNextProgram) {
 }
 
 TEST_F(GpuScenes, RenderToTextureKeepsTheOrientation) {
-  gl::Texture target(*ctx, 8, 8, false, true);
+  gl::GpuTexture target(*ctx, 8, 8, false, true);
   ctx->setRenderToTexture(&target, true, 0, 0);
   ctx->clear(0, 0, 0, 1, 1, 0, 0x4500);
   ctx->setDepthTest(true, Compare::LESS);
@@ -224,7 +224,7 @@ TEST_F(GpuScenes, RenderToTextureKeepsTheOrientation) {
 }
 
 TEST_F(GpuScenes, CubeTexturesSampleTheFaceOfTheDirection) {
-  gl::Texture cube(*ctx, 1, 1, true, false);
+  gl::GpuTexture cube(*ctx, 1, 1, true, false);
   const std::uint8_t colours[6][4] = {{255, 0, 0, 255}, {0, 255, 0, 255},   {0, 0, 255, 255},
                                       {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
   for (int f = 0; f < 6; ++f) cube.uploadRGBA(f, 0, colours[f], 1, 1);
@@ -237,7 +237,7 @@ TEST_F(GpuScenes, CubeTexturesSampleTheFaceOfTheDirection) {
     readBack();
     EXPECT_EQ(show(at(8, 8)), show(RGBA{colours[f][0], colours[f][1], colours[f][2], colours[f][3]})) << "face " << f;
   }
-  gl::Texture flat(*ctx, 1, 1, false, false);
+  gl::GpuTexture flat(*ctx, 1, 1, false, false);
   ctx->setTextureAt(0, &flat);
   EXPECT_NE(qntest::errorOf([&] { drawQuad(*p); }).find("fs0 is sampled as a cube texture but holds a 2D texture"),
             std::string::npos);
@@ -273,7 +273,7 @@ TEST_F(GpuScenes, DrawingNeedsWhatTheProgramReads) {
   EXPECT_EQ(qntest::errorOf([&] { ctx->drawTriangles(*quadIndices, 3, 2); }),
             "2 triangles from index 3 do not fit an index buffer of 6");
   auto far = indices({0, 1, 4});
-  gl::Texture tex(*ctx, 1, 1, false, false);
+  gl::GpuTexture tex(*ctx, 1, 1, false, false);
   ctx->setTextureAt(2, &tex);
   EXPECT_EQ(qntest::errorOf([&] { ctx->drawTriangles(*far, 0, -1); }), "Index 4 is past the 4 vertices of the buffer at va0");
   EXPECT_EQ(qntest::errorOf([&] { ctx->setVertexBufferAt(0, quad.get(), 3, VF::FLOAT_3); }),
@@ -308,7 +308,7 @@ TEST_F(GpuScenes, HandWrittenGlslFollowsTheRegisterNames) {
 
 TEST_F(GpuScenes, DisposeFreesEverythingAndSaysSo) {
   auto p = program(PASS_UV, "mov oc, fc0");
-  gl::Texture tex(*ctx, 4, 4, false, false);
+  gl::GpuTexture tex(*ctx, 4, 4, false, false);
   EXPECT_NE(ctx->driverInfo().find("OpenGL ES"), std::string::npos);
   ctx->dispose();
   ctx->dispose();
@@ -318,14 +318,14 @@ TEST_F(GpuScenes, DisposeFreesEverythingAndSaysSo) {
   EXPECT_EQ(qntest::errorOf([&] { ctx->clear(0, 0, 0, 1, 1, 0, 0x4500); }), "The Context3D has been disposed");
   EXPECT_EQ(qntest::errorOf([&] { gl::Buffer b(*ctx, false, 3, 3); }), "The Context3D has been disposed");
   // A new context works beside the disposed one.
-  gl::RenderContext other;
+  gl::GpuContext other;
   other.configureBackBuffer(4, 4, 0, false);
   other.clear(0, 1, 0, 1, 1, 0, 0x4500);
   EXPECT_EQ(other.readBackBuffer()[1], 255);
 }
 
 TEST_F(GpuScenes, UnconfiguredBackBufferDrawsNothing) {
-  gl::RenderContext fresh;
+  gl::GpuContext fresh;
   gl::Buffer ib(fresh, true, 3, 0);
   gl::Program p(fresh);
   p.upload(gl::Shader::fromAgal(Kind::Vertex, "mov op, va0", false), gl::Shader::fromAgal(Kind::Fragment, "mov oc, fc0", false));
@@ -358,7 +358,7 @@ TEST_F(GpuScenes, RangesNearTheIntLimitAreRefused) {
   EXPECT_THROW(ctx->drawTriangles(*quadIndices, 7, 0), rt::Error);
   ctx->drawTriangles(*quadIndices, 0, 2);
 
-  gl::Texture tex(*ctx, 256, 256, false, false);
+  gl::GpuTexture tex(*ctx, 256, 256, false, false);
   const std::uint8_t px[4] = {};
   for (int level : {-1, 9, 40, BIG})
     EXPECT_EQ(qntest::errorOf([&] { tex.uploadRGBA(0, level, px, 1, 1); }),

@@ -6,7 +6,7 @@
 namespace gputest {
 namespace {
 
-using VF = gl::RenderContext::VertexFormat;
+using VF = gl::GpuContext::VertexFormat;
 
 class GpuStateCache : public GpuScene {
  protected:
@@ -20,17 +20,17 @@ class GpuStateCache : public GpuScene {
     return names;
   }
 
-  void frameState(gl::Program& p, gl::Texture& t, float red) {
+  void frameState(gl::Program& p, gl::GpuTexture& t, float red) {
     ctx->setProgram(&p);
     bindQuad();
     ctx->setTextureAt(0, &t);
-    ctx->setSamplerStateAt(0, gl::RenderContext::WrapMode::REPEAT, gl::RenderContext::Filter::LINEAR,
-                           gl::RenderContext::MipFilter::MIPNONE);
-    ctx->setDepthTest(true, gl::RenderContext::CompareMode::LESS_EQUAL);
-    ctx->setBlendFactors(gl::RenderContext::BlendFactor::SOURCE_ALPHA, gl::RenderContext::BlendFactor::ONE_MINUS_SOURCE_ALPHA);
-    ctx->setCulling(gl::RenderContext::Face::BACK);
+    ctx->setSamplerStateAt(0, gl::GpuContext::WrapMode::REPEAT, gl::GpuContext::Filter::LINEAR,
+                           gl::GpuContext::MipFilter::MIPNONE);
+    ctx->setDepthTest(true, gl::GpuContext::CompareMode::LESS_EQUAL);
+    ctx->setBlendFactors(gl::GpuContext::BlendFactor::SOURCE_ALPHA, gl::GpuContext::BlendFactor::ONE_MINUS_SOURCE_ALPHA);
+    ctx->setCulling(gl::GpuContext::Face::BACK);
     ctx->setColorMask(true, true, true, true);
-    ctx->setScissorRectangle(gl::RenderContext::Rect{0, 0, 8, 8});
+    ctx->setScissorRectangle(gl::GpuContext::Rect{0, 0, 8, 8});
     const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     ctx->setMatrixConstants(gl::Program::VERTEX, 0, identity, true);
     constants(gl::Program::FRAGMENT, 0, {red, 0.5f, 0.5f, 1});
@@ -41,7 +41,7 @@ class GpuStateCache : public GpuScene {
 
 TEST_F(GpuStateCache, RepeatedStateMakesNoGlCall) {
   auto p = program("m44 op, va0, vc0\nmov v0, va1", "tex ft0, v0, fs0 <2d,nearest>\nmul oc, ft0, fc0");
-  gl::Texture tex(*ctx, 2, 2, false, false);
+  gl::GpuTexture tex(*ctx, 2, 2, false, false);
   frameState(*p, tex, 1);
   ctx->drawTriangles(*quadIndices, 0, -1);
   for (int i = 0; i < 3; ++i)

@@ -14,10 +14,10 @@
 
 #include "nme/backend/gl/Buffer.h"
 #include "nme/backend/gl/Device.h"
+#include "nme/backend/gl/GpuContext.h"
+#include "nme/backend/gl/GpuTexture.h"
 #include "nme/backend/gl/Program.h"
-#include "nme/backend/gl/RenderContext.h"
 #include "nme/backend/gl/Shader.h"
-#include "nme/backend/gl/Texture.h"
 
 namespace gputest {
 
@@ -36,10 +36,10 @@ class GpuScene : public ::testing::Test {
 
   void SetUp() override {
     if (!gl::Device::available()) GTEST_SKIP() << "no GLES 3 device";
-    ctx = std::make_unique<gl::RenderContext>();
+    ctx = std::make_unique<gl::GpuContext>();
     ctx->configureBackBuffer(W, H, 0, true);
     // Most scenes draw several times at one depth; the depth tests say so themselves.
-    ctx->setDepthTest(false, gl::RenderContext::CompareMode::ALWAYS);
+    ctx->setDepthTest(false, gl::GpuContext::CompareMode::ALWAYS);
     // x, y, z, u, v: a quad over the whole target, clockwise on screen.
     quad = std::make_unique<gl::Buffer>(*ctx, false, 4, 5);
     const float v[] = {-1, 1, 0.5f, 0, 0, 1, 1, 0.5f, 1, 0, 1, -1, 0.5f, 1, 1, -1, -1, 0.5f, 0, 1};
@@ -60,8 +60,8 @@ class GpuScene : public ::testing::Test {
   }
 
   void bindQuad() {
-    ctx->setVertexBufferAt(0, quad.get(), 0, gl::RenderContext::VertexFormat::FLOAT_3);
-    ctx->setVertexBufferAt(1, quad.get(), 3, gl::RenderContext::VertexFormat::FLOAT_2);
+    ctx->setVertexBufferAt(0, quad.get(), 0, gl::GpuContext::VertexFormat::FLOAT_3);
+    ctx->setVertexBufferAt(1, quad.get(), 3, gl::GpuContext::VertexFormat::FLOAT_2);
   }
 
   void constants(int stage, int first, const std::vector<float>& v) {
@@ -86,7 +86,7 @@ class GpuScene : public ::testing::Test {
     return true;
   }
 
-  std::unique_ptr<gl::RenderContext> ctx;
+  std::unique_ptr<gl::GpuContext> ctx;
   std::unique_ptr<gl::Buffer> quad, quadIndices;
   std::vector<std::uint8_t> pixels;
 };

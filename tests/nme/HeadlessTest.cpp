@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "nme/app/Application.h"
-#include "nme/backend/window/headless/Headless.h"
+#include "nme/app/Headless.h"
 #include "nme/backend/window/headless/HeadlessWindow.h"
 #include "nme/display/Sprite.h"
 #include "nme/display/Stage.h"
@@ -16,9 +16,11 @@
 #include "nme/events/KeyboardEvent.h"
 #include "nme/events/MouseEvent.h"
 #include "nme/events/TextEvent.h"
+#include "nme/ui/Keyboard.h"
 #include "support/TestUtil.h"
 
-using nme::backend::Headless;
+using nme::app::Headless;
+using nme::ui::Keyboard;
 using namespace nme::events;
 
 namespace {
@@ -64,7 +66,7 @@ TEST_F(HeadlessTest, MouseReachesTheObjectUnderThePointer) {
     recordMouse(t);
   app.click(110, 30);
   app.wheel(-3);
-  app.mouseDown(5, 5, SDL_BUTTON_RIGHT);
+  app.mouseDown(5, 5, Headless::RIGHT_BUTTON);
   EXPECT_TRUE(seen.empty()) << "input waits for the next pass of the loop";
   app.stepFrames(1);
 
@@ -84,7 +86,7 @@ TEST_F(HeadlessTest, MouseReachesTheObjectUnderThePointer) {
 
 TEST_F(HeadlessTest, ModifiersHeldAtTheKeyboardReachMouseEvents) {
   recordMouse(MouseEvent::MOUSE_DOWN);
-  app.keyDown(SDLK_LCTRL, KMOD_LCTRL);
+  app.keyDown(Keyboard::CONTROL, Headless::CONTROL);
   app.mouseDown(110, 30);
   app.stepFrames(1);
   ASSERT_EQ(seen.size(), 1u);
@@ -101,9 +103,9 @@ TEST_F(HeadlessTest, KeysAndTextReachTheStage) {
   app.stage()->addEventListener(KeyboardEvent::KEY_UP, keep);
   app.stage()->addEventListener(TextEvent::TEXT_INPUT, [&](TextEvent& e) { text += e.text + "|"; });
 
-  app.pressKey(SDLK_a, KMOD_LSHIFT);
-  app.keyDown(SDLK_s, KMOD_LCTRL);
-  app.keyDown(SDLK_KP_ENTER);
+  app.pressKey(Keyboard::A, Headless::SHIFT);
+  app.keyDown(Keyboard::S, Headless::CONTROL);
+  app.keyDown(Keyboard::NUMPAD_ENTER);
   app.typeText("Aé");
   // Longer than one SDL text event holds: it arrives in whole characters.
   app.typeText(std::string(20, 'x') + "€€€€");
@@ -121,6 +123,21 @@ TEST_F(HeadlessTest, KeysAndTextReachTheStage) {
   EXPECT_EQ(keys[3].keyCode, 108);
   EXPECT_EQ(keys[3].keyLocation, 3);
   EXPECT_EQ(text, "Aé|" + std::string(20, 'x') + "€€€|€|");
+}
+
+// keyOf and the window's layout agree: the key given for a character types it.
+TEST_F(HeadlessTest, KeysOfCharactersTypeThem) {
+  std::vector<int> typed;
+  app.stage()->addEventListener(KeyboardEvent::KEY_DOWN, [&](KeyboardEvent& e) { typed.push_back(e.charCode); });
+  const std::string chars = "aZ7 !)_+<>?[]\\;'\"~\n\t";
+  for (char c : chars) {
+    auto [key, mod] = Headless::keyOf(c);
+    app.keyDown(key, mod);
+  }
+  app.stepFrames(1);
+  ASSERT_EQ(typed.size(), chars.size());
+  for (std::size_t i = 0; i < chars.size(); ++i) EXPECT_EQ(typed[i], chars[i] == '\n' ? 13 : chars[i]) << i;
+  EXPECT_EQ(Headless::keyOf('\x01').first, 0);
 }
 
 TEST_F(HeadlessTest, WindowEventsReachTheStage) {

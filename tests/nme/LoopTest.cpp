@@ -11,7 +11,7 @@
 #include "nme/AppEnvVar.h"
 #include "nme/Lib.h"
 #include "nme/app/Application.h"
-#include "nme/backend/window/headless/Headless.h"
+#include "nme/app/Headless.h"
 #include "nme/backend/window/headless/HeadlessWindow.h"
 #include "nme/display/Sprite.h"
 #include "nme/display/Stage.h"
@@ -23,7 +23,7 @@
 namespace fs = std::filesystem;
 using nme::Lib;
 using nme::app::Application;
-using nme::backend::Headless;
+using nme::app::Headless;
 using nme::events::Event;
 using qntest::EnvVar;
 
@@ -138,9 +138,7 @@ TEST(LoopTest, QuitEndsTheLoopWithoutAnotherFrame) {
   int frames = 0;
   app.stage()->addEventListener(Event::ENTER_FRAME, [&](Event&) { ++frames; });
   app.stepFrames(1);
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  app.inject(quit);
+  app.quit();
   app.stepFrames(10);
   EXPECT_EQ(frames, 1);
   EXPECT_TRUE(Application::loop()->quitting());

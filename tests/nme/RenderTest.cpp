@@ -8,6 +8,7 @@
 #include "nme/display/Shape.h"
 #include "nme/display/Sprite.h"
 #include "nme/display/Stage.h"
+#include "nme/display/render/Painter.h"
 #include "support/ImageCompare.h"
 
 using namespace nme::display;
@@ -16,11 +17,15 @@ using nme::geom::Rectangle;
 
 namespace {
 
-BitmapDataPtr render(Stage& stage) {
+BitmapDataPtr paintStage(Stage& stage) {
   auto out = std::make_shared<BitmapData>(stage.get_stageWidth(), stage.get_stageHeight(), true, 0);
-  cairo_t* cr = cairo_create(out->nmeSurface());
-  stage.nmeRender(cr);
+  nme::backend::MutablePixelView p = out->nmePixels();
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(p.data),
+                                                                 CAIRO_FORMAT_ARGB32, p.width, p.height, p.stride);
+  cairo_t* cr = cairo_create(surface);
+  nme::display::render::renderStage(stage, cr);
   cairo_destroy(cr);
+  cairo_surface_destroy(surface);
   out->nmeChanged();
   return out;
 }
@@ -125,7 +130,7 @@ StagePtr referenceScene() {
 
 TEST(Render, ReferenceSceneMatchesItsFixture) {
   auto stage = referenceScene();
-  auto image = render(*stage);
+  auto image = paintStage(*stage);
   EXPECT_TRUE(qntest::matchesFixture(*image, "nme/reference-scene.png"));
 }
 
@@ -143,7 +148,7 @@ TEST(Render, PaintsFillsAlphaClipsAndMasks) {
   m->get_graphics()->drawRect(90, 90, 10, 10);
   masked->set_mask(m);
   stage->addChild(masked);
-  auto img = render(*stage);
+  auto img = paintStage(*stage);
   EXPECT_EQ(img->getPixel32(25, 25), 0xFFFF0000u);
   std::uint32_t half = img->getPixel32(75, 25);
   EXPECT_NEAR(static_cast<int>(half & 0xFF), 255, 1);
@@ -173,7 +178,7 @@ TEST(Render, CachedBitmapsLookLikeDirectDrawingAndFollowChanges) {
   };
   auto [direct, ds] = build(false);
   auto [cached, cs] = build(true);
-  auto d = qntest::compareImages(*render(*direct), *render(*cached), 4);
+  auto d = qntest::compareImages(*paintStage(*direct), *paintStage(*cached), 4);
   EXPECT_EQ(d.pixelsOver, 0) << d.describe();
   // Moving keeps the cache; a change inside it redraws it.
   for (auto* s : {ds.get(), cs.get()}) {
@@ -181,7 +186,7 @@ TEST(Render, CachedBitmapsLookLikeDirectDrawingAndFollowChanges) {
     std::static_pointer_cast<Sprite>(s->getChildAt(0))->get_graphics()->beginFill(0x0000FF);
     std::static_pointer_cast<Sprite>(s->getChildAt(0))->get_graphics()->drawRect(0, 0, 5, 5);
   }
-  d = qntest::compareImages(*render(*direct), *render(*cached), 4);
+  d = qntest::compareImages(*paintStage(*direct), *paintStage(*cached), 4);
   EXPECT_EQ(d.pixelsOver, 0) << d.describe();
 }
 
@@ -203,7 +208,7 @@ TEST(Render, BitmapsDrawIntoBitmapsAndBlendModesApply) {
   auto bmp = std::make_shared<Bitmap>(target);
   bmp->set_alpha(0.5);
   stage->addChild(bmp);
-  auto img = render(*stage);
+  auto img = paintStage(*stage);
   EXPECT_EQ(img->getPixel32(1, 1), 0xFF800080u);
   std::uint32_t p = img->getPixel32(7, 7);
   EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), (0x80 + 0xFF) / 2, 2);

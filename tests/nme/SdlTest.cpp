@@ -64,7 +64,13 @@ TEST(SdlEventMapperTest, KeyCodesAreThePlatformsCodes) {
     EXPECT_EQ(out[0].type, Type::KeyDown);
     EXPECT_EQ(out[0].keyCode, c.code);
     EXPECT_EQ(out[0].keyLocation, c.location);
+    // The headless window goes the other way: the code names a key with that code.
+    if (c.code) EXPECT_EQ(SdlEventMapper::keyCode(SdlEventMapper::sdlKey(c.code)), c.code);
   }
+  EXPECT_EQ(SdlEventMapper::sdlKey(16), SDLK_LSHIFT);
+  EXPECT_EQ(SdlEventMapper::sdlKey(108), SDLK_KP_ENTER);
+  EXPECT_EQ(SdlEventMapper::sdlKey(13), SDLK_RETURN);
+  EXPECT_EQ(SdlEventMapper::sdlKey(999), SDLK_UNKNOWN);
 }
 
 TEST(SdlEventMapperTest, CharCodesFollowShiftCapsAndNumLock) {
@@ -230,7 +236,9 @@ TEST(SdlWindowTest, OffscreenWindowPresentsSavesAndKeepsItsProperties) {
   cairo_rectangle(cr, 0, 0, 10, 10);
   cairo_fill(cr);
   cairo_destroy(cr);
-  w.present({0xFF0000, s});
+  cairo_surface_flush(s);
+  w.present({0xFF0000, nme::backend::PixelView{reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s)),
+                                               cairo_image_surface_get_stride(s), 320, 200}});
   cairo_surface_destroy(s);
 
   std::string path = std::filesystem::temp_directory_path() / ("qn-sdl-" + std::to_string(::getpid()) + ".png");

@@ -4,14 +4,16 @@
 
 #include <string>
 
-#include "nme/backend/window/headless/Headless.h"
+#include "nme/app/Headless.h"
 #include "nme/desktop/Clipboard.h"
 #include "nme/display/Stage.h"
 #include "nme/events/Event.h"
 #include "nme/text/TextField.h"
 #include "nme/text/TextFormat.h"
+#include "nme/ui/Keyboard.h"
 
-using nme::backend::Headless;
+using nme::app::Headless;
+using nme::ui::Keyboard;
 using nme::text::TextField;
 
 namespace {
@@ -40,7 +42,7 @@ class TextSession : public ::testing::Test {
     double top = field->getLineMetrics(0).get()->height * (field->get_scrollV() - 1);
     return {field->get_x() + b->x + b->width / 2, field->get_y() + b->y - top + b->height / 2};
   }
-  void press(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
+  void press(int key, int mod = 0) {
     app.pressKey(key, mod);
     app.stepFrames(1);
   }
@@ -66,30 +68,30 @@ TEST_F(TextSession, TypesSelectsCopiesAndPastes) {
   EXPECT_EQ(field->get_text(), "hello world");
   EXPECT_EQ(field->get_caretIndex(), 11);
   // Word back with Control, then select the word with Shift.
-  press(SDLK_LEFT, KMOD_LCTRL);
+  press(Keyboard::LEFT, Headless::CONTROL);
   EXPECT_EQ(sel(), Sel(6, 6));
-  press(SDLK_END, KMOD_LSHIFT);
+  press(Keyboard::END, Headless::SHIFT);
   EXPECT_EQ(sel(), Sel(6, 11));
-  press(SDLK_c, KMOD_LCTRL);
+  press(Keyboard::C, Headless::CONTROL);
   auto clip = nme::desktop::Clipboard::get_generalClipboard();
   EXPECT_EQ(clip->getData(nme::desktop::ClipboardFormats::TEXT_FORMAT).asString(), "world");
-  press(SDLK_HOME);
-  press(SDLK_v, KMOD_LCTRL);
+  press(Keyboard::HOME);
+  press(Keyboard::V, Headless::CONTROL);
   type(" ");
   EXPECT_EQ(field->get_text(), "world hello world");
   // Cut the first word and its space, paste it at the end on a new line.
-  press(SDLK_HOME);
-  press(SDLK_RIGHT, KMOD_LCTRL | KMOD_LSHIFT);
-  press(SDLK_RIGHT, KMOD_LSHIFT);
-  press(SDLK_x, KMOD_LCTRL);
+  press(Keyboard::HOME);
+  press(Keyboard::RIGHT, Headless::CONTROL | Headless::SHIFT);
+  press(Keyboard::RIGHT, Headless::SHIFT);
+  press(Keyboard::X, Headless::CONTROL);
   EXPECT_EQ(field->get_text(), "hello world");
-  press(SDLK_END, KMOD_LCTRL);
-  press(SDLK_RETURN);
-  press(SDLK_v, KMOD_LCTRL);
+  press(Keyboard::END, Headless::CONTROL);
+  press(Keyboard::ENTER);
+  press(Keyboard::V, Headless::CONTROL);
   EXPECT_EQ(field->get_text(), "hello world\nworld ");
-  press(SDLK_BACKSPACE);
-  press(SDLK_UP);
-  press(SDLK_DELETE);
+  press(Keyboard::BACKSPACE);
+  press(Keyboard::UP);
+  press(Keyboard::DELETE);
   EXPECT_EQ(field->get_text(), "helloworld\nworld");  // Up kept the column: the space went
   EXPECT_EQ(changes, 8);  // one per edit: typing, paste, space, cut, Enter, paste, Backspace, Delete
 }
@@ -111,9 +113,9 @@ TEST_F(TextSession, MouseSelectsByDragAndDoubleClick) {
   EXPECT_EQ(sel(), Sel(6, 10));
   // Shift and a click extend from the caret.
   auto [xs, ys] = at(20);
-  app.keyDown(SDLK_LSHIFT, KMOD_LSHIFT);
+  app.keyDown(Keyboard::SHIFT, Headless::SHIFT);
   app.click(xs - 2, ys);
-  app.keyUp(SDLK_LSHIFT);
+  app.keyUp(Keyboard::SHIFT);
   app.stepFrames(1);
   EXPECT_EQ(sel(), Sel(6, 20));
   // Typing replaces the selection.
@@ -133,10 +135,10 @@ TEST_F(TextSession, ScrollsByKeysAndWheel) {
   field->set_text(text);
   app.click(100, 30);
   app.stepFrames(1);
-  press(SDLK_HOME, KMOD_LCTRL);
+  press(Keyboard::HOME, Headless::CONTROL);
   int visible = field->get_bottomScrollV() - field->get_scrollV() + 1;
   EXPECT_GT(visible, 3);
-  press(SDLK_PAGEDOWN);
+  press(Keyboard::PAGE_DOWN);
   EXPECT_EQ(field->get_scrollV(), 1 + visible);
   EXPECT_EQ(field->getLineIndexOfChar(field->get_caretIndex()), visible);
   EXPECT_EQ(scrolls, 1);
@@ -149,9 +151,9 @@ TEST_F(TextSession, ScrollsByKeysAndWheel) {
   EXPECT_EQ(field->get_caretIndex(), caret);
   EXPECT_EQ(scrolls, 2);
   // Moving the caret brings its line back into view.
-  press(SDLK_UP);
+  press(Keyboard::UP);
   EXPECT_EQ(field->get_scrollV(), visible);
-  press(SDLK_END, KMOD_LCTRL);
+  press(Keyboard::END, Headless::CONTROL);
   EXPECT_EQ(field->get_bottomScrollV(), field->get_numLines());
   EXPECT_EQ(field->get_scrollV(), field->get_maxScrollV());
   EXPECT_EQ(changes, 0);

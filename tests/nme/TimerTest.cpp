@@ -8,14 +8,14 @@
 
 #include "nme/Lib.h"
 #include "nme/app/Application.h"
-#include "nme/backend/window/headless/Headless.h"
+#include "nme/app/Headless.h"
 #include "nme/events/TimerEvent.h"
 #include "rt/ClassInfo.h"
 #include "rt/Function.h"
 #include "rt/Reflect.h"
 
 using nme::app::Application;
-using nme::backend::Headless;
+using nme::app::Headless;
 using nme::events::TimerEvent;
 using nme::utils::Timer;
 

@@ -41,41 +41,45 @@ TEST(Xml, ParsesEachNodeKind) {
     XmlType type;
     const char* content;  // name of an element, value of the others
   };
+  // Content kinds are read inside a root "<r>", the others before a "<r/>".
   const Case cases[] = {
       {"<svg/>", XmlType::Element, "svg"},
       {"<svg:svg a='1'></svg:svg>", XmlType::Element, "svg:svg"},
       {"plain text", XmlType::PCData, "plain text"},
       {"<![CDATA[ a < b && c ]]>", XmlType::CData, " a < b && c "},
-      {"<!-- note -- here -->", XmlType::Comment, " note -- here "},
+      {"<!-- note - here -->", XmlType::Comment, " note - here "},
+      {"<?target some data?>", XmlType::ProcessingInstruction, "target some data"},
       {"<!DOCTYPE html>", XmlType::DocType, "html"},
-      {"<!doctype svg [ <!ENTITY a \"x\"> ]>", XmlType::DocType, "svg [ <!ENTITY a \"x\"> ]"},
+      {"<!DOCTYPE svg [ <!ENTITY a \"x\"> ]>", XmlType::DocType, "svg [ <!ENTITY a \"x\"> ]"},
       {"<?xml version=\"1.0\"?>", XmlType::ProcessingInstruction, "xml version=\"1.0\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    auto doc = Xml::parse(c.text);
+    bool prolog = std::string_view(c.text).substr(0, 2) == "<!" && c.type != XmlType::CData && c.type != XmlType::Comment;
+    prolog = prolog || std::string_view(c.text).substr(0, 5) == "<?xml";
+    auto doc = Xml::parse(prolog ? std::string(c.text) + "<r/>" : "<r>" + std::string(c.text) + "</r>");
     ASSERT_EQ(doc->type(), XmlType::Document);
-    ASSERT_EQ(doc->children().size(), 1u);
-    auto node = doc->firstChild();
+    auto parent = prolog ? doc : doc->firstElement();
+    ASSERT_EQ(parent->children().size(), prolog ? 2u : 1u);
+    auto node = parent->firstChild();
     EXPECT_EQ(node->type(), c.type);
     EXPECT_EQ(node->get_nodeType(), static_cast<int>(c.type));
     EXPECT_EQ(c.type == XmlType::Element ? node->get_nodeName() : node->get_nodeValue(), c.content);
-    EXPECT_EQ(node->get_parent(), doc);
+    EXPECT_EQ(node->get_parent(), parent);
   }
 }
 
-TEST(Xml, KeepsSeveralTopLevelNodesAndAllText) {
-  auto doc = Xml::parse("<?xml version=\"1.0\"?>\n<!-- c --><a> x <b/> </a><c/>tail");
+TEST(Xml, KeepsEveryTopLevelNodeAndAllText) {
+  auto doc = Xml::parse("<?xml version=\"1.0\"?>\n<!-- c --><a> x <b/> </a>\n<?end?>");
   std::vector<XmlType> kinds;
   for (auto& n : doc->children()) kinds.push_back(n->type());
   EXPECT_EQ(kinds, (std::vector<XmlType>{XmlType::ProcessingInstruction, XmlType::PCData, XmlType::Comment,
-                                         XmlType::Element, XmlType::Element, XmlType::PCData}));
+                                         XmlType::Element, XmlType::PCData, XmlType::ProcessingInstruction}));
   EXPECT_EQ(doc->firstElement()->get_nodeName(), "a");
   auto a = doc->firstElement();
   ASSERT_EQ(a->children().size(), 3u);
   EXPECT_EQ(a->children()[0]->get_nodeValue(), " x ");
   EXPECT_EQ(a->children()[2]->get_nodeValue(), " ");
-  EXPECT_TRUE(Xml::parse("")->children().empty());
 }
 
 TEST(Xml, CompactPrintAddsNothingAndRoundTrips) {
@@ -90,7 +94,8 @@ TEST(Xml, CompactPrintAddsNothingAndRoundTrips) {
       {"<a  b = 'x'\n c=\"y\" ></a >", "<a b=\"x\" c=\"y\"/>"},
       {"<a b='say \"hi\"'/>", "<a b=\"say &quot;hi&quot;\"/>"},
       {"<p>1 &lt; 2 &amp;&amp; 3 &gt; 2</p>", "<p>1 &lt; 2 &amp;&amp; 3 &gt; 2</p>"},
-      {"<p>&unknown; &#65;&#x42;&#X43;</p>", "<p>&amp;unknown; ABC</p>"},
+      {"<p>&#65;&#x42;&#x43;&#38;lt;</p>", "<p>ABC&amp;lt;</p>"},
+      {"<p a='x&#9;y&#10;z&#13;'>1&#13;2</p>", "<p a=\"x&#9;y&#10;z&#13;\">1&#13;2</p>"},
       {"<p> a <![CDATA[<raw>]]> b </p>", "<p> a <![CDATA[<raw>]]> b </p>"},
       {"<!DOCTYPE svg [<!ENTITY e \"<g/>\">]><svg/>", "<!DOCTYPE svg [<!ENTITY e \"<g/>\">]><svg/>"},
       {"<?pi data?><!--c--><x/>\n", "<?pi data?><!--c--><x/>\n"},
@@ -104,13 +109,34 @@ TEST(Xml, CompactPrintAddsNothingAndRoundTrips) {
   }
 }
 
-TEST(Xml, DecodesPredefinedAndCharacterReferencesOnly) {
-  auto doc = Xml::parse("<t a=\"&lt;&amp;&quot;&apos;&#233;\" b='&nbsp;&#0;&#xD800;&'>&gt;&#128512;&custom;</t>");
+TEST(Xml, DecodesReferencesAndNormalisesAsXmlDefines) {
+  auto doc = Xml::parse(
+      "<!DOCTYPE t [<!ENTITY custom \"[&#233;]\"><!ATTLIST t n NMTOKENS #IMPLIED d CDATA 'dflt'>]>"
+      "<t a=\"&lt;&amp;&quot;&apos;&#233;\" b='x\ty\nz\r\nw&#10;' n='  one   two '>&gt;&#128512;&custom;\r\n.\r.</t>");
   auto t = doc->firstElement();
   EXPECT_EQ(t->get("a"), "<&\"'\xC3\xA9");
-  // Unknown names, invalid code points and a bare ampersand stay as written.
-  EXPECT_EQ(t->get("b"), "&nbsp;&#0;&#xD800;&");
-  EXPECT_EQ(t->firstChild()->get_nodeValue(), ">\xF0\x9F\x98\x80&custom;");
+  // White space in a value becomes a space, a referenced one is kept; a
+  // value declared as tokens loses the spaces around and between them.
+  EXPECT_EQ(t->get("b"), "x y z w\n");
+  EXPECT_EQ(t->get("n"), "one two");
+  // An attribute the declaration defaults comes after those written.
+  EXPECT_EQ(t->attributes(), (std::vector<std::string>{"a", "b", "n", "d"}));
+  EXPECT_EQ(t->get("d"), "dflt");
+  // Entities of the internal subset are expanded; CR LF and CR read as LF.
+  ASSERT_EQ(t->children().size(), 1u);
+  EXPECT_EQ(t->firstChild()->get_nodeValue(), ">\xF0\x9F\x98\x80[\xC3\xA9]\n.\n.");
+
+  // An entity's markup becomes part of the tree, in text and nested.
+  auto nested = Xml::parse("<!DOCTYPE r [<!ENTITY in '<i>&amp;</i>'><!ENTITY out 'a&in;b'>]><r>&out;&out;</r>");
+  EXPECT_EQ(nested->firstElement()->toString(), "<r>a<i>&amp;</i>ba<i>&amp;</i>b</r>");
+  auto attr = Xml::parse("<!DOCTYPE r [<!ENTITY q 'x&#38;#60;y'>]><r v='&q;'/>");
+  EXPECT_EQ(attr->firstElement()->get("v"), "x<y");
+
+  // Entities declared outside the document are never fetched: a reference to
+  // one stays as written, in the model's raw-text form.
+  auto outside = Xml::parse(
+      "<!DOCTYPE r SYSTEM \"r.dtd\" [<!ENTITY pw SYSTEM \"file:///etc/passwd\">]><r>&pw; &fromDtd;</r>");
+  EXPECT_EQ(outside->firstElement()->firstChild()->get_nodeValue(), "&pw; &fromDtd;");
 }
 
 TEST(Xml, DocTypeKeepsItsInternalSubsetForEntityReaders) {
@@ -136,17 +162,17 @@ TEST(Xml, DocTypeKeepsItsInternalSubsetForEntityReaders) {
   EXPECT_EQ(svg->get_nodeName(), "svg");
   auto g = svg->elementsNamed("g").at(0);
   EXPECT_EQ(g->get("fill"), "::color::");
-  EXPECT_EQ(g->firstChild()->get_nodeValue(), "&dot;");
+  // The parser has expanded the entities already.
+  EXPECT_EQ(g->toString(), "<g fill=\"::color::\"><circle cx=\"5\" cy=\"5\" r=\"2\"/></g>");
   auto text_ = svg->elementsNamed("text").at(0);
-  EXPECT_EQ(text_->firstChild()->get_nodeValue(), "Tom & Jerry &label;");
+  EXPECT_EQ(text_->firstChild()->get_nodeValue(), "Tom & Jerry a > b ]");
   auto script = svg->elementsNamed("script").at(0);
   EXPECT_EQ(script->firstChild()->type(), XmlType::CData);
   EXPECT_EQ(script->firstChild()->get_nodeValue(), " if a < b then print(\"<ok>\") end ");
 
-  // An expanded entity's markup moves into the tree in place of its reference.
+  // A declared entity's markup read on its own moves into the tree.
   auto replacement = Xml::parse(found[0].second);
-  auto ref = g->firstChild();
-  g->removeChild(ref);
+  g->removeChild(g->firstChild());
   for (auto node : std::vector<Xml::Ptr>(replacement->children())) g->addChild(node);
   EXPECT_TRUE(replacement->children().empty());
   EXPECT_EQ(g->toString(), "<g fill=\"::color::\"><circle cx=\"5\" cy=\"5\" r=\"2\"/></g>");
@@ -195,7 +221,9 @@ TEST(Xml, WrongNodeKindsFailWithTheModelsMessages) {
 }
 
 TEST(Xml, AddingMovesANodeFromItsOldParent) {
-  auto doc = Xml::parse("<a><x/><y/></a><b><z/></b>");
+  auto doc = Xml::createDocument();
+  doc->addChild(Xml::parse("<a><x/><y/></a>")->firstElement());
+  doc->addChild(Xml::parse("<b><z/></b>")->firstElement());
   auto a = doc->elements()[0];
   auto b = doc->elements()[1];
   auto x = a->firstElement();
@@ -264,10 +292,10 @@ TEST(Xml, MalformedMarkupNamesLineAndColumn) {
       {"<a b=\"1>", "Xml parse error: unclosed value of attribute b at line 1, column 6"},
       {"<a b='1' b='2'/>", "Xml parse error: duplicate attribute b at line 1, column 10"},
       {"<a =\"1\"/>", "Xml parse error: bad attribute in <a> at line 1, column 4"},
-      {"\xC3\xA9\xC3\xA9 < b", "Xml parse error: expected a node name after < at line 1, column 4"},
+      {"<r>\xC3\xA9\xC3\xA9 < b</r>", "Xml parse error: expected a node name after < at line 1, column 7"},
       {"<a", "Xml parse error: unclosed tag <a at line 1, column 1"},
       {"<!-- x", "Xml parse error: unclosed comment at line 1, column 1"},
-      {"<![CDATA[ x", "Xml parse error: unclosed CDATA section at line 1, column 1"},
+      {"<r><![CDATA[ x", "Xml parse error: unclosed CDATA section at line 1, column 4"},
       {"<?pi", "Xml parse error: unclosed processing instruction at line 1, column 1"},
       {"<!DOCTYPE x [ <!ENTITY a \"b\"> ", "Xml parse error: unclosed DOCTYPE at line 1, column 1"},
       {"<a></ a>", "Xml parse error: expected a node name after </ at line 1, column 6"},
@@ -280,6 +308,128 @@ TEST(Xml, MalformedMarkupNamesLineAndColumn) {
   EXPECT_EQ(Xml::parse(many + "/>")->firstElement()->attributes().size(), 20000u);
   EXPECT_EQ(errorOf(many + " a19999='x'/>"), "Xml parse error: duplicate attribute a19999 at line 1, column " +
                                                  std::to_string(many.size() + 2));
+}
+
+TEST(Xml, RefusesTextThatIsNotWellFormed) {
+  struct Case {
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"<a>x & y</a>", "bad reference (a literal & is written &amp;) at line 1, column 6"},
+      {"<a>&#x;</a>", "bad reference (a literal & is written &amp;) at line 1, column 4"},
+      {"<a b=\"x<y\"/>", "'<' in the value of attribute b (write &lt;) at line 1, column 8"},
+      {"<a/>\n<b/>", "a second root element <b> at line 2, column 1"},
+      {"<a/>tail", "text after the root element at line 1, column 5"},
+      {"head<a/>", "text outside the root element at line 1, column 1"},
+      {"", "no root element at line 1, column 1"},
+      {"<?xml version=\"1.0\"?>\n<!-- only -->\n", "no root element at line 3, column 1"},
+      {"<a>\x01</a>", "control character U+0001 not allowed at line 1, column 4"},
+      {"<a b='\x1F'/>", "control character U+001F not allowed at line 1, column 7"},
+      {"<a>\xC3\x28</a>", "invalid UTF-8 at line 1, column 4"},
+      {"<a>\xED\xA0\x80</a>", "invalid UTF-8 at line 1, column 4"},
+      {"<a>\xC0\xAF</a>", "invalid UTF-8 at line 1, column 4"},
+      {"<a>\xE2\x82</a>", "invalid UTF-8 at line 1, column 4"},
+      {"<a>&#0;</a>", "reference &#0; to a character XML does not allow at line 1, column 4"},
+      {"<a v='&#xD800;'/>", "reference &#xD800; to a character XML does not allow at line 1, column 7"},
+      {"<a>\n<!-- a -- b --></a>", "\"--\" inside a comment at line 2, column 8"},
+      {"<a>]]></a>", "\"]]>\" in text (write ]]&gt;) at line 1, column 4"},
+      {"<a>&nbsp;</a>", "undeclared entity &nbsp; at line 1, column 4"},
+      {"<a b=\"&x;\"/>", "undeclared entity &x; at line 1, column 7"},
+      {"<!DOCTYPE a [<!ENTITY e \"&e;\">]><a>&e;</a>", "entity &e; refers to itself at line 1, column 36"},
+      {"<!DOCTYPE a [<!ENTITY e \"<b>\">]><a>&e;</a>", "Xml parse error: "},
+      {"<a b='1'c='2'/>", "expected a space after attribute b at line 1, column 9"},
+      {" <?xml version=\"1.0\"?><a/>", "XML or text declaration not at start of entity at line 1, column 2"},
+      {"<!doctype a><a/>", "Xml parse error: "},
+      {"\xEF\xBB\xBF<?xml version='1.0' encoding='ISO-8859-1'?><a/>",
+       "the encoding declared, ISO-8859-1, contradicts the UTF-8 byte order mark at line 1, column 2"},
+      {"<a><1abc/></a>", "expected a node name after < at line 1, column 4"},
+      // CR LF and a lone CR end lines as LF does.
+      {"<a>\r\n\r<b>\r\n \xC3\xA9 & </b></a>", "bad reference (a literal & is written &amp;) at line 4, column 4"},
+  };
+  for (const Case& c : cases) {
+    std::string message = errorOf(c.text);
+    if (std::string_view(c.message).substr(0, 5) == "Xml p") {
+      EXPECT_EQ(message.rfind(c.message, 0), 0u) << c.text << ": " << message;
+    } else {
+      EXPECT_EQ(message, std::string("Xml parse error: ") + c.message) << c.text;
+    }
+  }
+}
+
+TEST(Xml, FragmentsHoldAnyContent) {
+  auto kinds = [](const Xml::Ptr& doc) {
+    std::vector<XmlType> out;
+    for (auto& n : doc->children()) out.push_back(n->type());
+    return out;
+  };
+  auto text = Xml::parseFragment("hello &amp; bye");
+  ASSERT_EQ(kinds(text), (std::vector<XmlType>{XmlType::PCData}));
+  EXPECT_EQ(text->firstChild()->get_nodeValue(), "hello & bye");
+  EXPECT_EQ(text->firstChild()->get_parent(), text);
+  EXPECT_TRUE(Xml::parseFragment("")->children().empty());
+  auto mixed = Xml::parseFragment(" <g/>t<!--c--><![CDATA[<]]><?p x?><h a='1'/>");
+  EXPECT_EQ(kinds(mixed), (std::vector<XmlType>{XmlType::PCData, XmlType::Element, XmlType::PCData, XmlType::Comment,
+                                                XmlType::CData, XmlType::ProcessingInstruction, XmlType::Element}));
+  EXPECT_EQ(mixed->toString(), " <g/>t<!--c--><![CDATA[<]]><?p x?><h a=\"1\"/>");
+
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a & b", "Xml parse error: bad reference (a literal & is written &amp;) at line 1, column 3"},
+      {"x\n  <a>", "Xml parse error: unclosed node <a> at line 2, column 3"},
+      {"</a>", "Xml parse error: unexpected end tag </a> at line 1, column 1"},
+      {"<a></b>", "Xml parse error: expected </a> but found </b> at line 1, column 4"},
+      {"&e;", "Xml parse error: undeclared entity &e; at line 1, column 1"},
+      {"\x01", "Xml parse error: control character U+0001 not allowed at line 1, column 1"},
+  };
+  for (const Case& c : cases) {
+    std::string message = qntest::errorOf([&] { Xml::parseFragment(c.text); });
+    EXPECT_EQ(message, c.message) << c.text;
+  }
+  EXPECT_NE(qntest::errorOf([] { Xml::parseFragment("<!DOCTYPE a><a/>"); }), "(no error)");
+}
+
+TEST(Xml, OtherEncodingsReadIntoUtf8) {
+  auto latin = Xml::parse("<?xml version='1.0' encoding='ISO-8859-1'?><a b='\xE9'>\xE9t\xE9</a>");
+  EXPECT_EQ(latin->firstElement()->get("b"), "\xC3\xA9");
+  // The print is UTF-8, so its declaration names no other encoding.
+  EXPECT_EQ(latin->toString(), "<?xml version=\"1.0\"?><a b=\"\xC3\xA9\">\xC3\xA9t\xC3\xA9</a>");
+
+  auto utf16 = [](std::string_view ascii, char16_t extra) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) {
+      char16_t u = c == '*' ? extra : static_cast<char16_t>(c);
+      out += static_cast<char>(u & 0xFF);
+      out += static_cast<char>(u >> 8);
+    }
+    return out;
+  };
+  auto doc = Xml::parse(utf16("<!DOCTYPE a [<!ENTITY e '*'>]><a x='&e;'>*</a>", u'\u00E9'));
+  EXPECT_EQ(doc->firstElement()->get("x"), "\xC3\xA9");
+  EXPECT_EQ(doc->firstElement()->firstChild()->get_nodeValue(), "\xC3\xA9");
+  EXPECT_EQ(doc->firstChild()->get_nodeValue(), "a");
+  // Positions count characters there too.
+  EXPECT_EQ(errorOf(utf16("<a>\n*<b></a>", u'\u00E9')), "Xml parse error: mismatched tag at line 2, column 7");
+}
+
+TEST(Xml, EntityExpansionIsBounded) {
+  // Each level refers ten times to the one below: 10^9 copies at the top.
+  std::string subset = "<!ENTITY l0 \"lol\">";
+  for (int i = 1; i <= 9; ++i) {
+    subset += "<!ENTITY l" + std::to_string(i) + " \"";
+    for (int j = 0; j < 10; ++j) subset += "&l" + std::to_string(i - 1) + ";";
+    subset += "\">";
+  }
+  std::string text = "<!DOCTYPE r [" + subset + "]>\n<r>&l9;</r>";
+  EXPECT_EQ(errorOf(text).rfind("Xml parse error: entity expansion over the limit", 0), 0u) << errorOf(text);
+  // The same in an attribute value.
+  EXPECT_EQ(errorOf("<!DOCTYPE r [" + subset + "]><r a='&l9;'/>").rfind("Xml parse error: entity expansion over", 0), 0u);
+  // Levels that stay within the limit expand in full.
+  auto doc = Xml::parse("<!DOCTYPE r [" + subset + "]>\n<r>&l4;</r>");
+  EXPECT_EQ(doc->firstElement()->firstChild()->get_nodeValue().size(), 30000u);
 }
 
 TEST(Xml, DeepNestingNeedsNoCallStack) {

@@ -1,5 +1,6 @@
 #include "format/svg/AttributeReader.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "format/svg/Config.h"
@@ -302,6 +303,114 @@ double AttributeReader::getFloatStyle(const std::string& key, const StyleMap& st
   return s.empty() ? def : rt::NumberText::parseFloat(s);
 }
 
+AttributeReader::StyleMap AttributeReader::getStyles(const rt::Xml::Ptr& node, const StyleMap& parentStyles,
+                                                    const std::vector<std::string>* presentationNames,
+                                                    const std::vector<std::string>* nonInheritedNames) const {
+  if (!node || !presentationNames || !nonInheritedNames) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  auto styles = std::make_shared<rt::Record>();
+  if (std::optional<std::string> style = node->get("style")) {
+    for (const std::string& piece : mStyleSplit->split(*style)) {
+      if (!mStyleValue->match(piece)) continue;
+      styles->set(mStyleValue->matched(1).value_or(""), rt::Dynamic(mStyleValue->matched(2).value_or("")));
+    }
+  }
+  for (const auto* names : {presentationNames, nonInheritedNames}) {
+    for (const std::string& name : *names) {
+      if (styles->has(name)) continue;
+      if (std::optional<std::string> v = node->get(name)) styles->set(name, rt::Dynamic(std::move(*v)));
+    }
+  }
+  if (parentStyles) {
+    auto nonInherited = [&](const std::string& key) {
+      return std::find(nonInheritedNames->begin(), nonInheritedNames->end(), key) != nonInheritedNames->end();
+    };
+    for (const auto& [key, value] : parentStyles->entries()) {
+      if (styles->has(key) || nonInherited(key)) {
+        if (key == "opacity") {
+          const rt::Dynamic* own = styles->find("opacity");
+          double mine = own ? rt::NumberText::parseFloat(own->toString()) : 1.0;
+          double product = mine * rt::NumberText::parseFloat(value.toString());
+          styles->set("opacity", rt::Dynamic(rt::NumberText::floatToString(product)));
+        }
+      } else {
+        styles->set(key, value);
+      }
+    }
+  }
+  return styles;
+}
+
+rt::Dynamic AttributeReader::getStyleAndConvert(const std::string& key, const StyleMap& styles, const rt::Dynamic& def,
+                                                const std::shared_ptr<rt::Record>& convert) const {
+  const std::string s = getStyle(key, styles, "");
+  if (s.empty()) return def;
+  if (!convert) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  const rt::Dynamic* v = convert->find(s);
+  return v ? *v : def;
+}
+
+rt::Dynamic AttributeReader::getStrokeStyle(const std::string& key, const StyleMap& styles, const rt::Dynamic& def) const {
+  const std::string s = getStyle(key, styles, "");
+  if (s == "none") return rt::Dynamic();
+  return getColor(s, def);
+}
+
+FillType AttributeReader::getFillStyle(const std::string& key, const rt::Dynamic&, const StyleMap& styles,
+                                       const FillType& def) const {
+  const std::string s = getStyle(key, styles, "");
+  if (s == "none") return FillType::FillNone();
+  if (s.empty()) return def;
+  if (StringTools::startsWith(s, "url(") && mURLMatch->match(s)) {
+    const std::string id = mURLMatch->matched(1).value_or("");
+    if (element::GradPtr grad = getGrad(id)) return FillType::FillGrad(grad);
+    if (std::shared_ptr<BitmapFill> pattern = getPattern(id)) return FillType::BitmapFill(pattern);
+    return def;
+  }
+  rt::Dynamic c = getColor(s, rt::Dynamic());
+  return c.isNull() ? def : FillType::FillSolid(c.asInt());
+}
+
+element::GradPtr AttributeReader::getGrad(const std::string& id) const {
+  auto it = mGrads.find(id);
+  return it == mGrads.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<BitmapFill> AttributeReader::getPattern(const std::string& id) const {
+  auto it = mPatterns.find(id);
+  return it == mPatterns.end() ? nullptr : it->second;
+}
+
+void AttributeReader::applyTransform(const nme::geom::MatrixPtr& m, const std::string& text) const {
+  auto number = [](rt::EReg& re, int group) { return rt::NumberText::parseFloat(re.matched(group).value_or("")); };
+  for (const std::string& raw : StringTools::split(text, ")")) {
+    std::string piece = StringTools::trim(raw);
+    if (piece.empty()) continue;
+    piece += ")";
+    if (mTranslateMatch->match(piece)) {
+      if (!m) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+      const double x = number(*mTranslateMatch, 1), y = number(*mTranslateMatch, 2);
+      m->tx += x * m->a;
+      m->ty += y * m->d;
+    } else if (mScaleMatch->match(piece)) {
+      if (!m) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+      const double sx = number(*mScaleMatch, 1);
+      const double sy = mScaleMatch->matched(3) ? number(*mScaleMatch, 3) : sx;
+      m->a *= sx;
+      m->d *= sy;
+    } else if (mMatrixMatch->match(piece)) {
+      if (!m) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+      auto l = std::make_shared<nme::geom::Matrix>(number(*mMatrixMatch, 1), number(*mMatrixMatch, 2),
+                                                   number(*mMatrixMatch, 3), number(*mMatrixMatch, 4),
+                                                   number(*mMatrixMatch, 5), number(*mMatrixMatch, 6));
+      l->concat(m);
+      *m = *l;
+    } else {
+      rt::trace(rt::Dynamic("Warning, unknown transform:" + piece),
+                rt::PosInfos{"format.svg.AttributeReader", "applyTransform", __LINE__, "AttributeReader"});
+    }
+  }
+}
+
 int AttributeReader::parseHex(const std::string& text) { return hexValue(doubledIfShort(text)).value_or(0); }
 
 QN_REGISTER_CLASS(AttributeReader, "format.svg.AttributeReader", rt::Object) {
@@ -331,6 +440,26 @@ QN_REGISTER_CLASS(AttributeReader, "format.svg.AttributeReader", rt::Object) {
   c.method("getColorStyle", &AttributeReader::getColorStyle);
   c.method("getFloatStyle", &AttributeReader::getFloatStyle);
   c.staticMethod("parseHex", &AttributeReader::parseHex);
+  c.methodFn("getStyles", 4, [](rt::Object* o, rt::DynamicArgs a) {
+    auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); };
+    // A null name list stays null (and fails), an empty one is allowed.
+    auto names = [&](std::size_t i) -> std::optional<std::vector<std::string>> {
+      if (arg(i).isNull()) return std::nullopt;
+      return rt::Conv<std::vector<std::string>>::from(arg(i));
+    };
+    auto presentation = names(2), nonInherited = names(3);
+    return rt::Dynamic::fromObject(static_cast<AttributeReader*>(o)->getStyles(
+        arg(0).as<rt::Xml>(), arg(1).as<rt::Record>(), presentation ? &*presentation : nullptr,
+        nonInherited ? &*nonInherited : nullptr));
+  });
+  c.method("getStyleAndConvert", &AttributeReader::getStyleAndConvert);
+  c.method("getStrokeStyle", &AttributeReader::getStrokeStyle);
+  c.method("getFillStyle", &AttributeReader::getFillStyle);
+  c.method("setGrad", &AttributeReader::setGrad);
+  c.method("getGrad", &AttributeReader::getGrad);
+  c.method("setPattern", &AttributeReader::setPattern);
+  c.method("getPattern", &AttributeReader::getPattern);
+  c.method("applyTransform", &AttributeReader::applyTransform);
 }
 
 }  // namespace format::svg

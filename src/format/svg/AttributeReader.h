@@ -4,13 +4,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "format/svg/BitmapFill.h"
+#include "format/svg/FillType.h"
 #include "format/svg/dom/DOMElement.h"
 #include "format/svg/element/Grad.h"
+#include "nme/geom/Matrix.h"
 #include "rt/EReg.h"
 #include "rt/Object.h"
 #include "rt/Record.h"
+#include "rt/Xml.h"
 
 namespace format::svg {
 
@@ -55,6 +59,33 @@ class AttributeReader : public rt::Object {
   // Style numbers know no units: "50%" gives 50, "inherit" NaN.
   double getFloatStyle(const std::string& key, const StyleMap& styles, double def) const;
   static int parseHex(const std::string& text);
+
+  // The element's style map: its style attribute's declarations, then its
+  // presentation attributes of the two lists (the style attribute wins),
+  // then the parent's entries it does not hold and that are inherited.
+  // "opacity" multiplies down the tree instead.
+  StyleMap getStyles(const rt::Xml::Ptr& node, const StyleMap& parentStyles,
+                     const std::vector<std::string>* presentationNames,
+                     const std::vector<std::string>* nonInheritedNames) const;
+  // The conversion map's value for the property's exact text, else `def`.
+  rt::Dynamic getStyleAndConvert(const std::string& key, const StyleMap& styles, const rt::Dynamic& def,
+                                 const std::shared_ptr<rt::Record>& convert) const;
+  // Null for "none" and for what is not a colour; `def` when absent.
+  rt::Dynamic getStrokeStyle(const std::string& key, const StyleMap& styles, const rt::Dynamic& def) const;
+  // "none", a url(#id) of a registered gradient (first) or pattern, or a
+  // colour; `def` for anything else.
+  FillType getFillStyle(const std::string& key, const rt::Dynamic& node, const StyleMap& styles,
+                        const FillType& def) const;
+
+  void setGrad(const std::string& id, const element::GradPtr& grad) { mGrads[id] = grad; }
+  element::GradPtr getGrad(const std::string& id) const;
+  void setPattern(const std::string& id, const std::shared_ptr<BitmapFill>& pattern) { mPatterns[id] = pattern; }
+  std::shared_ptr<BitmapFill> getPattern(const std::string& id) const;
+
+  // Applies an SVG transform list to `m` in place, left to right. Only
+  // translate(x y), scale(s [t]) and matrix(...) are known; any other piece
+  // is skipped with a warning in the trace log.
+  void applyTransform(const nme::geom::MatrixPtr& m, const std::string& text) const;
 
  private:
   SVGData* svg_;

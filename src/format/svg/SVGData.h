@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "format/svg/AttributeReader.h"
 #include "format/svg/Config.h"
 #include "format/svg/PathParser.h"
+#include "format/svg/SVGEvent.h"
+#include "format/svg/ScriptType.h"
 #include "format/svg/dom/DOMDocument.h"
 #include "format/svg/dom/DOMElement.h"
 #include "hlua/LuaLib.h"
@@ -16,6 +19,8 @@
 
 namespace format::svg::element {
 class Element;
+class Group;
+class SvgGroup;
 }
 
 namespace format::svg {
@@ -36,6 +41,7 @@ class SVGData : public nme::events::EventDispatcher {
 
   double height = 0;
   double width = 0;
+  std::optional<ScriptType> contentScriptType;
   bool mConvertCubics;
   std::shared_ptr<PathParser> mPathParser;
   double mOwnerWidth = 0;
@@ -60,6 +66,63 @@ class SVGData : public nme::events::EventDispatcher {
   std::shared_ptr<hlua::LuaLib> getLua() const { return mLua; }
   ConfigPtr getConfig() const { return mConfig; }
   AttributeReaderPtr getAttrReader() const { return mAttrReader; }
+
+  // Builds the document from an XML document or element (sizes default to
+  // 400), or on a later call lays the existing tree out again. Throws "Not
+  // an SVG file (...)" for anything but an svg root.
+  void parse(const rt::Xml::Ptr& xml, bool flag = false, std::optional<double> ownerWidth = std::nullopt,
+             std::optional<double> ownerHeight = std::nullopt);
+  void reSize(std::optional<double> ownerWidth = std::nullopt, std::optional<double> ownerHeight = std::nullopt);
+
+  // Loading: one element object per DOM element, by the XML name. On a
+  // reload the old objects are passed in and hand their state over;
+  // children are matched to their DOM elements through "REFID".
+  void loadElement(const dom::DOMElementPtr& dom, const std::shared_ptr<element::Element>& old,
+                   const dom::DOMElementPtr& source);
+  void loadChildElements(const std::shared_ptr<element::Element>& element, const std::shared_ptr<element::Element>& old,
+                         const dom::DOMElementPtr& source, bool flag = false);
+  std::shared_ptr<element::SvgGroup> loadSvgGroup(const std::shared_ptr<element::SvgGroup>& group,
+                                                  const std::shared_ptr<element::SvgGroup>& old,
+                                                  const dom::DOMElementPtr& source);
+  std::shared_ptr<element::Group> loadGroup(const std::shared_ptr<element::Group>& group,
+                                            const std::shared_ptr<element::Group>& old,
+                                            const dom::DOMElementPtr& source, bool flag = false);
+  std::shared_ptr<element::Element> loadDefs(const dom::DOMElementPtr& dom);
+  std::shared_ptr<element::Element> loadDesc(const dom::DOMElementPtr& dom);
+  void saveSymbol(const dom::DOMElementPtr& dom);
+  // Builds the gradient of a gradient element, taking over the stops and
+  // transform of the gradient its "xlink:href" names when `link` is set, and
+  // registers it under its id.
+  void loadGradient(const dom::DOMElementPtr& dom, nme::display::GradientType type, bool link = false);
+
+  // DOM changes: queued by the DOM's notices, worked off in one batch that
+  // rebuilds what must be rebuilt and hands each changed displayable
+  // element to `redraw` (element, rebuilt), then dispatches "complete".
+  void attributChanged(const std::shared_ptr<SVGEvent>& event);
+  void childAdded(const std::shared_ptr<SVGEvent>& event);
+  void reloadChangedDOMElements(const rt::Dynamic& redraw = rt::Dynamic());
+  // Expands text nodes that are one entity reference ("&name;").
+  void rescanXML(const rt::Xml::Ptr& node);
+
+  // Scripts. A "script" element runs once, as the loader meets it: its
+  // inline text (the first CDATA section, else the last text node) or what
+  // the host's CUSTOM_SCRIPT_LOADER_EVENT listener answers for its
+  // "xlink:href". Without an engine nothing runs.
+  void loadScript(const dom::DOMElementPtr& dom);
+  void execScript(const std::optional<std::string>& text);
+  void executeEvent(const std::string& attribute, const std::optional<std::string>& text) { execScript(text); }
+
+  // Queues an element whose listeners or handlers changed for a redraw.
+  void propertyChange(const dom::DOMElementPtr& dom, const std::string& name);
+
+ private:
+  void queue(const dom::DOMElementPtr& dom);
+  void readEntities(const rt::Xml::Ptr& document);
+  // The document's two listeners on every loaded DOM element's notices:
+  // one value each, so that a reload can take them off and on again.
+  rt::Dynamic changeListener();
+  rt::Dynamic addedListener();
+  rt::Dynamic changeListener_, addedListener_;
 };
 
 using SVGDataPtr = std::shared_ptr<SVGData>;

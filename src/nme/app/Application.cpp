@@ -3,8 +3,7 @@
 #include <cstdio>
 
 #include "nme/Lib.h"
-#include "nme/backend/gl/Compositor.h"
-#include "nme/backend/window/sdl/SdlWindow.h"
+#include "nme/display3D/Compositor.h"
 #include "nme/display/MovieClip.h"
 #include "nme/display/Stage.h"
 #include "nme/utils/Timer.h"
@@ -67,7 +66,7 @@ void Application::createWindow(std::function<void(const WindowPtr&)> onReady, in
   if (s.window) throw rt::Error("multiple windows not supported on this target");
   backend::WindowRequest request{width, height, flags, title};
   std::unique_ptr<backend::WindowBackend> backend =
-      s.factory ? s.factory(request) : std::make_unique<backend::SdlWindow>(request);
+      s.factory ? s.factory(request) : backend::openDefaultWindow(request);
 
   auto stage = std::make_shared<display::Stage>(width, height);
   stage->color = static_cast<std::uint32_t>(color) & 0xFFFFFF;
@@ -81,7 +80,7 @@ void Application::createWindow(std::function<void(const WindowPtr&)> onReady, in
   Lib::nmeSetCurrent(current);
 
   s.window = window;
-  backend::gl::installGpuLayer();
+  display3D::installGpuLayer();
   s.loop = std::make_unique<MainLoop>(window);
   applyScreenshotVariable(*s.loop);
   if (onReady) s.loop->guard([&] { onReady(window); });

@@ -57,9 +57,9 @@ class Application {
   static WindowPtr get_window();
   static MainLoop* loop();
 
-  // Makes the window system of createWindow; SDL unless replaced (the
-  // headless test back end replaces it).
-  using BackendFactory = std::function<std::unique_ptr<backend::WindowBackend>(const backend::WindowRequest&)>;
+  // Makes the window system of createWindow; the installed default unless
+  // replaced (the headless driver replaces it).
+  using BackendFactory = backend::WindowFactory;
   static void setBackendFactory(BackendFactory factory);
 
   // Seconds on the loop's clock: the window's, or the process's before it.

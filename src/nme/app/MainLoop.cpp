@@ -1,14 +1,14 @@
 #include "nme/app/MainLoop.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "nme/app/Window.h"
-#include "nme/backend/gl/Compositor.h"
+#include "nme/display3D/Compositor.h"
+#include "nme/display/Damage.h"
 #include "nme/display/Stage.h"
+#include "nme/display/render/FramePainter.h"
 #include "nme/utils/Timer.h"
 #include "sys/FileSystem.h"
 
@@ -36,7 +36,8 @@ double frameInterval(const display::Stage& stage) {
 
 }  // namespace
 
-MainLoop::MainLoop(std::shared_ptr<Window> window) : window_(std::move(window)) {
+MainLoop::MainLoop(std::shared_ptr<Window> window)
+    : window_(std::move(window)), painter_(std::make_unique<display::render::FramePainter>()) {
   nextFrame_ = window_->backend().now();
   std::lock_guard lock(jobs().mutex);
   jobs().waker = &window_->backend();
@@ -49,7 +50,6 @@ MainLoop::~MainLoop() {
     jobs().waker = nullptr;
     dropped.swap(jobs().queue);
   }
-  if (surface_) cairo_surface_destroy(surface_);
 }
 
 void MainLoop::post(std::function<void()> job) {
@@ -137,30 +137,25 @@ void MainLoop::drawFrame() {
   // A hook may remove itself or another while it runs.
   auto hooks = renderHooks_;
   for (const auto& hook : hooks) guard(hook.second);
-  guard([&] { backend::gl::renderGpuLayers(stage); });
+  guard([&] { display3D::renderGpuLayers(stage); });
 
-  int w = std::max(stage.get_stageWidth(), 1), h = std::max(stage.get_stageHeight(), 1);
-  if (!surface_ || cairo_image_surface_get_width(surface_) != w || cairo_image_surface_get_height(surface_) != h) {
-    if (surface_) cairo_surface_destroy(surface_);
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  guard([&] { stage.nmePrepareRender(); });
+  std::vector<display3D::GpuLayer> layers = display3D::gpuLayers(stage);
+  Shown now;
+  now.damage = display::Damage::count();
+  now.color = stage.color;
+  now.width = stage.get_stageWidth();
+  now.height = stage.get_stageHeight();
+  for (const display3D::GpuLayer& l : layers)
+    now.layers.push_back({l.x, l.y, reinterpret_cast<std::intptr_t>(l.pixels.data), l.pixels.width, l.pixels.height});
+  if (now != shown_) {
+    guard([&] { painter_->paint(stage, layers); });
+    window_->backend().present(painter_->frame(stage.color));
+    ++paints_;
+    // What painting marks (text laid out on the way) is in this frame.
+    now.damage = display::Damage::count();
+    shown_ = std::move(now);
   }
-  cairo_t* cr = cairo_create(surface_);
-  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-  cairo_paint(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  // The GPU layers lie between the stage colour and the display list.
-  if (backend::gl::gpuLayers(stage).empty()) {
-    guard([&] { stage.nmeRender(cr); });
-  } else {
-    std::uint32_t c = stage.color;
-    cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
-    cairo_paint(cr);
-    guard([&] { backend::gl::compositeGpuLayers(stage, cr); });
-    guard([&] { stage.nmeRender(cr, false); });
-  }
-  cairo_destroy(cr);
-  cairo_surface_flush(surface_);
-  window_->backend().present(backend::Frame{stage.color, surface_});
   ++frames_;
   if (screenshot_ && screenshot_->second == frames_) takeScreenshot();
 }

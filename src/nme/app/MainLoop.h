@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -8,7 +10,9 @@
 #include <string>
 #include <vector>
 
-typedef struct _cairo_surface cairo_surface_t;
+namespace nme::display::render {
+class FramePainter;
+}
 
 namespace nme::app {
 
@@ -17,7 +21,9 @@ class Window;
 // The loop of the main thread. One pass handles, in order: the window's
 // input, the jobs other threads posted, the timers that are due, and a frame
 // when the stage's frame time has come ("enterFrame", the render hooks of
-// the GPU layer, the 2D pass, presentation). Between passes it waits on the
+// the GPU layer, the 2D pass, presentation). A frame is painted and
+// presented only when what it shows changed since the last one (see
+// display::Damage); the others only dispatch. Between passes it waits on the
 // window's clock for the next frame, timer, input or job.
 class MainLoop {
  public:
@@ -30,9 +36,9 @@ class MainLoop {
   // loop; jobs posted while no loop runs wait for the next one.
   static void post(std::function<void()> job);
 
-  // One pass; true when it drew a frame.
+  // One pass; true when a frame passed (painted or not).
   bool runOnce();
-  // Passes until count frames were drawn or the loop was asked to quit.
+  // Passes until count frames passed or the loop was asked to quit.
   void runFrames(int count);
   // Passes until the window closes or quit() is called.
   void run();
@@ -48,6 +54,8 @@ class MainLoop {
   // to `path` as PNG. QN_SCREENSHOT="path:frame" sets this at start.
   void setScreenshot(const std::string& path, int frame);
   int frameCount() const { return frames_; }
+  // Frames painted and presented.
+  int paintCount() const { return paints_; }
 
   // The guard around every callback the loop runs: an escaping exception
   // goes to the stage's handler and the loop goes on.
@@ -64,7 +72,18 @@ class MainLoop {
   double nextFrame_;
   int frames_ = 0;
   bool quitting_ = false;
-  cairo_surface_t* surface_ = nullptr;
+  std::unique_ptr<display::render::FramePainter> painter_;
+  // What the window shows: the marks counted, the stage colour and size, and
+  // each GPU layer's place and pixels.
+  struct Shown {
+    std::uint64_t damage = 0;
+    std::uint32_t color = 0;
+    int width = 0, height = 0;
+    std::vector<std::array<std::intptr_t, 5>> layers;
+    bool operator==(const Shown&) const = default;
+  };
+  std::optional<Shown> shown_;
+  int paints_ = 0;
   std::optional<std::pair<std::string, int>> screenshot_;
 };
 

@@ -45,4 +45,12 @@ struct InputEvent {
   int width = 0, height = 0;
 };
 
+// Modifier keys held with a key, combined with |.
+struct KeyModifiers {
+  static constexpr int SHIFT = 1;
+  static constexpr int CONTROL = 2;
+  static constexpr int ALT = 4;
+  static constexpr int COMMAND = 8;
+};
+
 }  // namespace nme::backend

@@ -1,18 +1,27 @@
 #include "nme/display/Bitmap.h"
 
-#include "nme/backend/render/Renderer.h"
+#include "nme/display/render/Painter.h"
 #include "nme/events/ReflectHelpers.h"
 
 namespace nme::display {
 
 Bitmap::Bitmap(const BitmapDataPtr& bitmapData, PixelSnapping pixelSnapping, bool smoothing)
-    : pixelSnapping(pixelSnapping), smoothing(smoothing), bitmapData_(bitmapData) {}
+    : pixelSnapping(pixelSnapping), smoothing_(smoothing), bitmapData_(bitmapData) {}
 
 BitmapDataPtr Bitmap::set_bitmapData(const BitmapDataPtr& b) {
   bitmapData_ = b;
   ++changes_;
   nmeInvalidate();
   return b;
+}
+
+bool Bitmap::set_smoothing(bool v) {
+  if (v != smoothing_) {
+    smoothing_ = v;
+    ++changes_;
+    nmeInvalidate();
+  }
+  return v;
 }
 
 geom::Rectangle Bitmap::nmeContentBounds(bool) {
@@ -24,8 +33,8 @@ bool Bitmap::nmeContentHit(double x, double y) {
   return bitmapData_ && x >= 0 && y >= 0 && x < bitmapData_->get_width() && y < bitmapData_->get_height();
 }
 
-void Bitmap::nmeRenderContent(backend::render::RenderContext& ctx) {
-  if (bitmapData_) backend::render::drawBitmap(ctx, *bitmapData_, smoothing);
+void Bitmap::nmeRenderContent(render::PaintContext& ctx) {
+  if (bitmapData_) render::drawBitmap(ctx, *bitmapData_, smoothing_);
 }
 
 std::uint64_t Bitmap::nmeContentVersion() {
@@ -42,7 +51,7 @@ QN_REGISTER_CLASS(Bitmap, "nme.display.Bitmap", DisplayObject) {
       3);
   c.prop("bitmapData", &Bitmap::get_bitmapData, &Bitmap::set_bitmapData);
   c.field("pixelSnapping", &Bitmap::pixelSnapping);
-  c.field("smoothing", &Bitmap::smoothing);
+  c.prop("smoothing", &Bitmap::get_smoothing, &Bitmap::set_smoothing);
 }
 
 }  // namespace nme::display

@@ -14,14 +14,16 @@ class Bitmap : public DisplayObject {
   BitmapDataPtr get_bitmapData() const { return bitmapData_; }
   BitmapDataPtr set_bitmapData(const BitmapDataPtr& b);
   PixelSnapping pixelSnapping;
-  bool smoothing;
+  bool get_smoothing() const { return smoothing_; }
+  bool set_smoothing(bool v);
 
   geom::Rectangle nmeContentBounds(bool withStrokes) override;
   bool nmeContentHit(double localX, double localY) override;
-  void nmeRenderContent(backend::render::RenderContext& ctx) override;
+  void nmeRenderContent(render::PaintContext& ctx) override;
   std::uint64_t nmeContentVersion() override;
 
  private:
+  bool smoothing_;
   BitmapDataPtr bitmapData_;
   std::uint64_t changes_ = 0;
 };

@@ -1,8 +1,5 @@
 #include "nme/display/BitmapData.h"
 
-#include <cairo.h>
-#include <stb_image.h>
-#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,13 +7,18 @@
 #include <fstream>
 #include <iterator>
 
-#include "nme/backend/render/Renderer.h"
+#include "nme/backend/Pixels.h"
+#include "nme/backend/image/ImageCodec.h"
+#include "nme/display/Damage.h"
 #include "nme/display/DisplayObject.h"
-#include "nme/display/Pixels.h"
+#include "nme/display/render/Painter.h"
 #include "nme/events/ReflectHelpers.h"
 #include "rt/Error.h"
 
 namespace nme::display {
+
+using backend::premultiply;
+using backend::unpremultiply;
 
 namespace {
 
@@ -52,79 +54,56 @@ int qualityArg(double q) {
   return std::isfinite(q) ? static_cast<int>(std::clamp(q, 1.0, 100.0)) : 90;
 }
 
-void appendBytes(void* ctx, void* data, int size) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(ctx);
-  auto* p = static_cast<std::uint8_t*>(data);
-  out->insert(out->end(), p, p + size);
-}
-
 }  // namespace
 
 BitmapData::BitmapData(int width, int height, bool transparent, std::uint32_t fillColor)
     : width_(width), height_(height), transparent_(transparent) {
   if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide)
     throw rt::Error("Invalid bitmap size " + std::to_string(width) + " x " + std::to_string(height));
-  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface_);
-    surface_ = nullptr;
-    throw rt::Error("Out of memory for a bitmap of " + std::to_string(width) + " x " + std::to_string(height));
+  std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (count > 0) {
+    pixels_.reset(new (std::nothrow) std::uint32_t[count]);
+    if (!pixels_)
+      throw rt::Error("Out of memory for a bitmap of " + std::to_string(width) + " x " + std::to_string(height));
   }
   if (!transparent_) fillColor |= 0xFF000000u;
-  std::uint32_t p = premultiply(fillColor);
-  flushSurface();
-  for (int y = 0; y < height_; ++y) std::fill_n(row(y), width_, p);
-  cairo_surface_mark_dirty(surface_);
+  std::fill_n(pixels_.get(), count, premultiply(fillColor));
 }
 
-BitmapData::~BitmapData() {
-  if (surface_) cairo_surface_destroy(surface_);
-}
+BitmapData::~BitmapData() = default;
 
-int BitmapData::stride() const { return surface_ ? cairo_image_surface_get_stride(surface_) : 0; }
+std::uint32_t* BitmapData::row(int y) const { return pixels_.get() + static_cast<std::ptrdiff_t>(y) * width_; }
 
-std::uint32_t* BitmapData::row(int y) const {
-  return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface_) +
-                                          static_cast<std::ptrdiff_t>(y) * stride());
-}
-
-void BitmapData::flushSurface() const {
-  if (surface_) cairo_surface_flush(surface_);
+backend::MutablePixelView BitmapData::nmePixels() const {
+  return backend::MutablePixelView{pixels_.get(), width_ * 4, width_, height_};
 }
 
 void BitmapData::nmeChanged() {
-  if (surface_) cairo_surface_mark_dirty(surface_);
   ++version_;
+  Damage::pixelsChanged();
 }
 
+// The decoders write straight into the new bitmap's surface.
+class BitmapData::DecodeTarget : public backend::image::PixelTarget {
+ public:
+  std::uint8_t* pixels(int width, int height, bool alpha, std::size_t& stride) override {
+    bitmap = std::make_shared<BitmapData>(width, height, alpha, 0);
+    stride = static_cast<std::size_t>(bitmap->stride());
+    return reinterpret_cast<std::uint8_t*>(bitmap->row(0));
+  }
+  std::shared_ptr<BitmapData> bitmap;
+};
+
 std::shared_ptr<BitmapData> BitmapData::decode(const std::uint8_t* data, std::size_t size) {
-  if (!data || size == 0) throw rt::Error("Cannot decode image: no data");
-  int w = 0, h = 0, channels = 0;
-  stbi_uc* pixels =
-      stbi_load_from_memory(data, static_cast<int>(std::min<std::size_t>(size, 0x7fffffff)), &w, &h, &channels, 4);
-  if (!pixels) {
-    const char* why = stbi_failure_reason();
-    throw rt::Error(std::string("Cannot decode image: ") + (why ? why : "unknown format"));
-  }
-  std::shared_ptr<BitmapData> bmp;
-  try {
-    if (w < 1 || h < 1) throw rt::Error("Cannot decode image: empty image");
-    bmp = std::make_shared<BitmapData>(w, h, channels == 2 || channels == 4, 0);
-  } catch (...) {
-    stbi_image_free(pixels);
-    throw;
-  }
-  bmp->flushSurface();
-  for (int y = 0; y < h; ++y) {
-    std::uint32_t* out = bmp->row(y);
-    const stbi_uc* in = pixels + static_cast<std::size_t>(y) * w * 4;
-    for (int x = 0; x < w; ++x, in += 4) {
-      std::uint32_t argb =
-          (std::uint32_t(in[3]) << 24) | (std::uint32_t(in[0]) << 16) | (std::uint32_t(in[1]) << 8) | in[2];
-      out[x] = premultiply(argb);
+  DecodeTarget target;
+  backend::image::decode(data, size, target);
+  std::shared_ptr<BitmapData> bmp = std::move(target.bitmap);
+  if (!bmp) throw rt::Error("Cannot decode image: no image");
+  if (bmp->transparent_)
+    for (int y = 0; y < bmp->height_; ++y) {
+      std::uint32_t* row = bmp->row(y);
+      for (int x = 0; x < bmp->width_; ++x) row[x] = premultiply(row[x]);
     }
-  }
-  stbi_image_free(pixels);
   bmp->nmeChanged();
   return bmp;
 }
@@ -152,33 +131,30 @@ std::shared_ptr<BitmapData> BitmapData::load(const std::string& path) {
 geom::RectanglePtr BitmapData::get_rect() const { return std::make_shared<geom::Rectangle>(0, 0, width_, height_); }
 
 std::uint32_t BitmapData::getPixel32(int x, int y) const {
-  if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  flushSurface();
+  if (disposed_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
   return unpremultiply(row(y)[x]);
 }
 
 std::uint32_t BitmapData::getPixel(int x, int y) const { return getPixel32(x, y) & 0xFFFFFF; }
 
 void BitmapData::setPixel32(int x, int y, std::uint32_t argb) {
-  if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  if (disposed_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
   if (!transparent_) argb |= 0xFF000000u;
-  flushSurface();
   row(y)[x] = premultiply(argb);
   nmeChanged();
 }
 
 void BitmapData::setPixel(int x, int y, std::uint32_t rgb) {
-  if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  if (disposed_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
   std::uint32_t a = getPixel32(x, y) & 0xFF000000u;
   setPixel32(x, y, a | (rgb & 0xFFFFFF));
 }
 
 std::shared_ptr<utils::ByteArray> BitmapData::getPixels(const geom::RectanglePtr& rect) const {
   auto out = std::make_shared<utils::ByteArray>();
-  if (!surface_) return out;
+  if (disposed_) return out;
   PixelRect r = clipRect(rect ? *rect : geom::Rectangle(0, 0, width_, height_), width_, height_);
   if (r.empty()) return out;
-  flushSurface();
   out->data.reserve(static_cast<std::size_t>(r.x1 - r.x0) * (r.y1 - r.y0) * 4);
   for (int y = r.y0; y < r.y1; ++y)
     for (int x = r.x0; x < r.x1; ++x) {
@@ -190,9 +166,8 @@ std::shared_ptr<utils::ByteArray> BitmapData::getPixels(const geom::RectanglePtr
 }
 
 void BitmapData::setPixels(const geom::RectanglePtr& rect, const std::shared_ptr<rt::Bytes>& bytes) {
-  if (!surface_ || !bytes) return;
+  if (disposed_ || !bytes) return;
   PixelRect r = clipRect(rect ? *rect : geom::Rectangle(0, 0, width_, height_), width_, height_);
-  flushSurface();
   auto* array = dynamic_cast<utils::ByteArray*>(bytes.get());
   std::size_t pos = array ? static_cast<std::size_t>(array->get_position()) : 0;
   const auto& d = bytes->data;
@@ -216,8 +191,7 @@ void BitmapData::setPixels(const geom::RectanglePtr& rect, const std::shared_ptr
 
 std::shared_ptr<utils::ByteArray> BitmapData::getRGBAPixels() const {
   auto out = std::make_shared<utils::ByteArray>(width_ * height_ * 4);
-  if (!surface_) return out;
-  flushSurface();
+  if (disposed_) return out;
   std::uint8_t* o = out->data.data();
   for (int y = 0; y < height_; ++y)
     for (int x = 0; x < width_; ++x, o += 4) {
@@ -231,12 +205,11 @@ std::shared_ptr<utils::ByteArray> BitmapData::getRGBAPixels() const {
 }
 
 void BitmapData::fillRect(const geom::RectanglePtr& rect, std::uint32_t argb) {
-  if (!surface_) return;
+  if (disposed_) return;
   PixelRect r = clipRect(rt::deref(rect), width_, height_);
   if (r.empty()) return;
   if (!transparent_) argb |= 0xFF000000u;
   std::uint32_t p = premultiply(argb);
-  flushSurface();
   for (int y = r.y0; y < r.y1; ++y) std::fill(row(y) + r.x0, row(y) + r.x1, p);
   nmeChanged();
 }
@@ -245,7 +218,7 @@ void BitmapData::copyPixels(const std::shared_ptr<BitmapData>& source, const geo
                             const geom::PointPtr& destPoint, const std::shared_ptr<BitmapData>& alphaBitmapData,
                             const geom::PointPtr& alphaPoint, bool mergeAlpha) {
   const BitmapData& src = rt::deref(source);
-  if (!surface_ || !src.surface_) return;
+  if (disposed_ || src.disposed_) return;
   geom::Rectangle sr = rt::deref(sourceRect);
   int dx = pixelCoord(rt::deref(destPoint).x), dy = pixelCoord(destPoint->y);
   PixelRect s = clipRect(sr, src.width_, src.height_);
@@ -266,15 +239,12 @@ void BitmapData::copyPixels(const std::shared_ptr<BitmapData>& source, const geo
   w = std::min(w, width_ - dx);
   h = std::min(h, height_ - dy);
   if (w <= 0 || h <= 0) return;
-  src.flushSurface();
-  flushSurface();
   // Copy the source rows first: source and destination may be the same.
   std::vector<std::uint32_t> buf(static_cast<std::size_t>(w) * h);
   for (int y = 0; y < h; ++y) std::memcpy(&buf[static_cast<std::size_t>(y) * w], src.row(s.y0 + y) + s.x0, w * 4u);
   const BitmapData* alpha = alphaBitmapData.get();
   int ax = 0, ay = 0;
   if (alpha) {
-    alpha->flushSurface();
     ax = alphaPoint ? pixelCoord(alphaPoint->x) : 0;
     ay = alphaPoint ? pixelCoord(alphaPoint->y) : 0;
   }
@@ -314,20 +284,19 @@ void BitmapData::copyPixels(const std::shared_ptr<BitmapData>& source, const geo
 
 void BitmapData::draw(const rt::Dynamic& source, const geom::MatrixPtr& matrix, const geom::ColorTransformPtr& ct,
                       BlendMode blendMode, const geom::RectanglePtr& clipRect, bool smoothing) {
-  if (!surface_) return;
+  if (disposed_) return;
   auto obj = source.as<DisplayObject>();
   auto bmp = source.as<BitmapData>();
   if (!obj && !bmp) rt::throwNullReference();
   geom::Matrix m = matrix ? *matrix : geom::Matrix();
-  backend::render::drawInto(*this, obj.get(), bmp.get(), m, ct.get(), blendMode, clipRect.get(), smoothing);
+  render::drawInto(*this, obj.get(), bmp.get(), m, ct.get(), blendMode, clipRect.get(), smoothing);
   nmeChanged();
 }
 
 void BitmapData::colorTransform(const geom::RectanglePtr& rect, const geom::ColorTransformPtr& ct) {
-  if (!surface_) return;
+  if (disposed_) return;
   const geom::ColorTransform& t = rt::deref(ct);
   PixelRect r = clipRect(rt::deref(rect), width_, height_);
-  flushSurface();
   for (int y = r.y0; y < r.y1; ++y) {
     std::uint32_t* p = row(y);
     for (int x = r.x0; x < r.x1; ++x) {
@@ -346,7 +315,7 @@ void BitmapData::copyChannel(const std::shared_ptr<BitmapData>& source, const ge
     return channel == 1 ? 16 : channel == 2 ? 8 : channel == 4 ? 0 : channel == 8 ? 24 : -1;
   };
   int from = shiftOf(sourceChannel), to = shiftOf(destChannel);
-  if (!surface_ || !src.surface_ || from < 0 || to < 0) return;
+  if (disposed_ || src.disposed_ || from < 0 || to < 0) return;
   PixelRect r = clipRect(rt::deref(sourceRect), src.width_, src.height_);
   int dx = pixelCoord(rt::deref(destPoint).x) - r.x0, dy = pixelCoord(destPoint->y) - r.y0;
   std::vector<std::uint32_t> values;
@@ -364,15 +333,14 @@ void BitmapData::copyChannel(const std::shared_ptr<BitmapData>& source, const ge
 }
 
 void BitmapData::scroll(int x, int y) {
-  if (!surface_ || (x == 0 && y == 0)) return;
+  if (disposed_ || (x == 0 && y == 0)) return;
   auto self = std::static_pointer_cast<BitmapData>(shared_from_this());
   copyPixels(self, get_rect(), std::make_shared<geom::Point>(x, y));
 }
 
 void BitmapData::floodFill(int x, int y, std::uint32_t argb) {
-  if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  if (disposed_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
   if (!transparent_) argb |= 0xFF000000u;
-  flushSurface();
   std::uint32_t target = row(y)[x], fill = premultiply(argb);
   if (target == fill) return;
   // Whole runs at a time, with one seed per run above and below: a seed per
@@ -414,7 +382,7 @@ geom::RectanglePtr BitmapData::getColorBoundsRect(std::uint32_t mask, std::uint3
 
 std::vector<std::uint32_t> BitmapData::getVector(const geom::RectanglePtr& rect) const {
   std::vector<std::uint32_t> out;
-  if (!surface_) return out;
+  if (disposed_) return out;
   PixelRect r = clipRect(rect ? *rect : geom::Rectangle(0, 0, width_, height_), width_, height_);
   for (int y = r.y0; y < r.y1; ++y)
     for (int x = r.x0; x < r.x1; ++x) out.push_back(getPixel32(x, y));
@@ -422,9 +390,8 @@ std::vector<std::uint32_t> BitmapData::getVector(const geom::RectanglePtr& rect)
 }
 
 void BitmapData::setVector(const geom::RectanglePtr& rect, const std::vector<std::uint32_t>& pixels) {
-  if (!surface_) return;
+  if (disposed_) return;
   PixelRect r = clipRect(rect ? *rect : geom::Rectangle(0, 0, width_, height_), width_, height_);
-  flushSurface();
   std::size_t i = 0;
   for (int y = r.y0; y < r.y1; ++y)
     for (int x = r.x0; x < r.x1 && i < pixels.size(); ++x, ++i)
@@ -435,46 +402,29 @@ void BitmapData::setVector(const geom::RectanglePtr& rect, const std::vector<std
 
 std::shared_ptr<BitmapData> BitmapData::clone() const {
   auto b = std::make_shared<BitmapData>(width_, height_, transparent_, 0);
-  if (!surface_) {
+  if (disposed_) {
     b->dispose();
     return b;
   }
-  flushSurface();
-  b->flushSurface();
   for (int y = 0; y < height_; ++y) std::memcpy(b->row(y), row(y), static_cast<std::size_t>(width_) * 4);
   b->nmeChanged();
   return b;
 }
 
 void BitmapData::dispose() {
-  if (surface_) cairo_surface_destroy(surface_);
-  surface_ = nullptr;
+  pixels_.reset();
+  disposed_ = true;
   width_ = height_ = 0;
-  ++version_;
+  nmeChanged();
 }
 
 std::vector<std::uint8_t> BitmapData::encodeBytes(const std::string& format, int quality) const {
-  std::vector<std::uint8_t> out;
-  if (!surface_ || width_ == 0 || height_ == 0) throw rt::Error("Cannot encode an empty bitmap");
+  if (disposed_ || width_ == 0 || height_ == 0) throw rt::Error("Cannot encode an empty bitmap");
   auto rgba = getRGBAPixels();
-  bool jpg = format == "jpg" || format == "jpeg";
-  int ok;
-  if (jpg) {
-    // JPEG has no alpha: RGB only.
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width_) * height_ * 3);
-    for (std::size_t i = 0, j = 0; i < rgb.size(); i += 3, j += 4) {
-      rgb[i] = rgba->data[j];
-      rgb[i + 1] = rgba->data[j + 1];
-      rgb[i + 2] = rgba->data[j + 2];
-    }
-    ok = stbi_write_jpg_to_func(appendBytes, &out, width_, height_, 3, rgb.data(), std::clamp(quality, 1, 100));
-  } else if (format == "png") {
-    ok = stbi_write_png_to_func(appendBytes, &out, width_, height_, 4, rgba->data.data(), width_ * 4);
-  } else {
-    throw rt::Error("Unknown image format: " + format);
-  }
-  if (!ok) throw rt::Error("Cannot encode the bitmap as " + format);
-  return out;
+  if (format == "jpg" || format == "jpeg")
+    return backend::image::encodeJpeg(rgba->data.data(), width_, height_, std::clamp(quality, 1, 100));
+  if (format == "png") return backend::image::encodePng(rgba->data.data(), width_, height_);
+  throw rt::Error("Unknown image format: " + format);
 }
 
 std::shared_ptr<utils::ByteArray> BitmapData::encode(const geom::RectanglePtr& rect, const std::string& format,

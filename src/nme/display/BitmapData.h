@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "nme/backend/Pixels.h"
 #include "nme/display/Enums.h"
 #include "nme/geom/ColorTransform.h"
 #include "nme/geom/Matrix.h"
@@ -14,11 +15,9 @@
 #include "rt/Bytes.h"
 #include "rt/Object.h"
 
-typedef struct _cairo_surface cairo_surface_t;
-
 namespace nme::display {
 
-// Pixels in a cairo ARGB32 image surface (premultiplied storage). The API
+// Pixels stored premultiplied, one 0xAARRGGBB word each, row by row. The API
 // speaks unpremultiplied 0xAARRGGBB; an opaque bitmap keeps alpha 0xFF.
 class BitmapData : public rt::Object {
   QN_OBJECT(BitmapData)
@@ -85,19 +84,20 @@ class BitmapData : public rt::Object {
   std::vector<std::uint8_t> encodeBytes(const std::string& format, int quality = 90) const;
 
   // ---- platform internals
-  cairo_surface_t* nmeSurface() const { return surface_; }
-  // After writing into the surface directly.
+  // The stored pixels (no data after dispose or for an empty bitmap).
+  backend::MutablePixelView nmePixels() const;
+  // After writing into the pixels directly.
   void nmeChanged();
   std::uint64_t nmeVersion() const { return version_; }
-  bool nmeDisposed() const { return surface_ == nullptr; }
+  bool nmeDisposed() const { return disposed_; }
 
  private:
+  class DecodeTarget;
   std::uint32_t* row(int y) const;
-  int stride() const;
-  void flushSurface() const;
   int width_ = 0, height_ = 0;
   bool transparent_ = true;
-  cairo_surface_t* surface_ = nullptr;
+  bool disposed_ = false;
+  std::unique_ptr<std::uint32_t[]> pixels_;
   std::uint64_t version_ = 1;
 };
 

@@ -3,10 +3,11 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "nme/backend/render/Renderer.h"
+#include "nme/display/Damage.h"
 #include "nme/display/DisplayObjectContainer.h"
 #include "nme/display/Graphics.h"
 #include "nme/display/Stage.h"
+#include "nme/display/render/Painter.h"
 #include "nme/events/ReflectHelpers.h"
 #include "nme/geom/Transform.h"
 #include "rt/Array.h"
@@ -72,10 +73,12 @@ void DisplayObject::rebuildMatrix() {
     cs = std::round(cs);
     sn = std::round(sn);
   }
-  matrix_.a = cs * scaleX_;
-  matrix_.b = sn * scaleX_;
-  matrix_.c = -sn * scaleY_;
-  matrix_.d = cs * scaleY_;
+  double a = cs * scaleX_, b = sn * scaleX_, c = -sn * scaleY_, d = cs * scaleY_;
+  if (a == matrix_.a && b == matrix_.b && c == matrix_.c && d == matrix_.d) return;
+  matrix_.a = a;
+  matrix_.b = b;
+  matrix_.c = c;
+  matrix_.d = d;
   nmeTransformChanged();
 }
 
@@ -117,8 +120,11 @@ double DisplayObject::set_rotation(double v) {
 }
 
 double DisplayObject::set_alpha(double v) {
-  alpha_ = std::clamp(v, 0.0, 1.0);
-  nmeTransformChanged();
+  double a = std::clamp(v, 0.0, 1.0);
+  if (a != alpha_) {
+    alpha_ = a;
+    nmeTransformChanged();
+  }
   return alpha_;
 }
 
@@ -198,8 +204,10 @@ bool DisplayObject::set_cacheAsBitmap(bool v) {
 }
 
 BlendMode DisplayObject::set_blendMode(BlendMode v) {
-  blendMode_ = v;
-  nmeTransformChanged();
+  if (v != blendMode_) {
+    blendMode_ = v;
+    nmeTransformChanged();
+  }
   return v;
 }
 
@@ -209,6 +217,7 @@ rt::Dynamic DisplayObject::set_filters(const rt::Dynamic& v) {
     filters_ = rt::makeArray(a->items);
   else
     filters_ = rt::Dynamic();
+  Damage::displayChanged();
   return filters_;
 }
 
@@ -293,8 +302,8 @@ bool DisplayObject::nmeContentHit(double x, double y) {
   return g && g->nmeHitTest(x, y);
 }
 
-void DisplayObject::nmeRenderContent(backend::render::RenderContext& ctx) {
-  if (Graphics* g = nmeGraphics()) backend::render::drawGraphics(ctx, *g);
+void DisplayObject::nmeRenderContent(render::PaintContext& ctx) {
+  if (Graphics* g = nmeGraphics()) render::drawGraphics(ctx, *g);
 }
 
 std::uint64_t DisplayObject::nmeContentVersion() {
@@ -305,10 +314,12 @@ std::uint64_t DisplayObject::nmeContentVersion() {
 void DisplayObject::nmeInvalidate() {
   ++ownVersion_;
   for (DisplayObject* o = this; o; o = o->parent_) ++o->subtreeVersion_;
+  Damage::displayChanged();
 }
 
 void DisplayObject::nmeTransformChanged() {
   for (DisplayObject* o = parent_; o; o = o->parent_) ++o->subtreeVersion_;
+  Damage::displayChanged();
 }
 
 geom::Rectangle DisplayObject::nmeBoundsUnder(const geom::Matrix& toTarget, bool withStrokes) {

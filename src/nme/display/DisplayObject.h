@@ -11,8 +11,8 @@
 #include "nme/geom/Point.h"
 #include "nme/geom/Rectangle.h"
 
-namespace nme::backend::render {
-class RenderContext;
+namespace nme::display::render {
+class PaintContext;
 }
 namespace nme::geom {
 class Transform;
@@ -38,7 +38,7 @@ struct HitResult {
 // the container keeps current.
 //
 // Subclasses with content of their own (graphics, bitmaps, text) override
-// the nmeContent* hooks; the renderer and the hit test call them in local
+// the nmeContent* hooks; the painter and the hit test call them in local
 // coordinates.
 class DisplayObject : public events::EventDispatcher {
   QN_OBJECT(DisplayObject)
@@ -128,7 +128,7 @@ class DisplayObject : public events::EventDispatcher {
   // Own content (children excluded), local coordinates.
   virtual geom::Rectangle nmeContentBounds(bool withStrokes);
   virtual bool nmeContentHit(double localX, double localY);
-  virtual void nmeRenderContent(backend::render::RenderContext& ctx);
+  virtual void nmeRenderContent(render::PaintContext& ctx);
   // Grows whenever the own content changes (for cached bitmaps).
   virtual std::uint64_t nmeContentVersion();
   // A change of the content or the subtree: cached bitmaps are redrawn.
@@ -177,7 +177,7 @@ class DisplayObject : public events::EventDispatcher {
   std::uint64_t ownVersion_ = 1;
 
  public:
-  // Renderer state: the cached bitmap of cacheAsBitmap.
+  // Painter state: the cached bitmap of cacheAsBitmap.
   std::shared_ptr<void> nmeRenderCache;
 };
 

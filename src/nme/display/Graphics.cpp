@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "nme/backend/render/Renderer.h"
 #include "nme/display/BitmapData.h"
+#include "nme/display/Damage.h"
 #include "nme/display/GraphicsData.h"
 #include "nme/display/Tilesheet.h"
+#include "nme/display/render/Painter.h"
 #include "nme/events/ReflectHelpers.h"
 #include "rt/Array.h"
 
@@ -103,7 +104,10 @@ Graphics::Paint bitmapPaint(const std::shared_ptr<BitmapData>& bitmap, const geo
 
 Graphics::Graphics() = default;
 
-void Graphics::touch() { ++version_; }
+void Graphics::touch() {
+  ++version_;
+  Damage::displayChanged();
+}
 
 void Graphics::clear() {
   items_.clear();
@@ -461,7 +465,7 @@ geom::Rectangle Graphics::nmeBounds(bool withStrokes) const {
   return r;
 }
 
-bool Graphics::nmeHitTest(double x, double y) const { return backend::render::hitGraphics(*this, x, y); }
+bool Graphics::nmeHitTest(double x, double y) const { return render::hitGraphics(*this, x, y); }
 
 std::uint64_t Graphics::nmeBitmapVersions() const {
   std::uint64_t v = 0;

@@ -18,7 +18,7 @@ class BitmapData;
 class Tilesheet;
 
 // Recorded vector drawing. Commands are turned at once into drawing items
-// (a path with one paint), which the renderer replays and the hit test
+// (a path with one paint), which the painter replays and the hit test
 // reads. A fill collects the segments from its begin to endFill (or the
 // next begin) and is painted before the strokes drawn meanwhile; strokes
 // take the line style that was current for their segments.

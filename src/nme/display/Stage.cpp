@@ -3,7 +3,6 @@
 #include <chrono>
 #include <mutex>
 
-#include "nme/backend/render/Renderer.h"
 #include "nme/display/Loader.h"
 #include "nme/display/Sprite.h"
 #include "nme/events/FocusEvent.h"
@@ -165,12 +164,11 @@ void Stage::nmeEnterFrame() {
   nmeBroadcast(std::make_shared<events::Event>(events::Event::ENTER_FRAME));
 }
 
-void Stage::nmeRender(cairo_t* cr, bool withBackground) {
+void Stage::nmePrepareRender() {
   if (renderPending_) {
     renderPending_ = false;
     nmeBroadcast(std::make_shared<events::Event>(events::Event::RENDER));
   }
-  backend::render::renderStage(*this, cr, withBackground);
 }
 
 // ---- input

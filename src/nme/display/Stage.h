@@ -14,9 +14,8 @@
 //    Deactivate broadcast "activate"/"deactivate" to the whole tree; Quit
 //    dispatches "close" on the stage. Errors of listeners never escape.
 //  - `nmeEnterFrame()`: broadcasts "enterFrame" to the stage and its tree.
-//  - `nmeRender(cairo_t*, withBackground)`: paints the stage colour (unless
-//    told not to, when GPU layers lie beneath) and the display list at stage
-//    size into the context (its current transform is kept).
+//  - `nmePrepareRender()`: before painting, the "render" broadcast that
+//    invalidate() asked for (the painter is display::render).
 //  - `get_frameRate()`/`set_frameRate()`: the loop reads the frame rate.
 //  - `nmeHandleException(std::exception_ptr)`: the guard of callbacks run by
 //    the loop reports escaped exceptions here (onUnhandledException or the
@@ -30,8 +29,6 @@
 #include "nme/display/DisplayObjectContainer.h"
 #include "nme/display/Graphics.h"
 #include "nme/display/Stage3D.h"
-
-typedef struct _cairo cairo_t;
 
 namespace nme::events {
 class MouseEvent;
@@ -85,7 +82,7 @@ class Stage : public DisplayObjectContainer {
   // ---- contract with the loop and the window back ends
   void nmeHandleInput(const backend::InputEvent& in);
   void nmeEnterFrame();
-  void nmeRender(cairo_t* cr, bool withBackground = true);
+  void nmePrepareRender();
   void nmeHandleException(std::exception_ptr error);
   void nmeResize(int width, int height);
   // Broadcasts an event to the stage and every object of its tree.

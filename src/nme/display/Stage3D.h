@@ -16,7 +16,7 @@ class Stage;
 
 // A GPU layer slot of the stage. It has no context until requestContext3D,
 // which creates the context through the installed factory (the GPU layer's,
-// see backend::gl::installGpuLayer), stores it and dispatches
+// see display3D::installGpuLayer), stores it and dispatches
 // "context3DCreate" before it returns; without a factory (or when the factory
 // fails) it dispatches an ErrorEvent "error".
 class Stage3D : public events::EventDispatcher {

@@ -1,11 +1,10 @@
 #include "nme/display3D/Context3D.h"
 
-#include <cairo.h>
-
 #include <cmath>
 
-#include "nme/backend/gl/RenderContext.h"
-#include "nme/display/Pixels.h"
+#include "nme/backend/Pixels.h"
+#include "nme/backend/gl/GpuContext.h"
+#include "nme/display/Damage.h"
 #include "nme/events/ReflectHelpers.h"
 #include "rt/Error.h"
 
@@ -16,7 +15,7 @@ int stage(Context3DProgramType t) { return t == Context3DProgramType::VERTEX ? 0
 
 }  // namespace
 
-Context3D::Context3D(display::Stage3D* owner) : render_(std::make_unique<backend::gl::RenderContext>()), owner_(owner) {}
+Context3D::Context3D(display::Stage3D* owner) : render_(std::make_unique<backend::gl::GpuContext>()), owner_(owner) {}
 
 Context3D::~Context3D() = default;
 
@@ -34,10 +33,14 @@ void Context3D::clear(double red, double green, double blue, double alpha, doubl
   render_->clear(red, green, blue, alpha, depth, stencil, mask);
 }
 
-void Context3D::present() { render_->present(); }
+void Context3D::present() {
+  render_->present();
+  display::Damage::displayChanged();
+}
 
 void Context3D::dispose() {
   render_->dispose();
+  display::Damage::displayChanged();
   program_ = nullptr;
   vertex_ = {};
   textures_ = {};
@@ -127,7 +130,7 @@ void Context3D::setScissorRectangle(const geom::RectanglePtr& r) {
     return;
   }
   auto i = [](double v) { return static_cast<int>(std::lround(v)); };
-  render_->setScissorRectangle(backend::gl::RenderContext::Rect{i(r->x), i(r->y), i(r->width), i(r->height)});
+  render_->setScissorRectangle(backend::gl::GpuContext::Rect{i(r->x), i(r->y), i(r->width), i(r->height)});
 }
 
 void Context3D::setRenderToTexture(const textures::TextureBasePtr& texture, bool enableDepthAndStencil, int antiAlias,
@@ -148,19 +151,16 @@ void Context3D::drawTriangles(const IndexBuffer3DPtr& indexBuffer, int firstInde
 void Context3D::drawToBitmapData(const display::BitmapDataPtr& destination) {
   display::BitmapData& bmd = rt::deref(destination);
   std::vector<std::uint8_t> px = render_->readBackBuffer();
-  cairo_surface_t* s = bmd.nmeSurface();
-  if (!s || px.empty()) return;
-  cairo_surface_flush(s);
-  int w = std::min(bmd.get_width(), render_->backBufferWidth()), h = std::min(bmd.get_height(), render_->backBufferHeight());
-  int stride = cairo_image_surface_get_stride(s);
-  unsigned char* data = cairo_image_surface_get_data(s);
+  if (bmd.nmeDisposed() || px.empty()) return;
+  backend::MutablePixelView pixels = bmd.nmePixels();
+  int w = std::min(pixels.width, render_->backBufferWidth()), h = std::min(pixels.height, render_->backBufferHeight());
   bool opaque = !bmd.get_transparent();
   for (int y = 0; y < h; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    std::uint32_t* row = pixels.row(y);
     const std::uint8_t* src = &px[static_cast<std::size_t>(y) * render_->backBufferWidth() * 4];
     for (int x = 0; x < w; ++x, src += 4) {
       std::uint32_t a = opaque ? 255 : src[3];
-      row[x] = display::premultiply((a << 24) | (std::uint32_t(src[0]) << 16) | (std::uint32_t(src[1]) << 8) | src[2]);
+      row[x] = backend::premultiply((a << 24) | (std::uint32_t(src[0]) << 16) | (std::uint32_t(src[1]) << 8) | src[2]);
     }
   }
   bmd.nmeChanged();

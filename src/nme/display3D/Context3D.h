@@ -20,7 +20,7 @@ namespace nme::display {
 class Stage3D;
 }
 namespace nme::backend::gl {
-class RenderContext;
+class GpuContext;
 }
 
 namespace nme::display3D {
@@ -87,13 +87,13 @@ class Context3D : public events::EventDispatcher {
   void removeRenderMethod() { renderMethod_ = rt::Dynamic(); }
 
   // ---- platform internals
-  backend::gl::RenderContext& nmeRender() { return *render_; }
+  backend::gl::GpuContext& nmeRender() { return *render_; }
   display::Stage3D* nmeOwner() const { return owner_; }
   // Runs the render method, if any; an exception goes to the error handler.
   void nmeRunRenderMethod();
 
  private:
-  std::unique_ptr<backend::gl::RenderContext> render_;
+  std::unique_ptr<backend::gl::GpuContext> render_;
   display::Stage3D* owner_;
   rt::Dynamic renderMethod_;
   // Bound objects stay alive while bound.

@@ -5,47 +5,22 @@
 // the others are enums, which also convert from their names in any case
 // ("vertex", "float3", "bgra").
 
+#include "nme/backend/gl/GpuEnums.h"
 #include "nme/display/Enums.h"
 
 namespace nme::display3D {
 
 enum class Context3DProgramType { VERTEX, FRAGMENT };
-enum class Context3DVertexBufferFormat { BYTES_4, FLOAT_1, FLOAT_2, FLOAT_3, FLOAT_4 };
+// The GPU layer's own settings under their platform names.
+using Context3DVertexBufferFormat = backend::gl::VertexFormat;
 enum class Context3DTextureFormat { BGRA, COMPRESSED, COMPRESSED_ALPHA };
-// Same order as the AGAL sampler flags.
-enum class Context3DMipFilter { MIPNONE, MIPNEAREST, MIPLINEAR };
-enum class Context3DTextureFilter { NEAREST, LINEAR, ANISOTROPIC2X, ANISOTROPIC4X, ANISOTROPIC8X, ANISOTROPIC16X };
-enum class Context3DWrapMode { CLAMP, REPEAT };
-
-enum class Context3DCompareMode : int {
-  ALWAYS = 0,
-  EQUAL = 1,
-  GREATER = 2,
-  GREATER_EQUAL = 3,
-  LESS = 4,
-  LESS_EQUAL = 5,
-  NEVER = 6,
-  NOT_EQUAL = 7
-};
-enum class Context3DTriangleFace : int { BACK = 0, FRONT = 1, FRONT_AND_BACK = 2, NONE = 3 };
-enum class Context3DBlendFactor : int {
-  ZERO = 0,
-  ONE = 1,
-  SOURCE_COLOR = 0x300,
-  ONE_MINUS_SOURCE_COLOR = 0x301,
-  SOURCE_ALPHA = 0x302,
-  ONE_MINUS_SOURCE_ALPHA = 0x303,
-  DESTINATION_ALPHA = 0x304,
-  ONE_MINUS_DESTINATION_ALPHA = 0x305,
-  DESTINATION_COLOR = 0x306,
-  ONE_MINUS_DESTINATION_COLOR = 0x307
-};
-struct Context3DClearMask {
-  static constexpr int DEPTH = 256;
-  static constexpr int STENCIL = 1024;
-  static constexpr int COLOR = 16384;
-  static constexpr int ALL = DEPTH | STENCIL | COLOR;
-};
+using Context3DMipFilter = backend::gl::MipFilter;
+using Context3DTextureFilter = backend::gl::TextureFilter;
+using Context3DWrapMode = backend::gl::WrapMode;
+using Context3DCompareMode = backend::gl::CompareMode;
+using Context3DTriangleFace = backend::gl::TriangleFace;
+using Context3DBlendFactor = backend::gl::BlendFactor;
+using Context3DClearMask = backend::gl::ClearMask;
 struct Context3DRenderMode {
   static constexpr const char* AUTO = "AUTO";
   static constexpr const char* SOFTWARE = "SOFTWARE";

@@ -3,9 +3,10 @@
 #include <chrono>
 #include <cmath>
 
-#include "nme/backend/render/Renderer.h"
 #include "nme/backend/text/TextPainter.h"
 #include "nme/desktop/Clipboard.h"
+#include "nme/display/Damage.h"
+#include "nme/display/render/Painter.h"
 #include "nme/events/Event.h"
 #include "nme/events/KeyboardEvent.h"
 #include "nme/events/MouseEvent.h"
@@ -52,6 +53,7 @@ std::string TextField::set_htmlText(const std::string& v) {
 
 TextFieldType TextField::set_type(TextFieldType v) {
   core_.editable = v == TextFieldType::INPUT;
+  drawingChanged();  // an input field shows its caret
   return v;
 }
 
@@ -101,25 +103,25 @@ bool TextField::set_mouseWheelEnabled(bool v) {
 
 bool TextField::set_border(bool v) {
   core_.border = v;
-  ++version_;
+  drawingChanged();
   return v;
 }
 
 int TextField::set_borderColor(int v) {
   core_.borderColor = static_cast<std::uint32_t>(v) & 0xFFFFFF;
-  ++version_;
+  drawingChanged();
   return v;
 }
 
 bool TextField::set_background(bool v) {
   core_.background = v;
-  ++version_;
+  drawingChanged();
   return v;
 }
 
 int TextField::set_backgroundColor(int v) {
   core_.backgroundColor = static_cast<std::uint32_t>(v) & 0xFFFFFF;
-  ++version_;
+  drawingChanged();
   return v;
 }
 
@@ -276,7 +278,7 @@ void TextField::nmeOnMouse(events::MouseEvent& e) {
 void TextField::nmeOnFocus(bool gained) {
   core_.setFocused(gained);
   if (!gained) core_.mouseUp();
-  ++version_;
+  drawingChanged();
 }
 
 bool TextField::beforeTextInput(const std::string& text) {
@@ -286,6 +288,13 @@ bool TextField::beforeTextInput(const std::string& text) {
 }
 
 void TextField::afterChange() { dispatchEvent(std::make_shared<events::Event>(events::Event::CHANGE, true, false)); }
+
+void TextField::repaintNeeded() { display::Damage::displayChanged(); }
+
+void TextField::drawingChanged() {
+  ++version_;
+  display::Damage::displayChanged();
+}
 
 void TextField::afterScroll() { dispatchEvent(std::make_shared<events::Event>(events::Event::SCROLL, false, false)); }
 
@@ -307,7 +316,7 @@ bool TextField::nmeContentHit(double x, double y) {
   return x >= 0 && y >= 0 && x < core_.width() && y < core_.height();
 }
 
-void TextField::nmeRenderContent(backend::render::RenderContext& ctx) {
+void TextField::nmeRenderContent(display::render::PaintContext& ctx) {
   ctx.applyMatrix();
   backend::text::paintTextField(ctx.cr, core_, [&ctx](std::uint32_t rgb, double alpha) { ctx.setSourceColor(rgb, alpha); });
 }

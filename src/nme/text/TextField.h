@@ -126,17 +126,20 @@ class TextField : public display::InteractiveObject, private backend::text::Text
   bool nmeTakesFocusOnPress() override { return core_.editable || core_.selectable; }
   geom::Rectangle nmeContentBounds(bool withStrokes) override;
   bool nmeContentHit(double localX, double localY) override;
-  void nmeRenderContent(backend::render::RenderContext& ctx) override;
+  void nmeRenderContent(display::render::PaintContext& ctx) override;
   std::uint64_t nmeContentVersion() override;
 
  private:
   bool beforeTextInput(const std::string& text) override;
   void afterChange() override;
   void afterScroll() override;
+  void repaintNeeded() override;
   std::optional<std::string> readClipboard() override;
   void writeClipboard(const std::string& text) override;
   // After a change of text, size or layout: auto-size moves and scroll reports.
   void settle();
+  // After a change the core does not see (border, background, focus).
+  void drawingChanged();
 
   backend::text::TextFieldCore core_;
   std::uint64_t version_ = 0;

@@ -1,5 +1,7 @@
 #include "format/svg/dom/DOMDocument.h"
 
+#include <cctype>
+
 #include "format/svg/SVGData.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
@@ -28,15 +30,29 @@ DOMElementPtr DOMDocument::findChildInGroup(const DOMElementPtr& group, const st
   return nullptr;
 }
 
+namespace {
+// An XML name (ASCII letters, digits and "_:.-", or any byte of a non-ASCII
+// character; not starting with a digit, "." or "-").
+bool isXmlName(const std::string& name) {
+  if (name.empty()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    bool start = std::isalpha(c) || c == '_' || c == ':' || c >= 0x80;
+    if (i == 0 ? !start : !(start || std::isdigit(c) || c == '.' || c == '-')) return false;
+  }
+  return true;
+}
+}  // namespace
+
 DOMElementPtr DOMDocument::createElement(const std::string& tagName) const {
-  rt::Xml::Ptr doc = rt::Xml::parse("<" + tagName + "/>");
-  rt::Xml::Ptr node = doc->firstElement();
-  if (node) doc->removeChild(node);
-  return DOMElement::create(nullptr, node, true);
+  // The name is a name: markup in it (attributes, handlers) is refused
+  // rather than parsed into the new element.
+  if (!isXmlName(tagName)) throw rt::Error("Invalid element name: " + tagName);
+  return DOMElement::create(nullptr, rt::Xml::createElement(tagName), true);
 }
 
 DOMElementPtr DOMDocument::createTextNode(const std::string& text) const {
-  rt::Xml::Ptr doc = rt::Xml::parse(text);
+  rt::Xml::Ptr doc = rt::Xml::parseFragment(text);
   rt::Xml::Ptr node = doc->firstChild();
   if (node) doc->removeChild(node);
   return DOMElement::create(nullptr, node, true);

@@ -31,7 +31,8 @@ class DOMDocument : public rt::Object {
   // compared, and nothing below a foreign object is searched.
   DOMElementPtr findChildInGroup(const DOMElementPtr& group, const std::optional<std::string>& id) const;
 
-  // New detached elements: no parent, XML node without parent, orphan.
+  // New detached elements: no parent, XML node without parent, orphan. The
+  // tag name must be an XML name.
   DOMElementPtr createElement(const std::string& tagName) const;
   DOMElementPtr createElementNS(const rt::Dynamic& ns, const std::string& qualifiedName) const {
     return createElement(qualifiedName);

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "format/svg/SVGEvent.h"
+#include "format/svg/SVGData.h"
 #include "format/svg/element/DisplayElement.h"
+#include "format/svg/element/DisplayEventElement.h"
 #include "format/svg/element/Text.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
@@ -12,8 +14,18 @@
 
 namespace format::svg::dom {
 
+namespace {
+// The dispatcher of a DOM element's change notices: the document's handling
+// runs inside the DOM operation, and its failure is that operation's
+// failure.
+class NoticeDispatcher : public nme::events::EventDispatcher {
+ protected:
+  void nmeReportListenerError(std::exception_ptr error) override { std::rethrow_exception(error); }
+};
+}  // namespace
+
 DOMElement::DOMElement(Key, const DOMElementPtr& parent, rt::Xml::Ptr node, bool orphan)
-    : _event(std::make_shared<nme::events::EventDispatcher>()),
+    : _event(std::make_shared<NoticeDispatcher>()),
       _events(std::make_shared<rt::Record>()),
       _staticEvents(std::make_shared<rt::Record>()),
       xml(std::move(node)),
@@ -61,15 +73,32 @@ void DOMElement::removeAttribute(const std::string& name) {
   dispatchAttributeChangeEvent(name);
 }
 
+namespace {
+void setLevels(DOMElement& e, int level) {
+  e._level = level;
+  for (const rt::Dynamic& c : e.children->items)
+    if (auto child = c.as<DOMElement>()) setLevels(*child, level + 1);
+}
+}  // namespace
+
 void DOMElement::appendChild(const rt::Dynamic& value) {
   if (value.isNull()) return;
   DOMElementPtr child = value.as<DOMElement>();
   if (!child) throw rt::Error("Unknown child type");
-  child->parentDOM = std::static_pointer_cast<DOMElement>(shared_from_this());
-  child->_level = _level + 1;
-  children->push(value);
+  // Everything is checked before anything moves, so a refused append
+  // leaves both trees as they were.
+  for (DOMElementPtr a = std::static_pointer_cast<DOMElement>(shared_from_this()); a; a = a->get_parentNode())
+    if (a == child) throw rt::Error("Bad node: a node cannot be added inside itself");
   if (!child->xml) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
   node();
+  if (xml->type() != rt::XmlType::Element && xml->type() != rt::XmlType::Document)
+    throw rt::Error("Bad node type, expected Element or Document but found " + std::to_string(xml->get_nodeType()));
+
+  // A moved element leaves its old parent: one node, one place in the tree.
+  if (DOMElementPtr old = child->get_parentNode()) old->children->remove(value);
+  child->parentDOM = std::static_pointer_cast<DOMElement>(shared_from_this());
+  setLevels(*child, _level + 1);
+  children->push(value);
   xml->addChild(child->xml);
   if (!isOrphan) dispatchChange("added", value);
 }
@@ -143,8 +172,8 @@ int DOMElement::get_offsetHeight() const {
 
 rt::Dynamic DOMElement::getEvent(const std::string& name) const {
   if (const rt::Dynamic* f = _staticEvents->find(name)) return *f;
-  // Attribute handlers belong to event-handling element objects.
-  return rt::Dynamic();
+  auto* e = dynamic_cast<element::DisplayEventElement*>(element.get());
+  return e ? e->getEvent(name) : rt::Dynamic();
 }
 
 rt::Dynamic DOMElement::setStaticEvent(const std::string& name, const rt::Dynamic& handler) {
@@ -153,9 +182,13 @@ rt::Dynamic DOMElement::setStaticEvent(const std::string& name, const rt::Dynami
   return handler;
 }
 
-void DOMElement::dispatchPropertyChange(const std::string&) {
-  // Only event-handling element objects report a changed listener or
-  // handler to their document; other elements have nothing to redraw.
+void DOMElement::dispatchPropertyChange(const std::string& name) {
+  // Only event-handling elements react to listeners and handlers.
+  auto* e = dynamic_cast<element::DisplayEventElement*>(element.get());
+  if (!e) return;
+  std::shared_ptr<SVGData> svg = e->getSVG();
+  if (!svg) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  svg->propertyChange(std::static_pointer_cast<DOMElement>(shared_from_this()), name);
 }
 
 void DOMElement::dispatchAttributeChangeEvent(const std::string& name) {

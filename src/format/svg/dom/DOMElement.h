@@ -85,7 +85,9 @@ class DOMElement : public rt::Object {
   void addEventListener(const rt::Dynamic& type, const rt::Dynamic& listener, bool useCapture = false);
   void removeEventListener(const rt::Dynamic& type, const rt::Dynamic& listener, bool useCapture = false);
 
-  // A null child does nothing; anything but a DOM element is refused.
+  // Moves the child (with its XML node) to the end of this element's
+  // children. A null child does nothing; anything but a DOM element, and
+  // this element or one of its ancestors, is refused.
   void appendChild(const rt::Dynamic& child);
 
   // Geometry, as the element object computes it; null (or 0) when the

@@ -29,6 +29,19 @@ rt::Dynamic DisplayElement::getDOMFloatValue(double value, const std::string& na
   return rt::makeRecord({{"baseVal", baseVal}, {"animVal", animVal}});
 }
 
+DisplayElement* DisplayElement::displayParent() const {
+  dom::DOMElementPtr d = get_dom();
+  dom::DOMElementPtr p = d ? d->get_parentNode() : nullptr;
+  return p ? dynamic_cast<DisplayElement*>(p->element.get()) : nullptr;
+}
+
+nme::geom::MatrixPtr DisplayElement::parentMatrixOr(const nme::geom::MatrixPtr& fallback) const {
+  DisplayElement* parent = displayParent();
+  if (!parent) return fallback;
+  if (!parent->matrixTransform) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  return std::make_shared<nme::geom::Matrix>(*parent->matrixTransform);
+}
+
 QN_REGISTER_CLASS(DisplayElement, "format.svg.element.DisplayElement", Element) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {

@@ -41,6 +41,13 @@ class DisplayElement : public Element {
   virtual rt::Dynamic getDOMWidth() { return rt::Dynamic(); }
   virtual rt::Dynamic getDOMHeight() { return rt::Dynamic(); }
   virtual rt::Dynamic getBBox() { return rt::Dynamic(); }
+
+ protected:
+  // The element object of the DOM parent when it is displayable, else null:
+  // where a loading element copies its transform and styles from.
+  DisplayElement* displayParent() const;
+  // A copy of the displayable parent's accumulated transform, or `fallback`.
+  nme::geom::MatrixPtr parentMatrixOr(const nme::geom::MatrixPtr& fallback) const;
 };
 
 using DisplayElementPtr = std::shared_ptr<DisplayElement>;

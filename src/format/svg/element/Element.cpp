@@ -20,6 +20,13 @@ Element::Element(const std::shared_ptr<dom::DOMElement>& dom) : dom_(dom) {
   }
 }
 
+const std::shared_ptr<dom::DOMElement>& Element::markedAs(const std::shared_ptr<dom::DOMElement>& dom,
+                                                          ElementType kind) {
+  if (!dom) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  dom->type = kind;
+  return dom;
+}
+
 void Element::bindToDom() {
   if (auto d = dom_.lock()) d->element = std::static_pointer_cast<Element>(shared_from_this());
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "format/svg/ElementType.h"
 #include "rt/Object.h"
 
 namespace format::svg::dom {
@@ -42,6 +43,13 @@ class Element : public rt::Object {
   // Called when the attribute `name` of the DOM element was set or
   // removed; the base keeps nothing to re-read.
   virtual void setAttribute(const std::string& name);
+
+ protected:
+  // For an element class's constructor: stores the element's kind on the
+  // DOM element before the base constructors run (the elements below find
+  // their owner svg element by it). A null DOM element is refused.
+  static const std::shared_ptr<dom::DOMElement>& markedAs(const std::shared_ptr<dom::DOMElement>& dom,
+                                                          ElementType kind);
 
  private:
   void bindToDom();

@@ -6,11 +6,18 @@
 
 namespace format::svg::element {
 
-// A gradient element of a document: a gradient with its own geometry.
+// A linearGradient or radialGradient element of a document: a gradient with
+// its own geometry, in the user units of the element it fills. For a
+// linear gradient the stops run from (x1, y1) to (x2, y2); for a radial one
+// (x1, y1) is the centre and (x2, y2) the focal point.
 class Grad : public Gradient {
   QN_OBJECT(Grad)
  public:
-  explicit Grad(nme::display::GradientType gradientType = nme::display::GradientType::LINEAR) { type = gradientType; }
+  explicit Grad(const std::shared_ptr<dom::DOMElement>& dom = nullptr,
+                nme::display::GradientType gradientType = nme::display::GradientType::LINEAR)
+      : Gradient(dom) {
+    type = gradientType;
+  }
 
   nme::geom::MatrixPtr gradMatrix = std::make_shared<nme::geom::Matrix>();
   double radius = 0;
@@ -18,6 +25,10 @@ class Grad : public Gradient {
   double y1 = 0;
   double x2 = 0;
   double y2 = 0;
+
+  // Recomputes `matrix` (and a radial gradient's `focus`) for a shape drawn
+  // under `m`; one gradient serves every shape that refers to it.
+  void updateMatrix(const nme::geom::MatrixPtr& m);
 };
 
 using GradPtr = std::shared_ptr<Grad>;

@@ -16,7 +16,9 @@ namespace format::svg::element {
 class Gradient : public Element {
   QN_OBJECT(Gradient)
  public:
-  Gradient() = default;
+  // Bound to the DOM element of its gradient element; a record rebuilt
+  // from recorded drawing commands has none.
+  explicit Gradient(const std::shared_ptr<dom::DOMElement>& dom = nullptr) : Element(dom) {}
 
   std::optional<nme::display::GradientType> type = nme::display::GradientType::LINEAR;
   std::vector<int> colors;

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "nme/backend/gl/Device.h"
-#include "nme/backend/gl/RenderContext.h"
+#include "nme/backend/gl/GpuContext.h"
 #include "rt/Error.h"
 
 namespace nme::backend::gl {
 
-Buffer::Buffer(RenderContext& ctx, bool index, int count, int data32PerVertex)
+Buffer::Buffer(GpuContext& ctx, bool index, int count, int data32PerVertex)
     : Resource(ctx, index ? "index buffer" : "vertex buffer"), index_(index), count_(count), stride_(data32PerVertex) {
   if (count <= 0) throw rt::Error(std::string(index ? "An index" : "A vertex") + " buffer needs at least one entry");
   if (!index && (data32PerVertex < 1 || data32PerVertex > 64))

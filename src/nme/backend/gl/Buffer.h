@@ -10,7 +10,7 @@ namespace nme::backend::gl {
 // A vertex buffer (numVertices × data32PerVertex floats) or an index buffer.
 class Buffer : public Resource {
  public:
-  Buffer(RenderContext& ctx, bool index, int count, int data32PerVertex);
+  Buffer(GpuContext& ctx, bool index, int count, int data32PerVertex);
   ~Buffer() override;
 
   bool isIndex() const { return index_; }

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "nme/backend/gl/Device.h"
-#include "nme/backend/gl/RenderContext.h"
+#include "nme/backend/gl/GpuContext.h"
 #include "rt/Error.h"
 
 namespace nme::backend::gl {
 
-Program::Program(RenderContext& ctx) : Resource(ctx, "program") {}
+Program::Program(GpuContext& ctx) : Resource(ctx, "program") {}
 
 Program::~Program() {
   if (context()) release();

@@ -20,7 +20,7 @@ class Program : public Resource {
   };
   enum Stage { VERTEX = 0, FRAGMENT = 1 };
 
-  explicit Program(RenderContext& ctx);
+  explicit Program(GpuContext& ctx);
   ~Program() override;
 
   // Links the two shaders; throws rt::Error with the reason when they do not fit.

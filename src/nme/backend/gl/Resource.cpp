@@ -1,11 +1,11 @@
 #include "nme/backend/gl/Resource.h"
 
-#include "nme/backend/gl/RenderContext.h"
+#include "nme/backend/gl/GpuContext.h"
 #include "rt/Error.h"
 
 namespace nme::backend::gl {
 
-Resource::Resource(RenderContext& ctx, const char* what) : ctx_(&ctx), what_(what) {
+Resource::Resource(GpuContext& ctx, const char* what) : ctx_(&ctx), what_(what) {
   ctx.checkLive();
   ctx.adopt(this);
 }
@@ -20,7 +20,7 @@ Resource::~Resource() {
 
 void Resource::dispose() {
   if (!ctx_) return;
-  RenderContext* ctx = ctx_;
+  GpuContext* ctx = ctx_;
   ctx->makeCurrent();
   ctx->unbind(this);
   release();
@@ -28,7 +28,7 @@ void Resource::dispose() {
   ctx_ = nullptr;
 }
 
-RenderContext& Resource::live() const {
+GpuContext& Resource::live() const {
   if (!ctx_) throw rt::Error(std::string("The ") + what_ + " has been disposed");
   ctx_->checkLive();
   ctx_->makeCurrent();

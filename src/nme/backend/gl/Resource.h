@@ -4,31 +4,31 @@
 
 namespace nme::backend::gl {
 
-class RenderContext;
+class GpuContext;
 
 // A GPU object made by one render context. It dies with its own dispose or
 // with its context's; using it afterwards throws.
 class Resource {
  public:
-  explicit Resource(RenderContext& ctx, const char* what);
+  explicit Resource(GpuContext& ctx, const char* what);
   Resource(const Resource&) = delete;
   Resource& operator=(const Resource&) = delete;
   virtual ~Resource();
 
   void dispose();
   bool disposed() const { return ctx_ == nullptr; }
-  RenderContext* context() const { return ctx_; }
+  GpuContext* context() const { return ctx_; }
 
  protected:
   // The context, made current; throws when this object or its context was disposed.
-  RenderContext& live() const;
+  GpuContext& live() const;
   // Deletes the GL objects (the context is current).
   virtual void release() = 0;
 
  private:
-  friend class RenderContext;
+  friend class GpuContext;
   void detach();  // the context is going away
-  RenderContext* ctx_;
+  GpuContext* ctx_;
   const char* what_;
 };
 

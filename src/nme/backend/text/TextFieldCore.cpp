@@ -51,6 +51,11 @@ bool TextFieldCore::takeRepaint() {
   return r;
 }
 
+void TextFieldCore::markRepaint() {
+  repaint_ = true;
+  if (host_) host_->repaintNeeded();
+}
+
 // ------------------------------------------------------------------ content
 
 void TextFieldCore::setText(std::string_view text) {
@@ -131,6 +136,7 @@ void TextFieldCore::setTextFormat(const TextFormatData& f, int begin, int end) {
     end = begin < len ? begin + 1 : len;  // no overflow past INT_MAX
   }
   doc_.applyFormat(begin, std::min(end, len), f);
+  markRepaint();
 }
 
 TextFormatData TextFieldCore::getTextFormat(int begin, int end) {

@@ -26,6 +26,8 @@ class TextFieldHost {
   virtual void afterScroll() = 0;
   virtual std::optional<std::string> readClipboard() = 0;
   virtual void writeClipboard(const std::string& text) = 0;
+  // Something the field draws changed.
+  virtual void repaintNeeded() {}
 };
 
 struct KeyInput {
@@ -186,7 +188,7 @@ class TextFieldCore {
   void setScroll(int v, int h, bool notify);
   int scrollLimitV();
   int scrollLimitH();
-  void markRepaint() { repaint_ = true; }
+  void markRepaint();
 
   TextFieldHost* host_;
   TextDocument doc_;

@@ -6,16 +6,13 @@
 #include <cmath>
 #include <vector>
 
+#include "nme/backend/CairoColor.h"
 #include "nme/backend/text/FontRegistry.h"
 #include "nme/backend/text/TextFieldCore.h"
 
 namespace nme::backend::text {
 
 namespace {
-
-void plainColor(cairo_t* cr, std::uint32_t rgb, double alpha) {
-  cairo_set_source_rgba(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, alpha);
-}
 
 // Selection: a translucent blue that reads on light and dark backgrounds.
 constexpr std::uint32_t SELECTION_COLOR = 0x3875D7;
@@ -29,7 +26,7 @@ void paintTextField(cairo_t* cr, TextFieldCore& field, const SetColor& colorSett
     if (colorSetter)
       colorSetter(rgb, alpha);
     else
-      plainColor(c, rgb, alpha);
+      setSourceColor(c, rgb, alpha);
   };
   field.update();
   TextLayout& layout = field.layout();

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include "nme/backend/CairoColor.h"
 #include "rt/Error.h"
 
 namespace nme::backend {
@@ -19,13 +20,16 @@ void SoftwareCompositor::composite(const Frame& frame, int width, int height) {
   }
   cairo_t* cr = cairo_create(image_);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgb(cr, ((frame.background >> 16) & 0xff) / 255.0, ((frame.background >> 8) & 0xff) / 255.0,
-                       (frame.background & 0xff) / 255.0);
+  setSourceColor(cr, frame.background);
   cairo_paint(cr);
-  if (frame.surface) {
+  if (frame.pixels.data) {
+    cairo_surface_t* picture = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(frame.pixels.data)), CAIRO_FORMAT_ARGB32,
+        frame.pixels.width, frame.pixels.height, frame.pixels.stride);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_set_source_surface(cr, frame.surface, 0, 0);
+    cairo_set_source_surface(cr, picture, 0, 0);
     cairo_paint(cr);
+    cairo_surface_destroy(picture);
   }
   cairo_destroy(cr);
   cairo_surface_flush(image_);

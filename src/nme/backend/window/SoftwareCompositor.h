@@ -4,6 +4,8 @@
 
 #include "nme/backend/window/WindowBackend.h"
 
+typedef struct _cairo_surface cairo_surface_t;
+
 namespace nme::backend {
 
 // Composites a frame in memory: the stage colour, then the 2D surface over

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "nme/backend/Input.h"
-
-typedef struct _cairo_surface cairo_surface_t;
+#include "nme/backend/Pixels.h"
 
 namespace nme::backend {
 
@@ -31,12 +32,12 @@ struct WindowRequest {
 };
 
 // One frame as the loop hands it to the window: the stage colour at the
-// bottom, then (later) the GPU layer, then the 2D surface of the display
-// list on top. The surface is premultiplied ARGB32, transparent where
-// nothing was drawn.
+// bottom, the 2D picture (GPU layers and display list) on top. The picture
+// is premultiplied 0xAARRGGBB, transparent where nothing was drawn; no data
+// shows the colour alone.
 struct Frame {
   std::uint32_t background = 0xFFFFFF;
-  cairo_surface_t* surface = nullptr;
+  PixelView pixels;
 };
 
 // What the main loop needs of a window system. Everything is called on the
@@ -79,5 +80,13 @@ class WindowBackend {
   virtual std::optional<std::string> clipboardText() = 0;
   virtual void setClipboardText(const std::string& text) = 0;
 };
+
+// Opens windows of a window system. A back end installs its own as the
+// default when the program starts (the SDL one does).
+using WindowFactory = std::function<std::unique_ptr<WindowBackend>(const WindowRequest&)>;
+void setDefaultWindowFactory(WindowFactory factory);
+// Opens a window through the default factory; raises an error when none is
+// installed or the window system refuses.
+std::unique_ptr<WindowBackend> openDefaultWindow(const WindowRequest& request);
 
 }  // namespace nme::backend

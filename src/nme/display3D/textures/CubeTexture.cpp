@@ -6,7 +6,7 @@
 namespace nme::display3D::textures {
 
 CubeTexture::CubeTexture(Context3D& context, int size, bool optimizeForRenderToTexture)
-    : TextureBase(std::make_unique<backend::gl::Texture>(context.nmeRender(), size, size, true, optimizeForRenderToTexture)) {}
+    : TextureBase(std::make_unique<backend::gl::GpuTexture>(context.nmeRender(), size, size, true, optimizeForRenderToTexture)) {}
 
 QN_REGISTER_CLASS(CubeTexture, "nme.display3D.textures.CubeTexture", TextureBase) {
   c.methodFn("uploadFromBitmapData", 3, [](rt::Object* o, rt::DynamicArgs a) {

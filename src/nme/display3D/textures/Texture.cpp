@@ -8,12 +8,12 @@
 namespace nme::display3D::textures {
 
 Texture::Texture(Context3D& context, int width, int height, bool optimizeForRenderToTexture)
-    : TextureBase(std::make_unique<backend::gl::Texture>(context.nmeRender(), width, height, false, optimizeForRenderToTexture)) {}
+    : TextureBase(std::make_unique<backend::gl::GpuTexture>(context.nmeRender(), width, height, false, optimizeForRenderToTexture)) {}
 
 void Texture::uploadFromBitmapData(const display::BitmapDataPtr& source, int miplevel) { uploadBitmap(source, 0, miplevel); }
 
 void Texture::uploadFromUInt8Array(const std::vector<std::uint8_t>& rgba, int miplevel) {
-  backend::gl::Texture& t = nmeTexture();
+  backend::gl::GpuTexture& t = nmeTexture();
   int w = std::max(1, t.width() >> std::clamp(miplevel, 0, 30)), h = std::max(1, t.height() >> std::clamp(miplevel, 0, 30));
   std::size_t need = static_cast<std::size_t>(w) * h * 4;
   if (rgba.size() < need)

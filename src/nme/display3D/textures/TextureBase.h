@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "nme/backend/gl/Texture.h"
+#include "nme/backend/gl/GpuTexture.h"
 #include "nme/display/BitmapData.h"
 #include "nme/events/EventDispatcher.h"
 
@@ -13,15 +13,15 @@ class TextureBase : public events::EventDispatcher {
   QN_OBJECT(TextureBase)
  public:
   void dispose() { texture_->dispose(); }
-  backend::gl::Texture& nmeTexture() { return *texture_; }
+  backend::gl::GpuTexture& nmeTexture() { return *texture_; }
 
  protected:
-  explicit TextureBase(std::unique_ptr<backend::gl::Texture> t) : texture_(std::move(t)) {}
+  explicit TextureBase(std::unique_ptr<backend::gl::GpuTexture> t) : texture_(std::move(t)) {}
   // One face and level from a bitmap of exactly that level's size.
   void uploadBitmap(const display::BitmapDataPtr& source, int side, int miplevel);
 
  private:
-  std::unique_ptr<backend::gl::Texture> texture_;
+  std::unique_ptr<backend::gl::GpuTexture> texture_;
 };
 
 using TextureBasePtr = std::shared_ptr<TextureBase>;

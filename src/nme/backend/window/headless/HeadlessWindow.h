@@ -15,13 +15,27 @@ namespace nme::backend {
 // A window without a display, for tests. Its clock is virtual: it starts
 // at 0 and moves only when the loop waits, straight to the time it waits
 // for, so frames and timers keep exact cadence however fast the test runs.
-// Input is injected as SDL events and goes through the SDL mapping.
+// Input given in the platform's terms becomes the SDL events a window system
+// would send, and goes through the SDL mapping the real window uses.
 class HeadlessWindow : public WindowBackend {
  public:
   explicit HeadlessWindow(const WindowRequest& request);
 
   // Queues one SDL event as if the window system had sent it.
   void inject(const SDL_Event& event);
+
+  void mouseMove(double x, double y);
+  // button: 0 left, 1 middle, 2 right.
+  void mouseButton(bool down, double x, double y, int button);
+  // Lines at the pointer, positive away from the user.
+  void wheel(int lines);
+  // keyCode: the platform's key code; modifiers: KeyModifiers held.
+  void key(bool down, int keyCode, int modifiers);
+  // UTF-8 text as the text-input events of a keyboard deliver it.
+  void typeText(const std::string& text);
+  void focus(bool gained);
+  // The window system asks the program to quit.
+  void quit();
 
   void pollInput(std::vector<InputEvent>& out) override;
   double now() override { return time_; }

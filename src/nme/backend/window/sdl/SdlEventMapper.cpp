@@ -60,6 +60,16 @@ int SdlEventMapper::keyCode(SDL_Keycode key) {
   return 0;
 }
 
+SDL_Keycode SdlEventMapper::sdlKey(int code) {
+  if (code >= 'A' && code <= 'Z') return SDLK_a + (code - 'A');
+  if (code >= '0' && code <= '9') return SDLK_0 + (code - '0');
+  if (code >= 112 && code <= 123) return SDLK_F1 + (code - 112);
+  if (code >= 124 && code <= 126) return SDLK_F13 + (code - 124);
+  for (const KeyPair& k : KEYS)
+    if (k.code == code) return k.sdl;
+  return SDLK_UNKNOWN;
+}
+
 int SdlEventMapper::keyLocation(SDL_Keycode key) {
   switch (key) {
     case SDLK_LSHIFT: case SDLK_LCTRL: case SDLK_LALT: case SDLK_LGUI: return 1;

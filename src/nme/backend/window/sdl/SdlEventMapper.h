@@ -21,6 +21,9 @@ class SdlEventMapper {
 
   // The platform's key code for an SDL key (0 when it has none).
   static int keyCode(SDL_Keycode key);
+  // An SDL key with that platform code (the left one of a pair, the numeric
+  // pad's Enter for NUMPAD_ENTER); SDLK_UNKNOWN when none has it.
+  static SDL_Keycode sdlKey(int keyCode);
   // 0 standard, 1 left, 2 right, 3 numeric pad.
   static int keyLocation(SDL_Keycode key);
   // The character a key types with these modifiers (US layout), 0 for none.

@@ -9,10 +9,15 @@ void SdlSurfacePresenter::present(const Frame& frame) {
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   compositor_.composite(frame, w, h);
+  refresh();
+}
+
+void SdlSurfacePresenter::refresh() {
+  cairo_surface_t* image = compositor_.image();
+  if (!window_ || !image) return;
   // Fetched every frame: a resize invalidates the previous one.
   SDL_Surface* target = SDL_GetWindowSurface(window_);
   if (!target) return;
-  cairo_surface_t* image = compositor_.image();
   // Cairo's RGB24 is SDL's XRGB8888 on this machine's byte order.
   SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
       cairo_image_surface_get_data(image), cairo_image_surface_get_width(image), cairo_image_surface_get_height(image),

@@ -19,6 +19,8 @@ class SdlPresenter {
   // Called once the window exists; raises an error when it cannot draw there.
   virtual void attach(SDL_Window* window, int platformFlags) = 0;
   virtual void present(const Frame& frame) = 0;
+  // Shows the last presented frame again (the window system lost what it showed).
+  virtual void refresh() = 0;
   virtual void saveFrame(const std::string& pngPath) = 0;
 };
 
@@ -28,6 +30,7 @@ class SdlSurfacePresenter : public SdlPresenter {
   Uint32 windowFlags(int) const override { return 0; }
   void attach(SDL_Window* window, int) override { window_ = window; }
   void present(const Frame& frame) override;
+  void refresh() override;
   void saveFrame(const std::string& pngPath) override { compositor_.writePng(pngPath); }
 
  private:

@@ -24,6 +24,12 @@ bool invisibleFallback() {
   return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
+// SDL opens the program's windows unless something else is installed.
+const bool installed = [] {
+  setDefaultWindowFactory([](const WindowRequest& request) { return std::make_unique<SdlWindow>(request); });
+  return true;
+}();
+
 }  // namespace
 
 Uint32 SdlWindow::sdlFlags(int f) {
@@ -70,7 +76,12 @@ SdlWindow::~SdlWindow() {
 
 void SdlWindow::pollInput(std::vector<InputEvent>& out) {
   SDL_Event event;
-  while (SDL_PollEvent(&event)) mapper_.map(event, out);
+  while (SDL_PollEvent(&event)) {
+    // Frames are presented when they change: what the window system lost is
+    // shown again from the last one.
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) presenter_->refresh();
+    mapper_.map(event, out);
+  }
 }
 
 double SdlWindow::now() { return sys::Sys::stamp() - start_; }

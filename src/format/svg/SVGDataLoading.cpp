@@ -1,0 +1,560 @@
+// The document's loading: parse, the element loader and the change batch.
+#include <algorithm>
+#include <cmath>
+
+#include "format/gfx/GfxScriptSprite.h"
+#include "format/svg/SVGData.h"
+#include "format/svg/SVGEvent.h"
+#include "format/svg/element/Circle.h"
+#include "format/svg/element/Ellipse.h"
+#include "format/svg/element/Grad.h"
+#include "format/svg/element/Group.h"
+#include "format/svg/element/Line.h"
+#include "format/svg/element/Path.h"
+#include "format/svg/element/Polygon.h"
+#include "format/svg/element/Polyline.h"
+#include "format/svg/element/Rect.h"
+#include "format/svg/element/SvgGroup.h"
+#include "format/svg/element/Text.h"
+#include "nme/events/Event.h"
+#include "rt/EReg.h"
+#include "rt/NumberText.h"
+#include "rt/Error.h"
+#include "rt/Function.h"
+#include "rt/StringTools.h"
+#include "rt/Trace.h"
+
+namespace format::svg {
+
+using element::Element;
+using element::ElementPtr;
+using rt::StringTools;
+
+namespace {
+
+std::string lowerTrimmed(const std::string& s) {
+  std::string t = StringTools::trim(s);
+  for (char& c : t)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return t;
+}
+
+[[noreturn]] void notAnSvgFile(const std::string& what) { throw rt::Error("Not an SVG file (" + what + ")"); }
+
+rt::Dynamic eventRecord(const rt::Dynamic& target, const std::string& type, const rt::Dynamic& currentTarget) {
+  return rt::makeRecord({{"target", target},
+                         {"cancelable", false},
+                         {"type", type},
+                         {"bubbles", false},
+                         {"currentTarget", currentTarget}});
+}
+
+template <class T>
+std::shared_ptr<T> castOrFail(const ElementPtr& e) {
+  if (!e) return nullptr;
+  auto t = std::dynamic_pointer_cast<T>(e);
+  if (!t) throw rt::Error(rt::INVALID_CAST);
+  return t;
+}
+
+}  // namespace
+
+void SVGData::readEntities(const rt::Xml::Ptr& document) {
+  for (const rt::Xml::Ptr& child : document->children()) {
+    if (child->type() != rt::XmlType::DocType) continue;
+    const std::string& text = child->get_nodeValue();
+    std::size_t open = text.find('['), close = text.rfind(']');
+    if (open != std::string::npos && close != std::string::npos && close > open) {
+      const std::string subset = StringTools::trim(text.substr(open + 1, close - open - 1));
+      static rt::EReg entity("<!ENTITY\\s+(\\S+)\\s+\"([^\"]*)\"\\s*>");
+      int pos = 0;
+      while (pos <= static_cast<int>(subset.size()) && entity.matchSub(subset, pos)) {
+        mEntities[StringTools::trim(entity.matched(1).value_or(""))] = StringTools::trim(entity.matched(2).value_or(""));
+        rt::EReg::Pos m = entity.matchedPos();
+        pos = m.pos + std::max(m.len, 1);
+      }
+    }
+    return;  // only the first declaration is read
+  }
+}
+
+void SVGData::parse(const rt::Xml::Ptr& xml, bool, std::optional<double> ownerWidth, std::optional<double> ownerHeight) {
+  const double w = ownerWidth.value_or(400), h = ownerHeight.value_or(400);
+  if (!xml) notAnSvgFile("null");
+  rt::Xml::Ptr root = xml;
+  if (xml->type() == rt::XmlType::Document) {
+    readEntities(xml);
+    root = xml->firstElement();
+    if (root && !mEntities.empty()) rescanXML(root);
+  }
+  if (!root) notAnSvgFile("null");
+  if (root->type() != rt::XmlType::Element)
+    throw rt::Error("Bad node type, expected Element but found " + std::to_string(root->get_nodeType()));
+  if (root->get_nodeName() != "svg" && root->get_nodeName() != "svg:svg") notAnSvgFile(root->get_nodeName());
+
+  // A failed load must not leave the document believing a resize is still
+  // under way.
+  struct ResizeFlag {
+    bool& flag;
+    ~ResizeFlag() { flag = false; }
+  } resizing{isResizingOwner};
+
+  if (mRoot && (w != mOwnerWidth || h != mOwnerHeight)) {
+    isResizingOwner = true;
+    if (rt::Record* window = mWindow.asRecord()) {
+      window->set("outerWidth", w);
+      window->set("innerWidth", w);
+      window->set("outerHeight", h);
+      window->set("innerHeight", h);
+    }
+    // Scripts hold the window as a table of its own: hand them the new one,
+    // or they would keep reading the old sizes.
+    if (mLua) mLua->setVars(rt::makeRecord({{"window", mWindow}}));
+  }
+  mOwnerWidth = width = w;
+  mOwnerHeight = height = h;
+
+  contentScriptType = ScriptType::sctHost;
+  if (std::optional<std::string> type = root->get("contentScriptType")) {
+    const std::string t = lowerTrimmed(*type);
+    if (t == "text/lua" || t == "application/lua") contentScriptType = ScriptType::sctLua;
+  }
+
+  ElementPtr oldRoot;
+  if (!mRoot) {
+    mRoot = dom::DOMElement::create(nullptr, root);
+    mDocument = std::make_shared<dom::DOMDocument>(std::static_pointer_cast<SVGData>(shared_from_this()));
+    // Foreign objects are the elements that offer scripts a sprite; the
+    // document loads none yet, so every element answers null.
+    auto foreignSprite = rt::makeFunction([](rt::DynamicArgs) { return rt::Dynamic(); }, 1);
+    mWindow = rt::makeRecord({{"getForeignObjectSprite", foreignSprite},
+                              {"document", rt::Dynamic::fromObject(mDocument)},
+                              {"outerWidth", mOwnerWidth},
+                              {"outerHeight", mOwnerHeight},
+                              {"innerWidth", mOwnerWidth},
+                              {"innerHeight", mOwnerHeight}});
+    if (mLua) mLua->setVars(rt::makeRecord({{"document", rt::Dynamic::fromObject(mDocument)}, {"window", mWindow}}));
+  } else {
+    oldRoot = mRoot->element;
+  }
+  mDOMChanged = std::make_shared<std::vector<dom::DOMElementPtr>>();
+  width = mAttrReader->getFloat(mRoot, "width", mOwnerWidth);
+  height = mAttrReader->getFloat(mRoot, "height", mOwnerHeight);
+  loadElement(mRoot, oldRoot, nullptr);
+  isResizingOwner = false;
+  reloadChangedDOMElements();
+}
+
+void SVGData::reSize(std::optional<double> ownerWidth, std::optional<double> ownerHeight) {
+  const double w = ownerWidth.value_or(400), h = ownerHeight.value_or(400);
+  if (w == mOwnerWidth && h == mOwnerHeight) return;
+  if (!mRoot) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  isResizingOwner = true;
+  parse(mRoot->xml, mConvertCubics, w, h);
+}
+
+rt::Dynamic SVGData::changeListener() {
+  if (changeListener_.isNull()) {
+    std::weak_ptr<SVGData> self = std::static_pointer_cast<SVGData>(shared_from_this());
+    changeListener_ = rt::makeFunction(
+        [self](rt::DynamicArgs a) {
+          if (auto svg = self.lock()) svg->attributChanged(a.empty() ? nullptr : a[0].as<SVGEvent>());
+          return rt::Dynamic();
+        },
+        1);
+  }
+  return changeListener_;
+}
+
+rt::Dynamic SVGData::addedListener() {
+  if (addedListener_.isNull()) {
+    std::weak_ptr<SVGData> self = std::static_pointer_cast<SVGData>(shared_from_this());
+    addedListener_ = rt::makeFunction(
+        [self](rt::DynamicArgs a) {
+          if (auto svg = self.lock()) svg->childAdded(a.empty() ? nullptr : a[0].as<SVGEvent>());
+          return rt::Dynamic();
+        },
+        1);
+  }
+  return addedListener_;
+}
+
+void SVGData::loadElement(const dom::DOMElementPtr& d, const ElementPtr& oldElement, const dom::DOMElementPtr& source) {
+  // Held apart: callers often pass the DOM element's own `element`, which
+  // the new object replaces.
+  const ElementPtr old = oldElement;
+  if (!d || !d->xml) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  if (d->xml->type() != rt::XmlType::Element)
+    throw rt::Error("Bad node type, expected Element but found " + std::to_string(d->xml->get_nodeType()));
+  std::string name = d->xml->get_nodeName();
+  if (StringTools::startsWith(name, "svg:")) name = name.substr(4);
+  auto self = std::static_pointer_cast<SVGData>(shared_from_this());
+
+  // Elements that are built and loaded, nothing more.
+  auto shape = [&]<class T>() {
+    auto e = Element::create<T>(self, d);
+    e->load();
+  };
+  if (name == "svg") {
+    auto oldGroup = castOrFail<element::SvgGroup>(old);
+    loadSvgGroup(Element::create<element::SvgGroup>(self, d), oldGroup, source);
+  } else if (name == "g") {
+    auto oldGroup = castOrFail<element::Group>(old);
+    loadGroup(Element::create<element::Group>(self, d, nullptr), oldGroup, source, false);
+  } else if (name == "path") {
+    shape.operator()<element::Path>();
+  } else if (name == "rect") {
+    shape.operator()<element::Rect>();
+  } else if (name == "circle") {
+    shape.operator()<element::Circle>();
+  } else if (name == "ellipse") {
+    shape.operator()<element::Ellipse>();
+  } else if (name == "line") {
+    shape.operator()<element::Line>();
+  } else if (name == "polyline") {
+    shape.operator()<element::Polyline>();
+  } else if (name == "polygon") {
+    shape.operator()<element::Polygon>();
+  } else if (name == "text") {
+    shape.operator()<element::Text>();
+  } else if (name == "linearGradient") {
+    loadGradient(d, nme::display::GradientType::LINEAR, true);
+  } else if (name == "radialGradient") {
+    loadGradient(d, nme::display::GradientType::RADIAL, true);
+  } else if (name == "script" && !old) {
+    loadScript(d);
+  } else if (name == "defs") {
+    loadDefs(d);
+  } else if (name == "desc") {
+    loadDesc(d);
+  } else if (name == "symbol") {
+    saveSymbol(d);
+  } else {
+    // Not drawn; its children are not loaded.
+    Element::create<Element>(d);
+  }
+  d->element->isLoaded = true;
+
+  for (auto [type, listener] : {std::pair{"change", changeListener()}, std::pair{"added", addedListener()}}) {
+    d->_event->removeEventListener(type, listener);
+    d->_event->addEventListener(type, listener);
+  }
+
+  if (old) {
+    d->element->isDirty = old->isDirty;
+    if (auto* oldDisplay = dynamic_cast<element::DisplayElement*>(old.get())) {
+      auto* now = dynamic_cast<element::DisplayElement*>(d->element.get());
+      if (!now) throw rt::Error(rt::INVALID_CAST);
+      now->iteratedWith = oldDisplay->iteratedWith;
+      if (auto* sink = dynamic_cast<gfx::GfxScriptSprite*>(now->iteratedWith.get()))
+        if (sink->getSprite()) sink->getSprite()->get_graphics()->clear();
+    }
+  }
+}
+
+void SVGData::loadChildElements(const ElementPtr& e, const ElementPtr& old, const dom::DOMElementPtr& source, bool flag) {
+  if (!e) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  dom::DOMElementPtr n = e->get_dom();
+  if (!n || !n->xml) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  auto domAt = [](const std::shared_ptr<rt::Array>& list, std::size_t i) {
+    return i < list->items.size() ? list->items[i].as<dom::DOMElement>() : nullptr;
+  };
+  std::size_t i = 0;
+  for (const rt::Xml::Ptr& c : n->xml->elements()) {
+    std::optional<std::string> refid = c->get("REFID");
+    dom::DOMElementPtr child;
+    ElementPtr childOld;
+    if (old && refid) {
+      dom::DOMElementPtr oldDom = old->get_dom();
+      if (!oldDom) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+      dom::DOMElementPtr found = domAt(oldDom->children, i);
+      if (!found || found->xml != c) {
+        found = nullptr;
+        for (const rt::Dynamic& k : oldDom->children->items)
+          if (auto kd = k.as<dom::DOMElement>(); kd && kd->xml == c) {
+            found = kd;
+            break;
+          }
+      }
+      if (!found || !found->element) {
+        QN_TRACE(rt::Dynamic(c->toString()));
+        throw rt::Error("not supported yet");
+      }
+      childOld = found->element;
+      child = childOld->get_dom();
+    } else {
+      dom::DOMElementPtr k = domAt(n->children, i);
+      child = n->children->items.size() == i + 1 && k && k->xml == c ? k : dom::DOMElement::create(n, c);
+      if (refid && source) {
+        dom::DOMElementPtr from = flag ? source : domAt(source->children, i);
+        if (from) {
+          if (!from->referrers) from->referrers = std::make_shared<rt::Array>();
+          from->referrers->push(child->self());
+          child->_events = from->_events;
+          child->_staticEvents = from->_staticEvents;
+        }
+      } else {
+        // A first load numbers the element; a number the file brought
+        // along is replaced, as it names no copy of this document.
+        c->set("REFID", std::to_string(++mREFIDCounter));
+      }
+    }
+    dom::DOMElementPtr childSource = !source || flag ? source : domAt(source->children, i);
+    loadElement(child, childOld, childSource);
+    ++i;
+  }
+}
+
+std::shared_ptr<element::SvgGroup> SVGData::loadSvgGroup(const std::shared_ptr<element::SvgGroup>& g,
+                                                         const std::shared_ptr<element::SvgGroup>& old,
+                                                         const dom::DOMElementPtr& source) {
+  if (!g) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  g->load();
+  loadChildElements(g, old, source, false);
+  rt::Dynamic d = g->get_dom()->self();
+  if (!old && !source && g->hasEvent("load")) g->execEvent("load", eventRecord(d, "load", d));
+  if (isResizingOwner && old) {
+    auto inPercent = [](const rt::Dynamic& length) {
+      return StringTools::endsWith(StringTools::trim(length.get("baseVal").get("valueAsString").toString()), "%");
+    };
+    if ((inPercent(g->getDOMWidth()) || inPercent(g->getDOMHeight())) && g->hasEvent("resize"))
+      g->execEvent("resize", eventRecord(mWindow, "resize", d));
+  }
+  return g;
+}
+
+std::shared_ptr<element::Group> SVGData::loadGroup(const std::shared_ptr<element::Group>& g,
+                                                   const std::shared_ptr<element::Group>& old,
+                                                   const dom::DOMElementPtr& source, bool flag) {
+  if (!g) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  g->load();
+  loadChildElements(g, old, source, flag);
+  return g;
+}
+
+ElementPtr SVGData::loadDefs(const dom::DOMElementPtr& d) {
+  if (!d || !d->xml) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  ElementPtr old = d->element;
+  ElementPtr e = Element::create<Element>(d);
+  if (std::optional<std::string> id = d->xml->get("id")) d->id = *id;
+  d->type = ElementType::elmDefs;
+  loadChildElements(e, old, nullptr, false);
+  return e;
+}
+
+ElementPtr SVGData::loadDesc(const dom::DOMElementPtr& d) {
+  if (!d || !d->xml) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  ElementPtr e = Element::create<Element>(d);
+  d->id = d->xml->get("id").value_or("");
+  d->type = ElementType::elmDesc;
+  // Rebuilt in place on a reload, so the subtree is never doubled.
+  d->children->items.clear();
+  auto build = [](auto& self, const dom::DOMElementPtr& parent) -> void {
+    for (const rt::Xml::Ptr& c : parent->xml->elements()) {
+      dom::DOMElementPtr child = dom::DOMElement::create(parent, c);
+      child->id = c->get("id").value_or("");
+      child->type = ElementType::elmDesc;
+      Element::create<Element>(child);
+      self(self, child);
+    }
+  };
+  build(build, d);
+  return e;
+}
+
+void SVGData::saveSymbol(const dom::DOMElementPtr& d) {
+  if (!d || !d->xml) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  Element::create<Element>(d);
+  symbols[d->xml->get("id").value_or("")] = d->xml->firstElement();
+}
+
+void SVGData::loadGradient(const dom::DOMElementPtr& d, nme::display::GradientType type, bool link) {
+  if (!d || !d->xml) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  const rt::Xml& x = *d->xml;
+  AttributeReader& r = *mAttrReader;
+  std::optional<std::string> id = x.get("id");
+  auto g = Element::create<element::Grad>(d, type);
+  if (link) {
+    if (std::optional<std::string> href = x.get("xlink:href")) {
+      if (href->empty() || (*href)[0] != '#') throw rt::Error("xlink - unkown syntax : " + *href);
+      element::GradPtr base = r.getGrad(href->substr(1));
+      if (!base) throw rt::Error("Unknown xlink : " + *href);
+      g->colors = base->colors;
+      g->alphas = base->alphas;
+      g->ratios = base->ratios;
+      g->gradMatrix = std::make_shared<nme::geom::Matrix>(*base->gradMatrix);
+      g->spread = base->spread;
+      g->interp = base->interp;
+    }
+  }
+  if (x.exists("x1")) {
+    g->x1 = r.getFloat(d, "x1", 0);
+    g->y1 = r.getFloat(d, "y1", 0);
+    g->x2 = r.getFloat(d, "x2", 0);
+    g->y2 = r.getFloat(d, "y2", 0);
+  } else {
+    g->x1 = r.getFloat(d, "cx", 0);
+    g->y1 = r.getFloat(d, "cy", 0);
+    g->x2 = r.getFloat(d, "fx", g->x1);
+    g->y2 = r.getFloat(d, "fy", g->y1);
+  }
+  g->radius = r.getFloat(d, "r", 0);
+  if (std::optional<std::string> t = x.get("gradientTransform")) r.applyTransform(g->gradMatrix, *t);
+  static const std::vector<std::string> noNames, stopNames = {"stop-color", "stop-opacity"};
+  for (const rt::Xml::Ptr& stop : x.elements()) {
+    auto s = r.getStyles(stop, nullptr, &noNames, &stopNames);
+    g->colors.push_back(r.getColorStyle("stop-color", s, rt::Dynamic(0)).asInt());
+    g->alphas.push_back(r.getFloatStyle("stop-opacity", s, 1));
+    // An offset is a fraction or a percentage of the way, kept within the
+    // gradient; one that holds no number stands at the start.
+    const std::string offset = StringTools::trim(stop->get("offset").value_or(""));
+    double at = rt::NumberText::parseFloat(offset);
+    if (StringTools::endsWith(offset, "%")) at /= 100;
+    at = std::isnan(at) ? 0 : std::clamp(at, 0.0, 1.0);
+    g->ratios.push_back(static_cast<int>(at * 255));
+  }
+  if (id) r.setGrad(*id, g);
+}
+
+void SVGData::queue(const dom::DOMElementPtr& d) {
+  if (!mDOMChanged) mDOMChanged = std::make_shared<std::vector<dom::DOMElementPtr>>();
+  d->element->isDirty = true;
+  mDOMChanged->push_back(d);
+}
+
+void SVGData::attributChanged(const std::shared_ptr<SVGEvent>& event) {
+  if (!event) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  dom::DOMElementPtr d = event->svgCurrentTarget.as<dom::DOMElement>();
+  if (!d || !d->element) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  const std::string name = event->svgTarget.toString();
+  ElementPtr el = d->element;
+  el->setAttribute(name);
+  const bool wasLoaded = el->isLoaded;
+  el->isLoaded = false;
+  if (dynamic_cast<element::DisplayElement*>(el.get())) {
+    if (wasLoaded) {
+      if (name == "x" || name == "y") {
+        el->isLoaded = !dynamic_cast<element::PathBase*>(el.get());
+      } else if (StringTools::startsWith(name, "on")) {
+        el->isLoaded = true;
+      }
+    }
+  }
+  if (!el->isDirty) queue(d);
+  if (d->referrers) {
+    std::optional<std::string> value = d->xml ? d->xml->get(name) : std::nullopt;
+    for (const rt::Dynamic& r : std::vector<rt::Dynamic>(d->referrers->items)) {
+      auto copy = r.as<dom::DOMElement>();
+      if (!copy) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+      // A removal reaches the copies as a removal.
+      if (value) {
+        copy->setAttribute(name, rt::Dynamic(*value));
+      } else {
+        copy->removeAttribute(name);
+      }
+    }
+  }
+}
+
+void SVGData::childAdded(const std::shared_ptr<SVGEvent>& event) {
+  if (!event) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  dom::DOMElementPtr p = event->svgCurrentTarget.as<dom::DOMElement>();
+  dom::DOMElementPtr c = event->svgTarget.as<dom::DOMElement>();
+  if (!p || !c || !c->xml) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  if (p->type != ElementType::elmSvg && p->type != ElementType::elmGroup && p->type != ElementType::elmText)
+    throw rt::Error("Only appendChild to text/group/svg element supported!");
+  if (c->xml->type() == rt::XmlType::PCData) {
+    if (p->type == ElementType::elmText) {
+      // The text element is rebuilt over its new text, keeping its drawing
+      // target, and queued so that the change shows.
+      ElementPtr old = p->element;
+      loadElement(p, old, nullptr);
+      if (!p->element->isDirty) queue(p);
+    }
+  } else {
+    ++mREFIDCounter;
+    if (c->xml->type() != rt::XmlType::Element)
+      throw rt::Error("Bad node type, expected Element but found " + std::to_string(c->xml->get_nodeType()));
+    c->xml->set("REFID", std::to_string(mREFIDCounter));
+    loadElement(c, nullptr, nullptr);
+    queue(c);
+  }
+  if (p->referrers) {
+    // Each copy gets a copy of the child; the child stays where it was put.
+    for (const rt::Dynamic& r : std::vector<rt::Dynamic>(p->referrers->items)) {
+      auto copyParent = r.as<dom::DOMElement>();
+      if (!copyParent) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+      rt::Xml::Ptr xmlCopy = rt::Xml::parseFragment(c->xml->toString())->firstChild();
+      if (xmlCopy && xmlCopy->get_parent()) xmlCopy->get_parent()->removeChild(xmlCopy);
+      copyParent->appendChild(dom::DOMElement::create(nullptr, xmlCopy, false)->self());
+    }
+  }
+}
+
+void SVGData::reloadChangedDOMElements(const rt::Dynamic& redraw) {
+  if (!mDOMChanged) mDOMChanged = std::make_shared<std::vector<dom::DOMElementPtr>>();
+  for (const dom::DOMElementPtr& d : *mDOMChanged)
+    if (!d) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  // Queued elements with children go after every shallower queued element;
+  // the others keep their order in front.
+  std::stable_sort(mDOMChanged->begin(), mDOMChanged->end(), [](const dom::DOMElementPtr& a, const dom::DOMElementPtr& b) {
+    auto key = [](const dom::DOMElementPtr& d) { return d->children->items.empty() ? -1 : d->_level; };
+    return key(a) < key(b);
+  });
+  while (!mDOMChanged->empty()) {
+    dom::DOMElementPtr d = mDOMChanged->front();
+    mDOMChanged->erase(mDOMChanged->begin());
+    if (!d || !d->element) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+    try {
+      bool rebuilt = false;
+      if (!d->element->isLoaded) {
+        loadElement(d, d->element, nullptr);
+        rebuilt = true;
+      }
+      ElementPtr e = d->element;
+      if (!redraw.isNull() && e->isDirty && dynamic_cast<element::DisplayElement*>(e.get())) redraw(e->self(), rebuilt);
+      e->isDirty = false;
+    } catch (...) {
+      // A failed element can be queued again by its next change.
+      if (d->element) d->element->isDirty = false;
+      throw;
+    }
+  }
+  while (!mUsesNeedToLoad.empty()) {
+    // Use references resolve here once use elements load.
+    mUsesNeedToLoad.erase(mUsesNeedToLoad.begin());
+  }
+  if (mImagesNeedToLoad.empty()) dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::COMPLETE));
+}
+
+void SVGData::rescanXML(const rt::Xml::Ptr& x) {
+  if (!x) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  if (x->type() != rt::XmlType::Element && x->type() != rt::XmlType::Document)
+    throw rt::Error("Bad node type, expected Element or Document but found " + std::to_string(x->get_nodeType()));
+  std::size_t p = 0;
+  while (p < x->children().size()) {
+    rt::Xml::Ptr child = x->children()[p];
+    if (child->type() == rt::XmlType::Element) {
+      rescanXML(child);
+      ++p;
+      continue;
+    }
+    if (child->type() != rt::XmlType::PCData) {
+      ++p;
+      continue;
+    }
+    const std::string t = StringTools::trim(child->get_nodeValue());
+    auto entity = t.size() >= 2 && t.front() == '&' && t.back() == ';' ? mEntities.find(t.substr(1, t.size() - 2))
+                                                                         : mEntities.end();
+    if (entity == mEntities.end()) {
+      ++p;
+      continue;
+    }
+    rt::Xml::Ptr parsed = rt::Xml::parseFragment(entity->second);
+    x->removeChild(child);
+    std::vector<rt::Xml::Ptr> nodes = parsed->children();
+    for (const rt::Xml::Ptr& n : nodes) x->insertChild(n, static_cast<int>(p++));
+  }
+}
+
+}  // namespace format::svg

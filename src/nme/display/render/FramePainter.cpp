@@ -1,0 +1,72 @@
+#include "nme/display/render/FramePainter.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+
+#include "nme/backend/CairoColor.h"
+#include "nme/display/Stage.h"
+#include "nme/display/render/Painter.h"
+
+namespace nme::display::render {
+namespace {
+
+struct Context {
+  cairo_t* cr;
+  explicit Context(cairo_surface_t* s) : cr(cairo_create(s)) {}
+  ~Context() { cairo_destroy(cr); }
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+};
+
+}  // namespace
+
+FramePainter::~FramePainter() {
+  if (surface_) cairo_surface_destroy(surface_);
+}
+
+void FramePainter::paint(Stage& stage, const std::vector<display3D::GpuLayer>& layers) {
+  int w = std::max(stage.get_stageWidth(), 1), h = std::max(stage.get_stageHeight(), 1);
+  if (!surface_ || cairo_image_surface_get_width(surface_) != w || cairo_image_surface_get_height(surface_) != h) {
+    if (surface_) cairo_surface_destroy(surface_);
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  }
+  {
+    Context c(surface_);
+    cairo_t* cr = c.cr;
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    if (layers.empty()) {
+      renderStage(stage, cr);
+    } else {
+      // The GPU layers lie between the stage colour and the display list.
+      backend::setSourceColor(cr, stage.color);
+      cairo_paint(cr);
+      for (const display3D::GpuLayer& l : layers) {
+        cairo_surface_t* s = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(l.pixels.data)), CAIRO_FORMAT_RGB24,
+            l.pixels.width, l.pixels.height, l.pixels.stride);
+        cairo_save(cr);
+        cairo_set_source_surface(cr, s, l.x, l.y);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(s);
+      }
+      renderStage(stage, cr, false);
+    }
+  }
+  cairo_surface_flush(surface_);
+}
+
+backend::Frame FramePainter::frame(std::uint32_t background) const {
+  backend::Frame f;
+  f.background = background;
+  if (surface_ && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS)
+    f.pixels = backend::PixelView{reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface_)),
+                                  cairo_image_surface_get_stride(surface_), cairo_image_surface_get_width(surface_),
+                                  cairo_image_surface_get_height(surface_)};
+  return f;
+}
+
+}  // namespace nme::display::render
