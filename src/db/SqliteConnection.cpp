@@ -6,6 +6,7 @@
 #include "db/SqliteBlob.h"
 #include "db/SqlitePrimitive.h"
 #include "db/SqliteResultSet.h"
+#include "native/sqlite3/SqliteModule.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
@@ -18,7 +19,6 @@ namespace {
 struct Primitives {
   rt::Dynamic connect = sqlitePrimitive("sqlite_connect", 1);
   rt::Dynamic close = sqlitePrimitive("sqlite_close", 1);
-  rt::Dynamic request = sqlitePrimitive("sqlite_request", 3);
   rt::Dynamic lastId = sqlitePrimitive("sqlite_last_insert_id", 1);
 };
 const Primitives& prim() {
@@ -80,13 +80,9 @@ std::vector<std::shared_ptr<T>> SqliteConnection::Registry<T>::live() const {
 SqliteConnection::SqliteConnection(const std::string& path) { c = prim().connect(path); }
 
 std::shared_ptr<ResultSet> SqliteConnection::request(const std::string& sql, const rt::Dynamic& params) {
-  // Statements are run again and again with the same text (inserts in a
-  // loop, the pages of a query): keep the last text as a value.
-  thread_local rt::Dynamic lastSql;
-  if (!lastSql.isString() || lastSql.asString() != sql) lastSql = rt::Dynamic(sql);
   try {
-    rt::Dynamic args[] = {c, lastSql, params};
-    rt::Dynamic r = prim().request.call(args);
+    // Called directly: a statement in a loop costs no more than the module's work.
+    rt::Dynamic r = native::sqlite::request(c, sql, params);
     return SqliteResultSet::make(std::static_pointer_cast<SqliteConnection>(shared_from_this()), std::move(r));
   } catch (const rt::Error& e) {
     if (e.value().isString()) throw rt::Error("Error while executing " + sql + " (" + e.message() + ")");

@@ -1,25 +1,22 @@
 #include "db/SqliteResultSet.h"
 
 #include "db/SqliteConnection.h"
-#include "db/SqlitePrimitive.h"
+#include "native/sqlite3/SqliteModule.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 
 namespace db {
 namespace {
 
-struct Primitives {
-  rt::Dynamic next = sqlitePrimitive("sqlite_result_next", 1);
-  rt::Dynamic getLength = sqlitePrimitive("sqlite_result_get_length", 1);
-  rt::Dynamic getNFields = sqlitePrimitive("sqlite_result_get_nfields", 1);
-  rt::Dynamic get = sqlitePrimitive("sqlite_result_get", 2);
-  rt::Dynamic getInt = sqlitePrimitive("sqlite_result_get_int", 2);
-  rt::Dynamic getFloat = sqlitePrimitive("sqlite_result_get_float", 2);
-  rt::Dynamic release = sqlitePrimitive("sqlite_release_result", 1);
-};
-const Primitives& prim() {
-  static const Primitives p;
-  return p;
+// The module's primitives are called directly: a row costs no more than
+// the module's own work.
+namespace sq = native::sqlite;
+
+rt::Dynamic call1(rt::Dynamic (*fn)(rt::DynamicArgs), const rt::Dynamic& a) { return fn(rt::DynamicArgs(&a, 1)); }
+
+rt::Dynamic call2(rt::Dynamic (*fn)(rt::DynamicArgs), const rt::Dynamic& a, int column) {
+  const rt::Dynamic args[] = {a, rt::Dynamic(column)};
+  return fn(rt::DynamicArgs(args, 2));
 }
 
 }  // namespace
@@ -28,7 +25,8 @@ std::shared_ptr<SqliteResultSet> SqliteResultSet::make(const std::shared_ptr<Sql
                                                        rt::Dynamic r) {
   auto rs = std::make_shared<SqliteResultSet>(connection, std::move(r));
   rt::deref(connection).addRequest(rs);
-  rs->hasNext();
+  // A changing statement's handle is its count: it has no rows to fetch.
+  if (!rs->r.isNumber()) rs->hasNext();
   return rs;
 }
 
@@ -38,7 +36,8 @@ SqliteResultSet::SqliteResultSet(std::shared_ptr<SqliteConnection> connection, r
 SqliteResultSet::~SqliteResultSet() {
   if (closed_) return;
   try {
-    prim().release(r);
+    // A changing statement's handle is its count and holds nothing.
+    if (!r.isNumber()) call1(sq::releaseResult, r);
   } catch (...) {
     // A result that cannot be released is freed with its handle.
   }
@@ -46,16 +45,18 @@ SqliteResultSet::~SqliteResultSet() {
 
 int SqliteResultSet::get_length() {
   std::lock_guard lock(mutex_);
-  if (get_nfields() == 0) return prim().getLength(r).asInt();
+  if (get_nfields() == 0) return call1(sq::resultGetLength, r).asInt();
   for (rt::Dynamic row; !(row = doNext()).isNull();) cache_.push_back(std::move(row));
   return static_cast<int>(cache_.size() - head_);
 }
 
-int SqliteResultSet::get_nfields() { return prim().getNFields(r).asInt(); }
+int SqliteResultSet::get_nfields() { return call1(sq::resultGetNFields, r).asInt(); }
 
 bool SqliteResultSet::hasNext() {
   std::lock_guard lock(mutex_);
-  rt::Dynamic row = next();
+  // A row waiting in the cache would be taken and put back unchanged.
+  if (head_ < cache_.size()) return true;
+  rt::Dynamic row = doNext();
   if (row.isNull()) return false;
   putBack(std::move(row));
   return true;
@@ -72,7 +73,7 @@ rt::Dynamic SqliteResultSet::next() {
   return row;
 }
 
-rt::Dynamic SqliteResultSet::doNext() { return prim().next(r); }
+rt::Dynamic SqliteResultSet::doNext() { return call1(sq::resultNext, r); }
 
 std::vector<rt::Dynamic> SqliteResultSet::results() {
   std::lock_guard lock(mutex_);
@@ -82,18 +83,18 @@ std::vector<rt::Dynamic> SqliteResultSet::results() {
 }
 
 rt::Dynamic SqliteResultSet::getResult(int column) {
-  rt::Dynamic v = prim().get(r, column);
+  rt::Dynamic v = call2(sq::resultGet, r, column);
   return v.isNull() || v.isString() ? v : rt::Dynamic(v.toString());
 }
 
-int SqliteResultSet::getIntResult(int column) { return prim().getInt(r, column).asInt(); }
+int SqliteResultSet::getIntResult(int column) { return call2(sq::resultGetInt, r, column).asInt(); }
 
-double SqliteResultSet::getFloatResult(int column) { return prim().getFloat(r, column).asFloat(); }
+double SqliteResultSet::getFloatResult(int column) { return call2(sq::resultGetFloat, r, column).asFloat(); }
 
 void SqliteResultSet::close() {
   std::lock_guard lock(mutex_);
   if (closed_) return;
-  prim().release(r);
+  call1(sq::releaseResult, r);
   closed_ = true;
   if (connection) connection->removeRequest(this);
   cache_.clear();

@@ -20,6 +20,8 @@ class Record : public Object {
   using Field = std::pair<std::string, Dynamic>;
   Record() = default;
   Record(std::initializer_list<Field> fields);
+  // Takes the fields as they are: their names must differ from each other.
+  explicit Record(std::vector<Field> fields) : fields_(std::move(fields)) { buildIndex(); }
   Record(const Record& other) : Object(), fields_(other.fields_) { buildIndex(); }
   ~Record() override;
   Kind valueKind() const override { return Kind::Record; }

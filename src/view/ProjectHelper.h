@@ -26,7 +26,8 @@ class ProjectHelper : public rt::Object {
   // Opens the project file, makes it the project that Lua programs read,
   // brings its schema one step up to date when it is old and returns the
   // record {connection, config_startId, defaultCloudSystemId}. On failure
-  // the connection is closed and the file is left as it was.
+  // the connection is closed; an upgrade is in the file whole or not at all
+  // (a failure after its commit leaves it upgraded).
   static rt::Dynamic openProject(const std::string& path);
 
   // "/" for the root (-1), "/lib/util/" for a folder, "/lib/util/json.lua"

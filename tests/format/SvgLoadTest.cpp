@@ -20,6 +20,8 @@
 #include "format/svg/element/Rect.h"
 #include "format/svg/element/SvgGroup.h"
 #include "format/svg/element/Text.h"
+#include "format/svg/element/Use.h"
+#include "rt/Trace.h"
 #include "format/svg/Config.h"
 #include "hlua/LuaLib.h"
 #include "nme/events/Event.h"
@@ -436,4 +438,61 @@ TEST(Gradients, GeometryStopsLinksAndMatrices) {
   EXPECT_EQ(errorOf([] { load(R"(<svg><linearGradient id="x" xlink:href="a"/></svg>)"); }), "xlink - unkown syntax : a");
   EXPECT_EQ(errorOf([] { load(R"(<svg><linearGradient id="x" xlink:href="#later"/><linearGradient id="later"/></svg>)"); }),
             "Unknown xlink : #later");
+}
+
+TEST(Use, CopiesItsTargetUnderAGroupThatSharesHandlers) {
+  auto svg = load(R"x(<svg><rect id="target" x="1" y="2" width="3" height="4" fill="blue"/>)x"
+                  R"x(<use id="u" x="10" y="20" fill="red" transform="translate(5,0)" xlink:href=" #target "/>)x"
+                  R"x(<use id="missing" xlink:href="#nothing"/><use id="plainHref" href="#target"/></svg>)x");
+  auto use = byId<Use>(svg, "u");
+  ASSERT_TRUE(use && use->container);
+  EXPECT_EQ(use->get_x(), 10);
+  EXPECT_EQ(use->get_y(), 20);
+  EXPECT_EQ(use->href, "target");
+  EXPECT_EQ(use->container->matrixTransform, use->matrixTransform);  // the same object
+  EXPECT_EQ(use->matrixTransform->tx, 5);
+  DOMElementPtr copyDom = use->container->get_dom()->children->items[0].as<format::svg::dom::DOMElement>();
+  auto copy = std::dynamic_pointer_cast<Rect>(copyDom->element);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->x, 1);
+  EXPECT_EQ(copy->fill.color(), 0xFF0000);  // the use's own attributes lie over the copy
+  EXPECT_FALSE(copyDom->xml->exists("transform"));
+  DOMElementPtr target = svg->mDocument->getElementById("target");
+  EXPECT_EQ(copyDom->_events, target->_events);
+  EXPECT_EQ(copyDom->getAttribute("REFID"), target->getAttribute("REFID"));
+  ASSERT_TRUE(target->referrers);
+  EXPECT_EQ(target->referrers->items[0].as<format::svg::dom::DOMElement>(), copyDom);
+  EXPECT_FALSE(byId<Use>(svg, "missing")->container);
+  EXPECT_FALSE(byId<Use>(svg, "plainHref")->container);  // only xlink:href is read
+
+  // An attribute change on the target reaches the copy.
+  target->setAttribute("width", rt::Dynamic(30));
+  EXPECT_EQ(copyDom->getAttribute("width"), "30");
+  target->removeAttribute("height");
+  EXPECT_FALSE(copyDom->hasAttribute("height"));
+}
+
+TEST(Use, ReferencesToWhatContainsThemAreRefused) {
+  std::vector<std::string> traces;
+  rt::setTraceHandler([&](const rt::Dynamic& v, const rt::PosInfos&) { traces.push_back(v.toString()); });
+  auto svg = load(R"x(<svg><g id="a"><rect/><use id="self" xlink:href="#self"/><use id="up" xlink:href="#a"/></g>)x"
+                  R"x(<g id="b"><use id="toC" xlink:href="#c"/></g><g id="c"><use id="toB" xlink:href="#b"/></g></svg>)x");
+  rt::setTraceHandler(nullptr);
+  EXPECT_FALSE(byId<Use>(svg, "self")->container);
+  EXPECT_FALSE(byId<Use>(svg, "up")->container);
+  // b shows c, whose use of b inside the copy is refused (and the other way round).
+  ASSERT_TRUE(byId<Use>(svg, "toC")->container);
+  EXPECT_GE(traces.size(), 3u);
+  for (const std::string& t : traces) EXPECT_NE(t.find("refers to an element that contains it"), std::string::npos) << t;
+
+  // Uses that fan out without a cycle stop at a bound instead of growing
+  // without end.
+  std::string doc = "<svg><rect id='l0'/>";
+  for (int i = 1; i <= 20; ++i)
+    doc += "<g id='l" + std::to_string(i) + "'><use xlink:href='#l" + std::to_string(i - 1) + "'/><use xlink:href='#l" +
+           std::to_string(i - 1) + "'/></g>";
+  rt::setTraceHandler([](const rt::Dynamic&, const rt::PosInfos&) {});
+  auto fan = load(doc + "</svg>");
+  rt::setTraceHandler(nullptr);
+  EXPECT_TRUE(fan->getRoot());
 }

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -297,6 +298,115 @@ TEST_F(SqliteModule, AKeptStatementHoldsNoCopyOfItsValues) {
   run("INSERT INTO t VALUES (?)", {bytes(std::vector<std::uint8_t>(16 << 20, 7))});
   EXPECT_LT(sqlite3_memory_used() - before, 4 << 20);
   EXPECT_EQ(one("SELECT length(b) AS n FROM t").get("n").asInt(), 16 << 20);
+}
+
+// Small values may stay bound to a kept statement, so a reuse with fewer
+// values must still leave the other placeholders null.
+TEST_F(SqliteModule, AReusedStatementBindsOnlyTheValuesGiven) {
+  run("CREATE TABLE t (a, b)");
+  const std::string insert = "INSERT INTO t VALUES (?, ?)";
+  run(insert, {1, "one"});
+  run(insert, {2});
+  run(insert);
+  run(insert, {4, "four"});
+  auto all = rows("SELECT a, b FROM t ORDER BY rowid");
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[0].get("b").asString(), "one");
+  EXPECT_EQ(all[1].get("a").asInt(), 2);
+  EXPECT_TRUE(all[1].get("b").isNull());
+  EXPECT_TRUE(all[2].get("a").isNull());
+  EXPECT_TRUE(all[2].get("b").isNull());
+  EXPECT_EQ(all[3].get("b").asString(), "four");
+}
+
+// Two columns of one name make one field holding the later value; reading
+// by column number still tells them apart.
+TEST_F(SqliteModule, ColumnsOfOneNameShareAFieldButNotAColumn) {
+  Dynamic r = run("SELECT 1 AS a, 2 AS b, 3 AS a");
+  Dynamic row = call(sq::resultNext, {r});
+  ASSERT_TRUE(row.isRecord());
+  EXPECT_EQ(row.asRecord()->keys(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(row.get("a").asInt(), 3);
+  EXPECT_EQ(call(sq::resultGetInt, {r, 0}).asInt(), 1);
+  EXPECT_EQ(call(sq::resultGetInt, {r, 2}).asInt(), 3);
+  call(sq::releaseResult, {r});
+}
+
+// Each call into the library fails in turn: the request then fails with
+// that failure's own message, never with another or with a wrong value,
+// and a failed COMMIT leaves no transaction open.
+TEST_F(SqliteModule, EveryFailingCallIsReportedAsItself) {
+  namespace faults = sq::faults;
+  run("CREATE TABLE t (s TEXT, b BLOB)");
+  run("INSERT INTO t VALUES ('kept', x'0102')");
+  auto texts = [&] {
+    std::vector<std::string> out;
+    for (const Dynamic& row : rows("SELECT s, b, s || '!' AS t FROM t"))
+      out.push_back(row.get("s").asString() + row.get("t").asString() + std::to_string(row.get("b").asBytes()->data.size()));
+    return out;
+  };
+  const std::vector<std::string> expected = texts();
+  struct Case {
+    const char* what;
+    std::function<void()> before, op;
+    int added;  // rows 'new' after op succeeds
+  };
+  const Case cases[] = {
+      {"rows", [] {}, [&] { EXPECT_EQ(texts(), expected); }, 0},
+      {"a statement and a comment", [] {}, [&] { EXPECT_TRUE(run("SELECT 1 -- one\n; /* done */").isObject()); }, 0},
+      {"a commit",
+       [&] {
+         run("BEGIN");
+         run("INSERT INTO t VALUES ('new', NULL)");
+       },
+       [&] { run("COMMIT"); }, 1},
+      {"BLOB pieces",
+       [&] { run("UPDATE t SET b = x'0102'"); },
+       [&] {
+         Dynamic b = call(sq::blobOpen, {db_, "t", "b", 1});
+         auto data = std::make_shared<rt::Bytes>(std::vector<std::uint8_t>{9, 9});
+         call(sq::blobWrite, {db_, b, Dynamic::fromObject(data), 1, 0, 1});
+         call(sq::blobRead, {db_, b, Dynamic::fromObject(data), 2, 0, 0});
+         call(sq::blobClose, {db_, b});
+         EXPECT_EQ(data->data, (std::vector<std::uint8_t>{1, 9}));
+       },
+       0},
+  };
+  auto added = [&] { return one("SELECT count(*) AS n FROM t WHERE s = 'new'").get("n").asInt(); };
+  Dynamic fixtureDb = db_;
+  // Each run on a connection of its own, so that every run starts with no
+  // statement kept, and makes the calls of the clean run.
+  auto runFailing = [&](const Case& c, long n) {
+    db_ = open("test.db");
+    c.before();
+    faults::failCall(n);
+    std::string error = errorOf(c.op);
+    bool fired = faults::fired();
+    long calls = faults::calls();
+    faults::off();
+    bool failed = error != "(no error)";
+    if (failed) {
+      EXPECT_TRUE(fired) << error;
+      EXPECT_TRUE(error == "out of memory" || error == "disk I/O error") << error;
+    }
+    // Whatever failed, no transaction is left open, and a change reported
+    // as failed is not there.
+    EXPECT_EQ(errorOf([&] { run("BEGIN"); }), "(no error)");
+    run("ROLLBACK");
+    EXPECT_EQ(added(), failed ? 0 : c.added);
+    run("DELETE FROM t WHERE s = 'new'");
+    call(sq::close, {db_});
+    return calls;
+  };
+  for (const Case& c : cases) {
+    long total = runFailing(c, 0);
+    ASSERT_GT(total, 0) << c.what;
+    for (long n = 1; n <= total; ++n) {
+      SCOPED_TRACE(std::string(c.what) + ", call " + std::to_string(n));
+      runFailing(c, n);
+    }
+  }
+  db_ = fixtureDb;
 }
 
 TEST(SqliteModuleRegistry, EveryPrimitiveLoadsByNameAndArgumentCount) {

@@ -3,6 +3,7 @@
 #include "format/svg/element/Element.h"
 #include "format/svg/element/Group.h"
 #include "format/svg/element/SvgGroup.h"
+#include "format/svg/element/Use.h"
 #include "format/svg/SVGEvent.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
@@ -101,6 +102,8 @@ QN_REGISTER_CLASS(SVGData, "format.svg.SVGData", nme::events::EventDispatcher) {
   c.method("loadDesc", &SVGData::loadDesc);
   c.method("saveSymbol", &SVGData::saveSymbol);
   c.method("loadGradient", &SVGData::loadGradient);
+  c.method("loadUse", &SVGData::loadUse);
+  c.method("loadUseByHref", &SVGData::loadUseByHref);
   c.method("attributChanged", &SVGData::attributChanged);
   c.method("childAdded", &SVGData::childAdded);
   c.method("reloadChangedDOMElements", &SVGData::reloadChangedDOMElements);

@@ -21,6 +21,7 @@ namespace format::svg::element {
 class Element;
 class Group;
 class SvgGroup;
+class Use;
 }
 
 namespace format::svg {
@@ -49,7 +50,7 @@ class SVGData : public nme::events::EventDispatcher {
   bool isResizingOwner = false;
   std::map<std::string, dom::DOMElementPtr> mImages;
   std::vector<dom::DOMElementPtr> mImagesNeedToLoad;
-  std::vector<std::shared_ptr<element::Element>> mUsesNeedToLoad;
+  std::vector<std::shared_ptr<element::Use>> mUsesNeedToLoad;
   std::map<std::string, rt::Xml::Ptr> symbols;
   std::map<std::string, std::string> mEntities;
   std::map<std::string, rt::Xml::Ptr> mPatternsSVG;
@@ -95,6 +96,14 @@ class SVGData : public nme::events::EventDispatcher {
   // registers it under its id.
   void loadGradient(const dom::DOMElementPtr& dom, nme::display::GradientType type, bool link = false);
 
+  // Use elements: loadUse makes (or keeps) the element and queues its
+  // reference; loadUseByHref builds its copy. A use of an element that
+  // contains it, directly or through other uses, is refused (traced), and
+  // copies stop at MAX_USE_COPIES elements a document.
+  static constexpr int MAX_USE_COPIES = 100000;
+  std::shared_ptr<element::Use> loadUse(const dom::DOMElementPtr& dom);
+  void loadUseByHref(const std::shared_ptr<element::Use>& use, const std::shared_ptr<element::Use>& previous);
+
   // DOM changes: queued by the DOM's notices, worked off in one batch that
   // rebuilds what must be rebuilt and hands each changed displayable
   // element to `redraw` (element, rebuilt), then dispatches "complete".
@@ -123,6 +132,10 @@ class SVGData : public nme::events::EventDispatcher {
   rt::Dynamic changeListener();
   rt::Dynamic addedListener();
   rt::Dynamic changeListener_, addedListener_;
+  // The use element each copy's top DOM element belongs to, for finding
+  // what a use inside a copy really stands in.
+  std::map<const dom::DOMElement*, std::weak_ptr<element::Use>> useOfCopy_;
+  int useCopies_ = 0;
 };
 
 using SVGDataPtr = std::shared_ptr<SVGData>;

@@ -16,6 +16,7 @@
 #include "format/svg/element/Rect.h"
 #include "format/svg/element/SvgGroup.h"
 #include "format/svg/element/Text.h"
+#include "format/svg/element/Use.h"
 #include "nme/events/Event.h"
 #include "rt/EReg.h"
 #include "rt/NumberText.h"
@@ -217,6 +218,8 @@ void SVGData::loadElement(const dom::DOMElementPtr& d, const ElementPtr& oldElem
     shape.operator()<element::Polygon>();
   } else if (name == "text") {
     shape.operator()<element::Text>();
+  } else if (name == "use") {
+    loadUse(d);
   } else if (name == "linearGradient") {
     loadGradient(d, nme::display::GradientType::LINEAR, true);
   } else if (name == "radialGradient") {
@@ -416,6 +419,86 @@ void SVGData::loadGradient(const dom::DOMElementPtr& d, nme::display::GradientTy
   if (id) r.setGrad(*id, g);
 }
 
+std::shared_ptr<element::Use> SVGData::loadUse(const dom::DOMElementPtr& d) {
+  if (!d || !d->xml) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  auto previous = castOrFail<element::Use>(d->element);
+  auto self = std::static_pointer_cast<SVGData>(shared_from_this());
+  std::shared_ptr<element::Use> use =
+      previous && !previous->container ? previous : Element::create<element::Use>(self, d);
+  use->load();
+  if (std::optional<std::string> ref = d->xml->get("xlink:href")) {
+    const std::string h = StringTools::trim(*ref);
+    if (StringTools::startsWith(h, "#")) {
+      use->href = h.substr(1);
+      if (!previous) {
+        mUsesNeedToLoad.push_back(use);
+      } else if (previous != use) {
+        loadUseByHref(use, previous);
+      }
+    }
+  }
+  return use;
+}
+
+void SVGData::loadUseByHref(const std::shared_ptr<element::Use>& use, const std::shared_ptr<element::Use>& previousUse) {
+  if (!use || !mDocument) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  dom::DOMElementPtr target = use->href ? mDocument->getElementById(*use->href) : nullptr;
+  if (!target || !target->xml) return;
+  // What the use stands in: its DOM ancestors and, where a chain ends at a
+  // copy's top, the ancestors of the use that made the copy. A target among
+  // them would copy itself without end.
+  for (dom::DOMElementPtr a = use->get_dom(); a;) {
+    if (a == target) {
+      QN_TRACE(rt::Dynamic("A use element refers to an element that contains it: #" + *use->href));
+      return;
+    }
+    dom::DOMElementPtr up = a->get_parentNode();
+    if (!up) {
+      auto owner = useOfCopy_.find(a.get());
+      std::shared_ptr<element::Use> outer = owner == useOfCopy_.end() ? nullptr : owner->second.lock();
+      up = outer ? outer->get_dom() : nullptr;
+    }
+    a = up;
+  }
+  // A previous copy of the same reference is reused; a changed reference
+  // is copied afresh.
+  std::shared_ptr<element::Use> previous =
+      previousUse && previousUse->container && previousUse->href == use->href ? previousUse : nullptr;
+  rt::Xml::Ptr wrapper;
+  if (previous) {
+    wrapper = previous->container->get_dom()->xml;
+  } else {
+    const std::string copy = "<g>" + target->xml->toString() + "</g>";
+    int elements = 0;
+    for (std::size_t at = copy.find('<'); at != std::string::npos; at = copy.find('<', at + 1))
+      if (at + 1 < copy.size() && copy[at + 1] != '/' && copy[at + 1] != '!' && copy[at + 1] != '?') ++elements;
+    if (useCopies_ + elements > MAX_USE_COPIES) {
+      QN_TRACE(rt::Dynamic("Too many use copies in one document; #" + *use->href + " is not shown"));
+      return;
+    }
+    useCopies_ += elements;
+    rt::Xml::Ptr parsed = rt::Xml::parseFragment(copy);
+    wrapper = parsed->firstElement();
+    parsed->removeChild(wrapper);
+  }
+  if (rt::Xml::Ptr top = wrapper->firstChild()) {
+    for (const std::string& name : use->get_dom()->xml->attributes()) {
+      if (name == "x" || name == "y" || name == "id" || name == "REFID" || name == "transform" || name == "xlink:href")
+        continue;
+      if (top->type() == rt::XmlType::Element) top->set(name, use->get_dom()->xml->get(name).value_or(""));
+    }
+  }
+  dom::DOMElementPtr containerDom = previous ? previous->container->get_dom() : dom::DOMElement::create(nullptr, wrapper);
+  auto self = std::static_pointer_cast<SVGData>(shared_from_this());
+  auto group = Element::create<element::Group>(self, containerDom, use->get_ownerSVG());
+  group->matrixTransform = use->matrixTransform;
+  group->styles = use->styles;
+  loadGroup(group, previous ? previous->container : nullptr, target, true);
+  use->container = group;
+  use->containerDom = containerDom;
+  useOfCopy_[containerDom.get()] = use;
+}
+
 void SVGData::queue(const dom::DOMElementPtr& d) {
   if (!mDOMChanged) mDOMChanged = std::make_shared<std::vector<dom::DOMElementPtr>>();
   d->element->isDirty = true;
@@ -484,8 +567,9 @@ void SVGData::childAdded(const std::shared_ptr<SVGEvent>& event) {
     for (const rt::Dynamic& r : std::vector<rt::Dynamic>(p->referrers->items)) {
       auto copyParent = r.as<dom::DOMElement>();
       if (!copyParent) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
-      rt::Xml::Ptr xmlCopy = rt::Xml::parseFragment(c->xml->toString())->firstChild();
-      if (xmlCopy && xmlCopy->get_parent()) xmlCopy->get_parent()->removeChild(xmlCopy);
+      rt::Xml::Ptr parsed = rt::Xml::parseFragment(c->xml->toString());
+      rt::Xml::Ptr xmlCopy = parsed->firstChild();
+      if (xmlCopy) parsed->removeChild(xmlCopy);
       copyParent->appendChild(dom::DOMElement::create(nullptr, xmlCopy, false)->self());
     }
   }
@@ -521,8 +605,9 @@ void SVGData::reloadChangedDOMElements(const rt::Dynamic& redraw) {
     }
   }
   while (!mUsesNeedToLoad.empty()) {
-    // Use references resolve here once use elements load.
+    std::shared_ptr<element::Use> use = mUsesNeedToLoad.front();
     mUsesNeedToLoad.erase(mUsesNeedToLoad.begin());
+    loadUseByHref(use, nullptr);
   }
   if (mImagesNeedToLoad.empty()) dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::COMPLETE));
 }

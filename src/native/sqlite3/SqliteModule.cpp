@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -27,6 +28,93 @@ namespace {
 
 [[noreturn]] void fail(std::string message) { throw rt::Error(std::move(message)); }
 
+// Fault injection (see faults in the header).
+std::atomic<bool> faultsOn{false};
+std::atomic<long> faultCalls{0};
+std::atomic<long> faultTarget{0};
+std::atomic<bool> faultFired{false};
+// The code of an injected failure until its message has been read; the
+// library's own message still tells of the call before.
+thread_local int injectedCode = SQLITE_OK;
+
+int countCall(int code) {
+  injectedCode = SQLITE_OK;
+  long n = faultCalls.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (n != faultTarget.load(std::memory_order_relaxed)) return SQLITE_OK;
+  faultFired.store(true, std::memory_order_relaxed);
+  injectedCode = code;
+  return code;
+}
+
+// SQLITE_OK, or the failure chosen for this call.
+inline int injected(int code) {
+  if (!faultsOn.load(std::memory_order_relaxed)) [[likely]] return SQLITE_OK;
+  return countCall(code);
+}
+
+// The message of the failure just met on db.
+std::string errorMessage(::sqlite3* db) {
+  if (injectedCode != SQLITE_OK) {
+    std::string message = sqlite3_errstr(injectedCode);
+    injectedCode = SQLITE_OK;
+    return message;
+  }
+  return db ? sqlite3_errmsg(db) : "Database is closed";
+}
+
+// The calls that can fail, each with the failure a test may put in its place.
+int openDatabase(const char* path, ::sqlite3** db, int flags) {
+  *db = nullptr;
+  if (int rc = injected(SQLITE_NOMEM)) return rc;
+  return sqlite3_open_v2(path, db, flags, nullptr);
+}
+
+int prepareStatement(::sqlite3* db, const char* sql, int n, unsigned flags, ::sqlite3_stmt** stmt, const char** tail) {
+  *stmt = nullptr;
+  if (int rc = injected(SQLITE_NOMEM)) return rc;
+  return sqlite3_prepare_v3(db, sql, n, flags, stmt, tail);
+}
+
+int step(::sqlite3_stmt* st) {
+  if (int rc = injected(SQLITE_IOERR)) return rc;
+  return sqlite3_step(st);
+}
+
+int execute(::sqlite3* db, const char* sql) {
+  if (int rc = injected(SQLITE_IOERR)) return rc;
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+// Text and BLOB values and column names are copied out of the library,
+// which may run out of memory doing so: null then, as for real.
+const void* valueData(::sqlite3_value* v, bool text) {
+  if (injected(SQLITE_NOMEM)) return nullptr;
+  return text ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
+}
+
+[[noreturn]] void failOutOfMemory() {
+  injectedCode = SQLITE_OK;
+  fail(sqlite3_errstr(SQLITE_NOMEM));
+}
+
+const char* columnName(::sqlite3_stmt* st, int i) {
+  if (injected(SQLITE_NOMEM)) return nullptr;
+  return sqlite3_column_name(st, i);
+}
+
+int openBlob(::sqlite3* db, const char* table, const char* column, sqlite3_int64 row, ::sqlite3_blob** b) {
+  *b = nullptr;
+  if (int rc = injected(SQLITE_IOERR)) return rc;
+  return sqlite3_blob_open(db, "main", table, column, row, 1, b);
+}
+
+// The handle is closed whatever the answer.
+int closeBlob(::sqlite3_blob* b) {
+  int rc = injected(SQLITE_IOERR);
+  int closed = sqlite3_blob_close(b);
+  return rc ? rc : closed;
+}
+
 const rt::Dynamic& arg(rt::DynamicArgs a, std::size_t i) {
   static const rt::Dynamic none;
   return i < a.size() ? a[i] : none;
@@ -39,12 +127,24 @@ struct Statement {
   ~Statement() { sqlite3_finalize(stmt); }
   ::sqlite3_stmt* stmt;
   std::string sql;
+  // Values stay bound across reuse until they would hold much memory:
+  // clearing them every time costs as much as binding again.
+  std::size_t boundBytes = 0;
+  bool bound = false;
 };
 using StatementPtr = std::unique_ptr<Statement>;
+
+void clearBindings(Statement& s) {
+  sqlite3_clear_bindings(s.stmt);
+  s.boundBytes = 0;
+  s.bound = false;
+}
 
 // Callers repeat the same few statements (inserts in a loop, the count and
 // page queries of paged reads), so finished statements are kept for reuse.
 constexpr std::size_t IDLE_STATEMENTS = 32;
+// A kept statement lets go of the values bound to it beyond this size.
+constexpr std::size_t KEEP_BOUND_BYTES = 4096;
 
 class Database final : public rt::Object {
  public:
@@ -61,7 +161,7 @@ class Database final : public rt::Object {
     if (!db_) fail("Database is closed");
     return db_;
   }
-  std::string lastError() const { return db_ ? sqlite3_errmsg(db_) : "Database is closed"; }
+  std::string lastError() const { return errorMessage(db_); }
 
   StatementPtr prepare(std::string_view sql) {
     for (std::size_t i = idle_.size(); i-- > 0;) {
@@ -74,7 +174,7 @@ class Database final : public rt::Object {
     ::sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     if (sql.size() > static_cast<std::size_t>(INT32_MAX)) fail("SQL text too long");
-    int rc = sqlite3_prepare_v3(open(), sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+    int rc = prepareStatement(open(), sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
     if (rc != SQLITE_OK) {
       sqlite3_finalize(stmt);
       fail(lastError());
@@ -92,8 +192,7 @@ class Database final : public rt::Object {
   void recycle(StatementPtr s) {
     if (!s || !s->stmt) return;
     sqlite3_reset(s->stmt);
-    // A kept statement would otherwise hold a copy of every value bound to it.
-    sqlite3_clear_bindings(s->stmt);
+    if (s->boundBytes > KEEP_BOUND_BYTES) clearBindings(*s);
     if (!db_) return;  // closed meanwhile: finalise
     idle_.push_back(std::move(s));
     if (idle_.size() > IDLE_STATEMENTS) idle_.erase(idle_.begin());
@@ -108,14 +207,15 @@ class Database final : public rt::Object {
   }
 
  private:
+  // A failure to tell (out of memory) is that failure, not a second statement.
   bool onlyCommentsFollow(const char* tail, const char* end) {
     while (tail < end && std::strchr(" \t\r\n\f\v;", *tail)) ++tail;
     if (tail == end) return true;
     ::sqlite3_stmt* next = nullptr;
-    int rc = sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &next, nullptr);
-    bool empty = rc == SQLITE_OK && next == nullptr;
+    int rc = prepareStatement(db_, tail, static_cast<int>(end - tail), 0, &next, nullptr);
     sqlite3_finalize(next);
-    return empty;
+    if (rc != SQLITE_OK && rc != SQLITE_ERROR) fail(lastError());
+    return rc == SQLITE_OK && next == nullptr;
   }
 
   ::sqlite3* db_;
@@ -141,11 +241,15 @@ class Result final : public rt::Object {
     names.resize(nfields);
     asBytes.resize(nfields);
     for (int i = 0; i < nfields; ++i) {
-      const char* name = sqlite3_column_name(st, i);
-      names[i] = name ? name : "";
+      const char* name = columnName(st, i);
+      if (!name) fail(errorMessage(db->open()));
+      names[i] = name;
       const char* type = sqlite3_column_decltype(st, i);
       asBytes[i] = type && sqlite3_stricmp(type, "BLOB") == 0;
+      for (int j = 0; j < i; ++j)
+        if (names[j] == names[i]) distinctNames = false;
     }
+    last.resize(nfields);
     if (row) {
       statement = std::move(s);
     } else {
@@ -158,6 +262,7 @@ class Result final : public rt::Object {
   int nfields = 0;
   std::vector<std::string> names;
   std::vector<char> asBytes;  // columns declared BLOB
+  bool distinctNames = true;  // else a later column replaces an earlier field
   std::vector<rt::Dynamic> last;  // the row fetched last
   std::string pendingError;  // a failure met while stepping ahead
 };
@@ -221,8 +326,11 @@ bool isCommit(std::string_view sql) {
   return sqlite3_stricmp(word.c_str(), "COMMIT") == 0 || sqlite3_stricmp(word.c_str(), "END") == 0;
 }
 
-void bindValue(::sqlite3_stmt* st, int i, const rt::Dynamic& v) {
+// The bytes of text or BLOB that binding v makes the statement keep.
+std::size_t bindValue(::sqlite3_stmt* st, int i, const rt::Dynamic& v) {
+  if (injected(SQLITE_NOMEM)) fail(errorMessage(sqlite3_db_handle(st)));
   int rc = SQLITE_OK;
+  std::size_t held = 0;
   switch (v.kind()) {
     case rt::Kind::Null: rc = sqlite3_bind_null(st, i); break;
     case rt::Kind::Bool: rc = sqlite3_bind_int(st, i, v.asBool() ? 1 : 0); break;
@@ -231,10 +339,12 @@ void bindValue(::sqlite3_stmt* st, int i, const rt::Dynamic& v) {
     case rt::Kind::String: {
       const std::string& s = v.asString();
       rc = sqlite3_bind_text64(st, i, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      held = s.size();
       break;
     }
     case rt::Kind::Bytes: {
       const auto& data = v.asBytes()->data;
+      held = data.size();
       // An empty buffer has no address, and a null address would bind NULL.
       rc = data.empty() ? sqlite3_bind_zeroblob(st, i, 0)
                         : sqlite3_bind_blob64(st, i, data.data(), data.size(), SQLITE_TRANSIENT);
@@ -248,41 +358,55 @@ void bindValue(::sqlite3_stmt* st, int i, const rt::Dynamic& v) {
       } else {
         std::string s = v.toString();
         rc = sqlite3_bind_text64(st, i, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        held = s.size();
       }
   }
-  if (rc != SQLITE_OK) fail(sqlite3_errmsg(sqlite3_db_handle(st)));
+  if (rc != SQLITE_OK) fail(errorMessage(sqlite3_db_handle(st)));
+  return held;
 }
 
-void bindParams(::sqlite3_stmt* st, const rt::Dynamic& params) {
-  if (params.isNull()) return;
-  rt::Array* a = params.asArray();
-  if (!a) fail("Parameters must be an array, not " + params.toString());
-  int slots = sqlite3_bind_parameter_count(st);
-  if (a->items.size() > static_cast<std::size_t>(slots))
-    fail(std::to_string(a->items.size()) + " parameters given for " + std::to_string(slots) + " placeholders");
-  for (std::size_t i = 0; i < a->items.size(); ++i) bindValue(st, static_cast<int>(i) + 1, a->items[i]);
+// Placeholders without a value are null, also on a statement used before.
+void bindParams(Statement& s, const rt::Dynamic& params) {
+  rt::Array* a = params.isNull() ? nullptr : params.asArray();
+  if (!a && !params.isNull()) fail("Parameters must be an array, not " + params.toString());
+  std::size_t given = a ? a->items.size() : 0;
+  int slots = sqlite3_bind_parameter_count(s.stmt);
+  if (given > static_cast<std::size_t>(slots))
+    fail(std::to_string(given) + " parameters given for " + std::to_string(slots) + " placeholders");
+  if (s.bound && given < static_cast<std::size_t>(slots)) clearBindings(s);
+  for (std::size_t i = 0; i < given; ++i) {
+    s.bound = true;
+    s.boundBytes += bindValue(s.stmt, static_cast<int>(i) + 1, a->items[i]);
+  }
 }
 
+// The value is read once from the row and then only through its own
+// accessors, which cost far less than a column call each; the database
+// lock is held throughout.
 rt::Dynamic columnValue(::sqlite3_stmt* st, int i, bool asBytes) {
-  int type = sqlite3_column_type(st, i);
-  switch (type) {
+  ::sqlite3_value* v = sqlite3_column_value(st, i);
+  switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: return rt::Dynamic();
     case SQLITE_INTEGER:
-      if (!asBytes) return rt::Dynamic(static_cast<std::int64_t>(sqlite3_column_int64(st, i)));
+      if (!asBytes) return rt::Dynamic(static_cast<std::int64_t>(sqlite3_value_int64(v)));
       break;
     case SQLITE_FLOAT:
-      if (!asBytes) return rt::Dynamic(sqlite3_column_double(st, i));
+      if (!asBytes) return rt::Dynamic(sqlite3_value_double(v));
       break;
     case SQLITE_TEXT:
       if (!asBytes) {
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        return rt::Dynamic(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, i))));
+        // Text is never null but when the library runs out of memory.
+        const char* text = static_cast<const char*>(valueData(v, true));
+        if (!text) failOutOfMemory();
+        return rt::Dynamic(std::string(text, static_cast<std::size_t>(sqlite3_value_bytes(v))));
       }
       break;
     default: break;
   }
-  const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, i));
-  std::size_t n = static_cast<std::size_t>(sqlite3_column_bytes(st, i));
+  const auto* p = static_cast<const std::uint8_t*>(valueData(v, false));
+  std::size_t n = static_cast<std::size_t>(sqlite3_value_bytes(v));
+  // An empty BLOB has no address; any other without one was not copied.
+  if (!p && n > 0) failOutOfMemory();
   return rt::Dynamic::fromObject(std::make_shared<rt::Bytes>(std::vector<std::uint8_t>(p, p + n)));
 }
 
@@ -326,7 +450,8 @@ rt::Dynamic blobCopy(rt::DynamicArgs a, const char* what, BlobIo io) {
   if (!b->blob) fail("BLOB is closed");
   checkBlobRange(what, len, pos, offset, data->data.size(), sqlite3_blob_bytes(b->blob));
   if (len == 0) return rt::Dynamic();
-  int rc = io(b->blob, data->data.data() + pos, static_cast<int>(len), static_cast<int>(offset));
+  int rc = injected(SQLITE_IOERR);
+  if (rc == SQLITE_OK) rc = io(b->blob, data->data.data() + pos, static_cast<int>(len), static_cast<int>(offset));
   if (rc != SQLITE_OK) fail(b->db->lastError());
   return rt::Dynamic();
 }
@@ -339,9 +464,10 @@ rt::Dynamic connect(rt::DynamicArgs a) {
   const std::string& p = path.asString();
   if (p.find('\0') != std::string::npos) fail("Database path holds a NUL character");
   ::sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = openDatabase(p.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
   if (rc != SQLITE_OK) {
-    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    std::string message = db ? errorMessage(db) : sqlite3_errstr(rc);
+    injectedCode = SQLITE_OK;
     sqlite3_close_v2(db);
     fail(message + ": " + p);
   }
@@ -358,22 +484,34 @@ rt::Dynamic close(rt::DynamicArgs a) {
 }
 
 rt::Dynamic request(rt::DynamicArgs a) {
-  auto db = handle<Database>(arg(a, 0), "database");
   const rt::Dynamic& sqlValue = arg(a, 1);
-  if (!sqlValue.isString()) fail("SQL text expected, not " + sqlValue.toString());
-  std::string_view sql = sqlValue.asString();
+  if (!sqlValue.isString()) {
+    handle<Database>(arg(a, 0), "database");
+    fail("SQL text expected, not " + sqlValue.toString());
+  }
+  return request(arg(a, 0), sqlValue.asString(), arg(a, 2));
+}
+
+rt::Dynamic request(const rt::Dynamic& database, std::string_view sql, const rt::Dynamic& params) {
+  auto db = handle<Database>(database, "database");
   std::lock_guard lock(db->mutex);
   ::sqlite3* h = db->open();
-  StatementPtr s = db->prepare(sql);
-  if (!s->stmt) return rt::Dynamic(0);  // nothing but comments
+  // A COMMIT that fails, at whatever step, leaves no transaction open.
+  auto endFailedCommit = [&] {
+    if (isCommit(sql) && !sqlite3_get_autocommit(h)) execute(h, "ROLLBACK");
+  };
+  StatementPtr s;
   try {
-    bindParams(s->stmt, arg(a, 2));
+    s = db->prepare(sql);
+    if (!s->stmt) return rt::Dynamic(0);  // nothing but comments
+    bindParams(*s, params);
   } catch (...) {
     db->recycle(std::move(s));
+    endFailedCommit();
     throw;
   }
   sqlite3_int64 changesBefore = sqlite3_total_changes64(h);
-  int rc = sqlite3_step(s->stmt);
+  int rc = step(s->stmt);
   if (rc == SQLITE_ROW || (rc == SQLITE_DONE && sqlite3_column_count(s->stmt) > 0)) {
     auto result = std::make_shared<Result>(shared(db));
     result->start(std::move(s), rc == SQLITE_ROW);
@@ -388,7 +526,7 @@ rt::Dynamic request(rt::DynamicArgs a) {
   }
   std::string message = db->lastError();
   db->recycle(std::move(s));
-  if (isCommit(sql) && !sqlite3_get_autocommit(h)) sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+  endFailedCommit();
   fail(message);
 }
 
@@ -410,14 +548,24 @@ rt::Dynamic resultNext(rt::DynamicArgs a) {
   }
   if (!r->statement) return rt::Dynamic();
   ::sqlite3_stmt* st = r->statement->stmt;
-  auto row = std::make_shared<rt::Record>();
-  r->last.resize(r->nfields);
-  for (int i = 0; i < r->nfields; ++i) {
-    r->last[i] = columnValue(st, i, r->asBytes[i]);
-    row->set(r->names[i], r->last[i]);
+  std::shared_ptr<rt::Record> row;
+  if (r->distinctNames) {
+    std::vector<rt::Record::Field> fields;
+    fields.reserve(static_cast<std::size_t>(r->nfields));
+    for (int i = 0; i < r->nfields; ++i) {
+      fields.emplace_back(r->names[i], columnValue(st, i, r->asBytes[i]));
+      r->last[i] = fields.back().second;
+    }
+    row = std::make_shared<rt::Record>(std::move(fields));
+  } else {
+    row = std::make_shared<rt::Record>();
+    for (int i = 0; i < r->nfields; ++i) {
+      r->last[i] = columnValue(st, i, r->asBytes[i]);
+      row->set(r->names[i], r->last[i]);
+    }
   }
   // Step ahead, so that the statement is reset as soon as the last row is out.
-  int rc = sqlite3_step(st);
+  int rc = step(st);
   if (rc != SQLITE_ROW) {
     if (rc != SQLITE_DONE) r->pendingError = r->db->lastError();
     r->db->recycle(std::move(r->statement));
@@ -466,7 +614,7 @@ rt::Dynamic blobOpen(rt::DynamicArgs a) {
   std::int64_t row = integerArg(arg(a, 3), "row id");
   std::lock_guard lock(db->mutex);
   ::sqlite3_blob* b = nullptr;
-  int rc = sqlite3_blob_open(db->open(), "main", table.asString().c_str(), column.asString().c_str(), row, 1, &b);
+  int rc = openBlob(db->open(), table.asString().c_str(), column.asString().c_str(), row, &b);
   if (rc != SQLITE_OK) {
     std::string message = db->lastError();
     sqlite3_blob_close(b);
@@ -487,7 +635,7 @@ rt::Dynamic blobClose(rt::DynamicArgs a) {
   std::lock_guard lock(b->db->mutex);
   if (!b->blob) return rt::Dynamic();
   // The handle is closed whatever the result says.
-  int rc = sqlite3_blob_close(b->blob);
+  int rc = closeBlob(b->blob);
   b->blob = nullptr;
   if (rc != SQLITE_OK) fail(b->db->lastError());
   return rt::Dynamic();
@@ -535,5 +683,27 @@ const native::ModuleRegistrar registrar([] {
 });
 
 }  // namespace
+
+namespace faults {
+
+void failCall(long n) {
+  faultsOn.store(false, std::memory_order_relaxed);
+  faultCalls.store(0, std::memory_order_relaxed);
+  faultTarget.store(n, std::memory_order_relaxed);
+  faultFired.store(false, std::memory_order_relaxed);
+  injectedCode = SQLITE_OK;
+  faultsOn.store(true, std::memory_order_seq_cst);
+}
+
+void off() {
+  faultsOn.store(false, std::memory_order_seq_cst);
+  injectedCode = SQLITE_OK;
+}
+
+long calls() { return faultCalls.load(std::memory_order_relaxed); }
+
+bool fired() { return faultFired.load(std::memory_order_relaxed); }
+
+}  // namespace faults
 
 }  // namespace native::sqlite

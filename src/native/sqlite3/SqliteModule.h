@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "rt/Dynamic.h"
 
 namespace native::sqlite {
@@ -25,6 +27,8 @@ rt::Dynamic close(rt::DynamicArgs args);
 // A COMMIT that fails while a transaction is still open rolls it back, so no
 // transaction is left half open.
 rt::Dynamic request(rt::DynamicArgs args);
+// The same for callers in C++, without making the text a value first.
+rt::Dynamic request(const rt::Dynamic& db, std::string_view sql, const rt::Dynamic& params);
 // [last_insert_id](db)
 rt::Dynamic lastInsertId(rt::DynamicArgs args);
 
@@ -49,5 +53,20 @@ rt::Dynamic blobSize(rt::DynamicArgs args);
 rt::Dynamic blobClose(rt::DynamicArgs args);
 rt::Dynamic blobWrite(rt::DynamicArgs args);
 rt::Dynamic blobRead(rt::DynamicArgs args);
+
+// For tests of what a failing database leaves behind: counts the calls this
+// module makes into libsqlite3 that can fail and makes a chosen one fail as
+// it would for real (an I/O error, or out of memory where the call
+// allocates), through the same handling as a real failure. Every other call
+// runs as usual. Not a primitive, so programs cannot reach it; while off it
+// costs one relaxed atomic load per call.
+namespace faults {
+// Counts from now on and fails the nth call (from 1); 0 only counts.
+void failCall(long n);
+void off();
+// Calls counted since failCall, and whether the chosen one has failed.
+long calls();
+bool fired();
+}  // namespace faults
 
 }  // namespace native::sqlite

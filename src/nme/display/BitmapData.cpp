@@ -88,7 +88,7 @@ class BitmapData::DecodeTarget : public backend::image::PixelTarget {
  public:
   std::uint8_t* pixels(int width, int height, bool alpha, std::size_t& stride) override {
     bitmap = std::make_shared<BitmapData>(width, height, alpha, 0);
-    stride = static_cast<std::size_t>(bitmap->stride());
+    stride = static_cast<std::size_t>(bitmap->nmePixels().stride);
     return reinterpret_cast<std::uint8_t*>(bitmap->row(0));
   }
   std::shared_ptr<BitmapData> bitmap;
