@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,14 +16,30 @@ namespace qnbench {
 class Accumulator : public rt::Object {
   QN_OBJECT(Accumulator)
  public:
+  double tick() { return ++ticks; }
   double add(double a, double b) { return total += a + b; }
+  double measure(const std::string& text) { return total += static_cast<double>(text.size()); }
+  double weigh(const std::shared_ptr<Accumulator>& other) { return total += other ? other->ticks : 0; }
+  double ticks = 0;
   double total = 0;
 };
 
-QN_REGISTER_CLASS(Accumulator, "bench.lua.Accumulator", rt::Object) { c.method("add", &Accumulator::add); }
+QN_REGISTER_CLASS(Accumulator, "bench.lua.Accumulator", rt::Object) {
+  c.method("tick", &Accumulator::tick);
+  c.method("add", &Accumulator::add);
+  c.method("measure", &Accumulator::measure);
+  c.method("weigh", &Accumulator::weigh);
+}
 
 constexpr int CALLS = 1000000;
-const std::string LOOP = "local c = target for i = 1, " + std::to_string(CALLS) + " do c:add(i, 1) end";
+
+// One loop per call shape; the reflected method and the plain C function of
+// the same name do the same work, so the pairs differ only in the bridge.
+std::string loop(const std::string& call) {
+  return "local c, other = target, other local text = 'twelve chars' for i = 1, " + std::to_string(CALLS) + " do " +
+         call + " end";
+}
+const char* const SHAPES[] = {"c:tick()", "c:add(i, 1)", "c:measure(text)", "c:weigh(other)"};
 
 const std::vector<std::string> LIBRARIES{"base", "debug", "io", "math", "os", "package", "string", "table", "bit32"};
 
@@ -34,42 +51,83 @@ rt::Dynamic newEngine() {
   return engine;
 }
 
-// Through the engine module: a reflected C++ method on a program object.
+// Through the engine module: reflected C++ methods on program objects.
 void BM_LuaCallsReflectedMethod(benchmark::State& state) {
   rt::Dynamic engine = newEngine();
   auto target = std::make_shared<Accumulator>();
-  primitive("lua_load_context", 2)(engine, rt::makeRecord({{"target", rt::Dynamic(target)}}));
+  auto other = std::make_shared<Accumulator>();
+  primitive("lua_load_context", 2)(
+      engine, rt::makeRecord({{"target", rt::Dynamic(target)}, {"other", rt::Dynamic(other)}}));
   rt::Dynamic execute = primitive("lua_execute", 3);
-  for (auto _ : state) execute(engine, LOOP, "bench");
+  const std::string text = loop(SHAPES[state.range(0)]);
+  for (auto _ : state) execute(engine, text, "bench");
   benchmark::DoNotOptimize(target->total);
+  state.SetLabel(SHAPES[state.range(0)]);
   state.SetItemsProcessed(state.iterations() * CALLS);
 }
-BENCHMARK(BM_LuaCallsReflectedMethod)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaCallsReflectedMethod)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-// The baseline: the same loop over a plain lua_CFunction doing the same work.
-double plainTotal = 0;
-int plainAdd(lua_State* L) {
-  plainTotal += lua_tonumber(L, 2) + lua_tonumber(L, 3);
-  lua_pushnumber(L, plainTotal);
+// The baseline: the same loops over plain lua_CFunctions doing the same work
+// on a plain struct behind a userdata.
+struct PlainTarget {
+  double ticks = 0;
+  double total = 0;
+};
+const char* const PLAIN_META = "bench.PlainTarget";
+
+PlainTarget* plainAt(lua_State* L, int index) { return static_cast<PlainTarget*>(lua_touserdata(L, index)); }
+
+int plainTick(lua_State* L) {
+  lua_pushnumber(L, ++plainAt(L, 1)->ticks);
   return 1;
+}
+int plainAdd(lua_State* L) {
+  PlainTarget* t = plainAt(L, 1);
+  lua_pushnumber(L, t->total += lua_tonumber(L, 2) + lua_tonumber(L, 3));
+  return 1;
+}
+int plainMeasure(lua_State* L) {
+  PlainTarget* t = plainAt(L, 1);
+  size_t length = 0;
+  lua_tolstring(L, 2, &length);
+  lua_pushnumber(L, t->total += static_cast<double>(length));
+  return 1;
+}
+int plainWeigh(lua_State* L) {
+  PlainTarget* t = plainAt(L, 1);
+  PlainTarget* other = plainAt(L, 2);
+  lua_pushnumber(L, t->total += other ? other->ticks : 0);
+  return 1;
+}
+
+void pushPlainTarget(lua_State* L) {
+  new (lua_newuserdata(L, sizeof(PlainTarget))) PlainTarget();
+  luaL_setmetatable(L, PLAIN_META);
 }
 
 void BM_LuaCallsPlainCFunction(benchmark::State& state) {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
-  lua_createtable(L, 0, 1);
-  lua_pushcfunction(L, &plainAdd);
-  lua_setfield(L, -2, "add");
+  luaL_newmetatable(L, PLAIN_META);
+  lua_createtable(L, 0, 4);
+  const luaL_Reg methods[] = {{"tick", plainTick}, {"add", plainAdd}, {"measure", plainMeasure}, {"weigh", plainWeigh}, {nullptr, nullptr}};
+  luaL_setfuncs(L, methods, 0);
+  lua_setfield(L, -2, "__index");
+  lua_pop(L, 1);
+  pushPlainTarget(L);
   lua_setglobal(L, "target");
+  pushPlainTarget(L);
+  lua_setglobal(L, "other");
+  const std::string text = loop(SHAPES[state.range(0)]);
   for (auto _ : state) {
-    luaL_loadstring(L, LOOP.c_str());
+    luaL_loadstring(L, text.c_str());
     lua_pcall(L, 0, 0, 0);
   }
-  benchmark::DoNotOptimize(plainTotal);
   lua_close(L);
+  state.SetLabel(SHAPES[state.range(0)]);
   state.SetItemsProcessed(state.iterations() * CALLS);
 }
-BENCHMARK(BM_LuaCallsPlainCFunction)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaCallsPlainCFunction)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_CreateEngineWithStandardLibraries(benchmark::State& state) {
   for (auto _ : state) {

@@ -10,6 +10,7 @@
 #include "db/Connection.h"
 #include "db/ResultSet.h"
 #include "rt/Error.h"
+#include "rt/ScopeGuard.h"
 #include "rt/Trace.h"
 #include "sys/io/File.h"
 
@@ -197,15 +198,19 @@ void Env::runSQL(const std::shared_ptr<db::Connection>& connection, const std::s
     } catch (const rt::Error&) {
     }
   };
-  if (useTransaction) {
-    try {
-      c.request("BEGIN TRANSACTION");
-    } catch (...) {
-      closeFile();
-      throw;
-    }
-  }
-  try {
+  auto closing = rt::onExit(closeFile);
+  if (useTransaction) c.request("BEGIN TRANSACTION");
+  {
+    // The statement's own error is the one to report; SQLite may already
+    // have ended the transaction itself.
+    auto rollback = rt::onFailure([&] {
+      if (!useTransaction) return;
+      try {
+        c.request("ROLLBACK");
+      } catch (const rt::Error& e) {
+        QN_TRACE(std::string("ROLLBACK after a failed script failed too: ") + e.message());
+      }
+    });
     std::string_view lineBreak = !file && text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
     ScriptSplitter splitter(c, lineBreak);
     if (file) {
@@ -219,22 +224,9 @@ void Env::runSQL(const std::shared_ptr<db::Connection>& connection, const std::s
       for (const std::string& line : splitLines(text)) splitter.line(line);
     }
     splitter.finish();
-  } catch (...) {
-    if (useTransaction) {
-      // The statement's own error is the one to report; SQLite may already
-      // have ended the transaction itself.
-      try {
-        c.request("ROLLBACK");
-      } catch (const rt::Error& e) {
-        QN_TRACE(std::string("ROLLBACK after a failed script failed too: ") + e.message());
-      }
-    }
-    closeFile();
-    throw;
   }
   // A COMMIT that fails is rolled back by the connection.
   if (useTransaction) c.request("COMMIT");
-  closeFile();
 }
 
 void Env::selectResultSet(const std::shared_ptr<db::Connection>& connection, int pageSize, const std::string& sql,

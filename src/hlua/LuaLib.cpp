@@ -27,11 +27,6 @@ namespace {
 
 const char* const CALL_AFTER_TERMINATION = "Call after termination";
 
-rt::Dynamic errorValue(const std::exception& e) {
-  if (auto* error = dynamic_cast<const rt::Error*>(&e)) return error->value();
-  return rt::Dynamic(e.what());
-}
-
 // Two nulls are equal, numbers compare by value, booleans and texts by
 // content, anything else by identity.
 bool sameValue(const rt::Dynamic& a, const rt::Dynamic& b) {
@@ -110,7 +105,7 @@ void LuaLib::failed(const rt::Dynamic& failure, const rt::PosInfos& pos) {
   try {
     lua_call_function(handle, "error", rt::makeArray({rt::Dynamic(text)}));
   } catch (const std::exception& e) {
-    rt::trace(errorValue(e), pos);
+    rt::trace(rt::errorValue(e), pos);
   }
 }
 
@@ -118,7 +113,7 @@ rt::Dynamic LuaLib::execute(const std::string& script, const rt::Dynamic& name) 
   try {
     return lua_execute(handle, script, name);
   } catch (const std::exception& e) {
-    failed(errorValue(e), rt::PosInfos::here(std::source_location::current()));
+    failed(rt::errorValue(e), rt::PosInfos::here(std::source_location::current()));
     return rt::Dynamic();
   }
 }
@@ -144,7 +139,7 @@ rt::Dynamic LuaLib::host_callback(const rt::Dynamic& reference) {
     try {
       return lua_call_function_from_pointer(lib->handle, reference, rt::makeArray(std::vector<rt::Dynamic>(args.begin(), args.end())));
     } catch (const std::exception& e) {
-      lib->failed(errorValue(e), rt::PosInfos::here(std::source_location::current()));
+      lib->failed(rt::errorValue(e), rt::PosInfos::here(std::source_location::current()));
       return rt::Dynamic();
     }
   });

@@ -13,6 +13,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -86,7 +87,17 @@ struct Conv<std::string_view> {
 
 template <class U>
 struct Conv<std::shared_ptr<U>, std::enable_if_t<std::is_base_of_v<Object, U>>> {
-  static std::shared_ptr<U> from(const Dynamic& d) { return d.as<U>(); }
+  // An object of exactly the class asked for, the usual case, needs no dynamic_cast.
+  static std::shared_ptr<U> from(const Dynamic& d) {
+    if (!d.isObject()) return nullptr;
+    const ObjectPtr& p = d.asObject();
+    if constexpr (std::is_same_v<U, Object>) {
+      return p;
+    } else {
+      if (p && typeid(*p) == typeid(U)) return std::static_pointer_cast<U>(p);
+      return std::dynamic_pointer_cast<U>(p);
+    }
+  }
   static Dynamic to(const std::shared_ptr<U>& p) { return Dynamic::fromObject(p); }
 };
 
@@ -165,17 +176,48 @@ struct IsOptional : std::false_type {};
 template <class E>
 struct IsOptional<std::optional<E>> : std::true_type {};
 
+// Parameters taken by const reference to a value or a text read the
+// argument in place: no copy of the value, nor of the text when it is one.
+class ValueArg {
+ public:
+  explicit ValueArg(const Dynamic* d) : d_(d) {}
+  operator const Dynamic&() const { return d_ ? *d_ : none_; }
+
+ private:
+  const Dynamic* d_;
+  Dynamic none_;
+};
+
+class TextArg {
+ public:
+  explicit TextArg(const Dynamic* d) : text_(d && d->isString() ? &d->asString() : nullptr) {
+    if (!text_) own_ = Conv<std::string>::from(d ? *d : Dynamic());
+  }
+  operator const std::string&() const { return text_ ? *text_ : own_; }
+
+ private:
+  const std::string* text_;
+  std::string own_;
+};
+
 // Argument i of a call, converted; a missing argument is null, or "not
 // given" for std::optional parameters.
 template <class A>
-Decay<A> argAt(DynamicArgs args, std::size_t i) {
+auto argAt(DynamicArgs args, std::size_t i) {
   using D = Decay<A>;
-  if constexpr (IsOptional<D>::value) {
-    if (i >= args.size()) return std::nullopt;
-  }
   static_assert(!std::is_lvalue_reference_v<A> || std::is_const_v<std::remove_reference_t<A>>,
                 "reflected parameters cannot be non-const references");
-  return i < args.size() ? Conv<D>::from(args[i]) : Conv<D>::from(Dynamic());
+  const Dynamic* given = i < args.size() ? &args[i] : nullptr;
+  if constexpr (std::is_same_v<A, const Dynamic&>) {
+    return ValueArg(given);
+  } else if constexpr (std::is_same_v<A, const std::string&>) {
+    return TextArg(given);
+  } else {
+    if constexpr (IsOptional<D>::value) {
+      if (!given) return D(std::nullopt);
+    }
+    return given ? Conv<D>::from(*given) : Conv<D>::from(Dynamic());
+  }
 }
 
 // Argument i converted, or `fallback` when it is missing or null.

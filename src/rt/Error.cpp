@@ -6,6 +6,21 @@ Error::Error(std::string message) : value_(message), text_(std::move(message)) {
 
 Error::Error(Dynamic value) : value_(std::move(value)), text_(value_.toString()) {}
 
+Dynamic errorValue(const std::exception& e) {
+  if (auto* error = dynamic_cast<const Error*>(&e)) return error->value();
+  return Dynamic(e.what());
+}
+
+Dynamic errorValue(std::exception_ptr error, const char* unknown) {
+  try {
+    std::rethrow_exception(std::move(error));
+  } catch (const std::exception& e) {
+    return errorValue(e);
+  } catch (...) {
+    return Dynamic(unknown);
+  }
+}
+
 void throwNullReference() { throw Error(std::string(NULL_OBJECT_REFERENCE)); }
 
 void throwInvalidCast() { throw Error(std::string(INVALID_CAST)); }

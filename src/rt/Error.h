@@ -27,6 +27,11 @@ class Error : public std::exception {
 inline constexpr const char* NULL_OBJECT_REFERENCE = "Null Object Reference";
 inline constexpr const char* INVALID_CAST = "Invalid Cast";
 
+// The value a caught failure carries: an Error's own value, the text of any
+// other exception, and `unknown` for what is not a std::exception at all.
+Dynamic errorValue(const std::exception& e);
+Dynamic errorValue(std::exception_ptr error, const char* unknown = "Unknown error");
+
 [[noreturn]] void throwNullReference();
 [[noreturn]] void throwInvalidCast();
 

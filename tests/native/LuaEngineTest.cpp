@@ -133,15 +133,35 @@ TEST_F(LuaEngineTest, LuaValuesBecomeProgramValues) {
       {"return {[2] = 'b'}", [](const rt::Dynamic& v) { return v.isRecord() && v.get("2").asString() == "b"; }},
       {"return {1, 2, x = 3}", [](const rt::Dynamic& v) { return v.isRecord() && v.get("x").asInt() == 3 && v.get("1").asInt() == 1; }},
       {"return {a = {b = {c = true}}}", [](const rt::Dynamic& v) { return v.get("a").get("b").get("c").asBool(); }},
-      {"local t = {} t.me = t t.list = {t} return t",
+      {"local s = {1} return {a = s, b = s, list = {s, {s}}}",
        [](const rt::Dynamic& v) {
-         bool cyclic = v.get("me").same(v) && v.get("list").asArray()->get(0).same(v);
-         v.asRecord()->remove("me");  // records count references: a cycle is the program's to break
-         v.asRecord()->remove("list");
-         return cyclic;
+         return v.get("a").same(v.get("b")) && v.get("list").asArray()->get(0).same(v.get("a")) &&
+                v.get("list").asArray()->get(1).asArray()->get(0).same(v.get("a"));
        }},
   };
   for (const Case& c : cases) EXPECT_TRUE(c.check(run(c.script))) << c.script << " " << lastError();
+}
+
+// Program values count references, so a Lua table that reaches itself has no
+// program form that would ever be freed: it is refused, whether it is a
+// result or an argument, and what was read of it before is freed.
+TEST_F(LuaEngineTest, TablesThatContainThemselvesAreRefused) {
+  const std::string refused = "Cannot convert a Lua table that contains itself";
+  int before = Counter::alive;
+  set("c", std::make_shared<Counter>());
+  int calls = 0;
+  set("take", rt::makeFunction([&calls](rt::DynamicArgs) { return rt::Dynamic(++calls); }));
+  for (const char* script : {"local t = {c = c} t.me = t return t", "local t = {c} t[2] = {{t}} return t",
+                             "local t = {c = c, list = {}} t.list[1] = t.list return t"}) {
+    errors.clear();
+    EXPECT_TRUE(run(script).isNull()) << script;
+    EXPECT_NE(lastError().find(refused), std::string::npos) << script << " " << lastError();
+  }
+  rt::Dynamic message = run("local t = {c = c} t.x = {y = t} local ok, err = pcall(take, t) return not ok and err");
+  EXPECT_NE(message.toString().find(refused), std::string::npos) << message.toString() << " " << lastError();
+  EXPECT_EQ(calls, 0);
+  handle = rt::Dynamic();  // closes the engine: only a leaked value would keep the counter
+  EXPECT_EQ(Counter::alive, before);
 }
 
 TEST_F(LuaEngineTest, ObjectsKeepTheirIdentityAndReachMembersByName) {

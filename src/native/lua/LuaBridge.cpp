@@ -1,6 +1,10 @@
 #include "native/lua/LuaBridge.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -14,6 +18,7 @@
 #include "rt/Function.h"
 #include "rt/Record.h"
 #include "rt/Reflect.h"
+#include "rt/ScopeGuard.h"
 
 // The C functions below (metamethods, closures) never raise a Lua error while
 // a C++ object lives in their frames: a body does all C++ work and returns a
@@ -97,6 +102,19 @@ struct PushState {
 
 void pushValue(Engine& e, lua_State* L, const rt::Dynamic& v, PushState& s);
 
+// The Lua value an object already has, found without allocating; false,
+// pushing nothing, when it has none yet.
+bool pushKnown(lua_State* L, const rt::ObjectPtr& object) {
+  pushOwnTable(L, &identityKey);
+  lua_rawgetp(L, -1, object.get());
+  if (!lua_isnil(L, -1)) {
+    lua_remove(L, -2);
+    return true;
+  }
+  lua_pop(L, 2);
+  return false;
+}
+
 void pushHeld(lua_State* L, const rt::ObjectPtr& object) {
   pushOwnTable(L, &identityKey);
   lua_rawgetp(L, -1, object.get());
@@ -178,10 +196,19 @@ void pushValue(Engine& e, lua_State* L, const rt::Dynamic& v, PushState& s) {
 
 // ---- Lua -> program ----
 
+// A table read twice becomes one shared value. A table that reaches itself
+// is refused: program values count references, and the cycle would never
+// be freed.
 struct ReadState {
-  std::unordered_map<const void*, rt::Dynamic> memo;  // tables already read, for cycles
+  struct Seen {
+    rt::Dynamic value;
+    bool open;  // still being read: meeting it again closes a cycle
+  };
+  std::unordered_map<const void*, Seen> memo;
   int depth = 0;
 };
+
+inline constexpr const char* CYCLIC_TABLE = "Cannot convert a Lua table that contains itself";
 
 rt::Dynamic readValue(Engine& e, lua_State* L, int index, ReadState& s);
 
@@ -219,15 +246,17 @@ rt::Dynamic readTable(Engine& e, lua_State* L, int index, ReadState& s) {
   checkDepth(L, ++s.depth);
   const void* p = lua_topointer(L, index);
   if (auto it = s.memo.find(p); it != s.memo.end()) {
+    if (it->second.open) throw rt::Error(CYCLIC_TABLE);
     --s.depth;
-    return it->second;
+    return it->second.value;
   }
   std::size_t length = 0;
   rt::Dynamic result;
+  ReadState::Seen* seen = nullptr;
   if (isSequence(L, index, length)) {
     auto array = std::make_shared<rt::Array>();
     result = rt::Dynamic::fromObject(array);
-    s.memo.emplace(p, result);
+    seen = &s.memo.emplace(p, ReadState::Seen{result, true}).first->second;
     array->items.resize(length);
     for (std::size_t i = 0; i < length; ++i) {
       lua_rawgeti(L, index, static_cast<int>(i + 1));
@@ -237,7 +266,7 @@ rt::Dynamic readTable(Engine& e, lua_State* L, int index, ReadState& s) {
   } else {
     auto record = std::make_shared<rt::Record>();
     result = rt::Dynamic::fromObject(record);
-    s.memo.emplace(p, result);
+    seen = &s.memo.emplace(p, ReadState::Seen{result, true}).first->second;
     std::string key;
     lua_pushnil(L);
     while (lua_next(L, index)) {
@@ -245,6 +274,7 @@ rt::Dynamic readTable(Engine& e, lua_State* L, int index, ReadState& s) {
       lua_pop(L, 1);
     }
   }
+  seen->open = false;
   --s.depth;
   return result;
 }
@@ -256,7 +286,7 @@ rt::Dynamic readValue(Engine& e, lua_State* L, int index, ReadState& s) {
     case LUA_TSTRING: {
       size_t length = 0;
       const char* text = lua_tolstring(L, index, &length);
-      return rt::Dynamic(std::string(text, length));
+      return Bridge::textValue(e, text, length);
     }
     case LUA_TTABLE: return readTable(e, L, index, s);
     case LUA_TFUNCTION: return Bridge::wrapLuaFunction(e, L, index);
@@ -265,6 +295,12 @@ rt::Dynamic readValue(Engine& e, lua_State* L, int index, ReadState& s) {
       return rt::Dynamic();
     default: return rt::Dynamic();
   }
+}
+
+// Tables and functions, off the path of plain values.
+[[gnu::noinline]] rt::Dynamic readStructured(Engine& e, lua_State* L, int index) {
+  ReadState s;
+  return readValue(e, L, index, s);
 }
 
 // Arguments of a call from Lua, without a heap block for the usual few.
@@ -278,13 +314,9 @@ class Arguments {
       data_ = heap_.data();
     } else {
       data_ = reinterpret_cast<rt::Dynamic*>(inline_);
-      try {
-        for (; size_ < static_cast<std::size_t>(n); ++size_)
-          new (data_ + size_) rt::Dynamic(Bridge::toDynamic(e, L, first + static_cast<int>(size_)));
-      } catch (...) {
-        destroyInline();
-        throw;
-      }
+      auto undo = rt::onFailure([this] { destroyInline(); });
+      for (; size_ < static_cast<std::size_t>(n); ++size_)
+        new (data_ + size_) rt::Dynamic(Bridge::toDynamic(e, L, first + static_cast<int>(size_)));
     }
     size_ = static_cast<std::size_t>(n);
   }
@@ -335,6 +367,7 @@ bool passesOwnReceiver(lua_State* L, const rt::Function& fn, int top) {
 // count; a failure is turned into the text to raise, and the Lua error is
 // raised only here, after Body's frames (and their destructors) are gone.
 int guarded(Engine& e, lua_State* L, int (*body)(Engine&, lua_State*)) noexcept {
+  CppFrames frames(e);
   std::exception_ptr error;
   if (!Bridge::usable(e)) return Bridge::failed(e, nullptr);
   try {
@@ -348,7 +381,7 @@ int guarded(Engine& e, lua_State* L, int (*body)(Engine&, lua_State*)) noexcept 
 template <int (*Body)(Engine&, lua_State*)>
 int cFunction(lua_State* L) {
   Engine& e = Bridge::engineOf(L);
-  int n = guarded(e, L, Body);
+  int n = guarded(e, L, Body);  // its frames are gone here
   if (n < 0) return Bridge::raise(L, e);
   Bridge::payCollector(e, L);
   return n;
@@ -431,7 +464,7 @@ int lookUp(Engine& e, lua_State* L, int proxy) {
   std::string_view name = keyAt(L, 2);
   rt::Dynamic self = rt::Dynamic::fromObject(object);
   if (const rt::Member* m = methodOf(self, name)) {
-    CollectorPause pause(L);
+    CollectorPause pause(e, L);
     rt::Dynamic bound = rt::Dynamic::fromObject(std::make_shared<rt::Function>(m->isStatic ? nullptr : object, m));
     Bridge::push(e, L, bound);
     if (pushMethods(L, proxy)) {
@@ -498,14 +531,6 @@ int release(lua_State* L) {
   return 0;
 }
 
-void* allocate(void*, void* block, size_t, size_t size) {
-  if (size == 0) {
-    std::free(block);
-    return nullptr;
-  }
-  return std::realloc(block, size);
-}
-
 void newWeakTable(lua_State* L, const char* mode, const void* key) {
   lua_newtable(L);
   lua_createtable(L, 0, 1);
@@ -527,7 +552,21 @@ Engine& Bridge::engineOf(lua_State* L) {
   return *static_cast<Engine*>(engine);
 }
 
-lua_Alloc Bridge::allocator() { return &allocate; }
+lua_Alloc Bridge::allocator() { return &Bridge::allocate; }
+
+// Without a block, oldSize is the kind of object Lua makes, not a size.
+void* Bridge::allocate(void* engine, void* block, size_t oldSize, size_t size) {
+  auto& e = *static_cast<Engine*>(engine);
+  size_t old = block ? oldSize : 0;
+  if (size == 0) {
+    std::free(block);
+    e.allocated_ -= old;
+    return nullptr;
+  }
+  void* moved = std::realloc(block, size);
+  if (moved) e.allocated_ += size - old;
+  return moved;
+}
 
 void Bridge::setUp(lua_State* L) {
   newWeakTable(L, "v", &identityKey);
@@ -563,7 +602,19 @@ void Bridge::setUp(lua_State* L) {
 }
 
 void Bridge::push(Engine& e, lua_State* L, const rt::Dynamic& value) {
-  CollectorPause pause(L);
+  switch (value.kind()) {  // these allocate nothing
+    case rt::Kind::Null: lua_pushnil(L); return;
+    case rt::Kind::Bool: lua_pushboolean(L, value.asBool()); return;
+    case rt::Kind::Int:
+    case rt::Kind::Float: lua_pushnumber(L, value.asFloat()); return;
+    case rt::Kind::String:
+    case rt::Kind::Array:
+    case rt::Kind::Record: break;
+    default:
+      if (pushKnown(L, value.asObject())) return;
+      break;
+  }
+  CollectorPause pause(e, L);
   PushState s;
   if (!isContainer(value)) {
     pushValue(e, L, value, s);
@@ -586,11 +637,32 @@ rt::Dynamic Bridge::toDynamic(Engine& e, lua_State* L, int index) {
     case LUA_TNIL: return rt::Dynamic();
     case LUA_TBOOLEAN: return rt::Dynamic(lua_toboolean(L, index) != 0);
     case LUA_TNUMBER: return rt::Dynamic::fromNumber(lua_tonumber(L, index));
-    default: {
-      ReadState s;
-      return readValue(e, L, index, s);
+    case LUA_TSTRING: {
+      size_t length = 0;
+      const char* text = lua_tolstring(L, index, &length);
+      return textValue(e, text, length);
     }
+    case LUA_TUSERDATA: {
+      Holder* h = holderAt(L, index, PROXY_TAG);
+      return h ? rt::Dynamic::fromObject(h->object) : rt::Dynamic();
+    }
+    default: return readStructured(e, L, index);
   }
+}
+
+// Lua keeps one copy of each short text, so a text seen again is usually at
+// the same address; the content decides.
+rt::Dynamic Bridge::textValue(Engine& e, const char* text, size_t length) {
+  constexpr size_t SHORT_TEXT = 40;
+  if (length > SHORT_TEXT) return rt::Dynamic(std::string_view(text, length));
+  auto& slot = e.recentTexts_[(reinterpret_cast<std::uintptr_t>(text) >> 4) % e.recentTexts_.size()];
+  if (slot.data == text) {
+    const std::string& known = slot.value.asString();
+    if (known.size() == length && std::memcmp(known.data(), text, length) == 0) return slot.value;
+  }
+  slot.value = rt::Dynamic(std::string_view(text, length));
+  slot.data = text;
+  return slot.value;
 }
 
 int Bridge::pushArguments(Engine& e, lua_State* L, const rt::Dynamic& args) {
@@ -648,11 +720,9 @@ rt::Dynamic Bridge::wrapLuaFunction(Engine& e, lua_State* L, int index) {
 
   auto reference = std::make_shared<FunctionRef>(e.weak_from_this(), id);
   rt::Dynamic fn;
-  try {
+  {
+    auto release = rt::onFailure([&] { e.releaseFunction(id); });
     if (e.callbacks_.hostCallback.isFunction()) fn = e.callbacks_.hostCallback(rt::Dynamic::fromObject(reference));
-  } catch (...) {
-    e.releaseFunction(id);
-    throw;
   }
   if (!fn.isFunction()) {
     fn = rt::makeFunction([reference](rt::DynamicArgs args) -> rt::Dynamic {
@@ -671,14 +741,31 @@ bool Bridge::equals(Engine& e, const rt::Dynamic& a, const rt::Dynamic& b) {
   return eq.isFunction() ? eq(a, b).asBool() : a == b;
 }
 
+void Bridge::holdCollector(Engine& e, lua_State* L) {
+  if (e.collectorHolds_++ > 0) return;
+  e.collectorStopped_ = lua_gc(L, LUA_GCISRUNNING, 0) != 0;
+  if (!e.collectorStopped_) return;  // the script stopped it
+  e.heldFrom_ = e.allocated_;
+  lua_gc(L, LUA_GCSTOP, 0);
+}
+
+void Bridge::releaseCollector(Engine& e, lua_State* L) {
+  if (--e.collectorHolds_ > 0 || !e.collectorStopped_) return;
+  e.collectorStopped_ = false;
+  if (e.allocated_ > e.heldFrom_) e.owedCollector_ += e.allocated_ - e.heldFrom_;
+  lua_gc(L, LUA_GCRESTART, 0);
+}
+
+// Paid by the kilobyte, the unit of a collector step; the rest stays owed.
 void Bridge::payCollector(Engine& e, lua_State* L) {
-  int kb = e.owedCollectorKb_;
-  if (kb <= 0) return;
-  e.owedCollectorKb_ = 0;
+  if (e.owedCollector_ < 1024) return;
+  int kb = static_cast<int>(std::min<std::size_t>(e.owedCollector_ / 1024, INT_MAX));
+  e.owedCollector_ -= static_cast<std::size_t>(kb) * 1024;
   if (lua_gc(L, LUA_GCISRUNNING, 0)) lua_gc(L, LUA_GCSTEP, kb);
 }
 
 int Bridge::messageText(lua_State* L) {
+  raising(engineOf(L));
   if (lua_type(L, 1) != LUA_TSTRING) luaL_tolstring(L, 1, nullptr);
   return 1;
 }
@@ -688,6 +775,7 @@ void Bridge::hook(lua_State* L, lua_Debug*) {
   // From now on every instruction of this coroutine raises, so no pcall in
   // the script can catch the stop and go on.
   lua_sethook(L, &Bridge::hook, LUA_MASKCOUNT, 1);
+  raising(engineOf(L));
   lua_pushliteral(L, "terminated");
   lua_error(L);
 }
@@ -698,16 +786,7 @@ int Bridge::failed(Engine& e, std::exception_ptr error) noexcept {
       e.hostError_ = "terminated";
       return -1;
     }
-    rt::Dynamic value;
-    try {
-      std::rethrow_exception(error);
-    } catch (const rt::Error& x) {
-      value = x.value();
-    } catch (const std::exception& x) {
-      value = rt::Dynamic(x.what());
-    } catch (...) {
-      value = rt::Dynamic("Unknown error");
-    }
+    rt::Dynamic value = rt::errorValue(error);
     rt::Dynamic relay = e.callbacks_.relay;
     if (!relay.isFunction()) {
       e.hostError_ = value.toString();
@@ -734,6 +813,7 @@ int Bridge::failed(Engine& e, std::exception_ptr error) noexcept {
 }
 
 int Bridge::raise(lua_State* L, Engine& e) {
+  raising(e);
   lua_pushlstring(L, e.hostError_.data(), e.hostError_.size());
   e.hostError_.clear();
   return lua_error(L);

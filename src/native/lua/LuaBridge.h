@@ -12,6 +12,7 @@
 #include <string>
 
 #include "native/lua/LuaEngine.h"
+#include "rt/Assert.h"
 #include "rt/Error.h"
 #include "sys/thread/Thread.h"
 #include "rt/Dynamic.h"
@@ -47,6 +48,7 @@ class FunctionRef : public rt::Object {
 struct Bridge {
   static Engine& engineOf(lua_State* L);  // the engine is the allocator's user data
   static lua_Alloc allocator();
+  static void* allocate(void* engine, void* block, size_t oldSize, size_t size);
   static void setUp(lua_State* L);
 
   // Program value -> Lua value on top of the stack. Records and arrays are
@@ -54,8 +56,10 @@ struct Bridge {
   // classes and functions keep one Lua value per object.
   static void push(Engine& e, lua_State* L, const rt::Dynamic& value);
   // Lua value -> program value. A table with exactly the keys 1..n is an
-  // array, any other table a record.
+  // array, any other table a record; a table read twice is one shared
+  // value, and one that contains itself is refused.
   static rt::Dynamic toDynamic(Engine& e, lua_State* L, int index);
+  static rt::Dynamic textValue(Engine& e, const char* text, size_t length);
   // Pushes the elements of an argument array; returns their count.
   static int pushArguments(Engine& e, lua_State* L, const rt::Dynamic& args);
   // The table of referenced Lua functions; false, pushing nothing, when the
@@ -68,10 +72,15 @@ struct Bridge {
   // False once the engine is blocked or closing: host calls then fail at once.
   static bool usable(Engine& e) { return !e.blocked_.load(std::memory_order_relaxed) && !e.closing_; }
 
-  // What the collector was held back from while values were pushed: the
-  // debt it takes on again at a point where a finalizer's error may unwind.
-  static void oweCollector(lua_State* L, int kb) { engineOf(L).owedCollectorKb_ += kb; }
+  // See CollectorPause. What the collector was held back from is the debt
+  // it takes on again at a point where a finalizer's error may unwind.
+  static void holdCollector(Engine& e, lua_State* L);
+  static void releaseCollector(Engine& e, lua_State* L);
   static void payCollector(Engine& e, lua_State* L);
+
+  // Every Lua error we raise, or see raised under our protected calls,
+  // passes here first: no C++ frame marked by CppFrames may be alive.
+  static void raising(Engine& e) { QN_ASSERT(e.cppFrames_ == 0 && "a Lua error would skip C++ destructors"); }
 
   static int messageText(lua_State* L);  // message handler: the error as text
   static void hook(lua_State* L, lua_Debug* ar);
@@ -87,29 +96,43 @@ inline constexpr const char* TERMINATED = "terminated";
 // Holds the collector while C++ objects live in the frames that call into
 // Lua: a step of the collector runs the script's finalizers, and a failing
 // one raises its error right there, which would longjmp over their
-// destructors. While held, Lua raises nothing but out-of-memory errors. The
-// memory taken meanwhile is owed to the collector, or its pace would lag
-// behind a script that gets large values from the program again and again.
+// destructors. While held, Lua raises nothing but out-of-memory errors.
+// Only what allocates needs it (nil, booleans and numbers never do); nested
+// holds cost nothing. The memory taken meanwhile, counted by the engine's
+// allocator, is owed to the collector, or its pace would lag behind a
+// script that gets large values from the program again and again.
+// Marks C++ frames, inside the innermost protected call into Lua, that hold
+// objects with destructors: a Lua error raised while one is alive would
+// longjmp over them. Counted where asserts are on.
+class CppFrames {
+ public:
+#if QN_ASSERTS_ON
+  explicit CppFrames(Engine& e) : e_(e) { ++e.cppFrames_; }
+  ~CppFrames() { --e_.cppFrames_; }
+#else
+  explicit CppFrames(Engine&) {}
+#endif
+  CppFrames(const CppFrames&) = delete;
+  CppFrames& operator=(const CppFrames&) = delete;
+
+#if QN_ASSERTS_ON
+ private:
+  Engine& e_;
+#endif
+};
+
 class CollectorPause {
  public:
-  explicit CollectorPause(lua_State* L) : L_(L), held_(lua_gc(L, LUA_GCISRUNNING, 0) != 0) {
-    if (!held_) return;
-    startKb_ = lua_gc(L_, LUA_GCCOUNT, 0);
-    lua_gc(L_, LUA_GCSTOP, 0);
-  }
-  ~CollectorPause() {
-    if (!held_) return;
-    int grown = lua_gc(L_, LUA_GCCOUNT, 0) - startKb_;
-    lua_gc(L_, LUA_GCRESTART, 0);
-    if (grown > 0) Bridge::oweCollector(L_, grown);
-  }
+  CollectorPause(Engine& e, lua_State* L) : e_(e), L_(L), frames_(e) { Bridge::holdCollector(e, L); }
+  explicit CollectorPause(lua_State* L) : CollectorPause(Bridge::engineOf(L), L) {}
+  ~CollectorPause() { Bridge::releaseCollector(e_, L_); }
   CollectorPause(const CollectorPause&) = delete;
   CollectorPause& operator=(const CollectorPause&) = delete;
 
  private:
+  Engine& e_;
   lua_State* L_;
-  bool held_;
-  int startKb_ = 0;
+  CppFrames frames_;
 };
 
 // One entry of the program into the engine: it holds the engine for the
@@ -195,7 +218,14 @@ std::optional<std::string> Engine::protect(F&& work) {
   int handler = lua_gettop(L);
   lua_pushcfunction(L, &Runner::body);
   lua_pushlightuserdata(L, &context);
+#if QN_ASSERTS_ON
+  int outerFrames = cppFrames_;  // an error inside stops at this pcall
+  cppFrames_ = 0;
   int status = lua_pcall(L, 1, 0, handler);
+  cppFrames_ = outerFrames;
+#else
+  int status = lua_pcall(L, 1, 0, handler);
+#endif
   if (context.error) std::rethrow_exception(context.error);
   if (status != LUA_OK) {
     size_t length = 0;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +23,7 @@ class Thread;
 namespace native::lua {
 
 struct Bridge;
+class CppFrames;
 class FunctionRef;
 
 // One Lua 5.2 engine, the opaque handle of the "luaLib" primitives.
@@ -73,6 +76,7 @@ class Engine : public rt::Object {
 
  private:
   friend struct Bridge;
+  friend class CppFrames;
   friend class FunctionRef;
   class Entry;
 
@@ -101,7 +105,24 @@ class Engine : public rt::Object {
   std::string hostError_;
   int relayDepth_ = 0;
   std::optional<std::string> pendingError_;  // set by raiseError while the relay runs
-  int owedCollectorKb_ = 0;                  // see CollectorPause
+
+  // The collector's hold (see CollectorPause) and the memory Lua holds,
+  // counted by the allocator.
+  std::size_t allocated_ = 0;
+  int collectorHolds_ = 0;         // nested holds
+  bool collectorStopped_ = false;  // the outer hold stopped the running collector
+  std::size_t heldFrom_ = 0;       // allocated_ when it did
+  std::size_t owedCollector_ = 0;  // bytes taken while held, not paid yet
+  int cppFrames_ = 0;              // see CppFrames
+
+  // Program values of short texts read from Lua lately: a script passing the
+  // same names and keys again and again gets one value each time, not a new
+  // block. A slot is hit only by the same text.
+  struct RecentText {
+    const char* data = nullptr;  // where Lua held the text: a hint, checked by content
+    rt::Dynamic value;
+  };
+  std::array<RecentText, 32> recentTexts_;
 
   // Lua functions handed to the program, by reference id.
   int nextFunctionId_ = 0;

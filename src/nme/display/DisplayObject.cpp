@@ -12,6 +12,7 @@
 #include "nme/geom/Transform.h"
 #include "rt/Array.h"
 #include "rt/Error.h"
+#include "rt/ScopeGuard.h"
 
 namespace nme::display {
 
@@ -372,15 +373,12 @@ bool DisplayObject::withinClip(double x, double y, const geom::Matrix& global) {
       return false;
   }
   if (mask_ && !testingMask_) {
-    testingMask_ = true;
     bool inMask = false;
-    try {
+    {
+      testingMask_ = true;
+      auto done = rt::onExit([this] { testingMask_ = false; });
       inMask = mask_->hitTestPoint(x, y, true);
-    } catch (...) {
-      testingMask_ = false;
-      throw;
     }
-    testingMask_ = false;
     if (!inMask) return false;
   }
   return true;

@@ -65,15 +65,8 @@ std::shared_ptr<T> sharedOf(T* o) {
 
 // The value and stack text handed to onUnhandledException.
 std::pair<rt::Dynamic, std::string> describe(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const rt::Error& e) {
-    return {e.value(), e.message()};
-  } catch (const std::exception& e) {
-    return {rt::Dynamic(e.what()), e.what()};
-  } catch (...) {
-    return {rt::Dynamic("Unknown exception"), "Unknown exception"};
-  }
+  rt::Dynamic value = rt::errorValue(std::move(error), "Unknown exception");
+  return {value, value.toString()};  // an Error's message is its value's text
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "rt/ScopeGuard.h"
 #include "sys/io/IoError.h"
 #include "sys/thread/Thread.h"
 
@@ -61,12 +62,8 @@ class Socket::Use {
  public:
   explicit Use(Socket& socket) : socket_(socket) {
     ++socket_.users_;
-    try {
-      fd = socket_.openFd();
-    } catch (...) {
-      leave();
-      throw;
-    }
+    auto undo = rt::onFailure([this] { leave(); });
+    fd = socket_.openFd();
   }
   ~Use() { leave(); }
   Use(const Use&) = delete;

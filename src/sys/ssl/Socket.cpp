@@ -12,6 +12,7 @@
 #include <mbedtls/x509_crt.h>
 
 #include "rt/Error.h"
+#include "rt/ScopeGuard.h"
 #include "sys/io/IoError.h"
 
 namespace sys::ssl {
@@ -116,7 +117,8 @@ void Socket::connect(const net::Host& host, int port) {
     inProgress = true;
   }
   hostName_ = host.host;
-  try {
+  {
+    auto undo = rt::onFailure([this] { close(); });
     auto s = std::make_unique<Session>();
     s->fd = fd();
     const char* personal = "quarnel-tls-client";
@@ -144,9 +146,6 @@ void Socket::connect(const net::Host& host, int port) {
     if (rc != 0) failTls("Can't set the TLS host name", rc);
     mbedtls_ssl_set_bio(&s->ssl, s.get(), &Session::bioSend, &Session::bioRecv, nullptr);
     session_ = std::move(s);
-  } catch (...) {
-    close();
-    throw;
   }
   if (inProgress) throw io::IoError::blocked();
   handshake();
@@ -169,12 +168,8 @@ void Socket::handshake() {
   }
   if (rc != 0) {
     std::string what = "TLS handshake with " + hostName_ + " failed";
-    try {
-      failTls(what, rc);
-    } catch (...) {
-      close();
-      throw;
-    }
+    auto undo = rt::onFailure([this] { close(); });
+    failTls(what, rc);
   }
   handshakeDone_ = true;
 }
