@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,22 +30,48 @@ std::string readAll(const std::filesystem::path& p) {
   return ss.str();
 }
 
+// The text of each tag that starts with `open` ("<svg", "<path").
+std::vector<std::string> tags(const std::string& text, const std::string& open) {
+  std::vector<std::string> found;
+  for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+    std::size_t end = text.find('>', at);
+    if (end == std::string::npos) break;
+    found.push_back(text.substr(at, end - at));
+  }
+  return found;
+}
+
+// The value of the attribute `name` written with double quotes, if any.
+std::optional<std::string> attribute(const std::string& tag, const std::string& name) {
+  for (std::size_t at = tag.find(name + "=\""); at != std::string::npos; at = tag.find(name + "=\"", at + 1)) {
+    const char before = at > 0 ? tag[at - 1] : ' ';
+    if (before != ' ' && before != '\t' && before != '\n' && before != '\r') continue;
+    const std::size_t start = at + name.size() + 2, end = tag.find('"', start);
+    if (end == std::string::npos) return std::nullopt;
+    return tag.substr(start, end - start);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 TEST(PathParserIcons, ReadsEveryPathOfARealIconThemeInsideItsBox) {
   ASSERT_TRUE(std::filesystem::is_directory(ICON_DIR)) << ICON_DIR << " is missing: run scripts/setup";
   // Only untransformed 16 x 16 icons, where the box is a sure bound.
-  const std::regex box(R"(<svg[^>]*(viewBox="0 0 16 16"|width="16" height="16"))");
-  const std::regex path(R"(<path[^>]*\sd="([^"]*)\")");
   PathParser parser;
   int files = 0, paths = 0, arcs = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(ICON_DIR)) {
     if (entry.path().extension() != ".svg") continue;
     std::string text = readAll(entry.path());
-    if (!std::regex_search(text, box) || text.find("transform") != std::string::npos) continue;
+    const std::vector<std::string> svg = tags(text, "<svg");
+    const bool box = !svg.empty() && (attribute(svg[0], "viewBox") == "0 0 16 16" ||
+                                      (attribute(svg[0], "width") == "16" && attribute(svg[0], "height") == "16"));
+    if (!box || text.find("transform") != std::string::npos) continue;
     ++files;
-    for (std::sregex_iterator it(text.begin(), text.end(), path), end; it != end; ++it) {
-      std::string d = (*it)[1];
+    for (const std::string& tag : tags(text, "<path")) {
+      std::optional<std::string> data = attribute(tag, "d");
+      if (!data) continue;
+      const std::string& d = *data;
       ++paths;
       std::vector<format::svg::PathSegmentPtr> segments;
       try {
