@@ -82,6 +82,12 @@ QN_REGISTER_CLASS(SVGData, "format.svg.SVGData", nme::events::EventDispatcher) {
   c.field("mOwnerWidth", &SVGData::mOwnerWidth);
   c.field("mOwnerHeight", &SVGData::mOwnerHeight);
   c.field("isResizingOwner", &SVGData::isResizingOwner);
+  c.field("mImages", &SVGData::mImages);
+  c.field("mImagesNeedToLoad", &SVGData::mImagesNeedToLoad);
+  c.field("mUsesNeedToLoad", &SVGData::mUsesNeedToLoad);
+  c.field("symbols", &SVGData::symbols);
+  c.field("mEntities", &SVGData::mEntities);
+  c.field("mPatternsSVG", &SVGData::mPatternsSVG);
   c.field("mDocument", &SVGData::mDocument);
   c.field("mWindow", &SVGData::mWindow);
   c.field("mLua", &SVGData::mLua);
@@ -101,6 +107,15 @@ QN_REGISTER_CLASS(SVGData, "format.svg.SVGData", nme::events::EventDispatcher) {
   c.method("loadChildElements", &SVGData::loadChildElements);
   c.method("loadSvgGroup", &SVGData::loadSvgGroup);
   c.method("loadGroup", &SVGData::loadGroup);
+  c.method("loadRect", &SVGData::loadRect);
+  c.method("loadCircle", &SVGData::loadCircle);
+  c.method("loadEllipse", &SVGData::loadEllipse);
+  c.method("loadLine", &SVGData::loadLine);
+  c.method("loadPolyline", &SVGData::loadPolyline);
+  c.method("loadPolygon", &SVGData::loadPolygon);
+  c.method("loadPath", &SVGData::loadPath);
+  c.method("loadText", &SVGData::loadText);
+  c.method("loadForeignObject", &SVGData::loadForeignObject);
   c.method("loadDefs", &SVGData::loadDefs);
   c.method("loadDesc", &SVGData::loadDesc);
   c.method("saveSymbol", &SVGData::saveSymbol);

@@ -91,6 +91,16 @@ class SVGData : public nme::events::EventDispatcher {
   std::shared_ptr<element::Group> loadGroup(const std::shared_ptr<element::Group>& group,
                                             const std::shared_ptr<element::Group>& old,
                                             const dom::DOMElementPtr& source, bool flag = false);
+  // One element of a kind: made for this document, loaded, returned.
+  std::shared_ptr<element::Element> loadRect(const dom::DOMElementPtr& dom);
+  std::shared_ptr<element::Element> loadCircle(const dom::DOMElementPtr& dom);
+  std::shared_ptr<element::Element> loadEllipse(const dom::DOMElementPtr& dom);
+  std::shared_ptr<element::Element> loadLine(const dom::DOMElementPtr& dom);
+  std::shared_ptr<element::Element> loadPolyline(const dom::DOMElementPtr& dom);
+  std::shared_ptr<element::Element> loadPolygon(const dom::DOMElementPtr& dom);
+  std::shared_ptr<element::Element> loadPath(const dom::DOMElementPtr& dom);
+  std::shared_ptr<element::Element> loadText(const dom::DOMElementPtr& dom);
+  std::shared_ptr<element::Element> loadForeignObject(const dom::DOMElementPtr& dom);
   std::shared_ptr<element::Element> loadDefs(const dom::DOMElementPtr& dom);
   std::shared_ptr<element::Element> loadDesc(const dom::DOMElementPtr& dom);
   void saveSymbol(const dom::DOMElementPtr& dom);
@@ -128,6 +138,8 @@ class SVGData : public nme::events::EventDispatcher {
   void propertyChange(const dom::DOMElementPtr& dom, const std::string& name);
 
  private:
+  template <class T>
+  std::shared_ptr<element::Element> loadOne(const dom::DOMElementPtr& dom);
   void queue(const dom::DOMElementPtr& dom);
   void readEntities(const rt::Xml::Ptr& document);
   // The document's two listeners on every loaded DOM element's notices:

@@ -198,10 +198,7 @@ void SVGData::loadElement(const dom::DOMElementPtr& d, const ElementPtr& oldElem
   auto self = std::static_pointer_cast<SVGData>(shared_from_this());
 
   // Elements that are built and loaded, nothing more.
-  auto shape = [&]<class T>() {
-    auto e = Element::create<T>(self, d);
-    e->load();
-  };
+  auto shape = [&]<class T>() { loadOne<T>(d); };
   if (name == "svg") {
     auto oldGroup = castOrFail<element::SvgGroup>(old);
     loadSvgGroup(Element::create<element::SvgGroup>(self, d), oldGroup, source);
@@ -341,6 +338,26 @@ std::shared_ptr<element::Group> SVGData::loadGroup(const std::shared_ptr<element
   g->load();
   loadChildElements(g, old, source, flag);
   return g;
+}
+
+template <class T>
+ElementPtr SVGData::loadOne(const dom::DOMElementPtr& d) {
+  if (!d) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  auto e = Element::create<T>(std::static_pointer_cast<SVGData>(shared_from_this()), d);
+  e->load();
+  return e;
+}
+
+ElementPtr SVGData::loadRect(const dom::DOMElementPtr& d) { return loadOne<element::Rect>(d); }
+ElementPtr SVGData::loadCircle(const dom::DOMElementPtr& d) { return loadOne<element::Circle>(d); }
+ElementPtr SVGData::loadEllipse(const dom::DOMElementPtr& d) { return loadOne<element::Ellipse>(d); }
+ElementPtr SVGData::loadLine(const dom::DOMElementPtr& d) { return loadOne<element::Line>(d); }
+ElementPtr SVGData::loadPolyline(const dom::DOMElementPtr& d) { return loadOne<element::Polyline>(d); }
+ElementPtr SVGData::loadPolygon(const dom::DOMElementPtr& d) { return loadOne<element::Polygon>(d); }
+ElementPtr SVGData::loadPath(const dom::DOMElementPtr& d) { return loadOne<element::Path>(d); }
+ElementPtr SVGData::loadText(const dom::DOMElementPtr& d) { return loadOne<element::Text>(d); }
+ElementPtr SVGData::loadForeignObject(const dom::DOMElementPtr& d) {
+  return loadOne<element::foreign::ForeignObject>(d);
 }
 
 ElementPtr SVGData::loadDefs(const dom::DOMElementPtr& d) {
