@@ -11,7 +11,8 @@ JOBS ?= $(shell nproc)
 # A sanitizer finding ends the test that made it, with a stack. The run
 # time, the native modules (Lua, SQLite) and the parsers take outside input;
 # they are what the sanitizer run covers, which keeps CI within its time.
-SANITIZER_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+SANITIZER_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp
 SANITIZER_TESTS = rt_tests sys_tests native_tests format_tests
 
 .PHONY: setup configure build run test sanitize bench clean
