@@ -146,7 +146,7 @@ void FocusManager::redrawFocus() {
 QN_REGISTER_CLASS(FocusManager, "format.svg.FocusManager", rt::Object) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<FocusManager>(a.empty() ? nullptr : a[0].as<SVGData>().get());
+        return std::make_shared<FocusManager>(rt::arg(a, 0).as<SVGData>().get());
       },
       1);
   c.field("activeDOMElementMouseTarget", &FocusManager::activeDOMElementMouseTarget);

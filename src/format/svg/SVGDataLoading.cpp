@@ -129,7 +129,7 @@ void SVGData::parse(const rt::Xml::Ptr& xml, bool, std::optional<double> ownerWi
     // The sprite a foreign object offers its scripts; null for any other node.
     auto foreignSprite = rt::makeFunction(
         [](rt::DynamicArgs a) -> rt::Dynamic {
-          auto d = a.empty() ? nullptr : a[0].as<dom::DOMElement>();
+          auto d = rt::arg(a, 0).as<dom::DOMElement>();
           auto* f = d ? dynamic_cast<element::foreign::ForeignObject*>(d->element.get()) : nullptr;
           return f && d->type == ElementType::elmForeignObject ? rt::Dynamic::fromObject(f->get_sprite()) : rt::Dynamic();
         },

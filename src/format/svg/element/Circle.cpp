@@ -29,11 +29,7 @@ void Circle::load() {
 }
 
 QN_REGISTER_CLASS(Circle, "format.svg.element.Circle", PathBase) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return Element::create<Circle>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>());
-      },
-      2);
+  c.ctorFn(DisplayEventElement::createByName<Circle>, 2);
   c.field("cx", &Circle::cx);
   c.method("get_cx", &Circle::get_cx);
   c.field("cy", &Circle::cy);

@@ -144,11 +144,7 @@ void DisplayEventElement::execEvent(const std::string& event, const rt::Dynamic&
 }
 
 QN_REGISTER_CLASS(DisplayEventElement, "format.svg.element.DisplayEventElement", DisplayElement) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return Element::create<DisplayEventElement>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>());
-      },
-      2);
+  c.ctorFn(DisplayEventElement::createByName<DisplayEventElement>, 2);
   c.prop("mSVG", &DisplayEventElement::getSVG, &DisplayEventElement::set_mSVG);
   c.field("_attributeEvents", &DisplayEventElement::_attributeEvents);
   c.method("setAttribute", &DisplayEventElement::setAttribute);

@@ -30,6 +30,12 @@ class DisplayEventElement : public DisplayElement {
 
   DisplayEventElement(const std::shared_ptr<SVGData>& svg, const std::shared_ptr<dom::DOMElement>& dom);
 
+  // The constructor by name of an element class: (document, DOM element).
+  template <class T, class Document = SVGData>
+  static rt::ObjectPtr createByName(rt::DynamicArgs a) {
+    return Element::create<T>(rt::arg(a, 0).template as<Document>(), rt::arg(a, 1).as<dom::DOMElement>());
+  }
+
   // Attribute name ("onclick") to a closure that runs the attribute's text
   // as it is when the closure runs.
   std::shared_ptr<rt::Record> _attributeEvents;

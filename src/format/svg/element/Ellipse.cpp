@@ -31,11 +31,7 @@ void Ellipse::load() {
 }
 
 QN_REGISTER_CLASS(Ellipse, "format.svg.element.Ellipse", PathBase) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return Element::create<Ellipse>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>());
-      },
-      2);
+  c.ctorFn(DisplayEventElement::createByName<Ellipse>, 2);
   c.field("cx", &Ellipse::cx);
   c.method("get_cx", &Ellipse::get_cx);
   c.field("cy", &Ellipse::cy);

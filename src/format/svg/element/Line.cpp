@@ -39,11 +39,7 @@ void Line::load() {
 }
 
 QN_REGISTER_CLASS(Line, "format.svg.element.Line", PathBase) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return Element::create<Line>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>());
-      },
-      2);
+  c.ctorFn(DisplayEventElement::createByName<Line>, 2);
   c.field("x1", &Line::x1);
   c.method("get_x1", &Line::get_x1);
   c.field("y1", &Line::y1);

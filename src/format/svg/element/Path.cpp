@@ -24,11 +24,7 @@ void Path::setAttribute(const std::string& name) {
 }
 
 QN_REGISTER_CLASS(Path, "format.svg.element.Path", PathBase) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return Element::create<Path>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>());
-      },
-      2);
+  c.ctorFn(DisplayEventElement::createByName<Path>, 2);
   c.field("d", &Path::d);
   c.method("get_d", &Path::get_d);
   c.method("setAttribute", &Path::setAttribute);

@@ -99,11 +99,7 @@ std::optional<std::string> PathBase::pointsPath(bool closed) const {
 }
 
 QN_REGISTER_CLASS(PathBase, "format.svg.element.PathBase", DisplayEventElement) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return Element::create<PathBase>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>());
-      },
-      2);
+  c.ctorFn(DisplayEventElement::createByName<PathBase>, 2);
   c.method("setAttribute", &PathBase::setAttribute);
   c.method("load", &PathBase::load);
   c.field("font_size", &PathBase::font_size);

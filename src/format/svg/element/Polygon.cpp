@@ -28,11 +28,7 @@ void Polygon::load() {
 }
 
 QN_REGISTER_CLASS(Polygon, "format.svg.element.Polygon", PathBase) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return Element::create<Polygon>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>());
-      },
-      2);
+  c.ctorFn(DisplayEventElement::createByName<Polygon>, 2);
   c.field("points", &Polygon::points);
   c.method("get_points", &Polygon::get_points);
   c.method("readPoints", &Polygon::readPoints);

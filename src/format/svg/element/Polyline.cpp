@@ -28,11 +28,7 @@ void Polyline::load() {
 }
 
 QN_REGISTER_CLASS(Polyline, "format.svg.element.Polyline", PathBase) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return Element::create<Polyline>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>());
-      },
-      2);
+  c.ctorFn(DisplayEventElement::createByName<Polyline>, 2);
   c.field("points", &Polyline::points);
   c.method("get_points", &Polyline::get_points);
   c.method("readPoints", &Polyline::readPoints);

@@ -58,11 +58,7 @@ void Rect::load() {
 }
 
 QN_REGISTER_CLASS(Rect, "format.svg.element.Rect", PathBase) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return Element::create<Rect>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>());
-      },
-      2);
+  c.ctorFn(DisplayEventElement::createByName<Rect>, 2);
   c.field("x", &Rect::x);
   c.method("get_x", &Rect::get_x);
   c.field("y", &Rect::y);

@@ -155,11 +155,7 @@ rt::Dynamic SvgGroup::getDOMWidth() { return getDOMFloatValue(width, "width", st
 rt::Dynamic SvgGroup::getDOMHeight() { return getDOMFloatValue(height, "height", std::string("100%")); }
 
 QN_REGISTER_CLASS(SvgGroup, "format.svg.element.SvgGroup", DisplayEventElement) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return Element::create<SvgGroup>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>());
-      },
-      2);
+  c.ctorFn(DisplayEventElement::createByName<SvgGroup>, 2);
   c.field("x", &SvgGroup::x);
   c.field("y", &SvgGroup::y);
   c.field("width", &SvgGroup::width);

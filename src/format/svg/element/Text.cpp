@@ -123,11 +123,7 @@ rt::Dynamic Text::getBBox() {
 }
 
 QN_REGISTER_CLASS(Text, "format.svg.element.Text", DisplayEventElement) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return Element::create<Text>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>());
-      },
-      2);
+  c.ctorFn(DisplayEventElement::createByName<Text>, 2);
   c.field("x", &Text::x);
   c.method("get_x", &Text::get_x);
   c.field("y", &Text::y);

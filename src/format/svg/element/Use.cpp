@@ -37,11 +37,7 @@ void Use::setAttribute(const std::string& name) {
 }
 
 QN_REGISTER_CLASS(Use, "format.svg.element.Use", DisplayEventElement) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return Element::create<Use>(rt::arg(a, 0).as<SVGData>(), rt::arg(a, 1).as<dom::DOMElement>());
-      },
-      2);
+  c.ctorFn(DisplayEventElement::createByName<Use>, 2);
   c.field("x", &Use::x);
   c.field("y", &Use::y);
   c.field("width", &Use::width);

@@ -41,12 +41,7 @@ void ForeignObject::setAttribute(const std::string& name) {
 }
 
 QN_REGISTER_CLASS(ForeignObject, "format.svg.element.foreign.ForeignObject", DisplayEventElement) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); };
-        return Element::create<ForeignObject>(arg(0).as<SVGData>(), arg(1).as<dom::DOMElement>());
-      },
-      2);
+  c.ctorFn(DisplayEventElement::createByName<ForeignObject>, 2);
   c.field("mSprite", &ForeignObject::mSprite);
   c.field("x", &ForeignObject::x);
   c.method("get_x", &ForeignObject::get_x);
