@@ -92,6 +92,24 @@ void Editor_ScanOnly(benchmark::State& state) {
 }
 BENCHMARK(Editor_ScanOnly)->Unit(benchmark::kMillisecond);
 
+// Puts the caret where the case says (0 the start, 1 the middle, 2 the very
+// end) and types one character a turn, with the frame that shows it.
+template <class Target, class LineOffset>
+void typeAt(nme::app::Headless& app, Target& target, int lines, int where, LineOffset lineOffset,
+            benchmark::State& state) {
+  const int line = where == 0 ? 0 : lines / 2;
+  const int at = where == 2 ? target.get_length() : lineOffset(line);
+  target.set_scrollV(where == 2 ? target.get_maxScrollV() : line + 1);
+  target.setSelection(at, at);
+  app.stepFrames(3);
+  for (auto _ : state) {
+    app.keyDown(nme::ui::Keyboard::X);
+    app.typeText("x");
+    app.keyUp(nme::ui::Keyboard::X);
+    app.stepFrames(1);
+  }
+}
+
 // One character typed as the keyboard delivers it, with the frame that
 // shows it: capture, undo record, cancelling the worker, the main-thread
 // highlight of the visible lines, the field's relayout and the drawing of
@@ -109,17 +127,7 @@ void Editor_TypeChar(benchmark::State& state) {
   app.stage()->set_focus(ed->textField);
   ed->set_text(luaFile(lines));
   waitIdle(*ed);
-  const int line = where == 0 ? 0 : lines / 2;
-  const int at = where == 2 ? ed->get_length() : ed->textField->getLineOffset(line);
-  ed->set_scrollV(where == 2 ? ed->get_maxScrollV() : line + 1);
-  ed->setSelection(at, at);
-  app.stepFrames(3);
-  for (auto _ : state) {
-    app.keyDown(nme::ui::Keyboard::X);
-    app.typeText("x");
-    app.keyUp(nme::ui::Keyboard::X);
-    app.stepFrames(1);
-  }
+  typeAt(app, *ed, lines, where, [&](int line) { return ed->textField->getLineOffset(line); }, state);
   waitIdle(*ed);
   ed->dispose();
 }
@@ -144,17 +152,7 @@ void Editor_TypeCharBareField(benchmark::State& state) {
   app.stage()->addChild(tf);
   app.stage()->set_focus(tf);
   tf->set_text(luaFile(lines));
-  const int line = where == 0 ? 0 : lines / 2;
-  const int at = where == 2 ? tf->get_length() : tf->getLineOffset(line);
-  tf->set_scrollV(where == 2 ? tf->get_maxScrollV() : line + 1);
-  tf->setSelection(at, at);
-  app.stepFrames(3);
-  for (auto _ : state) {
-    app.keyDown(nme::ui::Keyboard::X);
-    app.typeText("x");
-    app.keyUp(nme::ui::Keyboard::X);
-    app.stepFrames(1);
-  }
+  typeAt(app, *tf, lines, where, [&](int line) { return tf->getLineOffset(line); }, state);
 }
 BENCHMARK(Editor_TypeCharBareField)
     ->ArgsProduct({{10000, 40000, 100000}, {0, 1, 2}})
