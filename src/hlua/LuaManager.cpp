@@ -381,7 +381,8 @@ void LuaManager::finishDispose(const rt::Dynamic& callback) {
   }
   // The frame listener: one frame to see that no thread runs, the next to finish.
   struct Wait {
-    double started = nme::Lib::getTimer() / 1000.0;
+    // Threads run in real time, whatever clock the loop keeps.
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     bool allEnded = false;
     rt::Dynamic listener;
   };
@@ -392,7 +393,8 @@ void LuaManager::finishDispose(const rt::Dynamic& callback) {
     Wait* w = wait.get();
     if (!w->allEnded) {
       if (self->totalThreads > 0) {
-        if (nme::Lib::getTimer() / 1000.0 - w->started < self->threadGraceSeconds) return;
+        std::chrono::duration<double> waited = std::chrono::steady_clock::now() - w->started;
+        if (waited.count() < self->threadGraceSeconds) return;
         self->abandonThreads();
       }
       w->allEnded = true;

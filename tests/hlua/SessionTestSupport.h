@@ -104,7 +104,7 @@ class SessionTest : public ::testing::Test {
 
   // Disposes of the run and steps frames until its callback ran; the
   // number of frames that took, or -1 when it did not come.
-  int disposeRun(int maxFrames = 2000) {
+  int disposeRun(int maxFrames = 10000) {
     bool done = false;
     manager->dispose(rt::makeFunction([&done](rt::DynamicArgs) {
       done = true;
@@ -113,7 +113,7 @@ class SessionTest : public ::testing::Test {
     for (int frame = 0; frame < maxFrames; ++frame) {
       if (done) return frame;
       app->stepFrames(1);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));  // let Lua threads run
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));  // frames in real time, for Lua threads
     }
     return done ? maxFrames : -1;
   }
