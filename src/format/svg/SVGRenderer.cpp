@@ -1,5 +1,6 @@
 #include "format/svg/SVGRenderer.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "format/gfx/GfxGraphics.h"
@@ -7,6 +8,8 @@
 #include "format/gfx/Image.h"
 #include "format/gfx/LineStyle.h"
 #include "format/svg/BitmapFill.h"
+#include "format/svg/FocusManager.h"
+#include "format/svg/ScriptSprite.h"
 #include "format/svg/RenderContext.h"
 #include "format/svg/element/Grad.h"
 #include "format/svg/element/Group.h"
@@ -15,11 +18,14 @@
 #include "format/svg/element/Text.h"
 #include "format/svg/element/Use.h"
 #include "nme/display/BitmapData.h"
+#include "nme/events/KeyboardEvent.h"
+#include "nme/events/MouseEvent.h"
 #include "nme/text/TextField.h"
 #include "nme/text/TextFormat.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/Function.h"
 #include "rt/Record.h"
 #include "rt/ScopeGuard.h"
 
@@ -89,6 +95,43 @@ void SVGRenderer::render(const nme::display::GraphicsPtr& graphics, const Matrix
   mIgnoreDot = !filter;
   mGroupPath.clear();
   walkPlain(std::make_shared<gfx::GfxGraphics>((rt::deref(graphics), graphics)));
+}
+
+std::shared_ptr<nme::display::Sprite> SVGRenderer::renderScript(const MatrixPtr& matrix, const Filter& filter,
+                                                                const nme::geom::RectanglePtr& scaleRect,
+                                                                bool cacheAsBitmap) {
+  auto root = rootElement();
+  auto sink = std::dynamic_pointer_cast<gfx::GfxScriptSprite>(root->iteratedWith);
+  if (!sink) sink = gfx::GfxScriptSprite::create(root);
+  nme::display::Sprite& sprite = rt::deref(sink->sprite);
+  sprite.set_cacheAsBitmap(cacheAsBitmap);
+  // The hit rectangle of an earlier walk is no part of the measured size.
+  rt::deref(sprite.get_graphics()).clear();
+  mMatrix = matrix ? matrix->clone() : std::make_shared<Matrix>();
+  mScaleRect = scaleRect;
+  mFilter = filter;
+  mIgnoreDot = !filter;
+  mGroupPath.clear();
+  isScript = true;
+  iterateSvgGroup(sink, root, true);
+  minWidth = sprite.get_width();
+  minHeight = sprite.get_height();
+  // An invisible rectangle over the whole document takes the mouse.
+  nme::display::Graphics& g = rt::deref(sprite.get_graphics());
+  g.clear();
+  g.beginFill(0, 0);
+  g.drawRect(0, 0, mSvg->width, mSvg->height);
+  g.endFill();
+  return sink->sprite;
+}
+
+void SVGRenderer::reRenderScript() {
+  // The filter and scale rectangle are the walk's own: keep them apart from
+  // the entry's parameters, which it resets.
+  MatrixPtr matrix = mMatrix;
+  Filter filter = mFilter;
+  nme::geom::RectanglePtr scaleRect = mScaleRect;
+  renderScript(matrix, filter, scaleRect);
 }
 
 gfx::GfxPtr SVGRenderer::iterate(const gfx::GfxPtr& sink, const Filter& filter) {
@@ -221,6 +264,7 @@ void SVGRenderer::iterateSvgGroup(const gfx::GfxPtr& sink, const std::shared_ptr
     }
   }
   mGroupPath.pop_back();
+  iterateEvents(sink, svg);
 }
 
 void SVGRenderer::iterateGroup(const gfx::GfxPtr& sink, const std::shared_ptr<element::Group>& group,
@@ -236,6 +280,7 @@ void SVGRenderer::iterateGroup(const gfx::GfxPtr& sink, const std::shared_ptr<el
   }
   if (iterateChildren) walkChildren(sink, group);
   mGroupPath.pop_back();
+  iterateEvents(sink, group);
 }
 
 void SVGRenderer::iterateUse(const gfx::GfxPtr& sink, const std::shared_ptr<element::Use>& use,
@@ -312,6 +357,7 @@ void SVGRenderer::iteratePath(const gfx::GfxPtr& sink, const std::shared_ptr<ele
   for (const PathSegmentPtr& segment : segments) rt::deref(segment).toGfx(out, context);
   out.endLineStyle();
   out.endFill();
+  iterateEvents(sink, path);
 }
 
 void SVGRenderer::iterateText(const gfx::GfxPtr& sink, const std::shared_ptr<element::Text>& text) {
@@ -352,6 +398,224 @@ void SVGRenderer::iterateText(const gfx::GfxPtr& sink, const std::shared_ptr<ele
   auto image = std::make_shared<gfx::Image>(m, false);
   image->bitmapData = bitmap;
   rt::deref(sink).renderImage(image);
+  iterateEvents(sink, text);
+}
+
+const rt::Dynamic& SVGRenderer::listener(Listener which) {
+  if (listeners_.empty()) {
+    std::weak_ptr<SVGRenderer> self = std::static_pointer_cast<SVGRenderer>(shared_from_this());
+    using Handler = void (SVGRenderer::*)(const std::shared_ptr<nme::events::MouseEvent>&);
+    const Handler handlers[LISTENER_COUNT] = {&SVGRenderer::mouseDownEvent, &SVGRenderer::mouseMoveEvent,
+                                              &SVGRenderer::mouseWheelEvent, &SVGRenderer::mouseUpEvent,
+                                              &SVGRenderer::setFocusFromMouseEvent};
+    for (Handler h : handlers)
+      listeners_.push_back(rt::makeFunction(
+          [self, h](rt::DynamicArgs a) {
+            auto renderer = self.lock();
+            auto e = a.empty() ? nullptr : a[0].as<nme::events::MouseEvent>();
+            if (renderer && e) (renderer.get()->*h)(e);
+            return rt::Dynamic();
+          },
+          1));
+  }
+  return listeners_[which];
+}
+
+void SVGRenderer::iterateEvents(const gfx::GfxPtr& sink, const std::shared_ptr<DisplayElement>& element) {
+  if (!isScript) return;
+  auto* e = dynamic_cast<element::DisplayEventElement*>(element.get());
+  if (!e) throw rt::Error(rt::INVALID_CAST);
+  gfx::GfxScriptSprite& own = *scripted(sink);
+  ScriptSprite& sprite = rt::deref(own.sprite);
+  auto wire = [&](bool wanted, const char* type, Listener which) {
+    if (wanted) sprite.setEvent(type, listener(which));
+    else sprite.removeEvent(type, listener(which));
+  };
+  using nme::events::MouseEvent;
+  wire(e->hasEvent("click") || e->hasEvent("mouseup"), MouseEvent::MOUSE_UP, MOUSE_UP);
+  wire(e->hasEvent("mousedown"), MouseEvent::MOUSE_DOWN, MOUSE_DOWN);
+  const bool focusable = e->isFocusable();
+  if (focusable) rt::deref(mSvg->getFocusManager()).set(std::static_pointer_cast<gfx::GfxScriptSprite>(sink));
+  wire(focusable, MouseEvent::MOUSE_DOWN, FOCUS);
+  wire(e->hasEvent("mousemove"), MouseEvent::MOUSE_MOVE, MOUSE_MOVE);
+  wire(e->hasEvent("mousewheel"), MouseEvent::MOUSE_WHEEL, MOUSE_WHEEL);
+}
+
+namespace {
+
+dom::DOMElementPtr domOf(const rt::ObjectPtr& o) {
+  auto sprite = std::dynamic_pointer_cast<ScriptSprite>(o);
+  return sprite ? sprite->get_dom() : nullptr;
+}
+
+element::DisplayEventElement& eventElementOf(const dom::DOMElementPtr& node) {
+  auto* e = dynamic_cast<element::DisplayEventElement*>(rt::deref(node).element.get());
+  if (!node->element) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  if (!e) throw rt::Error(rt::INVALID_CAST);
+  return *e;
+}
+
+rt::Dynamic orNull(const dom::DOMElementPtr& node) { return node ? rt::Dynamic::fromObject(node) : rt::Dynamic(); }
+
+}  // namespace
+
+void SVGRenderer::mouseEvent(const std::shared_ptr<nme::events::MouseEvent>& event,
+                             const std::function<void(element::DisplayEventElement&, const rt::Dynamic&)>& handler) {
+  const nme::events::MouseEvent& e = rt::deref(event);
+  dom::DOMElementPtr current = domOf(e.currentTarget);
+  if (!current) throw rt::Error(rt::INVALID_CAST);
+  dom::DOMElementPtr targetDom = domOf(e.target);
+  rt::Dynamic target = targetDom ? rt::Dynamic::fromObject(targetDom) : rt::Dynamic::fromObject(e.target);
+  std::string type = e.type;
+  for (char& ch : type) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  auto record = std::make_shared<rt::Record>();
+  record->set("target", target);
+  record->set("shiftKey", e.shiftKey);
+  record->set("cancelable", e.cancelable);
+  record->set("clientX", e.localX);
+  record->set("clientY", e.localY);
+  record->set("screenX", e.stageX);
+  record->set("screenY", e.stageY);
+  record->set("altKey", e.altKey);
+  record->set("type", type);
+  record->set("bubbles", e.bubbles);
+  record->set("ctrlKey", e.ctrlKey);
+  record->set("currentTarget", rt::Dynamic::fromObject(current));
+  if (e.delta != 0) {
+    const int delta = e.delta > 0 ? 120 : -120;
+    record->set("wheelDelta", delta);
+    record->set("wheelDeltaX", 0);
+    record->set("wheelDeltaY", delta);
+  }
+  handler(eventElementOf(current), rt::Dynamic::fromObject(record));
+  refreshDOM();
+}
+
+void SVGRenderer::mouseDownEvent(const std::shared_ptr<nme::events::MouseEvent>& e) {
+  mouseEvent(e, [](element::DisplayEventElement& el, const rt::Dynamic& r) { el.execEvent("mousedown", r); });
+}
+
+void SVGRenderer::mouseMoveEvent(const std::shared_ptr<nme::events::MouseEvent>& e) {
+  mouseEvent(e, [](element::DisplayEventElement& el, const rt::Dynamic& r) { el.execEvent("mousemove", r); });
+}
+
+void SVGRenderer::mouseWheelEvent(const std::shared_ptr<nme::events::MouseEvent>& e) {
+  mouseEvent(e, [](element::DisplayEventElement& el, const rt::Dynamic& r) { el.execEvent("mousewheel", r); });
+}
+
+void SVGRenderer::mouseUpEvent(const std::shared_ptr<nme::events::MouseEvent>& e) {
+  mouseEvent(e, [](element::DisplayEventElement& el, const rt::Dynamic& r) {
+    el.execEvent("mouseup", r);
+    el.execEvent("click", r);
+  });
+}
+
+void SVGRenderer::setFocusFromMouseEvent(const std::shared_ptr<nme::events::MouseEvent>& event) {
+  const nme::events::MouseEvent& e = rt::deref(event);
+  dom::DOMElementPtr current = domOf(e.currentTarget);
+  auto target = std::dynamic_pointer_cast<ScriptSprite>(e.target);
+  if (!target) return;
+  FocusManager& focus = rt::deref(mSvg->getFocusManager());
+  focus.activeDOMElementMouseTarget = target->get_dom();
+  if (focus.get_activeDOMElement() == current) return;
+  focus.set_activeDOMElement(current);
+  setFocusEvent(current);
+}
+
+void SVGRenderer::setFocusEvent(const dom::DOMElementPtr& node) {
+  if (!node) return;
+  element::DisplayEventElement& e = eventElementOf(node);
+  auto record = [&](const char* type, bool bubbles) {
+    auto r = std::make_shared<rt::Record>();
+    r->set("target", rt::Dynamic::fromObject(node));
+    r->set("cancelBubble", false);
+    r->set("cancelable", false);
+    r->set("type", type);
+    r->set("bubbles", bubbles);
+    r->set("currentTarget", rt::Dynamic());
+    return rt::Dynamic::fromObject(r);
+  };
+  if (e.hasEvent("focus")) e.execEvent("focus", record("focus", false));
+  if (e.hasEvent("focusin")) e.execEvent("focusin", record("focusin", true));
+  refreshDOM();
+}
+
+void SVGRenderer::refreshDOM() {
+  std::weak_ptr<SVGRenderer> self = std::static_pointer_cast<SVGRenderer>(shared_from_this());
+  rt::deref(mSvg).reloadChangedDOMElements(rt::makeFunction(
+      [self](rt::DynamicArgs a) {
+        auto renderer = self.lock();
+        if (!renderer) return rt::Dynamic();
+        auto element = rt::arg(a, 0).as<DisplayElement>();
+        const bool reloaded = rt::arg(a, 1).asBool();
+        dom::DOMElementPtr parent = rt::deref(rt::deref(element).get_dom()).get_parentNode();
+        // The state the last walk left, with a group path of its own.
+        renderer->mGroupPath.clear();
+        if (!parent && element == renderer->mRoot->element) {
+          // The root has no parent sprite: it is walked in its own.
+          auto root = renderer->rootElement();
+          renderer->iterateSvgGroup(root->iteratedWith, root, reloaded);
+          return rt::Dynamic();
+        }
+        auto* parentElement = dynamic_cast<DisplayElement*>(rt::deref(parent).element.get());
+        if (!parentElement) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+        renderer->iterateDisplayElement(parentElement->iteratedWith, element, reloaded);
+        return rt::Dynamic();
+      },
+      2));
+}
+
+void SVGRenderer::globalMouseDown(const std::shared_ptr<nme::events::MouseEvent>& event) {
+  const nme::events::MouseEvent& e = rt::deref(event);
+  FocusManager& focus = rt::deref(mSvg->getFocusManager());
+  if (e.target != e.currentTarget) {
+    auto target = std::dynamic_pointer_cast<ScriptSprite>(e.target);
+    if (!target) return;
+    if (focus.activeDOMElementMouseTarget == target->get_dom()) return;
+  }
+  focus.set_activeDOMElement(nullptr);
+  focus.activeDOMElementMouseTarget = nullptr;
+}
+
+void SVGRenderer::keyEvents(const std::shared_ptr<nme::events::KeyboardEvent>& e, const std::string& type) {
+  FocusManager& focus = rt::deref(mSvg->getFocusManager());
+  dom::DOMElementPtr active = focus.get_activeDOMElement();
+  if (active) triggerKeyEvent(e, active, active, type, eventElementOf(active));
+  element::DisplayEventElement& root = eventElementOf(mRoot);
+  if (root.hasEvent(type)) triggerKeyEvent(e, active ? active : mRoot, mRoot, type, root);
+}
+
+void SVGRenderer::globalKeyboardDownEvent(const std::shared_ptr<nme::events::KeyboardEvent>& e) {
+  keyEvents(e, "keydown");
+  if (rt::deref(e).keyCode != 9) return;
+  FocusManager& focus = rt::deref(mSvg->getFocusManager());
+  dom::DOMElementPtr before = focus.get_activeDOMElement();
+  if (e->shiftKey) focus.previousFocus();
+  else focus.nextFocus();
+  if (focus.get_activeDOMElement() != before) setFocusEvent(focus.get_activeDOMElement());
+}
+
+void SVGRenderer::globalKeyboardUpEvent(const std::shared_ptr<nme::events::KeyboardEvent>& e) { keyEvents(e, "keyup"); }
+
+void SVGRenderer::triggerKeyEvent(const std::shared_ptr<nme::events::KeyboardEvent>& event,
+                                  const dom::DOMElementPtr& target, const dom::DOMElementPtr& currentTarget,
+                                  const std::string& type, element::DisplayEventElement& element) {
+  if (!element.hasEvent(type)) return;
+  const nme::events::KeyboardEvent& e = rt::deref(event);
+  auto r = std::make_shared<rt::Record>();
+  r->set("target", orNull(target));
+  r->set("cancelBubble", false);
+  r->set("shiftKey", e.shiftKey);
+  r->set("keyCode", e.keyCode);
+  r->set("charCode", e.charCode);
+  r->set("cancelable", true);
+  r->set("altKey", e.altKey);
+  r->set("type", type);
+  r->set("bubbles", true);
+  r->set("ctrlKey", e.ctrlKey);
+  r->set("currentTarget", orNull(currentTarget));
+  element.execEvent(type, rt::Dynamic::fromObject(r));
+  refreshDOM();
 }
 
 QN_REGISTER_CLASS(SVGRenderer, "format.svg.SVGRenderer", rt::Object) {
@@ -369,6 +633,18 @@ QN_REGISTER_CLASS(SVGRenderer, "format.svg.SVGRenderer", rt::Object) {
   c.field("isScript", &SVGRenderer::isScript);
   c.method("render", &SVGRenderer::render);
   c.method("iterate", &SVGRenderer::iterate);
+  c.method("renderScript", &SVGRenderer::renderScript);
+  c.method("reRenderScript", &SVGRenderer::reRenderScript);
+  c.method("refreshDOM", &SVGRenderer::refreshDOM);
+  c.method("mouseDownEvent", &SVGRenderer::mouseDownEvent);
+  c.method("mouseMoveEvent", &SVGRenderer::mouseMoveEvent);
+  c.method("mouseWheelEvent", &SVGRenderer::mouseWheelEvent);
+  c.method("mouseUpEvent", &SVGRenderer::mouseUpEvent);
+  c.method("setFocusFromMouseEvent", &SVGRenderer::setFocusFromMouseEvent);
+  c.method("setFocusEvent", &SVGRenderer::setFocusEvent);
+  c.method("globalMouseDown", &SVGRenderer::globalMouseDown);
+  c.method("globalKeyboardDownEvent", &SVGRenderer::globalKeyboardDownEvent);
+  c.method("globalKeyboardUpEvent", &SVGRenderer::globalKeyboardUpEvent);
   c.method("getContentScaleX", &SVGRenderer::getContentScaleX);
   c.method("getContentScaleY", &SVGRenderer::getContentScaleY);
 }
