@@ -3,9 +3,13 @@
 #include <cctype>
 #include <cmath>
 
+#include "format/gfx/Gfx2Source.h"
+#include "format/gfx/GfxBytes.h"
+#include "format/gfx/GfxExtent.h"
 #include "format/gfx/GfxGraphics.h"
 #include "format/gfx/GfxScriptSprite.h"
 #include "format/gfx/Image.h"
+#include "format/gfx/GfxTextFinder.h"
 #include "format/gfx/LineStyle.h"
 #include "format/svg/BitmapFill.h"
 #include "format/svg/FocusManager.h"
@@ -18,15 +22,18 @@
 #include "format/svg/element/Text.h"
 #include "format/svg/element/Use.h"
 #include "nme/display/BitmapData.h"
+#include "nme/display/Shape.h"
 #include "nme/events/KeyboardEvent.h"
 #include "nme/events/MouseEvent.h"
 #include "nme/text/TextField.h"
 #include "nme/text/TextFormat.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
+#include "rt/EReg.h"
 #include "rt/Error.h"
 #include "rt/Function.h"
 #include "rt/Record.h"
+#include "rt/Xml.h"
 #include "rt/ScopeGuard.h"
 
 namespace format::svg {
@@ -144,6 +151,106 @@ gfx::GfxPtr SVGRenderer::iterate(const gfx::GfxPtr& sink, const Filter& filter) 
   walkPlain(sink);
   s.eof();
   return sink;
+}
+
+nme::geom::RectanglePtr SVGRenderer::getExtent(const MatrixPtr& matrix, const Filter& filter,
+                                               std::optional<bool> ignoreDot) {
+  mIgnoreDot = ignoreDot.value_or(!filter);
+  mMatrix = matrix ? matrix->clone() : std::make_shared<Matrix>();
+  mFilter = filter;
+  mGroupPath.clear();
+  auto sink = std::make_shared<gfx::GfxExtent>();
+  walkPlain(sink);
+  return sink->extent;
+}
+
+nme::geom::RectanglePtr SVGRenderer::getMatchingRect(const std::shared_ptr<rt::EReg>& pattern) {
+  rt::deref(pattern);
+  return getExtent(nullptr,
+                   [pattern](const std::optional<std::string>&, const GroupPath& path) {
+                     return path.size() >= 2 && path[1] && pattern->match(*path[1]);
+                   },
+                   false);
+}
+
+std::shared_ptr<element::Text> SVGRenderer::findText(const Filter& filter) {
+  mFilter = filter;
+  mGroupPath.clear();
+  mIgnoreDot = false;
+  auto sink = std::make_shared<gfx::GfxTextFinder>();
+  walkPlain(sink);
+  return sink->text;
+}
+
+std::shared_ptr<nme::display::BitmapData> SVGRenderer::renderBitmap(const nme::geom::RectanglePtr& rect, double scale) {
+  const nme::geom::Rectangle& r = rt::deref(rect);
+  mMatrix = std::make_shared<Matrix>(scale, 0, 0, scale, -r.x * scale, -r.y * scale);
+  // A bitmap has at least one pixel each way.
+  auto side = [](double v) {
+    v = std::ceil(v);
+    return std::isfinite(v) && v >= 1 ? static_cast<int>(std::min(v, 16384.0)) : 1;
+  };
+  auto bitmap = std::make_shared<nme::display::BitmapData>(side(r.width * scale), side(r.height * scale), true, 0);
+  mGroupPath.clear();
+  mIgnoreDot = true;
+  auto shape = std::make_shared<nme::display::Shape>();
+  walkPlain(std::make_shared<gfx::GfxGraphics>(shape->get_graphics()));
+  bitmap->draw(rt::Dynamic::fromObject(shape));
+  return bitmap;
+}
+
+void SVGRenderer::renderObject(const rt::Dynamic&, const nme::display::GraphicsPtr& graphics, const MatrixPtr& matrix,
+                               const Filter& filter, const nme::geom::RectanglePtr& scaleRect) {
+  render(graphics, matrix, filter, scaleRect);
+  // The measuring walk leaves the state of the drawing in place, so that
+  // later entries draw what was drawn here.
+  const MatrixPtr drawnMatrix = mMatrix;
+  const Filter drawnFilter = mFilter;
+  const bool drawnIgnoreDot = mIgnoreDot;
+  getExtent(matrix, [](const std::optional<std::string>&, const GroupPath& path) {
+    return path.size() >= 2 && path[1] == ".scale9";
+  });
+  mMatrix = drawnMatrix;
+  mFilter = drawnFilter;
+  mIgnoreDot = drawnIgnoreDot;
+}
+
+void SVGRenderer::renderSprite(const std::shared_ptr<nme::display::Sprite>& sprite, const MatrixPtr& matrix,
+                               const Filter& filter, const nme::geom::RectanglePtr& scaleRect) {
+  renderObject(rt::Dynamic(), rt::deref(sprite).get_graphics(), matrix, filter, scaleRect);
+}
+
+std::shared_ptr<nme::display::Shape> SVGRenderer::createShape(const MatrixPtr& matrix, const Filter& filter,
+                                                              const nme::geom::RectanglePtr& scaleRect) {
+  auto shape = std::make_shared<nme::display::Shape>();
+  renderObject(rt::Dynamic(), shape->get_graphics(), matrix, filter, scaleRect);
+  return shape;
+}
+
+std::shared_ptr<nme::display::Shape> SVGRenderer::namedShape(const std::optional<std::string>& name) {
+  return createShape(nullptr, [name](const std::optional<std::string>& id, const GroupPath&) { return id == name; });
+}
+
+namespace {
+
+std::shared_ptr<SVGRenderer> rendererOf(const std::string& xml) {
+  auto data = std::make_shared<SVGData>(rt::Dynamic(), true);
+  data->parse(rt::Xml::parse(xml));
+  return std::make_shared<SVGRenderer>(data);
+}
+
+}  // namespace
+
+std::shared_ptr<gfx::GfxBytes> SVGRenderer::toBytes(const std::string& xml, const Filter& filter) {
+  auto sink = std::make_shared<gfx::GfxBytes>();
+  rendererOf(xml)->iterate(sink, filter);
+  return sink;
+}
+
+std::vector<std::string> SVGRenderer::toSource(const std::string& xml, const Filter& filter) {
+  auto sink = std::make_shared<gfx::Gfx2Source>();
+  rendererOf(xml)->iterate(sink, filter);
+  return sink->commands;
 }
 
 double SVGRenderer::getContentScaleX() const { return mScaleRect ? mSvg->mOwnerWidth / mScaleRect->width : 1; }
@@ -364,6 +471,8 @@ void SVGRenderer::iterateText(const gfx::GfxPtr& sink, const std::shared_ptr<ele
   element::Text& t = rt::deref(text);
   if (filtered(t) || plainHidden(t, false)) return;
   if (isScript && !iterateSpriteVisible(sink, text, false)) return;
+  // Drawn as an image; sinks that look for text are told of the element.
+  rt::deref(sink).renderText(text);
   MatrixPtr m = elementMatrix(t);
   const double a = m->a, d = m->d;
   m->a = 1;
@@ -645,6 +754,16 @@ QN_REGISTER_CLASS(SVGRenderer, "format.svg.SVGRenderer", rt::Object) {
   c.method("globalMouseDown", &SVGRenderer::globalMouseDown);
   c.method("globalKeyboardDownEvent", &SVGRenderer::globalKeyboardDownEvent);
   c.method("globalKeyboardUpEvent", &SVGRenderer::globalKeyboardUpEvent);
+  c.method("getExtent", &SVGRenderer::getExtent);
+  c.method("getMatchingRect", &SVGRenderer::getMatchingRect);
+  c.method("findText", &SVGRenderer::findText);
+  c.method("renderBitmap", &SVGRenderer::renderBitmap);
+  c.method("renderObject", &SVGRenderer::renderObject);
+  c.method("renderSprite", &SVGRenderer::renderSprite);
+  c.method("createShape", &SVGRenderer::createShape);
+  c.method("namedShape", &SVGRenderer::namedShape);
+  c.staticMethod("toBytes", &SVGRenderer::toBytes);
+  c.staticMethod("toSource", &SVGRenderer::toSource);
   c.method("getContentScaleX", &SVGRenderer::getContentScaleX);
   c.method("getContentScaleY", &SVGRenderer::getContentScaleY);
 }

@@ -31,7 +31,17 @@ class KeyboardEvent;
 }  // namespace nme::events
 
 namespace format::gfx {
+class GfxBytes;
 class GfxScriptSprite;
+}
+
+namespace nme::display {
+class BitmapData;
+class Shape;
+}
+
+namespace rt {
+class EReg;
 }
 
 namespace format::svg {
@@ -77,6 +87,30 @@ class SVGRenderer : public rt::Object {
   void reRenderScript();
   // Plain mode into any sink, framed by size and eof.
   gfx::GfxPtr iterate(const gfx::GfxPtr& sink, const Filter& filter = nullptr);
+
+  // Outputs of the plain-mode walk. getExtent answers null for a document
+  // with nothing drawable; renderBitmap needs its rectangle.
+  nme::geom::RectanglePtr getExtent(const nme::geom::MatrixPtr& matrix = nullptr, const Filter& filter = nullptr,
+                                    std::optional<bool> ignoreDot = std::nullopt);
+  // The extent of the top-level groups whose id the pattern matches.
+  nme::geom::RectanglePtr getMatchingRect(const std::shared_ptr<rt::EReg>& pattern);
+  std::shared_ptr<element::Text> findText(const Filter& filter = nullptr);
+  std::shared_ptr<nme::display::BitmapData> renderBitmap(const nme::geom::RectanglePtr& rect, double scale = 1);
+  // Draws as render does; the extent of the ".scale9" group is measured
+  // too, for a nine-slice grid of the object.
+  void renderObject(const rt::Dynamic& object, const nme::display::GraphicsPtr& graphics,
+                    const nme::geom::MatrixPtr& matrix = nullptr, const Filter& filter = nullptr,
+                    const nme::geom::RectanglePtr& scaleRect = nullptr);
+  void renderSprite(const std::shared_ptr<nme::display::Sprite>& sprite, const nme::geom::MatrixPtr& matrix = nullptr,
+                    const Filter& filter = nullptr, const nme::geom::RectanglePtr& scaleRect = nullptr);
+  std::shared_ptr<nme::display::Shape> createShape(const nme::geom::MatrixPtr& matrix = nullptr,
+                                                   const Filter& filter = nullptr,
+                                                   const nme::geom::RectanglePtr& scaleRect = nullptr);
+  // The elements whose id is the name, alone.
+  std::shared_ptr<nme::display::Shape> namedShape(const std::optional<std::string>& name);
+  // The drawing commands of an SVG text, recorded or written as source.
+  static std::shared_ptr<gfx::GfxBytes> toBytes(const std::string& xml, const Filter& filter = nullptr);
+  static std::vector<std::string> toSource(const std::string& xml, const Filter& filter = nullptr);
 
   double getContentScaleX() const;
   double getContentScaleY() const;
