@@ -90,6 +90,7 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
       {"format.svg.element.SvgGroup", {element, [] { return svgElement("svg"); }}},
       {"format.svg.element.Text", {element, [] { return svgElement("text"); }}},
       {"format.svg.element.Use", {element, [] { return svgElement("use"); }}},
+      {"format.svg.element.Image", {element, [] { return svgElement("image"); }}},
       {"format.svg.element.foreign.ForeignObject", {element, [] { return svgElement("foreignObject"); }}},
       {"format.gfx.GfxScriptSprite", {"draws for the display element it is given", [] {
          return std::vector<Dynamic>{create("format.svg.element.DisplayElement", svgElement("g"))};
