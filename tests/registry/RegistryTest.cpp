@@ -107,6 +107,14 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
       {"format.svg.dom.DOMDocument", {"holds the root of the document it is given", [] {
          return std::vector<Dynamic>{create("format.svg.SVGData")};
        }}},
+      {"format.SVG", {"parses the SVG text it is given", [] {
+         return std::vector<Dynamic>{R"(<svg width="2" height="2"/>)"};
+       }}},
+      {"format.svg.SVGRenderer", {"draws the document it is given", [] {
+         Dynamic svg = create("format.svg.SVGData");
+         svg.get("parse")(ClassInfo::byName("Xml")->value().get("parse")(R"(<svg width="2" height="2"/>)"));
+         return std::vector<Dynamic>{svg};
+       }}},
       {"format.gfx.Image", {"draws through the matrix it is given", [] {
          return std::vector<Dynamic>{create("nme.geom.Matrix")};
        }}},
