@@ -56,6 +56,7 @@ std::string line(std::mt19937& rng) {
 struct Texts {
   std::string text1, text2;
   std::string file1, file2;  // one code point a line
+  std::size_t chars = 0;      // code points of both
 };
 
 void writeOnePerLine(const std::string& text, const std::string& path) {
@@ -109,6 +110,7 @@ const Texts& texts(int lines, int percent) {
   std::filesystem::create_directories(dir);
   t.file1 = (dir / (std::to_string(lines) + "-1.txt")).string();
   t.file2 = (dir / (std::to_string(lines) + "-2.txt")).string();
+  t.chars = std::size_t(rt::Utf8::length(t.text1)) + std::size_t(rt::Utf8::length(t.text2));
   writeOnePerLine(t.text1, t.file1);
   writeOnePerLine(t.text2, t.file2);
   return t;
@@ -133,7 +135,7 @@ void Execute(benchmark::State& state, bool exact) {
     const auto& list = *d.getCompareList();
     held = double(list.capacity() * sizeof(diff::CompareRecord) +
                   (d.DiagF->capacity() + d.DiagB->capacity()) * sizeof(std::int32_t));
-    peak = held + double(list.size() * sizeof(std::int32_t));  // the code points, one per text position at most
+    peak = held + double(t.chars * sizeof(std::int32_t));
     const auto& s = *d.fDiffStats;
     changed = double(s.adds + s.deletes + 2 * s.modifies);
   }

@@ -73,14 +73,17 @@ bool TextDiffP::Execute(const std::string& text1, const std::string& text2) {
     if (tooLong)
       throw rt::Error("The texts are too long to compare: more than " + std::to_string(MAX_DIAGONAL) +
                       " characters together");
-    fCompareList->reserve(std::max(len1, len2));
+    // Room for a list of small changes: a little more than the longer text.
+    fCompareList->reserve(std::size_t(std::max(len1, len2)) + std::size_t(std::min(len1, len2)) / 16);
     PushDiff(0, 0, len1, len2);
     while (!fDiffList->empty()) {
+      checkCancelled();
       DiffRange r = fDiffList->back();
       fDiffList->pop_back();
       DiffInt(r.offset1, r.offset2, r.len1, r.len2);
     }
   } catch (const std::exception& e) {
+    cancelled_.store(false, std::memory_order_relaxed);
     rt::trace(rt::errorValue(e), rt::PosInfos{"diff.TextDiffP", "Execute", __LINE__, "TextDiffP.cpp"});
     return false;
   }
@@ -199,6 +202,7 @@ TextDiffP::Point TextDiffP::middleSnake(const std::int32_t* a1, const std::int32
       if (!odd && fmin <= k && k <= fmax && y <= fd[k]) return Point{x, y};
     }
 
+    checkCancelled();
     if (c >= costLimit || work_ > workLimit) {
       // Too costly to finish: split where either side got furthest. Each
       // side has made c edits, so both points leave the corners behind.
@@ -216,6 +220,10 @@ TextDiffP::Point TextDiffP::middleSnake(const std::int32_t* a1, const std::int32
       return bestF >= bestB ? pf : pb;
     }
   }
+}
+
+void TextDiffP::checkCancelled() {
+  if (cancelled_.load(std::memory_order_relaxed)) throw rt::Error("The comparison was cancelled");
 }
 
 void TextDiffP::nextMatch() {
@@ -349,6 +357,7 @@ QN_REGISTER_CLASS(TextDiffP, "diff.TextDiffP", rt::Object) {
   c.propFn("_u8arr1", [](rt::Object* o) { return intArray(static_cast<T*>(o)->_u8arr1); });
   c.propFn("_u8arr2", [](rt::Object* o) { return intArray(static_cast<T*>(o)->_u8arr2); });
   c.method("Execute", &T::Execute);
+  c.method("cancel", &T::cancel);
   c.methodFn("getCompareList", 0,
              [](rt::Object* o, rt::DynamicArgs) { return recordList(static_cast<T*>(o)->getCompareList()); });
 }

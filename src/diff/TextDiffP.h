@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,9 +42,12 @@ class TextDiffP : public rt::Object {
 
   // Builds fCompareList and fDiffStats anew (a list held from an earlier
   // call stays as it was). False, with a trace line, when the comparison
-  // failed: texts of more than MAX_DIAGONAL code points together, or a
-  // failure while comparing (fCompareList then holds what was made).
+  // failed: texts of more than MAX_DIAGONAL code points together, a cancel,
+  // or a failure while comparing (fCompareList then holds what was made).
   bool Execute(const std::string& text1, const std::string& text2);
+  // Safe from any thread: the Execute running (or the next one to start)
+  // stops and returns false as a failed comparison.
+  void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
   // The list of the last Execute itself; null before the first.
   std::shared_ptr<const CompareList> getCompareList() const { return fCompareList; }
 
@@ -88,8 +92,10 @@ class TextDiffP : public rt::Object {
   void AddChangeInt(std::int32_t offset1, std::int32_t range, TChangeKind kind);
   void addLastCompareRec();
   void nextMatch();
+  void checkCancelled();
 
   std::int64_t work_ = 0;
+  std::atomic<bool> cancelled_{false};
   // First record of the run of equal kinds that ends the list.
   std::size_t runStart_ = 0;
 };

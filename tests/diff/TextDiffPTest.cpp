@@ -323,7 +323,7 @@ TEST(TextDiffP, CostlySearchesStillGiveAValidAlignment) {
   }
 }
 
-TEST(TextDiffP, FailsOnTextsBeyondTheSizeLimit) {
+TEST(TextDiffP, AFailedComparisonIsTracedAndReturnsFalse) {
   std::vector<std::string> traced;
   rt::setTraceHandler([&](const rt::Dynamic& v, const rt::PosInfos& pos) {
     traced.push_back(pos.className + "." + pos.methodName + ": " + v.toString());
@@ -331,20 +331,28 @@ TEST(TextDiffP, FailsOnTextsBeyondTheSizeLimit) {
   auto untrace = rt::onExit([] { rt::setTraceHandler(nullptr); });
   TextDiffP d;
   const std::string half(std::size_t(d.MAX_DIAGONAL) / 2 + 1, 'a');
+  const std::string tooLong = "diff.TextDiffP.Execute: The texts are too long to compare: more than 16777215 characters together";
   struct Case {
     std::string text1;
     std::string text2;
-  } cases[] = {{half, half}, {std::string(std::size_t(d.MAX_DIAGONAL) * 4 + 1, 'b'), ""}};
+    bool cancel;
+    std::string trace;
+  } cases[] = {
+      {half, half, false, tooLong},
+      {std::string(std::size_t(d.MAX_DIAGONAL) + 1, '\x80'), "", false, tooLong},
+      {"abc", "abd", true, "diff.TextDiffP.Execute: The comparison was cancelled"},
+  };
   for (const Case& c : cases) {
     traced.clear();
+    if (c.cancel) d.cancel();
     EXPECT_FALSE(d.Execute(c.text1, c.text2));
     ASSERT_EQ(traced.size(), 1u);
-    EXPECT_EQ(traced[0], "diff.TextDiffP.Execute: The texts are too long to compare: more than 16777215 characters together");
+    EXPECT_EQ(traced[0], c.trace);
     EXPECT_TRUE(d.getCompareList()->empty());
+    // The engine is fit for the next comparison.
+    EXPECT_TRUE(d.Execute("abc", "ac"));
+    EXPECT_EQ(stats(d), "2 0 1 0");
   }
-  // The engine is fit for the next comparison.
-  EXPECT_TRUE(d.Execute("abc", "ac"));
-  EXPECT_EQ(stats(d), "2 0 1 0");
 }
 
 TEST(TextDiffP, ALaterComparisonLeavesAnEarlierListAsItWas) {
