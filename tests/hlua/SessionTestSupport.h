@@ -22,6 +22,14 @@
 
 namespace qntest {
 
+// The text with each name replaced by its value.
+inline std::string withValues(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
+  for (const auto& [name, value] : values)
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
+      text.replace(at, name.size(), value);
+  return text;
+}
+
 // A console sink as the run view gives one: callable from any thread.
 class Console {
  public:
