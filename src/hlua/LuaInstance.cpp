@@ -175,9 +175,22 @@ std::vector<rt::Dynamic> LuaInstance::releaseTimers() { return take(mutex_, time
 std::vector<rt::Dynamic> LuaInstance::releaseSockets() { return take(mutex_, sockets_, true); }
 std::vector<rt::Dynamic> LuaInstance::takeConnections() { return take(mutex_, connections_, false); }
 
-void LuaInstance::addThread(const std::shared_ptr<LuaInstance>& child) {
+bool LuaInstance::addThread(const std::shared_ptr<LuaInstance>& child) {
   std::lock_guard lock(mutex_);
+  if (ending_) return false;
   threads_.push_back(child);
+  return true;
+}
+
+std::vector<std::shared_ptr<LuaInstance>> LuaInstance::beginEnd() {
+  std::lock_guard lock(mutex_);
+  ending_ = true;
+  return threads_;
+}
+
+bool LuaInstance::isEnding() const {
+  std::lock_guard lock(mutex_);
+  return ending_;
 }
 
 void LuaInstance::removeThread(const LuaInstance* child) {

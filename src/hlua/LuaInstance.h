@@ -89,9 +89,14 @@ class LuaInstance : public rt::Object {
   void removeSocket(const rt::Dynamic& socket);
   void addConnection(const rt::Dynamic& connection);
   void removeConnection(const rt::Dynamic& connection);
-  void addThread(const std::shared_ptr<LuaInstance>& child);
+  // False once the session's end has begun: a thread that starts too late
+  // must not run.
+  bool addThread(const std::shared_ptr<LuaInstance>& child);
   void removeThread(const LuaInstance* child);
   std::vector<std::shared_ptr<LuaInstance>> threadList() const;
+  // Marks the session as ending and gives the threads to end with it.
+  std::vector<std::shared_ptr<LuaInstance>> beginEnd();
+  bool isEnding() const;
 
   // Listener bookkeeping of the event hooks.
   void countListener(const std::shared_ptr<nme::events::EventDispatcher>& dispatcher);
@@ -122,6 +127,7 @@ class LuaInstance : public rt::Object {
   rt::Dynamic logLua_;
   rt::Dynamic lastLog_;
   std::weak_ptr<LuaInstance> threadOwner_;
+  bool ending_ = false;
   std::vector<std::shared_ptr<LuaInstance>> threads_;
   List sounds_, timers_, sockets_, connections_;
   std::vector<DispatcherCount> dispatchers_;

@@ -187,7 +187,7 @@ LuaInstancePtr LuaManager::makeLuaInstance(const rt::Dynamic& owner, const std::
     std::lock_guard guard(handlersMutex());
     handlers().push_back(record->onUnhandledException);
   }
-  if (luaStage && luaStage->_realStage) luaStage->_realStage->onUnhandledException = stageDispatcher();
+  if (auto real = luaStage ? luaStage->realStage() : nullptr) real->onUnhandledException = stageDispatcher();
   nme::events::EventDispatcher::addInstance(record->self());
   if (rt::Array* list = record->owner.asArray()) list->push(record->self());
   return record;
@@ -213,7 +213,7 @@ void LuaManager::runLuaInstance(const std::string& script, const LuaInstancePtr&
 
 void LuaManager::terminateLuaInstance(const LuaInstancePtr& record) {
   if (!record) return;
-  for (const LuaInstancePtr& child : record->threadList()) terminateLuaInstance(child);
+  for (const LuaInstancePtr& child : record->beginEnd()) terminateLuaInstance(child);
   {
     Held held;
     if (rt::Array* list = record->owner.asArray()) list->remove(record->self());
@@ -330,7 +330,7 @@ void LuaManager::initializeTerminate() {
   for (auto& [real, luaStage] : stages) {
     guarded("", [&] {
       luaStage->removeAllEvents(true, rt::Dynamic());
-      releaseStageContexts(*luaStage->_realStage);
+      if (auto real = luaStage->realStage()) releaseStageContexts(*real);
       luaStage->get_window()->close();
     });
   }
@@ -409,13 +409,14 @@ void LuaManager::finishDispose(const rt::Dynamic& callback) {
 
 // ---- Lua threads
 
-void LuaManager::threadStarted(const LuaInstancePtr& parent, const LuaInstancePtr& child) {
+bool LuaManager::threadStarted(const LuaInstancePtr& parent, const LuaInstancePtr& child) {
   Held held;
   child->set_threadOwner(parent);
-  parent->addThread(child);
+  if (!parent->addThread(child)) return false;
   std::lock_guard guard(threadsMutex_);
   running_.push_back({child, parent->lastLog()});
   ++totalThreads;
+  return true;
 }
 
 void LuaManager::threadEnded(const LuaInstancePtr& parent, const LuaInstancePtr& child) {

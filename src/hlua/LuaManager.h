@@ -74,8 +74,9 @@ class LuaManager : public rt::Object {
   rt::Dynamic get_fonts() const;
   void set_fonts(const rt::Dynamic& fonts);
 
-  // The thread start's bookkeeping: a child session counts while its script runs.
-  void threadStarted(const LuaInstancePtr& parent, const LuaInstancePtr& child);
+  // The thread start's bookkeeping: a child session counts while its script
+  // runs. False when the parent has begun to end: the child must not run.
+  bool threadStarted(const LuaInstancePtr& parent, const LuaInstancePtr& child);
   void threadEnded(const LuaInstancePtr& parent, const LuaInstancePtr& child);
 
   // The run view's console queue.

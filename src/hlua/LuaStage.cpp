@@ -10,7 +10,7 @@
 namespace hlua {
 
 LuaStage::LuaStage(std::shared_ptr<nme::display::Stage> realStage)
-    : DisplayObjectContainer("LuaStage"), _realStage(std::move(realStage)) {}
+    : DisplayObjectContainer("LuaStage"), realStage_(std::move(realStage)) {}
 
 std::shared_ptr<LuaStage> LuaStage::create(const std::shared_ptr<nme::display::Stage>& realStage) {
   auto stage = std::make_shared<LuaStage>(realStage);
@@ -19,46 +19,50 @@ std::shared_ptr<LuaStage> LuaStage::create(const std::shared_ptr<nme::display::S
   return stage;
 }
 
-nme::display::Stage& LuaStage::real() const { return rt::deref(_realStage); }
+std::shared_ptr<nme::display::Stage> LuaStage::real() const {
+  auto stage = realStage_.lock();
+  if (!stage) rt::throwNullReference();
+  return stage;
+}
 
-int LuaStage::get_stageWidth() const { return real().get_stageWidth(); }
-int LuaStage::get_stageHeight() const { return real().get_stageHeight(); }
-double LuaStage::get_frameRate() const { return real().get_frameRate(); }
+int LuaStage::get_stageWidth() const { return real()->get_stageWidth(); }
+int LuaStage::get_stageHeight() const { return real()->get_stageHeight(); }
+double LuaStage::get_frameRate() const { return real()->get_frameRate(); }
 
 double LuaStage::set_frameRate(double value) {
   auto root = nme::Lib::get_current();
-  bool mainWindow = root && root->get_stage() == _realStage;
+  bool mainWindow = root && root->get_stage() == realStage();
   if (mainWindow && !(value >= MIN_MAIN_FRAME_RATE && value <= MAX_MAIN_FRAME_RATE))
     throw rt::Error("Main frame rate must be in 12...1000 range");
-  real().set_frameRate(value);
-  return real().get_frameRate();
+  real()->set_frameRate(value);
+  return real()->get_frameRate();
 }
 
-int LuaStage::get_color() const { return static_cast<int>(real().color); }
+int LuaStage::get_color() const { return static_cast<int>(real()->color); }
 
 int LuaStage::set_color(int value) {
-  real().color = static_cast<std::uint32_t>(value) & 0xFFFFFF;
+  real()->color = static_cast<std::uint32_t>(value) & 0xFFFFFF;
   return get_color();
 }
 
-nme::geom::RectanglePtr LuaStage::get_softKeyboardRect() const { return real().get_softKeyboardRect(); }
-std::vector<nme::display::Stage3DPtr> LuaStage::get_stage3Ds() const { return real().get_stage3Ds(); }
-rt::Dynamic LuaStage::get_stageVideos() const { return real().get_stageVideos(); }
-int LuaStage::getOrientation() const { return real().getOrientation(); }
+nme::geom::RectanglePtr LuaStage::get_softKeyboardRect() const { return real()->get_softKeyboardRect(); }
+std::vector<nme::display::Stage3DPtr> LuaStage::get_stage3Ds() const { return real()->get_stage3Ds(); }
+rt::Dynamic LuaStage::get_stageVideos() const { return real()->get_stageVideos(); }
+int LuaStage::getOrientation() const { return real()->getOrientation(); }
 
 void LuaStage::addEventListener(const std::string& type, const rt::Dynamic& listener, bool useCapture, int priority,
                                 bool useWeakReference) {
-  real().addEventListener(type, listener, useCapture, priority, useWeakReference);
+  real()->addEventListener(type, listener, useCapture, priority, useWeakReference);
 }
 
 void LuaStage::removeEventListener(const std::string& type, const rt::Dynamic& listener, bool useCapture) {
-  real().removeEventListener(type, listener, useCapture);
+  real()->removeEventListener(type, listener, useCapture);
 }
 
 QN_REGISTER_CLASS(LuaStage, "hlua.LuaStage", nme::display::DisplayObjectContainer) {
   c.ctorFn([](rt::DynamicArgs a) -> rt::ObjectPtr { return LuaStage::create(rt::arg(a, 0).as<nme::display::Stage>()); },
            1);
-  c.field("_realStage", &LuaStage::_realStage);
+  c.prop("_realStage", &LuaStage::realStage);
   c.field("_window", &LuaStage::_window);
   c.prop("window", &LuaStage::get_window);
   c.prop("stageWidth", &LuaStage::get_stageWidth);

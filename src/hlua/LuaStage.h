@@ -42,11 +42,14 @@ class LuaStage : public nme::display::DisplayObjectContainer {
   void removeEventListener(const std::string& type, const rt::Dynamic& listener, bool useCapture = false) override;
   std::shared_ptr<nme::display::DisplayObjectContainer> get_parent() override { return nullptr; }
 
-  std::shared_ptr<nme::display::Stage> _realStage;
+  // The wrapped stage; null once it is gone. The real stage holds its
+  // wrapper as a child, so the link back is weak.
+  std::shared_ptr<nme::display::Stage> realStage() const { return realStage_.lock(); }
   std::shared_ptr<LuaWindow> _window;
 
  private:
-  nme::display::Stage& real() const;
+  std::shared_ptr<nme::display::Stage> real() const;
+  std::weak_ptr<nme::display::Stage> realStage_;
 };
 
 }  // namespace hlua

@@ -10,8 +10,9 @@ namespace hlua {
 
 nme::app::Window& LuaWindow::window() const {
   auto stage = _stage.lock();
-  if (!stage || !stage->_realStage) rt::throwNullReference();
-  auto w = stage->_realStage->window.as<nme::app::Window>();
+  auto real = stage ? stage->realStage() : nullptr;
+  if (!real) rt::throwNullReference();
+  auto w = real->window.as<nme::app::Window>();
   if (!w) rt::throwNullReference();
   return *w;
 }
@@ -34,7 +35,7 @@ void LuaWindow::setPosition(int x, int y) { window().setPosition(x, y); }
 void LuaWindow::close() {
   auto stage = _stage.lock();
   if (!stage) rt::throwNullReference();
-  LuaManager::luaStages().erase(stage->_realStage.get());
+  LuaManager::luaStages().erase(stage->realStage().get());
   window().close();
 }
 

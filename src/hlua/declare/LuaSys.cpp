@@ -67,7 +67,10 @@ rt::Dynamic LuaSys::startThread(const std::shared_ptr<LuaManager>& manager, cons
     auto child = manager->makeLuaInstance(rt::Dynamic(), chunkName, nullptr, rt::Dynamic(), parent->get_logLua(),
                                           rt::Dynamic(), parent->luaProject);
     if (!child) return rt::Dynamic();
-    manager->threadStarted(parent, child);
+    if (!manager->threadStarted(parent, child)) {
+      manager->terminateLuaInstance(child);
+      return rt::Dynamic();
+    }
     try {
       manager->runLuaInstance(script, child);
     } catch (const std::exception& e) {
