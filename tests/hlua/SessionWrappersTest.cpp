@@ -73,6 +73,7 @@ TEST_F(SessionTest, TheWindowHandleReadsAndWritesTheNativeWindow) {
   EXPECT_EQ(window->get_height(), 150);
   window->close();
   EXPECT_EQ(hlua::LuaManager::stageFor(app->stage().get()), nullptr);
+  manager.reset();  // the window is gone, and with it the frames a disposal waits for
   // A handle whose stage is gone fails like a null object.
   hlua::LuaWindow orphan(nullptr);
   EXPECT_EQ(qntest::errorOf([&] { orphan.get_title(); }), "Null Object Reference");
