@@ -272,3 +272,30 @@ TEST_F(SessionTest, ARecordIsListedWhereItsKindBelongs) {
   manager->terminateLuaInstance(nullptr);
   manager->terminateLuaInstance(loose);
 }
+
+// A second manager beside the run's (a cloud provider's authorisation
+// server keeps one) is not held up or reset by the run's disposal.
+TEST_F(SessionTest, ManagersSideBySideKeepTheirOwnState) {
+  auto other = std::make_shared<LuaManager>();
+  auto otherRecord =
+      other->makeLuaInstance(rt::Dynamic(), "server", nullptr, nullptr, console.sink(), nullptr, project);
+  other->runLuaInstance("Lib.Sys.VM.Thread.create('Lib.Sys.VM.Thread._.readMessage(true)')", otherRecord);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (other->totalThreads != 1 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(other->totalThreads, 1);
+  bool done = false;
+  manager->dispose(rt::makeFunction([&done](rt::DynamicArgs) {
+    done = true;
+    return rt::Dynamic();
+  }));
+  EXPECT_NE(other->makeLuaInstance(rt::Dynamic(), "next", nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
+  for (int i = 0; i < 10 && !done; ++i) app->stepFrames(1);
+  EXPECT_TRUE(done) << "the other manager's thread does not hold the run";
+  EXPECT_EQ(other->totalThreads, 1);
+  other->terminateLuaInstance(otherRecord);
+  until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (other->totalThreads != 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(other->totalThreads, 0);
+}
