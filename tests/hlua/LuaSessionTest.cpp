@@ -16,6 +16,7 @@
 #include "nme/events/MouseEvent.h"
 #include "nme/utils/Timer.h"
 #include "rt/Array.h"
+#include "rt/MainThread.h"
 #include "rt/Reflect.h"
 
 using hlua::LuaManager;
@@ -298,4 +299,22 @@ TEST_F(SessionTest, ManagersSideBySideKeepTheirOwnState) {
   while (other->totalThreads != 0 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(other->totalThreads, 0);
+}
+
+// A disposal asked for on a server thread does its work with stages and
+// display objects on the main thread.
+TEST_F(SessionTest, ADisposalFromAnotherThreadFinishesOnTheMainThread) {
+  auto record = run("Lib.Media.Display.stage.addEventListener('ping', function() print('heard') end)");
+  int onMain = -1;
+  std::thread([&] {
+    manager->dispose(rt::makeFunction([&onMain](rt::DynamicArgs) {
+      onMain = rt::isMainThread() ? 1 : 0;
+      return rt::Dynamic();
+    }));
+  }).join();
+  for (int i = 0; i < 10 && onMain < 0; ++i) app->stepFrames(1);
+  EXPECT_EQ(onMain, 1);
+  EXPECT_TRUE(record->lua->isTerminating);
+  app->stage()->dispatchEvent(std::make_shared<nme::events::Event>("ping"));
+  EXPECT_FALSE(console.has("heard"));
 }
