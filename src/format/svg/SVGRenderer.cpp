@@ -17,6 +17,7 @@
 #include "format/svg/RenderContext.h"
 #include "format/svg/element/Grad.h"
 #include "format/svg/element/Group.h"
+#include "format/svg/element/Image.h"
 #include "format/svg/element/PathBase.h"
 #include "format/svg/element/SvgGroup.h"
 #include "format/svg/element/Text.h"
@@ -300,6 +301,8 @@ void SVGRenderer::iterateDisplayElement(const gfx::GfxPtr& sink, const std::shar
     iteratePath(own, path);
   } else if (auto text = std::dynamic_pointer_cast<element::Text>(element)) {
     iterateText(own, text);
+  } else if (auto image = std::dynamic_pointer_cast<element::Image>(element)) {
+    iterateImage(own, image);
   } else if (auto use = std::dynamic_pointer_cast<element::Use>(element)) {
     iterateUse(own, use, iterateChildren);
   }
@@ -508,6 +511,24 @@ void SVGRenderer::iterateText(const gfx::GfxPtr& sink, const std::shared_ptr<ele
   image->bitmapData = bitmap;
   rt::deref(sink).renderImage(image);
   iterateEvents(sink, text);
+}
+
+void SVGRenderer::iterateImage(const gfx::GfxPtr& sink, const std::shared_ptr<element::Image>& image) {
+  element::Image& i = rt::deref(image);
+  if (filtered(i) || plainHidden(i, false)) return;
+  if (isScript && !iterateSpriteVisible(sink, image, false)) return;
+  if (!i.bitmapData || i.bitmapData->get_width() <= 0 || i.bitmapData->get_height() <= 0) return;
+  MatrixPtr m = elementMatrix(i);
+  const double kx = getContentScaleX() * m->a, ky = getContentScaleY() * m->d;
+  const double fx = i.width / i.bitmapData->get_width(), fy = i.height / i.bitmapData->get_height();
+  m->a = kx * fx;
+  m->d = ky * fy;
+  m->tx += kx * i.x;
+  m->ty += ky * i.y;
+  auto drawn = std::make_shared<gfx::Image>(m);
+  drawn->bitmapData = i.bitmapData;
+  rt::deref(sink).renderImage(drawn);
+  iterateEvents(sink, image);
 }
 
 const rt::Dynamic& SVGRenderer::listener(Listener which) {
@@ -743,6 +764,15 @@ QN_REGISTER_CLASS(SVGRenderer, "format.svg.SVGRenderer", rt::Object) {
   c.method("render", &SVGRenderer::render);
   c.method("iterate", &SVGRenderer::iterate);
   c.method("renderScript", &SVGRenderer::renderScript);
+  c.method("iterateSvgGroup", &SVGRenderer::iterateSvgGroup);
+  c.method("iterateGroup", &SVGRenderer::iterateGroup);
+  c.method("iterateUse", &SVGRenderer::iterateUse);
+  c.method("iterateDisplayElement", &SVGRenderer::iterateDisplayElement);
+  c.method("iterateSpriteVisible", &SVGRenderer::iterateSpriteVisible);
+  c.method("iteratePath", &SVGRenderer::iteratePath);
+  c.method("iterateText", &SVGRenderer::iterateText);
+  c.method("iterateImage", &SVGRenderer::iterateImage);
+  c.method("iterateEvents", &SVGRenderer::iterateEvents);
   c.method("reRenderScript", &SVGRenderer::reRenderScript);
   c.method("refreshDOM", &SVGRenderer::refreshDOM);
   c.method("mouseDownEvent", &SVGRenderer::mouseDownEvent);

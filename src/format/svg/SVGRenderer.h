@@ -127,6 +127,8 @@ class SVGRenderer : public rt::Object {
   // The leaves.
   void iteratePath(const gfx::GfxPtr& sink, const std::shared_ptr<element::PathBase>& path);
   void iterateText(const gfx::GfxPtr& sink, const std::shared_ptr<element::Text>& text);
+  // Nothing is drawn while the picture is not loaded.
+  void iterateImage(const gfx::GfxPtr& sink, const std::shared_ptr<element::Image>& image);
 
   // Events of script mode. iterateEvents attaches to the element's sprite
   // the listeners its handlers need and takes off the others; it does
