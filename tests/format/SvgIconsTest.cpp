@@ -57,7 +57,7 @@ TEST(SvgIcons, ThemeIconsLookAsTheSystemConverterDrawsThem) {
   for (const char* name : KEPT) {
     SCOPED_TRACE(name);
     const std::string base = std::string("format/svg/icons/") + name;
-    auto image = drawIcon(qntest::readFixture(base + ".svg"));
+    auto image = drawIcon(readFile(std::filesystem::path(QN_FIXTURES_DIR) / (base + ".svg")));
     EXPECT_TRUE(qntest::matchesFixture(*image, base + ".png", TOLERANCE, BAD_FRACTION));
   }
 }

@@ -186,10 +186,11 @@ std::shared_ptr<element::Text> SVGRenderer::findText(const Filter& filter) {
 std::shared_ptr<nme::display::BitmapData> SVGRenderer::renderBitmap(const nme::geom::RectanglePtr& rect, double scale) {
   const nme::geom::Rectangle& r = rt::deref(rect);
   mMatrix = std::make_shared<Matrix>(scale, 0, 0, scale, -r.x * scale, -r.y * scale);
-  // A bitmap has at least one pixel each way.
+  // A bitmap has at least one pixel each way, and no more than the platform
+  // allows.
   auto side = [](double v) {
     v = std::ceil(v);
-    return std::isfinite(v) && v >= 1 ? static_cast<int>(std::min(v, 16384.0)) : 1;
+    return v >= 1 ? static_cast<int>(std::min(v, MAX_BITMAP_SIDE)) : 1;
   };
   auto bitmap = std::make_shared<nme::display::BitmapData>(side(r.width * scale), side(r.height * scale), true, 0);
   mGroupPath.clear();
@@ -488,10 +489,11 @@ void SVGRenderer::iterateText(const gfx::GfxPtr& sink, const std::shared_ptr<ele
   field->set_defaultTextFormat(t.textFormat);
   field->set_text(t.text.value_or(""));
   const double textWidth = field->get_textWidth(), textHeight = field->get_textHeight();
-  const int bw = static_cast<int>(std::floor(textWidth * a * sx + 0.5 + 0.5));
-  const int bh = static_cast<int>(std::floor(textHeight * d * sy + 0.5 + 0.5));
-  if (bw <= 0 || bh <= 0) return;
-  auto bitmap = std::make_shared<nme::display::BitmapData>(bw, bh, true, 255);
+  const double bw = std::floor(textWidth * a * sx + 0.5 + 0.5), bh = std::floor(textHeight * d * sy + 0.5 + 0.5);
+  // Text mirrored, scaled away or beyond the largest bitmap is not drawn;
+  // the rest of the document still is.
+  if (!(bw >= 1 && bh >= 1 && bw <= MAX_BITMAP_SIDE && bh <= MAX_BITMAP_SIDE)) return;
+  auto bitmap = std::make_shared<nme::display::BitmapData>(static_cast<int>(bw), static_cast<int>(bh), true, 255);
   const double ox = (field->get_width() - textWidth) * -0.5, oy = (field->get_height() - textHeight) * -0.5;
   bitmap->draw(rt::Dynamic::fromObject(field), std::make_shared<Matrix>(sx * a, 0, 0, sy * d, ox, oy), nullptr,
                nme::display::BlendMode::NORMAL, nullptr, true);

@@ -57,6 +57,9 @@ class SVGRenderer : public rt::Object {
   // (element id, ids of the enclosing groups, outermost first) → draw it.
   using Filter = std::function<bool(const std::optional<std::string>&, const GroupPath&)>;
 
+  // The largest side of a bitmap the platform makes.
+  static constexpr double MAX_BITMAP_SIDE = 16384;
+
   explicit SVGRenderer(const SVGDataPtr& svg);
 
   double width = 0;
