@@ -102,7 +102,8 @@ void SVGRenderer::render(const nme::display::GraphicsPtr& graphics, const Matrix
   mFilter = filter;
   mIgnoreDot = !filter;
   mGroupPath.clear();
-  walkPlain(std::make_shared<gfx::GfxGraphics>((rt::deref(graphics), graphics)));
+  rt::deref(graphics);
+  walkPlain(std::make_shared<gfx::GfxGraphics>(graphics));
 }
 
 std::shared_ptr<nme::display::Sprite> SVGRenderer::renderScript(const MatrixPtr& matrix, const Filter& filter,
@@ -134,8 +135,7 @@ std::shared_ptr<nme::display::Sprite> SVGRenderer::renderScript(const MatrixPtr&
 }
 
 void SVGRenderer::reRenderScript() {
-  // The filter and scale rectangle are the walk's own: keep them apart from
-  // the entry's parameters, which it resets.
+  // Copies: the entry resets the very fields it would be handed.
   MatrixPtr matrix = mMatrix;
   Filter filter = mFilter;
   nme::geom::RectanglePtr scaleRect = mScaleRect;
