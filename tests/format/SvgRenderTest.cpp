@@ -10,8 +10,11 @@
 #include "format/gfx/GfxBytes.h"
 #include "format/gfx/Image.h"
 #include "format/gfx/LineStyle.h"
+#include "format/svg/BitmapFill.h"
 #include "format/svg/SVGData.h"
 #include "format/svg/SVGRenderer.h"
+#include "format/svg/element/Image.h"
+#include "format/svg/element/PathBase.h"
 #include "format/svg/element/Text.h"
 #include "nme/display/BitmapData.h"
 #include "nme/display/Shape.h"
@@ -24,6 +27,7 @@
 using format::svg::SVGData;
 using format::svg::SVGRenderer;
 using nme::display::BitmapData;
+using nme::geom::Matrix;
 
 namespace {
 
@@ -321,4 +325,68 @@ TEST(SvgRenderOutputs, FindTextFindsTheFirstTextElement) {
   });
   ASSERT_TRUE(second);
   EXPECT_EQ(second->text, "second");
+}
+
+TEST(SvgRender, ImagesAreMappedOntoTheirBoxOnceLoaded) {
+  auto data = load(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">
+    <image id="pic" x="10" y="20" width="100" height="50"/>
+    <g transform="matrix(2 0 0 2 5 5)"><image id="big" x="1" y="2" width="10" height="10"/></g></svg>)x");
+  auto image = [&](const char* id) {
+    return std::dynamic_pointer_cast<format::svg::element::Image>(data->mDocument->getElementById(id)->element);
+  };
+  auto walked = [&] {
+    auto sink = std::make_shared<ImageRecorder>();
+    std::make_shared<SVGRenderer>(data)->iterate(sink);
+    return sink;
+  };
+  EXPECT_TRUE(walked()->images.empty());
+  image("pic")->bitmapData = std::make_shared<BitmapData>(200, 100, true, 0xFF00FF00);
+  image("big")->bitmapData = std::make_shared<BitmapData>(20, 5, true, 0xFF0000FF);
+  auto sink = walked();
+  ASSERT_EQ(sink->images.size(), 2u);
+  EXPECT_EQ(sink->images[0]->matrix->toString(), Matrix(0.5, 0, 0, 0.5, 10, 20).toString());
+  EXPECT_EQ(sink->images[0]->bitmapData, image("pic")->bitmapData);
+  EXPECT_TRUE(sink->images[0]->smooth);
+  EXPECT_EQ(sink->images[1]->matrix->toString(), Matrix(1, 0, 0, 4, 7, 9).toString());
+
+  // Drawn, the picture fills its box.
+  auto shape = std::make_shared<nme::display::Shape>();
+  std::make_shared<SVGRenderer>(data)->render(shape->get_graphics());
+  auto bitmap = std::make_shared<BitmapData>(200, 100, true, 0xFFFFFFFF);
+  bitmap->draw(rt::Dynamic::fromObject(shape));
+  EXPECT_EQ(bitmap->getPixel32(60, 45), 0xFF00FF00u);
+  EXPECT_EQ(bitmap->getPixel32(5, 45), 0xFFFFFFFFu);
+  EXPECT_EQ(bitmap->getPixel32(120, 45), 0xFFFFFFFFu);
+}
+
+TEST(SvgRender, TextThatCannotBeRasterisedLeavesTheRestDrawn) {
+  for (const char* text : {R"x(<text transform="matrix(1e6 0 0 1e6 0 0)">huge</text>)x",
+                           R"x(<text transform="matrix(1 0 0 -1 0 20)">mirrored</text>)x"}) {
+    auto sink = walk(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="50" height="40">)") + text +
+                     R"(<rect width="1" height="1" fill="#000001"/></svg>)");
+    EXPECT_TRUE(sink->images.empty()) << text;
+    EXPECT_NE(std::find(sink->log.begin(), sink->log.end(), "beginFill(1,1)"), sink->log.end()) << text;
+  }
+}
+
+TEST(SvgRender, PatternFillsFadeAtDrawTimeOnly) {
+  auto data = load(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">
+    <rect id="r" width="10" height="10" opacity="0.5"/></svg>)x");
+  auto tile = std::make_shared<BitmapData>(2, 2, true, 0xFFFF0000);
+  auto fill = std::make_shared<format::svg::BitmapFill>();
+  fill->bitmapData = tile;
+  std::dynamic_pointer_cast<format::svg::element::PathBase>(data->mDocument->getElementById("r")->element)->fill =
+      format::svg::FillType::BitmapFill(fill);
+  std::vector<std::uint32_t> drawn;
+  for (int i = 0; i < 3; ++i) {
+    auto shape = std::make_shared<nme::display::Shape>();
+    std::make_shared<SVGRenderer>(data)->render(shape->get_graphics());
+    auto bitmap = std::make_shared<BitmapData>(20, 10, true, 0xFFFFFFFF);
+    bitmap->draw(rt::Dynamic::fromObject(shape));
+    drawn.push_back(bitmap->getPixel32(5, 5));
+  }
+  EXPECT_EQ(tile->getPixel32(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(drawn[0], drawn[2]);
+  EXPECT_NE(drawn[0], 0xFFFF0000u);
+  EXPECT_NE(drawn[0], 0xFFFFFFFFu);
 }

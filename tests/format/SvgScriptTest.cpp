@@ -274,3 +274,16 @@ TEST(SvgScript, FocusMovesOnMouseDownAndTabAndKeysReachTheFocusedElement) {
   EXPECT_EQ(log(), "one:focusout:one:nil");
   EXPECT_TRUE(doc.errors.empty()) << doc.errors[0];
 }
+
+TEST(SvgScript, AScaleRectangleStretchesTheDrawingToTheLaidOutSize) {
+  Doc doc(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50" viewBox="0 0 100 50">
+    <rect id="r" x="10" y="10" width="20" height="10"/></svg>)x");
+  EXPECT_EQ(doc.renderer->getContentScaleX(), 1);
+  doc.svg->reSize(200, 150);
+  doc.renderer->renderScript(nullptr, nullptr, std::make_shared<nme::geom::Rectangle>(0, 0, 100, 50), true);
+  EXPECT_EQ(doc.renderer->getContentScaleX(), 2);
+  EXPECT_EQ(doc.renderer->getContentScaleY(), 3);
+  doc.renderer->reRenderScript();
+  EXPECT_EQ(doc.renderer->getContentScaleX(), 2);
+  EXPECT_EQ(doc.sprite("r")->get_graphics()->nmeBounds(false).width, 40);
+}

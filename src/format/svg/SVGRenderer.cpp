@@ -17,6 +17,7 @@
 #include "format/svg/RenderContext.h"
 #include "format/svg/element/Grad.h"
 #include "format/svg/element/Group.h"
+#include "format/svg/element/Image.h"
 #include "format/svg/element/PathBase.h"
 #include "format/svg/element/SvgGroup.h"
 #include "format/svg/element/Text.h"
@@ -101,7 +102,8 @@ void SVGRenderer::render(const nme::display::GraphicsPtr& graphics, const Matrix
   mFilter = filter;
   mIgnoreDot = !filter;
   mGroupPath.clear();
-  walkPlain(std::make_shared<gfx::GfxGraphics>((rt::deref(graphics), graphics)));
+  rt::deref(graphics);
+  walkPlain(std::make_shared<gfx::GfxGraphics>(graphics));
 }
 
 std::shared_ptr<nme::display::Sprite> SVGRenderer::renderScript(const MatrixPtr& matrix, const Filter& filter,
@@ -133,8 +135,7 @@ std::shared_ptr<nme::display::Sprite> SVGRenderer::renderScript(const MatrixPtr&
 }
 
 void SVGRenderer::reRenderScript() {
-  // The filter and scale rectangle are the walk's own: keep them apart from
-  // the entry's parameters, which it resets.
+  // Copies: the entry resets the very fields it would be handed.
   MatrixPtr matrix = mMatrix;
   Filter filter = mFilter;
   nme::geom::RectanglePtr scaleRect = mScaleRect;
@@ -185,10 +186,11 @@ std::shared_ptr<element::Text> SVGRenderer::findText(const Filter& filter) {
 std::shared_ptr<nme::display::BitmapData> SVGRenderer::renderBitmap(const nme::geom::RectanglePtr& rect, double scale) {
   const nme::geom::Rectangle& r = rt::deref(rect);
   mMatrix = std::make_shared<Matrix>(scale, 0, 0, scale, -r.x * scale, -r.y * scale);
-  // A bitmap has at least one pixel each way.
+  // A bitmap has at least one pixel each way, and no more than the platform
+  // allows.
   auto side = [](double v) {
     v = std::ceil(v);
-    return std::isfinite(v) && v >= 1 ? static_cast<int>(std::min(v, 16384.0)) : 1;
+    return v >= 1 ? static_cast<int>(std::min(v, MAX_BITMAP_SIDE)) : 1;
   };
   auto bitmap = std::make_shared<nme::display::BitmapData>(side(r.width * scale), side(r.height * scale), true, 0);
   mGroupPath.clear();
@@ -300,6 +302,8 @@ void SVGRenderer::iterateDisplayElement(const gfx::GfxPtr& sink, const std::shar
     iteratePath(own, path);
   } else if (auto text = std::dynamic_pointer_cast<element::Text>(element)) {
     iterateText(own, text);
+  } else if (auto image = std::dynamic_pointer_cast<element::Image>(element)) {
+    iterateImage(own, image);
   } else if (auto use = std::dynamic_pointer_cast<element::Use>(element)) {
     iterateUse(own, use, iterateChildren);
   }
@@ -485,10 +489,11 @@ void SVGRenderer::iterateText(const gfx::GfxPtr& sink, const std::shared_ptr<ele
   field->set_defaultTextFormat(t.textFormat);
   field->set_text(t.text.value_or(""));
   const double textWidth = field->get_textWidth(), textHeight = field->get_textHeight();
-  const int bw = static_cast<int>(std::floor(textWidth * a * sx + 0.5 + 0.5));
-  const int bh = static_cast<int>(std::floor(textHeight * d * sy + 0.5 + 0.5));
-  if (bw <= 0 || bh <= 0) return;
-  auto bitmap = std::make_shared<nme::display::BitmapData>(bw, bh, true, 255);
+  const double bw = std::floor(textWidth * a * sx + 0.5 + 0.5), bh = std::floor(textHeight * d * sy + 0.5 + 0.5);
+  // Text mirrored, scaled away or beyond the largest bitmap is not drawn;
+  // the rest of the document still is.
+  if (!(bw >= 1 && bh >= 1 && bw <= MAX_BITMAP_SIDE && bh <= MAX_BITMAP_SIDE)) return;
+  auto bitmap = std::make_shared<nme::display::BitmapData>(static_cast<int>(bw), static_cast<int>(bh), true, 255);
   const double ox = (field->get_width() - textWidth) * -0.5, oy = (field->get_height() - textHeight) * -0.5;
   bitmap->draw(rt::Dynamic::fromObject(field), std::make_shared<Matrix>(sx * a, 0, 0, sy * d, ox, oy), nullptr,
                nme::display::BlendMode::NORMAL, nullptr, true);
@@ -508,6 +513,24 @@ void SVGRenderer::iterateText(const gfx::GfxPtr& sink, const std::shared_ptr<ele
   image->bitmapData = bitmap;
   rt::deref(sink).renderImage(image);
   iterateEvents(sink, text);
+}
+
+void SVGRenderer::iterateImage(const gfx::GfxPtr& sink, const std::shared_ptr<element::Image>& image) {
+  element::Image& i = rt::deref(image);
+  if (filtered(i) || plainHidden(i, false)) return;
+  if (isScript && !iterateSpriteVisible(sink, image, false)) return;
+  if (!i.bitmapData || i.bitmapData->get_width() <= 0 || i.bitmapData->get_height() <= 0) return;
+  MatrixPtr m = elementMatrix(i);
+  const double kx = getContentScaleX() * m->a, ky = getContentScaleY() * m->d;
+  const double fx = i.width / i.bitmapData->get_width(), fy = i.height / i.bitmapData->get_height();
+  m->a = kx * fx;
+  m->d = ky * fy;
+  m->tx += kx * i.x;
+  m->ty += ky * i.y;
+  auto drawn = std::make_shared<gfx::Image>(m);
+  drawn->bitmapData = i.bitmapData;
+  rt::deref(sink).renderImage(drawn);
+  iterateEvents(sink, image);
 }
 
 const rt::Dynamic& SVGRenderer::listener(Listener which) {
@@ -743,6 +766,15 @@ QN_REGISTER_CLASS(SVGRenderer, "format.svg.SVGRenderer", rt::Object) {
   c.method("render", &SVGRenderer::render);
   c.method("iterate", &SVGRenderer::iterate);
   c.method("renderScript", &SVGRenderer::renderScript);
+  c.method("iterateSvgGroup", &SVGRenderer::iterateSvgGroup);
+  c.method("iterateGroup", &SVGRenderer::iterateGroup);
+  c.method("iterateUse", &SVGRenderer::iterateUse);
+  c.method("iterateDisplayElement", &SVGRenderer::iterateDisplayElement);
+  c.method("iterateSpriteVisible", &SVGRenderer::iterateSpriteVisible);
+  c.method("iteratePath", &SVGRenderer::iteratePath);
+  c.method("iterateText", &SVGRenderer::iterateText);
+  c.method("iterateImage", &SVGRenderer::iterateImage);
+  c.method("iterateEvents", &SVGRenderer::iterateEvents);
   c.method("reRenderScript", &SVGRenderer::reRenderScript);
   c.method("refreshDOM", &SVGRenderer::refreshDOM);
   c.method("mouseDownEvent", &SVGRenderer::mouseDownEvent);

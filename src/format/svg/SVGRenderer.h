@@ -57,6 +57,9 @@ class SVGRenderer : public rt::Object {
   // (element id, ids of the enclosing groups, outermost first) → draw it.
   using Filter = std::function<bool(const std::optional<std::string>&, const GroupPath&)>;
 
+  // The largest side of a bitmap the platform makes.
+  static constexpr double MAX_BITMAP_SIDE = 16384;
+
   explicit SVGRenderer(const SVGDataPtr& svg);
 
   double width = 0;
@@ -127,6 +130,8 @@ class SVGRenderer : public rt::Object {
   // The leaves.
   void iteratePath(const gfx::GfxPtr& sink, const std::shared_ptr<element::PathBase>& path);
   void iterateText(const gfx::GfxPtr& sink, const std::shared_ptr<element::Text>& text);
+  // Nothing is drawn while the picture is not loaded.
+  void iterateImage(const gfx::GfxPtr& sink, const std::shared_ptr<element::Image>& image);
 
   // Events of script mode. iterateEvents attaches to the element's sprite
   // the listeners its handlers need and takes off the others; it does
