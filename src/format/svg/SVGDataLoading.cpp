@@ -9,6 +9,7 @@
 #include "format/svg/element/Ellipse.h"
 #include "format/svg/element/Grad.h"
 #include "format/svg/element/Group.h"
+#include "format/svg/element/Image.h"
 #include "format/svg/element/Line.h"
 #include "format/svg/element/Path.h"
 #include "format/svg/element/Polygon.h"
@@ -223,6 +224,8 @@ void SVGData::loadElement(const dom::DOMElementPtr& d, const ElementPtr& oldElem
     shape.operator()<element::foreign::ForeignObject>();
   } else if (name == "text") {
     shape.operator()<element::Text>();
+  } else if (name == "image") {
+    loadImage(d);
   } else if (name == "use") {
     loadUse(d);
   } else if (name == "linearGradient") {
@@ -540,7 +543,9 @@ void SVGData::attributChanged(const std::shared_ptr<SVGEvent>& event) {
   const bool wasLoaded = el->isLoaded;
   el->isLoaded = false;
   if (dynamic_cast<element::DisplayElement*>(el.get())) {
-    if (wasLoaded) {
+    if (d->type == ElementType::elmImage && name.find("href") != std::string::npos) {
+      if (auto* image = dynamic_cast<element::Image*>(el.get())) image->isHrefModified = true;
+    } else if (wasLoaded) {
       if (name == "x" || name == "y") {
         el->isLoaded = !dynamic_cast<element::PathBase*>(el.get());
       } else if (StringTools::startsWith(name, "on")) {
@@ -634,7 +639,11 @@ void SVGData::reloadChangedDOMElements(const rt::Dynamic& redraw) {
     mUsesNeedToLoad.erase(mUsesNeedToLoad.begin());
     loadUseByHref(use, nullptr);
   }
-  if (mImagesNeedToLoad.empty()) dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::COMPLETE));
+  if (mImagesNeedToLoad.empty()) {
+    dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::COMPLETE));
+  } else {
+    loadImageByHref();
+  }
 }
 
 void SVGData::rescanXML(const rt::Xml::Ptr& x) {
