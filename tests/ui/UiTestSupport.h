@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -77,12 +78,16 @@ inline std::size_t allListeners(const nme::events::EventDispatcher& d) {
   return n;
 }
 
-// The drawing items of a graphics by kind.
+// The drawing items of a graphics by kind (those whose path draws more
+// than a move).
 inline std::vector<const nme::display::Graphics::Item*> items(const nme::display::Graphics& g,
                                                               nme::display::Graphics::Item::Kind kind) {
   std::vector<const nme::display::Graphics::Item*> out;
   for (const auto& item : g.nmeItems())
-    if (item.kind == kind) out.push_back(&item);
+    if (item.kind == kind && std::any_of(item.path.ops.begin(), item.path.ops.end(), [](auto op) {
+          return op != nme::display::Graphics::Path::Move;
+        }))
+      out.push_back(&item);
   return out;
 }
 

@@ -266,7 +266,8 @@ void List::destroy() {
     selectTextTimer = nullptr;
   }
   stopListening();
-  removeEventListener(MouseEvent::MOUSE_WHEEL, onWheel_);
+  // Its own wheel listener and any the owner registered on it.
+  removeAllEvents();
   if (!itemContainer) return;
   clearItems();
   removeChild(itemContainer);
