@@ -172,6 +172,9 @@ TEST_F(ListTest, ScrollIsRememberedAcrossRefills) {
   EXPECT_EQ(ys(*list)[0], -40);
   list->set_scroll(-10);
   EXPECT_EQ(ys(*list)[0], -10);
+  list->set_scroll(NAN);
+  EXPECT_EQ(ys(*list)[0], -10) << "a scroll that is no number moves nothing";
+  EXPECT_EQ(list->scroll, -10);
   // A new size lays the rows out from the top; scroll waits for the next step.
   list->set_width(150);
   EXPECT_EQ(ys(*list)[0], 0);
