@@ -195,7 +195,9 @@ void Box::keyDown(KeyboardEvent& event) {
 
 void Box::mouseDown(MouseEvent& event) {
   double x = w->get_x(), y = w->get_y() + clip->get_y();
-  bool onTarget = kind_ == Kind::Message || event.target == w;
+  // A confirmation drags from its own background and from the message,
+  // which takes no mouse itself; a panel box only from its background.
+  bool onTarget = kind_ == Kind::Message || event.target == w || (kind_ == Kind::Confirm && event.target == clip);
   if (onTarget && event.stageX >= x && event.stageX <= x + w->get_width() && event.stageY >= y &&
       event.stageY <= y + visibleHeight())
     isMouseDown = true;
