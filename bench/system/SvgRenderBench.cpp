@@ -2,6 +2,7 @@
 // 512 x 512 bitmap beside the system's SVG converter on the same file, and
 // a 500-element scripted document taking 1,000 mouse moves, one a frame.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,8 +13,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "format/SVG.h"
 #include "format/svg/SVGData.h"

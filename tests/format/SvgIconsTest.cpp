@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,8 +42,8 @@ std::shared_ptr<BitmapData> drawIcon(const std::string& text) {
 
 // Icons of the desktop's symbolic theme, with references drawn once by the
 // system's SVG converter at the same size on white.
-const char* const KEPT[] = {"edit-copy-symbolic", "document-open-symbolic", "folder-symbolic",
-                            "go-next-symbolic",   "list-add-symbolic",      "media-playback-start-symbolic",
+const char* const KEPT[] = {"edit-copy-symbolic",     "document-open-symbolic", "folder-symbolic",
+                            "go-next-symbolic",       "list-add-symbolic",      "media-playback-start-symbolic",
                             "system-search-symbolic", "window-close-symbolic"};
 
 // Anti-aliasing of the two renderers differs along every edge; a match
@@ -92,7 +92,8 @@ TEST(SvgIcons, DISABLED_ThemeSurvey) {
     qntest::ImageDiff close = qntest::compareImages(*ours, *reference, 16);
     if (close.pixelsOver <= close.pixels / 100) ++strict;
     qntest::ImageDiff d = qntest::compareImages(*ours, *reference, TOLERANCE);
-    if (d.pixelsOver <= d.pixels * BAD_FRACTION) ++matched;
+    if (d.pixelsOver <= d.pixels * BAD_FRACTION)
+      ++matched;
     else
       mismatches.push_back(icon.filename().string() + " " + std::to_string(d.pixelsOver * 100 / d.pixels) + "%");
   }

@@ -33,12 +33,12 @@ class KeyboardEvent;
 namespace format::gfx {
 class GfxBytes;
 class GfxScriptSprite;
-}
+}  // namespace format::gfx
 
 namespace nme::display {
 class BitmapData;
 class Shape;
-}
+}  // namespace nme::display
 
 namespace rt {
 class EReg;
