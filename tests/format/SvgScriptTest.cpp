@@ -293,3 +293,12 @@ TEST(SvgScript, AScaleRectangleStretchesTheDrawingToTheLaidOutSize) {
   EXPECT_EQ(doc.renderer->getContentScaleX(), 2);
   EXPECT_EQ(doc.sprite("r")->get_graphics()->nmeBounds(false).width, 40);
 }
+
+TEST(SvgScript, EventsAfterTheRendererIsGoneDoNothing) {
+  Doc doc(std::string(SVG_HEAD) + R"x(<rect id="r" width="10" height="10" onclick="clicked = true"/></svg>)x");
+  std::weak_ptr<SVGRenderer> gone = doc.renderer;
+  doc.renderer.reset();
+  EXPECT_TRUE(gone.expired());
+  doc.dispatch("r", MouseEvent::MOUSE_UP);
+  EXPECT_TRUE(doc.eval("clicked").isNull());
+}
