@@ -62,7 +62,9 @@ void SvgRender_LargeDocumentTo512(benchmark::State& state) {
     state.SkipWithError("needs imagemagick-6.q16's icon and rsvg-convert");
     return;
   }
-  const std::string text = run(std::string("gzip -dc '") + LARGE + "'");
+  std::string unpack = "gzip -dc '";
+  unpack.append(LARGE).append("'");
+  const std::string text = run(unpack);
   const std::string stem = (std::filesystem::temp_directory_path() / "qn-svg-").string() + std::to_string(::getpid());
   const std::string file = stem + "-large.svg", empty = stem + "-empty.svg";
   std::ofstream(file) << text;
