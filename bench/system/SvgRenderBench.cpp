@@ -2,6 +2,7 @@
 // 512 x 512 bitmap beside the system's SVG converter on the same file, and
 // a 500-element scripted document taking 1,000 mouse moves, one a frame.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,8 +13,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "format/SVG.h"
 #include "format/svg/SVGData.h"
@@ -63,7 +62,9 @@ void SvgRender_LargeDocumentTo512(benchmark::State& state) {
     state.SkipWithError("needs imagemagick-6.q16's icon and rsvg-convert");
     return;
   }
-  const std::string text = run(std::string("gzip -dc '") + LARGE + "'");
+  std::string unpack = "gzip -dc '";
+  unpack.append(LARGE).append("'");
+  const std::string text = run(unpack);
   const std::string stem = (std::filesystem::temp_directory_path() / "qn-svg-").string() + std::to_string(::getpid());
   const std::string file = stem + "-large.svg", empty = stem + "-empty.svg";
   std::ofstream(file) << text;

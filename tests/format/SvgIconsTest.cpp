@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,14 +42,14 @@ std::shared_ptr<BitmapData> drawIcon(const std::string& text) {
 
 // Icons of the desktop's symbolic theme, with references drawn once by the
 // system's SVG converter at the same size on white.
-const char* const KEPT[] = {"edit-copy-symbolic", "document-open-symbolic", "folder-symbolic",
-                            "go-next-symbolic",   "list-add-symbolic",      "media-playback-start-symbolic",
+const char* const KEPT[] = {"edit-copy-symbolic",     "document-open-symbolic", "folder-symbolic",
+                            "go-next-symbolic",       "list-add-symbolic",      "media-playback-start-symbolic",
                             "system-search-symbolic", "window-close-symbolic"};
 
-// Anti-aliasing of the two renderers differs along every edge; a match
-// keeps the differing pixels to edges.
-const int TOLERANCE = 48;
-const double BAD_FRACTION = 0.03;
+// Anti-aliasing of the two renderers differs by a few levels along the
+// edges; a match keeps the pixels that differ more to one in a hundred.
+const int TOLERANCE = 16;
+const double BAD_FRACTION = 0.01;
 
 }  // namespace
 
@@ -74,7 +74,7 @@ TEST(SvgIcons, DISABLED_ThemeSurvey) {
     if (e.path().extension() == ".svg") icons.push_back(e.path());
   std::sort(icons.begin(), icons.end());
   const std::string out = std::filesystem::temp_directory_path() / ("qn-icon-" + std::to_string(::getpid()) + ".png");
-  int matched = 0, strict = 0, failed = 0;
+  int matched = 0, failed = 0;
   std::vector<std::string> mismatches;
   for (const auto& icon : icons) {
     const std::string command = "rsvg-convert -w " + std::to_string(SIZE) + " -h " + std::to_string(SIZE) +
@@ -89,15 +89,13 @@ TEST(SvgIcons, DISABLED_ThemeSurvey) {
       mismatches.push_back(icon.filename().string() + " (fails: " + e.what() + ")");
       continue;
     }
-    qntest::ImageDiff close = qntest::compareImages(*ours, *reference, 16);
-    if (close.pixelsOver <= close.pixels / 100) ++strict;
     qntest::ImageDiff d = qntest::compareImages(*ours, *reference, TOLERANCE);
-    if (d.pixelsOver <= d.pixels * BAD_FRACTION) ++matched;
+    if (d.pixelsOver <= d.pixels * BAD_FRACTION)
+      ++matched;
     else
       mismatches.push_back(icon.filename().string() + " " + std::to_string(d.pixelsOver * 100 / d.pixels) + "%");
   }
   std::filesystem::remove(out);
-  std::printf("%d of %zu icons match (%d within 16 levels on 99%% of the pixels; %d fail to load)\n", matched,
-              icons.size(), strict, failed);
+  std::printf("%d of %zu icons match (%d fail to load)\n", matched, icons.size(), failed);
   for (const auto& m : mismatches) std::printf("  %s\n", m.c_str());
 }

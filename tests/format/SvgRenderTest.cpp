@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "format/Recorder.h"
 #include "format/SVG.h"
 #include "format/gfx/GfxBytes.h"
 #include "format/gfx/Image.h"
@@ -22,7 +23,6 @@
 #include "rt/Xml.h"
 #include "support/ImageCompare.h"
 #include "support/TestUtil.h"
-#include "format/Recorder.h"
 
 using format::svg::SVGData;
 using format::svg::SVGRenderer;
@@ -73,15 +73,15 @@ TEST(SvgRender, FixturesMatchTheirReferences) {
   // Text goes through the platform's font engine, whose anti-aliasing may
   // move by a bit between versions.
   for (const Case& c : {Case{"shapes", 10, 0.002}, Case{"gradients", 10, 0.002}, Case{"transforms", 10, 0.002},
-                        Case{"viewbox", 10, 0.002}, Case{"text", 24, 0.02}}) {
+                        Case{"viewbox", 10, 0.002}, Case{"patterns", 10, 0.002}, Case{"text", 24, 0.02}}) {
     SCOPED_TRACE(c.name);
     format::SVG svg(qntest::readFixture(std::string("format/svg/") + c.name + ".svg"));
     auto image = draw(svg, static_cast<int>(svg.data->width), static_cast<int>(svg.data->height));
-    EXPECT_TRUE(qntest::matchesFixture(*image, std::string("format/svg/") + c.name + ".png", c.tolerance,
-                                       c.badFraction));
+    EXPECT_TRUE(
+        qntest::matchesFixture(*image, std::string("format/svg/") + c.name + ".png", c.tolerance, c.badFraction));
     // A blank drawing would match a blank reference: each one shows something.
-    qntest::ImageDiff blank = qntest::compareImages(*image, BitmapData(image->get_width(), image->get_height(), true,
-                                                                       0xFFFFFFFF), 10);
+    qntest::ImageDiff blank =
+        qntest::compareImages(*image, BitmapData(image->get_width(), image->get_height(), true, 0xFFFFFFFF), 10);
     EXPECT_GT(blank.pixelsOver, blank.pixels / 20) << c.name;
   }
 }
@@ -140,11 +140,14 @@ TEST(SvgRender, StrokeWidthFollowsTheAreaScaleOfTheTransform) {
     const char* transform;
     double width, thickness, alpha;
   };
-  for (const Case& c : {Case{"", 2, 2, 1}, Case{"scale(3)", 2, 6, 1}, Case{"matrix(0.6 0.8 -0.8 0.6 0 0)", 2, 2, 1},
-                        Case{"matrix(1 0 0.8391 1 0 0)", 2, 2, 1}, Case{"matrix(4 0 0 1 0 0)", 1, 2, 1}, Case{"", 0, 0, 0}}) {
+  for (const Case& c :
+       {Case{"", 2, 2, 1}, Case{"scale(3)", 2, 6, 1}, Case{"matrix(0.6 0.8 -0.8 0.6 0 0)", 2, 2, 1},
+        Case{"matrix(1 0 0.8391 1 0 0)", 2, 2, 1}, Case{"matrix(4 0 0 1 0 0)", 1, 2, 1}, Case{"", 0, 0, 0}}) {
     auto sink = walk(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="50" height="40">)") +
-                     "<g transform=\"" + c.transform + "\"><line x1=\"0\" y1=\"0\" x2=\"9\" y2=\"9\" stroke=\"#00ff00\""
-                     " stroke-width=\"" + std::to_string(c.width) + "\" stroke-opacity=\"1\"/></g></svg>");
+                     "<g transform=\"" + c.transform +
+                     "\"><line x1=\"0\" y1=\"0\" x2=\"9\" y2=\"9\" stroke=\"#00ff00\""
+                     " stroke-width=\"" +
+                     std::to_string(c.width) + "\" stroke-opacity=\"1\"/></g></svg>");
     ASSERT_EQ(sink->styles.size(), 1u) << c.transform;
     EXPECT_NEAR(sink->styles[0]->thickness, c.thickness, 1e-9) << c.transform;
     EXPECT_EQ(sink->styles[0]->alpha, c.alpha) << c.transform;
@@ -195,8 +198,8 @@ TEST(SvgRender, HiddenElementsAreNotDrawnInPlainMode) {
                 "beginFill(1,1) "},
            Case{R"(<rect width="1" height="1" fill="#000001"/>)", "beginFill(1,1) "},
        }) {
-    auto sink = walk(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="5" height="5">)") + c.markup +
-                     "</svg>");
+    auto sink =
+        walk(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="5" height="5">)") + c.markup + "</svg>");
     std::string fills;
     for (const auto& e : sink->log)
       if (e.rfind("beginFill", 0) == 0) fills += e + " ";
@@ -320,9 +323,8 @@ TEST(SvgRenderOutputs, FindTextFindsTheFirstTextElement) {
   auto text = renderer->findText();
   ASSERT_TRUE(text);
   EXPECT_EQ(text->text, "first");
-  auto second = renderer->findText([](const std::optional<std::string>& id, const SVGRenderer::GroupPath&) {
-    return id == "two";
-  });
+  auto second = renderer->findText(
+      [](const std::optional<std::string>& id, const SVGRenderer::GroupPath&) { return id == "two"; });
   ASSERT_TRUE(second);
   EXPECT_EQ(second->text, "second");
 }

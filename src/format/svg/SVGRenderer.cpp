@@ -8,13 +8,13 @@
 #include "format/gfx/GfxExtent.h"
 #include "format/gfx/GfxGraphics.h"
 #include "format/gfx/GfxScriptSprite.h"
-#include "format/gfx/Image.h"
 #include "format/gfx/GfxTextFinder.h"
+#include "format/gfx/Image.h"
 #include "format/gfx/LineStyle.h"
 #include "format/svg/BitmapFill.h"
 #include "format/svg/FocusManager.h"
-#include "format/svg/ScriptSprite.h"
 #include "format/svg/RenderContext.h"
+#include "format/svg/ScriptSprite.h"
 #include "format/svg/element/Grad.h"
 #include "format/svg/element/Group.h"
 #include "format/svg/element/Image.h"
@@ -34,8 +34,8 @@
 #include "rt/Error.h"
 #include "rt/Function.h"
 #include "rt/Record.h"
-#include "rt/Xml.h"
 #include "rt/ScopeGuard.h"
+#include "rt/Xml.h"
 
 namespace format::svg {
 
@@ -167,11 +167,12 @@ nme::geom::RectanglePtr SVGRenderer::getExtent(const MatrixPtr& matrix, const Fi
 
 nme::geom::RectanglePtr SVGRenderer::getMatchingRect(const std::shared_ptr<rt::EReg>& pattern) {
   rt::deref(pattern);
-  return getExtent(nullptr,
-                   [pattern](const std::optional<std::string>&, const GroupPath& path) {
-                     return path.size() >= 2 && path[1] && pattern->match(*path[1]);
-                   },
-                   false);
+  return getExtent(
+      nullptr,
+      [pattern](const std::optional<std::string>&, const GroupPath& path) {
+        return path.size() >= 2 && path[1] && pattern->match(*path[1]);
+      },
+      false);
 }
 
 std::shared_ptr<element::Text> SVGRenderer::findText(const Filter& filter) {
@@ -394,8 +395,7 @@ void SVGRenderer::iterateGroup(const gfx::GfxPtr& sink, const std::shared_ptr<el
   iterateEvents(sink, group);
 }
 
-void SVGRenderer::iterateUse(const gfx::GfxPtr& sink, const std::shared_ptr<element::Use>& use,
-                             bool iterateChildren) {
+void SVGRenderer::iterateUse(const gfx::GfxPtr& sink, const std::shared_ptr<element::Use>& use, bool iterateChildren) {
   element::Use& u = rt::deref(use);
   if (!u.href) return;
   if (plainHidden(u, true)) return;
@@ -498,8 +498,10 @@ void SVGRenderer::iterateText(const gfx::GfxPtr& sink, const std::shared_ptr<ele
   bitmap->draw(rt::Dynamic::fromObject(field), std::make_shared<Matrix>(sx * a, 0, 0, sy * d, ox, oy), nullptr,
                nme::display::BlendMode::NORMAL, nullptr, true);
   double x = t.x;
-  if (t.text_anchor == "end") x -= textWidth;
-  else if (t.text_anchor == "middle") x -= textWidth * 0.5;
+  if (t.text_anchor == "end")
+    x -= textWidth;
+  else if (t.text_anchor == "middle")
+    x -= textWidth * 0.5;
   m->tx = a * x + m->tx;
   if (t.alignment_baseline == "text-before-edge") {
     m->ty = d * t.y + m->ty;
@@ -560,8 +562,10 @@ void SVGRenderer::iterateEvents(const gfx::GfxPtr& sink, const std::shared_ptr<D
   gfx::GfxScriptSprite& own = *scripted(sink);
   ScriptSprite& sprite = rt::deref(own.sprite);
   auto wire = [&](bool wanted, const char* type, Listener which) {
-    if (wanted) sprite.setEvent(type, listener(which));
-    else sprite.removeEvent(type, listener(which));
+    if (wanted)
+      sprite.setEvent(type, listener(which));
+    else
+      sprite.removeEvent(type, listener(which));
   };
   using nme::events::MouseEvent;
   wire(e->hasEvent("click") || e->hasEvent("mouseup"), MouseEvent::MOUSE_UP, MOUSE_UP);
@@ -722,8 +726,10 @@ void SVGRenderer::globalKeyboardDownEvent(const std::shared_ptr<nme::events::Key
   if (rt::deref(e).keyCode != 9) return;
   FocusManager& focus = rt::deref(mSvg->getFocusManager());
   dom::DOMElementPtr before = focus.get_activeDOMElement();
-  if (e->shiftKey) focus.previousFocus();
-  else focus.nextFocus();
+  if (e->shiftKey)
+    focus.previousFocus();
+  else
+    focus.nextFocus();
   if (focus.get_activeDOMElement() != before) setFocusEvent(focus.get_activeDOMElement());
 }
 

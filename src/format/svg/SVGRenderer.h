@@ -33,12 +33,12 @@ class KeyboardEvent;
 namespace format::gfx {
 class GfxBytes;
 class GfxScriptSprite;
-}
+}  // namespace format::gfx
 
 namespace nme::display {
 class BitmapData;
 class Shape;
-}
+}  // namespace nme::display
 
 namespace rt {
 class EReg;
@@ -80,7 +80,10 @@ class SVGRenderer : public rt::Object {
   void render(const nme::display::GraphicsPtr& graphics, const nme::geom::MatrixPtr& matrix = nullptr,
               const Filter& filter = nullptr, const nme::geom::RectanglePtr& scaleRect = nullptr);
   // Script mode: builds or refreshes the sprite tree; returns the root's
-  // sprite, which the caller places on its display list.
+  // sprite, which the caller places on its display list. The sprites' events
+  // reach the handlers while the renderer lives: the document owns its
+  // sprites, so they hold the renderer only weakly, and whoever shows the
+  // sprite keeps the renderer.
   std::shared_ptr<nme::display::Sprite> renderScript(const nme::geom::MatrixPtr& matrix = nullptr,
                                                      const Filter& filter = nullptr,
                                                      const nme::geom::RectanglePtr& scaleRect = nullptr,
