@@ -178,7 +178,7 @@ LuaInstancePtr LuaManager::makeLuaInstance(const rt::Dynamic& owner, const std::
   record->owner = owner.isArray() ? owner : rt::Dynamic();
   record->name = name;
   record->luaStage = luaStage;
-  record->webClient = webClient;
+  record->webClient = isWebServerClient(webClient) ? webClient : rt::Dynamic();
   record->set_logLua(logLua);
   record->luaExit = luaExit;
   record->luaProject = luaProject;
@@ -449,11 +449,14 @@ void LuaManager::abandonThreads() {
 // ---- the rest of the record's services
 
 void LuaManager::webError(const LuaInstancePtr& record, int code, const std::string& text, const rt::Dynamic& body) {
-  if (!record) return;
-  const rt::ClassInfo* serverClient = rt::Type::resolveClass("httpd.WebServerClient");
-  const rt::ClassInfo* c = rt::Type::getClass(record->webClient);
-  if (!serverClient || !c || !c->isSubclassOf(*serverClient)) return;
+  if (!record || !isWebServerClient(record->webClient)) return;
   rt::Reflect::field(record->webClient, "setError")(code, text, body);
+}
+
+bool LuaManager::isWebServerClient(const rt::Dynamic& value) {
+  static const rt::ClassInfo* serverClient = rt::Type::resolveClass("httpd.WebServerClient");
+  const rt::ClassInfo* c = value.isNull() ? nullptr : rt::Type::getClass(value);
+  return serverClient && c && c->isSubclassOf(*serverClient);
 }
 
 bool LuaManager::sameThread(const rt::Dynamic& a, const rt::Dynamic& b) {

@@ -10,6 +10,8 @@
 #include "hlua/LuaStage.h"
 #include "hlua/LuaView3D.h"
 #include "hlua/SessionTestSupport.h"
+#include "hlua/declare/LuaThread.h"
+#include "nme/events/EventDispatcher.h"
 #include "nme/events/Event.h"
 #include "nme/events/MouseEvent.h"
 #include "nme/utils/Timer.h"
@@ -231,4 +233,42 @@ TEST_F(SessionTest, DisposalEndsEverySessionAndGivesTheHandlerBack) {
   EXPECT_TRUE(hlua::LuaAccelerometer::accelerometerList().empty());
   EXPECT_TRUE(hlua::LuaView3D::view3DList().empty());
   EXPECT_FALSE(manager->isLuaTerminating);
+}
+
+TEST_F(SessionTest, ARecordIsListedWhereItsKindBelongs) {
+  auto inList = [](const rt::Dynamic& list, const hlua::LuaInstancePtr& r) {
+    return list.asArray()->indexOf(r->self()) >= 0;
+  };
+  auto hooks = [](const hlua::LuaInstancePtr& r) {
+    for (const rt::Dynamic& s : nme::events::EventDispatcher::onInstanceAddedList())
+      if (s.same(r->self())) return true;
+    return false;
+  };
+  auto handlers = [](const hlua::LuaInstancePtr& r) {
+    for (const rt::Dynamic& h : LuaManager::get_luaInstanceUnhandledExceptions())
+      if (h.same(r->onUnhandledException)) return true;
+    return false;
+  };
+  app->stage()->onUnhandledException = rt::Dynamic();
+  auto loose = manager->makeLuaInstance(rt::Dynamic(), "loose", nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(app->stage()->onUnhandledException.isNull()) << "a session without a stage installs no handler";
+  auto web = manager->makeLuaInstance(LuaManager::luaWebSessions, "/page.lua", nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+  auto main = make();
+  EXPECT_TRUE(app->stage()->onUnhandledException.same(LuaManager::stageDispatcher()));
+  EXPECT_FALSE(inList(LuaManager::luaSessions, loose) || inList(LuaManager::luaWebSessions, loose));
+  EXPECT_TRUE(inList(LuaManager::luaWebSessions, web) && !inList(LuaManager::luaSessions, web));
+  EXPECT_TRUE(inList(LuaManager::luaSessions, main));
+  for (const auto& r : {loose, web, main}) {
+    EXPECT_TRUE(hooks(r) && handlers(r)) << r->name;
+    EXPECT_TRUE(LuaManager::sameThread(rt::Dynamic(r->thread), rt::Dynamic(hlua::declare::LuaThread::current())));
+  }
+  // A web session leaves its list when its request is served; a second
+  // termination removes nothing else.
+  manager->terminateLuaInstance(web);
+  manager->terminateLuaInstance(web);
+  EXPECT_FALSE(inList(LuaManager::luaWebSessions, web) || hooks(web) || handlers(web));
+  EXPECT_TRUE(inList(LuaManager::luaSessions, main));
+  manager->terminateLuaInstance(nullptr);
+  manager->terminateLuaInstance(loose);
 }
