@@ -106,7 +106,13 @@ const Texts& texts(int lines, int percent) {
         break;
     }
   }
-  auto dir = std::filesystem::temp_directory_path() / ("qn-diff-bench-" + std::to_string(getpid()));
+  // The files go when the benchmark ends.
+  static struct Dir {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("qn-diff-bench-" + std::to_string(getpid()));
+    ~Dir() { std::filesystem::remove_all(path); }
+  } files;
+  const auto& dir = files.path;
   std::filesystem::create_directories(dir);
   t.file1 = (dir / (std::to_string(lines) + "-1.txt")).string();
   t.file2 = (dir / (std::to_string(lines) + "-2.txt")).string();

@@ -14,11 +14,12 @@
 
 namespace diff {
 
-// A search step is a few nanoseconds: one search stays under a tenth of a
-// second and one comparison under a few seconds, where edits of source
-// files take a few million steps.
-std::int32_t TextDiffP::costLimit = 4096;
-std::int64_t TextDiffP::workLimit = std::int64_t(1) << 31;
+// A search step takes a few nanoseconds. Edits of a source file take a few
+// million steps; a capped search of costLimit rounds some ten million and
+// aligns about costLimit edits, so comparisons of large, widely changed
+// texts take a second or two and stay near the shortest.
+std::int32_t TextDiffP::costLimit = 2048;
+std::int64_t TextDiffP::workLimit = std::int64_t(1) << 30;
 
 namespace {
 
@@ -118,7 +119,7 @@ void TextDiffP::DiffInt(std::int32_t offset1, std::int32_t offset2, std::int32_t
     AddChangeInt(offset1, len2, TChangeKind::ckAdd);
   } else if (len2 == 0) {
     AddChangeInt(offset1, len1, TChangeKind::ckDelete);
-  } else if ((len1 == 1 && len2 == 1) || work_ > workLimit) {
+  } else if (len1 == 1 && len2 == 1) {
     // The additions pair with the deletions into replacements.
     AddChangeInt(offset1, len1, TChangeKind::ckDelete);
     AddChangeInt(offset1, len2, TChangeKind::ckAdd);
@@ -203,7 +204,7 @@ TextDiffP::Point TextDiffP::middleSnake(const std::int32_t* a1, const std::int32
     }
 
     checkCancelled();
-    if (c >= costLimit || work_ > workLimit) {
+    if (c >= (work_ > workLimit ? SPENT_COST_LIMIT : costLimit)) {
       // Too costly to finish: split where either side got furthest. Each
       // side has made c edits, so both points leave the corners behind.
       std::int64_t bestF = -1, bestB = -1;
