@@ -91,9 +91,12 @@ class TextDiffP : public rt::Object {
   // and the last characters differ, both lengths are at least 1), or the
   // coarser split when the search grows too costly; never a corner.
   Point middleSnake(const std::int32_t* a1, const std::int32_t* a2, std::int32_t len1, std::int32_t len2);
+  template <bool ODD>
+  Point search(const std::int32_t* a1, const std::int32_t* a2, std::int32_t len1, std::int32_t len2);
   void AddChangeInt(std::int32_t offset1, std::int32_t range, TChangeKind kind);
   void addLastCompareRec();
-  void nextMatch();
+  // Appends count matches from the current position on.
+  void appendMatches(std::int32_t count);
   void checkCancelled();
 
   std::int64_t work_ = 0;
