@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <exception>
-#include <limits>
 
 #include "rt/Array.h"
-#include "rt/Assert.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 #include "rt/Record.h"

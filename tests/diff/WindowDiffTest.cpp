@@ -17,6 +17,7 @@
 #include "rt/Array.h"
 #include "rt/ClassInfo.h"
 #include "rt/ScopeGuard.h"
+#include "rt/Trace.h"
 #include "support/ImageCompare.h"
 #include "ui/UiTestSupport.h"
 #include "ui/throbber/LoadIndicator.h"
@@ -294,6 +295,22 @@ TEST_F(WindowDiffTest, ACancelledComparisonReportsNothingToShow) {
   waitFor(reported);
   EXPECT_EQ(result, nullptr);
   EXPECT_EQ(indicators(), 0);
+}
+
+TEST_F(WindowDiffTest, OpensEvenWhenItsIconCannotBeRead) {
+  std::vector<std::string> traced;
+  rt::setTraceHandler([&](const rt::Dynamic& v, const rt::PosInfos&) { traced.push_back(v.toString()); });
+  auto restore = rt::onExit([] {
+    rt::setTraceHandler(nullptr);
+    nme::Assets::setRoot(QN_SOURCE_DIR);
+  });
+  nme::Assets::setRoot(std::string(QN_BINARY_DIR) + "/no-such-assets");
+  auto w = open("ab", "ac");
+  EXPECT_EQ(w->tf2->get_text(), "ac");
+  EXPECT_FALSE(w->btnClose->get_svg());
+  ASSERT_EQ(traced.size(), 1u);
+  EXPECT_NE(traced[0].find("exit.svg"), std::string::npos) << traced[0];
+  w->destroy();
 }
 
 TEST_F(WindowDiffTest, ScriptsBuildItFromTheEnginesRecords) {
