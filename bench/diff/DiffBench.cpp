@@ -4,7 +4,10 @@
 // line, so that both compare the same units. "Exact" lifts the engine's
 // cost limits, so that it does the work of a shortest edit script as
 // diff --minimal does; "Capped" runs with the limits users get.
-//   diff_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+//   diff_bench --benchmark_filter=/10000/ --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// The 100,000-line pair differs in some 300,000 characters: aligning it
+// exactly takes many minutes both here and in diff (--benchmark_min_time=1e-6
+// runs each once).
 // Counters: held_MB, what the engine keeps after Execute (the list and its
 // frontiers); peak_MB, that and the code points while it runs; rss_MB for
 // diff, its peak resident size; changed, the characters of both texts left
