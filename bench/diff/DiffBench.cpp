@@ -8,7 +8,7 @@
 // The 100,000-line pair differs in some 300,000 characters: aligning it
 // exactly takes many minutes both here and in diff (--benchmark_min_time=1e-6
 // runs each once).
-// Counters: held_MB, what the engine keeps after Execute (the list and its
+// Counters: text1_KB, the first text's size; held_MB, what the engine keeps after Execute (the list and its
 // frontiers); peak_MB, that and the code points while it runs; rss_MB for
 // diff, its peak resident size; changed, the characters of both texts left
 // out of the alignment.
@@ -46,7 +46,7 @@ const char* const OPS[] = {" = ", " + ", " - ", " * ", " == ", " ~= ", ", ", "."
 // end as the comparing caller puts it there.
 std::string line(std::mt19937& rng) {
   std::string s(2 * (rng() % 4), ' ');
-  int tokens = 4 + int(rng() % 6);
+  int tokens = 3 + int(rng() % 4);
   for (int t = 0; t < tokens; ++t) {
     s += WORDS[rng() % std::size(WORDS)];
     if (rng() % 3 == 0) s += std::to_string(rng() % 100);
@@ -148,6 +148,7 @@ void Execute(benchmark::State& state, bool exact) {
     const auto& s = *d.fDiffStats;
     changed = double(s.adds + s.deletes + 2 * s.modifies);
   }
+  state.counters["text1_KB"] = double(t.text1.size()) / 1e3;
   state.counters["held_MB"] = held / 1e6;
   state.counters["peak_MB"] = peak / 1e6;
   state.counters["changed"] = changed;
