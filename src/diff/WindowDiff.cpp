@@ -11,7 +11,9 @@
 #include "nme/text/TextFormat.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
+#include "rt/Error.h"
 #include "rt/Record.h"
+#include "rt/Trace.h"
 #include "rt/Utf8.h"
 #include "ui/Stage.h"
 
@@ -47,6 +49,17 @@ void appendEscaped(std::string& out, std::int32_t code) {
       break;
     default:
       rt::Utf8::appendCodePoint(out, code);
+  }
+}
+
+// A comparison shows even when the program's icon cannot be read; the
+// button stays, without its picture, and the trace says why.
+std::optional<std::string> closeIcon() {
+  try {
+    return nme::Assets::getText("assets/icons/exit.svg");
+  } catch (const std::exception& e) {
+    rt::trace(rt::errorValue(e), rt::PosInfos{"diff.WindowDiff", "new", __LINE__, "WindowDiff.cpp"});
+    return std::nullopt;
   }
 }
 
@@ -107,7 +120,7 @@ WindowDiff::WindowDiff(const CompareList& compareList, const std::string& captio
   btnClose->set_borderThick(0);
   btnClose->set_width(mm(7));
   btnClose->set_height(mm(7));
-  btnClose->set_svg(nme::Assets::getText("assets/icons/exit.svg"));
+  btnClose->set_svg(closeIcon());
   btnClose->addEventListener(MouseEvent::CLICK, [this](MouseEvent&) { destroy(); });
 
   tfContainer = std::make_shared<nme::display::Sprite>();

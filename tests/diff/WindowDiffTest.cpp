@@ -3,17 +3,24 @@
 // input, its picture, and what destroy leaves behind.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <random>
 #include <string>
+#include <thread>
 
+#include "diff/Comparison.h"
 #include "diff/TextDiffP.h"
 #include "diff/WindowDiff.h"
 #include "nme/display/BitmapData.h"
 #include "nme/events/MouseEvent.h"
 #include "rt/Array.h"
 #include "rt/ClassInfo.h"
+#include "rt/ScopeGuard.h"
+#include "rt/Trace.h"
 #include "support/ImageCompare.h"
 #include "ui/UiTestSupport.h"
+#include "ui/throbber/LoadIndicator.h"
 
 namespace {
 
@@ -53,6 +60,22 @@ class WindowDiffTest : public uitest::UiTest {
     return w;
   }
   double paneTop(const WindowDiff& w) const { return w.tfContainer->get_y(); }
+  int indicators() const {
+    int n = 0;
+    for (int i = 0; i < app.stage()->get_numChildren(); ++i)
+      n += std::dynamic_pointer_cast<ui::throbber::LoadIndicator>(app.stage()->getChildAt(i)) != nullptr;
+    return n;
+  }
+  // Frames pass until the background comparison reports, in real time since
+  // its thread does.
+  void waitFor(const bool& reported) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!reported && std::chrono::steady_clock::now() < until) {
+      app.stepFrames(1);
+      if (!reported) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(reported);
+  }
 };
 
 TEST_F(WindowDiffTest, MarksEachRunOfChangesOnce) {
@@ -224,6 +247,70 @@ TEST_F(WindowDiffTest, CloseTakesTheWindowDown) {
   // A window dropped without destroy leaves no listener on the stage.
   { auto dropped = std::make_shared<WindowDiff>(CompareList{}, "x"); }
   EXPECT_EQ(uitest::listeners(*stage, nme::events::Event::RESIZE), resizeBefore);
+}
+
+TEST_F(WindowDiffTest, ComparesBehindTheBusyIndicatorThenOpens) {
+  std::shared_ptr<WindowDiff> w;
+  bool reported = false;
+  diff::compareInBackground("local a = 1\xC2\xB6\n", "local b = 1\xC2\xB6\n",
+                            [&](std::shared_ptr<const CompareList> list) {
+                              reported = true;
+                              ASSERT_NE(list, nullptr);
+                              w = std::make_shared<WindowDiff>(*list, "main.lua");
+                              app.stage()->addChild(w);
+                            });
+  EXPECT_EQ(indicators(), 1);
+  waitFor(reported);
+  EXPECT_EQ(indicators(), 0);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->tf2->get_text(), "local b = 1\xC2\xB6\n");
+  EXPECT_EQ(w->tf2->getTextFormat(6, 7)->color, 0xFF0000);
+  w->destroy();
+}
+
+TEST_F(WindowDiffTest, ACancelledComparisonReportsNothingToShow) {
+  // Texts that would take minutes to compare to the shortest alignment.
+  auto restore = rt::onExit([cost = TextDiffP::costLimit, work = TextDiffP::workLimit] {
+    TextDiffP::costLimit = cost;
+    TextDiffP::workLimit = work;
+  });
+  TextDiffP::costLimit = INT32_MAX;
+  TextDiffP::workLimit = INT64_MAX;
+  std::string a, b;
+  std::mt19937 rng(3);
+  for (int i = 0; i < 400000; ++i) {
+    a += char('a' + rng() % 8);
+    b += char('a' + rng() % 8);
+  }
+  bool reported = false;
+  std::shared_ptr<const CompareList> result = std::make_shared<CompareList>();
+  auto cancel = diff::compareInBackground(a, b, [&](std::shared_ptr<const CompareList> list) {
+    reported = true;
+    result = list;
+  });
+  app.stepFrames(2);
+  EXPECT_FALSE(reported);
+  EXPECT_EQ(indicators(), 1);
+  cancel();
+  waitFor(reported);
+  EXPECT_EQ(result, nullptr);
+  EXPECT_EQ(indicators(), 0);
+}
+
+TEST_F(WindowDiffTest, OpensEvenWhenItsIconCannotBeRead) {
+  std::vector<std::string> traced;
+  rt::setTraceHandler([&](const rt::Dynamic& v, const rt::PosInfos&) { traced.push_back(v.toString()); });
+  auto restore = rt::onExit([] {
+    rt::setTraceHandler(nullptr);
+    nme::Assets::setRoot(QN_SOURCE_DIR);
+  });
+  nme::Assets::setRoot(std::string(QN_BINARY_DIR) + "/no-such-assets");
+  auto w = open("ab", "ac");
+  EXPECT_EQ(w->tf2->get_text(), "ac");
+  EXPECT_FALSE(w->btnClose->get_svg());
+  ASSERT_EQ(traced.size(), 1u);
+  EXPECT_NE(traced[0].find("exit.svg"), std::string::npos) << traced[0];
+  w->destroy();
 }
 
 TEST_F(WindowDiffTest, ScriptsBuildItFromTheEnginesRecords) {
