@@ -50,9 +50,8 @@ using OpenFilePtr = std::shared_ptr<OpenFile>;
 // build added (the stage's included) and destroys its widgets.
 class EditView : public rt::Object {
   QN_OBJECT(EditView)
-public:
-  using RunCallback =
-      std::function<void(const std::string &text, bool console)>;
+ public:
+  using RunCallback = std::function<void(const std::string &text, bool console)>;
   using BackCallback = std::function<void()>;
 
   EditView(RunCallback onRun = nullptr, BackCallback onBack = nullptr);
@@ -78,14 +77,12 @@ public:
   int selectorScrollV = 0;
 
   // ---- widgets of the screen (null while it is not built)
-  nme::display::SpritePtr navBar, navEdit, tabControl, tabEdit, activeTab,
-      tabCollapse;
+  nme::display::SpritePtr navBar, navEdit, tabControl, tabEdit, activeTab, tabCollapse;
   nme::display::SpritePtr scriptScrollBar, assistantBar;
   nme::text::TextFieldPtr titleTxt, searchField, labelQuickAccess;
   nme::text::TextFormatPtr folderFormat, fileFormat;
-  ui::button::ButtonPtr btnRun, btnRunSmall, btnOk, btnQuickAccessAdd,
-      btnQuickAccess, btnSave, btnSearch, btnCancel, btnProjectView, btnUndo,
-      btnRedo, btnCopy, btnCut, btnPaste;
+  ui::button::ButtonPtr btnRun, btnRunSmall, btnOk, btnQuickAccessAdd, btnQuickAccess, btnSave, btnSearch, btnCancel,
+      btnProjectView, btnUndo, btnRedo, btnCopy, btnCut, btnPaste;
   ui::list::ListPtr quickAccessList;
   nme::desktop::ClipboardPtr clipboard;
 
@@ -133,7 +130,7 @@ public:
   void removeQuickAccess(int id);
   void keyDown(nme::events::KeyboardEvent &event);
 
-private:
+ private:
   // Values shared by the handlers of one build.
   struct Build {
     int lastStageWidth = 0;
@@ -152,13 +149,11 @@ private:
 
   std::shared_ptr<nme::display::Stage> stage() const;
   editor::Editor *currentEditor() const;
-  ui::button::ButtonPtr makeButton(const std::string &icon,
-                                   const std::string &color) const;
+  ui::button::ButtonPtr makeButton(const std::string &icon, const std::string &color) const;
   // Runs statements in one transaction; a failure rolls back and shows the
   // alert with the title. True when committed.
-  bool transaction(
-      const std::string &alertTitle,
-      const std::vector<std::pair<std::string, rt::Dynamic>> &statements) const;
+  bool transaction(const std::string &alertTitle,
+                   const std::vector<std::pair<std::string, rt::Dynamic>> &statements) const;
   void loadFile();
   void loadRow(const rt::Dynamic &row);
   void placeEditor();
@@ -180,4 +175,4 @@ private:
 
 using EditViewPtr = std::shared_ptr<EditView>;
 
-} // namespace view
+}  // namespace view

@@ -16,8 +16,7 @@ namespace {
 
 double mm(double v) { return app::Env::mmToPixels(v); }
 
-nme::text::TextFieldPtr rowLabel(const nme::text::TextFormatPtr &format,
-                                 double width) {
+nme::text::TextFieldPtr rowLabel(const nme::text::TextFormatPtr &format, double width) {
   auto t = std::make_shared<nme::text::TextField>();
   t->set_defaultTextFormat(format);
   t->set_width(width);
@@ -27,19 +26,17 @@ nme::text::TextFieldPtr rowLabel(const nme::text::TextFormatPtr &format,
   return t;
 }
 
-} // namespace
+}  // namespace
 
 void EditView::loadQuickAccess() {
   auto connection = projectConnection();
-  if (!connection)
-    return;
+  if (!connection) return;
   std::string sql =
       "SELECT pqa.projectAccessId, ps.name, ps.extension\r\n                 "
       "FROM ProjectQuickAccess pqa LEFT JOIN ProjectStructure ps ON "
       "pqa.projectAccessId = ps.id\r\n"
       "                 WHERE pqa.projectId=" +
-      std::to_string(execScriptId) +
-      " AND ps.deleted IS NULL AND ps.locked = 0";
+      std::to_string(execScriptId) + " AND ps.deleted IS NULL AND ps.locked = 0";
   app::Env::selectResultSet(
       connection, 1, sql, nullptr,
       [this](const rt::Dynamic &row) {
@@ -53,20 +50,18 @@ void EditView::loadQuickAccess() {
 }
 
 void EditView::drawQickAccessList() {
-  if (!quickAccessList)
-    return;
+  if (!quickAccessList) return;
   quickAccessList->clearItems();
   for (const auto &[id, file] : quickScriptMap) {
-    auto label = rowLabel(id == scriptId ? folderFormat : fileFormat,
-                          quickAccessList->get_width() - 3 - 7);
+    auto label = rowLabel(id == scriptId ? folderFormat : fileFormat, quickAccessList->get_width() - 3 - 7);
     label->set_x(8);
     label->mouseEnabled = false;
     label->set_text(file->title.value_or(""));
     double h = std::max(label->get_height(), 5.0);
     ui::button::ButtonPtr remove;
     if (id != scriptId && id != execScriptId) {
-      remove = std::make_shared<ui::button::Button>(
-          rt::makeRecord({{"color", app::Quarnel::POPUP_WINDOW_BUTTON_COLOR}}));
+      remove =
+          std::make_shared<ui::button::Button>(rt::makeRecord({{"color", app::Quarnel::POPUP_WINDOW_BUTTON_COLOR}}));
       remove->set_borderThick(0);
       remove->set_x(1);
       remove->set_y((2 + h - 7) * 0.5);
@@ -74,10 +69,7 @@ void EditView::drawQickAccessList() {
       remove->set_height(7);
       remove->set_svg(nme::Assets::getText("assets/icons/circle_minus.svg"));
       int target = id;
-      remove->addEventListener("click",
-                               [this, target](nme::events::MouseEvent &) {
-                                 removeQuickAccess(target);
-                               });
+      remove->addEventListener("click", [this, target](nme::events::MouseEvent &) { removeQuickAccess(target); });
     }
     auto item = std::make_shared<ui::list::ListItem>(label, remove);
     item->set_itemHeight(2 + h);
@@ -88,16 +80,13 @@ void EditView::drawQickAccessList() {
 }
 
 void EditView::drawProjectItemList(int id) {
-  if (!quickAccessList)
-    return;
+  if (!quickAccessList) return;
   auto connection = projectConnection();
   quickAccessList->clearItems();
   selectedQuickScript.reset();
-  if (!connection)
-    return;
+  if (!connection) return;
   double width = quickAccessList->get_width() - 3;
-  auto addRow = [&](const nme::text::TextFormatPtr &format,
-                    const std::string &text, const rt::Dynamic &data) {
+  auto addRow = [&](const nme::text::TextFormatPtr &format, const std::string &text, const rt::Dynamic &data) {
     auto label = rowLabel(format, width);
     label->set_x(1);
     label->mouseEnabled = false;
@@ -110,26 +99,23 @@ void EditView::drawProjectItemList(int id) {
   };
   if (id != -1) {
     // A folder may have no content row: the item is read on its own.
-    std::string sql = "SELECT parentId, type, name, extension, content_type, "
-                      "c.content FROM ProjectStructure s "
-                      "LEFT JOIN ProjectStructureContent c ON c.content_id = "
-                      "s.id WHERE s.id=" +
-                      std::to_string(id);
+    std::string sql =
+        "SELECT parentId, type, name, extension, content_type, "
+        "c.content FROM ProjectStructure s "
+        "LEFT JOIN ProjectStructureContent c ON c.content_id = "
+        "s.id WHERE s.id=" +
+        std::to_string(id);
     app::Env::selectResultSet(
         connection, 1, sql, nullptr,
         [&](const rt::Dynamic &row) {
           addRow(folderFormat, "..", row.get("parentId"));
-          if (row.get("type").asInt() == 0)
-            return;
+          if (row.get("type").asInt() == 0) return;
           rt::Dynamic ext = row.get("extension");
           auto label = rowLabel(fileFormat, width);
-          label->set_htmlText("<b>" + row.get("name").toString() +
-                              (ext.isNull() ? "" : "." + ext.toString()) +
+          label->set_htmlText("<b>" + row.get("name").toString() + (ext.isNull() ? "" : "." + ext.toString()) +
                               "</b> <br/><br/>");
           rt::Dynamic content = row.get("content");
-          if (!content.isNull())
-            label->appendText(app::Env::uSubstr(content.toString(), 0, 500) +
-                              "...");
+          if (!content.isNull()) label->appendText(app::Env::uSubstr(content.toString(), 0, 500) + "...");
           auto item = std::make_shared<ui::list::ListItem>(label, nullptr);
           item->set_itemHeight(2 + label->get_textHeight());
           quickAccessList->addItem(item);
@@ -138,10 +124,10 @@ void EditView::drawProjectItemList(int id) {
         },
         nullptr);
   }
-  std::string sql = "SELECT id, parentId, type, name, extension, content_type, "
-                    "flag FROM ProjectStructure WHERE parentId=" +
-                    std::to_string(id) +
-                    " AND locked = 0 AND deleted IS NULL ORDER BY type, name";
+  std::string sql =
+      "SELECT id, parentId, type, name, extension, content_type, "
+      "flag FROM ProjectStructure WHERE parentId=" +
+      std::to_string(id) + " AND locked = 0 AND deleted IS NULL ORDER BY type, name";
   app::Env::selectResultSet(
       connection, 100, sql, nullptr,
       [&](const rt::Dynamic &row) {
@@ -149,25 +135,19 @@ void EditView::drawProjectItemList(int id) {
         rt::Dynamic ext = row.get("extension");
         rt::Dynamic contentType = row.get("content_type");
         if (!folder) {
-          auto kind = ProjectHelper::getEditorType(
-              ext.isNull() ? std::nullopt : std::optional(ext.toString()),
-              contentType.isNull() ? std::nullopt
-                                   : std::optional(contentType.toString()));
-          if (kind == EditorType::UNKNOWN ||
-              quickScriptMap.count(row.get("id").asInt()))
-            return;
+          auto kind =
+              ProjectHelper::getEditorType(ext.isNull() ? std::nullopt : std::optional(ext.toString()),
+                                           contentType.isNull() ? std::nullopt : std::optional(contentType.toString()));
+          if (kind == EditorType::UNKNOWN || quickScriptMap.count(row.get("id").asInt())) return;
         }
         addRow(folder ? folderFormat : fileFormat,
-               row.get("name").toString() +
-                   (ext.isNull() ? "" : "." + ext.toString()),
-               row.get("id"));
+               row.get("name").toString() + (ext.isNull() ? "" : "." + ext.toString()), row.get("id"));
       },
       nullptr);
 }
 
 void EditView::quickAccessToggle() {
-  if (!quickAccessList)
-    return;
+  if (!quickAccessList) return;
   if (quickAccessList->get_visible()) {
     quickAccessList->set_visible(false);
     quickAccessList->clearItems();
@@ -189,8 +169,7 @@ void EditView::quickAccessToggle() {
 }
 
 void EditView::openPicker() {
-  if (!quickAccessList)
-    return;
+  if (!quickAccessList) return;
   quickAccessList->clearItems();
   quickAccessList->set_scroll(0);
   labelQuickAccess->set_text("- select file");
@@ -202,8 +181,7 @@ void EditView::openPicker() {
 }
 
 void EditView::quickAccessSelect(const rt::Dynamic &data) {
-  if (!quickAccessList || !data.isInt())
-    return;
+  if (!quickAccessList || !data.isInt()) return;
   quickAccessList->set_scroll(0);
   int id = data.asInt();
   if (btnOk->get_visible()) {
@@ -212,13 +190,11 @@ void EditView::quickAccessSelect(const rt::Dynamic &data) {
     drawProjectItemList(id);
     return;
   }
-  if (id == scriptId)
-    return;
+  if (id == scriptId) return;
   quickAccessList->clearItems();
   quickAccessList->set_visible(false);
   saveClick();
-  if (isChanged)
-    return; // the file shown could not be saved: it stays
+  if (isChanged) return;  // the file shown could not be saved: it stays
   switchToFile(id);
 }
 
@@ -237,19 +213,16 @@ void EditView::switchToFile(int id) {
 }
 
 void EditView::confirmPicked() {
-  if (!btnOk || btnOk->get_alpha() == 0.5 || !selectedQuickScript)
-    return;
+  if (!btnOk || btnOk->get_alpha() == 0.5 || !selectedQuickScript) return;
   int picked = *selectedQuickScript;
   quickAccessList->clearItems();
   quickAccessList->set_visible(false);
   saveClick();
-  if (!transaction("Save quick access error",
-                   {{"INSERT INTO ProjectQuickAccess (projectId, "
-                     "projectAccessId) VALUES (?,?)",
-                     rt::makeArray({execScriptId, picked})}}))
+  if (!transaction("Save quick access error", {{"INSERT INTO ProjectQuickAccess (projectId, "
+                                                "projectAccessId) VALUES (?,?)",
+                                                rt::makeArray({execScriptId, picked})}}))
     return;
-  if (isChanged)
-    return;
+  if (isChanged) return;
   clearSelector();
   if (auto *ed = currentEditor()) {
     ed->deactivate();
@@ -264,18 +237,16 @@ void EditView::confirmPicked() {
 
 void EditView::removeQuickAccess(int id) {
   // The entry leaves the database first: a failure keeps it whole.
-  if (!transaction("Remove quick access error",
-                   {{"DELETE FROM ProjectQuickAccess WHERE projectId = ? AND "
-                     "projectAccessId = ?",
-                     rt::makeArray({execScriptId, id})}}))
+  if (!transaction("Remove quick access error", {{"DELETE FROM ProjectQuickAccess WHERE projectId = ? AND "
+                                                  "projectAccessId = ?",
+                                                  rt::makeArray({execScriptId, id})}}))
     return;
   auto it = quickScriptMap.find(id);
   if (it != quickScriptMap.end()) {
-    if (it->second->editor)
-      it->second->editor->dispose();
+    if (it->second->editor) it->second->editor->dispose();
     quickScriptMap.erase(it);
   }
   drawQickAccessList();
 }
 
-} // namespace view
+}  // namespace view

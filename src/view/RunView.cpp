@@ -24,57 +24,47 @@ namespace {
 
 double mm(double v) { return app::Env::mmToPixels(v); }
 
-std::shared_ptr<nme::display::Stage> stage() {
-  return nme::display::Stage::current();
-}
+std::shared_ptr<nme::display::Stage> stage() { return nme::display::Stage::current(); }
 
 std::string withoutCrLf(const std::string &text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-      out += text[i];
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
   return out;
 }
 
 // The project's files as the script's Lib.Project reads them.
 rt::Dynamic projectApi() {
-  return rt::makeRecord(
-      {{"getText", rt::makeFunction(
-                       [](rt::DynamicArgs a) -> rt::Dynamic {
-                         auto bytes = hlua::DefaultLuaVars::getPathContent(
-                             a.empty() ? rt::Dynamic() : a[0]);
-                         return bytes ? rt::Dynamic(bytes->toString())
-                                      : rt::Dynamic();
-                       },
-                       1)}});
+  return rt::makeRecord({{"getText", rt::makeFunction(
+                                         [](rt::DynamicArgs a) -> rt::Dynamic {
+                                           auto bytes =
+                                               hlua::DefaultLuaVars::getPathContent(a.empty() ? rt::Dynamic() : a[0]);
+                                           return bytes ? rt::Dynamic(bytes->toString()) : rt::Dynamic();
+                                         },
+                                         1)}});
 }
 
-} // namespace
+}  // namespace
 
 RunView::RunView(ReadyCallback ready) : onReady(std::move(ready)) {}
 
 RunView::~RunView() {
-  for (auto &m : messages)
-    m->removeAllEvents();
+  for (auto &m : messages) m->removeAllEvents();
 }
 
 double RunView::logHeight() const { return consoleHeight - mm(9) - mm(3); }
 
 bool RunView::inConsole(double x, double y) const {
-  if (!consoleSprite)
-    return false;
+  if (!consoleSprite) return false;
   double cx = consoleSprite->get_x(), cy = consoleSprite->get_y();
-  return x >= cx && x <= cx + consoleWidth && y >= cy &&
-         y <= cy + consoleHeight;
+  return x >= cx && x <= cx + consoleWidth && y >= cy && y <= cy + consoleHeight;
 }
 
 bool RunView::inLog(double x, double y) const {
-  if (!consoleSprite)
-    return false;
+  if (!consoleSprite) return false;
   double cx = consoleSprite->get_x(), cy = consoleSprite->get_y();
-  return x >= cx && x <= cx + consoleWidth && y >= cy + mm(9) &&
-         y <= cy + consoleHeight - mm(3);
+  return x >= cx && x <= cx + consoleWidth && y >= cy + mm(9) && y <= cy + consoleHeight - mm(3);
 }
 
 void RunView::switchToRunMode(bool withConsole) {
@@ -91,18 +81,15 @@ void RunView::switchToRunMode(bool withConsole) {
   luaSprite = hlua::LuaStage::create(st);
   st->addChild(luaSprite);
   st->color = 0xFFFFFF;
-  if (!console)
-    return;
+  if (!console) return;
 
   consoleSprite = std::make_shared<nme::display::Sprite>();
   consoleSprite->addEventListener("mouseWheel", [this](MouseEvent &e) {
-    if (inLog(e.stageX, e.stageY))
-      scrollConsoleLog(e.delta * 7);
+    if (inLog(e.stageX, e.stageY)) scrollConsoleLog(e.delta * 7);
     e.stopImmediatePropagation();
   });
   st->addEventListener("click", [this](MouseEvent &e) {
-    if (e.target && e.target == consoleSprite)
-      e.stopImmediatePropagation();
+    if (e.target && e.target == consoleSprite) e.stopImmediatePropagation();
   });
   st->addEventListener("mouseDown", [this](MouseEvent &e) {
     cells_.consoleMoving = e.target && e.target == consoleSprite;
@@ -110,8 +97,7 @@ void RunView::switchToRunMode(bool withConsole) {
       cells_.consoleMoving = false;
       cells_.logDragging = true;
     }
-    if (cells_.consoleMoving || cells_.logDragging)
-      e.stopImmediatePropagation();
+    if (cells_.consoleMoving || cells_.logDragging) e.stopImmediatePropagation();
     cells_.lastPointerX = e.stageX;
     cells_.lastPointerY = e.stageY;
   });
@@ -125,12 +111,9 @@ void RunView::switchToRunMode(bool withConsole) {
     }
   });
   st->addEventListener("mouseMove", [this](MouseEvent &e) {
-    if (inConsole(e.stageX, e.stageY))
-      e.stopImmediatePropagation();
-    if (!e.buttonDown || !(cells_.consoleMoving || cells_.logDragging))
-      return;
-    double dx = e.stageX - cells_.lastPointerX,
-           dy = e.stageY - cells_.lastPointerY;
+    if (inConsole(e.stageX, e.stageY)) e.stopImmediatePropagation();
+    if (!e.buttonDown || !(cells_.consoleMoving || cells_.logDragging)) return;
+    double dx = e.stageX - cells_.lastPointerX, dy = e.stageY - cells_.lastPointerY;
     if (cells_.consoleMoving) {
       consoleSprite->set_x(consoleSprite->get_x() + dx);
       consoleSprite->set_y(consoleSprite->get_y() + dy);
@@ -142,22 +125,17 @@ void RunView::switchToRunMode(bool withConsole) {
   });
   st->addEventListener("mouseFocusChange", [this](nme::events::FocusEvent &e) {
     auto r = e.relatedObject;
-    if (r && (r == consoleSprite || r == btnSwitchToEdit || r == btnClearLog))
-      e.stopImmediatePropagation();
+    if (r && (r == consoleSprite || r == btnSwitchToEdit || r == btnClearLog)) e.stopImmediatePropagation();
   });
 
   const std::string &font = app::Env::defaultSystemFontName;
   double size = app::Env::defaultSystemFontSize;
-  cells_.textFormatNormal =
-      std::make_shared<nme::text::TextFormat>(font, size, 0x000000);
-  cells_.textFormatError =
-      std::make_shared<nme::text::TextFormat>(font, size, 0xFF0000);
+  cells_.textFormatNormal = std::make_shared<nme::text::TextFormat>(font, size, 0x000000);
+  cells_.textFormatError = std::make_shared<nme::text::TextFormat>(font, size, 0xFF0000);
 
-  consoleSprite->addEventListener("enterFrame",
-                                  [this](nme::events::Event &) { drainLog(); });
+  consoleSprite->addEventListener("enterFrame", [this](nme::events::Event &) { drainLog(); });
   st->addChild(consoleSprite);
-  st->addEventListener("resize",
-                       [this](nme::events::Event &) { layout(true); });
+  st->addEventListener("resize", [this](nme::events::Event &) { layout(true); });
 
   auto makeButton = [&](const std::string &icon) {
     auto b = std::make_shared<ui::button::Button>();
@@ -171,16 +149,14 @@ void RunView::switchToRunMode(bool withConsole) {
   btnSwitchToEdit = makeButton("assets/icons/exit.svg");
   btnSwitchToEdit->set_x(mm(1));
   addButtonListeners(btnSwitchToEdit);
-  backListener_ =
-      btnSwitchToEdit->addEventListener("click", [this](MouseEvent &) {
-        btnSwitchToEdit->removeEventListener("click", backListener_);
-        luaExit(0, false);
-      });
+  backListener_ = btnSwitchToEdit->addEventListener("click", [this](MouseEvent &) {
+    btnSwitchToEdit->removeEventListener("click", backListener_);
+    luaExit(0, false);
+  });
   consoleSprite->addChild(btnSwitchToEdit);
 
   btnClearLog = makeButton("assets/icons/clear.svg");
-  btnClearLog->set_x(btnSwitchToEdit->get_x() + btnSwitchToEdit->get_width() +
-                     mm(1));
+  btnClearLog->set_x(btnSwitchToEdit->get_x() + btnSwitchToEdit->get_width() + mm(1));
   btnClearLog->set_alpha(0.5);
   addButtonListeners(btnClearLog);
   btnClearLog->addEventListener("click", [this](MouseEvent &) { clearLog(); });
@@ -206,8 +182,7 @@ void RunView::addButtonListeners(const ui::button::ButtonPtr &button) {
   for (const char *type : {"mouseDown", "mouseUp", "mouseMove", "mouseWheel"}) {
     std::string t = type;
     button->addEventListener(t, [this, t](MouseEvent &e) {
-      if (t == "mouseMove" && (cells_.consoleMoving || cells_.logDragging))
-        return;
+      if (t == "mouseMove" && (cells_.consoleMoving || cells_.logDragging)) return;
       e.stopImmediatePropagation();
     });
   }
@@ -215,27 +190,23 @@ void RunView::addButtonListeners(const ui::button::ButtonPtr &button) {
 
 void RunView::layout(bool fromEvent) {
   auto st = stage();
-  if (!consoleSprite || !st)
-    return;
+  if (!consoleSprite || !st) return;
   int W = st->get_stageWidth(), H = st->get_stageHeight();
-  if (fromEvent && W == cells_.lastStageWidth && H == cells_.lastStageHeight)
-    return;
+  if (fromEvent && W == cells_.lastStageWidth && H == cells_.lastStageHeight) return;
   cells_.lastStageWidth = W;
   cells_.lastStageHeight = H;
   consoleSprite->set_y(H - H / 3.0);
   consoleSprite->set_x(W / 10.0);
   consoleWidth = W - W / 5.0;
   consoleHeight = std::max(H / 5.0, mm(9) + mm(3) + mm(7));
-  consoleLogSprite->set_scrollRect(
-      std::make_shared<nme::geom::Rectangle>(0, 0, consoleWidth, logHeight()));
+  consoleLogSprite->set_scrollRect(std::make_shared<nme::geom::Rectangle>(0, 0, consoleWidth, logHeight()));
   drawConsole();
   txtCounter->set_x(consoleWidth - txtCounter->get_textWidth() - mm(2));
   scrollConsoleLog(0);
 }
 
 void RunView::drawConsole() {
-  if (!consoleSprite)
-    return;
+  if (!consoleSprite) return;
   auto g = consoleSprite->get_graphics();
   double cw = consoleWidth, ch = consoleHeight;
   g->clear();
@@ -253,8 +224,7 @@ void RunView::drawConsole() {
 }
 
 void RunView::runLua(const std::string &text, const std::string &name) {
-  if (!luaManager || !luaSprite)
-    return;
+  if (!luaManager || !luaSprite) return;
   luaManager->currentStage = luaSprite;
   rt::Dynamic log;
   if (console) {
@@ -263,14 +233,12 @@ void RunView::runLua(const std::string &text, const std::string &name) {
     auto dropped = dropped_;
     log = rt::makeFunction(
         [logger, queued, dropped](rt::DynamicArgs a) {
-          std::string message =
-              a.empty() || a[0].isNull() ? std::string("nil") : a[0].toString();
+          std::string message = a.empty() || a[0].isNull() ? std::string("nil") : a[0].toString();
           int type = a.size() > 1 && !a[1].isNull() ? a[1].asInt() : 0;
           // Only the first characters of a long message are shown: keep
           // enough of them that the cut and its notice still show.
           constexpr std::size_t keep = 2 * (MAX_MESSAGE + 1);
-          if (message.size() > keep)
-            message = app::Env::uSubstr(message, 0, static_cast<int>(keep));
+          if (message.size() > keep) message = app::Env::uSubstr(message, 0, static_cast<int>(keep));
           logger->add(rt::makeRecord({{"message", message}, {"type", type}}));
           if (++*queued > MAX_QUEUED && logger->pop(false)) {
             --*queued;
@@ -282,27 +250,21 @@ void RunView::runLua(const std::string &text, const std::string &name) {
   } else {
     log = rt::makeFunction(
         [](rt::DynamicArgs a) {
-          rt::Dynamic message =
-              a.empty() || a[0].isNull() ? rt::Dynamic("nil") : a[0];
-          app::Env::log(message,
-                        rt::PosInfos{"view.RunView", "runLua", 412, "RunView"});
+          rt::Dynamic message = a.empty() || a[0].isNull() ? rt::Dynamic("nil") : a[0];
+          app::Env::log(message, rt::PosInfos{"view.RunView", "runLua", 412, "RunView"});
           return rt::Dynamic();
         },
         2);
   }
-  std::weak_ptr<RunView> self =
-      std::static_pointer_cast<RunView>(shared_from_this());
+  std::weak_ptr<RunView> self = std::static_pointer_cast<RunView>(shared_from_this());
   rt::Dynamic exit = rt::makeFunction(
       [self](rt::DynamicArgs a) {
-        if (auto v = self.lock())
-          v->luaExit(a.empty() ? 0 : a[0].asInt(),
-                     a.size() > 1 && a[1].asBool());
+        if (auto v = self.lock()) v->luaExit(a.empty() ? 0 : a[0].asInt(), a.size() > 1 && a[1].asBool());
         return rt::Dynamic();
       },
       2);
-  auto session = luaManager->makeLuaInstance(hlua::LuaManager::luaSessions,
-                                             name, luaSprite, rt::Dynamic(),
-                                             log, exit, projectApi());
+  auto session = luaManager->makeLuaInstance(hlua::LuaManager::luaSessions, name, luaSprite, rt::Dynamic(), log, exit,
+                                             projectApi());
   try {
     luaManager->runLuaInstance(text, session);
   } catch (const std::exception &e) {
@@ -312,27 +274,22 @@ void RunView::runLua(const std::string &text, const std::string &name) {
 }
 
 void RunView::luaExit(int exitCode, bool restart) {
-  if (luaSprite)
-    luaSprite->dispatchEvent(
-        std::make_shared<nme::events::Event>("deactivate", false, false));
+  if (luaSprite) luaSprite->dispatchEvent(std::make_shared<nme::events::Event>("deactivate", false, false));
   clearRunMode(exitCode, restart, console);
 }
 
 void RunView::clearRunMode(int exitCode, bool restart, bool withConsole) {
-  if (!luaSprite)
-    return;
+  if (!luaSprite) return;
   auto st = stage();
   st->color = static_cast<std::uint32_t>(app::Quarnel::BACKGROUND_COLOR);
   st->set_frameRate(60);
   st->quality = nme::display::StageQuality::BEST;
-  std::weak_ptr<RunView> self =
-      std::static_pointer_cast<RunView>(shared_from_this());
+  std::weak_ptr<RunView> self = std::static_pointer_cast<RunView>(shared_from_this());
   auto manager = luaManager;
   manager->dispose(rt::makeFunction(
       [self, manager, exitCode, restart, withConsole](rt::DynamicArgs) {
         // Only the run that is on screen ends the screen.
-        if (auto v = self.lock(); v && v->luaManager == manager)
-          v->release(exitCode, restart, withConsole);
+        if (auto v = self.lock(); v && v->luaManager == manager) v->release(exitCode, restart, withConsole);
         return rt::Dynamic();
       },
       1));
@@ -345,20 +302,16 @@ void RunView::release(int exitCode, bool restart, bool withConsole) {
     btnSwitchToEdit->destroy();
     btnClearLog->destroy();
     consoleSprite->removeAllEvents();
-    if (consoleSprite->get_parent())
-      consoleSprite->get_parent()->removeChild(consoleSprite);
-    for (const auto &child : std::vector<nme::display::DisplayObjectPtr>{
-             btnSwitchToEdit, btnClearLog, consoleLogSprite, txtCounter})
-      if (child->get_parent() == consoleSprite)
-        consoleSprite->removeChild(child);
+    if (consoleSprite->get_parent()) consoleSprite->get_parent()->removeChild(consoleSprite);
+    for (const auto &child :
+         std::vector<nme::display::DisplayObjectPtr>{btnSwitchToEdit, btnClearLog, consoleLogSprite, txtCounter})
+      if (child->get_parent() == consoleSprite) consoleSprite->removeChild(child);
   }
-  if (luaSprite->get_parent())
-    luaSprite->get_parent()->removeChild(luaSprite);
+  if (luaSprite->get_parent()) luaSprite->get_parent()->removeChild(luaSprite);
   while (!messages.empty()) {
     auto m = messages.back();
     messages.pop_back();
-    if (m->get_parent())
-      m->get_parent()->removeChild(m);
+    if (m->get_parent()) m->get_parent()->removeChild(m);
     m->set_text("");
     m->removeAllEvents();
   }
@@ -371,36 +324,30 @@ void RunView::release(int exitCode, bool restart, bool withConsole) {
   txtCounter = nullptr;
   consoleLogSize = 0;
   st->set_focus(nullptr);
-  if (onReady)
-    onReady(exitCode, restart, withConsole);
+  if (onReady) onReady(exitCode, restart, withConsole);
 }
 
 // ---------------------------------------------------------------- the log
 
 void RunView::drainLog() {
-  if (!luaManager || !consoleSprite || cells_.logDragging)
-    return;
+  if (!luaManager || !consoleSprite || cells_.logDragging) return;
   auto start = std::chrono::steady_clock::now();
   auto budget = std::chrono::duration<double, std::milli>(DRAIN_BUDGET_MS);
   bool shown = false;
   for (int taken = 0;; ++taken) {
-    if (taken > 0 && std::chrono::steady_clock::now() - start > budget)
-      break;
+    if (taken > 0 && std::chrono::steady_clock::now() - start > budget) break;
     auto record = luaManager->logger->pop(false);
-    if (!record)
-      break;
+    if (!record) break;
     --*queued_;
     if (int lost = dropped_->exchange(0); lost > 0) {
-      shown |= showRecord(
-          rt::makeRecord({{"message", "... " + std::to_string(lost) +
-                                          " MESSAGES DROPPED: THE SCRIPT LOGS "
-                                          "FASTER THAN THE CONSOLE SHOWS ..."},
-                          {"type", 1}}));
+      shown |= showRecord(rt::makeRecord({{"message", "... " + std::to_string(lost) +
+                                                          " MESSAGES DROPPED: THE SCRIPT LOGS "
+                                                          "FASTER THAN THE CONSOLE SHOWS ..."},
+                                          {"type", 1}}));
     }
     shown |= showRecord(*record);
   }
-  if (!shown)
-    return;
+  if (!shown) return;
   txtCounter->set_text(std::to_string(messages.size()));
   txtCounter->set_x(consoleWidth - txtCounter->get_textWidth() - mm(2));
   btnClearLog->set_alpha(1);
@@ -416,31 +363,24 @@ void RunView::drainLog() {
 
 bool RunView::showRecord(const rt::Dynamic &record) {
   rt::Dynamic message = record.get("message");
-  if (message.isNull())
-    return false;
-  if (consoleLogSize > consoleLogMaxSize)
-    return false;
+  if (message.isNull()) return false;
+  if (consoleLogSize > consoleLogMaxSize) return false;
   std::string text = withoutCrLf(message.toString());
   int count = app::Env::uLength(text);
   if (count > MAX_MESSAGE) {
-    text = app::Env::uSubstr(text, 0, MAX_MESSAGE) +
-           "\n... LOG MESSAGE TO LONG AND TRUNCATED TO 2000 CHARACTERS ...";
+    text = app::Env::uSubstr(text, 0, MAX_MESSAGE) + "\n... LOG MESSAGE TO LONG AND TRUNCATED TO 2000 CHARACTERS ...";
     count = app::Env::uLength(text);
   }
   consoleLogSize += count;
   if (consoleLogSize > consoleLogMaxSize) {
     int keep = count - consoleLogSize + consoleLogMaxSize;
-    text = app::Env::uSubstr(text, 0, keep) +
-           " ...\nMAXIMUM LOG SIZE EXCEEDED. (" +
-           std::to_string(consoleLogMaxSize) +
+    text = app::Env::uSubstr(text, 0, keep) + " ...\nMAXIMUM LOG SIZE EXCEEDED. (" + std::to_string(consoleLogMaxSize) +
            " CHARACTERS). CLEAR LOG TO CONTINUE ...";
   }
   rt::Dynamic type = record.get("type");
   auto line = std::make_shared<nme::text::TextField>();
   line->set_autoSize(nme::text::TextFieldAutoSize::LEFT);
-  line->set_defaultTextFormat(type.isNumber() && type.asInt() == 1
-                                  ? cells_.textFormatError
-                                  : cells_.textFormatNormal);
+  line->set_defaultTextFormat(type.isNumber() && type.asInt() == 1 ? cells_.textFormatError : cells_.textFormatNormal);
   line->set_selectable(false);
   line->set_border(false);
   line->set_wordWrap(true);
@@ -454,8 +394,7 @@ bool RunView::showRecord(const rt::Dynamic &record) {
 }
 
 void RunView::showNewest() {
-  while (consoleLogSprite->get_numChildren() > 0)
-    consoleLogSprite->removeChildAt(0);
+  while (consoleLogSprite->get_numChildren() > 0) consoleLogSprite->removeChildAt(0);
   double y = logHeight();
   int i = static_cast<int>(messages.size());
   while (i >= 1) {
@@ -485,13 +424,10 @@ void RunView::showNewest() {
 }
 
 void RunView::scrollConsoleLog(double dy) {
-  if (visibleMessaegIndex < 0 || messages.empty() || !consoleLogSprite)
-    return;
+  if (visibleMessaegIndex < 0 || messages.empty() || !consoleLogSprite) return;
   int last = static_cast<int>(messages.size()) - 1;
-  if (visibleMessaegIndex > last)
-    visibleMessaegIndex = last;
-  if (visibleMessaegIndex == 0 && messages[0]->get_y() + dy > 0)
-    dy = -messages[0]->get_y();
+  if (visibleMessaegIndex > last) visibleMessaegIndex = last;
+  if (visibleMessaegIndex == 0 && messages[0]->get_y() + dy > 0) dy = -messages[0]->get_y();
   double bottom = logHeight();
   double y = messages[visibleMessaegIndex]->get_y() + dy;
   for (int i = visibleMessaegIndex; i <= last; ++i) {
@@ -512,26 +448,22 @@ void RunView::scrollConsoleLog(double dy) {
       }
     }
     if (!line->get_parent()) {
-      if (y >= bottom)
-        break;
+      if (y >= bottom) break;
       line->set_y(y);
       y = line->get_y() + line->get_height();
       consoleLogSprite->addChild(line);
     }
   }
-  if (visibleMessaegIndex < 1 || messages[visibleMessaegIndex]->get_y() <= 0)
-    return;
+  if (visibleMessaegIndex < 1 || messages[visibleMessaegIndex]->get_y() <= 0) return;
   int j = visibleMessaegIndex - 1;
   messages[j]->set_width(consoleWidth);
   y = messages[j + 1]->get_y() - messages[j]->get_height();
   while (true) {
     auto &line = messages[j];
     line->set_y(y);
-    if (!line->get_parent())
-      consoleLogSprite->addChild(line);
+    if (!line->get_parent()) consoleLogSprite->addChild(line);
     visibleMessaegIndex = j;
-    if (j < 1 || line->get_y() <= 0)
-      return;
+    if (j < 1 || line->get_y() <= 0) return;
     messages[j - 1]->set_width(consoleWidth);
     y = line->get_y() - messages[j - 1]->get_height();
     --j;
@@ -542,15 +474,13 @@ void RunView::clearLog() {
   while (!messages.empty()) {
     auto m = messages.back();
     messages.pop_back();
-    if (m->get_parent())
-      m->get_parent()->removeChild(m);
+    if (m->get_parent()) m->get_parent()->removeChild(m);
     m->removeAllEvents();
     m->set_text("");
   }
   visibleMessaegIndex = -1;
   consoleLogSize = 0;
-  if (btnClearLog)
-    btnClearLog->set_alpha(0.5);
+  if (btnClearLog) btnClearLog->set_alpha(0.5);
   if (txtCounter) {
     txtCounter->set_text("0");
     txtCounter->set_visible(false);
@@ -564,9 +494,7 @@ QN_REGISTER_CLASS(RunView, "view.RunView", rt::Object) {
         rt::Dynamic ready = a.empty() ? rt::Dynamic() : a[0];
         T::ReadyCallback onReady;
         if (ready.isFunction())
-          onReady = [ready](int exitCode, bool restart, bool console) {
-            ready(exitCode, restart, console);
-          };
+          onReady = [ready](int exitCode, bool restart, bool console) { ready(exitCode, restart, console); };
         return std::make_shared<T>(onReady);
       },
       1);
@@ -591,4 +519,4 @@ QN_REGISTER_CLASS(RunView, "view.RunView", rt::Object) {
   c.method("scrollConsoleLog", &T::scrollConsoleLog);
 }
 
-} // namespace view
+}  // namespace view

@@ -29,9 +29,8 @@ namespace view {
 // oldest records waiting are dropped and the log says how many.
 class RunView : public rt::Object {
   QN_OBJECT(RunView)
-public:
-  using ReadyCallback =
-      std::function<void(int exitCode, bool restart, bool console)>;
+ public:
+  using ReadyCallback = std::function<void(int exitCode, bool restart, bool console)>;
 
   // Most records waiting in the queue.
   static constexpr int MAX_QUEUED = 10000;
@@ -72,7 +71,7 @@ public:
   // Records dropped from the queue since the last line that said so.
   int droppedRecords() const { return dropped_->load(); }
 
-private:
+ private:
   struct Cells {
     int lastStageWidth = 0;
     int lastStageHeight = 0;
@@ -97,12 +96,10 @@ private:
   rt::Dynamic backListener_;
   // Shared with the log callback of the run, which may outlive the view's
   // run on a Lua thread.
-  std::shared_ptr<std::atomic<int>> queued_ =
-      std::make_shared<std::atomic<int>>(0);
-  std::shared_ptr<std::atomic<int>> dropped_ =
-      std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> queued_ = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> dropped_ = std::make_shared<std::atomic<int>>(0);
 };
 
 using RunViewPtr = std::shared_ptr<RunView>;
 
-} // namespace view
+}  // namespace view

@@ -17,7 +17,8 @@ using viewtest::ViewTest;
 
 using EditViewTest = ViewTest;
 
-template <class E> bool is(const editor::EditorPtr &e) {
+template <class E>
+bool is(const editor::EditorPtr &e) {
   return e && typeid(*e) == typeid(E);
 }
 
@@ -44,8 +45,7 @@ TEST_F(EditViewTest, EachKindOpensInItsEditorWithItsTitleAndLfText) {
     EXPECT_EQ(*view->currentInstance->title, c.title);
     EXPECT_EQ(view->titleTxt->get_text(), c.title);
     EXPECT_EQ(ed().get_parent(), app.stage()) << "the editor lies on the stage";
-    EXPECT_EQ(app.stage()->getChildIndex(view->currentInstance->editor), 0)
-        << "below the rest of the screen";
+    EXPECT_EQ(app.stage()->getChildIndex(view->currentInstance->editor), 0) << "below the rest of the screen";
     view->clearEditMode(true);
     EXPECT_EQ(uitest::allListeners(*app.stage()), 0u);
     EXPECT_TRUE(view->quickScriptMap.empty());
@@ -56,8 +56,7 @@ TEST_F(EditViewTest, AMissingFileFailsWithTheStartScriptMessage) {
   view->scriptId = 99;
   view->switchToEditMode();
   EXPECT_TRUE(ui::window::Alert::box().isOpen());
-  EXPECT_EQ(ui::window::Alert::box().messageField->get_text(),
-            "Can't find project start script");
+  EXPECT_EQ(ui::window::Alert::box().messageField->get_text(), "Can't find project start script");
   EXPECT_FALSE(view->isBuilt());
   EXPECT_EQ(backs, 1) << "back to the project view";
   ui::window::Alert::destroy();
@@ -65,12 +64,10 @@ TEST_F(EditViewTest, AMissingFileFailsWithTheStartScriptMessage) {
 }
 
 TEST_F(EditViewTest, StoredMarkersToggleTheirLines) {
-  connection->request(
-      "UPDATE ProjectStructure SET markers='5,x,5,17' WHERE id=10");
+  connection->request("UPDATE ProjectStructure SET markers='5,x,5,17' WHERE id=10");
   open(10);
   auto markers = ed().getCharIndexMarkers();
-  ASSERT_EQ(markers.size(), 1u)
-      << "5 twice leaves its line unmarked; x is skipped";
+  ASSERT_EQ(markers.size(), 1u) << "5 twice leaves its line unmarked; x is skipped";
   EXPECT_EQ(ed().getLineIndexOfChar(markers[0]), ed().getLineIndexOfChar(17));
 }
 
@@ -94,28 +91,20 @@ TEST_F(EditViewTest, TypingMarksTheFileChangedAndSavingWritesItOnce) {
   EXPECT_EQ(view->titleTxt->get_text(), "main.lua");
   EXPECT_EQ(view->btnSave->get_alpha(), 0.5);
   EXPECT_EQ(content(10), "x = 1\nprint('hello')\nprint('two')\n");
-  EXPECT_EQ(sql("SELECT markers FROM ProjectStructure WHERE id=10").toString(),
-            "");
-  EXPECT_FALSE(
-      sql("SELECT modified FROM ProjectStructure WHERE id=10").isNull());
-  EXPECT_FALSE(
-      sql("SELECT modified_localtime FROM ProjectStructure WHERE id=10")
-          .isNull());
+  EXPECT_EQ(sql("SELECT markers FROM ProjectStructure WHERE id=10").toString(), "");
+  EXPECT_FALSE(sql("SELECT modified FROM ProjectStructure WHERE id=10").isNull());
+  EXPECT_FALSE(sql("SELECT modified_localtime FROM ProjectStructure WHERE id=10").isNull());
 
   view->saveClick();
-  app.stage()->dispatchEvent(
-      std::make_shared<nme::events::Event>("deactivate"));
-  EXPECT_EQ(sql("SELECT n FROM writes").asInt(), 1)
-      << "nothing changed since: no SQL";
+  app.stage()->dispatchEvent(std::make_shared<nme::events::Event>("deactivate"));
+  EXPECT_EQ(sql("SELECT n FROM writes").asInt(), 1) << "nothing changed since: no SQL";
 
   ed().switchMarker(0);
   ed().switchMarker(20);
   ed().replaceText(0, 0, "-- ");
-  app.stage()->dispatchEvent(
-      std::make_shared<nme::events::Event>("deactivate"));
+  app.stage()->dispatchEvent(std::make_shared<nme::events::Event>("deactivate"));
   EXPECT_EQ(sql("SELECT n FROM writes").asInt(), 2) << "losing the focus saves";
-  std::string markers =
-      sql("SELECT markers FROM ProjectStructure WHERE id=10").toString();
+  std::string markers = sql("SELECT markers FROM ProjectStructure WHERE id=10").toString();
   EXPECT_EQ(markers.find(' '), std::string::npos);
   EXPECT_EQ(std::count(markers.begin(), markers.end(), ','), 1) << markers;
 }
@@ -134,8 +123,7 @@ TEST_F(EditViewTest, AFailedSaveRollsBackKeepsTheChangeAndALaterSaveSucceeds) {
         "BEGIN SELECT RAISE(ABORT, 'no'); END"},
        {"DROP TRIGGER refuse"}},
       {"commit fails",
-       {"PRAGMA foreign_keys=ON",
-        "CREATE TABLE parent (id INTEGER PRIMARY KEY)",
+       {"PRAGMA foreign_keys=ON", "CREATE TABLE parent (id INTEGER PRIMARY KEY)",
         "CREATE TABLE child (pid INTEGER REFERENCES parent(id) DEFERRABLE "
         "INITIALLY DEFERRED)",
         "CREATE TRIGGER dangling AFTER UPDATE ON ProjectStructureContent BEGIN "
@@ -145,8 +133,7 @@ TEST_F(EditViewTest, AFailedSaveRollsBackKeepsTheChangeAndALaterSaveSucceeds) {
   open(10, 1);
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    for (const auto &s : c.breakIt)
-      sql(s);
+    for (const auto &s : c.breakIt) sql(s);
     std::string before = content(10);
     ed().replaceText(0, 0, "-- " + c.name + "\n");
     ASSERT_TRUE(view->isChanged);
@@ -157,8 +144,7 @@ TEST_F(EditViewTest, AFailedSaveRollsBackKeepsTheChangeAndALaterSaveSucceeds) {
     EXPECT_TRUE(view->isChanged);
     EXPECT_EQ(view->titleTxt->get_text(), "*main.lua");
     EXPECT_EQ(view->btnSave->get_alpha(), 1);
-    for (const auto &s : c.mendIt)
-      sql(s);
+    for (const auto &s : c.mendIt) sql(s);
     view->saveClick();
     EXPECT_FALSE(alertShown("Save project error"));
     EXPECT_FALSE(view->isChanged);
@@ -167,42 +153,30 @@ TEST_F(EditViewTest, AFailedSaveRollsBackKeepsTheChangeAndALaterSaveSucceeds) {
 }
 
 TEST_F(EditViewTest, CopyCutAndPasteGoThroughTheClipboardByCharacters) {
-  connection->request(
-      "UPDATE ProjectStructureContent SET content=? WHERE content_id=12",
-      rt::makeArray({std::string("héllo wörld")}));
+  connection->request("UPDATE ProjectStructureContent SET content=? WHERE content_id=12",
+                      rt::makeArray({std::string("héllo wörld")}));
   open(12);
   view->editTabClick();
   struct Case {
     int begin, end;
     std::string copied;
   };
-  for (const auto &c :
-       std::vector<Case>{{6, 11, "wörld"}, {1, 4, "éll"}, {0, 1, "h"}}) {
+  for (const auto &c : std::vector<Case>{{6, 11, "wörld"}, {1, 4, "éll"}, {0, 1, "h"}}) {
     ed().setSelection(c.begin, c.end);
     view->updateEditTabButtons();
     view->copyClick();
-    EXPECT_EQ(
-        view->clipboard->getData(nme::desktop::ClipboardFormats::TEXT_FORMAT)
-            .toString(),
-        c.copied);
+    EXPECT_EQ(view->clipboard->getData(nme::desktop::ClipboardFormats::TEXT_FORMAT).toString(), c.copied);
     EXPECT_EQ(view->btnCopy->get_alpha(), 0.5);
   }
-  view->clipboard->setData(nme::desktop::ClipboardFormats::TEXT_FORMAT,
-                           std::string("other"));
+  view->clipboard->setData(nme::desktop::ClipboardFormats::TEXT_FORMAT, std::string("other"));
   view->copyClick();
-  EXPECT_EQ(
-      view->clipboard->getData(nme::desktop::ClipboardFormats::TEXT_FORMAT)
-          .toString(),
-      "other")
+  EXPECT_EQ(view->clipboard->getData(nme::desktop::ClipboardFormats::TEXT_FORMAT).toString(), "other")
       << "a second copy of the same selection is ignored";
 
   ed().setSelection(1, 4);
   view->cutClick();
   EXPECT_EQ(ed().get_text(), "ho wörld");
-  EXPECT_EQ(
-      view->clipboard->getData(nme::desktop::ClipboardFormats::TEXT_FORMAT)
-          .toString(),
-      "éll");
+  EXPECT_EQ(view->clipboard->getData(nme::desktop::ClipboardFormats::TEXT_FORMAT).toString(), "éll");
   view->undoClick();
   EXPECT_EQ(ed().get_text(), "héllo wörld");
   view->redoClick();
@@ -214,23 +188,19 @@ TEST_F(EditViewTest, CopyCutAndPasteGoThroughTheClipboardByCharacters) {
   view->updateEditTabButtons();
   EXPECT_TRUE(view->btnPaste->get_visible());
   EXPECT_TRUE(view->btnUndo->get_visible());
-  EXPECT_EQ(view->btnPaste->get_x(),
-            view->btnRedo->get_x() + view->btnRedo->get_width() + mm(1));
+  EXPECT_EQ(view->btnPaste->get_x(), view->btnRedo->get_x() + view->btnRedo->get_width() + mm(1));
 }
 
 TEST_F(EditViewTest, SearchMarksEveryMatchIgnoringCaseAndClosesWithEscape) {
-  connection->request(
-      "UPDATE ProjectStructureContent SET content=? WHERE content_id=12",
-      rt::makeArray({std::string("ab\nAB (x*)\nAb\nnone")}));
+  connection->request("UPDATE ProjectStructureContent SET content=? WHERE content_id=12",
+                      rt::makeArray({std::string("ab\nAB (x*)\nAb\nnone")}));
   open(12);
   ctrl('f');
   EXPECT_TRUE(view->searchField->get_visible());
   EXPECT_FALSE(view->navBar->get_visible());
   EXPECT_EQ(view->titleTxt->get_text(), "Search");
   auto marks = [&] {
-    return uitest::items(*app.stage()->get_graphics(),
-                         nme::display::Graphics::Item::StrokeItem)
-        .size();
+    return uitest::items(*app.stage()->get_graphics(), nme::display::Graphics::Item::StrokeItem).size();
   };
   struct Case {
     std::string text;
@@ -239,8 +209,7 @@ TEST_F(EditViewTest, SearchMarksEveryMatchIgnoringCaseAndClosesWithEscape) {
   for (const auto &c : std::vector<Case>{{"ab", 3}, {"(x*)", 1}, {"zzz", 0}}) {
     SCOPED_TRACE(c.text);
     view->searchField->set_text(c.text);
-    view->searchField->dispatchEvent(
-        std::make_shared<nme::events::Event>("change"));
+    view->searchField->dispatchEvent(std::make_shared<nme::events::Event>("change"));
     settle();
     EXPECT_EQ(marks(), c.marks);
   }
@@ -256,8 +225,7 @@ TEST_F(EditViewTest, RunSavesHandsTheScriptOverAndComingBackKeepsTheEditor) {
     int flag;
     bool console;
   };
-  for (const auto &c :
-       std::vector<Case>{{1, true}, {3, false}, {5, true}, {7, false}}) {
+  for (const auto &c : std::vector<Case>{{1, true}, {3, false}, {5, true}, {7, false}}) {
     SCOPED_TRACE(c.flag);
     runs.clear();
     open(10, c.flag);
@@ -287,7 +255,7 @@ TEST_F(EditViewTest, RunSavesHandsTheScriptOverAndComingBackKeepsTheEditor) {
 }
 
 TEST_F(EditViewTest, ShortcutsActOnlyWhereTheyApply) {
-  open(12); // not runnable
+  open(12);  // not runnable
   EXPECT_FALSE(view->btnRun);
   EXPECT_FALSE(view->btnQuickAccess);
   EXPECT_EQ(view->btnSave->get_x(), mm(1));
@@ -296,13 +264,11 @@ TEST_F(EditViewTest, ShortcutsActOnlyWhereTheyApply) {
   EXPECT_TRUE(view->isBuilt());
 
   auto keyDown = [&](int keyCode, bool command) {
-    auto e = std::make_shared<nme::events::KeyboardEvent>(
-        "keyDown", true, false, 0, keyCode, 0, command);
+    auto e = std::make_shared<nme::events::KeyboardEvent>("keyDown", true, false, 0, keyCode, 0, command);
     app.stage()->dispatchEvent(e);
     return e->nmeIsStopped();
   };
-  EXPECT_FALSE(keyDown(nme::ui::Keyboard::ESCAPE, false))
-      << "Escape with nothing open is not consumed";
+  EXPECT_FALSE(keyDown(nme::ui::Keyboard::ESCAPE, false)) << "Escape with nothing open is not consumed";
   EXPECT_FALSE(keyDown('Q', true)) << "other Command keys pass";
 
   ed().replaceText(0, 0, "x");
@@ -340,13 +306,11 @@ TEST_F(EditViewTest, QuickAccessListsSwitchesAddsAndRemovesFiles) {
     std::vector<std::string> out;
     auto &rows = *view->quickAccessList->itemContainer;
     for (int i = 0; i < rows.get_numChildren(); ++i)
-      if (auto item =
-              std::dynamic_pointer_cast<ui::list::ListItem>(rows.getChildAt(i)))
+      if (auto item = std::dynamic_pointer_cast<ui::list::ListItem>(rows.getChildAt(i)))
         out.push_back(item->_label ? item->_label->get_text() : "");
     return out;
   };
-  EXPECT_EQ(labels(), (std::vector<std::string>{"lib", "data.xml", "notes.txt",
-                                                "page.js"}));
+  EXPECT_EQ(labels(), (std::vector<std::string>{"lib", "data.xml", "notes.txt", "page.js"}));
   view->quickAccessSelect(15);
   EXPECT_EQ(labels(), (std::vector<std::string>{"..", "deep.lua"}));
   view->quickAccessSelect(-1);
@@ -362,10 +326,7 @@ TEST_F(EditViewTest, QuickAccessListsSwitchesAddsAndRemovesFiles) {
   EXPECT_TRUE(is<editor::JavaScriptEditor>(view->currentInstance->editor));
 
   view->removeQuickAccess(11);
-  EXPECT_EQ(
-      sql("SELECT count(*) FROM ProjectQuickAccess WHERE projectAccessId=11")
-          .asInt(),
-      0);
+  EXPECT_EQ(sql("SELECT count(*) FROM ProjectQuickAccess WHERE projectAccessId=11").asInt(), 0);
   EXPECT_EQ(view->quickScriptMap.count(11), 0u);
 
   // A failing removal keeps the entry where it was.
@@ -374,10 +335,7 @@ TEST_F(EditViewTest, QuickAccessListsSwitchesAddsAndRemovesFiles) {
   view->removeQuickAccess(12);
   EXPECT_TRUE(alertShown("Remove quick access error"));
   EXPECT_EQ(view->quickScriptMap.count(12), 1u);
-  EXPECT_EQ(
-      sql("SELECT count(*) FROM ProjectQuickAccess WHERE projectAccessId=12")
-          .asInt(),
-      1);
+  EXPECT_EQ(sql("SELECT count(*) FROM ProjectQuickAccess WHERE projectAccessId=12").asInt(), 1);
 }
 
 TEST_F(EditViewTest, TheClassIsReachableByName) {
@@ -396,4 +354,4 @@ TEST_F(EditViewTest, TheClassIsReachableByName) {
   EXPECT_TRUE(v->quickScriptMap.empty()) << "null counts as true";
 }
 
-} // namespace
+}  // namespace
