@@ -307,7 +307,8 @@ void RunView::release(int exitCode, bool restart, bool withConsole) {
          std::vector<nme::display::DisplayObjectPtr>{btnSwitchToEdit, btnClearLog, consoleLogSprite, txtCounter})
       if (child->get_parent() == consoleSprite) consoleSprite->removeChild(child);
   }
-  if (luaSprite->get_parent()) luaSprite->get_parent()->removeChild(luaSprite);
+  // The script's stage tells no parent: it is taken off the stage itself.
+  if (st->contains(luaSprite)) st->removeChild(luaSprite);
   while (!messages.empty()) {
     auto m = messages.back();
     messages.pop_back();
@@ -463,7 +464,12 @@ void RunView::scrollConsoleLog(double dy) {
     line->set_y(y);
     if (!line->get_parent()) consoleLogSprite->addChild(line);
     visibleMessaegIndex = j;
-    if (j < 1 || line->get_y() <= 0) return;
+    if (line->get_y() <= 0) return;
+    if (j < 1) {
+      // A long move took the first line below the top: it goes back there.
+      scrollConsoleLog(-line->get_y());
+      return;
+    }
     messages[j - 1]->set_width(consoleWidth);
     y = line->get_y() - messages[j - 1]->get_height();
     --j;
