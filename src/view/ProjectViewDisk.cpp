@@ -1,7 +1,7 @@
 #include "db/SqliteConnection.h"
 #include "nme/app/MainLoop.h"
 #include "rt/MainThread.h"
-#include "rt/Record.h"
+#include "view/ContentCopy.h"
 #include "view/ProjectView.h"
 #include "view/ProjectViewSupport.h"
 
@@ -61,9 +61,7 @@ int ProjectView::insertFile(int parentId, const std::string& name, const std::op
 bool ProjectView::reservContentSpaceAndLockFile(int id, std::int64_t size) {
   auto c = connection();
   if (!guarded(c, "Can't reserve space for file in DB", [&] {
-        c->request("UPDATE ProjectStructure SET locked=1 WHERE id=?", {id});
-        c->request("UPDATE ProjectStructureContent SET content=? WHERE content_id=?",
-                   {rt::makeRecord({{"zeroBlobSize", size}}), id});
+        ContentCopy::lockAndReserve(c, id, size);
       }))
     return false;
   c->request("COMMIT");
@@ -72,7 +70,7 @@ bool ProjectView::reservContentSpaceAndLockFile(int id, std::int64_t size) {
 
 void ProjectView::markAsUnlocked(int id) {
   auto c = connection();
-  if (!guarded(c, "Unlock error", [&] { c->request("UPDATE ProjectStructure SET locked=0 WHERE id=?", {id}); }))
+  if (!guarded(c, "Unlock error", [&] { ContentCopy::unlock(c, id); }))
     return;
   c->request("COMMIT");
 }
