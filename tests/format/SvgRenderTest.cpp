@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "format/SVG.h"
+#include "format/gfx/GfxBytes.h"
 #include "format/gfx/Image.h"
 #include "format/gfx/LineStyle.h"
 #include "format/svg/SVGData.h"
 #include "format/svg/SVGRenderer.h"
+#include "format/svg/element/Text.h"
 #include "nme/display/BitmapData.h"
 #include "nme/display/Shape.h"
+#include "rt/EReg.h"
 #include "rt/Xml.h"
 #include "support/ImageCompare.h"
 #include "support/TestUtil.h"
@@ -222,4 +226,99 @@ TEST(SvgRender, TextIsSentAsAnImagePlacedByItsAnchor) {
     for (int x = 0; x < b.get_width(); ++x) inked += (b.getPixel32(x, y) >> 24) > 128;
   EXPECT_GT(inked, 20);
   EXPECT_EQ(b.getPixel32(b.get_width() - 1, 0) >> 24, 0u);
+}
+
+namespace {
+
+const char* const GROUPS = R"x(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="80">
+  <g id="btn1"><rect x="10" y="10" width="10" height="10"/></g>
+  <g id="my-btn"><rect id="logo" x="30" y="5" width="10" height="10"/></g>
+  <g id="icons"><g id="btn"><rect x="60" y="60" width="5" height="5"/></g></g>
+  <g id=".scale9"><rect id="logo" x="70" y="0" width="20" height="20"/></g></svg>)x";
+
+std::string rect(const nme::geom::RectanglePtr& r) { return r ? r->toString() : "null"; }
+
+}  // namespace
+
+TEST(SvgRenderOutputs, ExtentsFollowTheDotRuleAndTheMatchingGroups) {
+  auto renderer = std::make_shared<SVGRenderer>(load(GROUPS));
+  using R = nme::geom::Rectangle;
+  auto all = [](const std::optional<std::string>&, const SVGRenderer::GroupPath&) { return true; };
+  EXPECT_EQ(rect(renderer->getExtent()), R(10, 5, 55, 60).toString());
+  EXPECT_EQ(rect(renderer->getExtent(nullptr, all)), R(10, 0, 80, 65).toString());
+  EXPECT_EQ(rect(renderer->getExtent(nullptr, nullptr, false)), R(10, 0, 80, 65).toString());
+  EXPECT_EQ(rect(renderer->getExtent(std::make_shared<nme::geom::Matrix>(2, 0, 0, 2, 1, 1))),
+            R(21, 11, 110, 120).toString());
+  EXPECT_EQ(rect(renderer->getMatchingRect(std::make_shared<rt::EReg>("btn"))), R(10, 5, 30, 15).toString());
+  EXPECT_EQ(rect(renderer->getMatchingRect(std::make_shared<rt::EReg>("^nothing$"))), "null");
+  EXPECT_EQ(rect(std::make_shared<SVGRenderer>(load(R"(<svg width="5" height="5"/>)"))->getExtent()), "null");
+
+  // Only the elements named logo, the one in the dot group too.
+  auto shape = renderer->namedShape("logo");
+  EXPECT_EQ(shape->get_graphics()->nmeBounds(false).toString(), R(30, 0, 60, 20).toString());
+
+  // Drawing through renderObject measures the nine-slice group and leaves
+  // the drawing's own walk state behind.
+  auto drawn = renderer->createShape();
+  EXPECT_EQ(drawn->get_graphics()->nmeBounds(false).toString(), R(10, 5, 55, 60).toString());
+  EXPECT_FALSE(renderer->mFilter);
+  EXPECT_TRUE(renderer->mIgnoreDot);
+  auto bitmap = renderer->renderBitmap(std::make_shared<R>(0, 0, 100, 80));
+  EXPECT_EQ(bitmap->getPixel32(80, 10), 0u);
+  EXPECT_EQ(bitmap->getPixel32(15, 15), 0xFF000000u);
+}
+
+TEST(SvgRenderOutputs, RenderBitmapShowsTheRectangleScaled) {
+  auto renderer = std::make_shared<SVGRenderer>(load(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40">
+    <rect x="10" y="10" width="1" height="1" fill="#ff0000"/><rect x="12" y="10" width="30" height="30" fill="#0000ff"/></svg>)x"));
+  struct Case {
+    double x, y, w, h, scale;
+    int bw, bh;
+    unsigned topLeft;
+  };
+  for (const Case& c : {Case{10, 10, 20.2, 5, 2, 41, 10, 0xFFFF0000u}, Case{10, 10, 3, 3, 1, 3, 3, 0xFFFF0000u},
+                        Case{0, 0, 40, 40, 0.5, 20, 20, 0u}}) {
+    auto b = renderer->renderBitmap(std::make_shared<nme::geom::Rectangle>(c.x, c.y, c.w, c.h), c.scale);
+    EXPECT_EQ(b->get_width(), c.bw);
+    EXPECT_EQ(b->get_height(), c.bh);
+    EXPECT_EQ(b->getPixel32(0, 0), c.topLeft) << c.scale;
+  }
+  EXPECT_EQ(renderer->renderBitmap(std::make_shared<nme::geom::Rectangle>(10, 10, 4, 1))->getPixel32(2, 0),
+            0xFF0000FFu);
+  EXPECT_EQ(qntest::errorOf([&] { renderer->renderBitmap(nullptr); }), "Null Object Reference");
+}
+
+TEST(SvgRenderOutputs, RecordingsAndSourceOfADocument) {
+  const std::string doc = R"x(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">
+    <rect x="1" y="1" width="2" height="2" fill="#ff0000"/></svg>)x";
+  auto bytes = SVGRenderer::toBytes(doc);
+  auto replay = std::make_shared<qntest::Recorder>();
+  bytes->iterate(replay);
+  EXPECT_EQ(replay->joined(),
+            "size(20,10) moveTo(1,1) beginFill(16711680,1) moveTo(1,1) lineTo(3,1) lineTo(3,3) lineTo(1,3) lineTo(1,1) "
+            "endLineStyle endFill");
+  // The replay stops at the end command, which closes the recording.
+  const auto& buffer = *bytes->buffer;
+  EXPECT_EQ(static_cast<int>(buffer.data.back()), format::gfx::GfxBytes::EOF_);
+  std::vector<std::string> source = SVGRenderer::toSource(doc);
+  ASSERT_FALSE(source.empty());
+  for (const std::string& line : source) {
+    EXPECT_EQ(line.find("size"), std::string::npos);
+    EXPECT_EQ(line.find("eof"), std::string::npos);
+  }
+  EXPECT_NE(std::find(source.begin(), source.end(), "g.beginFill(16711680,1);"), source.end());
+  EXPECT_NE(qntest::errorOf([] { SVGRenderer::toBytes("<html/>"); }), "");
+}
+
+TEST(SvgRenderOutputs, FindTextFindsTheFirstTextElement) {
+  auto renderer = std::make_shared<SVGRenderer>(load(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">
+    <rect width="2" height="2"/><text id="one" y="5">first</text><text id="two" y="9">second</text></svg>)x"));
+  auto text = renderer->findText();
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->text, "first");
+  auto second = renderer->findText([](const std::optional<std::string>& id, const SVGRenderer::GroupPath&) {
+    return id == "two";
+  });
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->text, "second");
 }

@@ -133,6 +133,7 @@ QN_REGISTER_CLASS(SVGData, "format.svg.SVGData", nme::events::EventDispatcher) {
   c.method("loadDefs", &SVGData::loadDefs);
   c.method("loadDesc", &SVGData::loadDesc);
   c.method("saveSymbol", &SVGData::saveSymbol);
+  c.method("loadPattern", &SVGData::loadPattern);
   c.method("loadGradient", &SVGData::loadGradient);
   c.method("loadImage", &SVGData::loadImage);
   c.method("loadImageByHref", &SVGData::loadImageByHref);

@@ -108,6 +108,10 @@ class SVGData : public nme::events::EventDispatcher {
   std::shared_ptr<element::Element> loadDefs(const dom::DOMElementPtr& dom);
   std::shared_ptr<element::Element> loadDesc(const dom::DOMElementPtr& dom);
   void saveSymbol(const dom::DOMElementPtr& dom);
+  // Registers a pattern's fill under its id: the fill of the pattern its
+  // "xlink:href" names when `flag` is set and it has one, else a bitmap
+  // fill whose tile is the pattern drawn as a document of its own.
+  void loadPattern(const dom::DOMElementPtr& dom, bool flag);
   // Builds the gradient of a gradient element, taking over the stops and
   // transform of the gradient its "xlink:href" names when `link` is set, and
   // registers it under its id.

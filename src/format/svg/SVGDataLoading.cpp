@@ -4,6 +4,8 @@
 
 #include "format/gfx/GfxScriptSprite.h"
 #include "format/svg/SVGData.h"
+#include "format/svg/BitmapDataManager.h"
+#include "format/svg/BitmapFill.h"
 #include "format/svg/SVGEvent.h"
 #include "format/svg/element/Circle.h"
 #include "format/svg/element/Ellipse.h"
@@ -22,6 +24,7 @@
 #include "nme/events/Event.h"
 #include "rt/EReg.h"
 #include "rt/NumberText.h"
+#include "rt/ScopeGuard.h"
 #include "rt/Error.h"
 #include "rt/Function.h"
 #include "rt/StringTools.h"
@@ -240,6 +243,8 @@ void SVGData::loadElement(const dom::DOMElementPtr& d, const ElementPtr& oldElem
     loadDesc(d);
   } else if (name == "symbol") {
     saveSymbol(d);
+  } else if (name == "pattern") {
+    loadPattern(d, true);
   } else {
     // Not drawn; its children are not loaded.
     Element::create<Element>(d);
@@ -391,6 +396,35 @@ ElementPtr SVGData::loadDesc(const dom::DOMElementPtr& d) {
   };
   build(build, d);
   return e;
+}
+
+void SVGData::loadPattern(const dom::DOMElementPtr& d, bool flag) {
+  if (!d || !d->xml) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  const std::string id = d->xml->get("id").value_or("");
+  Element::create<Element>(d);
+  if (flag) {
+    if (std::optional<std::string> ref = d->xml->get("xlink:href")) {
+      if (!StringTools::startsWith(*ref, "#")) throw rt::Error("xlink - unkown syntax : " + *ref);
+      std::shared_ptr<BitmapFill> linked = mAttrReader->getPattern(ref->substr(1));
+      if (!linked) throw rt::Error("Unknown xlink : " + *ref);
+      mAttrReader->setPattern(id, linked);
+      return;
+    }
+  }
+  // The tile is the pattern drawn as a document of its own. It is printed
+  // under the name "svg" and then named "pattern" again: left renamed, a
+  // later reload of its parent would draw the tile's content in place.
+  std::string text;
+  {
+    const std::string name = d->xml->get_nodeName();
+    d->xml->set_nodeName("svg");
+    auto restore = rt::onExit([&] { d->xml->set_nodeName(name); });
+    text = d->xml->toString();
+  }
+  auto fill = std::make_shared<BitmapFill>();
+  fill->bitmapData = BitmapDataManager::create(text, id, 1, true);
+  mPatternsSVG[id] = d->xml;
+  mAttrReader->setPattern(id, fill);
 }
 
 void SVGData::saveSymbol(const dom::DOMElementPtr& d) {

@@ -1,12 +1,19 @@
 #include "format/svg/SVGRenderer.h"
 
+#include <cctype>
 #include <cmath>
 
+#include "format/gfx/Gfx2Source.h"
+#include "format/gfx/GfxBytes.h"
+#include "format/gfx/GfxExtent.h"
 #include "format/gfx/GfxGraphics.h"
 #include "format/gfx/GfxScriptSprite.h"
 #include "format/gfx/Image.h"
+#include "format/gfx/GfxTextFinder.h"
 #include "format/gfx/LineStyle.h"
 #include "format/svg/BitmapFill.h"
+#include "format/svg/FocusManager.h"
+#include "format/svg/ScriptSprite.h"
 #include "format/svg/RenderContext.h"
 #include "format/svg/element/Grad.h"
 #include "format/svg/element/Group.h"
@@ -15,12 +22,18 @@
 #include "format/svg/element/Text.h"
 #include "format/svg/element/Use.h"
 #include "nme/display/BitmapData.h"
+#include "nme/display/Shape.h"
+#include "nme/events/KeyboardEvent.h"
+#include "nme/events/MouseEvent.h"
 #include "nme/text/TextField.h"
 #include "nme/text/TextFormat.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
+#include "rt/EReg.h"
 #include "rt/Error.h"
+#include "rt/Function.h"
 #include "rt/Record.h"
+#include "rt/Xml.h"
 #include "rt/ScopeGuard.h"
 
 namespace format::svg {
@@ -91,6 +104,43 @@ void SVGRenderer::render(const nme::display::GraphicsPtr& graphics, const Matrix
   walkPlain(std::make_shared<gfx::GfxGraphics>((rt::deref(graphics), graphics)));
 }
 
+std::shared_ptr<nme::display::Sprite> SVGRenderer::renderScript(const MatrixPtr& matrix, const Filter& filter,
+                                                                const nme::geom::RectanglePtr& scaleRect,
+                                                                bool cacheAsBitmap) {
+  auto root = rootElement();
+  auto sink = std::dynamic_pointer_cast<gfx::GfxScriptSprite>(root->iteratedWith);
+  if (!sink) sink = gfx::GfxScriptSprite::create(root);
+  nme::display::Sprite& sprite = rt::deref(sink->sprite);
+  sprite.set_cacheAsBitmap(cacheAsBitmap);
+  // The hit rectangle of an earlier walk is no part of the measured size.
+  rt::deref(sprite.get_graphics()).clear();
+  mMatrix = matrix ? matrix->clone() : std::make_shared<Matrix>();
+  mScaleRect = scaleRect;
+  mFilter = filter;
+  mIgnoreDot = !filter;
+  mGroupPath.clear();
+  isScript = true;
+  iterateSvgGroup(sink, root, true);
+  minWidth = sprite.get_width();
+  minHeight = sprite.get_height();
+  // An invisible rectangle over the whole document takes the mouse.
+  nme::display::Graphics& g = rt::deref(sprite.get_graphics());
+  g.clear();
+  g.beginFill(0, 0);
+  g.drawRect(0, 0, mSvg->width, mSvg->height);
+  g.endFill();
+  return sink->sprite;
+}
+
+void SVGRenderer::reRenderScript() {
+  // The filter and scale rectangle are the walk's own: keep them apart from
+  // the entry's parameters, which it resets.
+  MatrixPtr matrix = mMatrix;
+  Filter filter = mFilter;
+  nme::geom::RectanglePtr scaleRect = mScaleRect;
+  renderScript(matrix, filter, scaleRect);
+}
+
 gfx::GfxPtr SVGRenderer::iterate(const gfx::GfxPtr& sink, const Filter& filter) {
   gfx::Gfx& s = rt::deref(sink);
   mMatrix = std::make_shared<Matrix>();
@@ -101,6 +151,106 @@ gfx::GfxPtr SVGRenderer::iterate(const gfx::GfxPtr& sink, const Filter& filter) 
   walkPlain(sink);
   s.eof();
   return sink;
+}
+
+nme::geom::RectanglePtr SVGRenderer::getExtent(const MatrixPtr& matrix, const Filter& filter,
+                                               std::optional<bool> ignoreDot) {
+  mIgnoreDot = ignoreDot.value_or(!filter);
+  mMatrix = matrix ? matrix->clone() : std::make_shared<Matrix>();
+  mFilter = filter;
+  mGroupPath.clear();
+  auto sink = std::make_shared<gfx::GfxExtent>();
+  walkPlain(sink);
+  return sink->extent;
+}
+
+nme::geom::RectanglePtr SVGRenderer::getMatchingRect(const std::shared_ptr<rt::EReg>& pattern) {
+  rt::deref(pattern);
+  return getExtent(nullptr,
+                   [pattern](const std::optional<std::string>&, const GroupPath& path) {
+                     return path.size() >= 2 && path[1] && pattern->match(*path[1]);
+                   },
+                   false);
+}
+
+std::shared_ptr<element::Text> SVGRenderer::findText(const Filter& filter) {
+  mFilter = filter;
+  mGroupPath.clear();
+  mIgnoreDot = false;
+  auto sink = std::make_shared<gfx::GfxTextFinder>();
+  walkPlain(sink);
+  return sink->text;
+}
+
+std::shared_ptr<nme::display::BitmapData> SVGRenderer::renderBitmap(const nme::geom::RectanglePtr& rect, double scale) {
+  const nme::geom::Rectangle& r = rt::deref(rect);
+  mMatrix = std::make_shared<Matrix>(scale, 0, 0, scale, -r.x * scale, -r.y * scale);
+  // A bitmap has at least one pixel each way.
+  auto side = [](double v) {
+    v = std::ceil(v);
+    return std::isfinite(v) && v >= 1 ? static_cast<int>(std::min(v, 16384.0)) : 1;
+  };
+  auto bitmap = std::make_shared<nme::display::BitmapData>(side(r.width * scale), side(r.height * scale), true, 0);
+  mGroupPath.clear();
+  mIgnoreDot = true;
+  auto shape = std::make_shared<nme::display::Shape>();
+  walkPlain(std::make_shared<gfx::GfxGraphics>(shape->get_graphics()));
+  bitmap->draw(rt::Dynamic::fromObject(shape));
+  return bitmap;
+}
+
+void SVGRenderer::renderObject(const rt::Dynamic&, const nme::display::GraphicsPtr& graphics, const MatrixPtr& matrix,
+                               const Filter& filter, const nme::geom::RectanglePtr& scaleRect) {
+  render(graphics, matrix, filter, scaleRect);
+  // The measuring walk leaves the state of the drawing in place, so that
+  // later entries draw what was drawn here.
+  const MatrixPtr drawnMatrix = mMatrix;
+  const Filter drawnFilter = mFilter;
+  const bool drawnIgnoreDot = mIgnoreDot;
+  getExtent(matrix, [](const std::optional<std::string>&, const GroupPath& path) {
+    return path.size() >= 2 && path[1] == ".scale9";
+  });
+  mMatrix = drawnMatrix;
+  mFilter = drawnFilter;
+  mIgnoreDot = drawnIgnoreDot;
+}
+
+void SVGRenderer::renderSprite(const std::shared_ptr<nme::display::Sprite>& sprite, const MatrixPtr& matrix,
+                               const Filter& filter, const nme::geom::RectanglePtr& scaleRect) {
+  renderObject(rt::Dynamic(), rt::deref(sprite).get_graphics(), matrix, filter, scaleRect);
+}
+
+std::shared_ptr<nme::display::Shape> SVGRenderer::createShape(const MatrixPtr& matrix, const Filter& filter,
+                                                              const nme::geom::RectanglePtr& scaleRect) {
+  auto shape = std::make_shared<nme::display::Shape>();
+  renderObject(rt::Dynamic(), shape->get_graphics(), matrix, filter, scaleRect);
+  return shape;
+}
+
+std::shared_ptr<nme::display::Shape> SVGRenderer::namedShape(const std::optional<std::string>& name) {
+  return createShape(nullptr, [name](const std::optional<std::string>& id, const GroupPath&) { return id == name; });
+}
+
+namespace {
+
+std::shared_ptr<SVGRenderer> rendererOf(const std::string& xml) {
+  auto data = std::make_shared<SVGData>(rt::Dynamic(), true);
+  data->parse(rt::Xml::parse(xml));
+  return std::make_shared<SVGRenderer>(data);
+}
+
+}  // namespace
+
+std::shared_ptr<gfx::GfxBytes> SVGRenderer::toBytes(const std::string& xml, const Filter& filter) {
+  auto sink = std::make_shared<gfx::GfxBytes>();
+  rendererOf(xml)->iterate(sink, filter);
+  return sink;
+}
+
+std::vector<std::string> SVGRenderer::toSource(const std::string& xml, const Filter& filter) {
+  auto sink = std::make_shared<gfx::Gfx2Source>();
+  rendererOf(xml)->iterate(sink, filter);
+  return sink->commands;
 }
 
 double SVGRenderer::getContentScaleX() const { return mScaleRect ? mSvg->mOwnerWidth / mScaleRect->width : 1; }
@@ -221,6 +371,7 @@ void SVGRenderer::iterateSvgGroup(const gfx::GfxPtr& sink, const std::shared_ptr
     }
   }
   mGroupPath.pop_back();
+  iterateEvents(sink, svg);
 }
 
 void SVGRenderer::iterateGroup(const gfx::GfxPtr& sink, const std::shared_ptr<element::Group>& group,
@@ -236,6 +387,7 @@ void SVGRenderer::iterateGroup(const gfx::GfxPtr& sink, const std::shared_ptr<el
   }
   if (iterateChildren) walkChildren(sink, group);
   mGroupPath.pop_back();
+  iterateEvents(sink, group);
 }
 
 void SVGRenderer::iterateUse(const gfx::GfxPtr& sink, const std::shared_ptr<element::Use>& use,
@@ -312,12 +464,15 @@ void SVGRenderer::iteratePath(const gfx::GfxPtr& sink, const std::shared_ptr<ele
   for (const PathSegmentPtr& segment : segments) rt::deref(segment).toGfx(out, context);
   out.endLineStyle();
   out.endFill();
+  iterateEvents(sink, path);
 }
 
 void SVGRenderer::iterateText(const gfx::GfxPtr& sink, const std::shared_ptr<element::Text>& text) {
   element::Text& t = rt::deref(text);
   if (filtered(t) || plainHidden(t, false)) return;
   if (isScript && !iterateSpriteVisible(sink, text, false)) return;
+  // Drawn as an image; sinks that look for text are told of the element.
+  rt::deref(sink).renderText(text);
   MatrixPtr m = elementMatrix(t);
   const double a = m->a, d = m->d;
   m->a = 1;
@@ -352,6 +507,224 @@ void SVGRenderer::iterateText(const gfx::GfxPtr& sink, const std::shared_ptr<ele
   auto image = std::make_shared<gfx::Image>(m, false);
   image->bitmapData = bitmap;
   rt::deref(sink).renderImage(image);
+  iterateEvents(sink, text);
+}
+
+const rt::Dynamic& SVGRenderer::listener(Listener which) {
+  if (listeners_.empty()) {
+    std::weak_ptr<SVGRenderer> self = std::static_pointer_cast<SVGRenderer>(shared_from_this());
+    using Handler = void (SVGRenderer::*)(const std::shared_ptr<nme::events::MouseEvent>&);
+    const Handler handlers[LISTENER_COUNT] = {&SVGRenderer::mouseDownEvent, &SVGRenderer::mouseMoveEvent,
+                                              &SVGRenderer::mouseWheelEvent, &SVGRenderer::mouseUpEvent,
+                                              &SVGRenderer::setFocusFromMouseEvent};
+    for (Handler h : handlers)
+      listeners_.push_back(rt::makeFunction(
+          [self, h](rt::DynamicArgs a) {
+            auto renderer = self.lock();
+            auto e = a.empty() ? nullptr : a[0].as<nme::events::MouseEvent>();
+            if (renderer && e) (renderer.get()->*h)(e);
+            return rt::Dynamic();
+          },
+          1));
+  }
+  return listeners_[which];
+}
+
+void SVGRenderer::iterateEvents(const gfx::GfxPtr& sink, const std::shared_ptr<DisplayElement>& element) {
+  if (!isScript) return;
+  auto* e = dynamic_cast<element::DisplayEventElement*>(element.get());
+  if (!e) throw rt::Error(rt::INVALID_CAST);
+  gfx::GfxScriptSprite& own = *scripted(sink);
+  ScriptSprite& sprite = rt::deref(own.sprite);
+  auto wire = [&](bool wanted, const char* type, Listener which) {
+    if (wanted) sprite.setEvent(type, listener(which));
+    else sprite.removeEvent(type, listener(which));
+  };
+  using nme::events::MouseEvent;
+  wire(e->hasEvent("click") || e->hasEvent("mouseup"), MouseEvent::MOUSE_UP, MOUSE_UP);
+  wire(e->hasEvent("mousedown"), MouseEvent::MOUSE_DOWN, MOUSE_DOWN);
+  const bool focusable = e->isFocusable();
+  if (focusable) rt::deref(mSvg->getFocusManager()).set(std::static_pointer_cast<gfx::GfxScriptSprite>(sink));
+  wire(focusable, MouseEvent::MOUSE_DOWN, FOCUS);
+  wire(e->hasEvent("mousemove"), MouseEvent::MOUSE_MOVE, MOUSE_MOVE);
+  wire(e->hasEvent("mousewheel"), MouseEvent::MOUSE_WHEEL, MOUSE_WHEEL);
+}
+
+namespace {
+
+dom::DOMElementPtr domOf(const rt::ObjectPtr& o) {
+  auto sprite = std::dynamic_pointer_cast<ScriptSprite>(o);
+  return sprite ? sprite->get_dom() : nullptr;
+}
+
+element::DisplayEventElement& eventElementOf(const dom::DOMElementPtr& node) {
+  auto* e = dynamic_cast<element::DisplayEventElement*>(rt::deref(node).element.get());
+  if (!node->element) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  if (!e) throw rt::Error(rt::INVALID_CAST);
+  return *e;
+}
+
+rt::Dynamic orNull(const dom::DOMElementPtr& node) { return node ? rt::Dynamic::fromObject(node) : rt::Dynamic(); }
+
+}  // namespace
+
+void SVGRenderer::mouseEvent(const std::shared_ptr<nme::events::MouseEvent>& event,
+                             const std::function<void(element::DisplayEventElement&, const rt::Dynamic&)>& handler) {
+  const nme::events::MouseEvent& e = rt::deref(event);
+  dom::DOMElementPtr current = domOf(e.currentTarget);
+  if (!current) throw rt::Error(rt::INVALID_CAST);
+  dom::DOMElementPtr targetDom = domOf(e.target);
+  rt::Dynamic target = targetDom ? rt::Dynamic::fromObject(targetDom) : rt::Dynamic::fromObject(e.target);
+  std::string type = e.type;
+  for (char& ch : type) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  auto record = std::make_shared<rt::Record>();
+  record->set("target", target);
+  record->set("shiftKey", e.shiftKey);
+  record->set("cancelable", e.cancelable);
+  record->set("clientX", e.localX);
+  record->set("clientY", e.localY);
+  record->set("screenX", e.stageX);
+  record->set("screenY", e.stageY);
+  record->set("altKey", e.altKey);
+  record->set("type", type);
+  record->set("bubbles", e.bubbles);
+  record->set("ctrlKey", e.ctrlKey);
+  record->set("currentTarget", rt::Dynamic::fromObject(current));
+  if (e.delta != 0) {
+    const int delta = e.delta > 0 ? 120 : -120;
+    record->set("wheelDelta", delta);
+    record->set("wheelDeltaX", 0);
+    record->set("wheelDeltaY", delta);
+  }
+  handler(eventElementOf(current), rt::Dynamic::fromObject(record));
+  refreshDOM();
+}
+
+void SVGRenderer::mouseDownEvent(const std::shared_ptr<nme::events::MouseEvent>& e) {
+  mouseEvent(e, [](element::DisplayEventElement& el, const rt::Dynamic& r) { el.execEvent("mousedown", r); });
+}
+
+void SVGRenderer::mouseMoveEvent(const std::shared_ptr<nme::events::MouseEvent>& e) {
+  mouseEvent(e, [](element::DisplayEventElement& el, const rt::Dynamic& r) { el.execEvent("mousemove", r); });
+}
+
+void SVGRenderer::mouseWheelEvent(const std::shared_ptr<nme::events::MouseEvent>& e) {
+  mouseEvent(e, [](element::DisplayEventElement& el, const rt::Dynamic& r) { el.execEvent("mousewheel", r); });
+}
+
+void SVGRenderer::mouseUpEvent(const std::shared_ptr<nme::events::MouseEvent>& e) {
+  mouseEvent(e, [](element::DisplayEventElement& el, const rt::Dynamic& r) {
+    el.execEvent("mouseup", r);
+    el.execEvent("click", r);
+  });
+}
+
+void SVGRenderer::setFocusFromMouseEvent(const std::shared_ptr<nme::events::MouseEvent>& event) {
+  const nme::events::MouseEvent& e = rt::deref(event);
+  dom::DOMElementPtr current = domOf(e.currentTarget);
+  auto target = std::dynamic_pointer_cast<ScriptSprite>(e.target);
+  if (!target) return;
+  FocusManager& focus = rt::deref(mSvg->getFocusManager());
+  focus.activeDOMElementMouseTarget = target->get_dom();
+  if (focus.get_activeDOMElement() == current) return;
+  focus.set_activeDOMElement(current);
+  setFocusEvent(current);
+}
+
+void SVGRenderer::setFocusEvent(const dom::DOMElementPtr& node) {
+  if (!node) return;
+  element::DisplayEventElement& e = eventElementOf(node);
+  auto record = [&](const char* type, bool bubbles) {
+    auto r = std::make_shared<rt::Record>();
+    r->set("target", rt::Dynamic::fromObject(node));
+    r->set("cancelBubble", false);
+    r->set("cancelable", false);
+    r->set("type", type);
+    r->set("bubbles", bubbles);
+    r->set("currentTarget", rt::Dynamic());
+    return rt::Dynamic::fromObject(r);
+  };
+  if (e.hasEvent("focus")) e.execEvent("focus", record("focus", false));
+  if (e.hasEvent("focusin")) e.execEvent("focusin", record("focusin", true));
+  refreshDOM();
+}
+
+void SVGRenderer::refreshDOM() {
+  std::weak_ptr<SVGRenderer> self = std::static_pointer_cast<SVGRenderer>(shared_from_this());
+  rt::deref(mSvg).reloadChangedDOMElements(rt::makeFunction(
+      [self](rt::DynamicArgs a) {
+        auto renderer = self.lock();
+        if (!renderer) return rt::Dynamic();
+        auto element = rt::arg(a, 0).as<DisplayElement>();
+        const bool reloaded = rt::arg(a, 1).asBool();
+        dom::DOMElementPtr parent = rt::deref(rt::deref(element).get_dom()).get_parentNode();
+        // The state the last walk left, with a group path of its own.
+        renderer->mGroupPath.clear();
+        if (!parent && element == renderer->mRoot->element) {
+          // The root has no parent sprite: it is walked in its own.
+          auto root = renderer->rootElement();
+          renderer->iterateSvgGroup(root->iteratedWith, root, reloaded);
+          return rt::Dynamic();
+        }
+        auto* parentElement = dynamic_cast<DisplayElement*>(rt::deref(parent).element.get());
+        if (!parentElement) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+        renderer->iterateDisplayElement(parentElement->iteratedWith, element, reloaded);
+        return rt::Dynamic();
+      },
+      2));
+}
+
+void SVGRenderer::globalMouseDown(const std::shared_ptr<nme::events::MouseEvent>& event) {
+  const nme::events::MouseEvent& e = rt::deref(event);
+  FocusManager& focus = rt::deref(mSvg->getFocusManager());
+  if (e.target != e.currentTarget) {
+    auto target = std::dynamic_pointer_cast<ScriptSprite>(e.target);
+    if (!target) return;
+    if (focus.activeDOMElementMouseTarget == target->get_dom()) return;
+  }
+  focus.set_activeDOMElement(nullptr);
+  focus.activeDOMElementMouseTarget = nullptr;
+}
+
+void SVGRenderer::keyEvents(const std::shared_ptr<nme::events::KeyboardEvent>& e, const std::string& type) {
+  FocusManager& focus = rt::deref(mSvg->getFocusManager());
+  dom::DOMElementPtr active = focus.get_activeDOMElement();
+  if (active) triggerKeyEvent(e, active, active, type, eventElementOf(active));
+  element::DisplayEventElement& root = eventElementOf(mRoot);
+  if (root.hasEvent(type)) triggerKeyEvent(e, active ? active : mRoot, mRoot, type, root);
+}
+
+void SVGRenderer::globalKeyboardDownEvent(const std::shared_ptr<nme::events::KeyboardEvent>& e) {
+  keyEvents(e, "keydown");
+  if (rt::deref(e).keyCode != 9) return;
+  FocusManager& focus = rt::deref(mSvg->getFocusManager());
+  dom::DOMElementPtr before = focus.get_activeDOMElement();
+  if (e->shiftKey) focus.previousFocus();
+  else focus.nextFocus();
+  if (focus.get_activeDOMElement() != before) setFocusEvent(focus.get_activeDOMElement());
+}
+
+void SVGRenderer::globalKeyboardUpEvent(const std::shared_ptr<nme::events::KeyboardEvent>& e) { keyEvents(e, "keyup"); }
+
+void SVGRenderer::triggerKeyEvent(const std::shared_ptr<nme::events::KeyboardEvent>& event,
+                                  const dom::DOMElementPtr& target, const dom::DOMElementPtr& currentTarget,
+                                  const std::string& type, element::DisplayEventElement& element) {
+  if (!element.hasEvent(type)) return;
+  const nme::events::KeyboardEvent& e = rt::deref(event);
+  auto r = std::make_shared<rt::Record>();
+  r->set("target", orNull(target));
+  r->set("cancelBubble", false);
+  r->set("shiftKey", e.shiftKey);
+  r->set("keyCode", e.keyCode);
+  r->set("charCode", e.charCode);
+  r->set("cancelable", true);
+  r->set("altKey", e.altKey);
+  r->set("type", type);
+  r->set("bubbles", true);
+  r->set("ctrlKey", e.ctrlKey);
+  r->set("currentTarget", orNull(currentTarget));
+  element.execEvent(type, rt::Dynamic::fromObject(r));
+  refreshDOM();
 }
 
 QN_REGISTER_CLASS(SVGRenderer, "format.svg.SVGRenderer", rt::Object) {
@@ -369,6 +742,28 @@ QN_REGISTER_CLASS(SVGRenderer, "format.svg.SVGRenderer", rt::Object) {
   c.field("isScript", &SVGRenderer::isScript);
   c.method("render", &SVGRenderer::render);
   c.method("iterate", &SVGRenderer::iterate);
+  c.method("renderScript", &SVGRenderer::renderScript);
+  c.method("reRenderScript", &SVGRenderer::reRenderScript);
+  c.method("refreshDOM", &SVGRenderer::refreshDOM);
+  c.method("mouseDownEvent", &SVGRenderer::mouseDownEvent);
+  c.method("mouseMoveEvent", &SVGRenderer::mouseMoveEvent);
+  c.method("mouseWheelEvent", &SVGRenderer::mouseWheelEvent);
+  c.method("mouseUpEvent", &SVGRenderer::mouseUpEvent);
+  c.method("setFocusFromMouseEvent", &SVGRenderer::setFocusFromMouseEvent);
+  c.method("setFocusEvent", &SVGRenderer::setFocusEvent);
+  c.method("globalMouseDown", &SVGRenderer::globalMouseDown);
+  c.method("globalKeyboardDownEvent", &SVGRenderer::globalKeyboardDownEvent);
+  c.method("globalKeyboardUpEvent", &SVGRenderer::globalKeyboardUpEvent);
+  c.method("getExtent", &SVGRenderer::getExtent);
+  c.method("getMatchingRect", &SVGRenderer::getMatchingRect);
+  c.method("findText", &SVGRenderer::findText);
+  c.method("renderBitmap", &SVGRenderer::renderBitmap);
+  c.method("renderObject", &SVGRenderer::renderObject);
+  c.method("renderSprite", &SVGRenderer::renderSprite);
+  c.method("createShape", &SVGRenderer::createShape);
+  c.method("namedShape", &SVGRenderer::namedShape);
+  c.staticMethod("toBytes", &SVGRenderer::toBytes);
+  c.staticMethod("toSource", &SVGRenderer::toSource);
   c.method("getContentScaleX", &SVGRenderer::getContentScaleX);
   c.method("getContentScaleY", &SVGRenderer::getContentScaleY);
 }
