@@ -247,8 +247,10 @@ void ProjectView::switchToProjectView() {
   });
   projectSprite->addChild(btnSettings);
   btnDownloadFile = makeButton("assets/icons/download-arrow.svg", 7, true);
+  onClick(btnDownloadFile, [this] { openFileClicked(); });
   projectSprite->addChild(btnDownloadFile);
   btnUploadFile = makeButton("assets/icons/upload-arrow.svg", 7, false);
+  onClick(btnUploadFile, [this] { saveFileClicked(); });
   projectSprite->addChild(btnUploadFile);
   btnDelete = makeButton("assets/icons/trash.svg", 7, false);
   onClick(btnDelete, [this] { deleteClicked(); });
@@ -543,6 +545,10 @@ void ProjectView::closeProject() {
 }
 
 void ProjectView::keyDown(KeyboardEvent& event) {
+  if (jobRunning_) {
+    if (event.keyCode == 27 && cancelJob_) *cancelJob_ = true;
+    return;
+  }
   if (btnOk->get_visible() && event.keyCode == 13) {
     if (screen_->okHandler.isFunction()) screen_->okHandler(rt::Dynamic());
   } else if (btnCancel && btnCancel->get_visible() && event.keyCode == 27) {
@@ -552,6 +558,8 @@ void ProjectView::keyDown(KeyboardEvent& event) {
   }
   event.stopPropagation();
 }
+
+void ProjectView::jobProgress(double) {}
 
 void ProjectView::startJob(std::function<void()> work, std::function<void()> onComplete,
                            std::function<void(const rt::Dynamic&)> onError) {
@@ -634,6 +642,8 @@ QN_REGISTER_CLASS(ProjectView, "view.ProjectView", rt::Object) {
   c.method("insertFile", &T::insertFile);
   c.method("reservContentSpaceAndLockFile", &T::reservContentSpaceAndLockFile);
   c.method("markAsUnlocked", &T::markAsUnlocked);
+  c.method("downloadFile", &T::downloadFile);
+  c.method("uploadFile", &T::uploadFile);
   c.method("createScript", &T::createScript);
   c.method("createFolder", &T::createFolder);
   c.method("renameProjectItem", &T::renameProjectItem);

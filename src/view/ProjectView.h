@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -115,6 +116,9 @@ class ProjectView : public rt::Object {
                  const std::string& contentType);
   bool reservContentSpaceAndLockFile(int id, std::int64_t size);
   void markAsUnlocked(int id);
+  // Copy jobs behind the busy window; Escape cancels them.
+  void downloadFile(int id, const std::string& path);
+  void uploadFile(int id, const std::string& path);
 
   // New items, renaming, cloning, settings, moves.
   int createScript(int parentId, const std::string& name, const std::string& extension);
@@ -181,6 +185,13 @@ class ProjectView : public rt::Object {
   void moveTargetSelected(nme::events::Event& event);
   void moveOk();
 
+  void openFileClicked();
+  void openFileSelected(const std::string& chosen);
+  void importNewFile(const std::string& path);
+  void startImport(std::optional<int> id, const std::string& path, const std::string& name,
+                   const std::optional<std::string>& extension);
+  void saveFileClicked();
+
   void deleteClicked();
   void restoreClicked();
   void garbageRowSelected(nme::events::Event& event);
@@ -190,12 +201,15 @@ class ProjectView : public rt::Object {
   void runPermanentDeletion(const std::string& sql, const std::string& errorTitle);
 
   // A job that uses the connection; redraws asked for meanwhile wait for it.
+  // progress takes the share done, from the job's thread.
   void startJob(std::function<void()> work, std::function<void()> onComplete,
                 std::function<void(const rt::Dynamic&)> onError);
+  static void jobProgress(double share);
 
   std::unique_ptr<Screen> screen_;
   std::unique_ptr<MoveChooser> chooser_;
   bool jobRunning_ = false;
+  std::shared_ptr<std::atomic<bool>> cancelJob_;
 };
 
 using ProjectViewPtr = std::shared_ptr<ProjectView>;

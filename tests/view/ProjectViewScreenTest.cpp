@@ -2,6 +2,7 @@
 
 #include "rt/ClassInfo.h"
 #include "rt/Reflect.h"
+#include "ui/throbber/ArcThrobber.h"
 #include "view/ProjectViewTestSupport.h"
 
 using projecttest::ProjectViewTest;
@@ -208,6 +209,64 @@ TEST_F(ScreenTest, TabsResizeAndKeys) {
   press(27);
   EXPECT_FALSE(v.editField->get_visible());
   EXPECT_TRUE(v.btnNewScript->get_visible());
+}
+
+}  // namespace
+
+namespace {
+
+using GestureTest = projecttest::ProjectViewTest;
+
+TEST_F(GestureTest, PressIndicatorGrowsAndGoesWithTheRelease) {
+  addFile("main", "lua");
+  build();
+  auto r = row("main.lua");
+  auto p = centre(r);
+  app.mouseMove(p->x, p->y);
+  app.mouseDown(p->x, p->y);
+  double until = app.time() + 0.5;
+  while (app.time() < until) app.stepFrames(1);
+  std::shared_ptr<ui::throbber::ArcThrobber> indicator;
+  for (int i = 0; i < r->get_numChildren(); ++i)
+    if (auto a = std::dynamic_pointer_cast<ui::throbber::ArcThrobber>(r->getChildAt(i))) indicator = a;
+  ASSERT_NE(indicator, nullptr);
+  EXPECT_FALSE(indicator->get_graphics()->nmeItems().empty()) << "the arc is drawn after 300 ms";
+  app.mouseUp(p->x, p->y);
+  app.stepFrames(1);
+  EXPECT_EQ(indicator->get_parent(), nullptr);
+  EXPECT_EQ(opened.size(), 1u) << "released early: opened";
+}
+
+TEST_F(GestureTest, NoLongPressWhileTheNameBoxOrTheBinIsOpen) {
+  addFile("main", "lua");
+  build();
+  clickOn(view->btnNewScript);
+  select("main.lua");
+  EXPECT_EQ(view->selectedListProjectItem, nullptr);
+  press(27);
+  clickOn(view->btnGarbage);
+  EXPECT_TRUE(view->garbageList->get_visible());
+  holdOn(view->tabProject);  // a press outside the bin list hides it
+  EXPECT_FALSE(view->garbageList->get_visible());
+  clickOn(view->btnGarbage);
+  clickOn(view->btnGarbage);
+  EXPECT_FALSE(view->garbageList->get_visible()) << "the bin button toggles the list";
+  select("main.lua");
+  EXPECT_EQ(view->selectedListProjectItem, row("main.lua"));
+}
+
+TEST_F(GestureTest, LongNamesPushTheButtonsToTheRightEdgeOnly) {
+  build();
+  clickOn(view->btnNewScript);
+  auto& v = *view;
+  EXPECT_NEAR(v.btnOk->get_x(), v.editField->get_x() + v.editField->get_textWidth() + mm(7), 0.01);
+  EXPECT_NEAR(v.btnCancel->get_x(), v.btnOk->get_x() + v.btnOk->get_width() + mm(1), 0.01);
+  app.stage()->set_focus(v.editField);
+  v.editField->setSelection(0, v.editField->get_length());
+  app.typeText(std::string(300, 'W'));
+  app.stepFrames(1);
+  EXPECT_NEAR(v.btnCancel->get_x() + v.btnCancel->get_width(), 800 - mm(0.1), 0.01);
+  EXPECT_NEAR(v.editField->get_width(), v.btnOk->get_x() - mm(3), 0.01);
 }
 
 }  // namespace

@@ -274,8 +274,9 @@ ListItemPtr List::getItemAtIndex(int index) const {
 }
 
 void List::clearItems() {
+  // From the end: taking the first row each time moves all the others.
   while (itemContainer->get_numChildren() > 0) {
-    auto row = std::static_pointer_cast<ListItem>(itemContainer->removeChildAt(0));
+    auto row = std::static_pointer_cast<ListItem>(itemContainer->removeChildAt(itemContainer->get_numChildren() - 1));
     row->destroy();
   }
 }
