@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "nme/Assets.h"
 #include "nme/display/Stage.h"
 #include "nme/display/Stage3D.h"
 #include "nme/display3D/Context3D.h"
@@ -28,6 +29,9 @@
 #include "rt/Record.h"
 
 namespace {
+
+// Screens and widgets read their icons from the program's assets.
+const bool ASSETS_FOUND = (nme::Assets::setRoot(QN_SOURCE_DIR), true);
 
 using rt::ClassInfo;
 using rt::Dynamic;
