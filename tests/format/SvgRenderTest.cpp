@@ -392,3 +392,14 @@ TEST(SvgRender, PatternFillsFadeAtDrawTimeOnly) {
   EXPECT_NE(drawn[0], 0xFFFF0000u);
   EXPECT_NE(drawn[0], 0xFFFFFFFFu);
 }
+
+TEST(SvgRender, UseCopiesAreDrawnAtTheirPlace) {
+  auto sink = walk(
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="50" height="40">
+    <defs><rect id="tile" x="1" width="2" height="2" fill="#000001"/></defs>
+    <use xlink:href="#tile" x="10" y="20"/><g transform="scale(2)"><use xlink:href="#tile" x="3"/></g></svg>)x");
+  EXPECT_EQ(sink->joined(),
+            "size(50,40) moveTo(11,20) beginFill(1,1) moveTo(11,20) lineTo(13,20) lineTo(13,22) lineTo(11,22) "
+            "lineTo(11,20) endLineStyle endFill moveTo(8,0) beginFill(1,1) moveTo(8,0) lineTo(12,0) lineTo(12,4) "
+            "lineTo(8,4) lineTo(8,0) endLineStyle endFill eof");
+}

@@ -349,3 +349,22 @@ TEST(SvgScript, RealClicksAndTabsOnTheStageMoveTheFocus) {
             "two:focus two:keydown two:keydown one:focus one:keydown two:focus");
   EXPECT_TRUE(doc.errors.empty()) << doc.errors[0];
 }
+
+TEST(SvgScript, UseElementsPlaceTheirCopyInTheirOwnSprite) {
+  Doc doc(std::string(SVG_HEAD) + R"x(<defs><rect id="tile" width="4" height="4"/></defs>
+    <g transform="scale(2)"><use id="u" xlink:href="#tile" x="3.3" y="1"/></g><use id="none" x="5"/></svg>)x");
+  auto use = doc.sprite("u");
+  ASSERT_TRUE(use);
+  // x 3.3 under the group's scale of 2 is 6.6, snapped to 7.
+  EXPECT_EQ(use->get_x(), 7);
+  EXPECT_EQ(use->get_y(), 2);
+  // The copied rectangle draws in a sprite under the use's own.
+  ASSERT_EQ(use->get_numChildren(), 1);
+  auto copy = std::dynamic_pointer_cast<ScriptSprite>(use->getChildAt(0));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->get_graphics()->nmeBounds(false).toString(), nme::geom::Rectangle(0, 0, 8, 8).toString());
+  auto none = doc.sprite("none");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->get_x(), 0);
+  EXPECT_EQ(none->get_numChildren(), 0);
+}
