@@ -403,3 +403,15 @@ TEST(SvgRender, UseCopiesAreDrawnAtTheirPlace) {
             "lineTo(11,20) endLineStyle endFill moveTo(8,0) beginFill(1,1) moveTo(8,0) lineTo(12,0) lineTo(12,4) "
             "lineTo(8,4) lineTo(8,0) endLineStyle endFill eof");
 }
+
+TEST(SvgRender, ViewBoxOriginsAndNestedViewportsMoveThePlainDrawing) {
+  auto sink = walk(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50" viewBox="10 20 100 50">
+    <rect x="10" y="20" width="1" height="1" fill="#000001"/>
+    <svg x="40" y="30" width="20" height="20" viewBox="5 5 10 10"><rect x="5" y="5" width="1" height="1"/></svg></svg>)x");
+  std::vector<std::string> starts;
+  for (std::size_t i = 1; i < sink->log.size(); ++i)
+    if (sink->log[i].rfind("beginFill", 0) == 0) starts.push_back(sink->log[i - 1]);
+  // The root's origin lands at (0, 0); the inner viewport's origin at its
+  // place (40, 30) less the root's origin.
+  EXPECT_EQ(starts, (std::vector<std::string>{"moveTo(0,0)", "moveTo(30,10)"}));
+}
