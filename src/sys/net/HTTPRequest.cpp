@@ -148,6 +148,7 @@ std::shared_ptr<HTTPRequest> HTTPRequest::readHead(std::string_view head) {
 
   auto req = std::make_shared<HTTPRequest>(std::string(target.substr(1)), "1.1");
   req->method = m;
+  std::optional<std::string> length;  // two different lengths make the framing ambiguous
   while (!rest.empty()) {
     std::string_view h = takeLine(rest);
     if (h.empty()) break;
@@ -156,6 +157,10 @@ std::shared_ptr<HTTPRequest> HTTPRequest::readHead(std::string_view head) {
     std::string_view value = trimOws(h.substr(colon + 1));
     for (unsigned char c : value)
       if ((c < 0x20 && c != '\t') || c == 0x7F) throw HTTPError(400);
+    if (equalsNoCase(h.substr(0, colon), "Content-Length")) {
+      if (length && *length != value) throw HTTPError(400);
+      length = std::string(value);
+    }
     req->headers[std::string(h.substr(0, colon))] = std::string(value);
   }
   std::size_t q = req->url.find('?');
@@ -176,16 +181,13 @@ std::shared_ptr<HTTPRequest> HTTPRequest::read(std::string_view data) {
   if (end == std::string_view::npos) {
     // A broken request line fails as such before the missing end is noticed.
     std::size_t nl = data.find('\n');
-    readHead(data.substr(0, nl == std::string_view::npos ? data.size() : nl + 1));
+    if (nl != std::string_view::npos) readHead(data.substr(0, nl + 1));
     throw io::Eof();
   }
   auto req = readHead(data.substr(0, end));
   if (req->method == Method::Post) {
     std::string_view body = data.substr(end);
-    if (!body.empty()) {
-      std::size_t nl = body.find('\n');
-      readPairs(nl == std::string_view::npos ? body : body.substr(0, nl), req->posts);
-    }
+    if (!body.empty()) readPairs(takeLine(body), req->posts);
   }
   return req;
 }
@@ -249,8 +251,7 @@ HTTPRequest::Frame HTTPRequest::frame(std::string_view data, std::size_t maxHead
   if (rest.size() - end < length) return f;
   if (req->method == Method::Post && length > 0) {
     std::string_view body = rest.substr(end, length);
-    std::size_t bnl = body.find('\n');
-    readPairs(bnl == std::string_view::npos ? body : body.substr(0, bnl), req->posts);
+    readPairs(takeLine(body), req->posts);
   }
   if (const std::string* c = req->header("Connection")) {
     std::string_view v = *c;
