@@ -7,6 +7,7 @@
 
 #include "httpd/WebServer.h"
 #include "httpd/WebServerClient.h"
+#include "net/Http.h"
 #include "nme/Assets.h"
 #include "sys/net/RawHttp.h"
 
@@ -172,6 +173,30 @@ TEST(WebServerClientStatics, DateTimeAndEscaping) {
   EXPECT_EQ(now[4], '-');
   EXPECT_EQ(now[13], ':');
   EXPECT_EQ(httpd::WebServerClient::htmlEscape("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ServedFolder, TheClientFetchesFromTheServer) {
+  std::string big(200000, 'k');
+  writeFile(root / "big.txt", big);
+  net::Http h("127.0.0.1:" + std::to_string(port) + "/big.txt");
+  std::optional<std::string> data;
+  std::vector<std::string> errors;
+  h.onData = [&](const std::string& d) { data = d; };
+  h.onError = [&](const std::string& e) { errors.push_back(e); };
+  h.request(false);
+  EXPECT_EQ(data, big);
+  ASSERT_TRUE(h.responseHeaders);
+  EXPECT_EQ(h.responseHeaders->at("Content-Type"), "text/plain");
+
+  net::Http missing("127.0.0.1:" + std::to_string(port) + "/missing");
+  missing.onError = [&](const std::string& e) { errors.push_back(e); };
+  missing.request(true);
+  EXPECT_EQ(errors, std::vector<std::string>{"Http Error #404"});
+  EXPECT_NE(missing.responseData->find("404 Not Found"), std::string::npos);
 }
 
 }  // namespace
