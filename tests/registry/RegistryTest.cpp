@@ -90,6 +90,7 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
       {"format.svg.element.SvgGroup", {element, [] { return svgElement("svg"); }}},
       {"format.svg.element.Text", {element, [] { return svgElement("text"); }}},
       {"format.svg.element.Use", {element, [] { return svgElement("use"); }}},
+      {"format.svg.element.Image", {element, [] { return svgElement("image"); }}},
       {"format.svg.element.foreign.ForeignObject", {element, [] { return svgElement("foreignObject"); }}},
       {"format.gfx.GfxScriptSprite", {"draws for the display element it is given", [] {
          return std::vector<Dynamic>{create("format.svg.element.DisplayElement", svgElement("g"))};
@@ -108,6 +109,14 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
        }}},
       {"format.svg.dom.DOMDocument", {"holds the root of the document it is given", [] {
          return std::vector<Dynamic>{create("format.svg.SVGData")};
+       }}},
+      {"format.SVG", {"parses the SVG text it is given", [] {
+         return std::vector<Dynamic>{R"(<svg width="2" height="2"/>)"};
+       }}},
+      {"format.svg.SVGRenderer", {"draws the document it is given", [] {
+         Dynamic svg = create("format.svg.SVGData");
+         svg.get("parse")(ClassInfo::byName("Xml")->value().get("parse")(R"(<svg width="2" height="2"/>)"));
+         return std::vector<Dynamic>{svg};
        }}},
       {"format.gfx.Image", {"draws through the matrix it is given", [] {
          return std::vector<Dynamic>{create("nme.geom.Matrix")};
@@ -174,6 +183,8 @@ const std::map<std::string, std::string> NOT_READ_BACK = {
     {"nme.text.TextField.defaultTextFormat", "the attributes a format leaves null keep the field's own"},
     {"nme.geom.Matrix3D.position", "takes x, y and z; w is no part of a position"},
     {"Xml.nodeValue", "the instance is an element, which has no value (an error)"},
+    {"ui.window.Window.width", "whole pixels"},
+    {"ui.window.Window.height", "whole pixels"},
 };
 
 bool skipped(const Member& m) { return NOT_READ_BACK.count(m.owner->name() + "." + m.name) != 0; }

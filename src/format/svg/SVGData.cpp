@@ -2,6 +2,7 @@
 
 #include "format/svg/element/Element.h"
 #include "format/svg/element/Group.h"
+#include "format/svg/element/Image.h"
 #include "format/svg/element/SvgGroup.h"
 #include "format/svg/element/Use.h"
 #include "format/svg/SVGEvent.h"
@@ -91,6 +92,19 @@ QN_REGISTER_CLASS(SVGData, "format.svg.SVGData", nme::events::EventDispatcher) {
   c.field("mDocument", &SVGData::mDocument);
   c.field("mWindow", &SVGData::mWindow);
   c.field("mLua", &SVGData::mLua);
+  // The queue of changed DOM elements, read as a snapshot and written whole.
+  using Queue = std::vector<dom::DOMElementPtr>;
+  c.propFn(
+      "mDOMChanged",
+      [](rt::Object* o) {
+        auto* svg = static_cast<SVGData*>(o);
+        return svg->mDOMChanged ? rt::Conv<Queue>::to(*svg->mDOMChanged) : rt::Dynamic();
+      },
+      [](rt::Object* o, const rt::Dynamic& v) {
+        auto* svg = static_cast<SVGData*>(o);
+        svg->mDOMChanged = v.isNull() ? nullptr : std::make_shared<Queue>(rt::Conv<Queue>::from(v));
+        return v;
+      });
   c.field("mAttrReader", &SVGData::mAttrReader);
   c.field("mRoot", &SVGData::mRoot);
   c.field("mREFIDCounter", &SVGData::mREFIDCounter);
@@ -119,7 +133,10 @@ QN_REGISTER_CLASS(SVGData, "format.svg.SVGData", nme::events::EventDispatcher) {
   c.method("loadDefs", &SVGData::loadDefs);
   c.method("loadDesc", &SVGData::loadDesc);
   c.method("saveSymbol", &SVGData::saveSymbol);
+  c.method("loadPattern", &SVGData::loadPattern);
   c.method("loadGradient", &SVGData::loadGradient);
+  c.method("loadImage", &SVGData::loadImage);
+  c.method("loadImageByHref", &SVGData::loadImageByHref);
   c.method("loadUse", &SVGData::loadUse);
   c.method("loadUseByHref", &SVGData::loadUseByHref);
   c.method("attributChanged", &SVGData::attributChanged);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,11 +18,13 @@
 #include "format/svg/dom/DOMElement.h"
 #include "hlua/LuaLib.h"
 #include "nme/events/EventDispatcher.h"
+#include "rt/Bytes.h"
 #include "rt/Xml.h"
 
 namespace format::svg::element {
 class Element;
 class Group;
+class Image;
 class SvgGroup;
 class Use;
 }
@@ -104,6 +108,10 @@ class SVGData : public nme::events::EventDispatcher {
   std::shared_ptr<element::Element> loadDefs(const dom::DOMElementPtr& dom);
   std::shared_ptr<element::Element> loadDesc(const dom::DOMElementPtr& dom);
   void saveSymbol(const dom::DOMElementPtr& dom);
+  // Registers a pattern's fill under its id: the fill of the pattern its
+  // "xlink:href" names when `flag` is set and it has one, else a bitmap
+  // fill whose tile is the pattern drawn as a document of its own.
+  void loadPattern(const dom::DOMElementPtr& dom, bool flag);
   // Builds the gradient of a gradient element, taking over the stops and
   // transform of the gradient its "xlink:href" names when `link` is set, and
   // registers it under its id.
@@ -116,6 +124,29 @@ class SVGData : public nme::events::EventDispatcher {
   static constexpr int MAX_USE_COPIES = 100000;
   std::shared_ptr<element::Use> loadUse(const dom::DOMElementPtr& dom);
   void loadUseByHref(const std::shared_ptr<element::Use>& use, const std::shared_ptr<element::Use>& previous);
+
+  // Where image elements may take their pictures from. "data:" URLs are
+  // always read. Any other reference is read only through what the host
+  // opens here: `read`, the host's own files (a project's), asked first and
+  // answering null for what it does not have; `folder`, the folder a
+  // document from a local file came from, for relative paths that stay
+  // inside it; `network`, http and https URLs. A document from anywhere
+  // else reads no local file and reaches no host.
+  struct ImageSources {
+    std::function<std::shared_ptr<rt::Bytes>(const std::string& href)> read;
+    std::optional<std::string> folder;
+    bool network = false;
+  };
+  ImageSources imageSources;
+  // No image is read from more encoded bytes than this.
+  static constexpr std::size_t MAX_IMAGE_BYTES = std::size_t(64) << 20;
+
+  // Image elements: loadImage makes the element and registers it for a
+  // picture; loadImageByHref works the queue off, one load at a time, and
+  // dispatches IMAGE_READY_EVENT for each element that got its picture and
+  // "complete" when the queue has run empty.
+  std::shared_ptr<element::Image> loadImage(const dom::DOMElementPtr& dom);
+  void loadImageByHref();
 
   // DOM changes: queued by the DOM's notices, worked off in one batch that
   // rebuilds what must be rebuilt and hands each changed displayable
@@ -151,6 +182,15 @@ class SVGData : public nme::events::EventDispatcher {
   // what a use inside a copy really stands in.
   std::map<const dom::DOMElement*, std::weak_ptr<element::Use>> useOfCopy_;
   int useCopies_ = 0;
+  // One platform load at a time: set while a load's outcome is awaited.
+  bool imageLoadInFlight_ = false;
+  // Starts the load of the queue's head; false when nothing was started
+  // (the head was dealt with at once or dropped).
+  bool startImageLoad();
+  void imageLoaded(const rt::Dynamic& event);
+  void imageLoadFailed(const rt::Dynamic& event);
+  void dispatchImageReady(const std::shared_ptr<element::Image>& image);
+  void finishImageStep();
 };
 
 using SVGDataPtr = std::shared_ptr<SVGData>;

@@ -4,11 +4,14 @@
 
 #include "format/gfx/GfxScriptSprite.h"
 #include "format/svg/SVGData.h"
+#include "format/svg/BitmapDataManager.h"
+#include "format/svg/BitmapFill.h"
 #include "format/svg/SVGEvent.h"
 #include "format/svg/element/Circle.h"
 #include "format/svg/element/Ellipse.h"
 #include "format/svg/element/Grad.h"
 #include "format/svg/element/Group.h"
+#include "format/svg/element/Image.h"
 #include "format/svg/element/Line.h"
 #include "format/svg/element/Path.h"
 #include "format/svg/element/Polygon.h"
@@ -21,6 +24,7 @@
 #include "nme/events/Event.h"
 #include "rt/EReg.h"
 #include "rt/NumberText.h"
+#include "rt/ScopeGuard.h"
 #include "rt/Error.h"
 #include "rt/Function.h"
 #include "rt/StringTools.h"
@@ -223,6 +227,8 @@ void SVGData::loadElement(const dom::DOMElementPtr& d, const ElementPtr& oldElem
     shape.operator()<element::foreign::ForeignObject>();
   } else if (name == "text") {
     shape.operator()<element::Text>();
+  } else if (name == "image") {
+    loadImage(d);
   } else if (name == "use") {
     loadUse(d);
   } else if (name == "linearGradient") {
@@ -237,6 +243,8 @@ void SVGData::loadElement(const dom::DOMElementPtr& d, const ElementPtr& oldElem
     loadDesc(d);
   } else if (name == "symbol") {
     saveSymbol(d);
+  } else if (name == "pattern") {
+    loadPattern(d, true);
   } else {
     // Not drawn; its children are not loaded.
     Element::create<Element>(d);
@@ -390,6 +398,35 @@ ElementPtr SVGData::loadDesc(const dom::DOMElementPtr& d) {
   return e;
 }
 
+void SVGData::loadPattern(const dom::DOMElementPtr& d, bool flag) {
+  if (!d || !d->xml) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  const std::string id = d->xml->get("id").value_or("");
+  Element::create<Element>(d);
+  if (flag) {
+    if (std::optional<std::string> ref = d->xml->get("xlink:href")) {
+      if (!StringTools::startsWith(*ref, "#")) throw rt::Error("xlink - unkown syntax : " + *ref);
+      std::shared_ptr<BitmapFill> linked = mAttrReader->getPattern(ref->substr(1));
+      if (!linked) throw rt::Error("Unknown xlink : " + *ref);
+      mAttrReader->setPattern(id, linked);
+      return;
+    }
+  }
+  // The tile is the pattern drawn as a document of its own. It is printed
+  // under the name "svg" and then named "pattern" again: left renamed, a
+  // later reload of its parent would draw the tile's content in place.
+  std::string text;
+  {
+    const std::string name = d->xml->get_nodeName();
+    d->xml->set_nodeName("svg");
+    auto restore = rt::onExit([&] { d->xml->set_nodeName(name); });
+    text = d->xml->toString();
+  }
+  auto fill = std::make_shared<BitmapFill>();
+  fill->bitmapData = BitmapDataManager::create(text, id, 1, true);
+  mPatternsSVG[id] = d->xml;
+  mAttrReader->setPattern(id, fill);
+}
+
 void SVGData::saveSymbol(const dom::DOMElementPtr& d) {
   if (!d || !d->xml) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
   Element::create<Element>(d);
@@ -540,7 +577,9 @@ void SVGData::attributChanged(const std::shared_ptr<SVGEvent>& event) {
   const bool wasLoaded = el->isLoaded;
   el->isLoaded = false;
   if (dynamic_cast<element::DisplayElement*>(el.get())) {
-    if (wasLoaded) {
+    if (d->type == ElementType::elmImage && name.find("href") != std::string::npos) {
+      if (auto* image = dynamic_cast<element::Image*>(el.get())) image->isHrefModified = true;
+    } else if (wasLoaded) {
       if (name == "x" || name == "y") {
         el->isLoaded = !dynamic_cast<element::PathBase*>(el.get());
       } else if (StringTools::startsWith(name, "on")) {
@@ -634,7 +673,11 @@ void SVGData::reloadChangedDOMElements(const rt::Dynamic& redraw) {
     mUsesNeedToLoad.erase(mUsesNeedToLoad.begin());
     loadUseByHref(use, nullptr);
   }
-  if (mImagesNeedToLoad.empty()) dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::COMPLETE));
+  if (mImagesNeedToLoad.empty()) {
+    dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::COMPLETE));
+  } else {
+    loadImageByHref();
+  }
 }
 
 void SVGData::rescanXML(const rt::Xml::Ptr& x) {

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "rt/Bind.h"
+#include "rt/Dynamic.h"
+#include "rt/Error.h"
+#include "sys/net/Host.h"
+#include "sys/net/Socket.h"
+
+namespace hlua {
+
+// A socket that tells its owner when it opens and when it closes, so that
+// a session can close whatever its program left open. The TCP and the TLS
+// socket differ only in their base.
+//
+// _closed is true until a successful connect or bind and again from the
+// first close on; a close of a closed socket does nothing. The hooks are
+// functions of the socket, null when unset; they run on the thread that
+// opens or closes.
+template <class Base>
+class SessionSocket : public Base {
+ public:
+  void connect(const sys::net::Host& host, int port) override {
+    Base::connect(host, port);
+    opened();
+  }
+  void bind(const sys::net::Host& host, int port) override {
+    Base::bind(host, port);
+    opened();
+  }
+  void close() override {
+    if (_closed.exchange(true)) return;
+    Base::close();
+    rt::Dynamic hook = __onCloseSocket;
+    if (hook.isFunction()) hook(self());
+  }
+
+  std::atomic<bool> _closed{true};
+  rt::Dynamic __onConnectSocket;
+  rt::Dynamic __onCloseSocket;
+
+ private:
+  void opened() {
+    _closed = false;
+    rt::Dynamic hook = __onConnectSocket;
+    if (hook.isFunction()) hook(self());
+  }
+  rt::Dynamic self() { return rt::Dynamic::fromObject(this->shared_from_this()); }
+};
+
+// The host argument of connect and bind from a script: a name or a host.
+std::shared_ptr<sys::net::Host> hostArg(const rt::Dynamic& host);
+
+// The members that scripts reach by name, the same for both sockets.
+template <class S>
+void describeSessionSocket(rt::ClassBuilder<S>& c) {
+  c.template ctor<>();
+  c.field("_closed", &S::_closed);
+  c.field("__onConnectSocket", &S::__onConnectSocket);
+  c.field("__onCloseSocket", &S::__onCloseSocket);
+  c.methodFn("connect", 2, [](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<S*>(o)->connect(*hostArg(rt::arg(a, 0)), rt::argOr(a, 1, 0));
+    return rt::Dynamic();
+  });
+  c.methodFn("bind", 2, [](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<S*>(o)->bind(*hostArg(rt::arg(a, 0)), rt::argOr(a, 1, 0));
+    return rt::Dynamic();
+  });
+  c.methodFn("close", 0, [](rt::Object* o, rt::DynamicArgs) {
+    static_cast<S*>(o)->close();
+    return rt::Dynamic();
+  });
+  c.methodFn("shutdown", 2, [](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<S*>(o)->shutdown(rt::argOr(a, 0, false), rt::argOr(a, 1, false));
+    return rt::Dynamic();
+  });
+  c.methodFn("listen", 1, [](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<S*>(o)->listen(rt::argOr(a, 0, 1));
+    return rt::Dynamic();
+  });
+  c.methodFn("setTimeout", 1, [](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<S*>(o)->setTimeout(rt::argOr(a, 0, 0.0));
+    return rt::Dynamic();
+  });
+  c.methodFn("setBlocking", 1, [](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<S*>(o)->setBlocking(rt::argOr(a, 0, true));
+    return rt::Dynamic();
+  });
+  c.methodFn("write", 1, [](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<S*>(o)->write(rt::argOr<std::string>(a, 0, ""));
+    return rt::Dynamic();
+  });
+  c.methodFn("read", 0, [](rt::Object* o, rt::DynamicArgs) { return rt::Dynamic(static_cast<S*>(o)->read()); });
+  c.methodFn("readLine", 0, [](rt::Object* o, rt::DynamicArgs) {
+    return rt::Dynamic(static_cast<S*>(o)->input().readLine());
+  });
+  c.methodFn("port", 0, [](rt::Object* o, rt::DynamicArgs) { return rt::Dynamic(static_cast<S*>(o)->host().port); });
+}
+
+}  // namespace hlua

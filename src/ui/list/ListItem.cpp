@@ -1,0 +1,84 @@
+#include "ui/list/ListItem.h"
+
+#include "app/Quarnel.h"
+#include "rt/Bind.h"
+
+namespace ui::list {
+
+using app::Quarnel;
+
+ListItem::ListItem(const nme::text::TextFieldPtr& label, const button::ButtonPtr& button)
+    : _label(label), _button(button) {
+  if (_label) {
+    _labelColor = _label->get_textColor();
+    addChild(_label);
+  }
+  if (_button) addChild(_button);
+}
+
+double ListItem::set_itemHeight(double value) {
+  if (value != itemHeight_) itemHeight_ = value;
+  return value;
+}
+
+bool ListItem::set_selected(bool value) {
+  if (value != selected_) {
+    selected_ = value;
+    draw();
+  }
+  return value;
+}
+
+void ListItem::draw() {
+  auto parent = get_parent();
+  if (!parent) return;
+  auto list = parent->get_parent();
+  double w = list ? list->get_width() : parent->get_width();
+  auto g = get_graphics();
+  g->clear();
+  if (selected_)
+    g->beginFill(static_cast<std::uint32_t>(Quarnel::LIST_SELECTED_ITEM_BACKGROUND_COLOR), 1);
+  else
+    g->beginFill(0xFFFFFF, 0);
+  g->drawRect(0, 0, w, itemHeight_);
+  g->endFill();
+  if (!_label) return;
+  _label->set_textColor(selected_ ? Quarnel::LIST_SELECTED_TEXT_COLOR : _labelColor);
+  double labelHeight = _label->get_height();
+  if (itemHeight_ > labelHeight) _label->set_y((itemHeight_ - labelHeight) * 0.5);
+}
+
+void ListItem::destroy() {
+  data = rt::Dynamic();
+  get_graphics()->clear();
+  if (_label) {
+    _label->removeAllEvents();
+    _label->set_text("");
+  }
+  if (_button) {
+    _button->destroy();
+    _button = nullptr;
+  }
+  while (get_numChildren() > 0) removeChildAt(0);
+}
+
+QN_REGISTER_CLASS(ListItem, "ui.list.ListItem", nme::display::Sprite) {
+  using T = ListItem;
+  c.ctor<nme::text::TextFieldPtr, button::ButtonPtr>(nme::text::TextFieldPtr(), button::ButtonPtr());
+  c.field("data", &T::data);
+  c.prop("_label", [](T* r) { return r->_label; });
+  c.prop("_labelColor", [](T* r) { return r->_labelColor; });
+  c.prop("_button", [](T* r) { return r->_button; });
+  c.prop("itemHeight", &T::get_itemHeight, &T::set_itemHeight);
+  c.prop("selected", &T::get_selected, &T::set_selected);
+  c.method("get_itemHeight", &T::get_itemHeight);
+  c.method("set_itemHeight", &T::set_itemHeight);
+  c.method("get_selected", &T::get_selected);
+  c.method("set_selected", &T::set_selected);
+  c.method("draw", &T::draw);
+  c.method("getLabel", &T::getLabel);
+  c.method("getButton", &T::getButton);
+  c.method("destroy", &T::destroy);
+}
+
+}  // namespace ui::list

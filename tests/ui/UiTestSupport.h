@@ -1,0 +1,86 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "app/Env.h"
+#include "app/Quarnel.h"
+#include "nme/Assets.h"
+#include "nme/app/Headless.h"
+#include "nme/display/Graphics.h"
+#include "nme/display/Stage.h"
+#include "nme/events/EventDispatcher.h"
+#include "ui/window/Alert.h"
+#include "ui/window/Confirm.h"
+#include "ui/window/ConfirmPanel.h"
+
+namespace uitest {
+
+// An 800 × 600 headless window at 72 dpi (1 mm = 72 / 25.4 pixels) with the
+// program's assets, in the theme given. The boxes a test leaves open are
+// closed after it.
+class UiTest : public ::testing::Test {
+ protected:
+  explicit UiTest(int theme = 0, int width = 800, int height = 600) : app(width, height) {
+    app::Env::UNIT_TESTING = true;
+    app::Env::setScreenDpi(72);
+    nme::Assets::setRoot(QN_SOURCE_DIR);
+    app::Quarnel::THEME_ID = theme;
+    app::Quarnel::makeCongigXml();
+    app::Quarnel::updateTheme();
+    app.stepFrames(1);
+  }
+  ~UiTest() override {
+    ui::window::Alert::destroy();
+    ui::window::Confirm::destroy();
+    ui::window::ConfirmPanel::destroy();
+    app::Env::setScreenDpi(0);
+    app::Quarnel::THEME_ID = 0;
+    app::Quarnel::makeCongigXml();
+  }
+
+  static double mm(double v) { return app::Env::mmToPixels(v); }
+
+  // Input goes in, then one frame delivers it.
+  void click(double x, double y) {
+    app.click(x, y);
+    app.stepFrames(1);
+  }
+  void press(int keyCode) {
+    app.pressKey(keyCode);
+    app.stepFrames(1);
+  }
+  void drag(double x, double y, double toX, double toY) {
+    app.mouseDown(x, y);
+    app.mouseMove(toX, toY);
+    app.mouseUp(toX, toY);
+    app.stepFrames(1);
+  }
+
+  nme::app::Headless app;
+};
+
+// Listeners registered on a dispatcher for one event type.
+inline std::size_t listeners(const nme::events::EventDispatcher& d, const std::string& type) {
+  auto it = d.nmeEventMap.find(type);
+  return it == d.nmeEventMap.end() ? 0 : it->second.size();
+}
+
+inline std::size_t allListeners(const nme::events::EventDispatcher& d) {
+  std::size_t n = 0;
+  for (const auto& [type, list] : d.nmeEventMap) n += list.size();
+  return n;
+}
+
+// The drawing items of a graphics by kind.
+inline std::vector<const nme::display::Graphics::Item*> items(const nme::display::Graphics& g,
+                                                              nme::display::Graphics::Item::Kind kind) {
+  std::vector<const nme::display::Graphics::Item*> out;
+  for (const auto& item : g.nmeItems())
+    if (item.kind == kind) out.push_back(&item);
+  return out;
+}
+
+}  // namespace uitest
