@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "hlua/LuaManager.h"
@@ -31,11 +33,43 @@ const char* const ERROR_PAGE = "assets/html/error.html";
 const char* const INDEX_PAGE = "assets/html/index.html";
 
 std::string localTime(std::time_t t) {
+  // The access log asks for the same second many times over.
+  thread_local std::time_t lastTime = -1;
+  thread_local std::string lastText;
+  if (t == lastTime) return lastText;
   std::tm tm{};
   localtime_r(&t, &tm);
   char buf[32];
   std::strftime(buf, sizeof(buf), "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
+  lastTime = t;
+  lastText = buf;
+  return lastText;
+}
+
+// Opens relative under the folder dirFd without ever leaving it: "..",
+// absolute links and links that lead outside fail with EXDEV. ENOSYS where
+// the kernel cannot do it.
+int openBeneath(int dirFd, const std::string& relative) {
+  open_how how{};
+  how.flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  return static_cast<int>(::syscall(SYS_openat2, dirFd, relative.empty() ? "." : relative.c_str(), &how, sizeof(how)));
+}
+
+// The same containment by resolving the path: what it resolves to must lie
+// in base. -1 with errno set otherwise.
+int openContained(const std::string& base, const std::string& path) {
+  char real[PATH_MAX];
+  char realBase[PATH_MAX];
+  if (!::realpath(path.c_str(), real)) return -1;
+  if (!::realpath(base.c_str(), realBase)) return -1;
+  std::string rp = real, rb = realBase;
+  if (rb.back() != '/') rb += '/';
+  if (!(rp + "/").starts_with(rb)) {
+    errno = EXDEV;
+    return -1;
+  }
+  return ::open(real, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 }
 
 std::string joinPath(const std::string& folder, const std::string& name) {
@@ -116,34 +150,38 @@ void WebServerClient::processRequest(const std::shared_ptr<sys::net::HTTPRequest
   std::string relative = decoded;
   while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
   std::string path = base + relative;
-  if (!refused && exists(path)) {
-    // Links may point anywhere: what the path resolves to must lie in the base.
-    char real[PATH_MAX];
-    char realBase[PATH_MAX];
-    if (!::realpath(path.c_str(), real) || !::realpath(base.c_str(), realBase)) {
-      refused = true;
-    } else {
-      std::string rp = real, rb = realBase;
-      if (rb.back() != '/') rb += '/';
-      refused = !(rp + "/").starts_with(rb);
-    }
+  int fd = -1;
+  if (!refused) {
+    fd = openBeneath(baseFd(base), relative);
+    if (fd < 0 && errno == ENOSYS) fd = openContained(base, path);
+    if (fd < 0 && errno == EXDEV) refused = true;
+  }
+  struct stat st{};
+  if (fd >= 0 && ::fstat(fd, &st) != 0) {
+    ::close(fd);
+    fd = -1;
   }
   if (refused) {
     sendNotFound(std::nullopt);
-  } else if (!exists(path)) {
+  } else if (fd < 0) {
     fileNotFound(path, r.url, std::nullopt);
-  } else {
-    std::optional<std::string> file = isDir(path) ? findIndexFile(path) : std::optional<std::string>(path);
-    if (!file) {
+  } else if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    std::optional<std::string> index = findIndexFile(path);
+    int indexFd = -1;
+    if (index) {
+      // The index entry itself may be a link that leads out.
+      std::string rel = relative.empty() || relative.back() == '/' ? relative : relative + "/";
+      indexFd = openBeneath(baseFd(base), rel + index->substr(index->rfind('/') + 1));
+      if (indexFd < 0 && errno == ENOSYS) indexFd = openContained(base, *index);
+    }
+    if (indexFd < 0) {
       fileNotFound(path, r.url, std::nullopt);
     } else {
-      responseHeaders["Content-Type"] = getFileContentType(*file);
-      if (file->ends_with(".lua")) {
-        runLuaPage(*file);
-      } else {
-        sendFile(*file);
-      }
+      answerFile(indexFd, *index);
     }
+  } else {
+    answerFile(fd, path);
   }
   logHTTPRequest(req);
   if (onProcessRequestComplete) onProcessRequestComplete(r.url, responseCode.code, responseCode.text);
@@ -228,9 +266,43 @@ void WebServerClient::sendNotFound(const std::optional<std::string>& content) {
   sendData(body);
 }
 
+int WebServerClient::baseFd(const std::string& base) {
+  if (baseFd_ < 0 || baseFdPath_ != base) {
+    if (baseFd_ >= 0) ::close(baseFd_);
+    baseFd_ = ::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    baseFdPath_ = base;
+  }
+  return baseFd_;
+}
+
+WebServerClient::~WebServerClient() {
+  if (baseFd_ >= 0) ::close(baseFd_);
+}
+
+void WebServerClient::answerFile(int fd, const std::string& path) {
+  struct stat st{};
+  // Only regular files are sent: a device or a pipe has no length to send.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    sendNotFound(std::nullopt);
+    return;
+  }
+  responseHeaders["Content-Type"] = getFileContentType(path);
+  if (path.ends_with(".lua")) {
+    ::close(fd);
+    runLuaPage(path);
+  } else {
+    sendOpenFile(fd, path);
+  }
+}
+
 void WebServerClient::sendFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw sys::io::IoError::os("Can't open " + path, errno);
+  sendOpenFile(fd, path);
+}
+
+void WebServerClient::sendOpenFile(int fd, const std::string& path) {
   struct stat st{};
   if (::fstat(fd, &st) != 0) {
     int err = errno;

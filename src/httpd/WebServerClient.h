@@ -31,6 +31,7 @@ class WebServerClient : public sys::net::WebServerClient {
 
   WebServerClient(std::shared_ptr<sys::net::Socket> socket, std::string root,
                   std::shared_ptr<hlua::LuaManager> luaManager);
+  ~WebServerClient() override;
 
   std::vector<std::string> indexFileNames{"index"};
   std::vector<std::string> indexFileTypes{"html", "htm"};
@@ -57,6 +58,14 @@ class WebServerClient : public sys::net::WebServerClient {
   void sendListing(const std::string& path, const std::string& url);
   void sendNotFound(const std::optional<std::string>& content);
   void runLuaPage(const std::string& path);
+  // The served folder, opened once per connection.
+  int baseFd(const std::string& base);
+  // Answers with the open file fd of path (a page runs, a file is sent); fd is closed.
+  void answerFile(int fd, const std::string& path);
+  void sendOpenFile(int fd, const std::string& path);
+
+  int baseFd_ = -1;
+  std::string baseFdPath_;
 };
 
 }  // namespace httpd

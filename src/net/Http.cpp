@@ -18,11 +18,12 @@ namespace net {
 namespace {
 
 // Body reads go through one buffer of this size.
-constexpr int READ_BUFFER = 64 * 1024;
+constexpr int READ_BUFFER = 256 * 1024;
 // The longest response header block taken.
 constexpr std::size_t MAX_HEAD = 64 * 1024;
-// What the output buffer reserves up front at most for an announced length.
-constexpr std::int64_t MAX_RESERVE = 64 * 1024 * 1024;
+// The largest announced length whose room the output takes at once; a
+// longer body grows it as it arrives.
+constexpr std::int64_t MAX_RESERVE = 512 * 1024 * 1024;
 constexpr int FILE_PIECE = 4096;
 
 std::mutex factoryMutex;
@@ -473,8 +474,33 @@ void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
       if (!progress(n)) break;
       output.append(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n));
     }
+  } else if (*announced > 0 && *announced <= MAX_RESERVE) {
+    // The body is read straight into its place in the output.
+    std::size_t base = output.size();
+    std::size_t done = 0;
+    std::size_t total = static_cast<std::size_t>(*announced);
+    output.resize(base + total);
+    auto keep = [&] { output.resize(base + done); };
+    try {
+      while (done < total) {
+        int want = static_cast<int>(std::min<std::size_t>(total - done, READ_BUFFER));
+        int n;
+        try {
+          n = sock.input().readBytes(
+              std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(output.data()) + base + done, want), 0, want);
+        } catch (const sys::io::Eof&) {
+          n = 0;
+        }
+        if (n == 0) throw rt::Error("Transfer aborted");
+        if (!progress(n)) break;
+        done += static_cast<std::size_t>(n);
+      }
+    } catch (...) {
+      keep();
+      throw;
+    }
+    keep();
   } else if (*announced > 0) {
-    output.reserve(output.size() + static_cast<std::size_t>(std::min(*announced, MAX_RESERVE)));
     std::int64_t left = *announced;
     while (left > 0) {
       int n = readSome(static_cast<int>(std::min<std::int64_t>(left, READ_BUFFER)));

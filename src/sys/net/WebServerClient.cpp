@@ -81,11 +81,17 @@ std::string WebServerClient::getFileContentType(const std::string& path) const {
 
 std::string WebServerClient::httpDate() {
   std::time_t now = std::time(nullptr);
+  thread_local std::time_t lastTime = -1;
+  thread_local std::string lastText;
+  if (now == lastTime) return lastText;
   std::tm tm{};
   gmtime_r(&now, &tm);
   char buf[64];
+  // The C locale's names are the ones the header form wants.
   std::strftime(buf, sizeof(buf), "%a, %d %b %Y %H:%M:%S GMT", &tm);
-  return buf;
+  lastTime = now;
+  lastText = buf;
+  return lastText;
 }
 
 std::map<std::string, std::string> WebServerClient::createResponseHeaders() {
