@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <random>
 #include <sys/eventfd.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 #include "rt/Bind.h"
@@ -28,6 +29,7 @@ constexpr auto LINGER = std::chrono::seconds(2);
 // How long a socket outside any server may keep one write waiting.
 constexpr int UNMANAGED_WRITE_WAIT_MS = 30000;
 constexpr std::size_t FILE_PIECE = 64 * 1024;
+constexpr std::int64_t SENDFILE_PIECE = 1 << 20;
 
 double secondsSince(Clock::time_point t, Clock::time_point now) {
   return std::chrono::duration<double>(now - t).count();
@@ -447,15 +449,16 @@ void ThreadSocketServer::drain(ClientRecord& c) {
     Outbox::Piece& p = box.pieces_.front();
     if (!sendSome(p)) break;
     if (p.fd >= 0 && p.remaining > 0) {
-      p.bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(p.remaining, FILE_PIECE)));
-      ssize_t got;
-      do {
-        got = ::read(p.fd, p.bytes.data(), p.bytes.size());
-      } while (got < 0 && errno == EINTR);
-      if (got <= 0) throw io::IoError(io::IoErrorKind::Custom, "Can't read the file being sent");
-      p.bytes.resize(static_cast<std::size_t>(got));
+      // The file goes from the page cache to the socket without a copy here.
+      p.bytes.clear();
       p.offset = 0;
-      p.remaining -= got;
+      ssize_t n = ::sendfile(s.fd(), p.fd, nullptr, static_cast<std::size_t>(std::min<std::int64_t>(p.remaining, SENDFILE_PIECE)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (n < 0) throw io::IoError::os("Can't send the file", errno);
+      if (n == 0) throw io::IoError(io::IoErrorKind::Custom, "The file being sent ended early");
+      p.remaining -= n;
+      progressed = true;
       continue;
     }
     if (p.fd >= 0) ::close(p.fd);
