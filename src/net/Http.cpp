@@ -210,10 +210,14 @@ void Http::request(const std::optional<bool>& post) {
   bool failed = false;
   auto callers = onError;
   onError = [&](const std::string& message) {
+    // Putting the caller's handler back destroys this function: everything
+    // used after that is local.
+    Http* self = this;
+    auto handler = callers;
     responseData = buffer;
     failed = true;
-    onError = callers;
-    if (callers) callers(message);
+    self->onError = handler;
+    if (handler) handler(message);
   };
   struct Restore {
     Http& h;

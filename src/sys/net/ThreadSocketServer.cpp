@@ -6,6 +6,7 @@
 #include <execinfo.h>
 #include <poll.h>
 #include <random>
+#include <thread>
 #include <sys/eventfd.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
@@ -191,7 +192,11 @@ void ThreadSocketServer::start() {
     try {
       addSocket(listener->accept());
     } catch (const std::exception& e) {
-      if (!isTerminating_) logError(rt::errorValue(e));
+      if (!isTerminating_) {
+        logError(rt::errorValue(e));
+        // Out of descriptors, say: give the others time to let some go.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
     }
   }
   // The accept fails once the worker has closed the listening socket; wait
