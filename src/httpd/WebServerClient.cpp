@@ -11,15 +11,20 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "hlua/LuaInstance.h"
 #include "hlua/LuaManager.h"
 #include "httpd/WebServer.h"
 #include "nme/Assets.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
+#include "rt/Function.h"
+#include "rt/Reflect.h"
+#include "rt/ScopeGuard.h"
 #include "rt/Record.h"
 #include "rt/Template.h"
 #include "rt/Trace.h"
 #include "sys/FileSystem.h"
+#include "sys/io/File.h"
 #include "sys/io/IoError.h"
 
 namespace httpd {
@@ -333,9 +338,28 @@ void WebServerClient::sendOpenFile(int fd, const std::string& path) {
   output.writeString(body);
 }
 
-void WebServerClient::runLuaPage(const std::string&) {
+void WebServerClient::runLuaPage(const std::string& path) {
   if (!luaManager) rt::throwNullReference();
-  throw rt::Error("Lua pages are not available");
+  std::string script = sys::io::File::getContent(path);
+  // What a page logs goes to the program's trace, never into the answer.
+  rt::Dynamic log = rt::makeFunction([](rt::DynamicArgs a) {
+    rt::trace(a.empty() ? rt::Dynamic() : a[0],
+              rt::PosInfos{"httpd.WebServerClient", "processRequest", 0, "WebServerClient"});
+    return rt::Dynamic();
+  });
+  rt::Dynamic project;
+  if (const rt::ClassInfo* declaration = rt::Type::resolveClass("hlua.declare.LuaProject"))
+    project = rt::Reflect::field(declaration->value(), "getDeclaration")();
+  // The session lives for this request only: made, run and ended here, on
+  // the server's worker thread. While the manager ends its sessions no
+  // session is made and the page answers empty.
+  hlua::LuaInstancePtr session = luaManager->makeLuaInstance(hlua::LuaManager::luaWebSessions, request->url, nullptr,
+                                                             self(), log, rt::Dynamic(), project);
+  if (session) {
+    auto end = rt::onExit([&] { luaManager->terminateLuaInstance(session); });
+    luaManager->runLuaInstance(script, session);
+  }
+  finalize();
 }
 
 void WebServerClient::logHTTPRequest(const std::shared_ptr<sys::net::HTTPRequest>& req) const {

@@ -40,6 +40,24 @@ bool DisplayEventElement::readWhenAttached(const std::string& name, double& memb
   return true;
 }
 
+void DisplayEventElement::loadPlacement(Box box) {
+  AttributeReader& r = reader();
+  matrixTransform = parentMatrixOr(std::make_shared<nme::geom::Matrix>());
+  if (std::optional<std::string> t = node().get("transform")) r.applyTransform(matrixTransform, *t);
+  box.x = r.getFloat(get_dom(), "x", 0);
+  box.y = r.getFloat(get_dom(), "y", 0);
+  box.width = r.getFloat(get_dom(), "width", 0);
+  box.height = r.getFloat(get_dom(), "height", 0);
+}
+
+bool DisplayEventElement::reloadPlacement(const std::string& name, Box box) {
+  if (name == "x") return readWhenAttached("x", box.x);
+  if (name == "y") return readWhenAttached("y", box.y);
+  if (name != "width" && name != "height") return false;
+  (name == "width" ? box.width : box.height) = reader().getFloat(get_dom(), name, 0);
+  return true;
+}
+
 void DisplayEventElement::takeLabelOrId() {
   rt::Xml& x = node();
   if (std::optional<std::string> label = x.get("inkscape:label")) {

@@ -64,6 +64,19 @@ class DisplayEventElement : public DisplayElement {
   // For geometry attributes that are only re-read on an attached element:
   // true (and `member` updated) when the DOM element has a parent.
   bool readWhenAttached(const std::string& name, double& member);
+  // For the elements placed by a box (image, use, foreignObject): the
+  // parent's transform with the element's own "transform" applied, and the
+  // four box attributes, absent ones 0.
+  struct Box {
+    double& x;
+    double& y;
+    double& width;
+    double& height;
+  };
+  void loadPlacement(Box box);
+  // Re-reads a changed box attribute (x and y only on an attached element);
+  // false for any other name.
+  bool reloadPlacement(const std::string& name, Box box);
   // "inkscape:label", else "id", else the DOM id as it was.
   void takeLabelOrId();
 

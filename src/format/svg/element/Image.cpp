@@ -15,24 +15,14 @@ Image::Image(const std::shared_ptr<SVGData>& svg, const std::shared_ptr<dom::DOM
 
 void Image::load() {
   DisplayEventElement::load();
-  AttributeReader& r = reader();
-  matrixTransform = parentMatrixOr(std::make_shared<nme::geom::Matrix>());
-  if (std::optional<std::string> t = node().get("transform")) r.applyTransform(matrixTransform, *t);
+  loadPlacement({x, y, width, height});
   domElement().id = node().get("id").value_or("");
-  x = r.getFloat(get_dom(), "x", 0);
-  y = r.getFloat(get_dom(), "y", 0);
-  width = r.getFloat(get_dom(), "width", 0);
-  height = r.getFloat(get_dom(), "height", 0);
   DisplayElement* parent = displayParent();
-  styles = r.getStyles(domElement().xml, parent ? parent->styles : nullptr, &PRESENTATION_NAMES, &OWN_NAMES);
+  styles = reader().getStyles(domElement().xml, parent ? parent->styles : nullptr, &PRESENTATION_NAMES, &OWN_NAMES);
 }
 
 void Image::setAttribute(const std::string& name) {
-  if ((name == "x" && readWhenAttached("x", x)) || (name == "y" && readWhenAttached("y", y))) return;
-  if (name == "width" || name == "height") {
-    (name == "width" ? width : height) = reader().getFloat(get_dom(), name, 0);
-    return;
-  }
+  if (reloadPlacement(name, {x, y, width, height})) return;
   DisplayEventElement::setAttribute(name);
 }
 

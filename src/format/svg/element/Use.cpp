@@ -16,23 +16,13 @@ Use::Use(const std::shared_ptr<SVGData>& svg, const std::shared_ptr<dom::DOMElem
 void Use::load() {
   DisplayEventElement::load();
   domElement().id = node().get("id").value_or("");
-  AttributeReader& r = reader();
-  x = r.getFloat(get_dom(), "x", 0);
-  y = r.getFloat(get_dom(), "y", 0);
-  width = r.getFloat(get_dom(), "width", 0);
-  height = r.getFloat(get_dom(), "height", 0);
-  matrixTransform = parentMatrixOr(std::make_shared<nme::geom::Matrix>());
-  if (std::optional<std::string> t = node().get("transform")) r.applyTransform(matrixTransform, *t);
+  loadPlacement({x, y, width, height});
   DisplayElement* parent = displayParent();
-  styles = r.getStyles(domElement().xml, parent ? parent->styles : nullptr, &SvgGroup::PRESENTATION_NAMES, &OWN_NAMES);
+  styles = reader().getStyles(domElement().xml, parent ? parent->styles : nullptr, &SvgGroup::PRESENTATION_NAMES, &OWN_NAMES);
 }
 
 void Use::setAttribute(const std::string& name) {
-  if ((name == "x" && readWhenAttached("x", x)) || (name == "y" && readWhenAttached("y", y))) return;
-  if (name == "width" || name == "height") {
-    (name == "width" ? width : height) = reader().getFloat(get_dom(), name, 0);
-    return;
-  }
+  if (reloadPlacement(name, {x, y, width, height})) return;
   DisplayEventElement::setAttribute(name);
 }
 
