@@ -25,8 +25,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "hlua/LuaManager.h"
 #include "httpd/WebServer.h"
 #include "net/Http.h"
+#include "nme/app/Headless.h"
 #include "rt/Trace.h"
 #include "sys/net/Host.h"
 #include "sys/net/Socket.h"
@@ -87,9 +89,9 @@ class QuietStdout {
 // Our server over the bench folder on 127.0.0.1, on a thread of its own.
 class OurServer {
  public:
-  explicit OurServer(int maxSockPerThread = 64) {
+  explicit OurServer(int maxSockPerThread = 64, std::shared_ptr<hlua::LuaManager> manager = nullptr) {
     rt::setTraceHandler([](const rt::Dynamic&, const rt::PosInfos&) {});
-    server = std::make_shared<httpd::WebServer>("127.0.0.1", 0, (benchDir() / "www").string(), nullptr);
+    server = std::make_shared<httpd::WebServer>("127.0.0.1", 0, (benchDir() / "www").string(), manager);
     server->maxSockPerThread = maxSockPerThread;
     server->numConnections = 1024;
     t_ = std::thread([s = server] { s->start(); });
@@ -166,9 +168,9 @@ struct WrkResult {
   double rps = 0, p50 = 0, p90 = 0, p99 = 0;
 };
 
-WrkResult wrk(int port, int connections, int seconds) {
+WrkResult wrk(int port, int connections, int seconds, const std::string& path = "/file4k.txt") {
   std::string out = run("wrk --latency -t2 -c" + std::to_string(connections) + " -d" + std::to_string(seconds) +
-                        "s http://127.0.0.1:" + std::to_string(port) + "/file4k.txt 2>&1");
+                        "s http://127.0.0.1:" + std::to_string(port) + path + " 2>&1");
   WrkResult r;
   std::smatch m;
   if (std::regex_search(out, m, std::regex(R"(Requests/sec:\s+([0-9.]+))"))) r.rps = std::stod(m[1]);
@@ -220,6 +222,26 @@ void BM_StaticFile4K_Ours(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StaticFile4K_Ours)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// A Lua page that writes a line, each request in a session of its own,
+// beside the static file in the same run.
+void BM_LuaPage_Ours(benchmark::State& state) {
+  if (!have("wrk")) {
+    state.SkipWithError("wrk missing");
+    return;
+  }
+  std::ofstream(benchDir() / "www" / "page.lua") << "Lib.Web.Response.writeString('hello from ' .. Lib.Web.Request.path)\n";
+  nme::app::Headless app(64, 64);
+  OurServer server(64, std::make_shared<hlua::LuaManager>());
+  for (auto _ : state) {
+    WrkResult s = wrk(server.port, 64, 3);
+    WrkResult r = wrk(server.port, 64, 5, "/page.lua");
+    report(state, r);
+    state.counters["static_req_per_s"] = s.rps;
+    if (s.rps > 0) state.counters["ratio_to_static"] = r.rps / s.rps;
+  }
+}
+BENCHMARK(BM_LuaPage_Ours)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 long rssKb() {
   std::ifstream in("/proc/self/status");
