@@ -189,7 +189,15 @@ void WebServerClient::processRequest(const std::shared_ptr<sys::net::HTTPRequest
     answerFile(fd, path);
   }
   logHTTPRequest(req);
-  if (onProcessRequestComplete) onProcessRequestComplete(r.url, responseCode.code, responseCode.text);
+  if (onProcessRequestComplete) {
+    // The answer has gone out: a failing callback is the starter's
+    // business and must not end the connection.
+    try {
+      onProcessRequestComplete(r.url, responseCode.code, responseCode.text);
+    } catch (const std::exception& e) {
+      traceAt(e.what(), "processRequest");
+    }
+  }
 }
 
 std::optional<std::string> WebServerClient::findFile(const std::string& path) const {

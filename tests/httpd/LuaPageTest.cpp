@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "hlua/LuaManager.h"
+#include "rt/Function.h"
 #include "httpd/WebServer.h"
 #include "nme/Assets.h"
 #include "nme/app/Headless.h"
@@ -87,6 +88,41 @@ TEST_F(LuaPages, FailuresEmptyPagesAndRedirects) {
   r = request("GET /split.lua HTTP/1.1\r\n\r\n");
   EXPECT_EQ(r.status, 500);
   EXPECT_FALSE(r.has("Set-Cookie"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LuaPages, ScriptsStartAndStopServers) {
+  std::vector<std::string> lines;
+  std::mutex m;
+  rt::Dynamic log = rt::makeFunction([&](rt::DynamicArgs a) {
+    std::lock_guard lock(m);
+    lines.push_back(a.empty() ? std::string() : a[0].toString());
+    return rt::Dynamic();
+  });
+  auto runScript = [&](const std::string& script) {
+    auto session = manager->makeLuaInstance(hlua::LuaManager::luaSessions, "main", nullptr, rt::Dynamic(), log,
+                                            rt::Dynamic(), rt::Dynamic());
+    manager->runLuaInstance(script, session);
+    manager->terminateLuaInstance(session);
+  };
+  runScript("Lib.WebServer.start('127.0.0.2', 0, '" + root.string() + "', nil)");
+  std::shared_ptr<httpd::WebServer> started;
+  for (int i = 0; i < 2000 && !(started && started->boundPort() > 0 && started->sock()); ++i) {
+    started = httpd::WebServer::getServer("127.0.0.2", 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(started);
+  auto r = qntest::RawConnection(started->boundPort(), "127.0.0.2");
+  r.send("GET /quiet.lua HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(r.read().status, 200);
+  runScript("print(Lib.WebServer.isStarted('127.0.0.2', 0)) Lib.WebServer.stop('127.0.0.2', 0)");
+  while (httpd::WebServer::isStarted("127.0.0.2", 0)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  std::lock_guard lock(m);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("true"), std::string::npos) << lines.back();
 }
 
 }  // namespace

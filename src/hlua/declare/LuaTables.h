@@ -32,9 +32,6 @@ struct LuaStringTools {
 struct LuaTool {
   static rt::Dynamic getDeclaration(const std::shared_ptr<LuaInstance>& luaInstance);
 };
-struct LuaServer {
-  static rt::Dynamic getDeclaration(const std::shared_ptr<LuaManager>& luaManager);
-};
 struct LuaWebView {
   static rt::Dynamic getDeclaration();
 };
@@ -44,6 +41,13 @@ struct LuaWebView {
 // Other sessions get an empty table. (LuaWeb.cpp)
 struct LuaWeb {
   static rt::Dynamic getDeclaration(const std::shared_ptr<LuaInstance>& luaInstance);
+};
+
+// Lib.WebServer: start (host, port, root, callback) serves a folder on a
+// thread of its own with the session's manager; isStarted and stop (host,
+// port). (LuaServer.cpp)
+struct LuaServer {
+  static rt::Dynamic getDeclaration(const std::shared_ptr<LuaManager>& luaManager);
 };
 
 }  // namespace hlua::declare
