@@ -34,7 +34,8 @@ rt::Dynamic connectionOf(const std::weak_ptr<LuaInstance>& session) {
 
 rt::Dynamic LuaWeb::getDeclaration(const std::shared_ptr<LuaInstance>& luaInstance) {
   if (!luaInstance || !LuaManager::isWebServerClient(luaInstance->webClient)) return rt::makeRecord();
-  rt::Dynamic request = rt::Reflect::field(luaInstance->webClient, "getRequest")();
+  rt::Dynamic getRequest = rt::Reflect::field(luaInstance->webClient, "getRequest");
+  rt::Dynamic request = getRequest.isFunction() ? getRequest() : rt::Dynamic();
   rt::Dynamic snapshot;
   if (!request.isNull()) {
     snapshot = rt::makeRecord({
