@@ -31,6 +31,11 @@ constexpr auto LINGER = std::chrono::seconds(2);
 constexpr int UNMANAGED_WRITE_WAIT_MS = 30000;
 constexpr std::size_t FILE_PIECE = 64 * 1024;
 constexpr std::int64_t SENDFILE_PIECE = 1 << 20;
+// What one connection may send in one go: the worker, which answers every
+// connection, hands the rest of a large answer to the polling thread; a
+// polling thread takes turns between its connections.
+constexpr std::int64_t WORKER_SEND_BUDGET = 256 * 1024;
+constexpr std::int64_t POLLER_SEND_BUDGET = 4 * 1024 * 1024;
 
 double secondsSince(Clock::time_point t, Clock::time_point now) {
   return std::chrono::duration<double>(now - t).count();
@@ -373,7 +378,7 @@ void ThreadSocketServer::queueClose(const std::shared_ptr<Socket>& s) {
   {
     std::lock_guard lock(c->outbox.mutex_);
     c->outbox.closeAfter_ = true;
-    drain(*c);
+    drain(*c, WORKER_SEND_BUDGET);
   }
   wake(*c);
 }
@@ -420,7 +425,7 @@ void ThreadSocketServer::enqueue(const std::shared_ptr<Socket>& s, Outbox::Piece
     std::lock_guard lock(c->outbox.mutex_);
     c->outbox.pieces_.push_back(std::move(piece));
     ++c->outbox.pending_;
-    if (c->outbox.pieces_.size() == 1) drain(*c);
+    if (c->outbox.pieces_.size() == 1) drain(*c, WORKER_SEND_BUDGET);
     pending = !c->outbox.pieces_.empty();
   }
   if (pending) wake(*c);
@@ -430,18 +435,21 @@ void ThreadSocketServer::wake(ClientRecord& c) {
   if (auto t = c.owner.lock()) t->wake();
 }
 
-void ThreadSocketServer::drain(ClientRecord& c) {
+void ThreadSocketServer::drain(ClientRecord& c, std::int64_t budget) {
   Outbox& box = c.outbox;
   Socket& s = *c.sock;
   bool progressed = false;
+  std::int64_t sent = 0;
   auto sendSome = [&](Outbox::Piece& p) {
-    // False when the peer can take no more for now.
+    // False when the peer can take no more for now, or this turn is over.
     while (p.offset < p.bytes.size()) {
+      if (sent >= budget) return false;
       try {
         int n = s.output().writeBytes(
             std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(p.bytes.data()), p.bytes.size()),
             static_cast<int>(p.offset), static_cast<int>(p.bytes.size() - p.offset));
         p.offset += static_cast<std::size_t>(n);
+        sent += n;
         progressed = true;
       } catch (const io::IoError& e) {
         if (e.kind() == io::IoErrorKind::Blocked) return false;
@@ -454,6 +462,7 @@ void ThreadSocketServer::drain(ClientRecord& c) {
     Outbox::Piece& p = box.pieces_.front();
     if (!sendSome(p)) break;
     if (p.fd >= 0 && p.remaining > 0) {
+      if (sent >= budget) break;
       // The file goes from the page cache to the socket without a copy here.
       p.bytes.clear();
       p.offset = 0;
@@ -463,6 +472,7 @@ void ThreadSocketServer::drain(ClientRecord& c) {
       if (n < 0) throw io::IoError::os("Can't send the file", errno);
       if (n == 0) throw io::IoError(io::IoErrorKind::Custom, "The file being sent ended early");
       p.remaining -= n;
+      sent += n;
       progressed = true;
       continue;
     }
@@ -483,7 +493,7 @@ void ThreadSocketServer::drain(ClientRecord& c) {
 bool ThreadSocketServer::flushOutbox(ClientRecord& c) {
   try {
     std::lock_guard lock(c.outbox.mutex_);
-    drain(c);
+    drain(c, POLLER_SEND_BUDGET);
     return true;
   } catch (const std::exception&) {
     return false;

@@ -168,9 +168,9 @@ class ThreadSocketServer : public rt::Object {
   void post(PollThread& t, std::shared_ptr<Socket> s, bool cnx);
   // Polling thread: sends what waits; false when the connection failed.
   bool flushOutbox(ClientRecord& c);
-  // Any thread, under the outbox lock: sends pieces until the peer blocks.
-  // Raises on a failed write.
-  static void drain(ClientRecord& c);
+  // Any thread, under the outbox lock: sends pieces until the peer blocks
+  // or budget bytes have gone. Raises on a failed write.
+  static void drain(ClientRecord& c, std::int64_t budget);
   static void wake(ClientRecord& c);
   static std::shared_ptr<ClientRecord> recordOf(const std::shared_ptr<Socket>& s);
   void threadEnded();
