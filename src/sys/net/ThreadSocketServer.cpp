@@ -12,6 +12,9 @@
 #include <unistd.h>
 
 #include "rt/Bind.h"
+#include "rt/Bytes.h"
+#include "rt/Function.h"
+#include "rt/Record.h"
 #include "rt/Error.h"
 #include "rt/Trace.h"
 #include "sys/io/IoError.h"
@@ -774,6 +777,33 @@ QN_REGISTER_CLASS(ThreadSocketServer, "sys.net.ThreadSocketServer", rt::Object) 
   reflect::dataField(c.info(), "threadsDestroyed",
                      [self](rt::Object* o) { return rt::Dynamic(self(o)->threadsDestroyed()); });
   reflect::hook(c, "clientConnected", &S::clientConnected);
+  // By name the framing hook sees the offered bytes as a byte buffer and
+  // answers with a record {msg, len}, or null for "not complete yet".
+  c.propFn(
+      "readClientMessage",
+      [self](rt::Object* o) {
+        auto hook = self(o)->readClientMessage;
+        return rt::makeFunction(
+            [hook](rt::DynamicArgs a) -> rt::Dynamic {
+              auto bytes = rt::Conv<std::shared_ptr<rt::Bytes>>::from(a.size() > 1 ? a[1] : rt::Dynamic());
+              if (!bytes || !hook) rt::throwNullReference();
+              auto m = hook(a.empty() ? rt::Dynamic() : a[0], bytes->data, rt::argOr(a, 2, 0), rt::argOr(a, 3, 0));
+              if (!m) return rt::Dynamic();
+              return rt::makeRecord({{"msg", m->msg}, {"len", rt::Dynamic(m->len)}});
+            },
+            4);
+      },
+      [self](rt::Object* o, const rt::Dynamic& v) {
+        if (!v.isFunction()) return v;
+        self(o)->readClientMessage = [v](const rt::Dynamic& client, const std::vector<std::uint8_t>& buf, int pos,
+                                         int len) -> std::optional<S::Message> {
+          auto bytes = std::make_shared<rt::Bytes>(std::vector<std::uint8_t>(buf.begin(), buf.begin() + pos + len));
+          rt::Dynamic r = v(client, rt::Dynamic::fromObject(bytes), rt::Dynamic(pos), rt::Dynamic(len));
+          if (!r.asRecord()) return std::nullopt;
+          return S::Message{r.get("msg"), r.get("len").asInt()};
+        };
+        return v;
+      });
   reflect::hook(c, "clientDisconnected", &S::clientDisconnected);
   reflect::hook(c, "clientMessage", &S::clientMessage);
   reflect::hook(c, "afterEvent", &S::afterEvent);

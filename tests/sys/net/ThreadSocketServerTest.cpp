@@ -4,7 +4,12 @@
 #include <mutex>
 #include <thread>
 
+#include "rt/Bind.h"
+#include "rt/Bytes.h"
 #include "rt/Error.h"
+#include "rt/Function.h"
+#include "rt/Record.h"
+#include "rt/Reflect.h"
 #include "sys/io/IoError.h"
 #include "sys/net/Host.h"
 #include "sys/net/ThreadSocketServer.h"
@@ -141,6 +146,46 @@ TEST(ThreadSocketServer, ShutdownBeforeStartOrTwiceDoesNothing) {
   run.t.join();
   EXPECT_FALSE(server->sock());
   EXPECT_EQ(server->threadsDestroyed(), server->nthreads);
+}
+
+}  // namespace
+
+namespace {
+
+// Hooks set by name, as a script sets them: the framing sees a byte buffer
+// and answers with a record.
+TEST(ThreadSocketServer, HooksAreReachableByName) {
+  auto server = std::make_shared<ThreadSocketServer>("127.0.0.1", 0);
+  rt::Dynamic self = rt::Dynamic::fromObject(server);
+  std::mutex m;
+  std::vector<std::string> got;
+  rt::Reflect::setProperty(self, "readClientMessage", rt::makeFunction([](rt::DynamicArgs a) -> rt::Dynamic {
+    auto bytes = rt::Conv<std::shared_ptr<rt::Bytes>>::from(a[1]);
+    int pos = a[2].asInt(), len = a[3].asInt();
+    for (int i = pos; i < pos + len; ++i)
+      if (bytes->data[static_cast<std::size_t>(i)] == '\n')
+        return rt::makeRecord({{"msg", rt::Dynamic(bytes->getString(static_cast<std::size_t>(pos), static_cast<std::size_t>(i - pos)))},
+                               {"len", rt::Dynamic(i - pos + 1)}});
+    return rt::Dynamic();
+  }));
+  rt::Reflect::setProperty(self, "clientMessage", rt::makeFunction([&](rt::DynamicArgs a) {
+    std::lock_guard lock(m);
+    got.push_back(a[1].toString());
+    return rt::Dynamic();
+  }));
+  EXPECT_TRUE(rt::Reflect::field(self, "readClientMessage").isFunction());
+  Running run(server);
+  auto s = connectTo(server->boundPort());
+  s->write("x\nyz\n");
+  for (int i = 0; i < 500; ++i) {
+    {
+      std::lock_guard lock(m);
+      if (got.size() == 2) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::lock_guard lock(m);
+  EXPECT_EQ(got, (std::vector<std::string>{"x", "yz"}));
 }
 
 }  // namespace
