@@ -1,5 +1,6 @@
 #include "httpd/WebServerClient.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -94,6 +95,23 @@ bool exists(const std::string& path) {
 
 void traceAt(const std::string& text, const char* method) {
   rt::trace(rt::Dynamic(text), rt::PosInfos{"httpd.WebServerClient", method, 0, "WebServerClient"});
+}
+
+// A path as it goes into a link: every byte but unreserved ones and "/"
+// percent-encoded.
+std::string urlPath(const std::string& path) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
 }
 
 // The listing's size text: bytes up to 1 KB, then whole KB, then whole MB.
@@ -231,6 +249,11 @@ void WebServerClient::fileNotFound(const std::string& path, const std::string& u
 void WebServerClient::sendListing(const std::string& path, const std::string& url) {
   auto files = std::make_shared<rt::Array>();
   auto dirs = std::make_shared<rt::Array>();
+  // Links are absolute, so that they work whether or not the folder's
+  // address ends with "/".
+  std::string folder = sys::net::HTTPRequest::percentDecode(url, true);
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  std::string base = "/" + (folder.empty() ? std::string() : urlPath(folder) + "/");
   for (const std::string& name : sys::FileSystem::readDirectory(path)) {
     std::string full = joinPath(path, name);
     struct stat st{};
@@ -240,6 +263,7 @@ void WebServerClient::sendListing(const std::string& path, const std::string& ur
     entry->set("modified", rt::Dynamic(localTime(st.st_mtime)));
     entry->set("name", rt::Dynamic(htmlEscape(name)));
     entry->set("path", rt::Dynamic(htmlEscape(name)));
+    entry->set("href", rt::Dynamic(htmlEscape(base + urlPath(name))));
     if (S_ISDIR(st.st_mode)) {
       try {
         entry->set("items", rt::Dynamic(static_cast<int>(sys::FileSystem::readDirectory(full).size())));

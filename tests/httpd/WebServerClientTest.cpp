@@ -125,6 +125,10 @@ TEST_F(ServedFolder, FoldersWithoutIndexAreListed) {
   // Names are shown as text, never as markup.
   EXPECT_EQ(r.body.find("<b>.txt"), std::string::npos);
   EXPECT_NE(r.body.find("&lt;b&gt;.txt"), std::string::npos);
+  // Links lead into the folder, whichever form its address took.
+  EXPECT_NE(r.body.find("href=\"/docs/one.txt\""), std::string::npos);
+  EXPECT_NE(r.body.find("href=\"/docs/%3Cb%3E.txt\""), std::string::npos);
+  EXPECT_NE(get("/docs/").body.find("href=\"/docs/sub/\""), std::string::npos);
   EXPECT_NE(r.body.find("Lua Server 127.0.0.1:" + std::to_string(port)), std::string::npos);
   EXPECT_NE(r.body.find("Index of /docs<"), std::string::npos);
   EXPECT_NE(get("/docs/").body.find("Index of /docs/<"), std::string::npos);
