@@ -1,13 +1,16 @@
 #include "app/Env.h"
 
-#include "nme/system/Capabilities.h"
-
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
 #include "db/Connection.h"
+#include "nme/Assets.h"
+#include "nme/Lib.h"
+#include "nme/display/MovieClip.h"
+#include "nme/display/Stage.h"
+#include "nme/text/Font.h"
 #include "nme/system/Capabilities.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
@@ -45,6 +48,29 @@ std::atomic<double>& dpiOverride() {
 bool isContinuation(int byte) { return byte >= 0x80 && byte <= 0xBF; }
 
 }  // namespace
+
+namespace {
+
+std::string loadFont(const std::string& id) {
+  auto font = nme::Assets::getFont(id);
+  if (!font) throw rt::Error("Missing font asset " + id);
+  return font->fontName;
+}
+
+}  // namespace
+
+void Env::setup() {
+  rt::setTraceHandler(&Env::log);
+  if (auto current = nme::Lib::get_current()) {
+    if (auto stage = current->get_stage()) {
+      stage->align = nme::display::StageAlign::TOP_LEFT;
+      stage->scaleMode = nme::display::StageScaleMode::NO_SCALE;
+      stage->quality = nme::display::StageQuality::BEST;
+    }
+  }
+  defaultSystemFontName = loadFont("assets/fonts/DejaVuSansMono.ttf");
+  defaultSystemBoldFontName = loadFont("assets/fonts/DejaVuSansMono-Bold.ttf");
+}
 
 void Env::log(const rt::Dynamic& value, const rt::PosInfos& pos) {
   if (UNIT_TESTING) return;
@@ -149,6 +175,7 @@ QN_REGISTER_CLASS(Env, "Env", rt::Object) {
   c.staticField("MAX_TEXTURE_SIZE", &Env::MAX_TEXTURE_SIZE);
   c.staticField("BITMAP_SIZE_MULTIPLIER", &Env::BITMAP_SIZE_MULTIPLIER);
   c.staticField("VISIBLE_BITMAPS", &Env::VISIBLE_BITMAPS);
+  c.staticMethod("setup", &Env::setup);
   c.staticFn("log", 2, [](rt::DynamicArgs a) {
     rt::Dynamic pos = rt::argAt<rt::Dynamic>(a, 1);
     if (pos.isNull()) rt::throwNullReference();

@@ -42,6 +42,12 @@ class Env {
   static int BITMAP_SIZE_MULTIPLIER;
   static int VISIBLE_BITMAPS;
 
+  // Once at start-up: every trace goes through log from then on, the stage
+  // is aligned top left without scaling at the best quality, and the DejaVu
+  // Sans Mono fonts of the assets become the default fonts. A font asset
+  // that is missing raises an error naming it.
+  static void setup();
+
   // "Class->method[line] value" on standard output.
   static void log(const rt::Dynamic& value, const rt::PosInfos& pos);
 
