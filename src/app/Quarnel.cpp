@@ -1,7 +1,9 @@
 #include "app/Quarnel.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string_view>
 
 #include "app/Env.h"
 #include "nme/Lib.h"
@@ -168,13 +170,17 @@ double Quarnel::defaultEditorFontSize() { return std::floor(Env::mmToPixels(3.5)
 
 namespace {
 
-// Leading blanks, a sign, decimal digits or "0x" and hexadecimal ones; the
-// rest is ignored and no number gives 0.
-int parseSettingInt(const std::optional<std::string>& text) {
+}  // namespace
+
+int Quarnel::settingInt(const std::optional<std::string>& text) {
   if (!text) return 0;
-  rt::Dynamic value = rt::Std::parseInt(*text);
+  std::string_view digits = *text;
+  while (!digits.empty() && std::isspace(static_cast<unsigned char>(digits.front()))) digits.remove_prefix(1);
+  rt::Dynamic value = rt::Std::parseInt(digits);
   return value.isInt() ? value.asInt() : 0;
 }
+
+namespace {
 
 double parseSettingFloat(const std::optional<std::string>& text) {
   return text ? rt::Std::parseFloat(*text) : std::nan("");
@@ -192,7 +198,7 @@ Quarnel::StoredSettings Quarnel::readCongigXml() {
     auto conf = document->firstElement();
     if (!conf) throw rt::Error(std::string("no settings element"));
     stored.version = conf->get("qnversion");
-    THEME_ID = parseSettingInt(conf->get("themeid"));
+    THEME_ID = settingInt(conf->get("themeid"));
     Env::SCALE = parseSettingFloat(conf->get("uiscale"));
     if (std::isnan(Env::SCALE)) {
       Env::SCALE = 1.0;

@@ -111,6 +111,10 @@ class Quarnel : public nme::display::Sprite {
   // the values read before the failure stay.
   static StoredSettings readCongigXml();
   static std::string configPath();
+  // A whole number of the settings file: leading blanks, a sign, decimal
+  // digits or "0x" and hexadecimal ones; the rest is ignored, and no number
+  // gives 0.
+  static int settingInt(const std::optional<std::string>& text);
   // The size of 3.5 mm in pixels to two decimals, halves up.
   static double defaultEditorFontSize();
 };

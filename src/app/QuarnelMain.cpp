@@ -140,10 +140,7 @@ void Quarnel::defaultMode() {
 
   if (stored.window) {
     try {
-      auto number = [&](const char* name) {
-        rt::Dynamic v = rt::Std::parseInt(stored.window->get(name).value_or(""));
-        return v.isInt() ? v.asInt() : 0;
-      };
+      auto number = [&](const char* name) { return settingInt(stored.window->get(name)); };
       auto window = nme::app::Application::get_window();
       if (!window) throw rt::Error(std::string("Null Object Reference"));
       window->setPosition(number("x"), number("y"));

@@ -1,0 +1,432 @@
+// The home screen driven through the headless window: listing, creating,
+// selecting by long press, renaming, cloning, deleting, the settings and
+// cloud dialogs, all with real files in a temporary documents folder.
+#include <gtest/gtest.h>
+
+#include "ShellTestSupport.h"
+#include "db/ResultSet.h"
+#include "db/Sqlite.h"
+#include "db/SqliteConnection.h"
+#include "nme/display/Stage.h"
+#include "nme/text/TextField.h"
+#include "ui/button/Button.h"
+#include "ui/list/List.h"
+#include "ui/list/ListItem.h"
+#include "ui/window/Box.h"
+#include "nme/geom/Point.h"
+#include "rt/Xml.h"
+#include "view/ProjectHelper.h"
+
+namespace {
+
+using app::Env;
+using app::Quarnel;
+using shelltest::fs::exists;
+using shelltest::readFile;
+using shelltest::writeFile;
+using ui::window::Alert;
+using ui::window::Confirm;
+using ui::window::ConfirmPanel;
+using view::ProjectListView;
+
+constexpr int ENTER = 13, ESCAPE = 27;
+
+class ProjectListViewTest : public shelltest::ShellTest {
+ protected:
+  void SetUp() override {
+    writeSettings();
+    Env::setup();
+  }
+  // A home screen over the documents folder as it stands.
+  void show() {
+    Quarnel::makeCongigXml();
+    Quarnel::updateTheme();
+    screen = std::make_shared<ProjectListView>();
+    screen->switchToProjectListView();
+    headless->stepFrames(1);
+  }
+  void TearDown() override {
+    if (screen && screen->projectsList) screen->clearProjectListView();
+  }
+  std::vector<std::string> listed() {
+    std::vector<std::string> names;
+    auto& list = *screen->projectsList;
+    for (int i = 0; i < list.numItems(); ++i) names.push_back(list.getItemAtIndex(i)->getLabel()->get_text());
+    return names;
+  }
+  std::shared_ptr<ui::list::ListItem> row(const std::string& label) {
+    auto& list = *screen->projectsList;
+    for (int i = 0; i < list.numItems(); ++i)
+      if (list.getItemAtIndex(i)->getLabel()->get_text() == label) return list.getItemAtIndex(i);
+    return nullptr;
+  }
+  std::pair<double, double> centreOf(const std::string& label) {
+    auto r = row(label);
+    EXPECT_NE(r, nullptr) << label;
+    if (!r) return {0, 0};
+    return {screen->projectsList->get_x() + 50, screen->projectsList->get_y() + r->get_y() + r->get_itemHeight() / 2};
+  }
+  void longPress(const std::string& label) {
+    auto [x, y] = centreOf(label);
+    headless->mouseDown(x, y);
+    // Past 1050 ms on the 60 frames a second of the virtual clock.
+    headless->stepFrames(70);
+    headless->mouseUp(x, y);
+    headless->stepFrames(1);
+  }
+  void clickButton(const std::shared_ptr<ui::button::Button>& b) {
+    ASSERT_TRUE(b->get_visible());
+    click(b->get_x() + b->get_width() / 2, b->get_y() + b->get_height() / 2);
+  }
+  // Types into the name line (its text is selected when it opens) and confirms.
+  void typeName(const std::string& text, int key = ENTER) {
+    headless->typeText(text);
+    headless->stepFrames(1);
+    press(key);
+  }
+  std::string alertText() {
+    if (!Alert::box().isOpen()) return "";
+    std::string text = Alert::box().titleField->get_text() + ": " + Alert::box().messageField->get_text();
+    Alert::destroy();
+    return text;
+  }
+  bool browseMode() {
+    return screen->btnNewProject->get_visible() && !screen->btnEdit->get_visible() && !screen->btnOk->get_visible();
+  }
+  bool selectedMode() {
+    return screen->btnEdit->get_visible() && !screen->btnNewProject->get_visible() && !screen->btnOk->get_visible();
+  }
+  bool waitForBusy() {
+    return framesUntil([] { return app::Busy::w == nullptr; });
+  }
+
+  std::shared_ptr<ProjectListView> screen;
+};
+
+TEST_F(ProjectListViewTest, ListsProjectFilesInByteOrder) {
+  for (auto name : {"beta.quarnel", "Beta.quarnel", "alpha.quarnel", "x.QUARNEL", "y.quarnel.bak", "notes.txt"})
+    writeFile(documents / name, "");
+  show();
+  EXPECT_EQ(listed(), (std::vector<std::string>{"Beta", "alpha", "beta"}));
+  EXPECT_EQ(row("alpha")->data.toString(), "alpha.quarnel");
+  EXPECT_TRUE(browseMode());
+}
+
+TEST_F(ProjectListViewTest, NewProjectTypedOnTheNameLine) {
+  show();
+  clickButton(screen->btnNewProject);
+  ASSERT_TRUE(screen->editField->get_visible());
+  EXPECT_EQ(screen->editField->get_text(), "NewProject");
+  typeName("  My Project_1-x  ");
+  EXPECT_TRUE(browseMode());
+  EXPECT_EQ(alertText(), "");
+  ASSERT_TRUE(exists(documents / "My Project_1-x.quarnel"));
+  EXPECT_EQ(listed(), (std::vector<std::string>{"My Project_1-x"}));
+  auto connection = db::Sqlite::open((documents / "My Project_1-x.quarnel").string());
+  auto config = connection->request("SELECT schemaVersion FROM ProjectConfiguration")->next();
+  EXPECT_EQ(config.get("schemaVersion").asFloat(), 1.02);
+  EXPECT_EQ(connection->request("SELECT id FROM SupportedCloudSystem")->get_length(), 3);
+  connection->close();
+
+  clickButton(screen->btnNewProject);
+  typeName("Left behind", ESCAPE);
+  EXPECT_TRUE(browseMode());
+  EXPECT_FALSE(exists(documents / "Left behind.quarnel"));
+}
+
+TEST_F(ProjectListViewTest, NewProjectNamesRefused) {
+  writeFile(documents / "Taken.quarnel", "");
+  show();
+  struct Case {
+    std::string name, alert;
+  };
+  for (const Case& c : {Case{"", "Error: Illigal character"}, Case{"a.b", "Error: Illigal character"},
+                        Case{"../up", "Error: Illigal character"}, Case{"caf\xc3\xa9", "Error: Illigal character"},
+                        Case{"Taken", "Project: Already exists!"}, Case{"sAmPlEs", "Project: Name reserved for samples!"}}) {
+    screen->createProject(c.name);
+    EXPECT_EQ(alertText(), c.alert) << c.name;
+  }
+  EXPECT_EQ(shelltest::fs::directory_entry(documents / "Taken.quarnel").file_size(), 0u);
+  EXPECT_FALSE(exists(root / "up.quarnel"));
+}
+
+TEST_F(ProjectListViewTest, FailedCreationLeavesNoFile) {
+  // The schema scripts from a copy whose last script fails half way.
+  auto assets = root / "assets";
+  shelltest::fs::create_directories(assets);
+  for (auto f : {"initProject.sql", "initProject_1_01.sql"})
+    shelltest::fs::copy_file(std::string(QN_SOURCE_DIR) + "/assets/" + f, assets / f);
+  writeFile(assets / "initProject_1_02.sql", "CREATE TABLE Fine (a);\nNOT SQL AT ALL;\n");
+  shelltest::fs::copy(std::string(QN_SOURCE_DIR) + "/assets/icons", assets / "icons");
+  show();
+  nme::Assets::setRoot(root.string());
+  screen->createProject("Broken");
+  nme::Assets::setRoot(QN_SOURCE_DIR);
+  EXPECT_EQ(alertText().rfind("Create project error: ", 0), 0u);
+  EXPECT_FALSE(exists(documents / "Broken.quarnel"));
+  EXPECT_FALSE(exists(documents / "Broken.quarnel-journal"));
+}
+
+TEST_F(ProjectListViewTest, LongPressSelectsAndClickDeselects) {
+  for (auto name : {"Alpha.quarnel", "Beta.quarnel"}) writeFile(documents / name, "");
+  show();
+  longPress("Alpha");
+  ASSERT_TRUE(selectedMode());
+  EXPECT_EQ(screen->selectedListProjectItem, row("Alpha"));
+  EXPECT_TRUE(row("Alpha")->getLabel()->get_border());
+  EXPECT_EQ(row("Alpha")->getLabel()->get_borderColor(), 0x0000FF);
+  EXPECT_EQ(row("Alpha")->get_numChildren(), 1) << "the arc is gone";
+
+  // A click on another row while one is selected does nothing.
+  auto [bx, by] = centreOf("Beta");
+  click(bx, by);
+  EXPECT_TRUE(selectedMode());
+  EXPECT_EQ(app::Busy::w, nullptr);
+
+  // The selection survives a rebuild of the list.
+  screen->drawProjectsList();
+  EXPECT_EQ(screen->selectedListProjectItem, row("Alpha"));
+
+  auto [ax, ay] = centreOf("Alpha");
+  click(ax, ay);
+  EXPECT_TRUE(browseMode());
+  EXPECT_EQ(screen->selectedListProjectItem, nullptr);
+  EXPECT_EQ(app::Busy::w, nullptr) << "a deselecting click opens nothing";
+}
+
+TEST_F(ProjectListViewTest, ClickOpensTheProjectBehindTheBusyOverlay) {
+  show();
+  screen->createProject("Alpha");
+  writeFile(documents / "Junk.quarnel", "not a database at all, long enough to be refused by SQLite......");
+  screen->drawProjectsList();
+  auto [x, y] = centreOf("Alpha");
+  click(x, y);
+  EXPECT_NE(app::Busy::w, nullptr);
+  ASSERT_TRUE(waitForBusy());
+  ASSERT_FALSE(ProjectListView::project.isNull());
+  EXPECT_EQ(ProjectListView::project.get("defaultCloudSystemId").asInt(), 1);
+
+  // Opening another closes the first; a file that is no project says so.
+  auto [jx, jy] = centreOf("Junk");
+  click(jx, jy);
+  ASSERT_TRUE(waitForBusy());
+  ASSERT_TRUE(framesUntil([&] { return Alert::box().isOpen(); }, 5));
+  EXPECT_EQ(alertText().rfind("Project load error: ", 0), 0u);
+  EXPECT_TRUE(ProjectListView::project.isNull());
+  EXPECT_EQ(listed(), (std::vector<std::string>{"Alpha", "Junk"}));
+}
+
+TEST_F(ProjectListViewTest, RenameTypedOnTheNameLine) {
+  show();
+  screen->createProject("Alpha");
+  writeFile(documents / "Alpha.quarnel-journal", "journal");
+  writeFile(documents / "Other.quarnel", "");
+  screen->drawProjectsList();
+  longPress("Alpha");
+  struct Case {
+    std::string typed, alert, file;  // file: what Alpha is called afterwards
+  };
+  for (const Case& c : {
+           Case{"Alpha", "Project: Already exists!", "Alpha"},
+           Case{"Other.quarnel", "Project: Already exists!", "Alpha"},
+           Case{"SAMPLES", "Project: Name reserved for samples!", "Alpha"},
+           // Nothing may reach outside the documents folder.
+           Case{"../Escaped", "Error: Illigal character", "Alpha"},
+           Case{"sub/dir", "Error: Illigal character", "Alpha"},
+           Case{"  Gamma.quarnel  ", "", "Gamma"},
+           Case{"Delta.x.quarnel", "Error: Illigal character", "Gamma"},
+           Case{"Delta x", "", "Delta x"},
+       }) {
+    auto current = screen->selectedListProjectItem;
+    ASSERT_NE(current, nullptr) << c.typed;
+    std::string before = current->data.toString();
+    clickButton(screen->btnEdit);
+    EXPECT_EQ(screen->editField->get_text(), before.substr(0, before.size() - 8)) << c.typed;
+    typeName(c.typed);
+    EXPECT_EQ(alertText(), c.alert) << c.typed;
+    EXPECT_TRUE(selectedMode()) << c.typed;
+    EXPECT_TRUE(exists(documents / (c.file + ".quarnel"))) << c.typed;
+    EXPECT_EQ(screen->selectedListProjectItem->data.toString(), c.file + ".quarnel") << c.typed;
+    EXPECT_TRUE(screen->selectedListProjectItem->getLabel()->get_border()) << c.typed;
+  }
+  EXPECT_EQ(listed(), (std::vector<std::string>{"Delta x", "Other"}));
+  EXPECT_EQ(readFile(documents / "Delta x.quarnel-journal"), "journal") << "the journal moves with its database";
+  EXPECT_FALSE(exists(root / "Escaped.quarnel"));
+
+  clickButton(screen->btnEdit);
+  typeName("Never", ESCAPE);
+  EXPECT_TRUE(selectedMode());
+  EXPECT_FALSE(exists(documents / "Never.quarnel"));
+}
+
+TEST_F(ProjectListViewTest, CloneCopiesTheFileInTheBackground) {
+  show();
+  screen->createProject("Alpha");
+  screen->drawProjectsList();
+  longPress("Alpha");
+  clickButton(screen->btnClone);
+  EXPECT_EQ(screen->editField->get_text(), "Alpha_CLONE");
+  press(ENTER);
+  ASSERT_TRUE(waitForBusy());
+  EXPECT_EQ(readFile(documents / "Alpha_CLONE.quarnel"), readFile(documents / "Alpha.quarnel"));
+  EXPECT_EQ(listed(), (std::vector<std::string>{"Alpha", "Alpha_CLONE"}));
+  EXPECT_EQ(screen->selectedListProjectItem, row("Alpha"));
+
+  for (auto typed : {"Alpha_CLONE", "../Outside"}) {
+    clickButton(screen->btnClone);
+    typeName(typed);
+    EXPECT_NE(alertText(), "") << typed;
+    EXPECT_EQ(app::Busy::w, nullptr) << typed;
+  }
+  EXPECT_FALSE(exists(root / "Outside.quarnel"));
+}
+
+TEST_F(ProjectListViewTest, DeleteAfterConfirmationTakesTheJournalToo) {
+  for (auto name : {"Alpha.quarnel", "Alpha.quarnel-journal", "Beta.quarnel"}) writeFile(documents / name, "x");
+  show();
+  longPress("Alpha");
+  clickButton(screen->btnDelete);
+  ASSERT_TRUE(Confirm::box().isOpen());
+  press(ESCAPE);
+  EXPECT_TRUE(exists(documents / "Alpha.quarnel"));
+  EXPECT_TRUE(selectedMode());
+  clickButton(screen->btnDelete);
+  press(ENTER);
+  EXPECT_FALSE(exists(documents / "Alpha.quarnel"));
+  EXPECT_FALSE(exists(documents / "Alpha.quarnel-journal"));
+  EXPECT_TRUE(browseMode());
+  EXPECT_EQ(listed(), (std::vector<std::string>{"Beta"}));
+}
+
+TEST_F(ProjectListViewTest, RenamingTheOpenProjectClosesItFirst) {
+  show();
+  screen->createProject("Alpha");
+  screen->drawProjectsList();
+  auto [x, y] = centreOf("Alpha");
+  click(x, y);
+  ASSERT_TRUE(waitForBusy());
+  auto connection = std::dynamic_pointer_cast<db::SqliteConnection>(ProjectListView::project.get("connection").asObject());
+  ASSERT_NE(connection, nullptr);
+  longPress("Alpha");
+  clickButton(screen->btnEdit);
+  typeName("Beta");
+  EXPECT_TRUE(exists(documents / "Beta.quarnel"));
+  EXPECT_TRUE(ProjectListView::project.isNull());
+  EXPECT_ANY_THROW(connection->request("SELECT 1"));
+}
+
+class SettingsDialogTest : public ProjectListViewTest {
+ protected:
+  void open() {
+    clickButton(screen->btnAppSettings);
+    ASSERT_TRUE(ConfirmPanel::box().isOpen());
+  }
+  std::vector<std::shared_ptr<nme::text::TextField>> inputs() {
+    std::vector<std::shared_ptr<nme::text::TextField>> out;
+    auto panel = ConfirmPanel::box().panelSprite;
+    for (int i = 0; i < panel->get_numChildren(); ++i)
+      if (auto f = std::dynamic_pointer_cast<nme::text::TextField>(panel->getChildAt(i));
+          f && f->get_type() == nme::text::TextFieldType::INPUT)
+        out.push_back(f);
+    return out;
+  }
+  // A point inside a button, on the stage.
+  static std::pair<double, double> inside(const std::shared_ptr<ui::button::Button>& b) {
+    auto p = b->localToGlobal(std::make_shared<nme::geom::Point>(b->get_width() / 2, b->get_height() / 2));
+    return {p->x, p->y};
+  }
+  std::vector<std::shared_ptr<ui::button::Button>> toggles() {
+    std::vector<std::shared_ptr<ui::button::Button>> out;
+    auto panel = ConfirmPanel::box().panelSprite;
+    for (int i = 0; i < panel->get_numChildren(); ++i)
+      if (auto b = std::dynamic_pointer_cast<ui::button::Button>(panel->getChildAt(i))) out.push_back(b);
+    return out;
+  }
+};
+
+TEST_F(SettingsDialogTest, RefusedValuesChangeNothing) {
+  show();
+  std::string saved = readFile(storage / "qn_config.xml");
+  struct Case {
+    std::string scale, fontSize, alert;
+  };
+  for (const Case& c : {Case{"0.7499", "12", "UI scale incorrect!"}, Case{"1.31", "12", "UI scale incorrect!"},
+                        Case{"", "12", "UI scale incorrect!"}, Case{"1.2", "9.99", "Editor font size incorrect!"},
+                        Case{"1.2", "50.01", "Editor font size incorrect!"}, Case{"1.2", "x", "Editor font size incorrect!"}}) {
+    open();
+    auto fields = inputs();
+    ASSERT_EQ(fields.size(), 2u);
+    fields[0]->set_text(c.scale);
+    fields[1]->set_text(c.fontSize);
+    ConfirmPanel::okClick();
+    EXPECT_EQ(alertText(), "App settings saving error: " + c.alert) << c.scale << " " << c.fontSize;
+    EXPECT_EQ(Env::SCALE, 1) << c.scale << " " << c.fontSize;
+    EXPECT_EQ(Quarnel::EDITOR_FONT_SIZE, 12) << c.scale << " " << c.fontSize;
+    EXPECT_EQ(readFile(storage / "qn_config.xml"), saved);
+  }
+}
+
+TEST_F(SettingsDialogTest, AcceptedValuesAreRoundedSavedAndRebuildTheScreen) {
+  show();
+  open();
+  auto fields = inputs();
+  ASSERT_EQ(fields.size(), 2u);
+  EXPECT_EQ(fields[0]->get_text(), "1");
+  fields[0]->set_text("1.23456x");
+  fields[1]->set_text("12.345");
+  auto themes = toggles();
+  ASSERT_EQ(themes.size(), 3u);
+  EXPECT_TRUE(themes[0]->toggle);
+  auto [x0, y0] = inside(themes[0]);
+  click(x0, y0);
+  EXPECT_TRUE(themes[0]->toggle) << "the theme that is on stays on";
+  auto [x2, y2] = inside(themes[2]);
+  click(x2, y2);
+  EXPECT_TRUE(themes[2]->toggle);
+  EXPECT_FALSE(themes[0]->toggle);
+  auto oldList = screen->projectsList;
+  press(ENTER);
+  EXPECT_FALSE(ConfirmPanel::box().isOpen());
+  EXPECT_EQ(Env::SCALE, 1.2346);
+  EXPECT_EQ(Quarnel::EDITOR_FONT_SIZE, 12.35);
+  EXPECT_EQ(Quarnel::THEME_ID, 2);
+  EXPECT_NE(screen->projectsList, oldList);
+  EXPECT_EQ(headless->stage()->color, 0xFFFFFFu);
+  auto conf = rt::Xml::parse(readFile(storage / "qn_config.xml"))->firstElement();
+  EXPECT_EQ(conf->get("uiscale"), "1.2346");
+  EXPECT_EQ(conf->get("editorFontSize"), "12.35");
+  EXPECT_EQ(conf->get("themeid"), "2");
+}
+
+TEST_F(SettingsDialogTest, CloudSystemChosenIsStoredInTheProject) {
+  show();
+  screen->createProject("Alpha");
+  screen->drawProjectsList();
+  auto stored = [&] {
+    auto connection = db::Sqlite::open((documents / "Alpha.quarnel").string());
+    int id = connection->request("SELECT defaultCloudSystemId FROM ProjectConfiguration")->next().get(
+        "defaultCloudSystemId").asInt();
+    connection->close();
+    return id;
+  };
+  longPress("Alpha");
+  for (int choose : {3, 2}) {
+    clickButton(screen->btnSettings);
+    ASSERT_TRUE(waitForBusy());
+    ASSERT_TRUE(ConfirmPanel::box().isOpen());
+    EXPECT_EQ(ConfirmPanel::box().titleField->get_text(), "Settings: Alpha");
+    auto systems = toggles();
+    ASSERT_EQ(systems.size(), 3u);
+    int on = 0;
+    for (auto& t : systems)
+      if (t->toggle) on = std::stoi(t->get_name());
+    EXPECT_EQ(on, stored());
+    auto [cx, cy] = inside(systems[choose - 1]);
+    click(cx, cy);
+    press(ENTER);
+    EXPECT_EQ(stored(), choose);
+    EXPECT_TRUE(ProjectListView::project.isNull());
+  }
+}
+
+}  // namespace
