@@ -8,6 +8,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/Busy.h"
 #include "app/Env.h"
@@ -50,6 +52,8 @@ class ShellTest : public ::testing::Test {
     documents = root / "documents";
     fs::create_directories(storage);
     fs::create_directories(documents);
+    for (const char* name : {"QN_STORAGE_DIR", "QN_DOCUMENTS_DIR"})
+      if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
     ::setenv("QN_STORAGE_DIR", storage.c_str(), 1);
     ::setenv("QN_DOCUMENTS_DIR", documents.c_str(), 1);
     app::Env::UNIT_TESTING = true;
@@ -72,8 +76,8 @@ class ShellTest : public ::testing::Test {
     app::Env::SCALE = 1;
     app::Quarnel::THEME_ID = 0;
     app::Quarnel::makeCongigXml();
-    ::unsetenv("QN_STORAGE_DIR");
-    ::unsetenv("QN_DOCUMENTS_DIR");
+    // Back to the sandbox the test driver set up.
+    for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
     fs::remove_all(root);
   }
 
@@ -115,6 +119,7 @@ class ShellTest : public ::testing::Test {
   }
 
   fs::path root, storage, documents;
+  std::vector<std::pair<std::string, std::string>> saved;
   std::unique_ptr<nme::app::Headless> headless;
 };
 

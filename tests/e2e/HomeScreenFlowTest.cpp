@@ -23,6 +23,10 @@ using e2e::Xvfb;
 using e2e::waitFor;
 
 constexpr double MM = 72 / 25.4;
+// In the settings dialog, centred in the window: the UI scale field and the
+// Dark theme's toggle (where the headless layout of the same dialog puts them).
+constexpr double SCALE_FIELD_X = 303, SCALE_FIELD_Y = 256, FONT_FIELD_Y = 284;
+constexpr double DARK_TOGGLE_X = 297, DARK_TOGGLE_Y = 329;
 
 std::string readAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -106,7 +110,7 @@ TEST_F(HomeScreenFlowTest, ProjectsTypedRenamedClonedDeletedAndSettingsKeptAcros
   ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
   startProgram();
   ASSERT_TRUE(waitFor([&] { return fs::exists(storage / "qn_config.xml") && fs::exists(documents / "Samples.quarnel"); }));
-  key("Return");  // closes "What's New"
+  key("Escape");  // closes "What's New"
 
   clickAt(barButton(0), barButton(0));
   type("Alpha");
@@ -141,6 +145,11 @@ TEST_F(HomeScreenFlowTest, ProjectsTypedRenamedClonedDeletedAndSettingsKeptAcros
   key("End");
   for (int i = 0; i < 4; ++i) key("BackSpace");
   type("1.2");
+  // The default font size, 3.5 mm at 72 dpi, lies below what the dialog takes.
+  clickAt(SCALE_FIELD_X, FONT_FIELD_Y);
+  key("End");
+  for (int i = 0; i < 5; ++i) key("BackSpace");
+  type("12");
   clickAt(DARK_TOGGLE_X, DARK_TOGGLE_Y);
   key("Return");
   ASSERT_TRUE(waitFor([&] { return readAll(storage / "qn_config.xml").find("themeid=\"1\"") != std::string::npos; }, 10))
