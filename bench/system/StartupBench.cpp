@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +45,13 @@ std::filesystem::path makeWorld(const char* name) {
   std::ofstream(dir / "storage" / "qn_config.xml")
       << "<conf qnversion=\"" << app::Quarnel::VERSION << "\" themeid=\"0\" uiscale=\"1\" editorFontSize=\"12\"/>";
   return dir;
+}
+
+// The middle run of an odd number of runs.
+double median(const std::vector<double>& v) {
+  std::vector<double> s = v;
+  std::sort(s.begin(), s.end());
+  return s[s.size() / 2];
 }
 
 e2e::Xvfb& display() {
@@ -87,12 +95,7 @@ void BM_QuarnelColdStartToFirstFrame(benchmark::State& state) {
   }
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_QuarnelColdStartToFirstFrame)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond)->
-    ComputeStatistics("median", [](const std::vector<double>& v) {
-      std::vector<double> s = v;
-      std::sort(s.begin(), s.end());
-      return s[s.size() / 2];
-    });
+BENCHMARK(BM_QuarnelColdStartToFirstFrame)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond)->ComputeStatistics("median", median);
 
 void BM_LoveEmptyProgramToFirstFrame(benchmark::State& state) {
   if (display().display().empty() || e2e::run({"sh", "-c", "command -v love >/dev/null"}) != 0) {
@@ -123,12 +126,7 @@ void BM_LoveEmptyProgramToFirstFrame(benchmark::State& state) {
   }
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_LoveEmptyProgramToFirstFrame)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond)->
-    ComputeStatistics("median", [](const std::vector<double>& v) {
-      std::vector<double> s = v;
-      std::sort(s.begin(), s.end());
-      return s[s.size() / 2];
-    });
+BENCHMARK(BM_LoveEmptyProgramToFirstFrame)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond)->ComputeStatistics("median", median);
 
 // What a resize costs the home screen: the list of 500 projects rebuilt.
 void BM_ProjectListRebuildOnResize(benchmark::State& state) {

@@ -34,19 +34,18 @@ namespace app {
 namespace {
 
 constexpr const char* SAMPLES_NAME = "Samples";
-constexpr const char* PROJECT_EXTENSION = ".quarnel";
 constexpr const char* SAMPLES_ASSET = "assets/Samples.quarnel";
 // An installed samples project older than this is replaced.
 constexpr double SAMPLES_VERSION = 0.0016;
 constexpr int SAMPLES_MOVE_ATTEMPTS = 100;
 
-std::string samplesFile() { return std::string(SAMPLES_NAME) + PROJECT_EXTENSION; }
+std::string samplesFile() { return std::string(SAMPLES_NAME) + view::ProjectListView::EXTENSION; }
 
 // "Samples_old_v0_0015.quarnel", then with "_1", "_2" ... before the extension.
 std::string movedAsideName(double version, int attempt) {
   std::string v = rt::StringTools::replace(rt::NumberText::floatToString(version), ".", "_");
   std::string suffix = attempt == 0 ? "" : "_" + std::to_string(attempt);
-  return std::string(SAMPLES_NAME) + "_old_v" + v + suffix + PROJECT_EXTENSION;
+  return std::string(SAMPLES_NAME) + "_old_v" + v + suffix + view::ProjectListView::EXTENSION;
 }
 
 void installSamples(const std::string& documents) {

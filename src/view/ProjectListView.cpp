@@ -58,7 +58,6 @@ rt::Dynamic ProjectListView::project;
 
 namespace {
 
-constexpr const char* EXTENSION = ".quarnel";
 constexpr const char* RESERVED_NAME = "samples";
 constexpr const char* WEB_PAGE = "https://www.brindle.example/quarnel";
 constexpr int LONG_PRESS_MS = 1000;

@@ -58,6 +58,9 @@ class ProjectListView : public rt::Object {
   std::shared_ptr<ui::list::ListItem> selectedListProjectItem;
   double savedScroll = 0;
 
+  // What a project file's name ends with.
+  static constexpr const char* EXTENSION = ".quarnel";
+
   // The project opened last: {connection, config_startId,
   // defaultCloudSystemId}, or null.
   static rt::Dynamic project;
