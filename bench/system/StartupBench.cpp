@@ -28,8 +28,6 @@ namespace {
 
 constexpr int PROJECTS = 500;
 
-std::filesystem::path sourceDir() { return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path(); }
-
 std::filesystem::path programPath() {
   return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "quarnel";
 }
@@ -45,13 +43,6 @@ std::filesystem::path makeWorld(const char* name) {
   std::ofstream(dir / "storage" / "qn_config.xml")
       << "<conf qnversion=\"" << app::Quarnel::VERSION << "\" themeid=\"0\" uiscale=\"1\" editorFontSize=\"12\"/>";
   return dir;
-}
-
-// The middle run of an odd number of runs.
-double median(const std::vector<double>& v) {
-  std::vector<double> s = v;
-  std::sort(s.begin(), s.end());
-  return s[s.size() / 2];
 }
 
 e2e::Xvfb& display() {
@@ -95,7 +86,7 @@ void BM_QuarnelColdStartToFirstFrame(benchmark::State& state) {
   }
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_QuarnelColdStartToFirstFrame)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond)->ComputeStatistics("median", median);
+BENCHMARK(BM_QuarnelColdStartToFirstFrame)->UseManualTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 void BM_LoveEmptyProgramToFirstFrame(benchmark::State& state) {
   if (display().display().empty() || e2e::run({"sh", "-c", "command -v love >/dev/null"}) != 0) {
@@ -105,6 +96,11 @@ void BM_LoveEmptyProgramToFirstFrame(benchmark::State& state) {
   auto dir = std::filesystem::temp_directory_path() / ("qn-bench-love-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir / "game");
   auto marker = dir / "first-frame";
+  // No sound: the empty program needs none, and this machine has no device.
+  std::ofstream(dir / "game" / "conf.lua") << "function love.conf(t)\n"
+                                              "  t.window.width, t.window.height = 800, 600\n"
+                                              "  t.modules.audio, t.modules.sound = false, false\n"
+                                              "end\n";
   std::ofstream(dir / "game" / "main.lua") << "local done = false\n"
                                               "function love.draw()\n"
                                               "  if done then return end\n"
@@ -126,14 +122,15 @@ void BM_LoveEmptyProgramToFirstFrame(benchmark::State& state) {
   }
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_LoveEmptyProgramToFirstFrame)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond)->ComputeStatistics("median", median);
+BENCHMARK(BM_LoveEmptyProgramToFirstFrame)->UseManualTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 // What a resize costs the home screen: the list of 500 projects rebuilt.
 void BM_ProjectListRebuildOnResize(benchmark::State& state) {
   auto dir = makeWorld("resize");
   ::setenv("QN_DOCUMENTS_DIR", (dir / "documents").c_str(), 1);
   ::setenv("QN_STORAGE_DIR", (dir / "storage").c_str(), 1);
-  nme::Assets::setRoot(sourceDir().string());
+  // The assets beside the program.
+  nme::Assets::setRoot(programPath().parent_path().string());
   app::Env::UNIT_TESTING = true;
   app::Env::setScreenDpi(72);
   {
