@@ -8,6 +8,8 @@
 #include "db/Connection.h"
 #include "nme/Assets.h"
 #include "nme/Lib.h"
+#include "nme/display/Bitmap.h"
+#include "nme/display/BitmapData.h"
 #include "nme/display/MovieClip.h"
 #include "nme/display/Stage.h"
 #include "nme/text/Font.h"
@@ -150,6 +152,26 @@ double Env::round(double x) {
   return double(int64_t(scaled)) / ACCURACY;
 }
 
+std::string Env::getPathToAssetFile(const std::string& name) {
+  // The assets lie beside the program on this platform, not in a bundle's
+  // resources.
+  return nme::Assets::getRoot() + "/assets/" + name;
+}
+
+std::shared_ptr<nme::display::BitmapData> Env::createBitmapData(int width, int height, bool transparent) {
+  return std::make_shared<nme::display::BitmapData>(width, height, transparent, 0);
+}
+
+void Env::disposeBitmapData(const std::shared_ptr<nme::display::BitmapData>& bitmapData) {
+  if (bitmapData) bitmapData->dispose();
+}
+
+void Env::disposeBitmap(const std::shared_ptr<nme::display::Bitmap>& bitmap) {
+  if (!bitmap) return;
+  disposeBitmapData(bitmap->get_bitmapData());
+  bitmap->set_bitmapData(nullptr);
+}
+
 double Env::getCurrentTimeStamp() { return sys::Sys::stamp(); }
 
 namespace {
@@ -192,6 +214,13 @@ QN_REGISTER_CLASS(Env, "Env", rt::Object) {
                                      rt::argAt<int>(a, 2)));
   });
   c.staticMethod("uSubstr", &Env::uSubstr);
+  c.staticMethod("getPathToAssetFile", &Env::getPathToAssetFile);
+  c.staticFn("createBitmapData", 3, [](rt::DynamicArgs a) {
+    return rt::Dynamic(Env::createBitmapData(rt::argAt<int>(a, 0), rt::argAt<int>(a, 1),
+                                             rt::argAt<std::optional<bool>>(a, 2).value_or(true)));
+  });
+  c.staticMethod("disposeBitmapData", &Env::disposeBitmapData);
+  c.staticMethod("disposeBitmap", &Env::disposeBitmap);
   c.staticMethod("mmToPixels", &Env::mmToPixels);
   c.staticMethod("pixelsToMm", &Env::pixelsToMm);
   c.staticMethod("round", &Env::round);
