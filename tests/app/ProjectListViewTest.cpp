@@ -8,6 +8,7 @@
 #include "db/Sqlite.h"
 #include "db/SqliteConnection.h"
 #include "nme/display/Stage.h"
+#include "nme/events/Event.h"
 #include "nme/text/TextField.h"
 #include "ui/button/Button.h"
 #include "ui/list/List.h"
@@ -313,6 +314,36 @@ TEST_F(ProjectListViewTest, RenamingTheOpenProjectClosesItFirst) {
   EXPECT_TRUE(exists(documents / "Beta.quarnel"));
   EXPECT_TRUE(ProjectListView::project.isNull());
   EXPECT_ANY_THROW(connection->request("SELECT 1"));
+}
+
+TEST_F(ProjectListViewTest, ResizeLaysTheScreenOutAgainAndLongNamesPinTheButtons) {
+  writeFile(documents / "Alpha.quarnel", "");
+  show();
+  for (auto [w, h] : {std::pair{1000, 500}, std::pair{640, 480}}) {
+    headless->window()->resize(w, h);
+    headless->stepFrames(1);
+    EXPECT_NEAR(screen->btnInfo->get_x(), w - mm(6.7), 1e-9) << w;
+    EXPECT_NEAR(screen->btnAppSettings->get_x(), w - mm(6.7) - mm(7), 1e-9) << w;
+    EXPECT_NEAR(screen->projectsList->get_width(), w - mm(2), 1e-9) << w;
+    EXPECT_NEAR(screen->projectsList->get_height(), h - mm(10) - mm(1), 1e-9) << w;
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Alpha"}));
+  }
+  // The same size again does no work: the rows stay the ones there are.
+  auto first = row("Alpha");
+  headless->stage()->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::RESIZE));
+  EXPECT_EQ(row("Alpha"), first);
+
+  clickButton(screen->btnNewProject);
+  double right = 640 - mm(0.1);
+  screen->editField->set_text(std::string(200, 'n'));
+  screen->editField->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::CHANGE));
+  EXPECT_NEAR(screen->btnCancel->get_x() + screen->btnCancel->get_width(), right, 1e-9);
+  EXPECT_NEAR(screen->btnOk->get_x(), screen->btnCancel->get_x() - mm(1) - screen->btnOk->get_width(), 1e-9);
+  EXPECT_NEAR(screen->editField->get_width(), screen->btnOk->get_x() - mm(3), 1);
+  screen->editField->set_text("short");
+  screen->editField->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::CHANGE));
+  EXPECT_NEAR(screen->btnOk->get_x(), screen->editField->get_x() + screen->editField->get_textWidth() + mm(7), 1e-9);
+  press(ESCAPE);
 }
 
 class SettingsDialogTest : public ProjectListViewTest {
