@@ -1,9 +1,24 @@
 #include "hlua/DefaultLuaVars.h"
 
+#include <algorithm>
 #include <atomic>
 
+#include "db/SqliteBlob.h"
 #include "db/SqliteConnection.h"
+#include "hlua/LuaInstance.h"
+#include "hlua/LuaManager.h"
+#include "hlua/declare/LuaMedia.h"
+#include "hlua/declare/LuaQ3D.h"
+#include "hlua/declare/LuaSQLight.h"
+#include "hlua/declare/LuaSys.h"
+#include "hlua/declare/LuaTables.h"
+#include "rt/Array.h"
 #include "rt/Bind.h"
+#include "rt/ClassInfo.h"
+#include "rt/Error.h"
+#include "rt/Record.h"
+#include "rt/Reflect.h"
+#include "rt/ScopeGuard.h"
 
 namespace hlua {
 namespace {
@@ -11,6 +26,20 @@ namespace {
 std::atomic<std::shared_ptr<db::SqliteConnection>>& projectConnection() {
   static std::atomic<std::shared_ptr<db::SqliteConnection>> c;
   return c;
+}
+
+constexpr int CONTENT_PIECE = 2048;
+
+bool isBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+// The project helper sits above this layer; it is reached by its name.
+int projectIdFromPath(const std::shared_ptr<db::SqliteConnection>& connection, const std::vector<std::string>& pieces) {
+  const rt::ClassInfo* helper = rt::Type::resolveClass("view.ProjectHelper");
+  if (!helper) throw rt::Error("Project helper not available");
+  std::vector<rt::Dynamic> items(pieces.begin(), pieces.end());
+  return rt::Reflect::field(helper->value(), "getProjectIDFromPath")(rt::Dynamic::fromObject(connection),
+                                                                      rt::makeArray(std::move(items)))
+      .asInt();
 }
 
 }  // namespace
@@ -21,8 +50,72 @@ void DefaultLuaVars::set_connection(std::shared_ptr<db::SqliteConnection> connec
   projectConnection().store(std::move(connection));
 }
 
+rt::Dynamic DefaultLuaVars::getNME(const std::shared_ptr<LuaManager>& luaManager,
+                                   const std::shared_ptr<LuaInstance>& luaInstance) {
+  const LuaInstance& record = rt::deref(luaInstance);
+  rt::Dynamic project = record.luaProject;
+  rt::Dynamic lib = rt::makeRecord({
+      {"Q3D", declare::LuaQ3D::getDeclaration(project)},
+      {"Media", declare::LuaMedia::getDeclaration(luaManager, luaInstance)},
+      {"OAuth", declare::LuaOAuth::getDeclaration()},
+      {"Reflect", declare::LuaReflect::getDeclaration()},
+      {"Str", declare::LuaStringTools::getDeclaration()},
+      {"SQLight", declare::LuaSQLight::getDeclaration(luaInstance)},
+      {"Sys", declare::LuaSys::getDeclaration(luaManager, luaInstance)},
+      {"Tool", declare::LuaTool::getDeclaration(luaInstance)},
+      {"Web", declare::LuaWeb::getDeclaration(luaInstance)},
+      {"WebServer", declare::LuaServer::getDeclaration(luaManager)},
+      {"WebView", declare::LuaWebView::getDeclaration()},
+      {"Project", project},
+  });
+  return rt::makeRecord({{"Lib", lib}});
+}
+
+std::string DefaultLuaVars::normalizePath(const rt::Dynamic& path) {
+  if (path.isNull()) throw rt::Error("Empty path");
+  std::string p = path.toString();
+  auto first = std::find_if_not(p.begin(), p.end(), isBlank);
+  auto last = std::find_if_not(p.rbegin(), p.rend(), isBlank).base();
+  p = first < last ? std::string(first, last) : std::string();
+  if (p.empty()) throw rt::Error("Empty path");
+  std::replace(p.begin(), p.end(), '\\', '/');
+  if (p[0] != '/') throw rt::Error("Incorrect path: " + p);
+  return p;
+}
+
+std::shared_ptr<rt::Bytes> DefaultLuaVars::getPathContent(const rt::Dynamic& path) {
+  auto connection = get_connection();
+  if (!connection) throw rt::Error("Project not connected.");
+  std::string normalized = normalizePath(path);
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t slash = normalized.find('/', start);
+    pieces.push_back(normalized.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  int id = projectIdFromPath(connection, pieces);
+  if (id < 0) throw rt::Error("Path not found: " + normalized);
+  return getIDContent(id);
+}
+
+std::shared_ptr<rt::Bytes> DefaultLuaVars::getIDContent(int id) {
+  auto blob = db::SqliteBlob::open(get_connection(), "ProjectStructureContent", "content", id);
+  auto release = rt::onExit([&] { blob->close(); });
+  int size = blob->size();
+  auto bytes = rt::Bytes::alloc(static_cast<std::size_t>(size));
+  for (int offset = 0; offset < size; offset += CONTENT_PIECE)
+    blob->read(bytes, std::min(CONTENT_PIECE, size - offset), offset, offset);
+  return bytes;
+}
+
 QN_REGISTER_CLASS(DefaultLuaVars, "hlua.DefaultLuaVars", rt::Object) {
   c.staticProp("connection", &DefaultLuaVars::get_connection, &DefaultLuaVars::set_connection);
+  c.staticMethod("getNME", &DefaultLuaVars::getNME);
+  c.staticMethod("normalizePath", &DefaultLuaVars::normalizePath);
+  c.staticMethod("getPathContent", &DefaultLuaVars::getPathContent);
+  c.staticMethod("getIDContent", &DefaultLuaVars::getIDContent);
 }
 
 }  // namespace hlua

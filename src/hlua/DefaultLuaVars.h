@@ -1,7 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include "rt/Bytes.h"
+#include "rt/Dynamic.h"
 #include "rt/Object.h"
 
 namespace db {
@@ -10,7 +13,10 @@ class SqliteConnection;
 
 namespace hlua {
 
-// Values that every Lua session shares.
+class LuaInstance;
+class LuaManager;
+
+// The global table of every session, and the reading of project files.
 class DefaultLuaVars : public rt::Object {
   QN_OBJECT(DefaultLuaVars)
  public:
@@ -19,6 +25,17 @@ class DefaultLuaVars : public rt::Object {
   // it, hence the accessors (reachable by name as "connection").
   static std::shared_ptr<db::SqliteConnection> get_connection();
   static void set_connection(std::shared_ptr<db::SqliteConnection> connection);
+
+  // {Lib = {...}}: new tables for the session on every call. A null record
+  // raises the null-reference error.
+  static rt::Dynamic getNME(const std::shared_ptr<LuaManager>& luaManager,
+                            const std::shared_ptr<LuaInstance>& luaInstance);
+  // Trimmed, "\" as "/", beginning with "/"; raises "Empty path" or
+  // "Incorrect path: " with the path.
+  static std::string normalizePath(const rt::Dynamic& path);
+  // Raises "Project not connected." or "Path not found: " with the path.
+  static std::shared_ptr<rt::Bytes> getPathContent(const rt::Dynamic& path);
+  static std::shared_ptr<rt::Bytes> getIDContent(int id);
 };
 
 }  // namespace hlua

@@ -35,7 +35,23 @@ bool sameValue(const rt::Dynamic& a, const rt::Dynamic& b) {
   return a.same(b);
 }
 
+thread_local LuaLib* runningLib = nullptr;
+
+// Marks the engine as the one running on this thread for one call.
+class Running {
+ public:
+  explicit Running(LuaLib* lib) : saved_(runningLib) { runningLib = lib; }
+  ~Running() { runningLib = saved_; }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+ private:
+  LuaLib* saved_;
+};
+
 }  // namespace
+
+LuaLib* LuaLib::running() { return runningLib; }
 
 void LuaLib::loadPrimitives() {
   static std::once_flag once;
@@ -110,6 +126,7 @@ void LuaLib::failed(const rt::Dynamic& failure, const rt::PosInfos& pos) {
 }
 
 rt::Dynamic LuaLib::execute(const std::string& script, const rt::Dynamic& name) {
+  Running running(this);
   try {
     return lua_execute(handle, script, name);
   } catch (const std::exception& e) {
@@ -136,6 +153,7 @@ rt::Dynamic LuaLib::host_callback(const rt::Dynamic& reference) {
   return rt::makeFunction([self, reference](rt::DynamicArgs args) -> rt::Dynamic {
     auto lib = self.lock();
     if (!lib) return rt::Dynamic();
+    Running running(lib.get());
     try {
       return lua_call_function_from_pointer(lib->handle, reference, rt::makeArray(std::vector<rt::Dynamic>(args.begin(), args.end())));
     } catch (const std::exception& e) {

@@ -43,6 +43,10 @@ class LuaLib : public rt::Object {
   // first engine loads them if start-up did not.
   static void loadPrimitives();
 
+  // The engine whose Lua code the calling thread runs now (through execute
+  // or a host-callback function), innermost first; null outside Lua.
+  static LuaLib* running();
+
   rt::Dynamic handle;
   std::atomic<bool> isTerminating{false};
 

@@ -1,14 +1,464 @@
 #include "hlua/LuaManager.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "hlua/DefaultLuaVars.h"
+#include "hlua/LuaLib.h"
+#include "hlua/LuaStage.h"
+#include "hlua/LuaWindow.h"
+#include "hlua/Prelude.h"
+#include "hlua/LuaAccelerometer.h"
+#include "hlua/LuaGeolocation.h"
+#include "hlua/LuaStereoView3D.h"
+#include "hlua/LuaView3D.h"
 #include "hlua/declare/LuaThread.h"
+#include "nme/Lib.h"
+#include "nme/display/MovieClip.h"
+#include "nme/display/Stage.h"
+#include "nme/display/Stage3D.h"
+#include "nme/display3D/Context3D.h"
+#include "nme/events/Event.h"
+#include "nme/events/EventDispatcher.h"
+#include "nme/text/Font.h"
+#include "nme/utils/Timer.h"
+#include "rt/Array.h"
 #include "rt/Bind.h"
+#include "rt/ClassInfo.h"
 #include "rt/Error.h"
+#include "rt/Function.h"
+#include "rt/MainThread.h"
+#include "rt/Record.h"
+#include "rt/Reflect.h"
+#include "rt/ScopeGuard.h"
+#include "rt/Trace.h"
 #include "sys/thread/Mutex.h"
+#include "sys/thread/Thread.h"
 
 namespace hlua {
 
 std::shared_ptr<sys::thread::Mutex> LuaManager::lock = std::make_shared<sys::thread::Mutex>();
-std::atomic<int> LuaManager::totalThreads{0};
+rt::Dynamic LuaManager::luaSessions = rt::makeArray();
+rt::Dynamic LuaManager::luaWebSessions = rt::makeArray();
+
+namespace {
+
+const std::vector<std::string> STANDARD_LIBRARIES{"base", "debug", "io", "math", "os", "package", "string", "table", "bit32"};
+
+// Seconds between shutting a session's sockets down and closing them, so
+// that what is under way can still drain.
+constexpr double SOCKET_DRAIN_SECONDS = 0.5;
+
+std::mutex& handlersMutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<rt::Dynamic>& handlers() {
+  static std::vector<rt::Dynamic> v;
+  return v;
+}
+
+// The lock of the manager, taken and given back as a scope.
+class Held {
+ public:
+  Held() { LuaManager::lock->acquire(); }
+  ~Held() { LuaManager::lock->release(); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+};
+
+void removeFirst(std::vector<rt::Dynamic>& v, const rt::Dynamic& item) {
+  auto it = std::find_if(v.begin(), v.end(), [&](const rt::Dynamic& d) { return d.same(item); });
+  if (it != v.end()) v.erase(it);
+}
+
+// A step of the termination whose failure is traced, after which the
+// termination goes on.
+template <class F>
+void guarded(const std::string& prefix, F&& step, const std::source_location& loc = std::source_location::current()) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    rt::trace(prefix + rt::errorValue(e).toString(), rt::PosInfos::here(loc));
+  }
+}
+
+std::string fontKey(const rt::Dynamic& font) {
+  auto f = font.as<nme::text::Font>();
+  if (!f) return std::string();
+  return f->fontName + "\n" + (f->fontStyle ? std::to_string(static_cast<int>(*f->fontStyle)) : std::string("-"));
+}
+
+// Program-wide services of the layers above are reached by their class
+// names: the program registers them, and a part of the program that lacks
+// one has nothing of it to stop.
+rt::Dynamic classValue(const char* name) {
+  const rt::ClassInfo* c = rt::Type::resolveClass(name);
+  return c ? c->value() : rt::Dynamic();
+}
+
+void callStatic(const char* className, const char* method) {
+  rt::Dynamic c = classValue(className);
+  if (!c.isNull()) rt::Reflect::field(c, method)();
+}
+
+void clearStatic(const char* className, const char* field) {
+  rt::Dynamic c = classValue(className);
+  if (!c.isNull() && rt::Reflect::hasField(c, field)) rt::Reflect::setField(c, field, rt::Dynamic());
+}
+
+void releaseStageContexts(nme::display::Stage& stage) {
+  for (const auto& stage3D : stage.get_stage3Ds()) {
+    if (!stage3D) continue;
+    if (auto context = std::dynamic_pointer_cast<nme::display3D::Context3D>(stage3D->get_context3D())) {
+      guarded("", [&] {
+        context->setCulling(nme::display3D::Context3DTriangleFace::NONE);
+        context->dispose();
+      });
+    }
+    stage3D->nmeSetContext3D(nullptr);
+  }
+}
+
+// Takes each element off the end of the list, then releases it, so that its
+// own removal from the list finds nothing.
+template <class List, class F>
+void releaseAll(List& list, F release) {
+  while (!list.empty()) {
+    auto last = list.back();
+    list.pop_back();
+    guarded("", [&] { release(*last); });
+  }
+}
+
+}  // namespace
+
+// ---- making
+
+LuaManager::LuaManager() : logger(std::make_shared<sys::thread::Deque<rt::Dynamic>>()) {
+  if (auto stage = mainStage()) defaultUnhandledException = stage->onUnhandledException;
+}
+
+LuaManager::~LuaManager() = default;
+
+std::shared_ptr<nme::display::Stage> LuaManager::mainStage() {
+  auto root = nme::Lib::get_current();
+  return root ? root->get_stage() : nullptr;
+}
+
+std::vector<rt::Dynamic> LuaManager::get_luaInstanceUnhandledExceptions() {
+  std::lock_guard guard(handlersMutex());
+  return handlers();
+}
+
+void LuaManager::set_luaInstanceUnhandledExceptions(const std::vector<rt::Dynamic>& list) {
+  std::lock_guard guard(handlersMutex());
+  handlers() = list;
+}
+
+rt::Dynamic LuaManager::stageDispatcher() {
+  static const rt::Dynamic dispatcher = rt::makeFunction(
+      [](rt::DynamicArgs a) {
+        for (const rt::Dynamic& handler : get_luaInstanceUnhandledExceptions())
+          if (handler.isFunction()) handler(rt::arg(a, 0), rt::arg(a, 1));
+        return rt::Dynamic();
+      },
+      2);
+  return dispatcher;
+}
+
+LuaInstancePtr LuaManager::makeLuaInstance(const rt::Dynamic& owner, const std::string& name,
+                                           const std::shared_ptr<LuaStage>& luaStage, const rt::Dynamic& webClient,
+                                           const rt::Dynamic& logLua, const rt::Dynamic& luaExit,
+                                           const rt::Dynamic& luaProject) {
+  if (isLuaTerminating) return nullptr;
+  Held held;
+  LuaInstancePtr record = LuaInstance::make(selfPtr());
+  record->owner = owner.isArray() ? owner : rt::Dynamic();
+  record->name = name;
+  record->luaStage = luaStage;
+  record->webClient = isWebServerClient(webClient) ? webClient : rt::Dynamic();
+  record->set_logLua(logLua);
+  record->luaExit = luaExit;
+  record->luaProject = luaProject;
+  record->thread = declare::LuaThread::current();
+  {
+    std::lock_guard guard(handlersMutex());
+    handlers().push_back(record->onUnhandledException);
+  }
+  if (auto real = luaStage ? luaStage->realStage() : nullptr) real->onUnhandledException = stageDispatcher();
+  nme::events::EventDispatcher::addInstance(record->self());
+  if (rt::Array* list = record->owner.asArray()) list->push(record->self());
+  return record;
+}
+
+// ---- starting
+
+void LuaManager::runLuaInstance(const std::string& script, const LuaInstancePtr& record) {
+  if (isLuaTerminating || !record) return;
+  {
+    Held held;
+    record->lua = LuaLib::create(record->onError);
+    record->lua->loadLibs(STANDARD_LIBRARIES);
+    record->lua->setVars(DefaultLuaVars::getNME(selfPtr(), record));
+  }
+  if (isLuaTerminating) return;
+  record->lua->execute(PRELUDE, rt::Dynamic("system"));
+  if (isLuaTerminating) return;
+  record->lua->execute(script, rt::Dynamic(record->name));
+}
+
+// ---- ending
+
+void LuaManager::terminateLuaInstance(const LuaInstancePtr& record) {
+  if (!record) return;
+  for (const LuaInstancePtr& child : record->beginEnd()) terminateLuaInstance(child);
+  {
+    Held held;
+    if (rt::Array* list = record->owner.asArray()) list->remove(record->self());
+    record->set_logLua(rt::Dynamic());
+    guarded("", [&] {
+      clearLuaInstanceEvents(record);
+      if (record->lua) record->lua->terminate();
+    });
+    if (record->get_threadOwner() && record->thread) record->thread->sendMessage(rt::Dynamic());
+    for (const rt::Dynamic& sound : record->releaseSounds())
+      guarded("Close sound error: ", [&] { rt::Reflect::field(sound, "close")(); });
+    for (const rt::Dynamic& timer : record->releaseTimers()) {
+      guarded("", [&] {
+        auto t = timer.as<nme::utils::Timer>();
+        if (!t) return;
+        t->__onTimerStart = rt::Dynamic();
+        t->__onTimerStop = rt::Dynamic();
+        t->stop();
+      });
+    }
+  }
+  // The pause between shutting sockets down and closing them is taken
+  // without the lock: other threads go on making and ending sessions.
+  releaseSockets(record);
+  Held held;
+  for (const rt::Dynamic& connection : record->takeConnections())
+    guarded("Can't close sqlite DB: ", [&] { rt::Reflect::field(connection, "close")(); });
+  releaseFonts(record);
+}
+
+void LuaManager::releaseSockets(const LuaInstancePtr& record) {
+  std::vector<rt::Dynamic> sockets = record->releaseSockets();
+  if (sockets.empty()) return;
+  guarded("", [&] {
+    for (const rt::Dynamic& s : sockets) rt::Reflect::field(s, "shutdown")(true, true);
+    std::this_thread::sleep_for(std::chrono::duration<double>(SOCKET_DRAIN_SECONDS));
+    while (!sockets.empty()) {
+      rt::Dynamic s = sockets.back();
+      sockets.pop_back();
+      rt::Reflect::field(s, "close")();
+      rt::Reflect::setField(s, "__onConnectSocket", rt::Dynamic());
+      rt::Reflect::setField(s, "__onCloseSocket", rt::Dynamic());
+    }
+  });
+  // Sockets a failure left behind are closed all the same.
+  for (const rt::Dynamic& s : sockets) {
+    guarded("", [&] {
+      rt::Reflect::setField(s, "__onConnectSocket", rt::Dynamic());
+      rt::Reflect::setField(s, "__onCloseSocket", rt::Dynamic());
+      rt::Reflect::field(s, "close")();
+    });
+  }
+}
+
+void LuaManager::releaseFonts(const LuaInstancePtr& record) {
+  std::vector<rt::Dynamic> unused;
+  {
+    std::lock_guard guard(fontsMutex_);
+    for (Font& f : fonts_) {
+      auto& sessions = f.luaSessions;
+      auto it = std::find(sessions.begin(), sessions.end(), record);
+      if (it != sessions.end()) sessions.erase(it);
+      if (sessions.empty()) unused.push_back(f.font);
+    }
+  }
+  for (const rt::Dynamic& font : unused)
+    if (auto f = font.as<nme::text::Font>()) nme::text::Font::unregisterFontData(f);
+}
+
+void LuaManager::clearLuaInstanceEvents(const LuaInstancePtr& record) {
+  if (!record) return;
+  {
+    std::lock_guard guard(handlersMutex());
+    removeFirst(handlers(), record->onUnhandledException);
+  }
+  rt::Dynamic self = record->self();
+  nme::events::EventDispatcher::removeInstance(self);
+  while (auto dispatcher = record->takeLastDispatcher()) dispatcher->removeAllEvents(true, self);
+}
+
+void LuaManager::initializeTerminate() {
+  set_luaInstanceUnhandledExceptions({});
+  for (const rt::Dynamic* owner : {&luaWebSessions, &luaSessions}) {
+    while (true) {
+      rt::Dynamic first;
+      {
+        Held held;
+        rt::Array* list = owner->asArray();
+        if (!list || list->items.empty()) break;
+        first = list->items.front();
+      }
+      auto record = first.as<LuaInstance>();
+      terminateLuaInstance(record);
+      // A record that termination could not take out must not stall the loop.
+      Held held;
+      if (rt::Array* list = owner->asArray()) list->remove(first);
+    }
+  }
+  guarded("", [] { callStatic("httpd.WebServer", "stopAll"); });
+  releaseAll(LuaView3D::view3DList(), [](LuaView3D& v) { v.dispose(); });
+  releaseAll(LuaStereoView3D::viewStereo3DList(), [](LuaStereoView3D& v) { v.dispose(); });
+  releaseAll(LuaAccelerometer::accelerometerList(), [](LuaAccelerometer& s) { s.removeInterval(); });
+  releaseAll(LuaGeolocation::geolocationList(), [](LuaGeolocation& s) { s.removeInterval(); });
+  auto stage = mainStage();
+  if (stage) releaseStageContexts(*stage);
+  guarded("", [] {
+    clearStatic("Http", "PROXY");
+    clearStatic("extension.webview.WebView", "onClose");
+    clearStatic("extension.webview.WebView", "onURLChanging");
+  });
+  // Secondary windows: every wrapped stage but the main one is closed.
+  if (stage) luaStages().erase(stage.get());
+  auto stages = luaStages();
+  for (auto& [key, luaStage] : stages) {
+    guarded("", [&] {
+      luaStage->removeAllEvents(true, rt::Dynamic());
+      if (auto real = luaStage->realStage()) releaseStageContexts(*real);
+      luaStage->get_window()->close();
+    });
+    luaStages().erase(key);  // also when its window was gone already
+  }
+  if (currentStage) {
+    if (nme::display::Graphics* g = currentStage->nmeGraphics()) g->clear();
+    currentStage->removeChildren();
+    currentStage = nullptr;
+  }
+}
+
+void LuaManager::dispose(const rt::Dynamic& callback) {
+  if (isLuaTerminating.exchange(true)) return;
+  // Stages, windows and display objects live on the main thread.
+  if (!rt::isMainThread()) {
+    auto self = selfPtr();
+    nme::Lib::postUICallback([self, callback] { self->finishDispose(callback); });
+    return;
+  }
+  finishDispose(callback);
+}
+
+void LuaManager::finishDispose(const rt::Dynamic& callback) {
+  try {
+    initializeTerminate();
+  } catch (const std::exception& e) {
+    QN_TRACE(rt::errorValue(e));
+  }
+  auto self = selfPtr();
+  auto finish = [self, callback] {
+    self->isLuaTerminating = false;
+    self->totalThreads = 0;
+    guarded("", [] {
+      rt::Dynamic q3d = classValue("q3d.Q3D");
+      if (!q3d.isNull()) rt::Reflect::setField(q3d, "GL_ES_FRAGMENT_PRECISION_HIGH", false);
+    });
+    if (auto stage = mainStage()) stage->onUnhandledException = self->defaultUnhandledException;
+    if (callback.isFunction()) callback();
+  };
+  auto stage = mainStage();
+  if (!stage) {
+    // No loop to wait on: threads get their grace period here.
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(threadGraceSeconds);
+    while (totalThreads > 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (totalThreads > 0) abandonThreads();
+    finish();
+    return;
+  }
+  // The frame listener: one frame to see that no thread runs, the next to finish.
+  struct Wait {
+    // Threads run in real time, whatever clock the loop keeps.
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    bool allEnded = false;
+    rt::Dynamic listener;
+  };
+  // The wait and its listener hold each other until the last frame.
+  auto wait = std::make_shared<Wait>();
+  std::weak_ptr<nme::display::Stage> weakStage = stage;
+  wait->listener = nme::events::EventDispatcher::makeListener([self, wait, weakStage, finish](nme::events::Event&) {
+    Wait* w = wait.get();
+    if (!w->allEnded) {
+      if (self->totalThreads > 0) {
+        std::chrono::duration<double> waited = std::chrono::steady_clock::now() - w->started;
+        if (waited.count() < self->threadGraceSeconds) return;
+        self->abandonThreads();
+      }
+      w->allEnded = true;
+      return;
+    }
+    if (auto s = weakStage.lock()) s->removeEventListener(nme::events::Event::ENTER_FRAME, w->listener);
+    w->listener = rt::Dynamic();  // the dispatch holds the function while it runs
+    finish();
+  });
+  stage->addEventListener(nme::events::Event::ENTER_FRAME, wait->listener);
+}
+
+// ---- Lua threads
+
+bool LuaManager::threadStarted(const LuaInstancePtr& parent, const LuaInstancePtr& child) {
+  Held held;
+  child->set_threadOwner(parent);
+  if (!parent->addThread(child)) return false;
+  std::lock_guard guard(threadsMutex_);
+  running_.push_back({child, parent->lastLog()});
+  ++totalThreads;
+  return true;
+}
+
+void LuaManager::threadEnded(const LuaInstancePtr& parent, const LuaInstancePtr& child) {
+  Held held;
+  parent->removeThread(child.get());
+  std::lock_guard guard(threadsMutex_);
+  auto it = std::find_if(running_.begin(), running_.end(), [&](const RunningThread& t) { return t.child == child; });
+  // A thread left behind by a past disposal is no longer counted.
+  if (it == running_.end()) return;
+  running_.erase(it);
+  --totalThreads;
+}
+
+void LuaManager::abandonThreads() {
+  std::vector<RunningThread> stuck;
+  {
+    std::lock_guard guard(threadsMutex_);
+    stuck.swap(running_);
+    totalThreads = 0;
+  }
+  for (const RunningThread& t : stuck) {
+    std::string message = "Lua thread \"" + t.child->name + "\" did not end in time and was left behind";
+    QN_TRACE(message);
+    guarded("", [&] {
+      if (t.console.isFunction()) t.console(message, 1);
+    });
+  }
+}
+
+// ---- the rest of the record's services
+
+void LuaManager::webError(const LuaInstancePtr& record, int code, const std::string& text, const rt::Dynamic& body) {
+  if (!record || !isWebServerClient(record->webClient)) return;
+  rt::Reflect::field(record->webClient, "setError")(code, text, body);
+}
+
+bool LuaManager::isWebServerClient(const rt::Dynamic& value) {
+  static const rt::ClassInfo* serverClient = rt::Type::resolveClass("httpd.WebServerClient");
+  const rt::ClassInfo* c = value.isNull() ? nullptr : rt::Type::getClass(value);
+  return serverClient && c && c->isSubclassOf(*serverClient);
+}
 
 bool LuaManager::sameThread(const rt::Dynamic& a, const rt::Dynamic& b) {
   auto x = a.as<declare::LuaThread>();
@@ -21,10 +471,73 @@ bool LuaManager::sameThread(const rt::Dynamic& a, const rt::Dynamic& b) {
   }
 }
 
+bool LuaManager::isFontRegistered(const rt::Dynamic& font) const { return !getRegisteredFont(font).isNull(); }
+
+rt::Dynamic LuaManager::getRegisteredFont(const rt::Dynamic& font) const {
+  std::string key = fontKey(font);
+  if (key.empty()) return rt::Dynamic();
+  std::lock_guard guard(fontsMutex_);
+  for (const Font& f : fonts_) {
+    if (fontKey(f.font) != key) continue;
+    std::vector<rt::Dynamic> sessions;
+    for (const auto& s : f.luaSessions) sessions.push_back(rt::Dynamic::fromObject(s));
+    return rt::makeRecord({{"font", f.font}, {"luaSessions", rt::makeArray(std::move(sessions))}});
+  }
+  return rt::Dynamic();
+}
+
+rt::Dynamic LuaManager::get_fonts() const {
+  std::vector<rt::Dynamic> out;
+  std::vector<rt::Dynamic> fonts;
+  {
+    std::lock_guard guard(fontsMutex_);
+    for (const Font& f : fonts_) fonts.push_back(f.font);
+  }
+  for (const rt::Dynamic& f : fonts) out.push_back(getRegisteredFont(f));
+  return rt::makeArray(std::move(out));
+}
+
+void LuaManager::set_fonts(const rt::Dynamic& list) {
+  std::vector<Font> fonts;
+  if (rt::Array* a = list.asArray()) {
+    for (const rt::Dynamic& item : a->items) {
+      Font f{rt::Reflect::field(item, "font"), {}};
+      if (rt::Array* s = rt::Reflect::field(item, "luaSessions").asArray())
+        for (const rt::Dynamic& r : s->items)
+          if (auto record = r.as<LuaInstance>()) f.luaSessions.push_back(record);
+      fonts.push_back(std::move(f));
+    }
+  }
+  std::lock_guard guard(fontsMutex_);
+  fonts_ = std::move(fonts);
+}
+
 QN_REGISTER_CLASS(LuaManager, "hlua.LuaManager", rt::Object) {
+  c.ctor<>();
+  c.field("currentStage", &LuaManager::currentStage);
+  c.prop("fonts", &LuaManager::get_fonts, &LuaManager::set_fonts);
+  c.field("totalThreads", &LuaManager::totalThreads);
+  c.field("isLuaTerminating", &LuaManager::isLuaTerminating);
+  c.field("defaultUnhandledException", &LuaManager::defaultUnhandledException);
+  c.methodFn("makeLuaInstance", 7, [](rt::Object* o, rt::DynamicArgs a) -> rt::Dynamic {
+    return rt::Dynamic::fromObject(static_cast<LuaManager*>(o)->makeLuaInstance(
+        rt::arg(a, 0), rt::argOr<std::string>(a, 1, ""), rt::arg(a, 2).as<LuaStage>(), rt::arg(a, 3), rt::arg(a, 4),
+        rt::arg(a, 5), rt::arg(a, 6)));
+  });
+  c.method("runLuaInstance", &LuaManager::runLuaInstance);
+  c.method("terminateLuaInstance", &LuaManager::terminateLuaInstance);
+  c.method("initializeTerminate", &LuaManager::initializeTerminate);
+  c.method("dispose", &LuaManager::dispose);
+  c.method("clearLuaInstanceEvents", &LuaManager::clearLuaInstanceEvents);
+  c.method("webError", &LuaManager::webError);
+  c.method("isFontRegistered", &LuaManager::isFontRegistered);
+  c.method("getRegisteredFont", &LuaManager::getRegisteredFont);
   c.staticMethod("sameThread", &LuaManager::sameThread);
   c.staticField("lock", &LuaManager::lock);
-  c.staticField("totalThreads", &LuaManager::totalThreads);
+  c.staticField("luaSessions", &LuaManager::luaSessions);
+  c.staticField("luaWebSessions", &LuaManager::luaWebSessions);
+  c.staticProp("luaInstanceUnhandledExceptions", &LuaManager::get_luaInstanceUnhandledExceptions,
+               &LuaManager::set_luaInstanceUnhandledExceptions);
 }
 
 }  // namespace hlua

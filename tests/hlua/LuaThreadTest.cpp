@@ -80,9 +80,10 @@ TEST(LuaThread, HandlesCompareByThread) {
 
   auto lib = LuaLib::create(nullptr);
   lib->loadLibs(STANDARD_LIBRARIES);
-  lib->setVars(rt::makeRecord({{"Thread", LuaThread::staticClass().value()}}));
+  // A thread of a program function: Lua functions cannot run on another thread.
+  auto started = LuaThread::create(rt::makeFunction([](rt::DynamicArgs) { return rt::Dynamic(); }));
+  lib->setVars(rt::makeRecord({{"Thread", LuaThread::staticClass().value()}, {"child", rt::Dynamic(started)}}));
   rt::Dynamic r = lib->execute(R"lua(
-    local child = Thread.create(function() end)
     local ok, err = pcall(Thread.current().equals, nil)
     return {Thread.current():equals(Thread.current()), child:equals(Thread.current()), ok, err})lua",
                                "main");

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "app/Env.h"
 #include "app/Quarnel.h"
@@ -12,6 +15,7 @@
 #include "nme/display/Graphics.h"
 #include "nme/display/Stage.h"
 #include "nme/events/EventDispatcher.h"
+#include "rt/Function.h"
 #include "ui/window/Alert.h"
 #include "ui/window/Confirm.h"
 #include "ui/window/ConfirmPanel.h"
@@ -74,13 +78,42 @@ inline std::size_t allListeners(const nme::events::EventDispatcher& d) {
   return n;
 }
 
-// The drawing items of a graphics by kind.
+// The drawing items of a graphics by kind (those whose path draws more
+// than a move).
 inline std::vector<const nme::display::Graphics::Item*> items(const nme::display::Graphics& g,
                                                               nme::display::Graphics::Item::Kind kind) {
   std::vector<const nme::display::Graphics::Item*> out;
   for (const auto& item : g.nmeItems())
-    if (item.kind == kind) out.push_back(&item);
+    if (item.kind == kind && std::any_of(item.path.ops.begin(), item.path.ops.end(), [](auto op) {
+          return op != nme::display::Graphics::Path::Move;
+        }))
+      out.push_back(&item);
   return out;
 }
+
+}  // namespace uitest
+
+namespace uitest {
+
+// The middle of a display object on the stage.
+inline std::pair<double, double> centreOf(const std::shared_ptr<nme::display::DisplayObject>& o,
+                                          const std::shared_ptr<nme::display::Stage>& stage) {
+  auto r = o->getBounds(stage);
+  return {r->x + r->width / 2, r->y + r->height / 2};
+}
+
+// A function value that counts its calls (and may do more).
+struct Counter {
+  int calls = 0;
+  rt::Dynamic fn(std::function<void()> also = nullptr) {
+    return rt::makeFunction(
+        [this, also](rt::DynamicArgs) {
+          ++calls;
+          if (also) also();
+          return rt::Dynamic();
+        },
+        0);
+  }
+};
 
 }  // namespace uitest

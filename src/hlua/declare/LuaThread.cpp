@@ -1,5 +1,6 @@
 #include "hlua/declare/LuaThread.h"
 
+#include "hlua/LuaLib.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 #include "sys/thread/Thread.h"
@@ -7,6 +8,11 @@
 namespace hlua::declare {
 
 using sys::thread::Thread;
+
+namespace {
+const char* const LUA_FUNCTION_THREAD =
+    "A Lua function cannot run on another thread: give Lib.Sys.VM.Thread.create a script or a project path";
+}  // namespace
 
 void LuaThread::sendMessage(const rt::Dynamic& message) { Thread::fromDynamic(thread)->sendMessage(message); }
 
@@ -30,7 +36,13 @@ QN_REGISTER_CLASS(LuaThread, "hlua.declare.LuaThread", rt::Object) {
   c.field("thread", &LuaThread::thread);
   c.method("sendMessage", &LuaThread::sendMessage);
   c.method("equals", &LuaThread::equals);
-  c.staticMethod("create", &LuaThread::create);
+  // A Lua function belongs to the engine of the script that holds it, which
+  // is busy running that script: it cannot run on another thread. Scripts
+  // start threads with a script text or a project path.
+  c.staticFn("create", 1, [](rt::DynamicArgs a) -> rt::Dynamic {
+    if (LuaLib::running()) throw rt::Error(LUA_FUNCTION_THREAD);
+    return rt::Dynamic::fromObject(LuaThread::create(rt::arg(a, 0)));
+  });
   c.staticMethod("current", &LuaThread::current);
   c.staticMethod("readMessage", &LuaThread::readMessage);
 }

@@ -148,6 +148,8 @@ double List::set_scrollbarGap(double value) {
 }
 
 double List::set_scroll(double value) {
+  // The first row of a refill is placed at scroll: it stays a number.
+  if (!std::isfinite(value)) return scroll;
   if (value != scroll) {
     scroll = value;
     if (numItems() > 0) doscroll(value - itemContainer->getChildAt(0)->get_y());
@@ -186,6 +188,7 @@ void List::draw() {
     row->draw();
     y += row->get_itemHeight();
   }
+  hideRowsOutOfSight();
   auto cover = listCover->get_graphics();
   cover->clear();
   if (borderThick > 0) {
@@ -218,9 +221,25 @@ void List::drawScrollbar() {
   g->lineTo(0, nearest(length + position - scrollbarGap));
 }
 
+// Rows the clip hides anyway are taken out of drawing and hit testing, so
+// that a long list costs a frame what its visible rows cost. A row may draw
+// beyond its itemHeight (a label taller than the row): rows above the area
+// stay shown for one more area's height.
+void List::showIfInSight(ListItem& row) const {
+  double area = _height - _shiftItemsDown;
+  double y = row.get_y();
+  bool inSight = y < area && y + row.get_itemHeight() + area > 0;
+  if (row.get_visible() != inSight) row.set_visible(inSight);
+}
+
+void List::hideRowsOutOfSight() {
+  for (const auto& child : itemContainer->nmeChildren()) showIfInSight(*rowOf(child));
+}
+
 void List::doscroll(double dy) {
   const auto& rows = itemContainer->nmeChildren();
-  if (rows.empty()) return;
+  // A distance that is no number would leave every row without a place.
+  if (rows.empty() || !std::isfinite(dy)) return;
   ListItem* first = rowOf(rows.front());
   ListItem* last = rowOf(rows.back());
   if (first->get_y() + dy > 0)
@@ -228,6 +247,7 @@ void List::doscroll(double dy) {
   else if (last->get_y() + last->get_itemHeight() + dy < 0)
     dy = -(last->get_y() + last->get_itemHeight());
   for (const auto& row : rows) row->set_y(row->get_y() + dy);
+  hideRowsOutOfSight();
   set_scroll(first->get_y());
   drawScrollbar();
 }
@@ -243,6 +263,7 @@ void List::addItem(const ListItemPtr& item) {
   item->draw();
   if (itemContainer->get_numChildren() == 1) y = scroll;
   item->set_y(y);
+  showIfInSight(*item);
   drawScrollbar();
 }
 
@@ -253,8 +274,9 @@ ListItemPtr List::getItemAtIndex(int index) const {
 }
 
 void List::clearItems() {
+  // From the end: taking the first row each time moves all the others.
   while (itemContainer->get_numChildren() > 0) {
-    auto row = std::static_pointer_cast<ListItem>(itemContainer->removeChildAt(0));
+    auto row = std::static_pointer_cast<ListItem>(itemContainer->removeChildAt(itemContainer->get_numChildren() - 1));
     row->destroy();
   }
 }
@@ -266,7 +288,8 @@ void List::destroy() {
     selectTextTimer = nullptr;
   }
   stopListening();
-  removeEventListener(MouseEvent::MOUSE_WHEEL, onWheel_);
+  // Its own wheel listener and any the owner registered on it.
+  removeAllEvents();
   if (!itemContainer) return;
   clearItems();
   removeChild(itemContainer);

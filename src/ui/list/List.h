@@ -88,6 +88,8 @@ class List : public nme::display::Sprite {
  private:
   void tick();
   void stopListening();
+  void showIfInSight(ListItem& row) const;
+  void hideRowsOutOfSight();
   // 3 points in pixels.
   static double dragThreshold();
   rt::Dynamic onStageDown_, onStageMove_, onStageUp_, onWheel_, onTick_;

@@ -51,6 +51,7 @@ void ListItem::draw() {
 void ListItem::destroy() {
   data = rt::Dynamic();
   get_graphics()->clear();
+  removeAllEvents();
   if (_label) {
     _label->removeAllEvents();
     _label->set_text("");

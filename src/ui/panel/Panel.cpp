@@ -33,6 +33,7 @@ nme::display::DisplayObjectPtr Panel::getLastVisible() const {
 }
 
 void Panel::destroy() {
+  removeAllEvents();
   while (get_numChildren() > 0) {
     auto child = getChildAt(0);
     child->removeAllEvents();

@@ -26,7 +26,8 @@ class Panel : public nme::display::Sprite {
   // Lays the visible children out again from left; y stays.
   void reArrange();
   nme::display::DisplayObjectPtr getLastVisible() const;
-  // Takes every child off the panel, dropping the listeners registered on it.
+  // Takes every child off the panel, dropping the listeners registered on
+  // them and on the panel.
   void destroy();
 };
 

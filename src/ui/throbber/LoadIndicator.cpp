@@ -61,9 +61,9 @@ void LoadIndicator::onFrame(Event*) {
 }
 
 void LoadIndicator::destroy() {
-  removeEventListener(Event::ENTER_FRAME, onFrame_);
-  // Destroyed before it reached the stage, it must not build its bars later.
-  removeEventListener(Event::ADDED_TO_STAGE, onAdded_);
+  // The frame step, the pending "addedToStage" of one destroyed before it
+  // reached the stage, and any listener its owner registered on it.
+  removeAllEvents();
   while (get_numChildren() > 0) removeChildAt(0);
   if (auto parent = get_parent()) parent->removeChild(std::static_pointer_cast<LoadIndicator>(shared_from_this()));
 }

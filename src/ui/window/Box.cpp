@@ -169,11 +169,12 @@ void Box::screenResize() {
 
 bool Box::covered() const {
   auto stage = listenedStage_.lock();
-  if (!stage || !w) return false;
+  if (!stage || !w || w->modalBackground->get_parent() != stage) return false;
   int mine = stage->getChildIndex(w->modalBackground);
   for (const Box* other : openBoxes()) {
     if (other == this || !other->w) continue;
-    if (stage->getChildIndex(other->w->modalBackground) > mine) return true;
+    const auto& background = other->w->modalBackground;
+    if (background->get_parent() == stage && stage->getChildIndex(background) > mine) return true;
   }
   return false;
 }
@@ -195,7 +196,9 @@ void Box::keyDown(KeyboardEvent& event) {
 
 void Box::mouseDown(MouseEvent& event) {
   double x = w->get_x(), y = w->get_y() + clip->get_y();
-  bool onTarget = kind_ == Kind::Message || event.target == w;
+  // A confirmation drags from its own background and from the message,
+  // which takes no mouse itself; a panel box only from its background.
+  bool onTarget = kind_ == Kind::Message || event.target == w || (kind_ == Kind::Confirm && event.target == clip);
   if (onTarget && event.stageX >= x && event.stageX <= x + w->get_width() && event.stageY >= y &&
       event.stageY <= y + visibleHeight())
     isMouseDown = true;

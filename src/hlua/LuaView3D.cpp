@@ -1,0 +1,38 @@
+#include "hlua/LuaView3D.h"
+
+#include "hlua/LuaStereoView3D.h"
+#include "rt/Bind.h"
+
+namespace hlua {
+
+LuaView3D::List& LuaView3D::view3DList() {
+  static List list;
+  return list;
+}
+
+LuaStereoView3D::List& LuaStereoView3D::viewStereo3DList() {
+  static List list;
+  return list;
+}
+
+QN_REGISTER_CLASS(LuaView3D, "hlua.LuaView3D", q3d::containers::View3D) {
+  c.ctorFn(
+      [](rt::DynamicArgs a) -> rt::ObjectPtr {
+        return LuaView3D::create(rt::arg(a, 0), rt::arg(a, 1), rt::arg(a, 2), rt::argOr(a, 3, false),
+                                 rt::argOr<std::string>(a, 4, q3d::containers::View3D::DEFAULT_PROFILE),
+                                 rt::argOr(a, 5, -1));
+      },
+      6);
+  c.method("dispose", &LuaView3D::dispose);
+}
+
+QN_REGISTER_CLASS(LuaStereoView3D, "hlua.LuaStereoView3D", q3d::stereo::StereoView3D) {
+  c.ctorFn(
+      [](rt::DynamicArgs a) -> rt::ObjectPtr {
+        return LuaStereoView3D::create(rt::arg(a, 0), rt::arg(a, 1), rt::arg(a, 2), rt::arg(a, 3));
+      },
+      4);
+  c.method("dispose", &LuaStereoView3D::dispose);
+}
+
+}  // namespace hlua

@@ -1,0 +1,49 @@
+#pragma once
+
+namespace hlua {
+
+// Run in every session's engine before its script, as the chunk "system":
+// require of a name that begins with "/" loads a project file once per
+// engine; print writes its arguments, tab-separated, after the prefix
+// "[print <source>]:<line>: ", through Lib.Sys.trace.
+inline constexpr const char* PRELUDE = R"(package['___luarequire'] = require
+package['___luaprint'] = print
+local luarequire = require
+require = function(modname)
+  if string.sub(modname, 1, 1) ~= "/" then
+    return luarequire(modname)
+  end
+  if not package.loaded[modname] then
+    local chunk, err = load(Lib.Project.getText(modname), modname, "t")
+    if not chunk then
+      error(err, 2)
+    end
+    local result = chunk()
+    if result then
+      package.loaded[modname] = result
+    else
+      package.loaded[modname] = true
+    end
+  end
+  return package.loaded[modname]
+end
+print = function(...)
+  local n = select("#", ...)
+  local info = debug.getinfo(2)
+  local message = string.format("[print %s]:%d: ", info.source, info.currentline)
+  for i = 1, n do
+    local v = select(i, ...)
+    if v == nil then
+      message = message .. "nil"
+    else
+      message = message .. tostring(v)
+    end
+    if i < n then
+      message = message .. "\t"
+    end
+  end
+  Lib.Sys.trace(message)
+end
+)";
+
+}  // namespace hlua

@@ -1,0 +1,27 @@
+#include "hlua/declare/LuaTables.h"
+
+#include "rt/ClassInfo.h"
+#include "rt/Function.h"
+#include "rt/Record.h"
+#include "rt/Reflect.h"
+
+namespace hlua::declare {
+
+rt::Dynamic classEntry(const rt::ClassInfo& cls, const rt::Dynamic& ctor) {
+  rt::Dynamic make = ctor;
+  if (make.isNull()) {
+    const rt::ClassInfo* c = &cls;
+    make = rt::makeFunction([c](rt::DynamicArgs a) { return rt::Type::createInstance(*c, a); });
+  }
+  return rt::makeRecord({{"_", cls.value()}, {"new", make}});
+}
+
+rt::Dynamic LuaOAuth::getDeclaration() { return rt::makeRecord(); }
+rt::Dynamic LuaReflect::getDeclaration() { return rt::makeRecord(); }
+rt::Dynamic LuaStringTools::getDeclaration() { return rt::makeRecord(); }
+rt::Dynamic LuaTool::getDeclaration(const std::shared_ptr<LuaInstance>&) { return rt::makeRecord(); }
+rt::Dynamic LuaWeb::getDeclaration(const std::shared_ptr<LuaInstance>&) { return rt::makeRecord(); }
+rt::Dynamic LuaServer::getDeclaration(const std::shared_ptr<LuaManager>&) { return rt::makeRecord(); }
+rt::Dynamic LuaWebView::getDeclaration() { return rt::makeRecord(); }
+
+}  // namespace hlua::declare

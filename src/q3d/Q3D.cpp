@@ -1,0 +1,13 @@
+#include "q3d/Q3D.h"
+
+#include "rt/Bind.h"
+
+namespace q3d {
+
+std::atomic<bool> Q3D::GL_ES_FRAGMENT_PRECISION_HIGH{false};
+
+QN_REGISTER_CLASS(Q3D, "q3d.Q3D", rt::Object) {
+  c.staticField("GL_ES_FRAGMENT_PRECISION_HIGH", &Q3D::GL_ES_FRAGMENT_PRECISION_HIGH);
+}
+
+}  // namespace q3d

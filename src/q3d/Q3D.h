@@ -1,0 +1,18 @@
+#pragma once
+
+#include <atomic>
+
+#include "rt/Object.h"
+
+namespace q3d {
+
+// Program-wide settings of the 3D engine.
+class Q3D : public rt::Object {
+  QN_OBJECT(Q3D)
+ public:
+  // Fragment shaders ask for high precision; a script may set it, and the
+  // end of a run sets it back.
+  static std::atomic<bool> GL_ES_FRAGMENT_PRECISION_HIGH;
+};
+
+}  // namespace q3d

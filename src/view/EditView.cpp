@@ -1,0 +1,809 @@
+#include "view/EditView.h"
+
+#include <cmath>
+
+#include "app/Env.h"
+#include "app/Quarnel.h"
+#include "db/SqliteConnection.h"
+#include "editor/JavaScriptEditor.h"
+#include "editor/LuaEditor.h"
+#include "editor/XmlEditor.h"
+#include "hlua/DefaultLuaVars.h"
+#include "nme/Assets.h"
+#include "nme/display/Graphics.h"
+#include "nme/display/Stage.h"
+#include "nme/geom/Rectangle.h"
+#include "rt/Bind.h"
+#include "rt/Error.h"
+#include "rt/Record.h"
+#include "ui/window/Alert.h"
+#include "view/ProjectHelper.h"
+
+namespace view {
+
+using nme::display::Sprite;
+using nme::text::TextField;
+using nme::text::TextFieldAutoSize;
+using nme::text::TextFormat;
+
+namespace {
+
+double mm(double v) { return app::Env::mmToPixels(v); }
+
+// "#abc" and "#aabbcc" as 0xAABBCC; nullopt when the text is no colour.
+std::optional<std::uint32_t> cssColor(const std::string &text) {
+  if (text.size() < 2) return std::nullopt;
+  std::string hex = text.substr(1);
+  if (hex.size() == 3) hex = {hex[0], hex[0], hex[1], hex[1], hex[2], hex[2]};
+  try {
+    std::size_t used = 0;
+    unsigned long v = std::stoul(hex, &used, 16);
+    if (used != hex.size()) return std::nullopt;
+    return static_cast<std::uint32_t>(v);
+  } catch (const std::exception &) {
+    return std::nullopt;
+  }
+}
+
+std::string withoutCrLf(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+std::optional<std::string> optString(const rt::Dynamic &v) {
+  if (v.isNull()) return std::nullopt;
+  return v.toString();
+}
+
+std::string titleOf(const rt::Dynamic &name, const rt::Dynamic &extension) {
+  std::string ext = extension.isNull() ? std::string() : extension.toString();
+  return name.toString() + (ext.empty() ? std::string() : "." + ext);
+}
+
+nme::text::TextFieldPtr makeLabel(const nme::text::TextFormatPtr &format, const std::string &text) {
+  auto t = std::make_shared<TextField>();
+  t->set_defaultTextFormat(format);
+  t->set_autoSize(TextFieldAutoSize::LEFT);
+  t->set_selectable(false);
+  t->set_background(false);
+  t->set_border(false);
+  t->set_wordWrap(false);
+  t->set_text(text);
+  return t;
+}
+
+// The standard integer parse of a marker piece: optional sign, digits.
+std::optional<int> parseInt(const std::string &piece) {
+  std::size_t i = 0;
+  while (i < piece.size() && (piece[i] == ' ' || piece[i] == '\t')) ++i;
+  std::size_t start = i;
+  if (i < piece.size() && (piece[i] == '-' || piece[i] == '+')) ++i;
+  std::size_t digits = i;
+  while (i < piece.size() && piece[i] >= '0' && piece[i] <= '9') ++i;
+  if (i == digits) return std::nullopt;
+  try {
+    return std::stoi(piece.substr(start, i - start));
+  } catch (const std::exception &) {
+    return std::nullopt;
+  }
+}
+
+void removeChildren(nme::display::DisplayObjectContainer &c) {
+  while (c.get_numChildren() > 0) {
+    auto child = c.removeChildAt(0);
+    if (auto d = std::dynamic_pointer_cast<nme::events::EventDispatcher>(child)) d->removeAllEvents();
+  }
+}
+
+void detach(const nme::display::DisplayObjectPtr &child) {
+  if (!child) return;
+  if (auto p = child->get_parent()) p->removeChild(child);
+}
+
+bool isCommand(const nme::events::KeyboardEvent &e) { return e.commandKey || e.ctrlKey || e.controlKey; }
+
+}  // namespace
+
+EditView::EditView(RunCallback onRun, BackCallback onBack)
+    : assistantBarButtons{"=", "(", ")", "[", "]", "'", "\"", "+", "-", "*", "/"},
+      _onRun(std::move(onRun)),
+      _onBack(std::move(onBack)) {
+  if (auto s = nme::display::Stage::current(); s && !s->window.isNull()) {
+    try {
+      wtitle = s->window.get("title").toString();
+    } catch (const std::exception &) {
+    }
+  }
+  selectorR = mm(3);
+}
+
+EditView::~EditView() {
+  for (auto &[id, file] : quickScriptMap)
+    if (file->editor) file->editor->dispose();
+}
+
+std::shared_ptr<db::SqliteConnection> EditView::projectConnection() { return hlua::DefaultLuaVars::get_connection(); }
+
+std::shared_ptr<nme::display::Stage> EditView::stage() const { return nme::display::Stage::current(); }
+
+editor::Editor *EditView::currentEditor() const {
+  return currentInstance && currentInstance->editor ? currentInstance->editor.get() : nullptr;
+}
+
+ui::button::ButtonPtr EditView::makeButton(const std::string &icon, const std::string &color) const {
+  auto b = std::make_shared<ui::button::Button>(rt::makeRecord({{"color", color}}));
+  b->set_borderThick(0);
+  b->set_width(mm(7));
+  b->set_height(mm(7));
+  b->set_svg(nme::Assets::getText(icon));
+  return b;
+}
+
+bool EditView::transaction(const std::string &alertTitle,
+                           const std::vector<std::pair<std::string, rt::Dynamic>> &statements) const {
+  auto alert = [&](const std::string &message) { ui::window::Alert::show(alertTitle, message, mm(100), mm(100)); };
+  auto connection = projectConnection();
+  if (!connection) {
+    alert("No project is open");
+    return false;
+  }
+  auto rollback = [&] {
+    try {
+      connection->request("ROLLBACK");
+    } catch (const std::exception &) {
+      // Nothing was open to roll back.
+    }
+  };
+  try {
+    connection->request("BEGIN TRANSACTION");
+  } catch (const std::exception &e) {
+    // A transaction left open by an earlier failure: close it and try once
+    // more.
+    rollback();
+    try {
+      connection->request("BEGIN TRANSACTION");
+    } catch (const std::exception &again) {
+      alert(again.what());
+      return false;
+    }
+  }
+  try {
+    for (const auto &[sql, params] : statements) connection->request(sql, params);
+  } catch (const std::exception &e) {
+    rollback();
+    alert(e.what());
+    return false;
+  }
+  try {
+    connection->request("COMMIT");
+  } catch (const std::exception &e) {
+    // Leave nothing open, so that the next attempt can begin afresh.
+    rollback();
+    alert(e.what());
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- the screen
+
+void EditView::switchToEditMode() {
+  auto st = stage();
+  build_ = Build{};
+  st->set_focus(st);
+  clipboard = nme::desktop::Clipboard::get_generalClipboard();
+  if (!st->window.isNull() && !wtitle.empty()) {
+    try {
+      st->window.set("title", wtitle);
+    } catch (const std::exception &) {
+    }
+  }
+  assistantBar = std::make_shared<Sprite>();
+
+  const std::string &font = app::Env::defaultSystemFontName;
+  const std::string &bold = app::Env::defaultSystemBoldFontName;
+  double size = app::Env::defaultSystemFontSize;
+  folderFormat = std::make_shared<TextFormat>(bold, size, app::Quarnel::LIST_TEXT_COLOR, true, std::nullopt,
+                                              std::nullopt, std::nullopt, std::nullopt, "left", 3.0, 3.0);
+  fileFormat = std::make_shared<TextFormat>(font, size, app::Quarnel::LIST_TEXT_COLOR, false, std::nullopt,
+                                            std::nullopt, std::nullopt, std::nullopt, "left", 3.0, 3.0);
+  build_.titleFormat = std::make_shared<TextFormat>(font, size, app::Quarnel::MENU_FONT_COLOR, false);
+  build_.activeFormat = std::make_shared<TextFormat>(bold, size, app::Quarnel::MENU_FONT_COLOR, true);
+
+  navBar = std::make_shared<Sprite>();
+  navBar->set_visible(!isTabCollapse);
+  st->addChild(navBar);
+
+  titleTxt = makeLabel(build_.titleFormat, "");
+  titleTxt->set_multiline(false);
+  titleTxt->set_x(mm(3));
+  titleTxt->set_y(mm(1.5));
+  titleTxt->set_visible(isTabCollapse);
+  st->addChild(titleTxt);
+
+  // The two tabs.
+  build_.controlLabel = makeLabel(build_.activeFormat, "Control");
+  build_.controlLabel->mouseEnabled = false;
+  double T = mm(2) + build_.controlLabel->get_textHeight() + mm(3);
+  build_.tabBarHeight = T;
+  auto makeTab = [&](const nme::text::TextFieldPtr &label) {
+    auto tab = std::make_shared<Sprite>();
+    auto g = tab->get_graphics();
+    g->beginFill(0xFFFFFF, 0);
+    g->drawRect(0, 0, 2 * mm(3) + label->get_textWidth(), T);
+    g->endFill();
+    tab->buttonMode = true;
+    label->set_x(mm(3));
+    label->set_y(mm(2));
+    tab->addChild(label);
+    return tab;
+  };
+  tabControl = makeTab(build_.controlLabel);
+  navBar->addChild(tabControl);
+  tabControl->addEventListener("click", [this](nme::events::MouseEvent &) { controlTabClick(); });
+  activeTab = tabControl;
+
+  navEdit = std::make_shared<Sprite>();
+  build_.editLabel = makeLabel(build_.titleFormat, "Edit");
+  build_.editLabel->mouseEnabled = false;
+  tabEdit = makeTab(build_.editLabel);
+  tabEdit->set_x(2 * mm(3) + build_.controlLabel->get_textWidth() + mm(2));
+  navEdit->addChild(tabEdit);
+  navBar->addChild(navEdit);
+  navEdit->set_visible(false);
+  tabEdit->addEventListener("click", [this](nme::events::MouseEvent &) { editTabClick(); });
+
+  // The file. One that cannot be read leaves no screen behind: the user
+  // is told and goes back to the project.
+  try {
+    loadFile();
+  } catch (const std::exception &e) {
+    clearEditMode(true);
+    ui::window::Alert::show("Open file error", e.what(), mm(100), mm(100));
+    if (_onBack) _onBack();
+    return;
+  }
+
+  tabCollapse = std::make_shared<Sprite>();
+  tabCollapse->set_cacheAsBitmap(true);
+  tabCollapse->buttonMode = true;
+  st->addChild(tabCollapse);
+  drawTabCollapse();
+  tabCollapse->addEventListener("click", [this](nme::events::MouseEvent &) { tabCollapseClick(); });
+
+  scriptScrollBar = std::make_shared<Sprite>();
+  scriptScrollBar->set_cacheAsBitmap(true);
+  if (auto *ed = currentEditor()) scriptScrollBar->set_y(ed->get_y());
+  {
+    auto g = scriptScrollBar->get_graphics();
+    g->lineStyle(2, cssColor(app::Quarnel::BUTTON_COLOR).value_or(0), 1);
+    g->beginFill(0x000000, 0);
+    g->drawRoundRect(0, 0, mm(6), mm(6), mm(6) / 5, std::nullopt);
+    g->moveTo(mm(1.5), mm(2));
+    g->lineTo(mm(3), mm(4));
+    g->lineTo(mm(4.5), mm(2));
+    g->endFill();
+    scriptScrollBar->buttonMode = true;
+  }
+
+  st->addEventListener("mouseFocusChange", [this](nme::events::FocusEvent &e) { focusChange(e); });
+  st->addEventListener("mouseDown", [this](nme::events::MouseEvent &e) { pointerDown(e); });
+  st->addEventListener("mouseUp", [this](nme::events::MouseEvent &e) { pointerUp(e); });
+  st->addEventListener("mouseMove", [this](nme::events::MouseEvent &e) { pointerMove(e); });
+  st->addEventListener("activate", [this](nme::events::Event &) { updateEditTabButtons(); });
+  st->addEventListener("deactivate", [this](nme::events::Event &) { saveClick(); });
+  st->addChild(scriptScrollBar);
+
+  const std::string &color = app::Quarnel::BUTTON_COLOR;
+  build_.runnable = type == EditorType::LUA_SCRIPT && (flag & 1) != 0;
+  if (build_.runnable) {
+    if (execScriptId == -1) {
+      execScriptId = scriptId;
+      loadQuickAccess();
+    }
+    btnRun = makeButton("assets/icons/run.svg", color);
+    btnRun->set_x(mm(1));
+    btnRun->set_y(T);
+    navBar->addChild(btnRun);
+    build_.runListener =
+        nme::events::EventDispatcher::makeListener([this](nme::events::MouseEvent &) { runHandler(); });
+    btnRun->addEventListener("click", build_.runListener);
+
+    btnRunSmall = makeButton("assets/icons/run.svg", color);
+    btnRunSmall->set_x(mm(1));
+    btnRunSmall->set_y(mm(1));
+    btnRunSmall->set_width(mm(7.5) - mm(2));
+    btnRunSmall->set_height(mm(7.5) - mm(2));
+    btnRunSmall->set_visible(isTabCollapse);
+    st->addChild(btnRunSmall);
+    btnRunSmall->addEventListener("click", build_.runListener);
+    titleTxt->set_x(isTabCollapse ? btnRunSmall->get_x() + btnRunSmall->get_width() + mm(0.5) : mm(3));
+
+    btnOk = makeButton("assets/icons/circle_ok.svg", color);
+    btnOk->set_x(mm(1));
+    btnOk->set_y(mm(1));
+    btnOk->set_visible(false);
+    btnOk->addEventListener("click", [this](nme::events::MouseEvent &) { confirmPicked(); });
+
+    btnQuickAccessAdd = makeButton("assets/icons/circle_plus.svg", color);
+    btnQuickAccessAdd->set_x(mm(1));
+    btnQuickAccessAdd->set_y(mm(1));
+    btnQuickAccessAdd->addEventListener("click", [this](nme::events::MouseEvent &) { openPicker(); });
+
+    labelQuickAccess = makeLabel(std::make_shared<TextFormat>(font, size, app::Quarnel::MENU_FONT_COLOR, true), "");
+    labelQuickAccess->set_x(mm(8.5));
+    labelQuickAccess->set_y(mm(1.6));
+
+    auto outside = rt::makeFunction(
+        [this](rt::DynamicArgs a) {
+          rt::Dynamic clicked = a.empty() ? rt::Dynamic() : a[0];
+          if (btnQuickAccess && clicked.isObject() && clicked.asObject() == btnQuickAccess) return rt::Dynamic();
+          if (quickAccessList) {
+            quickAccessList->clearItems();
+            quickAccessList->set_visible(false);
+          }
+          return rt::Dynamic();
+        },
+        1);
+    quickAccessList = std::make_shared<ui::list::List>(mm(9), outside);
+    quickAccessList->set_x(mm(2));
+    quickAccessList->set_visible(false);
+    quickAccessList->set_scrollbarGap(mm(0.5));
+    quickAccessList->set_scrollbarWidth(mm(0.5));
+    quickAccessList->set_scroll(0);
+    quickAccessList->addEventListener("select", [this](nme::events::Event &e) {
+      if (auto item = e.targetAs<ui::list::ListItem>()) quickAccessSelect(item->data);
+    });
+    st->addChild(quickAccessList);
+    quickAccessList->addChild(labelQuickAccess);
+    quickAccessList->addChild(btnQuickAccessAdd);
+    quickAccessList->addChild(btnOk);
+
+    btnQuickAccess = makeButton("assets/icons/quick_access.svg", color);
+    btnQuickAccess->set_x(btnRun->get_x() + btnRun->get_width() + mm(1));
+    btnQuickAccess->set_y(T);
+    navBar->addChild(btnQuickAccess);
+    btnQuickAccess->addEventListener("click", [this](nme::events::MouseEvent &) { quickAccessToggle(); });
+  }
+
+  btnSave = makeButton("assets/icons/save.svg", color);
+  btnSave->set_y(T);
+  btnSave->set_x(btnQuickAccess ? btnQuickAccess->get_x() + btnQuickAccess->get_width() + mm(1) : mm(1));
+  btnSave->set_alpha(isChanged ? 1 : 0.5);
+  navBar->addChild(btnSave);
+  btnSave->addEventListener("click", [this](nme::events::MouseEvent &) { saveClick(); });
+
+  btnSearch = makeButton("assets/icons/search.svg", color);
+  btnSearch->set_x(btnSave->get_x() + btnSave->get_width() + mm(1));
+  btnSearch->set_y(T);
+  navBar->addChild(btnSearch);
+  btnSearch->addEventListener("click", [this](nme::events::MouseEvent &) { openSearch(); });
+
+  searchField = std::make_shared<TextField>();
+  {
+    auto f = std::make_shared<TextFormat>(font, size, 0x000000, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                          std::nullopt, std::nullopt, mm(2), mm(2));
+    f->letterSpacing = 1;
+    searchField->set_defaultTextFormat(f);
+  }
+  searchField->set_autoSize(TextFieldAutoSize::LEFT);
+  searchField->set_type(nme::text::TextFieldType::INPUT);
+  searchField->set_selectable(true);
+  searchField->set_border(true);
+  searchField->set_background(true);
+  searchField->set_wordWrap(false);
+  searchField->set_multiline(false);
+  searchField->set_x(mm(1));
+  searchField->set_visible(false);
+  searchField->addEventListener("change", [this](nme::events::Event &) { searchTyping(); });
+  st->addChild(searchField);
+
+  btnCancel = makeButton("assets/icons/circle_cancel.svg", color);
+  btnCancel->set_visible(false);
+  btnCancel->addEventListener("click", [this](nme::events::MouseEvent &) { closeSearch(); });
+  st->addChild(btnCancel);
+
+  btnProjectView = makeButton("assets/icons/exit.svg", color);
+  btnProjectView->set_x(btnSearch->get_x() + btnSearch->get_width() + mm(1));
+  btnProjectView->set_y(T);
+  navBar->addChild(btnProjectView);
+  build_.backListener = btnProjectView->addEventListener("click", [this](nme::events::MouseEvent &) { backHandler(); });
+
+  auto editButton = [&](const std::string &icon, void (EditView::*action)()) {
+    auto b = makeButton(icon, color);
+    b->set_y(T);
+    b->set_visible(false);
+    navEdit->addChild(b);
+    b->addEventListener("click", [this, action](nme::events::MouseEvent &) { (this->*action)(); });
+    return b;
+  };
+  btnUndo = editButton("assets/icons/undo.svg", &EditView::undoClick);
+  btnUndo->set_x(mm(1));
+  btnRedo = editButton("assets/icons/redo.svg", &EditView::redoClick);
+  btnRedo->set_x(btnUndo->get_x() + btnUndo->get_width() + mm(1));
+  btnCopy = editButton("assets/icons/copy.svg", &EditView::copyClick);
+  btnCopy->set_x(mm(1));
+  btnCut = editButton("assets/icons/cut.svg", &EditView::cutClick);
+  btnCut->set_x(btnCopy->get_x() + btnCopy->get_width() + mm(1));
+  btnPaste = editButton("assets/icons/paste.svg", &EditView::pasteClick);
+  btnPaste->set_x(btnRedo->get_x() + btnRedo->get_width() + mm(1));
+
+  assistantBar->set_visible(false);
+  auto labelFormat = std::make_shared<TextFormat>(font, size, app::Quarnel::ASSISTANTBAR_TEXT_COLOR, std::nullopt,
+                                                  std::nullopt, std::nullopt, std::nullopt, std::nullopt, "center");
+  for (const auto &text : assistantBarButtons) {
+    auto label = makeLabel(labelFormat, text);
+    label->set_autoSize(TextFieldAutoSize::NONE);
+    label->addEventListener("click", [this, text](nme::events::MouseEvent &) { insertLabel(text); });
+    assistantBar->addChild(label);
+    build_.assistantLabels.push_back(label);
+  }
+  st->addChild(assistantBar);
+
+  st->addEventListener("keyDown", [this](nme::events::KeyboardEvent &e) { keyDown(e); });
+  st->addEventListener("resize", [this](nme::events::Event &) { relayout(true); });
+  relayout(false);
+}
+
+void EditView::relayout(bool fromEvent) {
+  auto st = stage();
+  if (!st || !isBuilt()) return;
+  int W = st->get_stageWidth(), H = st->get_stageHeight();
+  if (fromEvent && W == build_.lastStageWidth && H == build_.lastStageHeight) return;
+  build_.lastStageWidth = W;
+  build_.lastStageHeight = H;
+
+  auto g = assistantBar->get_graphics();
+  g->clear();
+  g->beginFill(app::Quarnel::ASSISTANTBAR_BACKGROUND_COLOR, 1);
+  g->drawRect(0, 0, W, mm(5));
+  g->lineStyle(1, app::Quarnel::ASSISTANTBAR_LINE_COLOR, 1);
+  g->moveTo(0, 0);
+  g->lineTo(W, 0);
+  g->endFill();
+  double x = 0;
+  auto n = build_.assistantLabels.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    auto &label = build_.assistantLabels[i];
+    label->set_x(x);
+    double width = (W - x) / static_cast<double>(n - i);
+    double least = std::round(label->get_textWidth()) + 4;
+    if (width < least) width = least;
+    label->set_width(width);
+    label->set_height(mm(5));
+    x += label->get_width();
+  }
+
+  placeEditor();
+  scriptScrollBar->set_x(W - mm(6.4));
+  tabCollapse->set_x(W - mm(5) - mm(0.86));
+  placeScrollBar();
+  drawSelector();
+  if (searchField->get_visible()) {
+    searchTyping();
+  }
+  if (quickAccessList && quickAccessList->get_visible()) {
+    if (auto *ed = currentEditor()) quickAccessList->set_y(ed->get_y() - mm(1));
+    quickAccessList->set_width(W - mm(4));
+    quickAccessList->set_height(H - quickAccessList->get_y() - mm(2));
+    auto lg = quickAccessList->get_graphics();
+    lg->beginFill(app::Quarnel::BACKGROUND_COLOR, 1);
+    lg->drawRect(0, 0, quickAccessList->get_width(), mm(9));
+    lg->endFill();
+    if (btnOk->get_visible())
+      drawProjectItemList(currentFolderId);
+    else
+      drawQickAccessList();
+  }
+}
+
+void EditView::placeEditor() {
+  auto *ed = currentEditor();
+  auto st = stage();
+  if (!ed || !st) return;
+  double y = isTabCollapse ? mm(7.5) : build_.tabBarHeight + mm(10);
+  ed->set_y(y);
+  ed->set_width(st->get_stageWidth() - mm(7));
+  double keyboard = 0;
+  if (auto r = st->get_softKeyboardRect()) keyboard = r->height;
+  ed->set_height((st->get_stageHeight() - keyboard) - y - mm(5));
+  if (assistantBar) assistantBar->set_y(ed->get_y() + ed->get_height());
+}
+
+void EditView::placeScrollBar() {
+  auto *ed = currentEditor();
+  if (!ed || !scriptScrollBar) return;
+  int scrollV = ed->get_scrollV();
+  if (scrollV == 1) {
+    scriptScrollBar->set_y(ed->get_y());
+    return;
+  }
+  double h = scriptScrollBar->get_height();
+  int maxScrollV = std::max(1, ed->get_maxScrollV());
+  double y = ed->get_y() + (ed->get_height() - h) * scrollV / maxScrollV;
+  if (y + h > ed->get_y() + ed->get_height()) y = ed->get_y() + ed->get_height() - h;
+  if (y < ed->get_y()) y = ed->get_y();
+  scriptScrollBar->set_y(y);
+}
+
+void EditView::clearEditMode(std::optional<bool> removeScripts) {
+  bool all = removeScripts.value_or(true);
+  auto st = stage();
+  clipboard = nullptr;
+  if (st) st->set_focus(nullptr);
+  if (currentEditor()) clearSelector();
+  if (all) {
+    for (auto &[id, file] : quickScriptMap)
+      if (file->editor) file->editor->dispose();
+    quickScriptMap.clear();
+    if (currentInstance) {
+      currentInstance->title.reset();
+      currentInstance->editor.reset();
+    }
+    currentInstance = nullptr;
+    execScriptId = -1;
+    type.reset();
+  } else if (auto *ed = currentEditor()) {
+    ed->deactivate();
+    ed->removeAllEvents();
+    ed->onDrawScroll = nullptr;
+  }
+  if (st) st->removeAllEvents();
+
+  // Null-safe throughout: a build that failed half-way is torn down too.
+  auto destroy = [](ui::button::ButtonPtr &b) {
+    if (!b) return;
+    b->destroy();
+    detach(b);
+    b = nullptr;
+  };
+  auto drop = [](auto &object) {
+    if (!object) return;
+    object->removeAllEvents();
+    detach(object);
+    object = nullptr;
+  };
+  if (tabControl) {
+    tabControl->removeAllEvents();
+    detach(tabControl);
+    removeChildren(*tabControl);
+    tabControl = nullptr;
+  }
+  if (tabEdit) {
+    tabEdit->removeAllEvents();
+    detach(navEdit);
+    detach(tabEdit);
+    removeChildren(*tabEdit);
+    tabEdit = nullptr;
+  }
+  activeTab = nullptr;
+  drop(tabCollapse);
+  destroy(btnRun);
+  destroy(btnRunSmall);
+  destroy(btnQuickAccess);
+  destroy(btnQuickAccessAdd);
+  destroy(btnOk);
+  detach(labelQuickAccess);
+  labelQuickAccess = nullptr;
+  if (quickAccessList) {
+    detach(quickAccessList);
+    quickAccessList->removeAllEvents();
+    quickAccessList->destroy();
+    quickAccessList = nullptr;
+  }
+  destroy(btnSave);
+  destroy(btnSearch);
+  drop(searchField);
+  destroy(btnCancel);
+  destroy(btnProjectView);
+  drop(scriptScrollBar);
+  if (assistantBar) {
+    removeChildren(*assistantBar);
+    detach(assistantBar);
+  }
+  build_.assistantLabels.clear();
+  destroy(btnUndo);
+  destroy(btnRedo);
+  destroy(btnCopy);
+  destroy(btnCut);
+  destroy(btnPaste);
+  detach(titleTxt);
+  titleTxt = nullptr;
+  detach(navBar);
+  fileFormat = folderFormat = nullptr;
+  navEdit = navBar = nullptr;
+  if (st) st->get_graphics()->clear();
+}
+
+// ---------------------------------------------------------------- files
+
+void EditView::loadFile() {
+  if (!currentInstance) {
+    auto file = std::make_shared<OpenFile>();
+    quickScriptMap[scriptId] = file;
+    currentInstance = file;
+  }
+  if (currentInstance->editor) {
+    currentInstance->editor->activate();
+  } else {
+    auto connection = projectConnection();
+    if (!connection) throw rt::Error("Can't find project start script");
+    std::string id = std::to_string(scriptId);
+    std::string sql =
+        "SELECT markers, name, extension, content_type, c.content FROM "
+        "ProjectStructure s, ProjectStructureContent c "
+        "WHERE id=" +
+        id + " and content_id = " + id;
+    app::Env::selectResultSet(
+        connection, 1, sql,
+        [](int count) {
+          if (count != 1) throw rt::Error("Can't find project start script");
+        },
+        [this](const rt::Dynamic &row) { loadRow(row); }, nullptr);
+  }
+  if (titleTxt && currentInstance->title) titleTxt->set_text(*currentInstance->title);
+  wireEditor();
+}
+
+void EditView::loadRow(const rt::Dynamic &row) {
+  auto extension = optString(row.get("extension"));
+  auto contentType = optString(row.get("content_type"));
+  EditorType kind = ProjectHelper::getEditorType(extension, contentType);
+  if (!type) type = kind;
+  double margin = std::round(mm(1.5));
+  const std::string &font = app::Env::defaultSystemFontName;
+  const std::string &bold = app::Env::defaultSystemBoldFontName;
+  double size = app::Quarnel::EDITOR_FONT_SIZE;
+  int text = app::Quarnel::EDITOR_RIGHT_TEXT_COLOR;
+  using Q = app::Quarnel;
+  editor::EditorPtr ed;
+  switch (kind) {
+    case EditorType::LUA_SCRIPT:
+      ed = std::make_shared<editor::LuaEditor>(font, bold, size, text, margin, Q::EDITOR_RIGHT_TEXT_COMMENT_COLOR,
+                                               Q::EDITOR_RIGHT_TEXT_STRING_COLOR, Q::EDITOR_RIGHT_TEXT_KEYWORD_COLOR,
+                                               Q::EDITOR_RIGHT_TEXT_OPERATOR_COLOR);
+      break;
+    case EditorType::JAVA_SCRIPT:
+      ed = std::make_shared<editor::JavaScriptEditor>(
+          font, bold, size, text, margin, Q::EDITOR_RIGHT_TEXT_COMMENT_COLOR, Q::EDITOR_RIGHT_TEXT_STRING_COLOR,
+          Q::EDITOR_RIGHT_TEXT_KEYWORD_COLOR, Q::EDITOR_RIGHT_TEXT_OPERATOR_COLOR);
+      break;
+    case EditorType::XML:
+      ed = std::make_shared<editor::XmlEditor>(font, bold, size, text, margin, Q::EDITOR_RIGHT_TEXT_COMMENT_COLOR,
+                                               Q::EDITOR_RIGHT_TEXT_STRING_COLOR, Q::EDITOR_RIGHT_TEXT_TAG_COLOR,
+                                               Q::EDITOR_RIGHT_TEXT_ATTR_COLOR, Q::EDITOR_RIGHT_TEXT_CDATA_COLOR);
+      break;
+    default:
+      ed = std::make_shared<editor::Editor>(font, bold, size, text, margin);
+  }
+  currentInstance->editor = ed;
+  placeEditor();
+  ed->searchCallback = [this](int number, int charIndex, int line) { searchMark(number, charIndex, line); };
+  stage()->addChildAt(ed, 0);
+  currentInstance->title = titleOf(row.get("name"), row.get("extension"));
+  rt::Dynamic content = row.get("content");
+  ed->set_text(content.isNull() ? std::string() : withoutCrLf(content.toString()));
+  rt::Dynamic markers = row.get("markers");
+  if (markers.isNull()) return;
+  std::string all = markers.toString();
+  std::size_t start = 0;
+  while (true) {
+    std::size_t comma = all.find(',', start);
+    if (auto v = parseInt(all.substr(start, comma == std::string::npos ? std::string::npos : comma - start)))
+      ed->switchMarker(*v);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+}
+
+void EditView::wireEditor() {
+  auto *ed = currentEditor();
+  if (!ed) return;
+  ed->addEventListener("softKeyboardActivate", [this](nme::events::Event &) {
+    auto *e = currentEditor();
+    if (!e) return;
+    int line = e->getLineIndexOfChar(e->get_caretIndex());
+    relayout(false);
+    if (line + 1 >= e->get_scrollV() && line < e->get_bottomScrollV()) return;
+    e->set_scrollV(line + 1);
+    e->set_scrollV(e->get_scrollV() -
+                   static_cast<int>(std::round((e->get_bottomScrollV() - e->get_scrollV() - 1) * 0.5)));
+  });
+  ed->addEventListener("softKeyboardDeactivate", [this](nme::events::Event &) { relayout(false); });
+  ed->addEventListener("change", [this](nme::events::Event &) {
+    clearSelector();
+    updateEditTabButtons();
+    if (isChanged) return;
+    if (btnSave) btnSave->set_alpha(1);
+    isChanged = true;
+    showTitle();
+  });
+  ed->addEventListener("keyUp", [this](nme::events::KeyboardEvent &e) {
+    if (!e.currentTargetAs<editor::Editor>()) return;
+    if (!(isCommand(e) || e.shiftKey || (e.keyCode >= 33 && e.keyCode <= 40))) return;
+    drawSelector();
+    updateEditTabButtons();
+  });
+  ed->onDrawScroll = [this] { placeScrollBar(); };
+}
+
+void EditView::showTitle() {
+  if (!currentInstance || !titleTxt || (searchField && searchField->get_visible())) return;
+  std::string title = currentInstance->title.value_or("");
+  titleTxt->set_text(isChanged ? "*" + title : title);
+}
+
+void EditView::saveClick() {
+  if (!isChanged) return;
+  auto *ed = currentEditor();
+  if (!ed) return;
+  std::string markers;
+  for (int index : ed->getCharIndexMarkers()) {
+    if (!markers.empty()) markers += ",";
+    markers += std::to_string(index);
+  }
+  bool saved = transaction("Save project error", {{"UPDATE ProjectStructureContent SET content=? WHERE content_id=?",
+                                                   rt::makeArray({ed->get_text(), scriptId})},
+                                                  {"UPDATE ProjectStructure SET markers=?, modified=CURRENT_TIMESTAMP, "
+                                                   "modified_localtime=datetime('now','localtime') WHERE id=?",
+                                                   rt::makeArray({markers, scriptId})}});
+  if (!saved) return;
+  isChanged = false;
+  if (titleTxt && currentInstance) titleTxt->set_text(currentInstance->title.value_or(""));
+  if (btnSave) btnSave->set_alpha(0.5);
+}
+
+void EditView::runScript(bool console) {
+  if (!_onRun) return;
+  auto it = quickScriptMap.find(execScriptId);
+  if (it == quickScriptMap.end() || !it->second->editor) return;
+  _onRun(it->second->editor->get_text(), console);
+}
+
+// ---------------------------------------------------------------- registration
+
+QN_REGISTER_CLASS(EditView, "view.EditView", rt::Object) {
+  using T = EditView;
+  c.ctorFn(
+      [](rt::DynamicArgs a) -> rt::ObjectPtr {
+        rt::Dynamic run = a.size() > 0 ? a[0] : rt::Dynamic();
+        rt::Dynamic back = a.size() > 1 ? a[1] : rt::Dynamic();
+        T::RunCallback onRun;
+        T::BackCallback onBack;
+        if (run.isFunction()) onRun = [run](const std::string &text, bool console) { run(text, console); };
+        if (back.isFunction()) onBack = [back] { back(); };
+        return std::make_shared<T>(onRun, onBack);
+      },
+      2);
+  c.field("scriptId", &T::scriptId);
+  c.field("flag", &T::flag);
+  c.field("execScriptId", &T::execScriptId);
+  c.field("isChanged", &T::isChanged);
+  c.field("currentFolderId", &T::currentFolderId);
+  c.field("isTabCollapse", &T::isTabCollapse);
+  c.field("assistantBarButtons", &T::assistantBarButtons);
+  c.field("wtitle", &T::wtitle);
+  c.field("selectorR", &T::selectorR);
+  c.field("selectorScrollV", &T::selectorScrollV);
+  c.methodFn("clearEditMode", 1, [](rt::Object *o, rt::DynamicArgs a) {
+    rt::Dynamic all = a.empty() ? rt::Dynamic() : a[0];
+    static_cast<T *>(o)->clearEditMode(all.isNull() ? std::optional<bool>() : std::optional<bool>(all.asBool()));
+    return rt::Dynamic();
+  });
+  c.method("clearSelector", &T::clearSelector);
+  c.method("drawSelector", &T::drawSelector);
+  c.method("updateEditTabButtons", &T::updateEditTabButtons);
+  c.method("runScript", &T::runScript);
+  c.method("drawTabCollapse", &T::drawTabCollapse);
+  c.method("switchToEditMode", &T::switchToEditMode);
+  c.method("saveClick", &T::saveClick);
+  c.method("drawProjectItemList", &T::drawProjectItemList);
+  c.method("drawQickAccessList", &T::drawQickAccessList);
+}
+
+}  // namespace view

@@ -1,0 +1,528 @@
+#include "view/RunView.h"
+
+#include <chrono>
+
+#include "app/Env.h"
+#include "app/Quarnel.h"
+#include "hlua/DefaultLuaVars.h"
+#include "nme/Assets.h"
+#include "nme/display/Graphics.h"
+#include "nme/display/Stage.h"
+#include "nme/events/Event.h"
+#include "nme/events/FocusEvent.h"
+#include "nme/geom/Rectangle.h"
+#include "rt/Bind.h"
+#include "rt/Bytes.h"
+#include "rt/Function.h"
+#include "rt/Record.h"
+
+namespace view {
+
+using nme::events::MouseEvent;
+
+namespace {
+
+double mm(double v) { return app::Env::mmToPixels(v); }
+
+std::shared_ptr<nme::display::Stage> stage() { return nme::display::Stage::current(); }
+
+std::string withoutCrLf(const std::string &text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return out;
+}
+
+// The project's files as the script's Lib.Project reads them.
+rt::Dynamic projectApi() {
+  return rt::makeRecord({{"getText", rt::makeFunction(
+                                         [](rt::DynamicArgs a) -> rt::Dynamic {
+                                           auto bytes =
+                                               hlua::DefaultLuaVars::getPathContent(a.empty() ? rt::Dynamic() : a[0]);
+                                           return bytes ? rt::Dynamic(bytes->toString()) : rt::Dynamic();
+                                         },
+                                         1)}});
+}
+
+}  // namespace
+
+RunView::RunView(ReadyCallback ready) : onReady(std::move(ready)) {}
+
+RunView::~RunView() {
+  for (auto &m : messages) m->removeAllEvents();
+}
+
+double RunView::logHeight() const { return consoleHeight - mm(9) - mm(3); }
+
+bool RunView::inConsole(double x, double y) const {
+  if (!consoleSprite) return false;
+  double cx = consoleSprite->get_x(), cy = consoleSprite->get_y();
+  return x >= cx && x <= cx + consoleWidth && y >= cy && y <= cy + consoleHeight;
+}
+
+bool RunView::inLog(double x, double y) const {
+  if (!consoleSprite) return false;
+  double cx = consoleSprite->get_x(), cy = consoleSprite->get_y();
+  return x >= cx && x <= cx + consoleWidth && y >= cy + mm(9) && y <= cy + consoleHeight - mm(3);
+}
+
+void RunView::switchToRunMode(bool withConsole) {
+  auto st = stage();
+  console = withConsole;
+  cells_ = Cells{};
+  cells_.lastStageWidth = st->get_stageWidth();
+  cells_.lastStageHeight = st->get_stageHeight();
+  // Each run queues into a manager of its own; callbacks of an earlier run
+  // that are still called from its stragglers count elsewhere.
+  queued_ = std::make_shared<std::atomic<int>>(0);
+  dropped_ = std::make_shared<std::atomic<int>>(0);
+  luaManager = std::make_shared<hlua::LuaManager>();
+  luaSprite = hlua::LuaStage::create(st);
+  st->addChild(luaSprite);
+  st->color = 0xFFFFFF;
+  if (!console) return;
+
+  consoleSprite = std::make_shared<nme::display::Sprite>();
+  consoleSprite->addEventListener("mouseWheel", [this](MouseEvent &e) {
+    if (inLog(e.stageX, e.stageY)) scrollConsoleLog(e.delta * 7);
+    e.stopImmediatePropagation();
+  });
+  st->addEventListener("click", [this](MouseEvent &e) {
+    if (e.target && e.target == consoleSprite) e.stopImmediatePropagation();
+  });
+  st->addEventListener("mouseDown", [this](MouseEvent &e) {
+    cells_.consoleMoving = e.target && e.target == consoleSprite;
+    if (cells_.consoleMoving && inLog(e.stageX, e.stageY)) {
+      cells_.consoleMoving = false;
+      cells_.logDragging = true;
+    }
+    if (cells_.consoleMoving || cells_.logDragging) e.stopImmediatePropagation();
+    cells_.lastPointerX = e.stageX;
+    cells_.lastPointerY = e.stageY;
+  });
+  st->addEventListener("mouseUp", [this](MouseEvent &e) {
+    if (cells_.consoleMoving) {
+      cells_.consoleMoving = false;
+      e.stopImmediatePropagation();
+    } else if (cells_.logDragging) {
+      cells_.logDragging = false;
+      e.stopImmediatePropagation();
+    }
+  });
+  st->addEventListener("mouseMove", [this](MouseEvent &e) {
+    if (inConsole(e.stageX, e.stageY)) e.stopImmediatePropagation();
+    if (!e.buttonDown || !(cells_.consoleMoving || cells_.logDragging)) return;
+    double dx = e.stageX - cells_.lastPointerX, dy = e.stageY - cells_.lastPointerY;
+    if (cells_.consoleMoving) {
+      consoleSprite->set_x(consoleSprite->get_x() + dx);
+      consoleSprite->set_y(consoleSprite->get_y() + dy);
+    } else {
+      scrollConsoleLog(dy);
+    }
+    cells_.lastPointerX = e.stageX;
+    cells_.lastPointerY = e.stageY;
+  });
+  st->addEventListener("mouseFocusChange", [this](nme::events::FocusEvent &e) {
+    auto r = e.relatedObject;
+    if (r && (r == consoleSprite || r == btnSwitchToEdit || r == btnClearLog)) e.stopImmediatePropagation();
+  });
+
+  const std::string &font = app::Env::defaultSystemFontName;
+  double size = app::Env::defaultSystemFontSize;
+  cells_.textFormatNormal = std::make_shared<nme::text::TextFormat>(font, size, 0x000000);
+  cells_.textFormatError = std::make_shared<nme::text::TextFormat>(font, size, 0xFF0000);
+
+  consoleSprite->addEventListener("enterFrame", [this](nme::events::Event &) { drainLog(); });
+  st->addChild(consoleSprite);
+  st->addEventListener("resize", [this](nme::events::Event &) { layout(true); });
+
+  auto makeButton = [&](const std::string &icon) {
+    auto b = std::make_shared<ui::button::Button>();
+    b->set_y(mm(1));
+    b->set_borderThick(0);
+    b->set_width(mm(7));
+    b->set_height(mm(7));
+    b->set_svg(nme::Assets::getText(icon));
+    return b;
+  };
+  btnSwitchToEdit = makeButton("assets/icons/exit.svg");
+  btnSwitchToEdit->set_x(mm(1));
+  addButtonListeners(btnSwitchToEdit);
+  backListener_ = btnSwitchToEdit->addEventListener("click", [this](MouseEvent &) {
+    btnSwitchToEdit->removeEventListener("click", backListener_);
+    luaExit(0, false);
+  });
+  consoleSprite->addChild(btnSwitchToEdit);
+
+  btnClearLog = makeButton("assets/icons/clear.svg");
+  btnClearLog->set_x(btnSwitchToEdit->get_x() + btnSwitchToEdit->get_width() + mm(1));
+  btnClearLog->set_alpha(0.5);
+  addButtonListeners(btnClearLog);
+  btnClearLog->addEventListener("click", [this](MouseEvent &) { clearLog(); });
+  consoleSprite->addChild(btnClearLog);
+
+  txtCounter = std::make_shared<nme::text::TextField>();
+  txtCounter->set_autoSize(nme::text::TextFieldAutoSize::LEFT);
+  txtCounter->set_wordWrap(false);
+  txtCounter->set_defaultTextFormat(cells_.textFormatNormal);
+  txtCounter->set_y(mm(1));
+  txtCounter->mouseEnabled = false;
+  txtCounter->set_visible(false);
+  txtCounter->set_text("0");
+  consoleSprite->addChild(txtCounter);
+
+  consoleLogSprite = std::make_shared<nme::display::Sprite>();
+  consoleLogSprite->set_y(mm(9));
+  consoleSprite->addChild(consoleLogSprite);
+  layout(false);
+}
+
+void RunView::addButtonListeners(const ui::button::ButtonPtr &button) {
+  for (const char *type : {"mouseDown", "mouseUp", "mouseMove", "mouseWheel"}) {
+    std::string t = type;
+    button->addEventListener(t, [this, t](MouseEvent &e) {
+      if (t == "mouseMove" && (cells_.consoleMoving || cells_.logDragging)) return;
+      e.stopImmediatePropagation();
+    });
+  }
+}
+
+void RunView::layout(bool fromEvent) {
+  auto st = stage();
+  if (!consoleSprite || !st) return;
+  int W = st->get_stageWidth(), H = st->get_stageHeight();
+  if (fromEvent && W == cells_.lastStageWidth && H == cells_.lastStageHeight) return;
+  cells_.lastStageWidth = W;
+  cells_.lastStageHeight = H;
+  consoleSprite->set_y(H - H / 3.0);
+  consoleSprite->set_x(W / 10.0);
+  consoleWidth = W - W / 5.0;
+  consoleHeight = std::max(H / 5.0, mm(9) + mm(3) + mm(7));
+  consoleLogSprite->set_scrollRect(std::make_shared<nme::geom::Rectangle>(0, 0, consoleWidth, logHeight()));
+  drawConsole();
+  txtCounter->set_x(consoleWidth - txtCounter->get_textWidth() - mm(2));
+  scrollConsoleLog(0);
+}
+
+void RunView::drawConsole() {
+  if (!consoleSprite) return;
+  auto g = consoleSprite->get_graphics();
+  double cw = consoleWidth, ch = consoleHeight;
+  g->clear();
+  g->lineStyle(0, 0x000000, 0);
+  g->beginFill(0xDEDEDE, 0.8);
+  g->drawRect(0, 0, cw, mm(9));
+  g->beginFill(0xDEDEDE, 0.8);
+  g->drawRect(0, ch - mm(3), cw, mm(3));
+  g->beginFill(0xFFFFFF, 0.7);
+  g->drawRect(0, mm(9), cw, ch - mm(9) - mm(3));
+  g->endFill();
+  g->lineStyle(2, 0x000000, 1);
+  g->drawRect(0, 0, cw, ch);
+  g->endFill();
+}
+
+void RunView::runLua(const std::string &text, const std::string &name) {
+  if (!luaManager || !luaSprite) return;
+  luaManager->currentStage = luaSprite;
+  rt::Dynamic log;
+  if (console) {
+    auto logger = luaManager->logger;
+    auto queued = queued_;
+    auto dropped = dropped_;
+    log = rt::makeFunction(
+        [logger, queued, dropped](rt::DynamicArgs a) {
+          std::string message = a.empty() || a[0].isNull() ? std::string("nil") : a[0].toString();
+          int type = a.size() > 1 && !a[1].isNull() ? a[1].asInt() : 0;
+          // Only the first characters of a long message are shown: keep
+          // enough of them that the cut and its notice still show.
+          constexpr std::size_t keep = 2 * (MAX_MESSAGE + 1);
+          if (message.size() > keep) message = app::Env::uSubstr(message, 0, static_cast<int>(keep));
+          logger->add(rt::makeRecord({{"message", message}, {"type", type}}));
+          if (++*queued > MAX_QUEUED && logger->pop(false)) {
+            --*queued;
+            ++*dropped;
+          }
+          return rt::Dynamic();
+        },
+        2);
+  } else {
+    log = rt::makeFunction(
+        [](rt::DynamicArgs a) {
+          rt::Dynamic message = a.empty() || a[0].isNull() ? rt::Dynamic("nil") : a[0];
+          app::Env::log(message, rt::PosInfos{"view.RunView", "runLua", 412, "RunView"});
+          return rt::Dynamic();
+        },
+        2);
+  }
+  std::weak_ptr<RunView> self = std::static_pointer_cast<RunView>(shared_from_this());
+  rt::Dynamic exit = rt::makeFunction(
+      [self](rt::DynamicArgs a) {
+        if (auto v = self.lock()) v->luaExit(a.empty() ? 0 : a[0].asInt(), a.size() > 1 && a[1].asBool());
+        return rt::Dynamic();
+      },
+      2);
+  auto session = luaManager->makeLuaInstance(hlua::LuaManager::luaSessions, name, luaSprite, rt::Dynamic(), log, exit,
+                                             projectApi());
+  try {
+    luaManager->runLuaInstance(text, session);
+  } catch (const std::exception &e) {
+    // The engine could not start: say so where the script's errors go.
+    log(std::string(e.what()), 1);
+  }
+}
+
+void RunView::luaExit(int exitCode, bool restart) {
+  if (luaSprite) luaSprite->dispatchEvent(std::make_shared<nme::events::Event>("deactivate", false, false));
+  clearRunMode(exitCode, restart, console);
+}
+
+void RunView::clearRunMode(int exitCode, bool restart, bool withConsole) {
+  if (!luaSprite) return;
+  auto st = stage();
+  st->color = static_cast<std::uint32_t>(app::Quarnel::BACKGROUND_COLOR);
+  st->set_frameRate(60);
+  st->quality = nme::display::StageQuality::BEST;
+  std::weak_ptr<RunView> self = std::static_pointer_cast<RunView>(shared_from_this());
+  auto manager = luaManager;
+  manager->dispose(rt::makeFunction(
+      [self, manager, exitCode, restart, withConsole](rt::DynamicArgs) {
+        // Only the run that is on screen ends the screen.
+        if (auto v = self.lock(); v && v->luaManager == manager) v->release(exitCode, restart, withConsole);
+        return rt::Dynamic();
+      },
+      1));
+}
+
+void RunView::release(int exitCode, bool restart, bool withConsole) {
+  auto st = stage();
+  st->removeAllEvents();
+  if (consoleSprite) {
+    btnSwitchToEdit->destroy();
+    btnClearLog->destroy();
+    consoleSprite->removeAllEvents();
+    if (consoleSprite->get_parent()) consoleSprite->get_parent()->removeChild(consoleSprite);
+    for (const auto &child :
+         std::vector<nme::display::DisplayObjectPtr>{btnSwitchToEdit, btnClearLog, consoleLogSprite, txtCounter})
+      if (child->get_parent() == consoleSprite) consoleSprite->removeChild(child);
+  }
+  // The script's stage tells no parent: it is taken off the stage itself.
+  if (st->contains(luaSprite)) st->removeChild(luaSprite);
+  while (!messages.empty()) {
+    auto m = messages.back();
+    messages.pop_back();
+    if (m->get_parent()) m->get_parent()->removeChild(m);
+    m->set_text("");
+    m->removeAllEvents();
+  }
+  visibleMessaegIndex = -1;
+  consoleLogSprite = nullptr;
+  luaSprite = nullptr;
+  consoleSprite = nullptr;
+  btnSwitchToEdit = nullptr;
+  btnClearLog = nullptr;
+  txtCounter = nullptr;
+  consoleLogSize = 0;
+  st->set_focus(nullptr);
+  if (onReady) onReady(exitCode, restart, withConsole);
+}
+
+// ---------------------------------------------------------------- the log
+
+void RunView::drainLog() {
+  if (!luaManager || !consoleSprite || cells_.logDragging) return;
+  auto start = std::chrono::steady_clock::now();
+  auto budget = std::chrono::duration<double, std::milli>(DRAIN_BUDGET_MS);
+  bool shown = false;
+  for (int taken = 0;; ++taken) {
+    if (taken > 0 && std::chrono::steady_clock::now() - start > budget) break;
+    auto record = luaManager->logger->pop(false);
+    if (!record) break;
+    --*queued_;
+    if (int lost = dropped_->exchange(0); lost > 0) {
+      shown |= showRecord(rt::makeRecord({{"message", "... " + std::to_string(lost) +
+                                                          " MESSAGES DROPPED: THE SCRIPT LOGS "
+                                                          "FASTER THAN THE CONSOLE SHOWS ..."},
+                                          {"type", 1}}));
+    }
+    shown |= showRecord(*record);
+  }
+  if (!shown) return;
+  txtCounter->set_text(std::to_string(messages.size()));
+  txtCounter->set_x(consoleWidth - txtCounter->get_textWidth() - mm(2));
+  btnClearLog->set_alpha(1);
+  txtCounter->set_visible(true);
+  if (messages.size() == 1) {
+    messages[0]->set_y(0);
+    visibleMessaegIndex = 0;
+    consoleLogSprite->addChild(messages[0]);
+    return;
+  }
+  showNewest();
+}
+
+bool RunView::showRecord(const rt::Dynamic &record) {
+  rt::Dynamic message = record.get("message");
+  if (message.isNull()) return false;
+  if (consoleLogSize > consoleLogMaxSize) return false;
+  std::string text = withoutCrLf(message.toString());
+  int count = app::Env::uLength(text);
+  if (count > MAX_MESSAGE) {
+    text = app::Env::uSubstr(text, 0, MAX_MESSAGE) + "\n... LOG MESSAGE TO LONG AND TRUNCATED TO 2000 CHARACTERS ...";
+    count = app::Env::uLength(text);
+  }
+  consoleLogSize += count;
+  if (consoleLogSize > consoleLogMaxSize) {
+    int keep = count - consoleLogSize + consoleLogMaxSize;
+    text = app::Env::uSubstr(text, 0, keep) + " ...\nMAXIMUM LOG SIZE EXCEEDED. (" + std::to_string(consoleLogMaxSize) +
+           " CHARACTERS). CLEAR LOG TO CONTINUE ...";
+  }
+  rt::Dynamic type = record.get("type");
+  auto line = std::make_shared<nme::text::TextField>();
+  line->set_autoSize(nme::text::TextFieldAutoSize::LEFT);
+  line->set_defaultTextFormat(type.isNumber() && type.asInt() == 1 ? cells_.textFormatError : cells_.textFormatNormal);
+  line->set_selectable(false);
+  line->set_border(false);
+  line->set_wordWrap(true);
+  line->set_multiline(true);
+  line->set_width(consoleWidth);
+  line->mouseEnabled = false;
+  line->set_height(logHeight());
+  line->set_text(text);
+  messages.push_back(line);
+  return true;
+}
+
+void RunView::showNewest() {
+  while (consoleLogSprite->get_numChildren() > 0) consoleLogSprite->removeChildAt(0);
+  double y = logHeight();
+  int i = static_cast<int>(messages.size());
+  while (i >= 1) {
+    int k = i - 1;
+    auto &line = messages[k];
+    line->set_width(consoleWidth);
+    double h = line->get_height();
+    line->set_y(y - h);
+    if (line->get_y() < 0 && line->get_y() + h < 0) {
+      visibleMessaegIndex = i;
+      return;
+    }
+    visibleMessaegIndex = k;
+    consoleLogSprite->addChild(line);
+    y = line->get_y();
+    if (y > 0 && k == 0) {
+      y = 0;
+      for (auto &m : messages) {
+        m->set_width(consoleWidth);
+        m->set_y(y);
+        y += m->get_height();
+      }
+      return;
+    }
+    i = k;
+  }
+}
+
+void RunView::scrollConsoleLog(double dy) {
+  if (visibleMessaegIndex < 0 || messages.empty() || !consoleLogSprite) return;
+  int last = static_cast<int>(messages.size()) - 1;
+  if (visibleMessaegIndex > last) visibleMessaegIndex = last;
+  if (visibleMessaegIndex == 0 && messages[0]->get_y() + dy > 0) dy = -messages[0]->get_y();
+  double bottom = logHeight();
+  double y = messages[visibleMessaegIndex]->get_y() + dy;
+  for (int i = visibleMessaegIndex; i <= last; ++i) {
+    auto &line = messages[i];
+    line->set_width(consoleWidth);
+    if (line->get_parent()) {
+      line->set_y(y);
+      y = line->get_y() + line->get_height();
+      if (y < 0 && line->get_y() < 0) {
+        if (i == last) {
+          line->set_y(-line->get_height());
+        } else {
+          consoleLogSprite->removeChild(line);
+          visibleMessaegIndex = i + 1;
+        }
+      } else if (line->get_y() > bottom) {
+        consoleLogSprite->removeChild(line);
+      }
+    }
+    if (!line->get_parent()) {
+      if (y >= bottom) break;
+      line->set_y(y);
+      y = line->get_y() + line->get_height();
+      consoleLogSprite->addChild(line);
+    }
+  }
+  if (visibleMessaegIndex < 1 || messages[visibleMessaegIndex]->get_y() <= 0) return;
+  int j = visibleMessaegIndex - 1;
+  messages[j]->set_width(consoleWidth);
+  y = messages[j + 1]->get_y() - messages[j]->get_height();
+  while (true) {
+    auto &line = messages[j];
+    line->set_y(y);
+    if (!line->get_parent()) consoleLogSprite->addChild(line);
+    visibleMessaegIndex = j;
+    if (line->get_y() <= 0) return;
+    if (j < 1) {
+      // A long move took the first line below the top: it goes back there.
+      scrollConsoleLog(-line->get_y());
+      return;
+    }
+    messages[j - 1]->set_width(consoleWidth);
+    y = line->get_y() - messages[j - 1]->get_height();
+    --j;
+  }
+}
+
+void RunView::clearLog() {
+  while (!messages.empty()) {
+    auto m = messages.back();
+    messages.pop_back();
+    if (m->get_parent()) m->get_parent()->removeChild(m);
+    m->removeAllEvents();
+    m->set_text("");
+  }
+  visibleMessaegIndex = -1;
+  consoleLogSize = 0;
+  if (btnClearLog) btnClearLog->set_alpha(0.5);
+  if (txtCounter) {
+    txtCounter->set_text("0");
+    txtCounter->set_visible(false);
+  }
+}
+
+QN_REGISTER_CLASS(RunView, "view.RunView", rt::Object) {
+  using T = RunView;
+  c.ctorFn(
+      [](rt::DynamicArgs a) -> rt::ObjectPtr {
+        rt::Dynamic ready = a.empty() ? rt::Dynamic() : a[0];
+        T::ReadyCallback onReady;
+        if (ready.isFunction())
+          onReady = [ready](int exitCode, bool restart, bool console) { ready(exitCode, restart, console); };
+        return std::make_shared<T>(onReady);
+      },
+      1);
+  c.field("luaSprite", &T::luaSprite);
+  c.field("console", &T::console);
+  c.field("consoleSprite", &T::consoleSprite);
+  c.field("btnSwitchToEdit", &T::btnSwitchToEdit);
+  c.field("btnClearLog", &T::btnClearLog);
+  c.field("txtCounter", &T::txtCounter);
+  c.field("consoleLogSprite", &T::consoleLogSprite);
+  c.field("consoleLogSize", &T::consoleLogSize);
+  c.field("consoleLogMaxSize", &T::consoleLogMaxSize);
+  c.field("visibleMessaegIndex", &T::visibleMessaegIndex);
+  c.field("consoleWidth", &T::consoleWidth);
+  c.field("consoleHeight", &T::consoleHeight);
+  c.field("luaManager", &T::luaManager);
+  c.method("switchToRunMode", &T::switchToRunMode);
+  c.method("runLua", &T::runLua);
+  c.method("luaExit", &T::luaExit);
+  c.method("clearRunMode", &T::clearRunMode);
+  c.method("drawConsole", &T::drawConsole);
+  c.method("scrollConsoleLog", &T::scrollConsoleLog);
+}
+
+}  // namespace view

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hlua/LuaManager.h"
+#include "hlua/LuaStage.h"
+#include "nme/display/Sprite.h"
+#include "nme/events/MouseEvent.h"
+#include "nme/text/TextField.h"
+#include "nme/text/TextFormat.h"
+#include "rt/Object.h"
+#include "ui/button/Button.h"
+
+namespace view {
+
+// The screen on which one Lua script runs: the script's stage sprite over
+// the whole window and, optionally, a console over its lower part with a
+// back button (end the run) and a clear button (empty the log).
+//
+// Each run has a session manager of its own. The console's log callback
+// may be called from any thread; it only queues a record. Everything else
+// runs on the main thread: each frame the console takes what its time
+// budget allows from the queue and lays out the lines that show. The queue
+// is bounded: when the script logs faster than the console shows, the
+// oldest records waiting are dropped and the log says how many.
+class RunView : public rt::Object {
+  QN_OBJECT(RunView)
+ public:
+  using ReadyCallback = std::function<void(int exitCode, bool restart, bool console)>;
+
+  // Most records waiting in the queue.
+  static constexpr int MAX_QUEUED = 10000;
+  // Longest message shown, in characters.
+  static constexpr int MAX_MESSAGE = 2000;
+  // Time the console may spend per frame on new records, in milliseconds.
+  static constexpr double DRAIN_BUDGET_MS = 4;
+
+  explicit RunView(ReadyCallback onReady = nullptr);
+  ~RunView() override;
+
+  std::shared_ptr<hlua::LuaStage> luaSprite;
+  bool console = true;
+  nme::display::SpritePtr consoleSprite;
+  ui::button::ButtonPtr btnSwitchToEdit;
+  ui::button::ButtonPtr btnClearLog;
+  nme::text::TextFieldPtr txtCounter;
+  nme::display::SpritePtr consoleLogSprite;
+  int consoleLogSize = 0;
+  int consoleLogMaxSize = 1000000;
+  std::vector<nme::text::TextFieldPtr> messages;
+  int visibleMessaegIndex = -1;
+  double consoleWidth = 0;
+  double consoleHeight = 0;
+  hlua::LuaManagerPtr luaManager;
+  ReadyCallback onReady;
+
+  void switchToRunMode(bool withConsole);
+  void runLua(const std::string &text, const std::string &name);
+  void luaExit(int exitCode, bool restart);
+  void clearRunMode(int exitCode, bool restart, bool withConsole);
+  void drawConsole();
+  void scrollConsoleLog(double dy);
+  void clearLog();
+  // One frame's share of the queue; public for tests and benchmarks.
+  void drainLog();
+  bool isRunning() const { return luaSprite != nullptr; }
+  // Records dropped from the queue since the last line that said so.
+  int droppedRecords() const { return dropped_->load(); }
+
+ private:
+  struct Cells {
+    int lastStageWidth = 0;
+    int lastStageHeight = 0;
+    bool consoleMoving = false;
+    bool logDragging = false;
+    double lastPointerX = 0;
+    double lastPointerY = 0;
+    nme::text::TextFormatPtr textFormatNormal, textFormatError;
+  };
+
+  void layout(bool fromEvent);
+  void release(int exitCode, bool restart, bool withConsole);
+  // Turns one record into a log line; false when nothing was shown.
+  bool showRecord(const rt::Dynamic &record);
+  void showNewest();
+  bool inConsole(double x, double y) const;
+  bool inLog(double x, double y) const;
+  double logHeight() const;
+  void addButtonListeners(const ui::button::ButtonPtr &button);
+
+  Cells cells_;
+  rt::Dynamic backListener_;
+  // Shared with the log callback of the run, which may outlive the view's
+  // run on a Lua thread.
+  std::shared_ptr<std::atomic<int>> queued_ = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> dropped_ = std::make_shared<std::atomic<int>>(0);
+};
+
+using RunViewPtr = std::shared_ptr<RunView>;
+
+}  // namespace view

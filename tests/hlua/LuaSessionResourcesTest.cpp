@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hlua/LuaLib.h"
+#include "hlua/LuaManager.h"
+#include "hlua/LuaSocket.h"
+#include "hlua/LuaSqliteConnection.h"
+#include "hlua/SessionTestSupport.h"
+#include "nme/text/Font.h"
+#include "rt/Array.h"
+#include "rt/Reflect.h"
+#include "rt/Trace.h"
+#include "sys/io/IoError.h"
+#include "sys/net/Socket.h"
+
+using hlua::LuaManager;
+using qntest::SessionTest;
+
+namespace {
+
+std::size_t sizeOf(const rt::Dynamic& list) { return list.isArray() ? list.asArray()->items.size() : 0; }
+
+// Trace lines written while it lives.
+class TraceLines {
+ public:
+  TraceLines() {
+    rt::setTraceHandler([this](const rt::Dynamic& v, const rt::PosInfos&) { lines.push_back(v.toString()); });
+  }
+  ~TraceLines() { rt::setTraceHandler(nullptr); }
+  std::vector<std::string> lines;
+};
+
+}  // namespace
+
+TEST_F(SessionTest, SocketsTheScriptLeftOpenAreClosedWithItsSession) {
+  sys::net::Socket server;
+  server.bind(sys::net::Host("127.0.0.1"), 0);
+  server.listen(4);
+  std::string port = std::to_string(server.host().port);
+  auto record = run(qntest::withValues(R"lua(
+    never = Lib.Sys.Net.Socket.new()
+    closed = Lib.Sys.Net.Socket.new()
+    closed.connect("127.0.0.1", $port)
+    closed.close()
+    closed.close()
+    open1 = Lib.Sys.Net.Socket.new()
+    open1.connect("127.0.0.1", $port)
+    open2 = Lib.Sys.Net.Socket.new()
+    open2.connect("127.0.0.1", $port)
+    print(never._closed, closed._closed, open1._closed)
+  )lua", {{"$port", port}}));
+  EXPECT_EQ(console.all(), "0|[print main]:11: true\ttrue\tfalse\n");
+  rt::Dynamic sockets = record->get_sockets();
+  ASSERT_EQ(sizeOf(sockets), 2u);
+  std::vector<std::shared_ptr<hlua::LuaSocket>> open;
+  for (const rt::Dynamic& s : sockets.asArray()->items) open.push_back(s.as<hlua::LuaSocket>());
+  std::vector<std::shared_ptr<sys::net::Socket>> peers;
+  for (int i = 0; i < 3; ++i) peers.push_back(server.accept());
+
+  manager->terminateLuaInstance(record);
+  EXPECT_TRUE(record->get_sockets().isNull());
+  for (const auto& s : open) {
+    EXPECT_TRUE(s->_closed);
+    EXPECT_TRUE(s->isClosed());
+    EXPECT_TRUE(s->__onConnectSocket.isNull() && s->__onCloseSocket.isNull());
+  }
+  // The peers of the two open sockets see the end of their stream.
+  for (int i = 1; i < 3; ++i) EXPECT_THROW(peers[i]->input().readByte(), sys::io::Eof);
+}
+
+TEST_F(SessionTest, ConnectionsTheScriptLeftOpenAreClosedWithItsSession) {
+  std::string dir = ::testing::TempDir();
+  std::string kept = dir + "/session-kept.db", closed = dir + "/session-closed.db";
+  auto record = run(qntest::withValues(R"lua(
+    kept = Lib.SQLight.Connection.new("$kept")
+    kept.request("CREATE TABLE IF NOT EXISTS t (x)", nil)
+    local c = Lib.SQLight.Connection.new("$closed")
+    c.close()
+    c.close()
+  )lua", {{"$kept", kept}, {"$closed", closed}}));
+  EXPECT_EQ(console.all(), "");
+  rt::Dynamic connections = record->get_openedConnections();
+  ASSERT_EQ(sizeOf(connections), 1u);
+  auto connection = connections.asArray()->items[0].as<hlua::LuaSqliteConnection>();
+  manager->terminateLuaInstance(record);
+  EXPECT_EQ(sizeOf(record->get_openedConnections()), 0u);
+  EXPECT_TRUE(record->get_openedConnections().isArray()) << "the list stays, empty";
+  EXPECT_THROW(connection->request("SELECT 1"), rt::Error) << "closed";
+  std::remove(kept.c_str());
+  std::remove(closed.c_str());
+}
+
+TEST_F(SessionTest, AFailingReleaseIsTracedAndTheRestIsReleased) {
+  auto record = make();
+  int closedSounds = 0;
+  auto sound = [&](bool fails) {
+    return rt::makeRecord({{"close", rt::makeFunction([&closedSounds, fails](rt::DynamicArgs) -> rt::Dynamic {
+                              if (fails) throw rt::Error("device gone");
+                              ++closedSounds;
+                              return rt::Dynamic();
+                            })}});
+  };
+  record->addSound(sound(false));
+  record->addSound(sound(true));
+  record->addSound(sound(false));
+  TraceLines trace;
+  manager->terminateLuaInstance(record);
+  EXPECT_EQ(closedSounds, 2);
+  EXPECT_EQ(trace.lines, std::vector<std::string>{"Close sound error: device gone"});
+  EXPECT_TRUE(record->get_sounds().isNull());
+  // A second termination releases nothing more.
+  manager->terminateLuaInstance(record);
+  EXPECT_EQ(closedSounds, 2);
+  EXPECT_EQ(trace.lines.size(), 1u);
+}
+
+TEST_F(SessionTest, AFontStaysRegisteredUntilItsLastSessionEnds) {
+  auto font = std::make_shared<nme::text::Font>("Session Sans", nme::text::FontStyle::REGULAR);
+  auto bold = std::make_shared<nme::text::Font>("Session Sans", nme::text::FontStyle::BOLD);
+  auto a = make(), b = make();
+  rt::Dynamic sessions = rt::makeArray({rt::Dynamic(a), rt::Dynamic(b)});
+  manager->set_fonts(rt::makeArray({rt::makeRecord({{"font", rt::Dynamic(font)}, {"luaSessions", sessions}})}));
+  EXPECT_TRUE(manager->isFontRegistered(rt::Dynamic(font)));
+  EXPECT_FALSE(manager->isFontRegistered(rt::Dynamic(bold))) << "same name, other style";
+  auto count = [&] {
+    return sizeOf(rt::Reflect::field(manager->getRegisteredFont(rt::Dynamic(font)), "luaSessions"));
+  };
+  manager->terminateLuaInstance(a);
+  EXPECT_EQ(count(), 1u);
+  manager->terminateLuaInstance(b);
+  EXPECT_EQ(count(), 0u);
+  EXPECT_TRUE(manager->isFontRegistered(rt::Dynamic(font))) << "the record stays";
+}
+
+TEST_F(SessionTest, AnExceptionOfAnEventHandlerIsReportedByTheSessionsOfItsThread) {
+  auto main = run(R"(
+    Lib.Media.Display.stage.addEventListener("ping", function() print("heard") end)
+  )");
+  // A session of another thread ignores it.
+  hlua::LuaInstancePtr other;
+  std::thread([&] {
+    other = manager->makeLuaInstance(rt::Dynamic(), "elsewhere", nullptr, rt::Dynamic(), console.sink(), rt::Dynamic(),
+                                     project);
+  }).join();
+  ASSERT_TRUE(other);
+  rt::Dynamic handler = app->stage()->onUnhandledException;
+  ASSERT_TRUE(handler.isFunction());
+  handler("escaped", "stack");
+  EXPECT_EQ(console.lines(),
+            (std::vector<std::string>{"1|========= Unhandled Exception - Terminated =========", "1|escaped"}));
+  console.clear();
+  app->stage()->dispatchEvent(std::make_shared<nme::events::Event>("ping"));
+  EXPECT_EQ(console.all(), "") << "the failed session hears no more events";
+  manager->terminateLuaInstance(other);
+}

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "hlua/LuaManager.h"
+#include "hlua/SessionTestSupport.h"
+#include "rt/Array.h"
+#include "sys/net/Socket.h"
+
+using hlua::LuaManager;
+using qntest::SessionTest;
+
+namespace {
+
+// Waits for the manager's count of running Lua threads to reach n.
+bool threadsRunning(const LuaManager& m, int n) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (m.totalThreads != n) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace
+
+// A thread started from a running chunk runs in an engine and child session
+// of its own while its parent waits for its answer: the parent's engine is
+// busy all that time.
+TEST_F(SessionTest, AThreadAnswersAParentThatWaitsForIt) {
+  addFile("/worker.lua", R"(
+    local Thread = Lib.Sys.VM.Thread._
+    local parent = Thread.readMessage(true)
+    parent.sendMessage("pong from the file")
+  )");
+  auto record = run(R"(
+    local Thread = Lib.Sys.VM.Thread
+    local child = Thread.create([[
+      local Thread = Lib.Sys.VM.Thread._
+      local parent = Thread.readMessage(true)
+      print("got the parent", parent.equals(Thread.current()))
+      parent.sendMessage("pong")
+    ]])
+    print(child.equals(Thread._.current()))
+    child.sendMessage(Thread._.current())
+    print(Thread._.readMessage(true))
+    local second = Thread.create("/worker.lua")
+    second.sendMessage(Thread._.current())
+    print(Thread._.readMessage(true))
+    print(pcall(Thread.create, nil))
+  )");
+  EXPECT_EQ(console.lines(),
+            (std::vector<std::string>{"0|[print main]:9: false", "0|[print thread]:3: got the parent\tfalse",
+                                      "0|[print main]:11: pong", "0|[print main]:14: pong from the file",
+                                      "0|[print main]:15: false\tNil path or script"}));
+  EXPECT_TRUE(threadsRunning(*manager, 0));
+  EXPECT_EQ(record->get_threads().asArray()->items.size(), 0u);
+}
+
+TEST_F(SessionTest, AThreadsErrorsGoToTheConsole) {
+  run("Lib.Sys.VM.Thread.create('local x = nil; x.y = 1')");
+  EXPECT_TRUE(console.waitFor("1|[string \"thread\"]:1: attempt to index local 'x'")) << console.all();
+  EXPECT_TRUE(threadsRunning(*manager, 0));
+}
+
+// Threads that wait for a message, loop for ever or block in a socket read
+// all end with their session, within the grace period.
+TEST_F(SessionTest, DisposalStopsThreadsThatWaitLoopOrBlock) {
+  sys::net::Socket server;
+  server.bind(sys::net::Host("127.0.0.1"), 0);
+  server.listen(1);
+  std::string port = std::to_string(server.host().port);
+  manager->threadGraceSeconds = 60;
+  run("Lib.Sys.VM.Thread.create('print(\"waiting\") Lib.Sys.VM.Thread._.readMessage(true)')");
+  run("Lib.Sys.VM.Thread.create('print(\"looping\") while true do end')");
+  run("Lib.Sys.VM.Thread.create([[ local s = Lib.Sys.Net.Socket.new() s.connect('127.0.0.1', " + port +
+      ") print('reading') s.readLine() ]])");
+  auto accepted = server.accept();
+  ASSERT_TRUE(console.waitFor("waiting") && console.waitFor("looping") && console.waitFor("reading"));
+  EXPECT_EQ(manager->totalThreads, 3);
+  int frames = disposeRun();
+  EXPECT_GE(frames, 2);
+  EXPECT_FALSE(console.has("did not end")) << console.all();
+  EXPECT_EQ(manager->totalThreads, 0);
+}
+
+// A thread stuck where no stop reaches it (here in a program function that
+// does not return) is left behind after the grace period: the run ends all
+// the same and the console says so.
+TEST_F(SessionTest, AThreadThatDoesNotEndIsLeftBehindAfterTheGracePeriod) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  std::atomic<bool> entered{false};
+  project = rt::makeRecord({{"getText", rt::makeFunction([&](rt::DynamicArgs) {
+                               entered = true;
+                               std::unique_lock lock(m);
+                               cv.wait(lock, [&] { return release; });
+                               return rt::Dynamic("");
+                             })}});
+  manager->threadGraceSeconds = 0.2;
+  run("Lib.Sys.VM.Thread.create('Lib.Project.getText(\"/stuck\")')");
+  ASSERT_TRUE(threadsRunning(*manager, 1));
+  while (!entered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_GT(disposeRun(), 2);
+  EXPECT_TRUE(console.has("1|Lua thread \"thread\" did not end in time and was left behind")) << console.all();
+  EXPECT_EQ(manager->totalThreads, 0);
+  // A new run may start at once; the straggler's end later counts nothing.
+  auto next = make();
+  ASSERT_NE(next, nullptr);
+  {
+    std::lock_guard lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(manager->totalThreads, 0);
+}
+
+// A Lua function handed to the thread class itself would have to run in the
+// engine that is busy with the script waiting for it: it is refused.
+TEST_F(SessionTest, AThreadOfALuaFunctionIsRefusedInsteadOfHanging) {
+  run(R"(
+    local Thread = Lib.Sys.VM.Thread._
+    local parent = Thread.current()
+    Thread.create(function() parent.sendMessage("never") end)
+    print(Thread.readMessage(true))
+  )");
+  EXPECT_TRUE(console.has("1|A Lua function cannot run on another thread")) << console.all();
+  EXPECT_FALSE(console.has("never"));
+}

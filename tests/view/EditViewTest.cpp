@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+
+#include "editor/JavaScriptEditor.h"
+#include "editor/LuaEditor.h"
+#include "editor/XmlEditor.h"
+#include "nme/display/Stage.h"
+#include "nme/ui/Keyboard.h"
+#include "rt/ClassInfo.h"
+#include "rt/Reflect.h"
+#include "support/TestUtil.h"
+#include "view/ViewTestSupport.h"
+
+namespace {
+
+using nme::app::Headless;
+using viewtest::ViewTest;
+
+using EditViewTest = ViewTest;
+
+template <class E>
+bool is(const editor::EditorPtr &e) {
+  return e && typeid(*e) == typeid(E);
+}
+
+TEST_F(EditViewTest, EachKindOpensInItsEditorWithItsTitleAndLfText) {
+  struct Case {
+    int id;
+    std::function<bool(const editor::EditorPtr &)> kind;
+    std::string title;
+    std::string text;
+  };
+  std::vector<Case> cases = {
+      {10, is<editor::LuaEditor>, "main.lua", "print('hello')\nprint('two')\n"},
+      {12, is<editor::JavaScriptEditor>, "page.js", "var a = 1;\n"},
+      {13, is<editor::Editor>, "notes.txt", ""},
+      {14, is<editor::XmlEditor>, "data.xml", "<a x='1'/>\n"},
+      {17, is<editor::Editor>, "photo.png", "PNG"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.title);
+    open(c.id);
+    ASSERT_TRUE(view->currentInstance && view->currentInstance->editor);
+    EXPECT_TRUE(c.kind(view->currentInstance->editor));
+    EXPECT_EQ(ed().get_text(), c.text);
+    EXPECT_EQ(*view->currentInstance->title, c.title);
+    EXPECT_EQ(view->titleTxt->get_text(), c.title);
+    EXPECT_EQ(ed().get_parent(), app.stage()) << "the editor lies on the stage";
+    EXPECT_EQ(app.stage()->getChildIndex(view->currentInstance->editor), 0) << "below the rest of the screen";
+    view->clearEditMode(true);
+    EXPECT_EQ(uitest::allListeners(*app.stage()), 0u);
+    EXPECT_TRUE(view->quickScriptMap.empty());
+  }
+}
+
+TEST_F(EditViewTest, AMissingFileFailsWithTheStartScriptMessage) {
+  view->scriptId = 99;
+  view->switchToEditMode();
+  EXPECT_TRUE(ui::window::Alert::box().isOpen());
+  EXPECT_EQ(ui::window::Alert::box().messageField->get_text(), "Can't find project start script");
+  EXPECT_FALSE(view->isBuilt());
+  EXPECT_EQ(backs, 1) << "back to the project view";
+  ui::window::Alert::destroy();
+  EXPECT_EQ(uitest::allListeners(*app.stage()), 0u);
+}
+
+TEST_F(EditViewTest, StoredMarkersToggleTheirLines) {
+  connection->request("UPDATE ProjectStructure SET markers='5,x,5,17' WHERE id=10");
+  open(10);
+  auto markers = ed().getCharIndexMarkers();
+  ASSERT_EQ(markers.size(), 1u) << "5 twice leaves its line unmarked; x is skipped";
+  EXPECT_EQ(ed().getLineIndexOfChar(markers[0]), ed().getLineIndexOfChar(17));
+}
+
+TEST_F(EditViewTest, TypingMarksTheFileChangedAndSavingWritesItOnce) {
+  sql("CREATE TABLE writes (n INTEGER)");
+  sql("INSERT INTO writes VALUES (0)");
+  sql("CREATE TRIGGER counted AFTER UPDATE ON ProjectStructureContent BEGIN "
+      "UPDATE writes SET n = n + 1; END");
+  open(10, 1);
+  EXPECT_EQ(view->btnSave->get_alpha(), 0.5);
+  focusEditor();
+  ed().setSelection(0, 0);
+  app.typeText("x = 1\n");
+  app.stepFrames(1);
+  EXPECT_TRUE(view->isChanged);
+  EXPECT_EQ(view->titleTxt->get_text(), "*main.lua");
+  EXPECT_EQ(view->btnSave->get_alpha(), 1);
+
+  ctrl('s');
+  EXPECT_FALSE(view->isChanged);
+  EXPECT_EQ(view->titleTxt->get_text(), "main.lua");
+  EXPECT_EQ(view->btnSave->get_alpha(), 0.5);
+  EXPECT_EQ(content(10), "x = 1\nprint('hello')\nprint('two')\n");
+  EXPECT_EQ(sql("SELECT markers FROM ProjectStructure WHERE id=10").toString(), "");
+  EXPECT_FALSE(sql("SELECT modified FROM ProjectStructure WHERE id=10").isNull());
+  EXPECT_FALSE(sql("SELECT modified_localtime FROM ProjectStructure WHERE id=10").isNull());
+
+  view->saveClick();
+  app.stage()->dispatchEvent(std::make_shared<nme::events::Event>("deactivate"));
+  EXPECT_EQ(sql("SELECT n FROM writes").asInt(), 1) << "nothing changed since: no SQL";
+
+  ed().switchMarker(0);
+  ed().switchMarker(20);
+  ed().replaceText(0, 0, "-- ");
+  app.stage()->dispatchEvent(std::make_shared<nme::events::Event>("deactivate"));
+  EXPECT_EQ(sql("SELECT n FROM writes").asInt(), 2) << "losing the focus saves";
+  std::string markers = sql("SELECT markers FROM ProjectStructure WHERE id=10").toString();
+  EXPECT_EQ(markers.find(' '), std::string::npos);
+  EXPECT_EQ(std::count(markers.begin(), markers.end(), ','), 1) << markers;
+}
+
+// A failing statement, and a failing COMMIT, leave the database as it was,
+// show the alert and keep the text; the next save goes through.
+TEST_F(EditViewTest, AFailedSaveRollsBackKeepsTheChangeAndALaterSaveSucceeds) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> breakIt;
+    std::vector<std::string> mendIt;
+  };
+  std::vector<Case> cases = {
+      {"second update fails",
+       {"CREATE TRIGGER refuse BEFORE UPDATE OF markers ON ProjectStructure "
+        "BEGIN SELECT RAISE(ABORT, 'no'); END"},
+       {"DROP TRIGGER refuse"}},
+      {"commit fails",
+       {"PRAGMA foreign_keys=ON", "CREATE TABLE parent (id INTEGER PRIMARY KEY)",
+        "CREATE TABLE child (pid INTEGER REFERENCES parent(id) DEFERRABLE "
+        "INITIALLY DEFERRED)",
+        "CREATE TRIGGER dangling AFTER UPDATE ON ProjectStructureContent BEGIN "
+        "INSERT INTO child VALUES (7); END"},
+       {"DROP TRIGGER dangling"}},
+  };
+  open(10, 1);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto &s : c.breakIt) sql(s);
+    std::string before = content(10);
+    ed().replaceText(0, 0, "-- " + c.name + "\n");
+    ASSERT_TRUE(view->isChanged);
+    ctrl('s');
+    EXPECT_TRUE(alertShown("Save project error"));
+    ui::window::Alert::destroy();
+    EXPECT_EQ(content(10), before) << "rolled back";
+    EXPECT_TRUE(view->isChanged);
+    EXPECT_EQ(view->titleTxt->get_text(), "*main.lua");
+    EXPECT_EQ(view->btnSave->get_alpha(), 1);
+    for (const auto &s : c.mendIt) sql(s);
+    view->saveClick();
+    EXPECT_FALSE(alertShown("Save project error"));
+    EXPECT_FALSE(view->isChanged);
+    EXPECT_EQ(content(10), ed().get_text());
+  }
+}
+
+TEST_F(EditViewTest, CopyCutAndPasteGoThroughTheClipboardByCharacters) {
+  connection->request("UPDATE ProjectStructureContent SET content=? WHERE content_id=12",
+                      rt::makeArray({std::string("héllo wörld")}));
+  open(12);
+  view->editTabClick();
+  struct Case {
+    int begin, end;
+    std::string copied;
+  };
+  for (const auto &c : std::vector<Case>{{6, 11, "wörld"}, {1, 4, "éll"}, {0, 1, "h"}}) {
+    ed().setSelection(c.begin, c.end);
+    view->updateEditTabButtons();
+    view->copyClick();
+    EXPECT_EQ(view->clipboard->getData(nme::desktop::ClipboardFormats::TEXT_FORMAT).toString(), c.copied);
+    EXPECT_EQ(view->btnCopy->get_alpha(), 0.5);
+  }
+  view->clipboard->setData(nme::desktop::ClipboardFormats::TEXT_FORMAT, std::string("other"));
+  view->copyClick();
+  EXPECT_EQ(view->clipboard->getData(nme::desktop::ClipboardFormats::TEXT_FORMAT).toString(), "other")
+      << "a second copy of the same selection is ignored";
+
+  ed().setSelection(1, 4);
+  view->cutClick();
+  EXPECT_EQ(ed().get_text(), "ho wörld");
+  EXPECT_EQ(view->clipboard->getData(nme::desktop::ClipboardFormats::TEXT_FORMAT).toString(), "éll");
+  view->undoClick();
+  EXPECT_EQ(ed().get_text(), "héllo wörld");
+  view->redoClick();
+  EXPECT_EQ(ed().get_text(), "ho wörld");
+
+  ed().setSelection(0, 2);
+  view->pasteClick();
+  EXPECT_EQ(ed().get_text(), "éll wörld");
+  view->updateEditTabButtons();
+  EXPECT_TRUE(view->btnPaste->get_visible());
+  EXPECT_TRUE(view->btnUndo->get_visible());
+  EXPECT_EQ(view->btnPaste->get_x(), view->btnRedo->get_x() + view->btnRedo->get_width() + mm(1));
+}
+
+TEST_F(EditViewTest, SearchMarksEveryMatchIgnoringCaseAndClosesWithEscape) {
+  connection->request("UPDATE ProjectStructureContent SET content=? WHERE content_id=12",
+                      rt::makeArray({std::string("ab\nAB (x*)\nAb\nnone")}));
+  open(12);
+  ctrl('f');
+  EXPECT_TRUE(view->searchField->get_visible());
+  EXPECT_FALSE(view->navBar->get_visible());
+  EXPECT_EQ(view->titleTxt->get_text(), "Search");
+  auto marks = [&] {
+    return uitest::items(*app.stage()->get_graphics(), nme::display::Graphics::Item::StrokeItem).size();
+  };
+  struct Case {
+    std::string text;
+    std::size_t marks;
+  };
+  for (const auto &c : std::vector<Case>{{"ab", 3}, {"(x*)", 1}, {"zzz", 0}}) {
+    SCOPED_TRACE(c.text);
+    view->searchField->set_text(c.text);
+    view->searchField->dispatchEvent(std::make_shared<nme::events::Event>("change"));
+    settle();
+    EXPECT_EQ(marks(), c.marks);
+  }
+  press(nme::ui::Keyboard::ESCAPE);
+  EXPECT_FALSE(view->searchField->get_visible());
+  EXPECT_EQ(view->searchField->get_text(), "");
+  EXPECT_TRUE(view->navBar->get_visible());
+  EXPECT_EQ(marks(), 0u);
+}
+
+TEST_F(EditViewTest, RunSavesHandsTheScriptOverAndComingBackKeepsTheEditor) {
+  struct Case {
+    int flag;
+    bool console;
+  };
+  for (const auto &c : std::vector<Case>{{1, true}, {3, false}, {5, true}, {7, false}}) {
+    SCOPED_TRACE(c.flag);
+    runs.clear();
+    open(10, c.flag);
+    ASSERT_TRUE(view->btnRun);
+    ed().replaceText(0, 0, "-- f\n");
+    click(view->btnRun->get_x() + 5, view->btnRun->get_y() + 5);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].console, c.console);
+    EXPECT_EQ(runs[0].text, ed().get_text());
+    EXPECT_EQ(content(10), ed().get_text()) << "saved before the run";
+    EXPECT_FALSE(view->isBuilt());
+    EXPECT_EQ(uitest::allListeners(*app.stage()), 0u);
+    EXPECT_EQ(ed().get_parent(), nullptr);
+
+    // Back from the run: the same editor, history and all, without SQL.
+    sql("DELETE FROM ProjectStructureContent WHERE content_id=10");
+    auto editorBefore = view->currentInstance->editor;
+    view->switchToEditMode();
+    EXPECT_EQ(view->currentInstance->editor, editorBefore);
+    EXPECT_TRUE(ed().hasUndo());
+    ed().undo();
+    EXPECT_EQ(ed().get_text().rfind("-- f\n", 0), std::string::npos);
+    view->clearEditMode(true);
+    sql("INSERT INTO ProjectStructureContent (content_id, content) VALUES (10, "
+        "'print(1)')");
+  }
+}
+
+TEST_F(EditViewTest, ShortcutsActOnlyWhereTheyApply) {
+  open(12);  // not runnable
+  EXPECT_FALSE(view->btnRun);
+  EXPECT_FALSE(view->btnQuickAccess);
+  EXPECT_EQ(view->btnSave->get_x(), mm(1));
+  ctrl('r');
+  EXPECT_TRUE(runs.empty());
+  EXPECT_TRUE(view->isBuilt());
+
+  auto keyDown = [&](int keyCode, bool command) {
+    auto e = std::make_shared<nme::events::KeyboardEvent>("keyDown", true, false, 0, keyCode, 0, command);
+    app.stage()->dispatchEvent(e);
+    return e->nmeIsStopped();
+  };
+  EXPECT_FALSE(keyDown(nme::ui::Keyboard::ESCAPE, false)) << "Escape with nothing open is not consumed";
+  EXPECT_FALSE(keyDown('Q', true)) << "other Command keys pass";
+
+  ed().replaceText(0, 0, "x");
+  ctrl('e');
+  EXPECT_EQ(backs, 1);
+  EXPECT_FALSE(view->isBuilt());
+  EXPECT_TRUE(view->quickScriptMap.empty());
+  EXPECT_EQ(content(12), "xvar a = 1;\n") << "back saves without asking";
+}
+
+TEST_F(EditViewTest, QuickAccessListsSwitchesAddsAndRemovesFiles) {
+  open(10, 1);
+  EXPECT_EQ(view->execScriptId, 10);
+  ASSERT_EQ(view->quickScriptMap.count(11), 1u);
+  EXPECT_EQ(*view->quickScriptMap[11]->title, "util.lua");
+  EXPECT_EQ(view->quickScriptMap[11]->editor, nullptr);
+
+  ctrl('w');
+  EXPECT_TRUE(view->quickAccessList->get_visible());
+  EXPECT_EQ(view->labelQuickAccess->get_text(), "- add file");
+
+  // Switching saves the file shown and opens the other one.
+  ed().replaceText(0, 0, "-- a\n");
+  view->quickAccessSelect(11);
+  EXPECT_EQ(content(10).rfind("-- a\n", 0), 0u);
+  EXPECT_EQ(view->scriptId, 11);
+  EXPECT_EQ(ed().get_text(), "return 1\n");
+  EXPECT_EQ(view->type, view::EditorType::LUA_SCRIPT);
+
+  // The picker offers what is not open yet and knows no unknown kinds; a
+  // folder without content row can be entered and left.
+  view->quickAccessToggle();
+  view->openPicker();
+  auto labels = [&] {
+    std::vector<std::string> out;
+    auto &rows = *view->quickAccessList->itemContainer;
+    for (int i = 0; i < rows.get_numChildren(); ++i)
+      if (auto item = std::dynamic_pointer_cast<ui::list::ListItem>(rows.getChildAt(i)))
+        out.push_back(item->_label ? item->_label->get_text() : "");
+    return out;
+  };
+  EXPECT_EQ(labels(), (std::vector<std::string>{"lib", "data.xml", "notes.txt", "page.js"}));
+  view->quickAccessSelect(15);
+  EXPECT_EQ(labels(), (std::vector<std::string>{"..", "deep.lua"}));
+  view->quickAccessSelect(-1);
+  EXPECT_EQ(labels().front(), "lib");
+  view->quickAccessSelect(12);
+  EXPECT_EQ(view->btnOk->get_alpha(), 1);
+  view->confirmPicked();
+  EXPECT_EQ(sql("SELECT count(*) FROM ProjectQuickAccess WHERE projectId=10 "
+                "AND projectAccessId=12")
+                .asInt(),
+            1);
+  EXPECT_EQ(view->scriptId, 12);
+  EXPECT_TRUE(is<editor::JavaScriptEditor>(view->currentInstance->editor));
+
+  view->removeQuickAccess(11);
+  EXPECT_EQ(sql("SELECT count(*) FROM ProjectQuickAccess WHERE projectAccessId=11").asInt(), 0);
+  EXPECT_EQ(view->quickScriptMap.count(11), 0u);
+
+  // A failing removal keeps the entry where it was.
+  sql("CREATE TRIGGER keep BEFORE DELETE ON ProjectQuickAccess BEGIN SELECT "
+      "RAISE(ABORT, 'kept'); END");
+  view->removeQuickAccess(12);
+  EXPECT_TRUE(alertShown("Remove quick access error"));
+  EXPECT_EQ(view->quickScriptMap.count(12), 1u);
+  EXPECT_EQ(sql("SELECT count(*) FROM ProjectQuickAccess WHERE projectAccessId=12").asInt(), 1);
+}
+
+TEST_F(EditViewTest, TheClassIsReachableByName) {
+  const rt::ClassInfo *info = rt::ClassInfo::byName("view.EditView");
+  ASSERT_NE(info, nullptr);
+  rt::Dynamic made = rt::Dynamic::fromObject(info->createInstance({}));
+  auto v = made.as<view::EditView>();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->execScriptId, -1);
+  EXPECT_EQ(v->assistantBarButtons.size(), 11u);
+  v->scriptId = 12;
+  made.get("switchToEditMode")();
+  EXPECT_TRUE(v->isBuilt());
+  made.get("clearEditMode")(rt::Dynamic());
+  EXPECT_FALSE(v->isBuilt());
+  EXPECT_TRUE(v->quickScriptMap.empty()) << "null counts as true";
+}
+
+}  // namespace

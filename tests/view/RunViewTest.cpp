@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/Env.h"
+#include "app/Quarnel.h"
+#include "hlua/LuaInstance.h"
+#include "nme/display/Stage.h"
+#include "rt/Record.h"
+#include "ui/UiTestSupport.h"
+#include "view/RunView.h"
+
+namespace {
+
+struct Ready {
+  int exitCode;
+  bool restart;
+  bool console;
+};
+
+class RunViewTest : public uitest::UiTest {
+ protected:
+  RunViewTest() {
+    view = std::make_shared<view::RunView>([this](int exitCode, bool restart, bool console) {
+      ready.push_back({exitCode, restart, console});
+    });
+  }
+  ~RunViewTest() override {
+    if (view->isRunning()) {
+      view->luaExit(0, false);
+      waitForEnd();
+    }
+  }
+
+  void start(const std::string& script, bool console = true) {
+    view->switchToRunMode(console);
+    view->luaManager->threadGraceSeconds = 0.3;
+    view->runLua(script, "main");
+  }
+  // Frames in real time (Lua threads run beside them) until the run ended.
+  bool waitForEnd() {
+    for (int i = 0; i < 2000 && view->isRunning(); ++i) {
+      app.stepFrames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return !view->isRunning();
+  }
+  void queue(const rt::Dynamic& message, int type = 0) {
+    view->luaManager->logger->add(rt::makeRecord({{"message", message}, {"type", type}}));
+  }
+  std::string line(std::size_t i) { return view->messages.at(i)->get_text(); }
+  void clickBack() {
+    auto& b = *view->btnSwitchToEdit;
+    click(view->consoleSprite->get_x() + b.get_x() + b.get_width() / 2,
+          view->consoleSprite->get_y() + b.get_y() + b.get_height() / 2);
+  }
+
+  view::RunViewPtr view;
+  std::vector<Ready> ready;
+};
+
+TEST_F(RunViewTest, OutputShowsInTheConsoleAndBackEndsTheRun) {
+  int children = app.stage()->get_numChildren();
+  start("print('hi')\nLib.Media.Display.stage.color = 0x123456");
+  EXPECT_EQ(app.stage()->color, 0x123456u);
+  app.stepFrames(2);
+  ASSERT_EQ(view->messages.size(), 1u);
+  EXPECT_NE(line(0).find("hi"), std::string::npos) << line(0);
+  EXPECT_EQ(view->txtCounter->get_text(), "1");
+  EXPECT_TRUE(view->txtCounter->get_visible());
+  EXPECT_EQ(view->btnClearLog->get_alpha(), 1);
+  EXPECT_EQ(view->messages[0]->get_y(), 0) << "the first line sits at the top of the log";
+
+  double W = 800, H = 600;
+  EXPECT_DOUBLE_EQ(view->consoleSprite->get_x(), W / 10);
+  EXPECT_DOUBLE_EQ(view->consoleSprite->get_y(), H - H / 3);
+  EXPECT_DOUBLE_EQ(view->consoleWidth, W - W / 5);
+  EXPECT_DOUBLE_EQ(view->consoleHeight, std::max(H / 5, mm(19)));
+
+  clickBack();
+  clickBack();  // a second press during the wait changes nothing
+  ASSERT_TRUE(waitForEnd());
+  ASSERT_EQ(ready.size(), 1u);
+  EXPECT_EQ(ready[0].exitCode, 0);
+  EXPECT_FALSE(ready[0].restart);
+  EXPECT_TRUE(ready[0].console);
+  EXPECT_EQ(uitest::allListeners(*app.stage()), 0u);
+  EXPECT_EQ(app.stage()->get_numChildren(), children);
+  EXPECT_EQ(app.stage()->color, static_cast<std::uint32_t>(app::Quarnel::BACKGROUND_COLOR));
+  EXPECT_EQ(app.stage()->get_frameRate(), 60);
+  EXPECT_TRUE(view->messages.empty());
+}
+
+// A script that keeps running on its own events, and one whose Lua thread
+// never ends, both end with the back button.
+TEST_F(RunViewTest, ScriptsThatNeverEndStopWithTheBackButton) {
+  for (const std::string script : {
+           "Lib.Media.Display.stage.addEventListener('enterFrame', function() print('frame') end)",
+           "Lib.Sys.VM.Thread.create('while true do end')",
+       }) {
+    SCOPED_TRACE(script);
+    ready.clear();
+    start(script);
+    for (int i = 0; i < 5; ++i) app.stepFrames(1);
+    clickBack();
+    EXPECT_TRUE(waitForEnd());
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(view->luaManager->totalThreads, 0);
+  }
+}
+
+TEST_F(RunViewTest, TheSessionsExitAndRestartReachTheCaller) {
+  struct Case {
+    int exitCode;
+    bool restart;
+    bool console;
+  };
+  for (const auto& c : std::vector<Case>{{3, false, true}, {0, true, true}, {-1, false, false}}) {
+    ready.clear();
+    start("x = 1", c.console);
+    EXPECT_EQ(view->consoleSprite != nullptr, c.console);
+    // The script's exit function calls the session's exit callback.
+    auto sessions = hlua::LuaManager::luaSessions.asArray();
+    ASSERT_TRUE(sessions && !sessions->items.empty());
+    auto session = sessions->items.back().as<hlua::LuaInstance>();
+    session->luaExit(c.exitCode, c.restart);
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(ready[0].exitCode, c.exitCode);
+    EXPECT_EQ(ready[0].restart, c.restart);
+    EXPECT_EQ(ready[0].console, c.console);
+  }
+}
+
+TEST_F(RunViewTest, MessagesAreCutCleanedAndColoured) {
+  view->switchToRunMode(true);
+  std::string notice = "\n... LOG MESSAGE TO LONG AND TRUNCATED TO 2000 CHARACTERS ...";
+  ASSERT_EQ(app::Env::uLength(notice), 61);
+  std::string ok(1999, 'a');
+  ok += "é";
+  std::string longer = ok + "b";
+  struct Case {
+    rt::Dynamic message;
+    int type;
+    std::string shown;
+    int size;
+    int color;
+  };
+  std::vector<Case> cases = {
+      {ok, 0, ok, 2000, 0x000000},
+      {longer, 0, ok + notice, 2061, 0x000000},
+      {std::string("a\r\nb\rc"), 1, "a\nb\rc", 5, 0xFF0000},
+      {std::string("x"), 7, "x", 1, 0x000000},
+  };
+  int total = 0;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
+    queue(c.message, c.type);
+    view->drainLog();
+    ASSERT_EQ(view->messages.size(), i + 1);
+    EXPECT_EQ(line(i), c.shown);
+    total += c.size;
+    EXPECT_EQ(view->consoleLogSize, total);
+    EXPECT_EQ(view->messages[i]->get_defaultTextFormat()->color.value_or(-1), c.color);
+  }
+  view->luaManager->logger->add(rt::makeRecord({{"type", 0}}));
+  view->drainLog();
+  EXPECT_EQ(view->messages.size(), cases.size()) << "a record without message is dropped";
+}
+
+TEST_F(RunViewTest, TheLogStopsAtItsBoundUntilCleared) {
+  view->switchToRunMode(true);
+  view->consoleLogMaxSize = 10;
+  for (const char* m : {"12345", "67890", "abc", "later"}) queue(std::string(m));
+  view->drainLog();
+  ASSERT_EQ(view->messages.size(), 3u);
+  EXPECT_EQ(line(1), "67890") << "the message that reaches the bound shows whole";
+  EXPECT_EQ(line(2), " ...\nMAXIMUM LOG SIZE EXCEEDED. (10 CHARACTERS). CLEAR LOG TO CONTINUE ...");
+
+  click(view->consoleSprite->get_x() + view->btnClearLog->get_x() + 5,
+        view->consoleSprite->get_y() + view->btnClearLog->get_y() + 5);
+  EXPECT_TRUE(view->messages.empty());
+  EXPECT_EQ(view->consoleLogSize, 0);
+  EXPECT_EQ(view->txtCounter->get_text(), "0");
+  EXPECT_FALSE(view->txtCounter->get_visible());
+  EXPECT_EQ(view->btnClearLog->get_alpha(), 0.5);
+  queue(std::string("again"));
+  app.stepFrames(1);
+  ASSERT_EQ(view->messages.size(), 1u);
+  EXPECT_EQ(line(0), "again");
+}
+
+// A script that logs far faster than the console shows keeps a bounded
+// queue: the oldest records go and the log says how many.
+TEST_F(RunViewTest, TheQueueIsBoundedAndSaysWhatItDropped) {
+  start("for i = 1, 30000 do print('line ' .. i) end");
+  int dropped = view->droppedRecords();
+  EXPECT_EQ(dropped, 30000 - view::RunView::MAX_QUEUED);
+  app.stepFrames(1);
+  ASSERT_FALSE(view->messages.empty());
+  EXPECT_NE(line(0).find(std::to_string(dropped) + " MESSAGES DROPPED"), std::string::npos) << line(0);
+  EXPECT_NE(line(1).find("line " + std::to_string(dropped + 1)), std::string::npos) << line(1);
+  for (int i = 0; i < 2000 && view->luaManager->logger->pop(false); ++i) {
+  }
+}
+
+TEST_F(RunViewTest, OverflowingLinesShowTheNewestAtTheBottomAndScroll) {
+  view->switchToRunMode(true);
+  for (int i = 0; i < 60; ++i) queue("line " + std::to_string(i));
+  view->drainLog();
+  ASSERT_EQ(view->messages.size(), 60u);
+  double logHeight = view->consoleHeight - mm(9) - mm(3);
+  auto& newest = *view->messages.back();
+  EXPECT_NEAR(newest.get_y() + newest.get_height(), logHeight, 0.01);
+  EXPECT_GT(view->visibleMessaegIndex, 0);
+  EXPECT_LT(view->consoleLogSprite->get_numChildren(), 60) << "only the lines that show are attached";
+
+  // Scrolling down to the first line stops it at the top.
+  view->scrollConsoleLog(1e6);
+  EXPECT_EQ(view->visibleMessaegIndex, 0);
+  EXPECT_EQ(view->messages[0]->get_y(), 0);
+  // A wheel turn over the log scrolls it; the script's listener does not see it.
+  int seen = 0;
+  app.stage()->addEventListener("mouseWheel", [&](nme::events::MouseEvent&) { ++seen; });
+  double before = view->messages[0]->get_y();
+  app.mouseMove(view->consoleSprite->get_x() + 20, view->consoleSprite->get_y() + mm(9) + 10);
+  app.wheel(-2);
+  app.stepFrames(1);
+  EXPECT_EQ(seen, 0);
+  EXPECT_LT(view->messages[0]->get_y(), before);
+  app.mouseMove(5, 5);
+  app.wheel(-2);
+  app.stepFrames(1);
+  EXPECT_EQ(seen, 1) << "elsewhere the script gets its input";
+}
+
+}  // namespace
