@@ -1,5 +1,6 @@
 // The main class's start-up: what it does once it is on the stage. The
 // settings and theme statics it uses are defined in Quarnel.cpp.
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -27,7 +28,12 @@
 #include "sys/io/File.h"
 #include "ui/window/Alert.h"
 #include "ui/window/Confirm.h"
+#include "nme/utils/Timer.h"
+#include "rt/Array.h"
+#include "sys/Sys.h"
+#include "view/ProjectHelper.h"
 #include "view/ProjectListView.h"
+#include "view/RunView.h"
 
 namespace app {
 
@@ -100,6 +106,74 @@ std::optional<double> installedSamplesVersion(const std::string& path) {
   return version;
 }
 
+void alertAndFail(const std::string& title, const std::string& message) {
+  ui::window::Alert::show(title, message, Env::mmToPixels(100), Env::mmToPixels(100));
+  throw rt::Error(message);
+}
+
+// "-a project file [title]": opens the project and runs the file in the run
+// screen instead of showing the home screen, and ends the process with the
+// program's exit code. False when the command line asks for no such run.
+bool runFromCommandLine(const std::string& documents) {
+  std::vector<std::string> args = sys::Sys::args();
+  auto option = std::find(args.begin(), args.end(), "-a");
+  if (option == args.end()) return false;
+  std::size_t i = static_cast<std::size_t>(option - args.begin());
+  if (i + 3 < args.size())
+    if (auto window = nme::app::Application::get_window()) window->set_title(args[i + 3]);
+  if (i + 2 >= args.size()) return false;
+  std::string project = args[i + 1], file = args[i + 2];
+
+  std::string path = project;
+  if (!sys::FileSystem::exists(path)) {
+    path = documents + "/" + project;
+    if (!sys::FileSystem::exists(path)) alertAndFail("Error:", "Can't find project file: " + project);
+  }
+  rt::Dynamic record;
+  try {
+    record = view::ProjectHelper::openProject(path);
+  } catch (const std::exception& e) {
+    ui::window::Alert::show("Project load error", e.what(), Env::mmToPixels(100), Env::mmToPixels(100));
+    throw;
+  }
+  auto connection = std::dynamic_pointer_cast<db::SqliteConnection>(record.get("connection").asObject());
+  // The project screen reads the project it works on from the home screen.
+  view::ProjectListView::project = record;
+  int id = view::ProjectHelper::getProjectPathID(connection, file);
+  if (id < 0) alertAndFail("Error:", "Can't find file: " + file + " in project.");
+
+  Env::selectResultSet(
+      connection, 1,
+      "SELECT c.content, ps.flag FROM ProjectStructure ps, ProjectStructureContent c WHERE ps.id=? AND ps.id = "
+      "c.content_id",
+      nullptr,
+      [file](const rt::Dynamic& row) {
+        rt::Dynamic flag = row.get("flag");
+        int bits = flag.isNull() ? 0 : flag.asInt();
+        if ((bits & view::ProjectHelper::FILE_EXECUTABLE) == 0) alertAndFail("Error:", "File: " + file + " not executable.");
+        std::string text = row.get("content").toString();
+        bool console = (bits & view::ProjectHelper::FILE_EXECUTABLE_NO_CONSOLE) !=
+                       view::ProjectHelper::FILE_EXECUTABLE_NO_CONSOLE;
+        // The run screen and its exit handler keep each other for the rest
+        // of the process.
+        auto holder = std::make_shared<std::shared_ptr<view::RunView>>();
+        *holder = std::make_shared<view::RunView>([holder, text, file](int code, bool again, bool withConsole) {
+          if (!again) sys::Sys::exit(code);
+          (*holder)->switchToRunMode(withConsole);
+          std::weak_ptr<view::RunView> run = *holder;
+          nme::utils::Timer::delay(
+              [run, text, file] {
+                if (auto r = run.lock()) r->runLua(text, file);
+              },
+              100);
+        });
+        (*holder)->switchToRunMode(console);
+        (*holder)->runLua(text, file);
+      },
+      nullptr, rt::makeArray({id}));
+  return true;
+}
+
 }  // namespace
 
 Quarnel::Quarnel() {
@@ -152,8 +226,7 @@ void Quarnel::defaultMode() {
   addEventListener(nme::events::Event::DEACTIVATE, [](nme::events::Event&) { saveCongigXml(makeCongigXml()); });
 
   std::string documents = nme::filesystem::File::get_documentsDirectory()->get_nativePath();
-  // The command-line run of a project file ("-a") needs the run screen,
-  // which this build does not have yet: such a command line starts as usual.
+  if (runFromCommandLine(documents)) return;
 
   std::weak_ptr<Quarnel> self = std::static_pointer_cast<Quarnel>(shared_from_this());
   auto showHome = [self] {

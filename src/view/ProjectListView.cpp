@@ -38,7 +38,14 @@
 #include "ui/window/Alert.h"
 #include "ui/window/Confirm.h"
 #include "ui/window/ConfirmPanel.h"
+#include "hlua/DefaultLuaVars.h"
+#include "nme/display/Bitmap.h"
+#include "nme/display/BitmapData.h"
+#include "nme/utils/Timer.h"
+#include "view/EditView.h"
 #include "view/ProjectHelper.h"
+#include "view/ProjectView.h"
+#include "view/RunView.h"
 
 namespace view {
 
@@ -201,7 +208,39 @@ struct ProjectListView::Dialog {
   }
 };
 
-ProjectListView::ProjectListView() = default;
+ProjectListView::ProjectListView() {
+  // The screens are this screen's own and call back only while it lives.
+  ProjectView::projectSource = [] { return project; };
+  projectView = std::make_shared<ProjectView>(
+      rt::makeFunction(
+          [this](rt::DynamicArgs a) {
+            auto text = [&](std::size_t i) {
+              const rt::Dynamic& v = rt::arg(a, i);
+              return v.isNull() ? std::optional<std::string>() : std::optional<std::string>(v.toString());
+            };
+            loadProjectItem(rt::arg(a, 0).asInt(), text(1), rt::arg(a, 2).asInt(), text(3));
+            return rt::Dynamic();
+          },
+          4),
+      noArgs([this] { switchToProjectListView(); }));
+  editView = std::make_shared<EditView>(
+      [this](const std::string& text, bool console) {
+        runView->switchToRunMode(console);
+        std::weak_ptr<RunView> run = runView;
+        nme::utils::Timer::delay(
+            [run, text] {
+              if (auto r = run.lock()) r->runLua(text, "main");
+            },
+            100);
+      },
+      [this] { projectView->switchToProjectView(); });
+  runView = std::make_shared<RunView>([this](int, bool again, bool console) {
+    if (again)
+      editView->runScript(console);
+    else
+      editView->switchToEditMode();
+  });
+}
 
 ProjectListView::~ProjectListView() = default;
 
@@ -615,14 +654,89 @@ void ProjectListView::onProjectSelect(Event& event) {
   std::string fileName = row->data.toString();
   closeOpenProject();
   std::weak_ptr<ProjectListView> self = std::static_pointer_cast<ProjectListView>(shared_from_this());
-  // Opened behind the busy overlay; the project screen that would take it
-  // from here is not part of this build, so the home screen stays and the
-  // project stays open for whoever reads it.
   app::Busy::start([self, fileName] {
     auto me = self.lock();
     project = me ? me->openProject(fileName) : rt::Dynamic();
   },
-                   [] { app::Busy::clear(); });
+                   [self] {
+                     app::Busy::clear();
+                     auto me = self.lock();
+                     if (!me || project.isNull()) return;
+                     me->clearProjectListView();
+                     me->projectView->switchToProjectView();
+                   });
+}
+
+// ---- items opened from the project screen
+
+void ProjectListView::loadProjectItem(int id, const std::optional<std::string>& extension, int flag,
+                                      const std::optional<std::string>& contentType) {
+  if (ProjectHelper::getEditorType(extension, contentType) != EditorType::UNKNOWN || !extension) {
+    editView->scriptId = id;
+    editView->flag = flag;
+    projectView->clearProjectView();
+    editView->switchToEditMode();
+    return;
+  }
+  std::string kind = lower(*extension);
+  bool image = kind == "png" || kind == "jpeg" || kind == "jpg" || kind == "gif" ||
+               (contentType && contentType->rfind("image/", 0) == 0);
+  if (image) showImagePreview(id, kind);
+}
+
+void ProjectListView::showImagePreview(int id, const std::string& extension) {
+  std::string name;
+  std::shared_ptr<nme::display::Bitmap> bitmap;
+  try {
+    Env::selectResultSet(
+        connectionOf(project), 1, "SELECT name FROM ProjectStructure WHERE id = ? and deleted IS NULL and type != 0",
+        [id](int count) {
+          if (count <= 0) throw rt::Error("Content not found id: " + std::to_string(id));
+        },
+        [&](const rt::Dynamic& row) {
+          name = row.get("name").toString();
+          auto data = nme::display::BitmapData::loadFromBytes(hlua::DefaultLuaVars::getIDContent(id));
+          if (data) bitmap = std::make_shared<nme::display::Bitmap>(data, nme::display::PixelSnapping::AUTO, true);
+        },
+        nullptr, rt::makeArray({id}));
+  } catch (const std::exception& e) {
+    QN_TRACE(errorText(e));
+    return;
+  }
+  if (!bitmap) return;
+  auto panel = std::make_shared<nme::display::Sprite>();
+  auto format = std::make_shared<TextFormat>(Env::defaultSystemFontName, Env::defaultSystemFontSize, 0);
+  auto size = label(format, "");
+  size->set_text("Size: " + rt::Dynamic(bitmap->get_bitmapData()->get_width()).toString() + "x" +
+                 rt::Dynamic(bitmap->get_bitmapData()->get_height()).toString());
+  size->set_x(mm(1));
+  size->set_y(mm(1));
+  panel->addChild(size);
+  auto holder = std::make_shared<nme::display::Sprite>();
+  holder->mouseEnabled = false;
+  holder->mouseChildren = false;
+  holder->addChild(bitmap);
+  holder->set_x(mm(1));
+  holder->set_y(size->get_height() + mm(2));
+  panel->addChild(holder);
+  std::weak_ptr<nme::display::Sprite> weakPanel = panel;
+  ui::window::ConfirmPanel::show("Image: " + name + "." + extension, panel, rt::Dynamic(), noArgs([weakPanel] {
+                                   auto p = weakPanel.lock();
+                                   while (p && p->get_numChildren() > 0) {
+                                     auto child = p->removeChild(p->getChildAt(0));
+                                     if (auto button = std::dynamic_pointer_cast<Button>(child)) {
+                                       button->destroy();
+                                     } else if (auto sprite = std::dynamic_pointer_cast<nme::display::Sprite>(child);
+                                                sprite && sprite->get_numChildren() == 1) {
+                                       auto shown = std::dynamic_pointer_cast<nme::display::Bitmap>(
+                                           sprite->removeChild(sprite->getChildAt(0)));
+                                       if (shown) Env::disposeBitmap(shown);
+                                     } else if (child) {
+                                       child->removeAllEvents();
+                                     }
+                                   }
+                                 }),
+                                 rt::Dynamic(), std::nullopt, std::nullopt);
 }
 
 // ---- new project, application settings, about

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "rt/Dynamic.h"
@@ -27,6 +28,10 @@ class ArcThrobber;
 
 namespace view {
 
+class ProjectView;
+class EditView;
+class RunView;
+
 // The home screen: the project files of the documents folder in a list
 // under a bar of icon buttons, with a name line (a text field with OK and
 // Cancel) for new, renamed and cloned projects. A long press selects a
@@ -45,6 +50,11 @@ class ProjectListView : public rt::Object {
 
   std::shared_ptr<ui::list::List> projectsList;
   std::shared_ptr<nme::text::TextFormat> projectFormat;
+  // The other screens, made once by the constructor with the callbacks that
+  // move between them.
+  std::shared_ptr<ProjectView> projectView;
+  std::shared_ptr<RunView> runView;
+  std::shared_ptr<EditView> editView;
   std::shared_ptr<ui::button::Button> btnNewProject;
   std::shared_ptr<ui::button::Button> btnInfo;
   std::shared_ptr<ui::button::Button> btnAppSettings;
@@ -78,6 +88,12 @@ class ProjectListView : public rt::Object {
   // a failed creation leaves no file behind.
   void createProject(const std::string& name);
 
+  // An item the project screen opens: editable kinds (and items without an
+  // extension) in the edit screen, images in a preview over the project
+  // screen; anything else is left alone.
+  void loadProjectItem(int id, const std::optional<std::string>& extension, int flag,
+                       const std::optional<std::string>& contentType);
+
   // The documents folder's native path.
   static std::string documentsPath();
   // Closes the connection of the project opened last and forgets it; a
@@ -85,6 +101,7 @@ class ProjectListView : public rt::Object {
   static void closeOpenProject();
 
  private:
+  void showImagePreview(int id, const std::string& extension);
   using Handler = void (ProjectListView::*)();
   rt::Dynamic handler(Handler method);
 

@@ -16,7 +16,13 @@
 #include "ui/window/Box.h"
 #include "nme/geom/Point.h"
 #include "rt/Xml.h"
+#include "nme/display/Bitmap.h"
+#include "nme/display/BitmapData.h"
+#include "rt/Bytes.h"
+#include "support/TestUtil.h"
+#include "view/EditView.h"
 #include "view/ProjectHelper.h"
+#include "view/ProjectView.h"
 
 namespace {
 
@@ -344,6 +350,59 @@ TEST_F(ProjectListViewTest, ResizeLaysTheScreenOutAgainAndLongNamesPinTheButtons
   screen->editField->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::CHANGE));
   EXPECT_NEAR(screen->btnOk->get_x(), screen->editField->get_x() + screen->editField->get_textWidth() + mm(7), 1e-9);
   press(ESCAPE);
+}
+
+// A project with an image and a script, opened as the home screen opens it.
+class OpenedProjectTest : public ProjectListViewTest {
+ protected:
+  void SetUp() override {
+    ProjectListViewTest::SetUp();
+    show();
+    screen->createProject("Alpha");
+    auto path = (documents / "Alpha.quarnel").string();
+    auto c = db::Sqlite::open(path);
+    std::string png = qntest::readFixture(PNG_FIXTURE);
+    c->request("INSERT INTO ProjectStructure (id, parentId, type, name, extension, content_type, flag) VALUES "
+               "(10, -1, 1, 'picture', 'PNG', 'image/png', 0), (11, -1, 1, 'main', 'lua', 'text/plain', 1), "
+               "(12, -1, 1, 'notes', 'bin', 'application/octet-stream', 0)");
+    c->request("INSERT INTO ProjectStructureContent (content_id, content) VALUES (10, ?), (11, 'print(1)'), (12, 'x')",
+               {rt::Dynamic::fromObject(rt::Bytes::ofString(png))});
+    c->close();
+    ProjectListView::project = screen->openProject("Alpha.quarnel");
+    ASSERT_FALSE(ProjectListView::project.isNull());
+  }
+  static constexpr const char* PNG_FIXTURE = "e2e/home-first-start.png";
+};
+
+TEST_F(OpenedProjectTest, ImagesOpenInAPreviewWithoutOkAndOtherKindsStay) {
+  screen->loadProjectItem(12, std::string("bin"), 0, std::string("application/octet-stream"));
+  EXPECT_FALSE(ConfirmPanel::box().isOpen());
+  screen->loadProjectItem(10, std::string("PNG"), 0, std::nullopt);
+  ASSERT_TRUE(ConfirmPanel::box().isOpen());
+  EXPECT_EQ(ConfirmPanel::box().titleField->get_text(), "Image: picture.png");
+  EXPECT_EQ(ConfirmPanel::box().btnOk, nullptr);
+  auto panel = ConfirmPanel::box().panelSprite;
+  auto size = std::dynamic_pointer_cast<nme::text::TextField>(panel->getChildAt(0));
+  ASSERT_NE(size, nullptr);
+  EXPECT_EQ(size->get_text(), "Size: 800x600");
+  auto holder = std::dynamic_pointer_cast<nme::display::Sprite>(panel->getChildAt(1));
+  auto bitmap = std::dynamic_pointer_cast<nme::display::Bitmap>(holder->getChildAt(0));
+  auto data = bitmap->get_bitmapData();
+  press(ENTER);
+  EXPECT_TRUE(ConfirmPanel::box().isOpen()) << "Enter does nothing without OK";
+  press(ESCAPE);
+  EXPECT_FALSE(ConfirmPanel::box().isOpen());
+  EXPECT_TRUE(data->nmeDisposed());
+}
+
+TEST_F(OpenedProjectTest, ScriptsOpenInTheEditScreen) {
+  screen->clearProjectListView();
+  screen->projectView->switchToProjectView();
+  screen->loadProjectItem(11, std::string("lua"), 1, std::string("text/plain"));
+  EXPECT_EQ(screen->editView->scriptId, 11);
+  EXPECT_EQ(screen->editView->flag, 1);
+  EXPECT_EQ(screen->projectView->projectSprite, nullptr) << "the project screen is down";
+  screen->editView->clearEditMode();
 }
 
 class SettingsDialogTest : public ProjectListViewTest {
