@@ -69,10 +69,13 @@ class Child {
     int status;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
+      exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       return false;
     }
     return true;
   }
+  // The exit status once the process has ended by itself; -1 otherwise.
+  int exitCode() const { return exitCode_; }
   void stop() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
@@ -86,6 +89,7 @@ class Child {
 
  private:
   pid_t pid_ = -1;
+  int exitCode_ = -1;
 };
 
 // Polls until ready() holds; gives up after a generous bound so a broken
