@@ -212,6 +212,12 @@ TEST_F(ProjectListViewTest, ClickOpensTheProjectBehindTheBusyOverlay) {
   ASSERT_TRUE(waitForBusy());
   ASSERT_FALSE(ProjectListView::project.isNull());
   EXPECT_EQ(ProjectListView::project.get("defaultCloudSystemId").asInt(), 1);
+  // The project screen took over; leaving it brings the home screen back.
+  EXPECT_EQ(screen->projectsList, nullptr);
+  EXPECT_NE(screen->projectView->projectSprite, nullptr);
+  screen->projectView->clearProjectView();
+  screen->projectView->_onCloseProject();
+  ASSERT_NE(screen->projectsList, nullptr);
 
   // Opening another closes the first; a file that is no project says so.
   auto [jx, jy] = centreOf("Junk");
@@ -309,9 +315,8 @@ TEST_F(ProjectListViewTest, RenamingTheOpenProjectClosesItFirst) {
   show();
   screen->createProject("Alpha");
   screen->drawProjectsList();
-  auto [x, y] = centreOf("Alpha");
-  click(x, y);
-  ASSERT_TRUE(waitForBusy());
+  // A project left open, as the opening job leaves it.
+  ProjectListView::project = screen->openProject("Alpha.quarnel");
   auto connection = std::dynamic_pointer_cast<db::SqliteConnection>(ProjectListView::project.get("connection").asObject());
   ASSERT_NE(connection, nullptr);
   longPress("Alpha");
