@@ -70,6 +70,8 @@ class RunView : public rt::Object {
   bool isRunning() const { return luaSprite != nullptr; }
   // Records dropped from the queue since the last line that said so.
   int droppedRecords() const { return dropped_->load(); }
+  // Records waiting in the queue.
+  int queuedRecords() const { return queued_->load(); }
 
  private:
   struct Cells {
