@@ -16,6 +16,7 @@
 #include "rt/Bind.h"
 #include "rt/Error.h"
 #include "rt/Record.h"
+#include "ui/list/ListItem.h"
 #include "ui/window/Alert.h"
 #include "view/ProjectHelper.h"
 
@@ -258,6 +259,13 @@ void EditView::switchToEditMode() {
   navEdit->set_visible(false);
   tabEdit->addEventListener("click", [this](nme::events::MouseEvent &) { editTabClick(); });
 
+  libList = std::make_shared<ui::list::List>();
+  libList->addEventListener("select", [this](nme::events::Event& e) {
+    if (auto item = e.targetAs<ui::list::ListItem>()) libListSelect(item->data);
+  });
+  libList->set_backgroundAlpha(0.92);
+  libList->set_visible(false);
+
   // The file. One that cannot be read leaves no screen behind: the user
   // is told and goes back to the project.
   try {
@@ -444,6 +452,7 @@ void EditView::switchToEditMode() {
     build_.assistantLabels.push_back(label);
   }
   st->addChild(assistantBar);
+  st->addChild(libList);
 
   st->addEventListener("keyDown", [this](nme::events::KeyboardEvent &e) { keyDown(e); });
   st->addEventListener("resize", [this](nme::events::Event &) { relayout(true); });
@@ -482,6 +491,10 @@ void EditView::relayout(bool fromEvent) {
   placeEditor();
   scriptScrollBar->set_x(W - mm(6.4));
   tabCollapse->set_x(W - mm(5) - mm(0.86));
+  libList->set_height(assistantBar->get_y() - mm(2));
+  libList->set_width(W - mm(2));
+  libList->set_x(mm(1));
+  libList->set_y(mm(1));
   placeScrollBar();
   drawSelector();
   if (searchField->get_visible()) {
@@ -602,6 +615,11 @@ void EditView::clearEditMode(std::optional<bool> removeScripts) {
   destroy(btnCancel);
   destroy(btnProjectView);
   drop(scriptScrollBar);
+  if (libList) {
+    detach(libList);
+    libList->removeAllEvents();
+    libList->destroy();
+  }
   if (assistantBar) {
     removeChildren(*assistantBar);
     detach(assistantBar);

@@ -84,6 +84,9 @@ class EditView : public rt::Object {
   ui::button::ButtonPtr btnRun, btnRunSmall, btnOk, btnQuickAccessAdd, btnQuickAccess, btnSave, btnSearch, btnCancel,
       btnProjectView, btnUndo, btnRedo, btnCopy, btnCut, btnPaste;
   ui::list::ListPtr quickAccessList;
+  // An overlay list whose rows carry {use, path}; selecting one copies its path.
+  ui::list::ListPtr libList;
+  rt::Dynamic selectedLibListData;
   nme::desktop::ClipboardPtr clipboard;
 
   RunCallback _onRun;

@@ -271,6 +271,13 @@ void EditView::pasteClick() {
   ed->replaceText(ed->get_selectionBeginIndex(), ed->get_selectionEndIndex(), text);
 }
 
+void EditView::libListSelect(const rt::Dynamic& data) {
+  if (!data.isRecord() || data.get("use").isNull()) return;
+  if (!clipboard) return;
+  clipboard->setData(TEXT, data.get("path").toString());
+  updateEditTabButtons();
+}
+
 void EditView::insertLabel(const std::string &text) {
   auto st = stage();
   if (!st || !st->get_focus()) return;

@@ -189,6 +189,12 @@ TEST_F(EditViewTest, CopyCutAndPasteGoThroughTheClipboardByCharacters) {
   EXPECT_TRUE(view->btnPaste->get_visible());
   EXPECT_TRUE(view->btnUndo->get_visible());
   EXPECT_EQ(view->btnPaste->get_x(), view->btnRedo->get_x() + view->btnRedo->get_width() + mm(1));
+
+  // A row of the overlay list puts its path on the clipboard when it has a use.
+  view->libListSelect(rt::makeRecord({{"path", std::string("lib/a.lua")}}));
+  EXPECT_EQ(view->clipboard->getData(nme::desktop::ClipboardFormats::TEXT_FORMAT).toString(), "éll");
+  view->libListSelect(rt::makeRecord({{"use", false}, {"path", std::string("lib/a.lua")}}));
+  EXPECT_EQ(view->clipboard->getData(nme::desktop::ClipboardFormats::TEXT_FORMAT).toString(), "lib/a.lua");
 }
 
 TEST_F(EditViewTest, SearchMarksEveryMatchIgnoringCaseAndClosesWithEscape) {
