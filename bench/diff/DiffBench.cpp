@@ -4,8 +4,11 @@
 // line, so that both compare the same units. "Exact" lifts the engine's
 // cost limits, so that it does the work of a shortest edit script as
 // diff --minimal does; "Capped" runs with the limits users get.
-//   diff_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
-// Counters: held_MB, what the engine keeps after Execute (the list and its
+//   diff_bench --benchmark_filter=/10000/ --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// The 100,000-line pair differs in some 300,000 characters: aligning it
+// exactly takes many minutes both here and in diff (--benchmark_min_time=1e-6
+// runs each once).
+// Counters: text1_KB, the first text's size; held_MB, what the engine keeps after Execute (the list and its
 // frontiers); peak_MB, that and the code points while it runs; rss_MB for
 // diff, its peak resident size; changed, the characters of both texts left
 // out of the alignment.
@@ -43,7 +46,7 @@ const char* const OPS[] = {" = ", " + ", " - ", " * ", " == ", " ~= ", ", ", "."
 // end as the comparing caller puts it there.
 std::string line(std::mt19937& rng) {
   std::string s(2 * (rng() % 4), ' ');
-  int tokens = 4 + int(rng() % 6);
+  int tokens = 3 + int(rng() % 4);
   for (int t = 0; t < tokens; ++t) {
     s += WORDS[rng() % std::size(WORDS)];
     if (rng() % 3 == 0) s += std::to_string(rng() % 100);
@@ -106,7 +109,13 @@ const Texts& texts(int lines, int percent) {
         break;
     }
   }
-  auto dir = std::filesystem::temp_directory_path() / ("qn-diff-bench-" + std::to_string(getpid()));
+  // The files go when the benchmark ends.
+  static struct Dir {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("qn-diff-bench-" + std::to_string(getpid()));
+    ~Dir() { std::filesystem::remove_all(path); }
+  } files;
+  const auto& dir = files.path;
   std::filesystem::create_directories(dir);
   t.file1 = (dir / (std::to_string(lines) + "-1.txt")).string();
   t.file2 = (dir / (std::to_string(lines) + "-2.txt")).string();
@@ -139,6 +148,7 @@ void Execute(benchmark::State& state, bool exact) {
     const auto& s = *d.fDiffStats;
     changed = double(s.adds + s.deletes + 2 * s.modifies);
   }
+  state.counters["text1_KB"] = double(t.text1.size()) / 1e3;
   state.counters["held_MB"] = held / 1e6;
   state.counters["peak_MB"] = peak / 1e6;
   state.counters["changed"] = changed;

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <exception>
-#include <limits>
 
 #include "rt/Array.h"
-#include "rt/Assert.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 #include "rt/Record.h"
@@ -14,29 +12,37 @@
 
 namespace diff {
 
-// A search step is a few nanoseconds: one search stays under a tenth of a
-// second and one comparison under a few seconds, where edits of source
-// files take a few million steps.
-std::int32_t TextDiffP::costLimit = 4096;
-std::int64_t TextDiffP::workLimit = std::int64_t(1) << 31;
+// A search step takes a few nanoseconds. Edits of a source file take a few
+// million steps; a capped search of costLimit rounds some ten million and
+// aligns about costLimit edits, so comparisons of large, widely changed
+// texts take a second or two and stay near the shortest.
+std::int32_t TextDiffP::costLimit = 2048;
+std::int64_t TextDiffP::workLimit = std::int64_t(1) << 30;
 
 namespace {
 
+// Calls each(code) for the code points of a UTF-8 text; ASCII, the bulk of
+// source text, is taken as it stands.
+template <class F>
+void forEachCodePoint(const std::string& text, F each) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    auto byte = static_cast<unsigned char>(text[pos]);
+    std::uint32_t code = byte;
+    pos += byte < 0x80 ? 1 : rt::Utf8::decodeAt(text, pos, code);
+    each(static_cast<std::int32_t>(code));
+  }
+}
+
 std::size_t countCodePoints(const std::string& text) {
   std::size_t n = 0;
-  std::uint32_t code;
-  for (std::size_t pos = 0; pos < text.size(); ++n) pos += rt::Utf8::decodeAt(text, pos, code);
+  forEachCodePoint(text, [&](std::int32_t) { ++n; });
   return n;
 }
 
 std::vector<std::int32_t> codePoints(const std::string& text, std::size_t count) {
-  std::vector<std::int32_t> out;
-  out.reserve(count);
-  for (std::size_t pos = 0; pos < text.size();) {
-    std::uint32_t code;
-    pos += rt::Utf8::decodeAt(text, pos, code);
-    out.push_back(static_cast<std::int32_t>(code));
-  }
+  std::vector<std::int32_t> out(count);
+  std::int32_t* p = out.data();
+  forEachCodePoint(text, [&](std::int32_t code) { *p++ = code; });
   return out;
 }
 
@@ -118,7 +124,7 @@ void TextDiffP::DiffInt(std::int32_t offset1, std::int32_t offset2, std::int32_t
     AddChangeInt(offset1, len2, TChangeKind::ckAdd);
   } else if (len2 == 0) {
     AddChangeInt(offset1, len1, TChangeKind::ckDelete);
-  } else if ((len1 == 1 && len2 == 1) || work_ > workLimit) {
+  } else if (len1 == 1 && len2 == 1) {
     // The additions pair with the deletions into replacements.
     AddChangeInt(offset1, len1, TChangeKind::ckDelete);
     AddChangeInt(offset1, len2, TChangeKind::ckAdd);
@@ -151,12 +157,19 @@ std::int32_t TextDiffP::InitDiagArrays(std::int32_t len1, std::int32_t len2) {
 // path (the parity test makes it the first meeting in total edits).
 TextDiffP::Point TextDiffP::middleSnake(const std::int32_t* a1, const std::int32_t* a2, std::int32_t len1,
                                         std::int32_t len2) {
+  return ((len2 - len1) & 1) != 0 ? search<true>(a1, a2, len1, len2) : search<false>(a1, a2, len1, len2);
+}
+
+// ODD: the diagonals of the two corners differ in parity, so the frontiers
+// can first meet in a forward round; otherwise in a backward one.
+template <bool ODD>
+TextDiffP::Point TextDiffP::search(const std::int32_t* a1, const std::int32_t* a2, std::int32_t len1,
+                                   std::int32_t len2) {
   const std::int32_t d = InitDiagArrays(len1, len2);
   std::int32_t* fd = DiagF->data() + d;
   std::int32_t* bd = DiagB->data() + d;
   const std::int32_t NEG = -MAXINT, POS = MAXINT;
   const std::int32_t dmin = -len1, dmax = len2, delta = len2 - len1;
-  const bool odd = (delta & 1) != 0;
 
   std::int32_t fmin = 0, fmax = 0, bmin = delta, bmax = delta;
   {
@@ -171,39 +184,51 @@ TextDiffP::Point TextDiffP::middleSnake(const std::int32_t* a1, const std::int32
   fd[-1] = fd[1] = NEG;
   bd[delta - 1] = bd[delta + 1] = POS;
 
+  // Steps of this search: a diagonal visited or a character passed.
+  std::int64_t steps = 0;
+  auto done = [&](std::int32_t x, std::int32_t y) {
+    work_ += steps;
+    return Point{x, y};
+  };
   for (std::int32_t c = 1;; ++c) {
     if (fmin > dmin) fd[--fmin - 1] = NEG;
     else ++fmin;
     if (fmax < dmax) fd[++fmax + 1] = NEG;
     else --fmax;
+    steps += (fmax - fmin) / 2 + 1;
     for (std::int32_t k = fmax; k >= fmin; k -= 2) {
-      std::int32_t lo = fd[k - 1], hi = fd[k + 1];
+      const std::int32_t lo = fd[k - 1], hi = fd[k + 1];
       std::int32_t y = hi > lo ? hi : lo + 1;
       std::int32_t x = y - k;
-      const std::int32_t y0 = y;
-      while (x < len1 && y < len2 && a1[x] == a2[y]) ++x, ++y;
-      work_ += 1 + (y - y0);
+      const std::int32_t room = std::min(len1 - x, len2 - y);
+      std::int32_t n = 0;
+      while (n < room && a1[x + n] == a2[y + n]) ++n;
+      steps += n;
+      y += n;
       fd[k] = y;
-      if (odd && bmin <= k && k <= bmax && bd[k] <= y) return Point{x, y};
+      if (ODD && bmin <= k && k <= bmax && bd[k] <= y) return done(x + n, y);
     }
 
     if (bmin > dmin) bd[--bmin - 1] = POS;
     else ++bmin;
     if (bmax < dmax) bd[++bmax + 1] = POS;
     else --bmax;
+    steps += (bmax - bmin) / 2 + 1;
     for (std::int32_t k = bmax; k >= bmin; k -= 2) {
-      std::int32_t lo = bd[k - 1], hi = bd[k + 1];
+      const std::int32_t lo = bd[k - 1], hi = bd[k + 1];
       std::int32_t y = lo < hi ? lo : hi - 1;
       std::int32_t x = y - k;
-      const std::int32_t y0 = y;
-      while (x > 0 && y > 0 && a1[x - 1] == a2[y - 1]) --x, --y;
-      work_ += 1 + (y0 - y);
+      const std::int32_t room = std::min(x, y);
+      std::int32_t n = 0;
+      while (n < room && a1[x - 1 - n] == a2[y - 1 - n]) ++n;
+      steps += n;
+      y -= n;
       bd[k] = y;
-      if (!odd && fmin <= k && k <= fmax && y <= fd[k]) return Point{x, y};
+      if (!ODD && fmin <= k && k <= fmax && y <= fd[k]) return done(x - n, y);
     }
 
     checkCancelled();
-    if (c >= costLimit || work_ > workLimit) {
+    if (c >= (work_ + steps > workLimit ? SPENT_COST_LIMIT : costLimit)) {
       // Too costly to finish: split where either side got furthest. Each
       // side has made c edits, so both points leave the corners behind.
       std::int64_t bestF = -1, bestB = -1;
@@ -217,7 +242,8 @@ TextDiffP::Point TextDiffP::middleSnake(const std::int32_t* a1, const std::int32
         std::int64_t gain = std::int64_t(len1) + len2 - x - y;
         if (x >= 0 && y >= 0 && gain > bestB) bestB = gain, pb = Point{x, y};
       }
-      return bestF >= bestB ? pf : pb;
+      Point p = bestF >= bestB ? pf : pb;
+      return done(p.x, p.y);
     }
   }
 }
@@ -226,15 +252,22 @@ void TextDiffP::checkCancelled() {
   if (cancelled_.load(std::memory_order_relaxed)) throw rt::Error("The comparison was cancelled");
 }
 
-void TextDiffP::nextMatch() {
+void TextDiffP::appendMatches(std::int32_t count) {
+  if (count <= 0) return;
   CompareRecord& L = *fLastCompareRec;
+  CompareList& list = *fCompareList;
+  const std::vector<std::int32_t>& a1 = *_u8arr1;
+  const std::vector<std::int32_t>& a2 = *_u8arr2;
   L.Kind = TChangeKind::ckNone;
-  ++L.oldIndex1;
-  ++L.oldIndex2;
-  L.int1 = charAt(*_u8arr1, L.oldIndex1);
-  L.int2 = charAt(*_u8arr2, L.oldIndex2);
-  addLastCompareRec();
-  ++fDiffStats->matches;
+  if (list.empty() || list.back().Kind != L.Kind) runStart_ = list.size();
+  for (std::int32_t n = 0; n < count; ++n) {
+    ++L.oldIndex1;
+    ++L.oldIndex2;
+    L.int1 = charAt(a1, L.oldIndex1);
+    L.int2 = charAt(a2, L.oldIndex2);
+    list.push_back(L);
+  }
+  fDiffStats->matches += count;
 }
 
 void TextDiffP::AddChangeInt(std::int32_t offset1, std::int32_t range, TChangeKind kind) {
@@ -243,13 +276,14 @@ void TextDiffP::AddChangeInt(std::int32_t offset1, std::int32_t range, TChangeKi
   const std::vector<std::int32_t>& a1 = held(_u8arr1);
   const std::vector<std::int32_t>& a2 = held(_u8arr2);
   DiffStatistics& stats = *fDiffStats;
-  while (L.oldIndex1 < offset1 - 1) nextMatch();
+  appendMatches(offset1 - 1 - L.oldIndex1);
   if (kind == TChangeKind::ckModify) throw rt::Error("what?");
+  if (kind == TChangeKind::ckNone) {
+    appendMatches(range);
+    return;
+  }
   for (std::int32_t n = 0; n < range; ++n) {
     switch (kind) {
-      case TChangeKind::ckNone:
-        nextMatch();
-        break;
       case TChangeKind::ckAdd:
         if (L.Kind == TChangeKind::ckDelete) {
           // The oldest deletion of the open run not yet paired.
@@ -285,6 +319,7 @@ void TextDiffP::AddChangeInt(std::int32_t offset1, std::int32_t range, TChangeKi
           ++stats.deletes;
         }
         break;
+      case TChangeKind::ckNone:
       case TChangeKind::ckModify:
         break;
     }

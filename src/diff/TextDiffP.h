@@ -22,8 +22,9 @@ namespace diff {
 // linear in the texts), as long as the search stays cheap: a range pair
 // whose search passes costLimit rounds is split at the furthest point
 // either frontier reached, and once one Execute has spent workLimit steps
-// the remaining range pairs are aligned as a deletion of one side and an
-// addition of the other. Either way the list stays a valid alignment.
+// every search stops after SPENT_COST_LIMIT rounds, which bounds the rest
+// by a small multiple of the texts' length. The list stays a valid
+// alignment either way, only no longer the shortest.
 //
 // Records of a compare list, by kind:
 //   ckNone    both characters; oldIndex1/2 are their indexes.
@@ -52,10 +53,11 @@ class TextDiffP : public rt::Object {
   std::shared_ptr<const CompareList> getCompareList() const { return fCompareList; }
 
   // Rounds of one middle-snake search before it settles for a coarser
-  // split, and search steps of one Execute before the rest is aligned
-  // coarsely. Shared by all engines; set them before comparing.
+  // split, and search steps of one Execute before its searches are cut
+  // short. Shared by all engines; set them before comparing.
   static std::int32_t costLimit;
   static std::int64_t workLimit;
+  static constexpr std::int32_t SPENT_COST_LIMIT = 64;
 
   const std::int32_t MAX_DIAGONAL = 0xFFFFFF;
   const std::int32_t MAXINT = 0x7FFFFFFF;
@@ -89,9 +91,12 @@ class TextDiffP : public rt::Object {
   // and the last characters differ, both lengths are at least 1), or the
   // coarser split when the search grows too costly; never a corner.
   Point middleSnake(const std::int32_t* a1, const std::int32_t* a2, std::int32_t len1, std::int32_t len2);
+  template <bool ODD>
+  Point search(const std::int32_t* a1, const std::int32_t* a2, std::int32_t len1, std::int32_t len2);
   void AddChangeInt(std::int32_t offset1, std::int32_t range, TChangeKind kind);
   void addLastCompareRec();
-  void nextMatch();
+  // Appends count matches from the current position on.
+  void appendMatches(std::int32_t count);
   void checkCancelled();
 
   std::int64_t work_ = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hlua/ListedSensor.h"
+#include "hlua/Listed.h"
 #include "nme/sensors/Accelerometer.h"
 
 namespace hlua {

@@ -178,7 +178,7 @@ LuaInstancePtr LuaManager::makeLuaInstance(const rt::Dynamic& owner, const std::
   record->owner = owner.isArray() ? owner : rt::Dynamic();
   record->name = name;
   record->luaStage = luaStage;
-  record->webClient = webClient;
+  record->webClient = isWebServerClient(webClient) ? webClient : rt::Dynamic();
   record->set_logLua(logLua);
   record->luaExit = luaExit;
   record->luaProject = luaProject;
@@ -327,12 +327,13 @@ void LuaManager::initializeTerminate() {
   // Secondary windows: every wrapped stage but the main one is closed.
   if (stage) luaStages().erase(stage.get());
   auto stages = luaStages();
-  for (auto& [real, luaStage] : stages) {
+  for (auto& [key, luaStage] : stages) {
     guarded("", [&] {
       luaStage->removeAllEvents(true, rt::Dynamic());
       if (auto real = luaStage->realStage()) releaseStageContexts(*real);
       luaStage->get_window()->close();
     });
+    luaStages().erase(key);  // also when its window was gone already
   }
   if (currentStage) {
     if (nme::display::Graphics* g = currentStage->nmeGraphics()) g->clear();
@@ -449,11 +450,14 @@ void LuaManager::abandonThreads() {
 // ---- the rest of the record's services
 
 void LuaManager::webError(const LuaInstancePtr& record, int code, const std::string& text, const rt::Dynamic& body) {
-  if (!record) return;
-  const rt::ClassInfo* serverClient = rt::Type::resolveClass("httpd.WebServerClient");
-  const rt::ClassInfo* c = rt::Type::getClass(record->webClient);
-  if (!serverClient || !c || !c->isSubclassOf(*serverClient)) return;
+  if (!record || !isWebServerClient(record->webClient)) return;
   rt::Reflect::field(record->webClient, "setError")(code, text, body);
+}
+
+bool LuaManager::isWebServerClient(const rt::Dynamic& value) {
+  static const rt::ClassInfo* serverClient = rt::Type::resolveClass("httpd.WebServerClient");
+  const rt::ClassInfo* c = value.isNull() ? nullptr : rt::Type::getClass(value);
+  return serverClient && c && c->isSubclassOf(*serverClient);
 }
 
 bool LuaManager::sameThread(const rt::Dynamic& a, const rt::Dynamic& b) {

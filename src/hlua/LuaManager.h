@@ -41,7 +41,7 @@ class LuaManager : public rt::Object {
   ~LuaManager() override;
 
   // Null while the manager disposes. owner: luaSessions, luaWebSessions or
-  // null.
+  // null; a webClient that is not a web-server client counts as null.
   LuaInstancePtr makeLuaInstance(const rt::Dynamic& owner, const std::string& name,
                                  const std::shared_ptr<class LuaStage>& luaStage, const rt::Dynamic& webClient,
                                  const rt::Dynamic& logLua, const rt::Dynamic& luaExit, const rt::Dynamic& luaProject);
@@ -65,6 +65,9 @@ class LuaManager : public rt::Object {
   // Answers a web session's request with an error; nothing for other sessions.
   void webError(const LuaInstancePtr& record, int code, const std::string& text, const rt::Dynamic& body);
 
+  // Whether the value is the web server's connection of a request (the web
+  // server's layer is above this one and known by its class name).
+  static bool isWebServerClient(const rt::Dynamic& value);
   // True when both are LuaThread handles on the same thread.
   static bool sameThread(const rt::Dynamic& a, const rt::Dynamic& b);
   // Fonts are known by name and style.

@@ -60,8 +60,13 @@ void LuaStage::removeEventListener(const std::string& type, const rt::Dynamic& l
 }
 
 QN_REGISTER_CLASS(LuaStage, "hlua.LuaStage", nme::display::DisplayObjectContainer) {
-  c.ctorFn([](rt::DynamicArgs a) -> rt::ObjectPtr { return LuaStage::create(rt::arg(a, 0).as<nme::display::Stage>()); },
-           1);
+  c.ctorFn(
+      [](rt::DynamicArgs a) -> rt::ObjectPtr {
+        auto real = rt::arg(a, 0).as<nme::display::Stage>();
+        if (!real) rt::throwNullReference();
+        return LuaStage::create(real);
+      },
+      1);
   c.prop("_realStage", &LuaStage::realStage);
   c.field("_window", &LuaStage::_window);
   c.prop("window", &LuaStage::get_window);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hlua/ListedView.h"
+#include "hlua/Listed.h"
 #include "q3d/stereo/StereoView3D.h"
 
 namespace hlua {

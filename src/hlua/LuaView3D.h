@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hlua/ListedView.h"
+#include "hlua/Listed.h"
 #include "q3d/containers/View3D.h"
 
 namespace hlua {

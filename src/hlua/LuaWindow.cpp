@@ -40,8 +40,13 @@ void LuaWindow::close() {
 }
 
 QN_REGISTER_CLASS(LuaWindow, "hlua.LuaWindow", rt::Object) {
-  c.ctorFn([](rt::DynamicArgs a) -> rt::ObjectPtr { return std::make_shared<LuaWindow>(rt::arg(a, 0).as<LuaStage>()); },
-           1);
+  c.ctorFn(
+      [](rt::DynamicArgs a) -> rt::ObjectPtr {
+        auto stage = rt::arg(a, 0).as<LuaStage>();
+        if (!stage) rt::throwNullReference();
+        return std::make_shared<LuaWindow>(stage);
+      },
+      1);
   c.prop("active", &LuaWindow::get_active);
   c.prop("title", &LuaWindow::get_title, &LuaWindow::set_title);
   c.prop("x", &LuaWindow::get_x);

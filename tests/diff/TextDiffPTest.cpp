@@ -79,7 +79,9 @@ std::pair<int, int> checkList(const TextDiffP& d, const std::string& text1, cons
       EXPECT_EQ(r.oldIndex2, ++pos2);
       back2 += *r.text2();
     }
-    if (r.Kind == TChangeKind::ckNone) EXPECT_EQ(r.int1, r.int2);
+    if (r.Kind == TChangeKind::ckNone) {
+      EXPECT_EQ(r.int1, r.int2);
+    }
     if (r.Kind != TChangeKind::ckNone) {
       changed1 += has1;
       changed2 += has2;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "format/svg/SVGData.h"
+#include "format/svg/SVGRenderer.h"
+#include "nme/display/Shape.h"
 #include "rt/Error.h"
 #include "rt/Trace.h"
 #include "rt/Xml.h"
@@ -49,7 +51,7 @@ std::string mutate(std::string s, std::mt19937& rng) {
 
 }  // namespace
 
-// Mutated documents either load or fail with an error; none crashes,
+// Mutated documents either load and draw or fail with an error; none crashes,
 // hangs or grows without bound (the sanitizer build checks the memory).
 TEST(SvgFuzz, MutatedDocumentsLoadOrFailCleanly) {
   rt::setTraceHandler([](const rt::Dynamic&, const rt::PosInfos&) {});
@@ -62,6 +64,10 @@ TEST(SvgFuzz, MutatedDocumentsLoadOrFailCleanly) {
       svg->parse(rt::Xml::parse(text));
       svg->reSize(123, 45);
       ++loaded;
+      // Drawn plainly and in script mode, they draw or fail with an error.
+      auto shape = std::make_shared<nme::display::Shape>();
+      std::make_shared<format::svg::SVGRenderer>(svg)->render(shape->get_graphics());
+      std::make_shared<format::svg::SVGRenderer>(svg)->renderScript();
     } catch (const rt::Error&) {
       ++refused;
     }

@@ -6,12 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "format/Recorder.h"
 #include "format/SVG.h"
 #include "format/gfx/GfxBytes.h"
 #include "format/gfx/Image.h"
 #include "format/gfx/LineStyle.h"
+#include "format/svg/BitmapFill.h"
 #include "format/svg/SVGData.h"
 #include "format/svg/SVGRenderer.h"
+#include "format/svg/element/Image.h"
+#include "format/svg/element/PathBase.h"
 #include "format/svg/element/Text.h"
 #include "nme/display/BitmapData.h"
 #include "nme/display/Shape.h"
@@ -19,11 +23,11 @@
 #include "rt/Xml.h"
 #include "support/ImageCompare.h"
 #include "support/TestUtil.h"
-#include "format/Recorder.h"
 
 using format::svg::SVGData;
 using format::svg::SVGRenderer;
 using nme::display::BitmapData;
+using nme::geom::Matrix;
 
 namespace {
 
@@ -69,15 +73,15 @@ TEST(SvgRender, FixturesMatchTheirReferences) {
   // Text goes through the platform's font engine, whose anti-aliasing may
   // move by a bit between versions.
   for (const Case& c : {Case{"shapes", 10, 0.002}, Case{"gradients", 10, 0.002}, Case{"transforms", 10, 0.002},
-                        Case{"viewbox", 10, 0.002}, Case{"text", 24, 0.02}}) {
+                        Case{"viewbox", 10, 0.002}, Case{"patterns", 10, 0.002}, Case{"text", 24, 0.02}}) {
     SCOPED_TRACE(c.name);
     format::SVG svg(qntest::readFixture(std::string("format/svg/") + c.name + ".svg"));
     auto image = draw(svg, static_cast<int>(svg.data->width), static_cast<int>(svg.data->height));
-    EXPECT_TRUE(qntest::matchesFixture(*image, std::string("format/svg/") + c.name + ".png", c.tolerance,
-                                       c.badFraction));
+    EXPECT_TRUE(
+        qntest::matchesFixture(*image, std::string("format/svg/") + c.name + ".png", c.tolerance, c.badFraction));
     // A blank drawing would match a blank reference: each one shows something.
-    qntest::ImageDiff blank = qntest::compareImages(*image, BitmapData(image->get_width(), image->get_height(), true,
-                                                                       0xFFFFFFFF), 10);
+    qntest::ImageDiff blank =
+        qntest::compareImages(*image, BitmapData(image->get_width(), image->get_height(), true, 0xFFFFFFFF), 10);
     EXPECT_GT(blank.pixelsOver, blank.pixels / 20) << c.name;
   }
 }
@@ -136,11 +140,14 @@ TEST(SvgRender, StrokeWidthFollowsTheAreaScaleOfTheTransform) {
     const char* transform;
     double width, thickness, alpha;
   };
-  for (const Case& c : {Case{"", 2, 2, 1}, Case{"scale(3)", 2, 6, 1}, Case{"matrix(0.6 0.8 -0.8 0.6 0 0)", 2, 2, 1},
-                        Case{"matrix(1 0 0.8391 1 0 0)", 2, 2, 1}, Case{"matrix(4 0 0 1 0 0)", 1, 2, 1}, Case{"", 0, 0, 0}}) {
+  for (const Case& c :
+       {Case{"", 2, 2, 1}, Case{"scale(3)", 2, 6, 1}, Case{"matrix(0.6 0.8 -0.8 0.6 0 0)", 2, 2, 1},
+        Case{"matrix(1 0 0.8391 1 0 0)", 2, 2, 1}, Case{"matrix(4 0 0 1 0 0)", 1, 2, 1}, Case{"", 0, 0, 0}}) {
     auto sink = walk(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="50" height="40">)") +
-                     "<g transform=\"" + c.transform + "\"><line x1=\"0\" y1=\"0\" x2=\"9\" y2=\"9\" stroke=\"#00ff00\""
-                     " stroke-width=\"" + std::to_string(c.width) + "\" stroke-opacity=\"1\"/></g></svg>");
+                     "<g transform=\"" + c.transform +
+                     "\"><line x1=\"0\" y1=\"0\" x2=\"9\" y2=\"9\" stroke=\"#00ff00\""
+                     " stroke-width=\"" +
+                     std::to_string(c.width) + "\" stroke-opacity=\"1\"/></g></svg>");
     ASSERT_EQ(sink->styles.size(), 1u) << c.transform;
     EXPECT_NEAR(sink->styles[0]->thickness, c.thickness, 1e-9) << c.transform;
     EXPECT_EQ(sink->styles[0]->alpha, c.alpha) << c.transform;
@@ -191,8 +198,8 @@ TEST(SvgRender, HiddenElementsAreNotDrawnInPlainMode) {
                 "beginFill(1,1) "},
            Case{R"(<rect width="1" height="1" fill="#000001"/>)", "beginFill(1,1) "},
        }) {
-    auto sink = walk(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="5" height="5">)") + c.markup +
-                     "</svg>");
+    auto sink =
+        walk(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="5" height="5">)") + c.markup + "</svg>");
     std::string fills;
     for (const auto& e : sink->log)
       if (e.rfind("beginFill", 0) == 0) fills += e + " ";
@@ -316,9 +323,72 @@ TEST(SvgRenderOutputs, FindTextFindsTheFirstTextElement) {
   auto text = renderer->findText();
   ASSERT_TRUE(text);
   EXPECT_EQ(text->text, "first");
-  auto second = renderer->findText([](const std::optional<std::string>& id, const SVGRenderer::GroupPath&) {
-    return id == "two";
-  });
+  auto second = renderer->findText(
+      [](const std::optional<std::string>& id, const SVGRenderer::GroupPath&) { return id == "two"; });
   ASSERT_TRUE(second);
   EXPECT_EQ(second->text, "second");
+}
+
+TEST(SvgRender, ImagesAreMappedOntoTheirBoxOnceLoaded) {
+  auto data = load(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">
+    <image id="pic" x="10" y="20" width="100" height="50"/>
+    <g transform="matrix(2 0 0 2 5 5)"><image id="big" x="1" y="2" width="10" height="10"/></g></svg>)x");
+  auto image = [&](const char* id) {
+    return std::dynamic_pointer_cast<format::svg::element::Image>(data->mDocument->getElementById(id)->element);
+  };
+  auto walked = [&] {
+    auto sink = std::make_shared<ImageRecorder>();
+    std::make_shared<SVGRenderer>(data)->iterate(sink);
+    return sink;
+  };
+  EXPECT_TRUE(walked()->images.empty());
+  image("pic")->bitmapData = std::make_shared<BitmapData>(200, 100, true, 0xFF00FF00);
+  image("big")->bitmapData = std::make_shared<BitmapData>(20, 5, true, 0xFF0000FF);
+  auto sink = walked();
+  ASSERT_EQ(sink->images.size(), 2u);
+  EXPECT_EQ(sink->images[0]->matrix->toString(), Matrix(0.5, 0, 0, 0.5, 10, 20).toString());
+  EXPECT_EQ(sink->images[0]->bitmapData, image("pic")->bitmapData);
+  EXPECT_TRUE(sink->images[0]->smooth);
+  EXPECT_EQ(sink->images[1]->matrix->toString(), Matrix(1, 0, 0, 4, 7, 9).toString());
+
+  // Drawn, the picture fills its box.
+  auto shape = std::make_shared<nme::display::Shape>();
+  std::make_shared<SVGRenderer>(data)->render(shape->get_graphics());
+  auto bitmap = std::make_shared<BitmapData>(200, 100, true, 0xFFFFFFFF);
+  bitmap->draw(rt::Dynamic::fromObject(shape));
+  EXPECT_EQ(bitmap->getPixel32(60, 45), 0xFF00FF00u);
+  EXPECT_EQ(bitmap->getPixel32(5, 45), 0xFFFFFFFFu);
+  EXPECT_EQ(bitmap->getPixel32(120, 45), 0xFFFFFFFFu);
+}
+
+TEST(SvgRender, TextThatCannotBeRasterisedLeavesTheRestDrawn) {
+  for (const char* text : {R"x(<text transform="matrix(1e6 0 0 1e6 0 0)">huge</text>)x",
+                           R"x(<text transform="matrix(1 0 0 -1 0 20)">mirrored</text>)x"}) {
+    auto sink = walk(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="50" height="40">)") + text +
+                     R"(<rect width="1" height="1" fill="#000001"/></svg>)");
+    EXPECT_TRUE(sink->images.empty()) << text;
+    EXPECT_NE(std::find(sink->log.begin(), sink->log.end(), "beginFill(1,1)"), sink->log.end()) << text;
+  }
+}
+
+TEST(SvgRender, PatternFillsFadeAtDrawTimeOnly) {
+  auto data = load(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">
+    <rect id="r" width="10" height="10" opacity="0.5"/></svg>)x");
+  auto tile = std::make_shared<BitmapData>(2, 2, true, 0xFFFF0000);
+  auto fill = std::make_shared<format::svg::BitmapFill>();
+  fill->bitmapData = tile;
+  std::dynamic_pointer_cast<format::svg::element::PathBase>(data->mDocument->getElementById("r")->element)->fill =
+      format::svg::FillType::BitmapFill(fill);
+  std::vector<std::uint32_t> drawn;
+  for (int i = 0; i < 3; ++i) {
+    auto shape = std::make_shared<nme::display::Shape>();
+    std::make_shared<SVGRenderer>(data)->render(shape->get_graphics());
+    auto bitmap = std::make_shared<BitmapData>(20, 10, true, 0xFFFFFFFF);
+    bitmap->draw(rt::Dynamic::fromObject(shape));
+    drawn.push_back(bitmap->getPixel32(5, 5));
+  }
+  EXPECT_EQ(tile->getPixel32(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(drawn[0], drawn[2]);
+  EXPECT_NE(drawn[0], 0xFFFF0000u);
+  EXPECT_NE(drawn[0], 0xFFFFFFFFu);
 }

@@ -29,9 +29,9 @@
 #include "support/TestUtil.h"
 
 using format::gfx::GfxScriptSprite;
+using format::svg::ScriptSprite;
 using format::svg::SVGData;
 using format::svg::SVGRenderer;
-using format::svg::ScriptSprite;
 using format::svg::dom::DOMElementPtr;
 using nme::app::Headless;
 using nme::display::BitmapData;
@@ -151,7 +151,8 @@ TEST(SvgScript, EveryElementGetsASpriteNestedAsTheDocumentAndKeptOnRedraw) {
 }
 
 TEST(SvgScript, VisibilityAndDisplayHideSprites) {
-  Doc doc(std::string(SVG_HEAD) + R"x(<g id="vis" visibility="hidden"><rect id="in" visibility="visible" width="4" height="4"/></g>
+  Doc doc(std::string(SVG_HEAD) +
+          R"x(<g id="vis" visibility="hidden"><rect id="in" visibility="visible" width="4" height="4"/></g>
     <rect id="leaf" visibility="hidden" width="4" height="4"/>
     <g id="none" display="none" onclick="x = 1"><rect id="skipped" width="4" height="4"/></g></svg>)x");
   EXPECT_TRUE(doc.sprite("vis")->get_visible());
@@ -177,7 +178,9 @@ TEST(SvgScript, ViewBoxPlacesAndClipsTheRootSprite) {
     EXPECT_EQ(doc.root->get_y(), c.y) << c.overflow;
     auto clip = doc.root->get_scrollRect();
     ASSERT_EQ(clip != nullptr, c.clipped) << c.overflow;
-    if (clip) EXPECT_EQ(clip->toString(), nme::geom::Rectangle(10, 20, 100, 50).toString());
+    if (clip) {
+      EXPECT_EQ(clip->toString(), nme::geom::Rectangle(10, 20, 100, 50).toString());
+    }
   }
 }
 
@@ -191,7 +194,8 @@ TEST(SvgScript, MouseRecordsReachTheHandlersOnTheWayUp) {
     <rect id="q" width="10" height="10" onclick="note(evt)" onmousemove="note(evt)"/></g></svg>)x");
   auto types = [](const std::shared_ptr<ScriptSprite>& s) {
     std::vector<std::string> t;
-    for (const char* type : {MouseEvent::MOUSE_UP, MouseEvent::MOUSE_DOWN, MouseEvent::MOUSE_MOVE, MouseEvent::MOUSE_WHEEL})
+    for (const char* type :
+         {MouseEvent::MOUSE_UP, MouseEvent::MOUSE_DOWN, MouseEvent::MOUSE_MOVE, MouseEvent::MOUSE_WHEEL})
       if (s->hasEventListener(type)) t.push_back(type);
     return t;
   };
@@ -219,8 +223,10 @@ TEST(SvgScript, MouseRecordsReachTheHandlersOnTheWayUp) {
 }
 
 TEST(SvgScript, FocusMovesOnMouseDownAndTabAndKeysReachTheFocusedElement) {
-  Doc doc(std::string(R"x(<svg xmlns="http://www.w3.org/2000/svg" id="root" width="100" height="50" onkeydown="note('root', evt)">)x") +
-          R"x(<script><![CDATA[
+  Doc doc(
+      std::string(
+          R"x(<svg xmlns="http://www.w3.org/2000/svg" id="root" width="100" height="50" onkeydown="note('root', evt)">)x") +
+      R"x(<script><![CDATA[
       log = {}
       function note(who, evt) log[#log + 1] = who .. ":" .. evt.type .. ":" .. tostring(evt.target and evt.target.id) ..
         ":" .. tostring(evt.keyCode) end
@@ -273,4 +279,26 @@ TEST(SvgScript, FocusMovesOnMouseDownAndTabAndKeysReachTheFocusedElement) {
   EXPECT_EQ(focus->get_activeDOMElement(), nullptr);
   EXPECT_EQ(log(), "one:focusout:one:nil");
   EXPECT_TRUE(doc.errors.empty()) << doc.errors[0];
+}
+
+TEST(SvgScript, AScaleRectangleStretchesTheDrawingToTheLaidOutSize) {
+  Doc doc(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50" viewBox="0 0 100 50">
+    <rect id="r" x="10" y="10" width="20" height="10"/></svg>)x");
+  EXPECT_EQ(doc.renderer->getContentScaleX(), 1);
+  doc.svg->reSize(200, 150);
+  doc.renderer->renderScript(nullptr, nullptr, std::make_shared<nme::geom::Rectangle>(0, 0, 100, 50), true);
+  EXPECT_EQ(doc.renderer->getContentScaleX(), 2);
+  EXPECT_EQ(doc.renderer->getContentScaleY(), 3);
+  doc.renderer->reRenderScript();
+  EXPECT_EQ(doc.renderer->getContentScaleX(), 2);
+  EXPECT_EQ(doc.sprite("r")->get_graphics()->nmeBounds(false).width, 40);
+}
+
+TEST(SvgScript, EventsAfterTheRendererIsGoneDoNothing) {
+  Doc doc(std::string(SVG_HEAD) + R"x(<rect id="r" width="10" height="10" onclick="clicked = true"/></svg>)x");
+  std::weak_ptr<SVGRenderer> gone = doc.renderer;
+  doc.renderer.reset();
+  EXPECT_TRUE(gone.expired());
+  doc.dispatch("r", MouseEvent::MOUSE_UP);
+  EXPECT_TRUE(doc.eval("clicked").isNull());
 }

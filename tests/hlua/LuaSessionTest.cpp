@@ -10,10 +10,13 @@
 #include "hlua/LuaStage.h"
 #include "hlua/LuaView3D.h"
 #include "hlua/SessionTestSupport.h"
+#include "hlua/declare/LuaThread.h"
+#include "nme/events/EventDispatcher.h"
 #include "nme/events/Event.h"
 #include "nme/events/MouseEvent.h"
 #include "nme/utils/Timer.h"
 #include "rt/Array.h"
+#include "rt/MainThread.h"
 #include "rt/Reflect.h"
 
 using hlua::LuaManager;
@@ -231,4 +234,87 @@ TEST_F(SessionTest, DisposalEndsEverySessionAndGivesTheHandlerBack) {
   EXPECT_TRUE(hlua::LuaAccelerometer::accelerometerList().empty());
   EXPECT_TRUE(hlua::LuaView3D::view3DList().empty());
   EXPECT_FALSE(manager->isLuaTerminating);
+}
+
+TEST_F(SessionTest, ARecordIsListedWhereItsKindBelongs) {
+  auto inList = [](const rt::Dynamic& list, const hlua::LuaInstancePtr& r) {
+    return list.asArray()->indexOf(r->self()) >= 0;
+  };
+  auto hooks = [](const hlua::LuaInstancePtr& r) {
+    for (const rt::Dynamic& s : nme::events::EventDispatcher::onInstanceAddedList())
+      if (s.same(r->self())) return true;
+    return false;
+  };
+  auto handlers = [](const hlua::LuaInstancePtr& r) {
+    for (const rt::Dynamic& h : LuaManager::get_luaInstanceUnhandledExceptions())
+      if (h.same(r->onUnhandledException)) return true;
+    return false;
+  };
+  app->stage()->onUnhandledException = rt::Dynamic();
+  auto loose = manager->makeLuaInstance(rt::Dynamic(), "loose", nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(app->stage()->onUnhandledException.isNull()) << "a session without a stage installs no handler";
+  auto web = manager->makeLuaInstance(LuaManager::luaWebSessions, "/page.lua", nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+  auto main = make();
+  EXPECT_TRUE(app->stage()->onUnhandledException.same(LuaManager::stageDispatcher()));
+  EXPECT_FALSE(inList(LuaManager::luaSessions, loose) || inList(LuaManager::luaWebSessions, loose));
+  EXPECT_TRUE(inList(LuaManager::luaWebSessions, web) && !inList(LuaManager::luaSessions, web));
+  EXPECT_TRUE(inList(LuaManager::luaSessions, main));
+  for (const auto& r : {loose, web, main}) {
+    EXPECT_TRUE(hooks(r) && handlers(r)) << r->name;
+    EXPECT_TRUE(LuaManager::sameThread(rt::Dynamic(r->thread), rt::Dynamic(hlua::declare::LuaThread::current())));
+  }
+  // A web session leaves its list when its request is served; a second
+  // termination removes nothing else.
+  manager->terminateLuaInstance(web);
+  manager->terminateLuaInstance(web);
+  EXPECT_FALSE(inList(LuaManager::luaWebSessions, web) || hooks(web) || handlers(web));
+  EXPECT_TRUE(inList(LuaManager::luaSessions, main));
+  manager->terminateLuaInstance(nullptr);
+  manager->terminateLuaInstance(loose);
+}
+
+// A second manager beside the run's (a cloud provider's authorisation
+// server keeps one) is not held up or reset by the run's disposal.
+TEST_F(SessionTest, ManagersSideBySideKeepTheirOwnState) {
+  auto other = std::make_shared<LuaManager>();
+  auto otherRecord =
+      other->makeLuaInstance(rt::Dynamic(), "server", nullptr, nullptr, console.sink(), nullptr, project);
+  other->runLuaInstance("Lib.Sys.VM.Thread.create('Lib.Sys.VM.Thread._.readMessage(true)')", otherRecord);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (other->totalThreads != 1 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(other->totalThreads, 1);
+  bool done = false;
+  manager->dispose(rt::makeFunction([&done](rt::DynamicArgs) {
+    done = true;
+    return rt::Dynamic();
+  }));
+  EXPECT_NE(other->makeLuaInstance(rt::Dynamic(), "next", nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
+  for (int i = 0; i < 10 && !done; ++i) app->stepFrames(1);
+  EXPECT_TRUE(done) << "the other manager's thread does not hold the run";
+  EXPECT_EQ(other->totalThreads, 1);
+  other->terminateLuaInstance(otherRecord);
+  until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (other->totalThreads != 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(other->totalThreads, 0);
+}
+
+// A disposal asked for on a server thread does its work with stages and
+// display objects on the main thread.
+TEST_F(SessionTest, ADisposalFromAnotherThreadFinishesOnTheMainThread) {
+  auto record = run("Lib.Media.Display.stage.addEventListener('ping', function() print('heard') end)");
+  int onMain = -1;
+  std::thread([&] {
+    manager->dispose(rt::makeFunction([&onMain](rt::DynamicArgs) {
+      onMain = rt::isMainThread() ? 1 : 0;
+      return rt::Dynamic();
+    }));
+  }).join();
+  for (int i = 0; i < 10 && onMain < 0; ++i) app->stepFrames(1);
+  EXPECT_EQ(onMain, 1);
+  EXPECT_TRUE(record->lua->isTerminating);
+  app->stage()->dispatchEvent(std::make_shared<nme::events::Event>("ping"));
+  EXPECT_FALSE(console.has("heard"));
 }

@@ -10,6 +10,9 @@
 #include "rt/ClassInfo.h"
 #include "rt/Reflect.h"
 #include "nme/AppEnvVar.h"
+#include "nme/app/Headless.h"
+#include "nme/events/Event.h"
+#include <thread>
 #include "support/TestUtil.h"
 
 namespace fs = std::filesystem;
@@ -99,6 +102,56 @@ TEST_F(FileTest, ApplicationDirectoryHoldsTheProgram) {
   auto dir = File::get_applicationDirectory();
   EXPECT_TRUE(dir->get_isDirectory());
   EXPECT_TRUE(fs::exists(fs::path(dir->get_nativePath()) / fs::read_symlink("/proc/self/exe").filename()));
+}
+
+}  // namespace
+
+namespace {
+
+// The dialogs answer through the loop: "select" with the chosen path, and
+// nothing at all for a cancel.
+TEST(FileDialogTest, SelectFollowsAChoiceAndNothingACancel) {
+  nme::app::Headless app(200, 100);
+  std::vector<File::DialogRequest> asked;
+  std::optional<std::string> answer = "/tmp/chosen.txt";
+  File::dialogResponder = [&](const File::DialogRequest& r) {
+    asked.push_back(r);
+    return answer;
+  };
+  auto file = std::make_shared<File>("main.lua");
+  std::vector<std::string> selected;
+  file->addEventListener(nme::events::Event::SELECT,
+                         [&](nme::events::Event& e) { selected.push_back(e.targetAs<File>()->get_nativePath()); });
+  file->browseForSave("Save File");
+  EXPECT_TRUE(selected.empty()) << "the answer comes through the loop";
+  app.stepFrames(1);
+  EXPECT_EQ(selected, std::vector<std::string>{"/tmp/chosen.txt"});
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].save);
+  EXPECT_EQ(asked[0].title, "Save File");
+  EXPECT_EQ(asked[0].path, "main.lua");
+  answer = std::nullopt;
+  file->browseForOpen("Open File");
+  app.stepFrames(2);
+  EXPECT_EQ(selected.size(), 1u);
+  EXPECT_FALSE(asked[1].save);
+  File::dialogResponder = nullptr;
+}
+
+// Without a display the desktop's dialog cannot open: that is a cancel.
+TEST(FileDialogTest, TheDesktopDialogWithoutADisplayIsACancel) {
+  EnvVar display("DISPLAY", std::nullopt);
+  EnvVar wayland("WAYLAND_DISPLAY", std::nullopt);
+  nme::app::Headless app(200, 100);
+  auto file = std::make_shared<File>();
+  int selected = 0;
+  file->addEventListener(nme::events::Event::SELECT, [&](nme::events::Event&) { ++selected; });
+  file->browseForOpen("Open File");
+  for (int i = 0; i < 120 && selected == 0; ++i) {
+    app.stepFrames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(selected, 0);
 }
 
 }  // namespace

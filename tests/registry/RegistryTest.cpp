@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "nme/Assets.h"
 #include "nme/display/Stage.h"
 #include "nme/display/Stage3D.h"
 #include "nme/display3D/Context3D.h"
@@ -28,6 +29,9 @@
 #include "rt/Record.h"
 
 namespace {
+
+// Screens and widgets read their icons from the program's assets.
+const bool ASSETS_FOUND = (nme::Assets::setRoot(QN_SOURCE_DIR), true);
 
 using rt::ClassInfo;
 using rt::Dynamic;
@@ -76,6 +80,12 @@ std::vector<Dynamic> svgElement(const char* tag) {
   return {create("format.svg.SVGData"), create("format.svg.dom.DOMElement", {Dynamic(), node, true})};
 }
 
+// A stage of its own, as a headless program has.
+const std::shared_ptr<nme::display::Stage>& stage() {
+  static const auto s = std::make_shared<nme::display::Stage>(64, 48);
+  return s;
+}
+
 const std::map<std::string, NeedsArguments>& needsArguments() {
   static const std::string element = "belongs to the document and the DOM element it is given";
   static const std::map<std::string, NeedsArguments> table = {
@@ -95,6 +105,10 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
       {"format.gfx.GfxScriptSprite", {"draws for the display element it is given", [] {
          return std::vector<Dynamic>{create("format.svg.element.DisplayElement", svgElement("g"))};
        }}},
+      {"hlua.LuaStage", {"stands in for the real stage it is given", [] { return std::vector<Dynamic>{Dynamic(stage())}; }}},
+      {"hlua.LuaWindow",
+       {"is the window of the stage it is given",
+        [] { return std::vector<Dynamic>{create("hlua.LuaStage", {Dynamic(stage())})}; }}},
       {"SqliteBlob",
        {"opens a blob of an open connection",
         [] {
@@ -140,12 +154,6 @@ const std::map<std::string, std::function<std::vector<Dynamic>()>> BUILT_WITH = 
     {"nme.geom.Transform", [] { return std::vector<Dynamic>{create("nme.display.Sprite")}; }},
 };
 
-// A stage of its own, as a headless program has.
-const std::shared_ptr<nme::display::Stage>& stage() {
-  static const auto s = std::make_shared<nme::display::Stage>(64, 48);
-  return s;
-}
-
 // Instances of classes that scripts do not construct, made as the program
 // makes them.
 const std::map<std::string, std::function<Dynamic()>> MADE_BY_THE_PROGRAM = {
@@ -155,6 +163,7 @@ const std::map<std::string, std::function<Dynamic()>> MADE_BY_THE_PROGRAM = {
     {"nme.display.Stage", [] { return Dynamic(stage()); }},
     {"nme.display.Stage3D", [] { return stage()->get_stage3Ds().at(0)->self(); }},
     {"nme.display3D.Context3D", [] { return Dynamic(std::make_shared<nme::display3D::Context3D>()); }},
+    {"hlua.LuaInstance", [] { return create("hlua.LuaManager").get("makeLuaInstance")(); }},
     {"nme.events.Listener",
      [] {
        Dynamic f = rt::makeFunction([](rt::DynamicArgs) { return Dynamic(); });
@@ -179,6 +188,7 @@ const std::map<std::string, std::string> NOT_READ_BACK = {
     {"editor.Editor.scrollV", "kept within the text's lines"},
     {"nme.text.TextField.defaultTextFormat", "the attributes a format leaves null keep the field's own"},
     {"nme.geom.Matrix3D.position", "takes x, y and z; w is no part of a position"},
+    {"hlua.LuaWindow.title", "the native window's, and a stage made apart from the program's window has none"},
     {"Xml.nodeValue", "the instance is an element, which has no value (an error)"},
     {"ui.window.Window.width", "whole pixels"},
     {"ui.window.Window.height", "whole pixels"},

@@ -112,6 +112,8 @@ TEST_F(ConfirmPanelTest, DragsFromTheWindowsBackgroundNotFromThePanel) {
 }
 
 TEST_F(ConfirmPanelTest, ClosingHandsThePanelBackAsItWas) {
+  auto stage = app.stage();
+  auto before = uitest::allListeners(*stage);
   auto panel = panelOf(100, 300);
   int clicks = 0;
   panel->addEventListener(nme::events::MouseEvent::CLICK, [&](nme::events::MouseEvent&) { ++clicks; });
@@ -123,6 +125,7 @@ TEST_F(ConfirmPanelTest, ClosingHandsThePanelBackAsItWas) {
   EXPECT_EQ(second->get_parent(), nullptr);
   ConfirmPanel::scrollMessage(0, -25);
   press(ESCAPE);
+  EXPECT_EQ(uitest::allListeners(*stage), before);
   EXPECT_EQ(panel->get_parent(), nullptr);
   EXPECT_EQ(panel->get_y(), -25);
   EXPECT_EQ(uitest::listeners(*panel, nme::events::MouseEvent::CLICK), 1u);

@@ -172,6 +172,9 @@ TEST_F(ListTest, ScrollIsRememberedAcrossRefills) {
   EXPECT_EQ(ys(*list)[0], -40);
   list->set_scroll(-10);
   EXPECT_EQ(ys(*list)[0], -10);
+  list->set_scroll(NAN);
+  EXPECT_EQ(ys(*list)[0], -10) << "a scroll that is no number moves nothing";
+  EXPECT_EQ(list->scroll, -10);
   // A new size lays the rows out from the top; scroll waits for the next step.
   list->set_width(150);
   EXPECT_EQ(ys(*list)[0], 0);
@@ -261,6 +264,27 @@ TEST_F(ListTest, DestroyLeavesNoListenerOnTheStage) {
   app.stepFrames(20);
   EXPECT_TRUE(selects.empty());
   lists.clear();
+}
+
+TEST_F(ListTest, RowDestroyReleasesLabelAndButton) {
+  auto button = std::make_shared<ui::button::Button>();
+  auto withButton = row("a", button);
+  withButton->getLabel()->addEventListener(nme::events::Event::CHANGE, [](nme::events::Event&) {});
+  withButton->addEventListener(nme::events::MouseEvent::CLICK, [](nme::events::MouseEvent&) {});
+  auto label = withButton->getLabel();
+  withButton->destroy();
+  EXPECT_EQ(uitest::allListeners(*label), 0u);
+  EXPECT_EQ(uitest::allListeners(*withButton), 0u);
+  EXPECT_EQ(label->get_text(), "");
+  EXPECT_EQ(withButton->getLabel(), label);
+  EXPECT_EQ(withButton->getButton(), nullptr);
+  EXPECT_EQ(uitest::allListeners(*button), 0u) << "the button was destroyed";
+  EXPECT_EQ(withButton->get_numChildren(), 0);
+  EXPECT_TRUE(withButton->data.isNull());
+
+  auto bare = std::make_shared<ListItem>();
+  bare->destroy();
+  EXPECT_EQ(bare->get_numChildren(), 0);
 }
 
 TEST_F(ListTest, RowDrawsItsBandAndLabelInTheSelectionColours) {

@@ -81,7 +81,7 @@ TEST_F(ThrobberTest, ArcSweepsInSegmentsOfAtMostEighteenDegrees) {
   };
   ArcThrobber arc(20, 10, 0x0000FF);
   for (Case c : {Case{0, 0}, Case{90, 5}, Case{360, 20}, Case{400, 20}, Case{-90, 6}, Case{-360, 0}, Case{18, 1},
-                 Case{-400, 3}}) {
+                 Case{-400, 3}, Case{NAN, 0}, Case{INFINITY, 0}}) {
     arc.update(0, c.sweep);
     EXPECT_EQ(segments(*arc.get_graphics()), c.segments) << c.sweep;
   }

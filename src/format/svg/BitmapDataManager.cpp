@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "format/SVG.h"
+#include "format/svg/SVGRenderer.h"
 #include "nme/display/BitmapData.h"
 #include "nme/display/Shape.h"
 #include "rt/Bind.h"
@@ -31,7 +32,7 @@ std::shared_ptr<nme::display::BitmapData> BitmapDataManager::create(const std::s
   // At least one pixel each way: a bitmap cannot be empty.
   auto side = [&](double length) {
     const double v = std::trunc(length * scale);
-    return std::isfinite(v) && v >= 1 ? static_cast<int>(std::min(v, 16384.0)) : 1;
+    return v >= 1 ? static_cast<int>(std::min(v, SVGRenderer::MAX_BITMAP_SIDE)) : 1;
   };
   auto bitmap = std::make_shared<nme::display::BitmapData>(side(svg.data->width), side(svg.data->height), true, 0);
   bitmap->draw(rt::Dynamic::fromObject(shape), matrix, nullptr, nme::display::BlendMode::NORMAL, nullptr, false);

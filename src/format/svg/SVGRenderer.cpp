@@ -8,15 +8,16 @@
 #include "format/gfx/GfxExtent.h"
 #include "format/gfx/GfxGraphics.h"
 #include "format/gfx/GfxScriptSprite.h"
-#include "format/gfx/Image.h"
 #include "format/gfx/GfxTextFinder.h"
+#include "format/gfx/Image.h"
 #include "format/gfx/LineStyle.h"
 #include "format/svg/BitmapFill.h"
 #include "format/svg/FocusManager.h"
-#include "format/svg/ScriptSprite.h"
 #include "format/svg/RenderContext.h"
+#include "format/svg/ScriptSprite.h"
 #include "format/svg/element/Grad.h"
 #include "format/svg/element/Group.h"
+#include "format/svg/element/Image.h"
 #include "format/svg/element/PathBase.h"
 #include "format/svg/element/SvgGroup.h"
 #include "format/svg/element/Text.h"
@@ -33,8 +34,8 @@
 #include "rt/Error.h"
 #include "rt/Function.h"
 #include "rt/Record.h"
-#include "rt/Xml.h"
 #include "rt/ScopeGuard.h"
+#include "rt/Xml.h"
 
 namespace format::svg {
 
@@ -101,7 +102,8 @@ void SVGRenderer::render(const nme::display::GraphicsPtr& graphics, const Matrix
   mFilter = filter;
   mIgnoreDot = !filter;
   mGroupPath.clear();
-  walkPlain(std::make_shared<gfx::GfxGraphics>((rt::deref(graphics), graphics)));
+  rt::deref(graphics);
+  walkPlain(std::make_shared<gfx::GfxGraphics>(graphics));
 }
 
 std::shared_ptr<nme::display::Sprite> SVGRenderer::renderScript(const MatrixPtr& matrix, const Filter& filter,
@@ -133,8 +135,7 @@ std::shared_ptr<nme::display::Sprite> SVGRenderer::renderScript(const MatrixPtr&
 }
 
 void SVGRenderer::reRenderScript() {
-  // The filter and scale rectangle are the walk's own: keep them apart from
-  // the entry's parameters, which it resets.
+  // Copies: the entry resets the very fields it would be handed.
   MatrixPtr matrix = mMatrix;
   Filter filter = mFilter;
   nme::geom::RectanglePtr scaleRect = mScaleRect;
@@ -166,11 +167,12 @@ nme::geom::RectanglePtr SVGRenderer::getExtent(const MatrixPtr& matrix, const Fi
 
 nme::geom::RectanglePtr SVGRenderer::getMatchingRect(const std::shared_ptr<rt::EReg>& pattern) {
   rt::deref(pattern);
-  return getExtent(nullptr,
-                   [pattern](const std::optional<std::string>&, const GroupPath& path) {
-                     return path.size() >= 2 && path[1] && pattern->match(*path[1]);
-                   },
-                   false);
+  return getExtent(
+      nullptr,
+      [pattern](const std::optional<std::string>&, const GroupPath& path) {
+        return path.size() >= 2 && path[1] && pattern->match(*path[1]);
+      },
+      false);
 }
 
 std::shared_ptr<element::Text> SVGRenderer::findText(const Filter& filter) {
@@ -185,10 +187,11 @@ std::shared_ptr<element::Text> SVGRenderer::findText(const Filter& filter) {
 std::shared_ptr<nme::display::BitmapData> SVGRenderer::renderBitmap(const nme::geom::RectanglePtr& rect, double scale) {
   const nme::geom::Rectangle& r = rt::deref(rect);
   mMatrix = std::make_shared<Matrix>(scale, 0, 0, scale, -r.x * scale, -r.y * scale);
-  // A bitmap has at least one pixel each way.
+  // A bitmap has at least one pixel each way, and no more than the platform
+  // allows.
   auto side = [](double v) {
     v = std::ceil(v);
-    return std::isfinite(v) && v >= 1 ? static_cast<int>(std::min(v, 16384.0)) : 1;
+    return v >= 1 ? static_cast<int>(std::min(v, MAX_BITMAP_SIDE)) : 1;
   };
   auto bitmap = std::make_shared<nme::display::BitmapData>(side(r.width * scale), side(r.height * scale), true, 0);
   mGroupPath.clear();
@@ -300,6 +303,8 @@ void SVGRenderer::iterateDisplayElement(const gfx::GfxPtr& sink, const std::shar
     iteratePath(own, path);
   } else if (auto text = std::dynamic_pointer_cast<element::Text>(element)) {
     iterateText(own, text);
+  } else if (auto image = std::dynamic_pointer_cast<element::Image>(element)) {
+    iterateImage(own, image);
   } else if (auto use = std::dynamic_pointer_cast<element::Use>(element)) {
     iterateUse(own, use, iterateChildren);
   }
@@ -390,8 +395,7 @@ void SVGRenderer::iterateGroup(const gfx::GfxPtr& sink, const std::shared_ptr<el
   iterateEvents(sink, group);
 }
 
-void SVGRenderer::iterateUse(const gfx::GfxPtr& sink, const std::shared_ptr<element::Use>& use,
-                             bool iterateChildren) {
+void SVGRenderer::iterateUse(const gfx::GfxPtr& sink, const std::shared_ptr<element::Use>& use, bool iterateChildren) {
   element::Use& u = rt::deref(use);
   if (!u.href) return;
   if (plainHidden(u, true)) return;
@@ -485,16 +489,19 @@ void SVGRenderer::iterateText(const gfx::GfxPtr& sink, const std::shared_ptr<ele
   field->set_defaultTextFormat(t.textFormat);
   field->set_text(t.text.value_or(""));
   const double textWidth = field->get_textWidth(), textHeight = field->get_textHeight();
-  const int bw = static_cast<int>(std::floor(textWidth * a * sx + 0.5 + 0.5));
-  const int bh = static_cast<int>(std::floor(textHeight * d * sy + 0.5 + 0.5));
-  if (bw <= 0 || bh <= 0) return;
-  auto bitmap = std::make_shared<nme::display::BitmapData>(bw, bh, true, 255);
+  const double bw = std::floor(textWidth * a * sx + 0.5 + 0.5), bh = std::floor(textHeight * d * sy + 0.5 + 0.5);
+  // Text mirrored, scaled away or beyond the largest bitmap is not drawn;
+  // the rest of the document still is.
+  if (!(bw >= 1 && bh >= 1 && bw <= MAX_BITMAP_SIDE && bh <= MAX_BITMAP_SIDE)) return;
+  auto bitmap = std::make_shared<nme::display::BitmapData>(static_cast<int>(bw), static_cast<int>(bh), true, 255);
   const double ox = (field->get_width() - textWidth) * -0.5, oy = (field->get_height() - textHeight) * -0.5;
   bitmap->draw(rt::Dynamic::fromObject(field), std::make_shared<Matrix>(sx * a, 0, 0, sy * d, ox, oy), nullptr,
                nme::display::BlendMode::NORMAL, nullptr, true);
   double x = t.x;
-  if (t.text_anchor == "end") x -= textWidth;
-  else if (t.text_anchor == "middle") x -= textWidth * 0.5;
+  if (t.text_anchor == "end")
+    x -= textWidth;
+  else if (t.text_anchor == "middle")
+    x -= textWidth * 0.5;
   m->tx = a * x + m->tx;
   if (t.alignment_baseline == "text-before-edge") {
     m->ty = d * t.y + m->ty;
@@ -508,6 +515,24 @@ void SVGRenderer::iterateText(const gfx::GfxPtr& sink, const std::shared_ptr<ele
   image->bitmapData = bitmap;
   rt::deref(sink).renderImage(image);
   iterateEvents(sink, text);
+}
+
+void SVGRenderer::iterateImage(const gfx::GfxPtr& sink, const std::shared_ptr<element::Image>& image) {
+  element::Image& i = rt::deref(image);
+  if (filtered(i) || plainHidden(i, false)) return;
+  if (isScript && !iterateSpriteVisible(sink, image, false)) return;
+  if (!i.bitmapData || i.bitmapData->get_width() <= 0 || i.bitmapData->get_height() <= 0) return;
+  MatrixPtr m = elementMatrix(i);
+  const double kx = getContentScaleX() * m->a, ky = getContentScaleY() * m->d;
+  const double fx = i.width / i.bitmapData->get_width(), fy = i.height / i.bitmapData->get_height();
+  m->a = kx * fx;
+  m->d = ky * fy;
+  m->tx += kx * i.x;
+  m->ty += ky * i.y;
+  auto drawn = std::make_shared<gfx::Image>(m);
+  drawn->bitmapData = i.bitmapData;
+  rt::deref(sink).renderImage(drawn);
+  iterateEvents(sink, image);
 }
 
 const rt::Dynamic& SVGRenderer::listener(Listener which) {
@@ -537,8 +562,10 @@ void SVGRenderer::iterateEvents(const gfx::GfxPtr& sink, const std::shared_ptr<D
   gfx::GfxScriptSprite& own = *scripted(sink);
   ScriptSprite& sprite = rt::deref(own.sprite);
   auto wire = [&](bool wanted, const char* type, Listener which) {
-    if (wanted) sprite.setEvent(type, listener(which));
-    else sprite.removeEvent(type, listener(which));
+    if (wanted)
+      sprite.setEvent(type, listener(which));
+    else
+      sprite.removeEvent(type, listener(which));
   };
   using nme::events::MouseEvent;
   wire(e->hasEvent("click") || e->hasEvent("mouseup"), MouseEvent::MOUSE_UP, MOUSE_UP);
@@ -699,8 +726,10 @@ void SVGRenderer::globalKeyboardDownEvent(const std::shared_ptr<nme::events::Key
   if (rt::deref(e).keyCode != 9) return;
   FocusManager& focus = rt::deref(mSvg->getFocusManager());
   dom::DOMElementPtr before = focus.get_activeDOMElement();
-  if (e->shiftKey) focus.previousFocus();
-  else focus.nextFocus();
+  if (e->shiftKey)
+    focus.previousFocus();
+  else
+    focus.nextFocus();
   if (focus.get_activeDOMElement() != before) setFocusEvent(focus.get_activeDOMElement());
 }
 
@@ -743,6 +772,15 @@ QN_REGISTER_CLASS(SVGRenderer, "format.svg.SVGRenderer", rt::Object) {
   c.method("render", &SVGRenderer::render);
   c.method("iterate", &SVGRenderer::iterate);
   c.method("renderScript", &SVGRenderer::renderScript);
+  c.method("iterateSvgGroup", &SVGRenderer::iterateSvgGroup);
+  c.method("iterateGroup", &SVGRenderer::iterateGroup);
+  c.method("iterateUse", &SVGRenderer::iterateUse);
+  c.method("iterateDisplayElement", &SVGRenderer::iterateDisplayElement);
+  c.method("iterateSpriteVisible", &SVGRenderer::iterateSpriteVisible);
+  c.method("iteratePath", &SVGRenderer::iteratePath);
+  c.method("iterateText", &SVGRenderer::iterateText);
+  c.method("iterateImage", &SVGRenderer::iterateImage);
+  c.method("iterateEvents", &SVGRenderer::iterateEvents);
   c.method("reRenderScript", &SVGRenderer::reRenderScript);
   c.method("refreshDOM", &SVGRenderer::refreshDOM);
   c.method("mouseDownEvent", &SVGRenderer::mouseDownEvent);

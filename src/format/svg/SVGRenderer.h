@@ -33,12 +33,12 @@ class KeyboardEvent;
 namespace format::gfx {
 class GfxBytes;
 class GfxScriptSprite;
-}
+}  // namespace format::gfx
 
 namespace nme::display {
 class BitmapData;
 class Shape;
-}
+}  // namespace nme::display
 
 namespace rt {
 class EReg;
@@ -56,6 +56,9 @@ class SVGRenderer : public rt::Object {
   using GroupPath = std::vector<std::optional<std::string>>;
   // (element id, ids of the enclosing groups, outermost first) → draw it.
   using Filter = std::function<bool(const std::optional<std::string>&, const GroupPath&)>;
+
+  // The largest side of a bitmap the platform makes.
+  static constexpr double MAX_BITMAP_SIDE = 16384;
 
   explicit SVGRenderer(const SVGDataPtr& svg);
 
@@ -77,7 +80,10 @@ class SVGRenderer : public rt::Object {
   void render(const nme::display::GraphicsPtr& graphics, const nme::geom::MatrixPtr& matrix = nullptr,
               const Filter& filter = nullptr, const nme::geom::RectanglePtr& scaleRect = nullptr);
   // Script mode: builds or refreshes the sprite tree; returns the root's
-  // sprite, which the caller places on its display list.
+  // sprite, which the caller places on its display list. The sprites' events
+  // reach the handlers while the renderer lives: the document owns its
+  // sprites, so they hold the renderer only weakly, and whoever shows the
+  // sprite keeps the renderer.
   std::shared_ptr<nme::display::Sprite> renderScript(const nme::geom::MatrixPtr& matrix = nullptr,
                                                      const Filter& filter = nullptr,
                                                      const nme::geom::RectanglePtr& scaleRect = nullptr,
@@ -127,6 +133,8 @@ class SVGRenderer : public rt::Object {
   // The leaves.
   void iteratePath(const gfx::GfxPtr& sink, const std::shared_ptr<element::PathBase>& path);
   void iterateText(const gfx::GfxPtr& sink, const std::shared_ptr<element::Text>& text);
+  // Nothing is drawn while the picture is not loaded.
+  void iterateImage(const gfx::GfxPtr& sink, const std::shared_ptr<element::Image>& image);
 
   // Events of script mode. iterateEvents attaches to the element's sprite
   // the listeners its handlers need and takes off the others; it does

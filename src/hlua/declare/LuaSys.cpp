@@ -18,12 +18,6 @@ namespace {
 
 using Weak = std::weak_ptr<LuaInstance>;
 
-bool servesWebRequest(const rt::Dynamic& webClient) {
-  const rt::ClassInfo* serverClient = rt::Type::resolveClass("httpd.WebServerClient");
-  const rt::ClassInfo* c = rt::Type::getClass(webClient);
-  return serverClient && c && c->isSubclassOf(*serverClient);
-}
-
 // A socket kind of Lib.Sys: each socket made enters the session's list when
 // it opens and leaves it when it closes.
 template <class S>
@@ -100,7 +94,7 @@ rt::Dynamic LuaSys::getDeclaration(const std::shared_ptr<LuaManager>& luaManager
                           return rt::Dynamic();
                         },
                         1));
-  if (!servesWebRequest(luaInstance->webClient)) {
+  if (!LuaManager::isWebServerClient(luaInstance->webClient)) {
     auto thread = classEntry(LuaThread::staticClass(), rt::Dynamic());
     thread.asRecord()->remove("new");
     thread.asRecord()->set("create", rt::makeFunction(

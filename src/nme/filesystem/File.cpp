@@ -1,10 +1,15 @@
 #include "nme/filesystem/File.h"
 
 #include <pwd.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 
+#include "nme/app/MainLoop.h"
+#include "nme/events/Event.h"
 #include "rt/Bind.h"
 #include "sys/FileSystem.h"
 #include "sys/Sys.h"
@@ -40,7 +45,46 @@ FilePtr madeDirectory(const std::string& path) {
   return std::make_shared<File>(path);
 }
 
+// The desktop's dialog (zenity), run without a shell; the chosen path, or
+// nothing when it was cancelled or could not run.
+std::optional<std::string> runDesktopDialog(const File::DialogRequest& request) {
+  std::vector<std::string> args = {"zenity", "--file-selection", "--title=" + request.title};
+  if (request.save) {
+    args.push_back("--save");
+    if (!request.path.empty()) args.push_back("--filename=" + request.path);
+  }
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int out[2];
+  if (::pipe(out) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  pid_t pid = 0;
+  int err = posix_spawnp(&pid, "zenity", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string chosen;
+  if (err == 0) {
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) chosen.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(out[0]);
+  if (err != 0) return std::nullopt;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  while (!chosen.empty() && (chosen.back() == '\n' || chosen.back() == '\r')) chosen.pop_back();
+  if (chosen.empty()) return std::nullopt;
+  return chosen;
+}
+
 }  // namespace
+
+std::function<std::optional<std::string>(const File::DialogRequest&)> File::dialogResponder;
 
 File::File(const std::optional<std::string>& path) : path_(normalise(path.value_or(""))) {}
 
@@ -105,7 +149,28 @@ std::vector<FilePtr> File::getDirectoryListing() const {
   return out;
 }
 
-QN_REGISTER_CLASS(File, "nme.filesystem.File", rt::Object) {
+void File::browseForOpen(const std::string& title, const rt::Dynamic&) { browse({false, title, path_}); }
+
+void File::browseForSave(const std::string& title) { browse({true, title, path_}); }
+
+void File::browse(DialogRequest request) {
+  auto self = std::static_pointer_cast<File>(shared_from_this());
+  auto answer = [self](const std::optional<std::string>& chosen) {
+    if (!chosen) return;
+    app::MainLoop::post([self, path = *chosen] {
+      self->set_nativePath(path);
+      self->dispatchEvent(std::make_shared<events::Event>(events::Event::SELECT));
+    });
+  };
+  if (dialogResponder) {
+    answer(dialogResponder(request));
+    return;
+  }
+  // The dialog waits for the user; the loop goes on drawing meanwhile.
+  std::thread([request = std::move(request), answer] { answer(runDesktopDialog(request)); }).detach();
+}
+
+QN_REGISTER_CLASS(File, "nme.filesystem.File", nme::events::EventDispatcher) {
   c.ctor<std::optional<std::string>>();
   c.prop("nativePath", &File::get_nativePath, &File::set_nativePath);
   c.prop("exists", &File::get_exists);
@@ -116,6 +181,8 @@ QN_REGISTER_CLASS(File, "nme.filesystem.File", rt::Object) {
   c.field("preventBackup", &File::preventBackup);
   c.method("resolvePath", &File::resolvePath);
   c.method("getDirectoryListing", &File::getDirectoryListing);
+  c.method("browseForOpen", &File::browseForOpen);
+  c.method("browseForSave", &File::browseForSave);
   c.staticProp("applicationStorageDirectory", &File::get_applicationStorageDirectory);
   c.staticProp("documentsDirectory", &File::get_documentsDirectory);
   c.staticProp("applicationDirectory", &File::get_applicationDirectory);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "rt/Object.h"
+#include "nme/events/EventDispatcher.h"
+#include "rt/Dynamic.h"
 
 namespace nme::filesystem {
 
@@ -19,9 +21,24 @@ using FilePtr = std::shared_ptr<File>;
 //  - documentsDirectory: $XDG_DOCUMENTS_DIR or ~/Documents;
 //  - applicationDirectory: the directory of the executable.
 // The storage and documents directories are created when missing.
-class File : public rt::Object {
+//
+// browseForOpen and browseForSave show the desktop's own file dialog beside
+// the loop, which keeps running; the chosen path becomes nativePath and
+// "select" follows on the main thread. A cancelled dialog dispatches
+// nothing.
+class File : public events::EventDispatcher {
   QN_OBJECT(File)
  public:
+  // What a dialog asks: its kind, its title and the path it starts from.
+  struct DialogRequest {
+    bool save = false;
+    std::string title;
+    std::string path;
+  };
+  // Stands in for the desktop's dialog when set (tests answer with it): the
+  // chosen path, or null for a cancel. Called on the main thread.
+  static std::function<std::optional<std::string>(const DialogRequest&)> dialogResponder;
+
   explicit File(const std::optional<std::string>& path = std::nullopt);
 
   static FilePtr get_applicationStorageDirectory();
@@ -44,10 +61,14 @@ class File : public rt::Object {
   // raises the file system's error.
   std::vector<FilePtr> getDirectoryListing() const;
 
+  void browseForOpen(const std::string& title, const rt::Dynamic& typeFilter = rt::Dynamic());
+  void browseForSave(const std::string& title);
+
   // Backups are the desktop's business; the flag is kept for callers.
   bool preventBackup = false;
 
  private:
+  void browse(DialogRequest request);
   std::string path_;
 };
 

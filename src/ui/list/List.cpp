@@ -148,6 +148,8 @@ double List::set_scrollbarGap(double value) {
 }
 
 double List::set_scroll(double value) {
+  // The first row of a refill is placed at scroll: it stays a number.
+  if (!std::isfinite(value)) return scroll;
   if (value != scroll) {
     scroll = value;
     if (numItems() > 0) doscroll(value - itemContainer->getChildAt(0)->get_y());
@@ -236,7 +238,8 @@ void List::hideRowsOutOfSight() {
 
 void List::doscroll(double dy) {
   const auto& rows = itemContainer->nmeChildren();
-  if (rows.empty()) return;
+  // A distance that is no number would leave every row without a place.
+  if (rows.empty() || !std::isfinite(dy)) return;
   ListItem* first = rowOf(rows.front());
   ListItem* last = rowOf(rows.back());
   if (first->get_y() + dy > 0)
@@ -271,8 +274,9 @@ ListItemPtr List::getItemAtIndex(int index) const {
 }
 
 void List::clearItems() {
+  // From the end: taking the first row each time moves all the others.
   while (itemContainer->get_numChildren() > 0) {
-    auto row = std::static_pointer_cast<ListItem>(itemContainer->removeChildAt(0));
+    auto row = std::static_pointer_cast<ListItem>(itemContainer->removeChildAt(itemContainer->get_numChildren() - 1));
     row->destroy();
   }
 }

@@ -18,7 +18,8 @@ ArcThrobber::ArcThrobber(double outerRadius, double innerRadius, int color)
 
 void ArcThrobber::update(double startAngle, double sweepAngle) {
   _g->clear();
-  if (sweepAngle == 0) return;
+  // Angles that are no finite numbers give no shape (nor a segment count).
+  if (sweepAngle == 0 || !std::isfinite(startAngle) || !std::isfinite(sweepAngle)) return;
   const double turn = 2 * RAD180;
   double s = startAngle / RAD;
   double a = sweepAngle / RAD;

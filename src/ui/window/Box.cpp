@@ -169,11 +169,12 @@ void Box::screenResize() {
 
 bool Box::covered() const {
   auto stage = listenedStage_.lock();
-  if (!stage || !w) return false;
+  if (!stage || !w || w->modalBackground->get_parent() != stage) return false;
   int mine = stage->getChildIndex(w->modalBackground);
   for (const Box* other : openBoxes()) {
     if (other == this || !other->w) continue;
-    if (stage->getChildIndex(other->w->modalBackground) > mine) return true;
+    const auto& background = other->w->modalBackground;
+    if (background->get_parent() == stage && stage->getChildIndex(background) > mine) return true;
   }
   return false;
 }

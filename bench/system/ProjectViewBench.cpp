@@ -1,0 +1,64 @@
+// The project screen's item list: drawing a folder of 10,000 items, as a
+// redraw after every change does.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "app/Env.h"
+#include "app/Quarnel.h"
+#include "db/Sqlite.h"
+#include "db/SqliteConnection.h"
+#include "hlua/DefaultLuaVars.h"
+#include "nme/Assets.h"
+#include "nme/app/Headless.h"
+#include "view/ProjectHelper.h"
+#include "view/ProjectView.h"
+
+namespace {
+
+std::string sourceRoot() {
+  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
+}
+
+void BM_DrawFolderOf10000Items(benchmark::State& state) {
+  nme::Assets::setRoot(sourceRoot());
+  app::Env::setScreenDpi(96);
+  nme::app::Headless headless(1280, 800);
+  app::Quarnel::makeCongigXml();
+  app::Quarnel::updateTheme();
+  std::string path = (std::filesystem::temp_directory_path() /
+                      ("qn-bench-view-" + std::to_string(getpid()) + ".quarnel"))
+                         .string();
+  std::filesystem::remove(path);
+  {
+    auto c = db::Sqlite::open(path);
+    app::Env::runSQL(c, view::ProjectHelper::newProjectScript(), false);
+    c->request("BEGIN TRANSACTION");
+    for (int i = 0; i < 10000; ++i)
+      c->request("INSERT INTO ProjectStructure (parentId, type, name, extension) VALUES (-1, ?, ?, ?)",
+                 {i < 500 ? 0 : 1, "item " + std::to_string(i), i < 500 ? rt::Dynamic() : rt::Dynamic("lua")});
+    c->request("COMMIT");
+    c->close();
+  }
+  rt::Dynamic record = view::ProjectHelper::openProject(path);
+  view::ProjectView::projectSource = [&] { return record; };
+  auto projectView = std::make_shared<view::ProjectView>();
+  projectView->switchToProjectView();
+  for (auto _ : state) projectView->drawProjectItemList(-1);
+  state.counters["rows"] = projectView->projectItemList->numItems();
+  projectView->clearProjectView();
+  view::ProjectView::projectSource = nullptr;
+  record.get("connection").as<db::SqliteConnection>()->close();
+  hlua::DefaultLuaVars::set_connection(nullptr);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_DrawFolderOf10000Items)->Unit(benchmark::kMillisecond)->Iterations(5)->ComputeStatistics("median", [](const std::vector<double>& v) {
+  std::vector<double> s = v;
+  std::sort(s.begin(), s.end());
+  return s[s.size() / 2];
+});
+
+}  // namespace

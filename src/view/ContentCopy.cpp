@@ -1,0 +1,137 @@
+#include "view/ContentCopy.h"
+
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "db/SqliteBlob.h"
+#include "db/SqliteConnection.h"
+#include "rt/Bytes.h"
+#include "rt/Error.h"
+#include "rt/Record.h"
+#include "rt/ScopeGuard.h"
+#include "sys/FileSystem.h"
+#include "sys/io/File.h"
+#include "sys/io/FileInput.h"
+#include "sys/io/FileOutput.h"
+#include "sys/io/IoError.h"
+
+namespace view {
+
+namespace {
+
+void checkCancel(const std::atomic<bool>* cancel) {
+  if (cancel && cancel->load()) throw rt::Error(ContentCopy::CANCELLED);
+}
+
+// A new name in the directory of path, created empty and kept only by the
+// caller: the temporary file of an export.
+std::string makeTemporaryBeside(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string pattern = dir + "/." + base + ".XXXXXX";
+  int fd = ::mkstemp(pattern.data());
+  if (fd < 0) throw rt::Error("Can't create " + path);
+  // The finished file gets the permissions of any new file, not mkstemp's.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  ::close(fd);
+  return pattern;
+}
+
+}  // namespace
+
+void ContentCopy::lockAndReserve(const std::shared_ptr<db::SqliteConnection>& c, int id, std::int64_t size) {
+  c->request("UPDATE ProjectStructure SET locked=1 WHERE id=?", {id});
+  c->request("UPDATE ProjectStructureContent SET content=? WHERE content_id=?",
+             {rt::makeRecord({{"zeroBlobSize", size}}), id});
+}
+
+void ContentCopy::unlock(const std::shared_ptr<db::SqliteConnection>& c, int id) {
+  c->request("UPDATE ProjectStructure SET locked=0 WHERE id=?", {id});
+}
+
+int ContentCopy::importFile(const std::shared_ptr<db::SqliteConnection>& c, const std::optional<NewFile>& newFile,
+                            int id, const std::string& path, int chunk, const Progress& progress,
+                            const std::atomic<bool>* cancel) {
+  // The size is taken once: a file that grows meanwhile is copied up to it.
+  std::int64_t size = sys::FileSystem::stat(path).size;
+  // BLOB offsets are 32-bit.
+  if (size > INT_MAX) throw rt::Error("File too large: " + path);
+  auto input = sys::io::File::read(path);
+  auto closeInput = rt::onExit([&] { input->close(); });
+  c->request("BEGIN TRANSACTION");
+  auto rollback = rt::onFailure([&] {
+    try {
+      c->request("ROLLBACK");
+    } catch (...) {
+    }
+  });
+  if (newFile) {
+    c->request(
+        "INSERT INTO ProjectStructure (parentId, type, name, extension, content_type, locked) VALUES (?,?,?,?,?,?)",
+        {newFile->parentId, 1, newFile->name,
+         newFile->extension ? rt::Dynamic(*newFile->extension) : rt::Dynamic(), newFile->contentType, 1});
+    id = c->lastInsertId();
+    c->request("INSERT INTO ProjectStructureContent (content_id) VALUES (?)", {id});
+  }
+  lockAndReserve(c, id, size);
+  {
+    auto blob = db::SqliteBlob::open(c, "ProjectStructureContent", "content", id);
+    auto closeBlob = rt::onExit([&] { blob->close(); });
+    auto buffer = rt::Bytes::alloc(static_cast<std::size_t>(chunk));
+    std::int64_t done = 0;
+    while (done < size) {
+      checkCancel(cancel);
+      int n = static_cast<int>(std::min<std::int64_t>(chunk, size - done));
+      int r = 0;
+      try {
+        r = input->readBytes(buffer->data, 0, n);
+      } catch (const sys::io::Eof&) {
+        r = 0;
+      }
+      // A file cut short under the copy would never reach its size.
+      if (r <= 0) throw rt::Error("Can't read " + path + ": the file is shorter than when the copy began");
+      blob->write(buffer, r, 0, static_cast<int>(done));
+      done += r;
+      if (progress) progress(static_cast<double>(done) / static_cast<double>(size));
+    }
+  }
+  unlock(c, id);
+  c->request("COMMIT");
+  return id;
+}
+
+void ContentCopy::exportFile(const std::shared_ptr<db::SqliteConnection>& c, int id, const std::string& path,
+                             int chunk, const Progress& progress, const std::atomic<bool>* cancel) {
+  auto blob = db::SqliteBlob::open(c, "ProjectStructureContent", "content", id);
+  auto closeBlob = rt::onExit([&] { blob->close(); });
+  int size = blob->size();
+  std::string temporary = makeTemporaryBeside(path);
+  auto removeTemporary = rt::onFailure([&] {
+    try {
+      sys::FileSystem::deleteFile(temporary);
+    } catch (...) {
+    }
+  });
+  {
+    auto output = sys::io::File::write(temporary);
+    auto closeOutput = rt::onExit([&] { output->close(); });
+    auto buffer = rt::Bytes::alloc(static_cast<std::size_t>(chunk));
+    for (int done = 0; done < size;) {
+      checkCancel(cancel);
+      int n = std::min(chunk, size - done);
+      blob->read(buffer, n, 0, done);
+      output->writeFullBytes(buffer->data, 0, n);
+      done += n;
+      if (progress) progress(static_cast<double>(done) / size);
+    }
+    output->flush();
+  }
+  sys::FileSystem::rename(temporary, path);
+}
+
+}  // namespace view

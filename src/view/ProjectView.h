@@ -1,0 +1,217 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "nme/display/Sprite.h"
+#include "nme/text/TextField.h"
+#include "nme/text/TextFormat.h"
+#include "rt/Dynamic.h"
+#include "rt/Object.h"
+#include "ui/button/Button.h"
+#include "ui/list/List.h"
+#include "ui/list/ListItem.h"
+#include "ui/panel/Panel.h"
+
+namespace db {
+class SqliteConnection;
+}
+namespace nme::events {
+class Event;
+class KeyboardEvent;
+}  // namespace nme::events
+
+namespace view {
+
+// The project screen: the folder tree of the open project with its toolbar,
+// the recycle bin, the inline name box, the cloud tab and the bottom strip.
+// One instance lives for the whole run; switchToProjectView builds the
+// widgets into the fields below and clearProjectView takes them down again
+// (each build is followed by exactly one teardown). The fields from
+// projectSprite on are null whenever the screen is not shown, except the
+// folder and scroll offset kept for the way back from the edit view.
+//
+// The open project and its connection belong to the project list; every
+// statement of the screen runs on that connection, on the main thread, or
+// on a background job's worker while the job holds it.
+//
+// Writes run in their own transaction; a failure is rolled back and shown
+// in an alert whose title names the operation; nothing reaches the caller
+// except a failing "BEGIN TRANSACTION".
+class ProjectView : public rt::Object {
+  QN_OBJECT(ProjectView)
+ public:
+  // Size of one piece of a copy between a content BLOB and a disk file.
+  static int PROGRESS_CHUNK;
+
+  // onLoadProjectItem(id, extension, flag, contentType); onCloseProject().
+  explicit ProjectView(const rt::Dynamic& onLoadProjectItem = rt::Dynamic(),
+                       const rt::Dynamic& onCloseProject = rt::Dynamic());
+  ~ProjectView() override;
+
+  rt::Dynamic _onLoadProjectItem;
+  rt::Dynamic _onCloseProject;
+
+  ui::panel::PanelPtr projectSprite;
+  ui::panel::PanelPtr cloudSprite;
+  ui::button::ButtonPtr btnNewScript;
+  ui::button::ButtonPtr btnNewFolder;
+  ui::button::ButtonPtr btnDownloadFile;
+  ui::button::ButtonPtr btnUploadFile;
+  ui::button::ButtonPtr btnGarbage;
+  ui::list::ListPtr garbageList;
+  ui::button::ButtonPtr btnGarbageEmptyAll;
+  nme::text::TextFieldPtr labelGarbage;
+  int selectedGarbageItemId = -1;
+  std::optional<std::string> selectedGarbageItemName;
+  std::optional<std::string> selectedGarbageItemExt;
+  ui::button::ButtonPtr btnRestore;
+  nme::text::TextFieldPtr editField;
+  ui::button::ButtonPtr btnOk;
+  ui::button::ButtonPtr btnCancel;
+  ui::button::ButtonPtr btnEdit;
+  ui::button::ButtonPtr btnClone;
+  ui::button::ButtonPtr btnMove;
+  ui::button::ButtonPtr btnSettings;
+  ui::button::ButtonPtr btnDelete;
+  ui::button::ButtonPtr btnCloudUpload;
+  ui::button::ButtonPtr btnCloudDownload;
+  ui::button::ButtonPtr btnCloudRemoveLink;
+  ui::button::ButtonPtr btnCloudDiff;
+  ui::list::ListPtr projectItemList;
+  ui::list::ListPtr cloudItemList;
+  ui::list::ListPtr projFolderList;
+  nme::display::SpritePtr tabProject;
+  nme::display::SpritePtr tabCloud;
+  nme::display::SpritePtr activeTab;
+  nme::display::SpritePtr bottomPanel;
+  ui::button::ButtonPtr btnClose;
+  nme::text::TextFieldPtr pathTxt;
+  int currentFolderId = -1;
+  ui::list::ListItemPtr selectedListProjectItem;
+  rt::Dynamic selectedCloudNode;
+  rt::Dynamic selectedCloudOnFolder;
+  rt::Dynamic selectedCloudOnFile;
+  nme::text::TextFormatPtr folderFormat;
+  nme::text::TextFormatPtr fileFormat;
+  nme::text::TextFormatPtr fileFormatLocked;
+  rt::Dynamic cloudAPI;
+  double savedScroll = 0;
+
+  // Screen.
+  void switchToProjectView();
+  void clearProjectView();
+  bool isBuilt() const { return screen_ != nullptr; }
+
+  // Item list.
+  void drawProjectItemList(int folderId);
+  void drawSelectedListItem();
+
+  // Import from and export to the disk.
+  int insertFile(int parentId, const std::string& name, const std::optional<std::string>& extension,
+                 const std::string& contentType);
+  bool reservContentSpaceAndLockFile(int id, std::int64_t size);
+  void markAsUnlocked(int id);
+  // Copy jobs behind the busy window; Escape cancels them.
+  void downloadFile(int id, const std::string& path);
+  void uploadFile(int id, const std::string& path);
+
+  // New items, renaming, cloning, settings, moves.
+  int createScript(int parentId, const std::string& name, const std::string& extension);
+  void createFolder(int parentId, const std::string& name);
+  void renameProjectItem(int id, const std::string& name);
+  void cloneProjectItem(int id, const std::string& name);
+  void updateFileSettings(int id, const std::string& extension, const std::string& contentType, int flag);
+  void moveItem(int itemId, int newParentId);
+
+  // Recycle bin.
+  void markAsDeleted(int itemId);
+  void drawGarbageList(int id);
+  void restoreGarbageBinItem(int parentId, int itemId);
+  void deleteGarbageBinItem(int itemId);
+  void emptyGarbageBinItem();
+
+  // Where the open-project record comes from ({connection,
+  // defaultCloudSystemId, ...}); the project list's record by default.
+  static std::function<rt::Dynamic()> projectSource;
+
+ private:
+  struct Screen;
+  struct MoveChooser;
+
+  std::shared_ptr<db::SqliteConnection> connection() const;
+  int cloudSystemId() const;
+
+  // Build pieces and the screen's own handlers.
+  ui::button::ButtonPtr makeButton(const char* icon, double sizeMm, bool visible);
+  nme::text::TextFieldPtr makeRowLabel(const nme::text::TextFormatPtr& format, double width, double x,
+                                       const std::string& text);
+  void addRow(const ui::list::ListPtr& list, const nme::text::TextFormatPtr& format, const std::string& text,
+              const rt::Dynamic& data);
+  void showProjectTab();
+  void showCloudTab();
+  void placeEditButtons();
+  void relayout(bool fromEvent);
+  void toggleGarbageList();
+  void hideGarbageList();
+  void resetSelection();
+  bool allowLongPress(const ui::list::ListItemPtr& row);
+  bool longPress(const ui::list::ListItemPtr& row, int time);
+  void openRow(const ui::list::ListItemPtr& row);
+  void applySelectionToolbar(const rt::Dynamic& record);
+  void closeProject();
+  void keyDown(nme::events::KeyboardEvent& event);
+  void removeIndicator();
+
+  // The name box shared by new items, rename and clone.
+  void openNameBox(const rt::Dynamic& onOk, const rt::Dynamic& onCancel);
+  void unhookNameBox();
+  void newItemClicked(bool script);
+  void closeNewItemBox();
+  void newItemOk(bool script);
+  void renameOrCloneClicked(bool clone);
+  void closeRenameBox();
+
+  void showFileSettings(int id);
+
+  void showMoveChooser();
+  void closeMoveChooser(const rt::Dynamic& clicked);
+  void layoutMoveChooser();
+  void showChooserFolder(int folderId);
+  void moveTargetSelected(nme::events::Event& event);
+  void moveOk();
+
+  void openFileClicked();
+  void openFileSelected(const std::string& chosen);
+  void importNewFile(const std::string& path);
+  void startImport(std::optional<int> id, const std::string& path, const std::string& name,
+                   const std::optional<std::string>& extension);
+  void saveFileClicked();
+
+  void deleteClicked();
+  void restoreClicked();
+  void garbageRowSelected(nme::events::Event& event);
+  void garbageRowDelete(nme::events::Event& event);
+  void addGarbageListingRow(const rt::Dynamic& row);
+  void addGarbageDetailsRow(const rt::Dynamic& row);
+  void runPermanentDeletion(const std::string& sql, const std::string& errorTitle);
+
+  // A job that uses the connection; redraws asked for meanwhile wait for it.
+  // progress takes the share done, from the job's thread.
+  void startJob(std::function<void()> work, std::function<void()> onComplete,
+                std::function<void(const rt::Dynamic&)> onError);
+  static void jobProgress(double share);
+
+  std::unique_ptr<Screen> screen_;
+  std::unique_ptr<MoveChooser> chooser_;
+  bool jobRunning_ = false;
+  std::shared_ptr<std::atomic<bool>> cancelJob_;
+};
+
+using ProjectViewPtr = std::shared_ptr<ProjectView>;
+
+}  // namespace view
