@@ -59,7 +59,7 @@ class RunView : public rt::Object {
   ReadyCallback onReady;
 
   void switchToRunMode(bool withConsole);
-  void runLua(const std::string &text, const std::string &name);
+  void runLua(const std::string& text, const std::string& name);
   void luaExit(int exitCode, bool restart);
   void clearRunMode(int exitCode, bool restart, bool withConsole);
   void drawConsole();
@@ -87,12 +87,12 @@ class RunView : public rt::Object {
   void layout(bool fromEvent);
   void release(int exitCode, bool restart, bool withConsole);
   // Turns one record into a log line; false when nothing was shown.
-  bool showRecord(const rt::Dynamic &record);
+  bool showRecord(const rt::Dynamic& record);
   void showNewest();
   bool inConsole(double x, double y) const;
   bool inLog(double x, double y) const;
   double logHeight() const;
-  void addButtonListeners(const ui::button::ButtonPtr &button);
+  void addButtonListeners(const ui::button::ButtonPtr& button);
 
   Cells cells_;
   rt::Dynamic backListener_;

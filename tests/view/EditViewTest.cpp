@@ -18,14 +18,14 @@ using viewtest::ViewTest;
 using EditViewTest = ViewTest;
 
 template <class E>
-bool is(const editor::EditorPtr &e) {
+bool is(const editor::EditorPtr& e) {
   return e && typeid(*e) == typeid(E);
 }
 
 TEST_F(EditViewTest, EachKindOpensInItsEditorWithItsTitleAndLfText) {
   struct Case {
     int id;
-    std::function<bool(const editor::EditorPtr &)> kind;
+    std::function<bool(const editor::EditorPtr&)> kind;
     std::string title;
     std::string text;
   };
@@ -36,7 +36,7 @@ TEST_F(EditViewTest, EachKindOpensInItsEditorWithItsTitleAndLfText) {
       {14, is<editor::XmlEditor>, "data.xml", "<a x='1'/>\n"},
       {17, is<editor::Editor>, "photo.png", "PNG"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
     open(c.id);
     ASSERT_TRUE(view->currentInstance && view->currentInstance->editor);
@@ -131,9 +131,9 @@ TEST_F(EditViewTest, AFailedSaveRollsBackKeepsTheChangeAndALaterSaveSucceeds) {
        {"DROP TRIGGER dangling"}},
   };
   open(10, 1);
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const auto &s : c.breakIt) sql(s);
+    for (const auto& s : c.breakIt) sql(s);
     std::string before = content(10);
     ed().replaceText(0, 0, "-- " + c.name + "\n");
     ASSERT_TRUE(view->isChanged);
@@ -144,7 +144,7 @@ TEST_F(EditViewTest, AFailedSaveRollsBackKeepsTheChangeAndALaterSaveSucceeds) {
     EXPECT_TRUE(view->isChanged);
     EXPECT_EQ(view->titleTxt->get_text(), "*main.lua");
     EXPECT_EQ(view->btnSave->get_alpha(), 1);
-    for (const auto &s : c.mendIt) sql(s);
+    for (const auto& s : c.mendIt) sql(s);
     view->saveClick();
     EXPECT_FALSE(alertShown("Save project error"));
     EXPECT_FALSE(view->isChanged);
@@ -161,7 +161,7 @@ TEST_F(EditViewTest, CopyCutAndPasteGoThroughTheClipboardByCharacters) {
     int begin, end;
     std::string copied;
   };
-  for (const auto &c : std::vector<Case>{{6, 11, "wörld"}, {1, 4, "éll"}, {0, 1, "h"}}) {
+  for (const auto& c : std::vector<Case>{{6, 11, "wörld"}, {1, 4, "éll"}, {0, 1, "h"}}) {
     ed().setSelection(c.begin, c.end);
     view->updateEditTabButtons();
     view->copyClick();
@@ -212,7 +212,7 @@ TEST_F(EditViewTest, SearchMarksEveryMatchIgnoringCaseAndClosesWithEscape) {
     std::string text;
     std::size_t marks;
   };
-  for (const auto &c : std::vector<Case>{{"ab", 3}, {"(x*)", 1}, {"zzz", 0}}) {
+  for (const auto& c : std::vector<Case>{{"ab", 3}, {"(x*)", 1}, {"zzz", 0}}) {
     SCOPED_TRACE(c.text);
     view->searchField->set_text(c.text);
     view->searchField->dispatchEvent(std::make_shared<nme::events::Event>("change"));
@@ -231,7 +231,7 @@ TEST_F(EditViewTest, RunSavesHandsTheScriptOverAndComingBackKeepsTheEditor) {
     int flag;
     bool console;
   };
-  for (const auto &c : std::vector<Case>{{1, true}, {3, false}, {5, true}, {7, false}}) {
+  for (const auto& c : std::vector<Case>{{1, true}, {3, false}, {5, true}, {7, false}}) {
     SCOPED_TRACE(c.flag);
     runs.clear();
     open(10, c.flag);
@@ -310,7 +310,7 @@ TEST_F(EditViewTest, QuickAccessListsSwitchesAddsAndRemovesFiles) {
   view->openPicker();
   auto labels = [&] {
     std::vector<std::string> out;
-    auto &rows = *view->quickAccessList->itemContainer;
+    auto& rows = *view->quickAccessList->itemContainer;
     for (int i = 0; i < rows.get_numChildren(); ++i)
       if (auto item = std::dynamic_pointer_cast<ui::list::ListItem>(rows.getChildAt(i)))
         out.push_back(item->_label ? item->_label->get_text() : "");
@@ -345,7 +345,7 @@ TEST_F(EditViewTest, QuickAccessListsSwitchesAddsAndRemovesFiles) {
 }
 
 TEST_F(EditViewTest, TheClassIsReachableByName) {
-  const rt::ClassInfo *info = rt::ClassInfo::byName("view.EditView");
+  const rt::ClassInfo* info = rt::ClassInfo::byName("view.EditView");
   ASSERT_NE(info, nullptr);
   rt::Dynamic made = rt::Dynamic::fromObject(info->createInstance({}));
   auto v = made.as<view::EditView>();
