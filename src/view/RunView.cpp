@@ -15,6 +15,8 @@
 #include "rt/Bytes.h"
 #include "rt/Function.h"
 #include "rt/Record.h"
+#include "rt/ClassInfo.h"
+#include "rt/Reflect.h"
 
 namespace view {
 
@@ -77,6 +79,14 @@ void RunView::switchToRunMode(bool withConsole) {
   // that are still called from its stragglers count elsewhere.
   queued_ = std::make_shared<std::atomic<int>>(0);
   dropped_ = std::make_shared<std::atomic<int>>(0);
+  // Web servers that earlier scripts started stop before the next one runs.
+  if (const rt::ClassInfo* server = rt::Type::resolveClass("httpd.WebServer")) {
+    try {
+      rt::Reflect::field(server->value(), "stopAll")();
+    } catch (const std::exception& e) {
+      app::Env::log(std::string("WebServer error: ") + e.what(), rt::PosInfos{"view.RunView", "switchToRunMode", 0, "RunView"});
+    }
+  }
   luaManager = std::make_shared<hlua::LuaManager>();
   luaSprite = hlua::LuaStage::create(st);
   st->addChild(luaSprite);
