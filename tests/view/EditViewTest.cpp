@@ -304,6 +304,11 @@ TEST_F(EditViewTest, QuickAccessListsSwitchesAddsAndRemovesFiles) {
   EXPECT_EQ(ed().get_text(), "return 1\n");
   EXPECT_EQ(view->type, view::EditorType::LUA_SCRIPT);
 
+  // Run always runs the owning script, with what its editor holds.
+  view->runScript(true);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].text, "-- a\nprint('hello')\nprint('two')\n");
+
   // The picker offers what is not open yet and knows no unknown kinds; a
   // folder without content row can be entered and left.
   view->quickAccessToggle();
@@ -342,6 +347,34 @@ TEST_F(EditViewTest, QuickAccessListsSwitchesAddsAndRemovesFiles) {
   EXPECT_TRUE(alertShown("Remove quick access error"));
   EXPECT_EQ(view->quickScriptMap.count(12), 1u);
   EXPECT_EQ(sql("SELECT count(*) FROM ProjectQuickAccess WHERE projectAccessId=12").asInt(), 1);
+}
+
+TEST_F(EditViewTest, CollapsedModeLastsAcrossARunAndTheLayoutFollowsTheStage) {
+  open(10, 1);
+  double expandedY = ed().get_y();
+  click(view->tabCollapse->get_x() + mm(2.5), view->tabCollapse->get_y() + mm(3.5));
+  EXPECT_TRUE(view->isTabCollapse);
+  EXPECT_FALSE(view->navBar->get_visible());
+  EXPECT_TRUE(view->btnRunSmall->get_visible());
+  EXPECT_EQ(ed().get_y(), mm(7.5));
+  EXPECT_LT(ed().get_y(), expandedY);
+
+  view->runHandler();
+  ASSERT_EQ(runs.size(), 1u);
+  view->switchToEditMode();
+  EXPECT_TRUE(view->isTabCollapse);
+  EXPECT_TRUE(view->titleTxt->get_visible());
+  EXPECT_EQ(view->titleTxt->get_text(), "main.lua");
+  EXPECT_EQ(view->titleTxt->get_x(), view->btnRunSmall->get_x() + view->btnRunSmall->get_width() + mm(0.5));
+  EXPECT_EQ(ed().get_y(), mm(7.5));
+
+  // The editor and the assistant bar follow the stage's size.
+  app.stage()->nmeResize(600, 400);
+  app.stepFrames(1);
+  EXPECT_EQ(ed().get_width(), 600 - mm(7));
+  EXPECT_EQ(ed().get_height(), 400 - mm(7.5) - mm(5));
+  EXPECT_EQ(view->assistantBar->get_y(), ed().get_y() + ed().get_height());
+  EXPECT_EQ(view->scriptScrollBar->get_x(), 600 - mm(6.4));
 }
 
 TEST_F(EditViewTest, TheClassIsReachableByName) {
