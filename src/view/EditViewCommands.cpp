@@ -44,6 +44,11 @@ void EditView::backHandler() {
   auto keep = shared_from_this();
   if (btnProjectView) btnProjectView->removeEventListener("click", build_.backListener);
   saveClick();
+  if (isChanged) {
+    // Not saved (the alert says why): closing would throw the text away.
+    if (btnProjectView) btnProjectView->addEventListener("click", build_.backListener);
+    return;
+  }
   clearEditMode(true);
   if (_onBack) _onBack();
 }

@@ -277,8 +277,18 @@ TEST_F(EditViewTest, ShortcutsActOnlyWhereTheyApply) {
   EXPECT_FALSE(keyDown(nme::ui::Keyboard::ESCAPE, false)) << "Escape with nothing open is not consumed";
   EXPECT_FALSE(keyDown('Q', true)) << "other Command keys pass";
 
+  // Back while the file cannot be saved keeps the screen and the text.
+  sql("CREATE TRIGGER refuse BEFORE UPDATE ON ProjectStructureContent BEGIN SELECT RAISE(ABORT, 'no'); END");
   ed().replaceText(0, 0, "x");
   ctrl('e');
+  EXPECT_TRUE(alertShown("Save project error"));
+  ui::window::Alert::destroy();
+  EXPECT_EQ(backs, 0);
+  ASSERT_TRUE(view->isBuilt());
+  EXPECT_EQ(ed().get_text(), "xvar a = 1;\n");
+  sql("DROP TRIGGER refuse");
+
+  click(view->btnProjectView->get_x() + 5, view->btnProjectView->get_y() + 5);
   EXPECT_EQ(backs, 1);
   EXPECT_FALSE(view->isBuilt());
   EXPECT_TRUE(view->quickScriptMap.empty());
