@@ -387,6 +387,31 @@ TEST_F(EditViewTest, CollapsedModeLastsAcrossARunAndTheLayoutFollowsTheStage) {
   EXPECT_EQ(view->scriptScrollBar->get_x(), 600 - mm(6.4));
 }
 
+TEST_F(EditViewTest, FocusShowsTheEditToolsOnlyForTheEditorsField) {
+  open(12);
+  auto focusTo = [&](const std::shared_ptr<nme::display::InteractiveObject>& target) {
+    auto e = std::make_shared<nme::events::FocusEvent>("mouseFocusChange", true, false, target);
+    app.stage()->dispatchEvent(e);
+    return e->nmeIsStopped();
+  };
+  EXPECT_FALSE(focusTo(ed().textField));
+  EXPECT_TRUE(view->assistantBar->get_visible());
+  EXPECT_TRUE(view->navEdit->get_visible());
+  view->editTabClick();
+  EXPECT_EQ(view->activeTab, view->tabEdit);
+  EXPECT_FALSE(view->btnSave->get_visible());
+
+  EXPECT_TRUE(focusTo(view->titleTxt)) << "a text field that takes no input is refused";
+  EXPECT_TRUE(focusTo(view->tabControl)) << "so is what is no text field";
+  EXPECT_FALSE(focusTo(view->searchField));
+  EXPECT_FALSE(view->navEdit->get_visible()) << "the search field has no edit tools";
+
+  EXPECT_FALSE(focusTo(nullptr));
+  EXPECT_FALSE(view->assistantBar->get_visible());
+  EXPECT_EQ(view->activeTab, view->tabControl);
+  EXPECT_TRUE(view->btnSave->get_visible());
+}
+
 TEST_F(EditViewTest, TheClassIsReachableByName) {
   const rt::ClassInfo* info = rt::ClassInfo::byName("view.EditView");
   ASSERT_NE(info, nullptr);
