@@ -1,5 +1,7 @@
 #include "q3d/core/math/Matrix3DUtils.h"
 
+#include "q3d/core/math/Plane3D.h"
+#include "q3d/core/math/Quaternion.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 
@@ -17,6 +19,34 @@ Matrix3DUtils::Vector3DPtr axis(const Matrix3DUtils::Matrix3DPtr& m, int column,
 }
 
 }  // namespace
+
+namespace {
+
+Matrix3DUtils::Matrix3DPtr fill(const std::vector<double>& raw, const Matrix3DUtils::Matrix3DPtr& target) {
+  if (!target) return std::make_shared<nme::geom::Matrix3D>(raw);
+  target->copyRawDataFrom(raw);
+  return target;
+}
+
+}  // namespace
+
+Matrix3DUtils::Matrix3DPtr Matrix3DUtils::quaternion2matrix(const std::shared_ptr<Quaternion>& quaternion,
+                                                            const Matrix3DPtr& target) {
+  const Quaternion& q = rt::deref(quaternion);
+  const double x = q.x, y = q.y, z = q.z, w = q.w;
+  return fill({1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0, 2 * (x * y - z * w),
+               1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0, 2 * (x * z + y * w), 2 * (y * z - x * w),
+               1 - 2 * (x * x + y * y), 0, 0, 0, 0, 1},
+              target);
+}
+
+Matrix3DUtils::Matrix3DPtr Matrix3DUtils::reflection(const std::shared_ptr<Plane3D>& plane, const Matrix3DPtr& target) {
+  const Plane3D& p = rt::deref(plane);
+  const double a = p.a, b = p.b, c = p.c, d = p.d;
+  return fill({1 - 2 * a * a, -2 * a * b, -2 * a * c, 0, -2 * a * b, 1 - 2 * b * b, -2 * b * c, 0, -2 * a * c,
+               -2 * b * c, 1 - 2 * c * c, 0, -2 * a * d, -2 * b * d, -2 * c * d, 1},
+              target);
+}
 
 Matrix3DUtils::Vector3DPtr Matrix3DUtils::getForward(const Matrix3DPtr& m, const Vector3DPtr& v) { return axis(m, 2, v); }
 Matrix3DUtils::Vector3DPtr Matrix3DUtils::getUp(const Matrix3DPtr& m, const Vector3DPtr& v) { return axis(m, 1, v); }
@@ -68,6 +98,8 @@ QN_REGISTER_CLASS(Matrix3DUtils, "q3d.core.math.Matrix3DUtils", rt::Object) {
   c.staticProp("RAW_DATA_CONTAINER", &Matrix3DUtils::get_RAW_DATA_CONTAINER);
   c.staticProp("CALCULATION_MATRIX", &Matrix3DUtils::get_CALCULATION_MATRIX);
   c.staticProp("CALCULATION_VECTOR3D", &Matrix3DUtils::get_CALCULATION_VECTOR3D);
+  c.staticMethod("quaternion2matrix", &Matrix3DUtils::quaternion2matrix);
+  c.staticMethod("reflection", &Matrix3DUtils::reflection);
   c.staticMethod("getForward", &Matrix3DUtils::getForward);
   c.staticMethod("getUp", &Matrix3DUtils::getUp);
   c.staticMethod("getRight", &Matrix3DUtils::getRight);

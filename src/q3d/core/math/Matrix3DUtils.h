@@ -7,6 +7,9 @@
 
 namespace q3d::core::math {
 
+class Plane3D;
+class Quaternion;
+
 // Static helpers over column-major 4 × 4 matrices. Every read of the three
 // "container" properties builds a new object.
 class Matrix3DUtils : public rt::Object {
@@ -19,6 +22,12 @@ class Matrix3DUtils : public rt::Object {
   static Matrix3DPtr get_CALCULATION_MATRIX() { return std::make_shared<nme::geom::Matrix3D>(); }
   static Vector3DPtr get_CALCULATION_VECTOR3D() { return std::make_shared<nme::geom::Vector3D>(); }
 
+  // Rotation matrix of a quaternion, taken as it is (not normalised).
+  static Matrix3DPtr quaternion2matrix(const std::shared_ptr<Quaternion>& q, const Matrix3DPtr& target = nullptr);
+  // Mirror in the plane a·x + b·y + c·z + d = 0 (a unit normal assumed).
+  // Note the sign of d: a plane that Plane3D measures as a·x + b·y + c·z − d
+  // mirrors here in the plane at −d; callers keep d in this form.
+  static Matrix3DPtr reflection(const std::shared_ptr<Plane3D>& plane, const Matrix3DPtr& target = nullptr);
   // The normalised z, y and x axes (columns 2, 1, 0); w keeps the column's
   // fourth element.
   static Vector3DPtr getForward(const Matrix3DPtr& m, const Vector3DPtr& v = nullptr);
