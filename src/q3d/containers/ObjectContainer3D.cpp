@@ -147,15 +147,20 @@ void ObjectContainer3D::invalidateChildrenSceneTransforms() {
 }
 
 void ObjectContainer3D::updateSceneTransform() {
-  const auto& local = localMatrix().raw();
-  auto& out = _sceneTransform->raw();
-  if (_parent && !_parent->_isRoot) {
-    const auto& parent = _parent->get_sceneTransform()->raw();
-    core::math::Matrix3DUtils::multiplyRaw(parent.data(), local.data(), out.data());
-  } else {
-    std::copy(local.begin(), local.end(), out.begin());
-  }
+  const double* local = localMatrix().raw().data();
+  if (_parent && !_parent->_isRoot) core::math::Matrix3DUtils::multiplyRaw(_parent->sceneMatrix(), local, _sceneM);
+  else std::copy(local, local + 16, _sceneM);
   _sceneTransformDirty = false;
+  _sceneTransformPublished = false;
+}
+
+const ObjectContainer3D::Matrix3DPtr& ObjectContainer3D::get_sceneTransform() {
+  const double* m = sceneMatrix();
+  if (!_sceneTransformPublished) {
+    std::copy(m, m + 16, _sceneTransform->raw().begin());
+    _sceneTransformPublished = true;
+  }
+  return _sceneTransform;
 }
 
 const ObjectContainer3D::Matrix3DPtr& ObjectContainer3D::get_inverseSceneTransform() {
@@ -174,7 +179,11 @@ const ObjectContainer3D::Matrix3DPtr& ObjectContainer3D::get_inverseSceneTransfo
 
 const ObjectContainer3D::Vector3DPtr& ObjectContainer3D::get_scenePosition() {
   if (_scenePositionDirty) {
-    get_sceneTransform()->copyColumnTo(3, _scenePosition);
+    const double* m = sceneMatrix();
+    _scenePosition->x = m[12];
+    _scenePosition->y = m[13];
+    _scenePosition->z = m[14];
+    _scenePosition->w = m[15];
     _scenePositionDirty = false;
   }
   return _scenePosition;
@@ -185,6 +194,7 @@ bool ObjectContainer3D::set_ignoreTransform(bool v) {
   _sceneTransformDirty = _inverseSceneTransformDirty = _scenePositionDirty = !v;
   if (!v) {
     _sceneTransform->identity();
+    std::copy(_sceneTransform->raw().begin(), _sceneTransform->raw().end(), _sceneM);
     _scenePosition->setTo(0, 0, 0);
     // The subtree below may hold values computed while this one was frozen.
     invalidateChildrenSceneTransforms();

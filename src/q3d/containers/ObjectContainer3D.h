@@ -33,9 +33,13 @@ class ObjectContainer3D : public core::base::Object3D {
   Partition3DPtr set_partition(const Partition3DPtr& p);
   const Partition3DPtr& get_implicitPartition() const { return _implicitPartition; }
   virtual Partition3DPtr set_implicitPartition(const Partition3DPtr& p);
-  const Matrix3DPtr& get_sceneTransform() {
+  const Matrix3DPtr& get_sceneTransform();
+  // The scene transform as 16 column-major numbers, brought up to date
+  // first: what the engine itself reads, without publishing the matrix
+  // object.
+  const double* sceneMatrix() {
     if (_sceneTransformDirty) updateSceneTransform();
-    return _sceneTransform;
+    return _sceneM;
   }
   const Matrix3DPtr& get_inverseSceneTransform();
   const Vector3DPtr& get_scenePosition();
@@ -98,6 +102,10 @@ class ObjectContainer3D : public core::base::Object3D {
   ObjectContainer3D* _parent = nullptr;  // cleared by the parent when it goes
   Matrix3DPtr _sceneTransform = std::make_shared<nme::geom::Matrix3D>();
   bool _sceneTransformDirty = true;
+  // The scene transform is computed here and copied into _sceneTransform
+  // when that is read.
+  bool _sceneTransformPublished = true;
+  alignas(32) double _sceneM[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   Partition3DPtr _explicitPartition;
   Partition3DPtr _implicitPartition;
   bool _mouseEnabled = false;
