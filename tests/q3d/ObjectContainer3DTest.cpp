@@ -8,7 +8,10 @@
 
 #include "nme/geom/Matrix3D.h"
 #include "nme/geom/Vector3D.h"
+#include "nme/errors/Error.h"
+#include "q3d/Q3D.h"
 #include "q3d/containers/ObjectContainer3D.h"
+#include "q3d/errors/AbstractMethodError.h"
 #include "q3d/containers/Scene3D.h"
 #include "q3d/events/Object3DEvent.h"
 #include "q3d/events/Scene3DEvent.h"
@@ -303,6 +306,41 @@ TEST(ObjectContainer3D, ReachableByName) {
     ASSERT_NE(info, nullptr) << name;
     EXPECT_TRUE(info->createInstance({})) << name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+using q3d::containers::ObjectContainer3D;
+
+TEST(EngineErrors, MessagesIdsAndClasses) {
+  using q3d::errors::AbstractMethodError;
+  AbstractMethodError plain;
+  EXPECT_EQ(plain.message.size(), 141u);
+  EXPECT_TRUE(plain.message.ends_with("by the subclass."));
+  EXPECT_EQ(plain.errorID, 0);
+  AbstractMethodError given(rt::Dynamic("Unsupported method!"), 7);
+  EXPECT_EQ(given.message, "Unsupported method!");
+  EXPECT_EQ(given.errorID, 7);
+  for (const char* name : {"q3d.errors.CastError", "q3d.errors.AnimationSetError"}) {
+    const std::vector<rt::Dynamic> args{rt::Dynamic("bad")};
+    auto e = rt::ClassInfo::byName(name)->createInstance(args);
+    auto base = std::dynamic_pointer_cast<nme::errors::Error>(e);
+    ASSERT_TRUE(base) << name;
+    EXPECT_EQ(base->message, "bad");
+    EXPECT_EQ(base->errorID, 0);
+  }
+  // Child errors are error objects with id 0.
+  try {
+    std::make_shared<ObjectContainer3D>()->addChild(nullptr);
+    ADD_FAILURE();
+  } catch (const rt::Error& e) {
+    auto obj = e.value().as<nme::errors::Error>();
+    ASSERT_TRUE(obj);
+    EXPECT_EQ(obj->errorID, 0);
+  }
+  EXPECT_EQ(q3d::Q3D::MAJOR_VERSION * 100 + q3d::Q3D::MINOR_VERSION * 10 + q3d::Q3D::REVISION, 415);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "nme/errors/Error.h"
 #include "q3d/containers/Scene3D.h"
 #include "q3d/core/math/Matrix3DUtils.h"
 #include "q3d/events/Object3DEvent.h"
@@ -27,11 +28,11 @@ ObjectContainer3D::Ptr ObjectContainer3D::get_parent() const {
 }
 
 ObjectContainer3D::Ptr ObjectContainer3D::addChild(const Ptr& child) {
-  if (!child) throw rt::Error("Parameter child cannot be null.");
+  if (!child) nme::errors::Error::raise(std::make_shared<nme::errors::Error>("Parameter child cannot be null."));
   // The graph stays a tree: neither this container nor an ancestor of it
   // can become its child.
   for (const ObjectContainer3D* a = this; a; a = a->_parent)
-    if (a == child.get()) throw rt::Error("Parameter child cannot be the caller or one of its ancestors.");
+    if (a == child.get()) nme::errors::Error::raise(std::make_shared<nme::errors::Error>("Parameter child cannot be the caller or one of its ancestors."));
   if (child->_parent) child->_parent->removeChild(child);
   if (!child->_explicitPartition) child->set_implicitPartition(_implicitPartition);
   child->setParent(this);
@@ -48,9 +49,9 @@ void ObjectContainer3D::addChildren(const std::vector<rt::Dynamic>& children) {
 }
 
 void ObjectContainer3D::removeChild(const Ptr& child) {
-  if (!child) throw rt::Error("Parameter child cannot be null");
+  if (!child) nme::errors::Error::raise(std::make_shared<nme::errors::Error>("Parameter child cannot be null"));
   auto it = std::find(_children.begin(), _children.end(), child);
-  if (it == _children.end()) throw rt::Error("Parameter is not a child of the caller");
+  if (it == _children.end()) nme::errors::Error::raise(std::make_shared<nme::errors::Error>("Parameter is not a child of the caller"));
   removeChildInternal(static_cast<int>(it - _children.begin()), child);
 }
 
