@@ -81,7 +81,7 @@ TEST(SubGeometry, TangentsFollowTheTextureAxes) {
       // Only v counts: the tangent is the direction across which v stays
       // constant, turned by the way v grows.
       {{0, 0, 1, 0, 1, 1, 0, 1}, 1, 0, 0},   // v along y
-      {{0, 0, 0, 1, 1, 1, 1, 0}, 0, 1, 0},   // v along x
+      {{0, 0, 0, 1, 1, 1, 1, 0}, 0, -1, 0},  // v along x
       {{0, 1, 1, 1, 1, 0, 0, 0}, -1, 0, 0},  // v against y
   };
   for (const auto& c : cases) {
