@@ -13,8 +13,10 @@
 #include "nme/geom/Matrix3D.h"
 #include "q3d/core/base/Geometry.h"
 #include "q3d/core/base/SubGeometry.h"
+#include "q3d/core/base/data/UV.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/events/GeometryEvent.h"
+#include "rt/ClassInfo.h"
 #include "rt/Error.h"
 
 namespace {
@@ -233,6 +235,25 @@ TEST_F(GpuGeometry, BuffersUploadPerSlotAndDrawTheMesh) {
   }
   EXPECT_EQ(Stage3DProxy::vertexBufferCount, vertexBuffers);
   EXPECT_EQ(Stage3DProxy::indexBufferCount, indexBuffers);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GeometryRecords, UVAndVertexCopiesAndText) {
+  using q3d::core::base::data::UV;
+  using q3d::core::base::data::Vertex;
+  EXPECT_EQ(UV(0.5, 1).toString(), "0.5,1");
+  EXPECT_EQ(UV().toString(), "0,0");
+  Vertex v(1, 2.5, -3, 7);
+  auto c = v.clone();
+  EXPECT_EQ(c->get_index(), 0);
+  EXPECT_EQ(c->toString(), "1,2.5,-3");
+  c->set_x(9);
+  EXPECT_EQ(v.get_x(), 1);
+  auto made = rt::ClassInfo::byName("q3d.core.base.data.Vertex")->createInstance({});
+  EXPECT_EQ(made->toString(), "0,0,0");
 }
 
 }  // namespace
