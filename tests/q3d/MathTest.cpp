@@ -10,6 +10,9 @@
 #include "q3d/core/math/Matrix3DUtils.h"
 #include "q3d/core/math/Plane3D.h"
 #include "q3d/core/math/Quaternion.h"
+#include "q3d/utils/ArrayUtils.h"
+#include "rt/ClassInfo.h"
+#include "rt/Reflect.h"
 
 namespace {
 
@@ -233,6 +236,28 @@ TEST(Matrix3DUtils, AxesCompareLookAtAndTransform) {
   EXPECT_EQ(Matrix3DUtils::get_RAW_DATA_CONTAINER(), std::vector<double>(16, 0.0));
   EXPECT_NE(Matrix3DUtils::get_CALCULATION_MATRIX(), Matrix3DUtils::get_CALCULATION_MATRIX());
   EXPECT_EQ(q3d::core::math::MathConsts::RADIANS_TO_DEGREES, 57.29577951308232);
+}
+
+TEST(ArrayUtils, PrefillAndResizeBothListKinds) {
+  using q3d::utils::ArrayUtils;
+  std::vector<double> typed{1, 2, 3};
+  EXPECT_EQ(&ArrayUtils::Prefill(typed, 5, 0.0), &typed);
+  EXPECT_EQ(typed, std::vector<double>(5, 0.0));
+  typed = {1, 2, 3};
+  ArrayUtils::reSize(typed, 5, 9.0);
+  EXPECT_EQ(typed, (std::vector<double>{1, 2, 3, 9, 9}));
+  ArrayUtils::reSize(typed, 2, 9.0);
+  EXPECT_EQ(typed, (std::vector<double>{1, 2}));
+
+  // By name, on a general list.
+  auto list = rt::makeArray({rt::Dynamic(1), rt::Dynamic(2)});
+  const rt::Member* reSize = rt::ClassInfo::byName("q3d.utils.ArrayUtils")->statics()[1];
+  ASSERT_EQ(reSize->name, "reSize");
+  const std::vector<rt::Dynamic> args{list, rt::Dynamic(4), rt::Dynamic(7)};
+  reSize->invoke(nullptr, args);
+  ASSERT_EQ(list.asArray()->items.size(), 4u);
+  EXPECT_EQ(list.asArray()->items[3].asInt(), 7);
+  EXPECT_EQ(list.asArray()->items[0].asInt(), 1);
 }
 
 }  // namespace
