@@ -8,6 +8,7 @@
 
 #include "hlua/DefaultLuaVars.h"
 #include "hlua/LuaInstance.h"
+#include "hlua/LuaLib.h"
 #include "hlua/SessionTestSupport.h"
 #include "hlua/declare/LuaMedia.h"
 #include "nme/app/Headless.h"
@@ -272,5 +273,40 @@ INSTANTIATE_TEST_SUITE_P(LuaMedia, Samples,
                            std::string name = p.param;
                            return name.substr(0, name.find('.'));
                          });
+
+}  // namespace
+
+namespace {
+
+const char* const FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::size_t sessionsOf(const rt::Dynamic& record) {
+  return record.isNull() ? 0 : record.get("luaSessions").asArray()->items.size();
+}
+
+TEST_F(LuaMedia, AFontStaysRegisteredWhileASessionUsesIt) {
+  std::string load = qntest::withValues(R"lua(
+    local f = io.open("$font", "rb") local d = f:read("*a") f:close()
+    data = Lib.Media.Utils.ByteArray.new() data.writeUTFBytes(d)
+    font = Lib.Media.Text.Font.new()
+    Lib.Media.Text.Font.registerFontData(font, data)
+    Lib.Media.Text.Font.registerFontData(font, data)
+  )lua", {{"$font", FONT_FILE}});
+  auto first = run(load, "first");
+  auto second = run(load, "second");
+  ASSERT_EQ(console.all(), "");
+  rt::Dynamic fonts = manager->get_fonts();
+  ASSERT_EQ(fonts.asArray()->items.size(), 1u) << "one record for the same name and style";
+  rt::Dynamic font = fonts.asArray()->items[0].get("font");
+  EXPECT_EQ(font.get("fontName").toString(), "DejaVu Sans");
+  EXPECT_EQ(sessionsOf(manager->getRegisteredFont(font)), 2u) << "each session once";
+
+  first->lua->execute("Lib.Media.Text.Font.unregisterFontData(font)", rt::Dynamic());
+  EXPECT_EQ(sessionsOf(manager->getRegisteredFont(font)), 1u);
+  second->lua->execute("Lib.Media.Text.Font.unregisterFontData(font)", rt::Dynamic());
+  EXPECT_TRUE(manager->getRegisteredFont(font).isNull()) << "the record leaves with its last session";
+  first->lua->execute("print(pcall(Lib.Media.Text.Font.unregisterFontData, nil))", rt::Dynamic());
+  EXPECT_TRUE(console.has("false")) << console.all();
+}
 
 }  // namespace

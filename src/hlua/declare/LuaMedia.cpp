@@ -537,7 +537,19 @@ Node buildMedia() {
                             platformDefault(B()), platformDefault(B()), T(), T(), T(), platformDefault(N()),
                             platformDefault(N()), platformDefault(N()), platformDefault(N())},
                            keysOf<int>(KS{{"OUTLINE_END_SQUARE", 16}, {"OUTLINE_EDGE_BEVEL", 32}, {"OUTLINE_EDGE_MITER", 64}}))},
-      {"Font", entry("nme.text.Font", {T(""), E("nme.text.FontStyle"), E("nme.text.FontType")})},
+      {"Font", entry("nme.text.Font", {T(""), E("nme.text.FontStyle"), E("nme.text.FontType")},
+                     {{"registerFontData", fn(2, [](const Session& s, rt::DynamicArgs in) {
+                         auto m = s.manager.lock();
+                         if (!m) rt::throwNullReference();
+                         m->registerSessionFont(s.record.lock(), args::at(in, 0), args::at(in, 1));
+                         return rt::Dynamic();
+                       })},
+                      {"unregisterFontData", fn(1, [](const Session& s, rt::DynamicArgs in) {
+                         auto m = s.manager.lock();
+                         if (!m) rt::throwNullReference();
+                         m->unregisterSessionFont(s.record.lock(), args::at(in, 0));
+                         return rt::Dynamic();
+                       })}})},
       {"AntiAliasType", direct("nme.text.AntiAliasType")},
       {"TextField", entry("nme.text.TextField", {})},
   });
