@@ -328,12 +328,13 @@ void LuaManager::initializeTerminate() {
   // Secondary windows: every wrapped stage but the main one is closed.
   if (stage) luaStages().erase(stage.get());
   auto stages = luaStages();
-  for (auto& [real, luaStage] : stages) {
+  for (auto& [key, luaStage] : stages) {
     guarded("", [&] {
       luaStage->removeAllEvents(true, rt::Dynamic());
       if (auto real = luaStage->realStage()) releaseStageContexts(*real);
       luaStage->get_window()->close();
     });
+    luaStages().erase(key);  // also when its window was gone already
   }
   if (currentStage) {
     if (nme::display::Graphics* g = currentStage->nmeGraphics()) g->clear();

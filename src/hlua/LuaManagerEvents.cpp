@@ -47,7 +47,13 @@ std::map<nme::display::Stage*, std::shared_ptr<LuaStage>>& LuaManager::luaStages
 std::shared_ptr<LuaStage> LuaManager::stageFor(const nme::display::Stage* stage) {
   auto& stages = luaStages();
   auto it = stages.find(const_cast<nme::display::Stage*>(stage));
-  return it == stages.end() ? nullptr : it->second;
+  if (it == stages.end()) return nullptr;
+  // An entry whose stage is gone may share its address with a new one.
+  if (it->second->realStage().get() != stage) {
+    stages.erase(it);
+    return nullptr;
+  }
+  return it->second;
 }
 
 void LuaManager::sessionError(const LuaInstancePtr& record, const std::string& message) {

@@ -118,8 +118,11 @@ const char* const OPEN_QUERY =
 
 void ProjectView::openFileClicked() {
   auto file = std::make_shared<nme::filesystem::File>();
-  file->addEventListener(nme::events::Event::SELECT, [this](nme::events::Event& e) {
-    if (screen_) openFileSelected(chosenPath(e));
+  // The dialog may answer after the screen, or the view, is gone.
+  std::weak_ptr<ProjectView> weak = std::static_pointer_cast<ProjectView>(shared_from_this());
+  file->addEventListener(nme::events::Event::SELECT, [weak](nme::events::Event& e) {
+    auto self = weak.lock();
+    if (self && self->screen_) self->openFileSelected(chosenPath(e));
   });
   file->browseForOpen("Open File");
 }
@@ -230,8 +233,10 @@ void ProjectView::saveFileClicked() {
         }
         int id = row.get("id").asInt();
         auto file = std::make_shared<nme::filesystem::File>(suggested);
-        file->addEventListener(nme::events::Event::SELECT, [this, id, suggested](nme::events::Event& e) {
-          if (!screen_) return;
+        std::weak_ptr<ProjectView> weak = std::static_pointer_cast<ProjectView>(shared_from_this());
+        file->addEventListener(nme::events::Event::SELECT, [weak, id, suggested](nme::events::Event& e) {
+          auto self = weak.lock();
+          if (!self || !self->screen_) return;
           std::string path = chosenPath(e);
           if (path.empty()) {
             projectview::refuse("Message:", NOTHING_SELECTED);
@@ -239,9 +244,11 @@ void ProjectView::saveFileClicked() {
           }
           if (sys::FileSystem::isDirectory(path)) path += (path.back() == '/' ? "" : "/") + suggested;
           if (sys::FileSystem::exists(path))
-            projectview::confirm("Attempt to update existing file. Overwrite?", [this, id, path] { uploadFile(id, path); });
+            projectview::confirm("Attempt to update existing file. Overwrite?", [weak, id, path] {
+              if (auto view = weak.lock()) view->uploadFile(id, path);
+            });
           else
-            uploadFile(id, path);
+            self->uploadFile(id, path);
         });
         file->browseForSave("Save File");
       });

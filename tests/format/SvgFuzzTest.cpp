@@ -76,3 +76,36 @@ TEST(SvgFuzz, MutatedDocumentsLoadOrFailCleanly) {
   EXPECT_GT(loaded, 0);
   EXPECT_GT(refused, 0);
 }
+
+// Nesting as deep as a hostile file may make it: the document refuses it
+// with an error instead of running out of stack while loading or drawing.
+TEST(SvgFuzz, DeepNestingIsRefused) {
+  for (const char* open : {"<g>", "<svg>", "<text>"}) {
+    SCOPED_TRACE(open);
+    std::string name = std::string(open).substr(1, std::string(open).size() - 2);
+    std::string text = "<svg>";
+    for (int i = 0; i < 50000; ++i) text += open;
+    for (int i = 0; i < 50000; ++i) text += "</" + name + ">";
+    text += "</svg>";
+    auto svg = std::make_shared<format::svg::SVGData>();
+    std::string error;
+    try {
+      svg->parse(rt::Xml::parse(text));
+      auto shape = std::make_shared<nme::display::Shape>();
+      std::make_shared<format::svg::SVGRenderer>(svg)->render(shape->get_graphics());
+    } catch (const rt::Error& e) {
+      error = e.message();
+    }
+    // Text elements take nested text whole; the others are refused.
+    EXPECT_EQ(error, name == "text" ? "" : "Elements nested too deep: more than 1000 levels");
+  }
+  // A document just within the limit loads and draws.
+  std::string text = "<svg>";
+  for (int i = 0; i < 990; ++i) text += "<g>";
+  text += "<rect width=\"1\" height=\"1\"/>";
+  for (int i = 0; i < 990; ++i) text += "</g>";
+  auto svg = std::make_shared<format::svg::SVGData>();
+  svg->parse(rt::Xml::parse(text + "</svg>"));
+  auto shape = std::make_shared<nme::display::Shape>();
+  std::make_shared<format::svg::SVGRenderer>(svg)->render(shape->get_graphics());
+}

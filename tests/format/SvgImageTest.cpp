@@ -129,7 +129,9 @@ TEST(SvgImage, DataUrlsDecodeOrFailClearly) {
     EXPECT_EQ(bool(img->bitmapData), c.loads);
     EXPECT_EQ(doc.ready, c.loads ? 1 : 0);
     EXPECT_EQ(doc.complete, 1);  // once the queue has run empty
-    if (!c.loads) EXPECT_EQ(doc.traces, std::vector<std::string>{"Can't load image Incorrect image href format"});
+    if (!c.loads) {
+      EXPECT_EQ(doc.traces, std::vector<std::string>{"Can't load image Incorrect image href format"});
+    }
   }
   EXPECT_EQ(errorOf([] { Doc().load(R"x(<image xlink:href="  "/>)x"); }), "xlink is empty: ");
 }

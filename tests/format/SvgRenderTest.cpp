@@ -392,3 +392,26 @@ TEST(SvgRender, PatternFillsFadeAtDrawTimeOnly) {
   EXPECT_NE(drawn[0], 0xFFFF0000u);
   EXPECT_NE(drawn[0], 0xFFFFFFFFu);
 }
+
+TEST(SvgRender, UseCopiesAreDrawnAtTheirPlace) {
+  auto sink = walk(
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="50" height="40">
+    <defs><rect id="tile" x="1" width="2" height="2" fill="#000001"/></defs>
+    <use xlink:href="#tile" x="10" y="20"/><g transform="scale(2)"><use xlink:href="#tile" x="3"/></g></svg>)x");
+  EXPECT_EQ(sink->joined(),
+            "size(50,40) moveTo(11,20) beginFill(1,1) moveTo(11,20) lineTo(13,20) lineTo(13,22) lineTo(11,22) "
+            "lineTo(11,20) endLineStyle endFill moveTo(8,0) beginFill(1,1) moveTo(8,0) lineTo(12,0) lineTo(12,4) "
+            "lineTo(8,4) lineTo(8,0) endLineStyle endFill eof");
+}
+
+TEST(SvgRender, ViewBoxOriginsAndNestedViewportsMoveThePlainDrawing) {
+  auto sink = walk(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50" viewBox="10 20 100 50">
+    <rect x="10" y="20" width="1" height="1" fill="#000001"/>
+    <svg x="40" y="30" width="20" height="20" viewBox="5 5 10 10"><rect x="5" y="5" width="1" height="1"/></svg></svg>)x");
+  std::vector<std::string> starts;
+  for (std::size_t i = 1; i < sink->log.size(); ++i)
+    if (sink->log[i].rfind("beginFill", 0) == 0) starts.push_back(sink->log[i - 1]);
+  // The root's origin lands at (0, 0); the inner viewport's origin at its
+  // place (40, 30) less the root's origin.
+  EXPECT_EQ(starts, (std::vector<std::string>{"moveTo(0,0)", "moveTo(30,10)"}));
+}

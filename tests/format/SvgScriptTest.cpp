@@ -302,3 +302,69 @@ TEST(SvgScript, EventsAfterTheRendererIsGoneDoNothing) {
   doc.dispatch("r", MouseEvent::MOUSE_UP);
   EXPECT_TRUE(doc.eval("clicked").isNull());
 }
+
+TEST(SvgScript, RealClicksAndTabsOnTheStageMoveTheFocus) {
+  Headless app(100, 50, 60, 0xFFFFFF);
+  Doc doc(std::string(SVG_HEAD) + R"x(<script><![CDATA[
+      log = {}
+      function note(who, evt) log[#log + 1] = who .. ":" .. evt.type end
+    ]]></script>
+    <rect id="one" width="40" height="40" onfocus="note('one', evt)" onkeydown="note('one', evt)"/>
+    <rect id="two" x="50" width="40" height="40" onfocus="note('two', evt)" onkeydown="note('two', evt)"/></svg>)x");
+  auto stage = app.stage();
+  stage->addChild(doc.root);
+  // The embedding hands the stage's events to the document.
+  std::weak_ptr<SVGRenderer> renderer = doc.renderer;
+  stage->addEventListener(KeyboardEvent::KEY_DOWN,
+                          rt::makeFunction(
+                              [renderer](rt::DynamicArgs a) {
+                                renderer.lock()->globalKeyboardDownEvent(a[0].as<KeyboardEvent>());
+                                return rt::Dynamic();
+                              },
+                              1));
+  stage->addEventListener(MouseEvent::MOUSE_DOWN, rt::makeFunction(
+                                                      [renderer](rt::DynamicArgs a) {
+                                                        renderer.lock()->globalMouseDown(a[0].as<MouseEvent>());
+                                                        return rt::Dynamic();
+                                                      },
+                                                      1));
+  app.stepFrames(1);
+  auto focus = doc.svg->getFocusManager();
+
+  app.click(60, 20);
+  app.stepFrames(1);
+  EXPECT_EQ(focus->get_activeDOMElement(), doc.node("two"));
+  app.pressKey(nme::ui::Keyboard::A);
+  app.pressKey(nme::ui::Keyboard::TAB);
+  app.stepFrames(1);
+  EXPECT_EQ(focus->get_activeDOMElement(), doc.node("one"));
+  app.pressKey(nme::ui::Keyboard::TAB, Headless::SHIFT);
+  app.stepFrames(1);
+  EXPECT_EQ(focus->get_activeDOMElement(), doc.node("two"));
+  // Below the rectangles lies only the document's own hit area.
+  app.click(45, 45);
+  app.stepFrames(1);
+  EXPECT_EQ(focus->get_activeDOMElement(), nullptr);
+  EXPECT_EQ(doc.eval("table.concat(log, ' ')").asString(),
+            "two:focus two:keydown two:keydown one:focus one:keydown two:focus");
+  EXPECT_TRUE(doc.errors.empty()) << doc.errors[0];
+}
+
+TEST(SvgScript, UseElementsPlaceTheirCopyInTheirOwnSprite) {
+  Doc doc(std::string(SVG_HEAD) + R"x(<defs><rect id="tile" width="4" height="4"/></defs>
+    <g transform="scale(2)"><use id="u" xlink:href="#tile" x="3.3" y="1"/></g><use id="none" x="5"/></svg>)x");
+  auto use = doc.sprite("u");
+  ASSERT_TRUE(use);
+  // x 3.3 under the group's scale of 2 is 6.6, snapped to 7.
+  EXPECT_EQ(use->get_x(), 7);
+  EXPECT_EQ(use->get_y(), 2);
+  // The copied rectangle draws in a sprite under the use's own.
+  ASSERT_EQ(use->get_numChildren(), 1);
+  auto copy = std::dynamic_pointer_cast<ScriptSprite>(use->getChildAt(0));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->get_graphics()->nmeBounds(false).toString(), nme::geom::Rectangle(0, 0, 8, 8).toString());
+  auto none = doc.sprite("none");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->get_x(), 0);
+  EXPECT_EQ(none->get_numChildren(), 0);
+}

@@ -16,6 +16,7 @@
 #include "nme/events/MouseEvent.h"
 #include "nme/utils/Timer.h"
 #include "rt/Array.h"
+#include "rt/MainThread.h"
 #include "rt/Reflect.h"
 
 using hlua::LuaManager;
@@ -271,4 +272,49 @@ TEST_F(SessionTest, ARecordIsListedWhereItsKindBelongs) {
   EXPECT_TRUE(inList(LuaManager::luaSessions, main));
   manager->terminateLuaInstance(nullptr);
   manager->terminateLuaInstance(loose);
+}
+
+// A second manager beside the run's (a cloud provider's authorisation
+// server keeps one) is not held up or reset by the run's disposal.
+TEST_F(SessionTest, ManagersSideBySideKeepTheirOwnState) {
+  auto other = std::make_shared<LuaManager>();
+  auto otherRecord =
+      other->makeLuaInstance(rt::Dynamic(), "server", nullptr, nullptr, console.sink(), nullptr, project);
+  other->runLuaInstance("Lib.Sys.VM.Thread.create('Lib.Sys.VM.Thread._.readMessage(true)')", otherRecord);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (other->totalThreads != 1 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(other->totalThreads, 1);
+  bool done = false;
+  manager->dispose(rt::makeFunction([&done](rt::DynamicArgs) {
+    done = true;
+    return rt::Dynamic();
+  }));
+  EXPECT_NE(other->makeLuaInstance(rt::Dynamic(), "next", nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
+  for (int i = 0; i < 10 && !done; ++i) app->stepFrames(1);
+  EXPECT_TRUE(done) << "the other manager's thread does not hold the run";
+  EXPECT_EQ(other->totalThreads, 1);
+  other->terminateLuaInstance(otherRecord);
+  until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (other->totalThreads != 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(other->totalThreads, 0);
+}
+
+// A disposal asked for on a server thread does its work with stages and
+// display objects on the main thread.
+TEST_F(SessionTest, ADisposalFromAnotherThreadFinishesOnTheMainThread) {
+  auto record = run("Lib.Media.Display.stage.addEventListener('ping', function() print('heard') end)");
+  int onMain = -1;
+  std::thread([&] {
+    manager->dispose(rt::makeFunction([&onMain](rt::DynamicArgs) {
+      onMain = rt::isMainThread() ? 1 : 0;
+      return rt::Dynamic();
+    }));
+  }).join();
+  for (int i = 0; i < 10 && onMain < 0; ++i) app->stepFrames(1);
+  EXPECT_EQ(onMain, 1);
+  EXPECT_TRUE(record->lua->isTerminating);
+  app->stage()->dispatchEvent(std::make_shared<nme::events::Event>("ping"));
+  EXPECT_FALSE(console.has("heard"));
 }

@@ -122,6 +122,8 @@ class SVGData : public nme::events::EventDispatcher {
   // contains it, directly or through other uses, is refused (traced), and
   // copies stop at MAX_USE_COPIES elements a document.
   static constexpr int MAX_USE_COPIES = 100000;
+  // No element is loaded deeper than this below the root.
+  static constexpr int MAX_NESTING = 1000;
   std::shared_ptr<element::Use> loadUse(const dom::DOMElementPtr& dom);
   void loadUseByHref(const std::shared_ptr<element::Use>& use, const std::shared_ptr<element::Use>& previous);
 

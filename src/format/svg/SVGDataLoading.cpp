@@ -197,6 +197,10 @@ void SVGData::loadElement(const dom::DOMElementPtr& d, const ElementPtr& oldElem
   if (!d || !d->xml) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
   if (d->xml->type() != rt::XmlType::Element)
     throw rt::Error("Bad node type, expected Element but found " + std::to_string(d->xml->get_nodeType()));
+  // Loading and drawing descend the tree by recursion: a hostile depth
+  // would run out of stack.
+  if (d->_level > MAX_NESTING)
+    throw rt::Error("Elements nested too deep: more than " + std::to_string(MAX_NESTING) + " levels");
   std::string name = d->xml->get_nodeName();
   if (StringTools::startsWith(name, "svg:")) name = name.substr(4);
   auto self = std::static_pointer_cast<SVGData>(shared_from_this());

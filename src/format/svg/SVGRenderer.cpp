@@ -406,7 +406,19 @@ void SVGRenderer::iterateUse(const gfx::GfxPtr& sink, const std::shared_ptr<elem
     sprite.set_x(snap(u.x * m.a * getContentScaleX()));
     sprite.set_y(snap(u.y * m.d * getContentScaleY()));
   }
-  if (u.container) iterateGroup(sink, u.container, iterateChildren);
+  if (!u.container) return;
+  if (isScript) {
+    iterateGroup(sink, u.container, iterateChildren);
+    return;
+  }
+  // Without sprites the use's place moves the drawing of its copy, as its
+  // sprite does in script mode.
+  MatrixPtr outer = mMatrix;
+  auto restore = rt::onExit([&] { mMatrix = outer; });
+  const Matrix m = rt::deref(elementMatrix(u));
+  mMatrix = std::make_shared<Matrix>(*outer);
+  mMatrix->translate(u.x * m.a, u.y * m.d);
+  iterateGroup(sink, u.container, iterateChildren);
 }
 
 bool SVGRenderer::iterateSpriteVisible(const gfx::GfxPtr& sink, const std::shared_ptr<DisplayElement>& element,

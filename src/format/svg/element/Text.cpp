@@ -1,5 +1,8 @@
 #include "format/svg/element/Text.h"
 
+#include <utility>
+#include <vector>
+
 #include <cmath>
 
 #include "format/svg/AttributeReader.h"
@@ -24,19 +27,20 @@ Text::Text(const std::shared_ptr<SVGData>& svg, const std::shared_ptr<dom::DOMEl
 namespace {
 // The text of a node's children: text and CDATA as written, the text of
 // nested elements (tspan) in order; comments and processing instructions
-// add nothing.
+// add nothing. A walk with its own stack, as nesting depth is the file's.
 void collectText(const rt::Xml& node, std::string& out) {
-  for (const rt::Xml::Ptr& c : node.children()) {
-    switch (c->type()) {
-      case rt::XmlType::PCData:
-      case rt::XmlType::CData:
-        out += c->get_nodeValue();
-        break;
-      case rt::XmlType::Element:
-        collectText(*c, out);
-        break;
-      default:
-        break;
+  std::vector<std::pair<const rt::Xml*, std::size_t>> stack{{&node, 0}};
+  while (!stack.empty()) {
+    auto& [at, next] = stack.back();
+    if (next == at->children().size()) {
+      stack.pop_back();
+      continue;
+    }
+    const rt::Xml& c = *at->children()[next++];
+    if (c.type() == rt::XmlType::PCData || c.type() == rt::XmlType::CData) {
+      out += c.get_nodeValue();
+    } else if (c.type() == rt::XmlType::Element) {
+      stack.emplace_back(&c, 0);
     }
   }
 }

@@ -1,0 +1,246 @@
+// The edit and run views in a real X window, driven by real keyboard and
+// mouse input (xdotool): open a script, type a line, save, run it, read
+// its output in the console, go back and find the line in the database.
+//
+// The window is this test binary itself, started again as a child in the
+// disabled test below: it opens the project and shows the edit view as the
+// project screen does, and reports what is on screen in a state file.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app/Env.h"
+#include "app/Quarnel.h"
+#include "db/Sqlite.h"
+#include "db/SqliteConnection.h"
+#include "e2e/E2eSupport.h"
+#include "nme/Assets.h"
+#include "nme/app/Application.h"
+#include "nme/app/MainLoop.h"
+#include "nme/display/Stage.h"
+#include "nme/events/Event.h"
+#include "nme/utils/Timer.h"
+#include "rt/Array.h"
+#include "sys/Sys.h"
+#include "view/EditView.h"
+#include "view/ProjectHelper.h"
+#include "view/RunView.h"
+
+namespace {
+
+using e2e::Child;
+using e2e::waitFor;
+using e2e::Xvfb;
+
+constexpr int SCRIPT_ID = 10;
+const char* SCRIPT = "print(\"sample says hi\")\n";
+
+std::string env(const char* name) {
+  auto v = sys::Sys::getEnv(name);
+  return v ? *v : std::string();
+}
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The window's side: the views as the home screen wires them, and a state
+// file (key=value lines) written ten times a second.
+TEST(DISABLED_EditRunWindow, Program) {
+  using nme::app::Application;
+  app::Env::setScreenDpi(72);
+  nme::Assets::setRoot(QN_SOURCE_DIR);
+  Application::createWindow(nullptr, 800, 600, 60.0, 0xFFFFFF, Application::RESIZABLE | Application::HARDWARE,
+                            "Quarnel");
+  app::Quarnel::makeCongigXml();
+  app::Quarnel::updateTheme();
+  view::ProjectHelper::openProject(env("QN_E2E_PROJECT"));
+
+  view::EditViewPtr editView;
+  auto runView = std::make_shared<view::RunView>([&](int, bool restart, bool console) {
+    if (restart)
+      editView->runScript(console);
+    else
+      editView->switchToEditMode();
+  });
+  editView = std::make_shared<view::EditView>(
+      [&](const std::string& text, bool console) {
+        runView->switchToRunMode(console);
+        nme::utils::Timer::delay([&, text] { runView->runLua(text, "main"); }, 100);
+      },
+      nullptr);
+  editView->scriptId = SCRIPT_ID;
+  editView->flag = view::ProjectHelper::FILE_EXECUTABLE;
+  editView->switchToEditMode();
+
+  std::string statePath = env("QN_E2E_STATE"), shotPath = env("QN_E2E_SHOT");
+  bool shotTaken = false, editShotTaken = false;
+  auto timer = std::make_shared<nme::utils::Timer>(100);
+  timer->addEventListener("timer", [&](nme::events::Event&) {
+    std::ostringstream out;
+    auto centre = [](const nme::display::DisplayObjectPtr& o, double dx = 0, double dy = 0) {
+      return std::to_string(int(dx + o->get_x() + o->get_width() / 2)) + "," +
+             std::to_string(int(dy + o->get_y() + o->get_height() / 2));
+    };
+    if (runView->isRunning()) {
+      out << "screen=run\n";
+      if (auto c = runView->consoleSprite)
+        out << "back=" << centre(runView->btnSwitchToEdit, c->get_x(), c->get_y()) << "\n";
+      std::string console;
+      for (const auto& m : runView->messages) console += m->get_text() + "|";
+      out << "console=" << console << "\n";
+      if (console.find("typed line") != std::string::npos && !shotTaken) {
+        shotTaken = true;
+        auto* loop = Application::loop();
+        loop->setScreenshot(shotPath, loop->frameCount() + 3);
+      }
+    } else if (editView->isBuilt()) {
+      out << "screen=edit\n";
+      out << "run=" << centre(editView->btnRun) << "\n";
+      auto& ed = *editView->currentInstance->editor;
+      out << "editor=" << int(ed.get_x() + 40) << "," << int(ed.get_y() + ed.get_lineHeight() / 2 + 1) << "\n";
+      std::string text = ed.get_text();
+      out << "firstLine=" << text.substr(0, text.find('\n')) << "\n";
+      out << "title=" << editView->titleTxt->get_text() << "\n";
+      if (editView->isChanged && !editShotTaken) {
+        editShotTaken = true;
+        auto* loop = Application::loop();
+        loop->setScreenshot(shotPath + ".edit.png", loop->frameCount() + 3);
+      }
+    }
+    std::ofstream(statePath + ".part") << out.str();
+    fs::rename(statePath + ".part", statePath);
+  });
+  timer->start();
+  Application::runMainLoop();
+}
+
+class EditRunFlowTest : public ::testing::Test {
+ protected:
+  EditRunFlowTest() : dir(fs::temp_directory_path() / ("qn-e2e-editrun-" + std::to_string(::getpid()))) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    project = dir / "Samples.quarnel";
+    nme::Assets::setRoot(QN_SOURCE_DIR);
+    auto c = db::Sqlite::open(project.string());
+    app::Env::runSQL(c, view::ProjectHelper::newProjectScript(), false);
+    c->request(
+        "INSERT INTO ProjectStructure (id, parentId, type, name, extension, content_type, flag, locked) "
+        "VALUES (?, -1, 1, 'main', 'lua', 'text/x-lua', 1, 0)",
+        rt::makeArray({SCRIPT_ID}));
+    c->request("INSERT INTO ProjectStructureContent (content_id, content) VALUES (?, ?)",
+               rt::makeArray({SCRIPT_ID, std::string(SCRIPT)}));
+    c->close();
+  }
+  ~EditRunFlowTest() override {
+    program.reset();
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+
+  std::map<std::string, std::string> state() {
+    std::map<std::string, std::string> out;
+    std::istringstream in(readAll(dir / "state"));
+    for (std::string line; std::getline(in, line);)
+      if (auto eq = line.find('='); eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
+    return out;
+  }
+  bool waitState(const std::string& key, const std::string& part, int seconds = 30) {
+    return waitFor([&] { return state()[key].find(part) != std::string::npos; }, seconds);
+  }
+  std::string storedScript() {
+    auto c = db::Sqlite::open(project.string());
+    auto rs = c->request("SELECT content FROM ProjectStructureContent WHERE content_id=?", rt::makeArray({SCRIPT_ID}));
+    std::string text = rs->hasNext() ? rs->next().get("content").toString() : std::string("(none)");
+    c->close();
+    return text;
+  }
+  int x(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return e2e::run(args, {"DISPLAY=" + xvfb.display()});
+  }
+  void clickAt(const std::string& point) {
+    auto comma = point.find(',');
+    ASSERT_NE(comma, std::string::npos) << point;
+    x({"search", "--name", "^Quarnel$", "mousemove", "--window", "%1", point.substr(0, comma), point.substr(comma + 1),
+       "click", "1"});
+    settle();
+  }
+  void key(const std::string& name) {
+    x({"key", "--clearmodifiers", name});
+    settle();
+  }
+  void type(const std::string& text) {
+    x({"type", "--delay", "20", text});
+    settle();
+  }
+  static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(250)); }
+
+  Xvfb xvfb;
+  fs::path dir, project;
+  std::unique_ptr<Child> program;
+};
+
+TEST_F(EditRunFlowTest, TypeSaveRunSeeTheOutputAndComeBack) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  program = std::make_unique<Child>(
+      std::vector<std::string>{fs::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
+                               "--gtest_filter=DISABLED_EditRunWindow.Program"},
+      std::vector<std::string>{"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", "QN_SCREEN_DPI=72",
+                               "QN_E2E_PROJECT=" + project.string(), "QN_E2E_STATE=" + (dir / "state").string(),
+                               "QN_E2E_SHOT=" + (dir / "console.png").string()});
+  ASSERT_TRUE(program->started());
+  ASSERT_EQ(x({"search", "--sync", "--name", "^Quarnel$", "windowfocus", "--sync"}), 0);
+  ASSERT_TRUE(waitState("screen", "edit"));
+  EXPECT_EQ(state()["title"], "main.lua");
+
+  // A line typed at the start of the script.
+  clickAt(state()["editor"]);
+  key("Home");
+  type("print(\"typed line\")");
+  key("Return");
+  ASSERT_TRUE(waitState("firstLine", "typed line", 10)) << state()["firstLine"];
+  EXPECT_EQ(state()["title"], "*main.lua");
+  EXPECT_TRUE(waitFor([&] { return fs::exists(dir / "console.png.edit.png"); }, 10));
+  key("ctrl+s");
+  ASSERT_TRUE(waitFor([&] { return storedScript() == "print(\"typed line\")\n" + std::string(SCRIPT); }, 10))
+      << storedScript();
+  EXPECT_TRUE(waitState("title", "main.lua"));
+  EXPECT_EQ(state()["title"], "main.lua");
+
+  // Run: both lines in the console, on screen.
+  clickAt(state()["run"]);
+  ASSERT_TRUE(waitState("screen", "run"));
+  ASSERT_TRUE(waitState("console", "sample says hi")) << state()["console"];
+  EXPECT_NE(state()["console"].find("typed line"), std::string::npos);
+  fs::path shot = dir / "console.png";
+  ASSERT_TRUE(waitFor([&] { return fs::exists(shot); }, 20));
+  cairo_surface_t* image = cairo_image_surface_create_from_png(shot.c_str());
+  ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+  // The log area of the console (80 to 720 across, below its bars) holds
+  // dark text on its light ground.
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  int stride = cairo_image_surface_get_stride(image);
+  int dark = 0;
+  for (int y = 430; y < 500; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+    for (int px = 80; px < 720; ++px)
+      if (((row[px] >> 16) & 0xff) < 100 && ((row[px] >> 8) & 0xff) < 100 && (row[px] & 0xff) < 100) ++dark;
+  }
+  cairo_surface_destroy(image);
+  EXPECT_GT(dark, 50) << "no text in the console's log";
+
+  // Back: the edit view again, with the change, and the change stored.
+  clickAt(state()["back"]);
+  ASSERT_TRUE(waitState("screen", "edit"));
+  EXPECT_NE(state()["firstLine"].find("typed line"), std::string::npos);
+  EXPECT_EQ(storedScript(), "print(\"typed line\")\n" + std::string(SCRIPT));
+  EXPECT_TRUE(program->running());
+}
+
+}  // namespace
