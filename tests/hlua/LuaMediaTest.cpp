@@ -9,7 +9,7 @@
 #include "hlua/DefaultLuaVars.h"
 #include "hlua/LuaInstance.h"
 #include "hlua/LuaLib.h"
-#include "hlua/SessionTestSupport.h"
+#include "hlua/ExpressionCases.h"
 #include "hlua/declare/LuaMedia.h"
 #include "nme/app/Headless.h"
 #include "nme/display/BitmapData.h"
@@ -21,32 +21,9 @@ using qntest::SessionTest;
 
 namespace {
 
-using Cases = std::vector<std::pair<std::string, std::string>>;
+using qntest::Cases;
 
-// Each expression evaluated in one script of a real session and shown as
-// text (nil as "nil", an error as "error: " and its message).
-class LuaMedia : public SessionTest {
- protected:
-  void expectAll(const Cases& cases) {
-    std::string script = R"lua(
-      local function show(ok, v)
-        if not ok then return "error: " .. tostring(v):gsub("^[^:]*:%d+: ", "") end
-        return tostring(v)
-      end
-      function check(f) print("=" .. show(pcall(f))) end
-      M = Lib.Media
-    )lua";
-    for (const auto& c : cases) script += "check(function() return " + c.first + " end)\n";
-    run(script);
-    std::vector<std::string> shown;
-    for (const std::string& line : console.lines()) {
-      std::size_t at = line.find(": =");
-      shown.push_back(at == std::string::npos ? "unexpected: " + line : line.substr(at + 3));
-    }
-    ASSERT_EQ(shown.size(), cases.size()) << console.all();
-    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(shown[i], cases[i].second) << cases[i].first;
-  }
-};
+class LuaMedia : public qntest::ExpressionTest {};
 
 TEST_F(LuaMedia, ConstantsAndShapesOfTheTables) {
   expectAll({

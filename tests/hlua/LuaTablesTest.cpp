@@ -9,54 +9,16 @@
 #include "db/SqliteConnection.h"
 #include "hlua/DefaultLuaVars.h"
 #include "hlua/LuaInstance.h"
-#include "hlua/SessionTestSupport.h"
+#include "hlua/ExpressionCases.h"
 #include "hlua/declare/LuaProject.h"
 #include "rt/Array.h"
 #include "support/TestUtil.h"
 
-using qntest::SessionTest;
-
 namespace {
 
-using Cases = std::vector<std::pair<std::string, std::string>>;
+using qntest::Cases;
 
-// Each expression evaluated in one script of a real session, shown as
-// text: nil as "nil", a list as its elements in braces, an error as
-// "error: " and its message without position.
-const char* const SHOW = R"lua(
-  local function show(ok, v, ...)
-    if not ok then return "error: " .. tostring(v):gsub("^[^:]*:%d+: ", "") end
-    if type(v) == "table" then
-      local parts = {}
-      for i = 1, #v do parts[i] = tostring(v[i]) end
-      return "{" .. table.concat(parts, "|") .. "}"
-    end
-    return tostring(v)
-  end
-  function check(f) print("=" .. show(pcall(f))) end
-)lua";
-
-class LuaTables : public SessionTest {
- protected:
-  // The shown value of each case's expression, in order.
-  std::vector<std::string> evaluate(const Cases& cases) {
-    std::string script = SHOW;
-    for (const auto& c : cases) script += "check(function() return " + c.first + " end)\n";
-    run(script);
-    std::vector<std::string> shown;
-    for (const std::string& line : console.lines()) {
-      std::size_t at = line.find(": =");
-      shown.push_back(at == std::string::npos ? "unexpected: " + line : line.substr(at + 3));
-    }
-    return shown;
-  }
-
-  void expectAll(const Cases& cases) {
-    std::vector<std::string> shown = evaluate(cases);
-    ASSERT_EQ(shown.size(), cases.size()) << console.all();
-    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(shown[i], cases[i].second) << cases[i].first;
-  }
-};
+class LuaTables : public qntest::ExpressionTest {};
 
 TEST_F(LuaTables, StrCountsBytesFromZero) {
   expectAll({

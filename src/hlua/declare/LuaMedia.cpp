@@ -122,7 +122,7 @@ struct CtorSpec {
 
 // The constructor function of the class: arguments converted by kind, then
 // the platform constructor.
-rt::Dynamic constructor(const CtorSpec* spec) {
+rt::Dynamic constructor(const std::shared_ptr<const CtorSpec>& spec) {
   return rt::makeFunction(
       [spec](rt::DynamicArgs in) {
         std::vector<rt::Dynamic> out;
@@ -178,7 +178,7 @@ Node entry(const char* className, std::vector<Param> params, std::vector<Key> ex
   QN_ASSERT(cls);
   int arity = 0;
   for (const Param& p : params) arity += p.kind == Kind::Absent ? 0 : 1;
-  auto* spec = new CtorSpec{cls, std::move(params), arity};  // lives with the program's classes
+  auto spec = std::make_shared<const CtorSpec>(CtorSpec{cls, std::move(params), arity});
   std::vector<Key> keys{{"_", value(cls->value())}, {"new", [spec](const Session&) { return constructor(spec); }}};
   for (Key& k : extra) keys.push_back(std::move(k));
   return table(std::move(keys));
