@@ -604,6 +604,7 @@ Node buildMedia() {
       {"Context3DWrapMode", direct("nme.display3D.Context3DWrapMode")},
   });
   Node sensors = table({
+      {"Battery", only("nme.sensors.Battery")},
       {"Geolocation", sensor<LuaGeolocation>("Geolocation")},
       {"Accelerometer", sensor<LuaAccelerometer>("Accelerometer")},
   });
@@ -614,6 +615,7 @@ Node buildMedia() {
       {"Events", events},
       {"Clipboard", entry("nme.desktop.Clipboard", {})},
       {"ClipboardFormats", only("nme.desktop.ClipboardFormats")},
+      {"Camera", only("nme.media.Camera")},
       {"CameraPosition", constants<const char*>({{"FRONT", "front"}, {"BACK", "back"}, {"UNKNOWN", "unknown"}})},
       {"Capabilities", only("nme.system.Capabilities")},
       {"UI", table({{"Keyboard", table(keyboardKeys())}})},
