@@ -23,17 +23,19 @@ std::string sourceRoot() {
   return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
 }
 
-void BM_DrawFolderOf10000Items(benchmark::State& state) {
-  nme::Assets::setRoot(sourceRoot());
-  app::Env::setScreenDpi(96);
-  nme::app::Headless headless(1280, 800);
-  app::Quarnel::makeCongigXml();
-  app::Quarnel::updateTheme();
-  std::string path = (std::filesystem::temp_directory_path() /
-                      ("qn-bench-view-" + std::to_string(getpid()) + ".quarnel"))
-                         .string();
-  std::filesystem::remove(path);
-  {
+// The screen over a project whose root holds 500 folders and 9,500 files,
+// made once for all repetitions.
+struct Screen {
+  nme::app::Headless headless{1280, 800};
+  std::string path;
+  rt::Dynamic record;
+  std::shared_ptr<view::ProjectView> projectView;
+  Screen() {
+    app::Quarnel::makeCongigXml();
+    app::Quarnel::updateTheme();
+    path = (std::filesystem::temp_directory_path() / ("qn-bench-view-" + std::to_string(getpid()) + ".quarnel"))
+               .string();
+    std::filesystem::remove(path);
     auto c = db::Sqlite::open(path);
     app::Env::runSQL(c, view::ProjectHelper::newProjectScript(), false);
     c->request("BEGIN TRANSACTION");
@@ -42,23 +44,37 @@ void BM_DrawFolderOf10000Items(benchmark::State& state) {
                  {i < 500 ? 0 : 1, "item " + std::to_string(i), i < 500 ? rt::Dynamic() : rt::Dynamic("lua")});
     c->request("COMMIT");
     c->close();
+    record = view::ProjectHelper::openProject(path);
+    view::ProjectView::projectSource = [this] { return record; };
+    projectView = std::make_shared<view::ProjectView>();
+    projectView->switchToProjectView();
   }
-  rt::Dynamic record = view::ProjectHelper::openProject(path);
-  view::ProjectView::projectSource = [&] { return record; };
-  auto projectView = std::make_shared<view::ProjectView>();
-  projectView->switchToProjectView();
-  for (auto _ : state) projectView->drawProjectItemList(-1);
-  state.counters["rows"] = projectView->projectItemList->numItems();
-  projectView->clearProjectView();
-  view::ProjectView::projectSource = nullptr;
-  record.get("connection").as<db::SqliteConnection>()->close();
-  hlua::DefaultLuaVars::set_connection(nullptr);
-  std::filesystem::remove(path);
+  ~Screen() {
+    projectView->clearProjectView();
+    view::ProjectView::projectSource = nullptr;
+    record.get("connection").as<db::SqliteConnection>()->close();
+    hlua::DefaultLuaVars::set_connection(nullptr);
+    std::filesystem::remove(path);
+  }
+};
+
+Screen& screen() {
+  nme::Assets::setRoot(sourceRoot());
+  app::Env::setScreenDpi(96);
+  static Screen s;
+  return s;
 }
-BENCHMARK(BM_DrawFolderOf10000Items)->Unit(benchmark::kMillisecond)->Iterations(5)->ComputeStatistics("median", [](const std::vector<double>& v) {
-  std::vector<double> s = v;
-  std::sort(s.begin(), s.end());
-  return s[s.size() / 2];
-});
+
+void BM_DrawFolderOf10000Items(benchmark::State& state) {
+  auto& view = *screen().projectView;
+  for (auto _ : state) view.drawProjectItemList(-1);
+  state.counters["rows"] = view.projectItemList->numItems();
+}
+// One draw per repetition; the median of the repetitions is the figure.
+BENCHMARK(BM_DrawFolderOf10000Items)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

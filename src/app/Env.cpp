@@ -1,13 +1,18 @@
 #include "app/Env.h"
 
-#include "nme/system/Capabilities.h"
-
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
 #include "db/Connection.h"
+#include "nme/Assets.h"
+#include "nme/Lib.h"
+#include "nme/display/Bitmap.h"
+#include "nme/display/BitmapData.h"
+#include "nme/display/MovieClip.h"
+#include "nme/display/Stage.h"
+#include "nme/text/Font.h"
 #include "nme/system/Capabilities.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
@@ -45,6 +50,29 @@ std::atomic<double>& dpiOverride() {
 bool isContinuation(int byte) { return byte >= 0x80 && byte <= 0xBF; }
 
 }  // namespace
+
+namespace {
+
+std::string loadFont(const std::string& id) {
+  auto font = nme::Assets::getFont(id);
+  if (!font) throw rt::Error("Missing font asset " + id);
+  return font->fontName;
+}
+
+}  // namespace
+
+void Env::setup() {
+  rt::setTraceHandler(&Env::log);
+  if (auto current = nme::Lib::get_current()) {
+    if (auto stage = current->get_stage()) {
+      stage->align = nme::display::StageAlign::TOP_LEFT;
+      stage->scaleMode = nme::display::StageScaleMode::NO_SCALE;
+      stage->quality = nme::display::StageQuality::BEST;
+    }
+  }
+  defaultSystemFontName = loadFont("assets/fonts/DejaVuSansMono.ttf");
+  defaultSystemBoldFontName = loadFont("assets/fonts/DejaVuSansMono-Bold.ttf");
+}
 
 void Env::log(const rt::Dynamic& value, const rt::PosInfos& pos) {
   if (UNIT_TESTING) return;
@@ -124,6 +152,26 @@ double Env::round(double x) {
   return double(int64_t(scaled)) / ACCURACY;
 }
 
+std::string Env::getPathToAssetFile(const std::string& name) {
+  // The assets lie beside the program on this platform, not in a bundle's
+  // resources.
+  return nme::Assets::getRoot() + "/assets/" + name;
+}
+
+std::shared_ptr<nme::display::BitmapData> Env::createBitmapData(int width, int height, bool transparent) {
+  return std::make_shared<nme::display::BitmapData>(width, height, transparent, 0);
+}
+
+void Env::disposeBitmapData(const std::shared_ptr<nme::display::BitmapData>& bitmapData) {
+  if (bitmapData) bitmapData->dispose();
+}
+
+void Env::disposeBitmap(const std::shared_ptr<nme::display::Bitmap>& bitmap) {
+  if (!bitmap) return;
+  disposeBitmapData(bitmap->get_bitmapData());
+  bitmap->set_bitmapData(nullptr);
+}
+
 double Env::getCurrentTimeStamp() { return sys::Sys::stamp(); }
 
 namespace {
@@ -149,6 +197,7 @@ QN_REGISTER_CLASS(Env, "Env", rt::Object) {
   c.staticField("MAX_TEXTURE_SIZE", &Env::MAX_TEXTURE_SIZE);
   c.staticField("BITMAP_SIZE_MULTIPLIER", &Env::BITMAP_SIZE_MULTIPLIER);
   c.staticField("VISIBLE_BITMAPS", &Env::VISIBLE_BITMAPS);
+  c.staticMethod("setup", &Env::setup);
   c.staticFn("log", 2, [](rt::DynamicArgs a) {
     rt::Dynamic pos = rt::argAt<rt::Dynamic>(a, 1);
     if (pos.isNull()) rt::throwNullReference();
@@ -165,6 +214,13 @@ QN_REGISTER_CLASS(Env, "Env", rt::Object) {
                                      rt::argAt<int>(a, 2)));
   });
   c.staticMethod("uSubstr", &Env::uSubstr);
+  c.staticMethod("getPathToAssetFile", &Env::getPathToAssetFile);
+  c.staticFn("createBitmapData", 3, [](rt::DynamicArgs a) {
+    return rt::Dynamic(Env::createBitmapData(rt::argAt<int>(a, 0), rt::argAt<int>(a, 1),
+                                             rt::argAt<std::optional<bool>>(a, 2).value_or(true)));
+  });
+  c.staticMethod("disposeBitmapData", &Env::disposeBitmapData);
+  c.staticMethod("disposeBitmap", &Env::disposeBitmap);
   c.staticMethod("mmToPixels", &Env::mmToPixels);
   c.staticMethod("pixelsToMm", &Env::pixelsToMm);
   c.staticMethod("round", &Env::round);

@@ -19,6 +19,10 @@ class Input;
 namespace db {
 class Connection;
 }
+namespace nme::display {
+class Bitmap;
+class BitmapData;
+}
 
 namespace app {
 
@@ -41,6 +45,12 @@ class Env {
   static int MAX_TEXTURE_SIZE;
   static int BITMAP_SIZE_MULTIPLIER;
   static int VISIBLE_BITMAPS;
+
+  // Once at start-up: every trace goes through log from then on, the stage
+  // is aligned top left without scaling at the best quality, and the DejaVu
+  // Sans Mono fonts of the assets become the default fonts. A font asset
+  // that is missing raises an error naming it.
+  static void setup();
 
   // "Class->method[line] value" on standard output.
   static void log(const rt::Dynamic& value, const rt::PosInfos& pos);
@@ -70,6 +80,16 @@ class Env {
   // display's, or 72), unless setScreenDpi gave a positive value.
   static double getScreenDpi();
   static void setScreenDpi(double dpi);
+
+  // The file of an asset, beside the program.
+  static std::string getPathToAssetFile(const std::string& name);
+
+  // New bitmap data filled with 0 (transparent black when transparent).
+  static std::shared_ptr<nme::display::BitmapData> createBitmapData(int width, int height, bool transparent = true);
+  // Null is left alone.
+  static void disposeBitmapData(const std::shared_ptr<nme::display::BitmapData>& bitmapData);
+  // Disposes the bitmap's data, if any, and leaves it without data.
+  static void disposeBitmap(const std::shared_ptr<nme::display::Bitmap>& bitmap);
 
   // To the nearest multiple of 1 / ACCURACY, halves upward.
   static double round(double x);

@@ -1,21 +1,35 @@
 #include "app/Quarnel.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string_view>
+
 #include "app/Env.h"
 #include "nme/Lib.h"
 #include "nme/app/Application.h"
 #include "nme/display/MovieClip.h"
 #include "nme/display/Stage.h"
-#include "rt/Bind.h"
+#include "nme/filesystem/File.h"
+#include "rt/Error.h"
 #include "rt/NumberText.h"
+#include "rt/Std.h"
+#include "rt/Trace.h"
 #include "rt/Xml.h"
+#include "sys/FileSystem.h"
+#include "sys/io/File.h"
 
 namespace app {
 
 const std::string Quarnel::VERSION = "2.2.0";
+const double Quarnel::MIN_UI_SCALE = 0.75;
+const double Quarnel::MAX_UI_SCALE = 1.3;
 double Quarnel::EDITOR_FONT_SIZE = 12.0;
 int Quarnel::THEME_ID = 0;
 
 namespace {
+
+constexpr const char* CONFIG_FILE = "qn_config.xml";
 
 // One theme's colours, in the order of the statics.
 struct Theme {
@@ -133,46 +147,95 @@ std::shared_ptr<rt::Xml> Quarnel::makeCongigXml() {
   return rt::Xml::parse(text);
 }
 
+std::string Quarnel::configPath() {
+  return nme::filesystem::File::get_applicationStorageDirectory()->get_nativePath() + "/" + CONFIG_FILE;
+}
+
+void Quarnel::saveCongigXml(const std::shared_ptr<rt::Xml>& xml) {
+  try {
+    std::string dir = nme::filesystem::File::get_applicationStorageDirectory()->get_nativePath();
+    if (!sys::FileSystem::exists(dir)) sys::FileSystem::createDirectory(dir);
+    // A new file renamed over the old one: a failed write never leaves half
+    // a settings file behind.
+    std::string path = dir + "/" + CONFIG_FILE;
+    std::string temporary = path + ".new";
+    sys::io::File::saveContent(temporary, xml ? xml->toString() : std::string());
+    sys::FileSystem::rename(temporary, path);
+  } catch (const std::exception& e) {
+    QN_TRACE(std::string(e.what()));
+  }
+}
+
+double Quarnel::defaultEditorFontSize() { return std::floor(Env::mmToPixels(3.5) * 100 + 0.5) / 100; }
+
+namespace {
+
+}  // namespace
+
+int Quarnel::settingInt(const std::optional<std::string>& text) {
+  if (!text) return 0;
+  std::string_view digits = *text;
+  while (!digits.empty() && std::isspace(static_cast<unsigned char>(digits.front()))) digits.remove_prefix(1);
+  rt::Dynamic value = rt::Std::parseInt(digits);
+  return value.isInt() ? value.asInt() : 0;
+}
+
+namespace {
+
+double parseSettingFloat(const std::optional<std::string>& text) {
+  return text ? rt::Std::parseFloat(*text) : std::nan("");
+}
+
+}  // namespace
+
+Quarnel::StoredSettings Quarnel::readCongigXml() {
+  StoredSettings stored;
+  std::string path = configPath();
+  if (!sys::FileSystem::exists(path)) return stored;
+  std::shared_ptr<rt::Xml> window;
+  try {
+    auto document = rt::Xml::parse(sys::io::File::getContent(path));
+    auto conf = document->firstElement();
+    if (!conf) throw rt::Error(std::string("no settings element"));
+    stored.version = conf->get("qnversion");
+    THEME_ID = settingInt(conf->get("themeid"));
+    Env::SCALE = parseSettingFloat(conf->get("uiscale"));
+    if (std::isnan(Env::SCALE)) {
+      Env::SCALE = 1.0;
+      throw rt::Error(std::string("SCALE issue!"));
+    }
+    // The settings dialog keeps the scale in this range; a scale outside
+    // it (0 above all) would make every screen unusable.
+    Env::SCALE = std::clamp(Env::SCALE, MIN_UI_SCALE, MAX_UI_SCALE);
+    if (conf->exists("editorFontSize")) {
+      EDITOR_FONT_SIZE = parseSettingFloat(conf->get("editorFontSize"));
+      if (std::isnan(EDITOR_FONT_SIZE)) {
+        EDITOR_FONT_SIZE = 12.0;
+        throw rt::Error(std::string("Editor font size issue!"));
+      }
+    } else {
+      EDITOR_FONT_SIZE = defaultEditorFontSize();
+    }
+    auto first = conf->firstElement();
+    if (first && first->get_nodeName() == "window") window = first;
+  } catch (const std::exception& e) {
+    QN_TRACE("Ca't process " + path + " error: " + e.what());
+    // Set aside, the damaged file is kept for the user and the next save
+    // writes a sound one in its place.
+    try {
+      sys::FileSystem::rename(path, path + ".damaged");
+    } catch (const std::exception& moveError) {
+      QN_TRACE(std::string(moveError.what()));
+    }
+    return stored;
+  }
+  stored.window = window;
+  return stored;
+}
+
 void Quarnel::updateTheme() {
   Env::defaultSystemFontSize = Env::mmToPixels(3.5);
   if (auto stage = rootStage()) stage->color = static_cast<std::uint32_t>(BACKGROUND_COLOR);
-}
-
-QN_REGISTER_CLASS(Quarnel, "Quarnel", nme::display::Sprite) {
-  c.staticField("VERSION", &Quarnel::VERSION);
-  c.staticField("EDITOR_FONT_SIZE", &Quarnel::EDITOR_FONT_SIZE);
-  c.staticField("THEME_ID", &Quarnel::THEME_ID);
-  c.staticField("BACKGROUND_COLOR", &Quarnel::BACKGROUND_COLOR);
-  c.staticField("WINDOW_TITLE_BACKGROUND_COLOR", &Quarnel::WINDOW_TITLE_BACKGROUND_COLOR);
-  c.staticField("BUTTON_COLOR", &Quarnel::BUTTON_COLOR);
-  c.staticField("POPUP_WINDOW_BUTTON_COLOR", &Quarnel::POPUP_WINDOW_BUTTON_COLOR);
-  c.staticField("MENU_FONT_COLOR", &Quarnel::MENU_FONT_COLOR);
-  c.staticField("LOAD_INDICATOR_COLOR", &Quarnel::LOAD_INDICATOR_COLOR);
-  c.staticField("LIST_BACKGROUND_COLOR", &Quarnel::LIST_BACKGROUND_COLOR);
-  c.staticField("LIST_SCROLLBAR_COLOR", &Quarnel::LIST_SCROLLBAR_COLOR);
-  c.staticField("LIST_BORDER_COLOR", &Quarnel::LIST_BORDER_COLOR);
-  c.staticField("LIST_TEXT_COLOR", &Quarnel::LIST_TEXT_COLOR);
-  c.staticField("LIST_SELECTED_TEXT_COLOR", &Quarnel::LIST_SELECTED_TEXT_COLOR);
-  c.staticField("LIST_DISABLED_TEXT_COLOR", &Quarnel::LIST_DISABLED_TEXT_COLOR);
-  c.staticField("LIST_SELECTED_ITEM_BACKGROUND_COLOR", &Quarnel::LIST_SELECTED_ITEM_BACKGROUND_COLOR);
-  c.staticField("EDITOR_SELECTOR_BORDER_COLOR", &Quarnel::EDITOR_SELECTOR_BORDER_COLOR);
-  c.staticField("EDITOR_BORDER_COLOR", &Quarnel::EDITOR_BORDER_COLOR);
-  c.staticField("EDITOR_LEFT_BACKGROUND_COLOR", &Quarnel::EDITOR_LEFT_BACKGROUND_COLOR);
-  c.staticField("EDITOR_LEFT_TEXT_COLOR", &Quarnel::EDITOR_LEFT_TEXT_COLOR);
-  c.staticField("EDITOR_RIGHT_BACKGROUND_COLOR", &Quarnel::EDITOR_RIGHT_BACKGROUND_COLOR);
-  c.staticField("EDITOR_RIGHT_TEXT_COLOR", &Quarnel::EDITOR_RIGHT_TEXT_COLOR);
-  c.staticField("EDITOR_RIGHT_TEXT_COMMENT_COLOR", &Quarnel::EDITOR_RIGHT_TEXT_COMMENT_COLOR);
-  c.staticField("EDITOR_RIGHT_TEXT_STRING_COLOR", &Quarnel::EDITOR_RIGHT_TEXT_STRING_COLOR);
-  c.staticField("EDITOR_RIGHT_TEXT_KEYWORD_COLOR", &Quarnel::EDITOR_RIGHT_TEXT_KEYWORD_COLOR);
-  c.staticField("EDITOR_RIGHT_TEXT_TAG_COLOR", &Quarnel::EDITOR_RIGHT_TEXT_TAG_COLOR);
-  c.staticField("EDITOR_RIGHT_TEXT_OPERATOR_COLOR", &Quarnel::EDITOR_RIGHT_TEXT_OPERATOR_COLOR);
-  c.staticField("EDITOR_RIGHT_TEXT_ATTR_COLOR", &Quarnel::EDITOR_RIGHT_TEXT_ATTR_COLOR);
-  c.staticField("EDITOR_RIGHT_TEXT_CDATA_COLOR", &Quarnel::EDITOR_RIGHT_TEXT_CDATA_COLOR);
-  c.staticField("ASSISTANTBAR_BACKGROUND_COLOR", &Quarnel::ASSISTANTBAR_BACKGROUND_COLOR);
-  c.staticField("ASSISTANTBAR_LINE_COLOR", &Quarnel::ASSISTANTBAR_LINE_COLOR);
-  c.staticField("ASSISTANTBAR_TEXT_COLOR", &Quarnel::ASSISTANTBAR_TEXT_COLOR);
-  c.staticMethod("makeCongigXml", &Quarnel::makeCongigXml);
-  c.staticMethod("updateTheme", &Quarnel::updateTheme);
 }
 
 }  // namespace app

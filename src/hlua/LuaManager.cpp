@@ -21,6 +21,7 @@
 #include "nme/display3D/Context3D.h"
 #include "nme/events/Event.h"
 #include "nme/events/EventDispatcher.h"
+#include "nme/net/URLLoader.h"
 #include "nme/text/Font.h"
 #include "nme/utils/ByteArray.h"
 #include "nme/utils/Timer.h"
@@ -314,6 +315,7 @@ void LuaManager::initializeTerminate() {
     }
   }
   guarded("", [] { callStatic("httpd.WebServer", "stopAll"); });
+  guarded("", [] { nme::net::URLLoader::closeAll(); });
   releaseAll(LuaView3D::view3DList(), [](LuaView3D& v) { v.dispose(); });
   releaseAll(LuaStereoView3D::viewStereo3DList(), [](LuaStereoView3D& v) { v.dispose(); });
   releaseAll(LuaAccelerometer::accelerometerList(), [](LuaAccelerometer& s) { s.removeInterval(); });

@@ -171,6 +171,13 @@ struct Conv<std::function<R(A...)>> {
 template <class T>
 using Decay = std::remove_cvref_t<T>;
 
+// Parameter types that never hold a program object.
+template <class X>
+struct PlainValue : std::bool_constant<std::is_arithmetic_v<X> || std::is_enum_v<X> || std::is_same_v<X, std::string> ||
+                                       std::is_same_v<X, std::string_view>> {};
+template <class X>
+struct PlainValue<std::optional<X>> : PlainValue<X> {};
+
 template <class T>
 struct IsOptional : std::false_type {};
 template <class E>
@@ -372,6 +379,7 @@ class ClassBuilder {
     m.kind = MemberKind::Method;
     m.isStatic = true;
     m.arity = static_cast<int>(sizeof...(A));
+    m.firstMayBeReceiver = firstMayBeObject<A...>();
     m.invoke = [f](Object*, DynamicArgs args) {
       return invokeWith<R (*)(A...), A...>(f, args, std::index_sequence_for<A...>{});
     };
@@ -482,12 +490,22 @@ class ClassBuilder {
     }
   }
 
+  template <class... A>
+  static constexpr bool firstMayBeObject() {
+    if constexpr (sizeof...(A) == 0) {
+      return false;
+    } else {
+      return !PlainValue<Decay<std::tuple_element_t<0, std::tuple<A...>>>>::value;
+    }
+  }
+
   template <class R, class... A>
   ClassBuilder& methodImpl(std::string name, Member::Invoker fn) {
     Member m;
     m.name = std::move(name);
     m.kind = MemberKind::Method;
     m.arity = static_cast<int>(sizeof...(A));
+    m.firstMayBeReceiver = firstMayBeObject<A...>();
     m.invoke = std::move(fn);
     c_.add(std::move(m));
     return *this;

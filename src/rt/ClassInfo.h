@@ -29,6 +29,10 @@ struct Member {
   MemberKind kind = MemberKind::Field;
   bool isStatic = false;
   int arity = 0;
+  // Whether the first parameter can take a program object. When it cannot,
+  // a call whose first argument is the receiver itself (Lua's obj:method)
+  // always drops it, also with optional arguments left out.
+  bool firstMayBeReceiver = true;
   Getter get;
   Setter set;  // empty when read-only
   Invoker invoke;

@@ -16,6 +16,7 @@
 #include "rt/Bind.h"
 #include "rt/Error.h"
 #include "rt/Record.h"
+#include "ui/list/ListItem.h"
 #include "ui/window/Alert.h"
 #include "view/ProjectHelper.h"
 
@@ -30,21 +31,6 @@ namespace {
 
 double mm(double v) { return app::Env::mmToPixels(v); }
 
-// "#abc" and "#aabbcc" as 0xAABBCC; nullopt when the text is no colour.
-std::optional<std::uint32_t> cssColor(const std::string &text) {
-  if (text.size() < 2) return std::nullopt;
-  std::string hex = text.substr(1);
-  if (hex.size() == 3) hex = {hex[0], hex[0], hex[1], hex[1], hex[2], hex[2]};
-  try {
-    std::size_t used = 0;
-    unsigned long v = std::stoul(hex, &used, 16);
-    if (used != hex.size()) return std::nullopt;
-    return static_cast<std::uint32_t>(v);
-  } catch (const std::exception &) {
-    return std::nullopt;
-  }
-}
-
 std::string withoutCrLf(std::string text) {
   std::string out;
   out.reserve(text.size());
@@ -55,17 +41,17 @@ std::string withoutCrLf(std::string text) {
   return out;
 }
 
-std::optional<std::string> optString(const rt::Dynamic &v) {
+std::optional<std::string> optString(const rt::Dynamic& v) {
   if (v.isNull()) return std::nullopt;
   return v.toString();
 }
 
-std::string titleOf(const rt::Dynamic &name, const rt::Dynamic &extension) {
+std::string titleOf(const rt::Dynamic& name, const rt::Dynamic& extension) {
   std::string ext = extension.isNull() ? std::string() : extension.toString();
   return name.toString() + (ext.empty() ? std::string() : "." + ext);
 }
 
-nme::text::TextFieldPtr makeLabel(const nme::text::TextFormatPtr &format, const std::string &text) {
+nme::text::TextFieldPtr makeLabel(const nme::text::TextFormatPtr& format, const std::string& text) {
   auto t = std::make_shared<TextField>();
   t->set_defaultTextFormat(format);
   t->set_autoSize(TextFieldAutoSize::LEFT);
@@ -78,7 +64,7 @@ nme::text::TextFieldPtr makeLabel(const nme::text::TextFormatPtr &format, const 
 }
 
 // The standard integer parse of a marker piece: optional sign, digits.
-std::optional<int> parseInt(const std::string &piece) {
+std::optional<int> parseInt(const std::string& piece) {
   std::size_t i = 0;
   while (i < piece.size() && (piece[i] == ' ' || piece[i] == '\t')) ++i;
   std::size_t start = i;
@@ -88,24 +74,24 @@ std::optional<int> parseInt(const std::string &piece) {
   if (i == digits) return std::nullopt;
   try {
     return std::stoi(piece.substr(start, i - start));
-  } catch (const std::exception &) {
+  } catch (const std::exception&) {
     return std::nullopt;
   }
 }
 
-void removeChildren(nme::display::DisplayObjectContainer &c) {
+void removeChildren(nme::display::DisplayObjectContainer& c) {
   while (c.get_numChildren() > 0) {
     auto child = c.removeChildAt(0);
     if (auto d = std::dynamic_pointer_cast<nme::events::EventDispatcher>(child)) d->removeAllEvents();
   }
 }
 
-void detach(const nme::display::DisplayObjectPtr &child) {
+void detach(const nme::display::DisplayObjectPtr& child) {
   if (!child) return;
   if (auto p = child->get_parent()) p->removeChild(child);
 }
 
-bool isCommand(const nme::events::KeyboardEvent &e) { return e.commandKey || e.ctrlKey || e.controlKey; }
+bool isCommand(const nme::events::KeyboardEvent& e) { return e.commandKey || e.ctrlKey || e.controlKey; }
 
 }  // namespace
 
@@ -116,26 +102,40 @@ EditView::EditView(RunCallback onRun, BackCallback onBack)
   if (auto s = nme::display::Stage::current(); s && !s->window.isNull()) {
     try {
       wtitle = s->window.get("title").toString();
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
     }
   }
   selectorR = mm(3);
 }
 
 EditView::~EditView() {
-  for (auto &[id, file] : quickScriptMap)
+  for (auto& [id, file] : quickScriptMap)
     if (file->editor) file->editor->dispose();
+}
+
+std::optional<std::uint32_t> EditView::themeColor(const std::string& text) {
+  if (text.size() < 2) return std::nullopt;
+  std::string hex = text.substr(1);
+  if (hex.size() == 3) hex = {hex[0], hex[0], hex[1], hex[1], hex[2], hex[2]};
+  try {
+    std::size_t used = 0;
+    unsigned long v = std::stoul(hex, &used, 16);
+    if (used != hex.size()) return std::nullopt;
+    return static_cast<std::uint32_t>(v);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 std::shared_ptr<db::SqliteConnection> EditView::projectConnection() { return hlua::DefaultLuaVars::get_connection(); }
 
 std::shared_ptr<nme::display::Stage> EditView::stage() const { return nme::display::Stage::current(); }
 
-editor::Editor *EditView::currentEditor() const {
+editor::Editor* EditView::currentEditor() const {
   return currentInstance && currentInstance->editor ? currentInstance->editor.get() : nullptr;
 }
 
-ui::button::ButtonPtr EditView::makeButton(const std::string &icon, const std::string &color) const {
+ui::button::ButtonPtr EditView::makeButton(const std::string& icon, const std::string& color) const {
   auto b = std::make_shared<ui::button::Button>(rt::makeRecord({{"color", color}}));
   b->set_borderThick(0);
   b->set_width(mm(7));
@@ -144,9 +144,9 @@ ui::button::ButtonPtr EditView::makeButton(const std::string &icon, const std::s
   return b;
 }
 
-bool EditView::transaction(const std::string &alertTitle,
-                           const std::vector<std::pair<std::string, rt::Dynamic>> &statements) const {
-  auto alert = [&](const std::string &message) { ui::window::Alert::show(alertTitle, message, mm(100), mm(100)); };
+bool EditView::transaction(const std::string& alertTitle,
+                           const std::vector<std::pair<std::string, rt::Dynamic>>& statements) const {
+  auto alert = [&](const std::string& message) { ui::window::Alert::show(alertTitle, message, mm(100), mm(100)); };
   auto connection = projectConnection();
   if (!connection) {
     alert("No project is open");
@@ -155,33 +155,33 @@ bool EditView::transaction(const std::string &alertTitle,
   auto rollback = [&] {
     try {
       connection->request("ROLLBACK");
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
       // Nothing was open to roll back.
     }
   };
   try {
     connection->request("BEGIN TRANSACTION");
-  } catch (const std::exception &e) {
+  } catch (const std::exception& e) {
     // A transaction left open by an earlier failure: close it and try once
     // more.
     rollback();
     try {
       connection->request("BEGIN TRANSACTION");
-    } catch (const std::exception &again) {
+    } catch (const std::exception& again) {
       alert(again.what());
       return false;
     }
   }
   try {
-    for (const auto &[sql, params] : statements) connection->request(sql, params);
-  } catch (const std::exception &e) {
+    for (const auto& [sql, params] : statements) connection->request(sql, params);
+  } catch (const std::exception& e) {
     rollback();
     alert(e.what());
     return false;
   }
   try {
     connection->request("COMMIT");
-  } catch (const std::exception &e) {
+  } catch (const std::exception& e) {
     // Leave nothing open, so that the next attempt can begin afresh.
     rollback();
     alert(e.what());
@@ -200,13 +200,13 @@ void EditView::switchToEditMode() {
   if (!st->window.isNull() && !wtitle.empty()) {
     try {
       st->window.set("title", wtitle);
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
     }
   }
   assistantBar = std::make_shared<Sprite>();
 
-  const std::string &font = app::Env::defaultSystemFontName;
-  const std::string &bold = app::Env::defaultSystemBoldFontName;
+  const std::string& font = app::Env::defaultSystemFontName;
+  const std::string& bold = app::Env::defaultSystemBoldFontName;
   double size = app::Env::defaultSystemFontSize;
   folderFormat = std::make_shared<TextFormat>(bold, size, app::Quarnel::LIST_TEXT_COLOR, true, std::nullopt,
                                               std::nullopt, std::nullopt, std::nullopt, "left", 3.0, 3.0);
@@ -231,7 +231,7 @@ void EditView::switchToEditMode() {
   build_.controlLabel->mouseEnabled = false;
   double T = mm(2) + build_.controlLabel->get_textHeight() + mm(3);
   build_.tabBarHeight = T;
-  auto makeTab = [&](const nme::text::TextFieldPtr &label) {
+  auto makeTab = [&](const nme::text::TextFieldPtr& label) {
     auto tab = std::make_shared<Sprite>();
     auto g = tab->get_graphics();
     g->beginFill(0xFFFFFF, 0);
@@ -245,7 +245,7 @@ void EditView::switchToEditMode() {
   };
   tabControl = makeTab(build_.controlLabel);
   navBar->addChild(tabControl);
-  tabControl->addEventListener("click", [this](nme::events::MouseEvent &) { controlTabClick(); });
+  tabControl->addEventListener("click", [this](nme::events::MouseEvent&) { controlTabClick(); });
   activeTab = tabControl;
 
   navEdit = std::make_shared<Sprite>();
@@ -256,13 +256,20 @@ void EditView::switchToEditMode() {
   navEdit->addChild(tabEdit);
   navBar->addChild(navEdit);
   navEdit->set_visible(false);
-  tabEdit->addEventListener("click", [this](nme::events::MouseEvent &) { editTabClick(); });
+  tabEdit->addEventListener("click", [this](nme::events::MouseEvent&) { editTabClick(); });
+
+  libList = std::make_shared<ui::list::List>();
+  libList->addEventListener("select", [this](nme::events::Event& e) {
+    if (auto item = e.targetAs<ui::list::ListItem>()) libListSelect(item->data);
+  });
+  libList->set_backgroundAlpha(0.92);
+  libList->set_visible(false);
 
   // The file. One that cannot be read leaves no screen behind: the user
   // is told and goes back to the project.
   try {
     loadFile();
-  } catch (const std::exception &e) {
+  } catch (const std::exception& e) {
     clearEditMode(true);
     ui::window::Alert::show("Open file error", e.what(), mm(100), mm(100));
     if (_onBack) _onBack();
@@ -274,14 +281,14 @@ void EditView::switchToEditMode() {
   tabCollapse->buttonMode = true;
   st->addChild(tabCollapse);
   drawTabCollapse();
-  tabCollapse->addEventListener("click", [this](nme::events::MouseEvent &) { tabCollapseClick(); });
+  tabCollapse->addEventListener("click", [this](nme::events::MouseEvent&) { tabCollapseClick(); });
 
   scriptScrollBar = std::make_shared<Sprite>();
   scriptScrollBar->set_cacheAsBitmap(true);
-  if (auto *ed = currentEditor()) scriptScrollBar->set_y(ed->get_y());
+  if (auto* ed = currentEditor()) scriptScrollBar->set_y(ed->get_y());
   {
     auto g = scriptScrollBar->get_graphics();
-    g->lineStyle(2, cssColor(app::Quarnel::BUTTON_COLOR).value_or(0), 1);
+    g->lineStyle(2, themeColor(app::Quarnel::BUTTON_COLOR).value_or(0), 1);
     g->beginFill(0x000000, 0);
     g->drawRoundRect(0, 0, mm(6), mm(6), mm(6) / 5, std::nullopt);
     g->moveTo(mm(1.5), mm(2));
@@ -291,15 +298,15 @@ void EditView::switchToEditMode() {
     scriptScrollBar->buttonMode = true;
   }
 
-  st->addEventListener("mouseFocusChange", [this](nme::events::FocusEvent &e) { focusChange(e); });
-  st->addEventListener("mouseDown", [this](nme::events::MouseEvent &e) { pointerDown(e); });
-  st->addEventListener("mouseUp", [this](nme::events::MouseEvent &e) { pointerUp(e); });
-  st->addEventListener("mouseMove", [this](nme::events::MouseEvent &e) { pointerMove(e); });
-  st->addEventListener("activate", [this](nme::events::Event &) { updateEditTabButtons(); });
-  st->addEventListener("deactivate", [this](nme::events::Event &) { saveClick(); });
+  st->addEventListener("mouseFocusChange", [this](nme::events::FocusEvent& e) { focusChange(e); });
+  st->addEventListener("mouseDown", [this](nme::events::MouseEvent& e) { pointerDown(e); });
+  st->addEventListener("mouseUp", [this](nme::events::MouseEvent& e) { pointerUp(e); });
+  st->addEventListener("mouseMove", [this](nme::events::MouseEvent& e) { pointerMove(e); });
+  st->addEventListener("activate", [this](nme::events::Event&) { updateEditTabButtons(); });
+  st->addEventListener("deactivate", [this](nme::events::Event&) { saveClick(); });
   st->addChild(scriptScrollBar);
 
-  const std::string &color = app::Quarnel::BUTTON_COLOR;
+  const std::string& color = app::Quarnel::BUTTON_COLOR;
   build_.runnable = type == EditorType::LUA_SCRIPT && (flag & 1) != 0;
   if (build_.runnable) {
     if (execScriptId == -1) {
@@ -310,8 +317,7 @@ void EditView::switchToEditMode() {
     btnRun->set_x(mm(1));
     btnRun->set_y(T);
     navBar->addChild(btnRun);
-    build_.runListener =
-        nme::events::EventDispatcher::makeListener([this](nme::events::MouseEvent &) { runHandler(); });
+    build_.runListener = nme::events::EventDispatcher::makeListener([this](nme::events::MouseEvent&) { runHandler(); });
     btnRun->addEventListener("click", build_.runListener);
 
     btnRunSmall = makeButton("assets/icons/run.svg", color);
@@ -328,12 +334,12 @@ void EditView::switchToEditMode() {
     btnOk->set_x(mm(1));
     btnOk->set_y(mm(1));
     btnOk->set_visible(false);
-    btnOk->addEventListener("click", [this](nme::events::MouseEvent &) { confirmPicked(); });
+    btnOk->addEventListener("click", [this](nme::events::MouseEvent&) { confirmPicked(); });
 
     btnQuickAccessAdd = makeButton("assets/icons/circle_plus.svg", color);
     btnQuickAccessAdd->set_x(mm(1));
     btnQuickAccessAdd->set_y(mm(1));
-    btnQuickAccessAdd->addEventListener("click", [this](nme::events::MouseEvent &) { openPicker(); });
+    btnQuickAccessAdd->addEventListener("click", [this](nme::events::MouseEvent&) { openPicker(); });
 
     labelQuickAccess = makeLabel(std::make_shared<TextFormat>(font, size, app::Quarnel::MENU_FONT_COLOR, true), "");
     labelQuickAccess->set_x(mm(8.5));
@@ -356,7 +362,7 @@ void EditView::switchToEditMode() {
     quickAccessList->set_scrollbarGap(mm(0.5));
     quickAccessList->set_scrollbarWidth(mm(0.5));
     quickAccessList->set_scroll(0);
-    quickAccessList->addEventListener("select", [this](nme::events::Event &e) {
+    quickAccessList->addEventListener("select", [this](nme::events::Event& e) {
       if (auto item = e.targetAs<ui::list::ListItem>()) quickAccessSelect(item->data);
     });
     st->addChild(quickAccessList);
@@ -368,7 +374,7 @@ void EditView::switchToEditMode() {
     btnQuickAccess->set_x(btnRun->get_x() + btnRun->get_width() + mm(1));
     btnQuickAccess->set_y(T);
     navBar->addChild(btnQuickAccess);
-    btnQuickAccess->addEventListener("click", [this](nme::events::MouseEvent &) { quickAccessToggle(); });
+    btnQuickAccess->addEventListener("click", [this](nme::events::MouseEvent&) { quickAccessToggle(); });
   }
 
   btnSave = makeButton("assets/icons/save.svg", color);
@@ -376,13 +382,13 @@ void EditView::switchToEditMode() {
   btnSave->set_x(btnQuickAccess ? btnQuickAccess->get_x() + btnQuickAccess->get_width() + mm(1) : mm(1));
   btnSave->set_alpha(isChanged ? 1 : 0.5);
   navBar->addChild(btnSave);
-  btnSave->addEventListener("click", [this](nme::events::MouseEvent &) { saveClick(); });
+  btnSave->addEventListener("click", [this](nme::events::MouseEvent&) { saveClick(); });
 
   btnSearch = makeButton("assets/icons/search.svg", color);
   btnSearch->set_x(btnSave->get_x() + btnSave->get_width() + mm(1));
   btnSearch->set_y(T);
   navBar->addChild(btnSearch);
-  btnSearch->addEventListener("click", [this](nme::events::MouseEvent &) { openSearch(); });
+  btnSearch->addEventListener("click", [this](nme::events::MouseEvent&) { openSearch(); });
 
   searchField = std::make_shared<TextField>();
   {
@@ -400,26 +406,26 @@ void EditView::switchToEditMode() {
   searchField->set_multiline(false);
   searchField->set_x(mm(1));
   searchField->set_visible(false);
-  searchField->addEventListener("change", [this](nme::events::Event &) { searchTyping(); });
+  searchField->addEventListener("change", [this](nme::events::Event&) { searchTyping(); });
   st->addChild(searchField);
 
   btnCancel = makeButton("assets/icons/circle_cancel.svg", color);
   btnCancel->set_visible(false);
-  btnCancel->addEventListener("click", [this](nme::events::MouseEvent &) { closeSearch(); });
+  btnCancel->addEventListener("click", [this](nme::events::MouseEvent&) { closeSearch(); });
   st->addChild(btnCancel);
 
   btnProjectView = makeButton("assets/icons/exit.svg", color);
   btnProjectView->set_x(btnSearch->get_x() + btnSearch->get_width() + mm(1));
   btnProjectView->set_y(T);
   navBar->addChild(btnProjectView);
-  build_.backListener = btnProjectView->addEventListener("click", [this](nme::events::MouseEvent &) { backHandler(); });
+  build_.backListener = btnProjectView->addEventListener("click", [this](nme::events::MouseEvent&) { backHandler(); });
 
-  auto editButton = [&](const std::string &icon, void (EditView::*action)()) {
+  auto editButton = [&](const std::string& icon, void (EditView::*action)()) {
     auto b = makeButton(icon, color);
     b->set_y(T);
     b->set_visible(false);
     navEdit->addChild(b);
-    b->addEventListener("click", [this, action](nme::events::MouseEvent &) { (this->*action)(); });
+    b->addEventListener("click", [this, action](nme::events::MouseEvent&) { (this->*action)(); });
     return b;
   };
   btnUndo = editButton("assets/icons/undo.svg", &EditView::undoClick);
@@ -436,17 +442,18 @@ void EditView::switchToEditMode() {
   assistantBar->set_visible(false);
   auto labelFormat = std::make_shared<TextFormat>(font, size, app::Quarnel::ASSISTANTBAR_TEXT_COLOR, std::nullopt,
                                                   std::nullopt, std::nullopt, std::nullopt, std::nullopt, "center");
-  for (const auto &text : assistantBarButtons) {
+  for (const auto& text : assistantBarButtons) {
     auto label = makeLabel(labelFormat, text);
     label->set_autoSize(TextFieldAutoSize::NONE);
-    label->addEventListener("click", [this, text](nme::events::MouseEvent &) { insertLabel(text); });
+    label->addEventListener("click", [this, text](nme::events::MouseEvent&) { insertLabel(text); });
     assistantBar->addChild(label);
     build_.assistantLabels.push_back(label);
   }
   st->addChild(assistantBar);
+  st->addChild(libList);
 
-  st->addEventListener("keyDown", [this](nme::events::KeyboardEvent &e) { keyDown(e); });
-  st->addEventListener("resize", [this](nme::events::Event &) { relayout(true); });
+  st->addEventListener("keyDown", [this](nme::events::KeyboardEvent& e) { keyDown(e); });
+  st->addEventListener("resize", [this](nme::events::Event&) { relayout(true); });
   relayout(false);
 }
 
@@ -469,7 +476,7 @@ void EditView::relayout(bool fromEvent) {
   double x = 0;
   auto n = build_.assistantLabels.size();
   for (std::size_t i = 0; i < n; ++i) {
-    auto &label = build_.assistantLabels[i];
+    auto& label = build_.assistantLabels[i];
     label->set_x(x);
     double width = (W - x) / static_cast<double>(n - i);
     double least = std::round(label->get_textWidth()) + 4;
@@ -482,13 +489,17 @@ void EditView::relayout(bool fromEvent) {
   placeEditor();
   scriptScrollBar->set_x(W - mm(6.4));
   tabCollapse->set_x(W - mm(5) - mm(0.86));
+  libList->set_height(assistantBar->get_y() - mm(2));
+  libList->set_width(W - mm(2));
+  libList->set_x(mm(1));
+  libList->set_y(mm(1));
   placeScrollBar();
   drawSelector();
   if (searchField->get_visible()) {
     searchTyping();
   }
   if (quickAccessList && quickAccessList->get_visible()) {
-    if (auto *ed = currentEditor()) quickAccessList->set_y(ed->get_y() - mm(1));
+    if (auto* ed = currentEditor()) quickAccessList->set_y(ed->get_y() - mm(1));
     quickAccessList->set_width(W - mm(4));
     quickAccessList->set_height(H - quickAccessList->get_y() - mm(2));
     auto lg = quickAccessList->get_graphics();
@@ -503,7 +514,7 @@ void EditView::relayout(bool fromEvent) {
 }
 
 void EditView::placeEditor() {
-  auto *ed = currentEditor();
+  auto* ed = currentEditor();
   auto st = stage();
   if (!ed || !st) return;
   double y = isTabCollapse ? mm(7.5) : build_.tabBarHeight + mm(10);
@@ -516,7 +527,7 @@ void EditView::placeEditor() {
 }
 
 void EditView::placeScrollBar() {
-  auto *ed = currentEditor();
+  auto* ed = currentEditor();
   if (!ed || !scriptScrollBar) return;
   int scrollV = ed->get_scrollV();
   if (scrollV == 1) {
@@ -538,7 +549,7 @@ void EditView::clearEditMode(std::optional<bool> removeScripts) {
   if (st) st->set_focus(nullptr);
   if (currentEditor()) clearSelector();
   if (all) {
-    for (auto &[id, file] : quickScriptMap)
+    for (auto& [id, file] : quickScriptMap)
       if (file->editor) file->editor->dispose();
     quickScriptMap.clear();
     if (currentInstance) {
@@ -548,7 +559,7 @@ void EditView::clearEditMode(std::optional<bool> removeScripts) {
     currentInstance = nullptr;
     execScriptId = -1;
     type.reset();
-  } else if (auto *ed = currentEditor()) {
+  } else if (auto* ed = currentEditor()) {
     ed->deactivate();
     ed->removeAllEvents();
     ed->onDrawScroll = nullptr;
@@ -556,13 +567,13 @@ void EditView::clearEditMode(std::optional<bool> removeScripts) {
   if (st) st->removeAllEvents();
 
   // Null-safe throughout: a build that failed half-way is torn down too.
-  auto destroy = [](ui::button::ButtonPtr &b) {
+  auto destroy = [](ui::button::ButtonPtr& b) {
     if (!b) return;
     b->destroy();
     detach(b);
     b = nullptr;
   };
-  auto drop = [](auto &object) {
+  auto drop = [](auto& object) {
     if (!object) return;
     object->removeAllEvents();
     detach(object);
@@ -602,6 +613,11 @@ void EditView::clearEditMode(std::optional<bool> removeScripts) {
   destroy(btnCancel);
   destroy(btnProjectView);
   drop(scriptScrollBar);
+  if (libList) {
+    detach(libList);
+    libList->removeAllEvents();
+    libList->destroy();
+  }
   if (assistantBar) {
     removeChildren(*assistantBar);
     detach(assistantBar);
@@ -644,20 +660,20 @@ void EditView::loadFile() {
         [](int count) {
           if (count != 1) throw rt::Error("Can't find project start script");
         },
-        [this](const rt::Dynamic &row) { loadRow(row); }, nullptr);
+        [this](const rt::Dynamic& row) { loadRow(row); }, nullptr);
   }
   if (titleTxt && currentInstance->title) titleTxt->set_text(*currentInstance->title);
   wireEditor();
 }
 
-void EditView::loadRow(const rt::Dynamic &row) {
+void EditView::loadRow(const rt::Dynamic& row) {
   auto extension = optString(row.get("extension"));
   auto contentType = optString(row.get("content_type"));
   EditorType kind = ProjectHelper::getEditorType(extension, contentType);
   if (!type) type = kind;
   double margin = std::round(mm(1.5));
-  const std::string &font = app::Env::defaultSystemFontName;
-  const std::string &bold = app::Env::defaultSystemBoldFontName;
+  const std::string& font = app::Env::defaultSystemFontName;
+  const std::string& bold = app::Env::defaultSystemBoldFontName;
   double size = app::Quarnel::EDITOR_FONT_SIZE;
   int text = app::Quarnel::EDITOR_RIGHT_TEXT_COLOR;
   using Q = app::Quarnel;
@@ -702,10 +718,10 @@ void EditView::loadRow(const rt::Dynamic &row) {
 }
 
 void EditView::wireEditor() {
-  auto *ed = currentEditor();
+  auto* ed = currentEditor();
   if (!ed) return;
-  ed->addEventListener("softKeyboardActivate", [this](nme::events::Event &) {
-    auto *e = currentEditor();
+  ed->addEventListener("softKeyboardActivate", [this](nme::events::Event&) {
+    auto* e = currentEditor();
     if (!e) return;
     int line = e->getLineIndexOfChar(e->get_caretIndex());
     relayout(false);
@@ -714,8 +730,8 @@ void EditView::wireEditor() {
     e->set_scrollV(e->get_scrollV() -
                    static_cast<int>(std::round((e->get_bottomScrollV() - e->get_scrollV() - 1) * 0.5)));
   });
-  ed->addEventListener("softKeyboardDeactivate", [this](nme::events::Event &) { relayout(false); });
-  ed->addEventListener("change", [this](nme::events::Event &) {
+  ed->addEventListener("softKeyboardDeactivate", [this](nme::events::Event&) { relayout(false); });
+  ed->addEventListener("change", [this](nme::events::Event&) {
     clearSelector();
     updateEditTabButtons();
     if (isChanged) return;
@@ -723,7 +739,7 @@ void EditView::wireEditor() {
     isChanged = true;
     showTitle();
   });
-  ed->addEventListener("keyUp", [this](nme::events::KeyboardEvent &e) {
+  ed->addEventListener("keyUp", [this](nme::events::KeyboardEvent& e) {
     if (!e.currentTargetAs<editor::Editor>()) return;
     if (!(isCommand(e) || e.shiftKey || (e.keyCode >= 33 && e.keyCode <= 40))) return;
     drawSelector();
@@ -740,7 +756,7 @@ void EditView::showTitle() {
 
 void EditView::saveClick() {
   if (!isChanged) return;
-  auto *ed = currentEditor();
+  auto* ed = currentEditor();
   if (!ed) return;
   std::string markers;
   for (int index : ed->getCharIndexMarkers()) {
@@ -775,7 +791,7 @@ QN_REGISTER_CLASS(EditView, "view.EditView", rt::Object) {
         rt::Dynamic back = a.size() > 1 ? a[1] : rt::Dynamic();
         T::RunCallback onRun;
         T::BackCallback onBack;
-        if (run.isFunction()) onRun = [run](const std::string &text, bool console) { run(text, console); };
+        if (run.isFunction()) onRun = [run](const std::string& text, bool console) { run(text, console); };
         if (back.isFunction()) onBack = [back] { back(); };
         return std::make_shared<T>(onRun, onBack);
       },
@@ -790,9 +806,9 @@ QN_REGISTER_CLASS(EditView, "view.EditView", rt::Object) {
   c.field("wtitle", &T::wtitle);
   c.field("selectorR", &T::selectorR);
   c.field("selectorScrollV", &T::selectorScrollV);
-  c.methodFn("clearEditMode", 1, [](rt::Object *o, rt::DynamicArgs a) {
+  c.methodFn("clearEditMode", 1, [](rt::Object* o, rt::DynamicArgs a) {
     rt::Dynamic all = a.empty() ? rt::Dynamic() : a[0];
-    static_cast<T *>(o)->clearEditMode(all.isNull() ? std::optional<bool>() : std::optional<bool>(all.asBool()));
+    static_cast<T*>(o)->clearEditMode(all.isNull() ? std::optional<bool>() : std::optional<bool>(all.asBool()));
     return rt::Dynamic();
   });
   c.method("clearSelector", &T::clearSelector);

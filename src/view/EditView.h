@@ -51,7 +51,7 @@ using OpenFilePtr = std::shared_ptr<OpenFile>;
 class EditView : public rt::Object {
   QN_OBJECT(EditView)
  public:
-  using RunCallback = std::function<void(const std::string &text, bool console)>;
+  using RunCallback = std::function<void(const std::string& text, bool console)>;
   using BackCallback = std::function<void()>;
 
   EditView(RunCallback onRun = nullptr, BackCallback onBack = nullptr);
@@ -59,6 +59,8 @@ class EditView : public rt::Object {
 
   // The connection of the open project; null when none is open.
   static std::shared_ptr<db::SqliteConnection> projectConnection();
+  // A theme colour text ("#abc" or "#aabbcc") as 0xAABBCC; nullopt when it is none.
+  static std::optional<std::uint32_t> themeColor(const std::string& text);
 
   // ---- the file shown and the files open
   int scriptId = 0;
@@ -84,6 +86,9 @@ class EditView : public rt::Object {
   ui::button::ButtonPtr btnRun, btnRunSmall, btnOk, btnQuickAccessAdd, btnQuickAccess, btnSave, btnSearch, btnCancel,
       btnProjectView, btnUndo, btnRedo, btnCopy, btnCut, btnPaste;
   ui::list::ListPtr quickAccessList;
+  // An overlay list whose rows carry {use, path}; selecting one copies its path.
+  ui::list::ListPtr libList;
+  rt::Dynamic selectedLibListData;
   nme::desktop::ClipboardPtr clipboard;
 
   RunCallback _onRun;
@@ -115,6 +120,7 @@ class EditView : public rt::Object {
   void openSearch();
   void closeSearch();
   void searchTyping();
+  void searchLayout();
   void undoClick();
   void redoClick();
   void copyClick();
@@ -126,9 +132,10 @@ class EditView : public rt::Object {
   void quickAccessToggle();
   void openPicker();
   void confirmPicked();
-  void quickAccessSelect(const rt::Dynamic &data);
+  void quickAccessSelect(const rt::Dynamic& data);
   void removeQuickAccess(int id);
-  void keyDown(nme::events::KeyboardEvent &event);
+  void keyDown(nme::events::KeyboardEvent& event);
+  void libListSelect(const rt::Dynamic& data);
 
  private:
   // Values shared by the handlers of one build.
@@ -148,25 +155,25 @@ class EditView : public rt::Object {
   };
 
   std::shared_ptr<nme::display::Stage> stage() const;
-  editor::Editor *currentEditor() const;
-  ui::button::ButtonPtr makeButton(const std::string &icon, const std::string &color) const;
+  editor::Editor* currentEditor() const;
+  ui::button::ButtonPtr makeButton(const std::string& icon, const std::string& color) const;
   // Runs statements in one transaction; a failure rolls back and shows the
   // alert with the title. True when committed.
-  bool transaction(const std::string &alertTitle,
-                   const std::vector<std::pair<std::string, rt::Dynamic>> &statements) const;
+  bool transaction(const std::string& alertTitle,
+                   const std::vector<std::pair<std::string, rt::Dynamic>>& statements) const;
   void loadFile();
-  void loadRow(const rt::Dynamic &row);
+  void loadRow(const rt::Dynamic& row);
   void placeEditor();
   void placeScrollBar();
   void showTitle();
   void wireEditor();
   void loadQuickAccess();
   void searchMark(int number, int charIndex, int line);
-  void focusChange(nme::events::FocusEvent &event);
-  void pointerDown(nme::events::MouseEvent &event);
-  void pointerUp(nme::events::MouseEvent &event);
-  void pointerMove(nme::events::MouseEvent &event);
-  void insertLabel(const std::string &text);
+  void focusChange(nme::events::FocusEvent& event);
+  void pointerDown(nme::events::MouseEvent& event);
+  void pointerUp(nme::events::MouseEvent& event);
+  void pointerMove(nme::events::MouseEvent& event);
+  void insertLabel(const std::string& text);
   void switchToFile(int id);
   bool editorHasFocus() const;
 

@@ -14,7 +14,7 @@ namespace {
 
 double mm(double v) { return app::Env::mmToPixels(v); }
 
-bool isCommand(const nme::events::KeyboardEvent &e) { return e.commandKey || e.ctrlKey || e.controlKey; }
+bool isCommand(const nme::events::KeyboardEvent& e) { return e.commandKey || e.ctrlKey || e.controlKey; }
 
 constexpr auto TEXT = nme::desktop::ClipboardFormats::TEXT_FORMAT;
 
@@ -22,7 +22,7 @@ constexpr auto TEXT = nme::desktop::ClipboardFormats::TEXT_FORMAT;
 
 bool EditView::editorHasFocus() const {
   auto st = stage();
-  auto *ed = currentEditor();
+  auto* ed = currentEditor();
   if (!st || !ed) return false;
   auto field = std::dynamic_pointer_cast<nme::text::TextField>(st->get_focus());
   return field && field->get_parent().get() == ed && field->get_name() == editor::Editor::EDIT_FIELD_NAME;
@@ -44,6 +44,11 @@ void EditView::backHandler() {
   auto keep = shared_from_this();
   if (btnProjectView) btnProjectView->removeEventListener("click", build_.backListener);
   saveClick();
+  if (isChanged) {
+    // Not saved (the alert says why): closing would throw the text away.
+    if (btnProjectView) btnProjectView->addEventListener("click", build_.backListener);
+    return;
+  }
   clearEditMode(true);
   if (_onBack) _onBack();
 }
@@ -53,7 +58,7 @@ void EditView::backHandler() {
 void EditView::controlTabClick() {
   if (!isBuilt() || activeTab == tabControl) return;
   activeTab = tabControl;
-  for (auto *b : {&btnUndo, &btnRedo, &btnCopy, &btnCut, &btnPaste}) (*b)->set_visible(false);
+  for (auto* b : {&btnUndo, &btnRedo, &btnCopy, &btnCut, &btnPaste}) (*b)->set_visible(false);
   if (btnRun) btnRun->set_visible(true);
   if (btnQuickAccess) btnQuickAccess->set_visible(true);
   btnSave->set_visible(true);
@@ -77,7 +82,7 @@ void EditView::editTabClick() {
 }
 
 void EditView::updateEditTabButtons() {
-  auto *ed = currentEditor();
+  auto* ed = currentEditor();
   if (!isBuilt() || !ed || activeTab != tabEdit) return;
   bool selected = ed->get_selectionBeginIndex() != ed->get_selectionEndIndex();
   btnCopy->set_visible(selected);
@@ -89,7 +94,7 @@ void EditView::updateEditTabButtons() {
   btnRedo->set_alpha(ed->hasRedo() ? 1 : 0.5);
   btnPaste->set_visible(clipboard && clipboard->hasFormat(TEXT));
   if (btnPaste->get_visible()) {
-    auto &anchor = selected ? btnCut : btnRedo;
+    auto& anchor = selected ? btnCut : btnRedo;
     btnPaste->set_x(anchor->get_x() + anchor->get_width() + mm(1));
   }
 }
@@ -100,17 +105,7 @@ void EditView::drawTabCollapse() {
   auto g = tabCollapse->get_graphics();
   g->clear();
   g->beginFill(0, 0);
-  std::uint32_t color = 0;
-  const std::string &css = app::Quarnel::BUTTON_COLOR;
-  if (css.size() > 1) {
-    std::string hex = css.substr(1);
-    if (hex.size() == 3) hex = {hex[0], hex[0], hex[1], hex[1], hex[2], hex[2]};
-    try {
-      color = static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16));
-    } catch (const std::exception &) {
-    }
-  }
-  g->lineStyle(2, color, 1);
+  g->lineStyle(2, themeColor(app::Quarnel::BUTTON_COLOR).value_or(0), 1);
   g->drawCircle(r, r + e, r);
   double c = isTabCollapse ? mm(3.2) : mm(1.9);
   double a = isTabCollapse ? mm(1.2) : mm(3.9);
@@ -127,19 +122,7 @@ void EditView::tabCollapseClick() {
   if (!isBuilt()) return;
   isTabCollapse = !isTabCollapse;
   if (searchField->get_visible()) {
-    // The search row stays; only the places change.
-    if (isTabCollapse) {
-      searchField->set_y((mm(7.5) - searchField->get_height()) * 0.5);
-      btnCancel->set_y(mm(0.5));
-      titleTxt->set_visible(false);
-    } else {
-      searchField->set_y(btnSearch->get_y() + (btnSearch->get_height() - searchField->get_height()) * 0.5);
-      btnCancel->set_y(build_.tabBarHeight);
-      titleTxt->set_visible(true);
-      titleTxt->set_text("Search");
-      titleTxt->set_x(mm(3));
-    }
-    btnCancel->set_x(searchField->get_x() + searchField->get_textWidth() + mm(7));
+    searchLayout();
   } else {
     navBar->set_visible(!isTabCollapse);
     titleTxt->set_visible(isTabCollapse);
@@ -155,10 +138,7 @@ void EditView::tabCollapseClick() {
 
 // ---------------------------------------------------------------- search
 
-void EditView::openSearch() {
-  auto st = stage();
-  if (!isBuilt()) return;
-  navBar->set_visible(false);
+void EditView::searchLayout() {
   if (isTabCollapse) {
     searchField->set_y((mm(7.5) - searchField->get_height()) * 0.5);
     btnCancel->set_y(mm(0.5));
@@ -171,6 +151,13 @@ void EditView::openSearch() {
     titleTxt->set_x(mm(3));
   }
   btnCancel->set_x(searchField->get_x() + searchField->get_textWidth() + mm(7));
+}
+
+void EditView::openSearch() {
+  auto st = stage();
+  if (!isBuilt()) return;
+  navBar->set_visible(false);
+  searchLayout();
   searchField->set_visible(true);
   searchField->setSelection(0, searchField->get_length());
   btnCancel->set_visible(true);
@@ -190,12 +177,12 @@ void EditView::searchTyping() {
     btnCancel->set_x(right - btnCancel->get_width());
     searchField->set_width(btnCancel->get_x() - mm(3));
   }
-  if (auto *ed = currentEditor()) ed->search(searchField->get_text());
+  if (auto* ed = currentEditor()) ed->search(searchField->get_text());
 }
 
 void EditView::searchMark(int number, int charIndex, int line) {
   auto st = stage();
-  auto *ed = currentEditor();
+  auto* ed = currentEditor();
   if (!st || !ed) return;
   auto g = st->get_graphics();
   if (number == 0) g->clear();
@@ -214,7 +201,7 @@ void EditView::closeSearch() {
   searchField->set_visible(false);
   btnCancel->set_visible(false);
   searchField->set_text("");
-  if (auto *ed = currentEditor()) ed->search(std::string());
+  if (auto* ed = currentEditor()) ed->search(std::string());
   st->get_graphics()->clear();
   navEdit->set_visible(editorHasFocus());
   clearSelector();
@@ -236,15 +223,15 @@ void EditView::closeSearch() {
 // ---------------------------------------------------------------- editing
 
 void EditView::undoClick() {
-  if (auto *ed = currentEditor()) ed->undo();
+  if (auto* ed = currentEditor()) ed->undo();
 }
 
 void EditView::redoClick() {
-  if (auto *ed = currentEditor()) ed->redo();
+  if (auto* ed = currentEditor()) ed->redo();
 }
 
 void EditView::copyClick() {
-  auto *ed = currentEditor();
+  auto* ed = currentEditor();
   if (!ed) return;
   int begin = ed->get_selectionBeginIndex(), end = ed->get_selectionEndIndex();
   if (begin == end || (btnCopy && btnCopy->get_alpha() == 0.5)) return;
@@ -255,7 +242,7 @@ void EditView::copyClick() {
 }
 
 void EditView::cutClick() {
-  auto *ed = currentEditor();
+  auto* ed = currentEditor();
   if (!ed) return;
   int begin = ed->get_selectionBeginIndex(), end = ed->get_selectionEndIndex();
   if (begin == end || !clipboard) return;
@@ -265,13 +252,20 @@ void EditView::cutClick() {
 }
 
 void EditView::pasteClick() {
-  auto *ed = currentEditor();
+  auto* ed = currentEditor();
   if (!ed || !clipboard || !clipboard->hasFormat(TEXT)) return;
   std::string text = clipboard->getData(TEXT).toString();
   ed->replaceText(ed->get_selectionBeginIndex(), ed->get_selectionEndIndex(), text);
 }
 
-void EditView::insertLabel(const std::string &text) {
+void EditView::libListSelect(const rt::Dynamic& data) {
+  if (!data.isRecord() || data.get("use").isNull()) return;
+  if (!clipboard) return;
+  clipboard->setData(TEXT, data.get("path").toString());
+  updateEditTabButtons();
+}
+
+void EditView::insertLabel(const std::string& text) {
   auto st = stage();
   if (!st || !st->get_focus()) return;
   if (searchField && searchField->get_visible() && st->get_focus() == searchField) {
@@ -282,10 +276,10 @@ void EditView::insertLabel(const std::string &text) {
     searchTyping();
     return;
   }
-  if (auto *ed = currentEditor()) ed->replaceText(ed->get_selectionBeginIndex(), ed->get_selectionEndIndex(), text);
+  if (auto* ed = currentEditor()) ed->replaceText(ed->get_selectionBeginIndex(), ed->get_selectionEndIndex(), text);
 }
 
-void EditView::keyDown(nme::events::KeyboardEvent &event) {
+void EditView::keyDown(nme::events::KeyboardEvent& event) {
   if (!isBuilt()) return;
   bool searchOpen = btnCancel && btnCancel->get_visible();
   if (isCommand(event)) {
@@ -332,7 +326,7 @@ void EditView::keyDown(nme::events::KeyboardEvent &event) {
 // and pointer
 
 void EditView::clearSelector() {
-  if (auto *ed = currentEditor()) {
+  if (auto* ed = currentEditor()) {
     int scrollV = ed->get_scrollV();
     ed->setSelection(ed->get_caretIndex(), ed->get_caretIndex());
     ed->set_scrollV(scrollV);
@@ -343,7 +337,7 @@ void EditView::clearSelector() {
 // platform does not report: here a selection needs no handles.
 void EditView::drawSelector() {}
 
-void EditView::focusChange(nme::events::FocusEvent &event) {
+void EditView::focusChange(nme::events::FocusEvent& event) {
   if (!isBuilt()) return;
   auto related = event.relatedObject;
   if (!related) {
@@ -363,8 +357,8 @@ void EditView::focusChange(nme::events::FocusEvent &event) {
   if (!navEdit->get_visible()) clearSelector();
 }
 
-void EditView::pointerDown(nme::events::MouseEvent &event) {
-  auto *ed = currentEditor();
+void EditView::pointerDown(nme::events::MouseEvent& event) {
+  auto* ed = currentEditor();
   if (event.target && ed) {
     auto field = std::dynamic_pointer_cast<nme::text::TextField>(event.target);
     if (field && field->get_parent().get() == ed && field->get_name() == editor::Editor::EDIT_FIELD_NAME) {
@@ -378,7 +372,7 @@ void EditView::pointerDown(nme::events::MouseEvent &event) {
   build_.lastY = event.stageY;
 }
 
-void EditView::pointerUp(nme::events::MouseEvent &) {
+void EditView::pointerUp(nme::events::MouseEvent&) {
   build_.scrollDrag = false;
   if (!editorHasFocus()) return;
   drawSelector();
@@ -386,9 +380,9 @@ void EditView::pointerUp(nme::events::MouseEvent &) {
   selectorScrollV = currentEditor()->get_scrollV();
 }
 
-void EditView::pointerMove(nme::events::MouseEvent &event) {
+void EditView::pointerMove(nme::events::MouseEvent& event) {
   if (!event.buttonDown) return;
-  auto *ed = currentEditor();
+  auto* ed = currentEditor();
   if (build_.scrollDrag && ed && scriptScrollBar) {
     double dy = event.stageY - build_.lastY;
     double top = scriptScrollBar->get_y(), h = scriptScrollBar->get_height();

@@ -16,7 +16,7 @@ namespace {
 
 double mm(double v) { return app::Env::mmToPixels(v); }
 
-nme::text::TextFieldPtr rowLabel(const nme::text::TextFormatPtr &format, double width) {
+nme::text::TextFieldPtr rowLabel(const nme::text::TextFormatPtr& format, double width) {
   auto t = std::make_shared<nme::text::TextField>();
   t->set_defaultTextFormat(format);
   t->set_width(width);
@@ -39,7 +39,7 @@ void EditView::loadQuickAccess() {
       std::to_string(execScriptId) + " AND ps.deleted IS NULL AND ps.locked = 0";
   app::Env::selectResultSet(
       connection, 1, sql, nullptr,
-      [this](const rt::Dynamic &row) {
+      [this](const rt::Dynamic& row) {
         auto file = std::make_shared<OpenFile>();
         rt::Dynamic ext = row.get("extension");
         std::string e = ext.isNull() ? std::string() : ext.toString();
@@ -52,7 +52,7 @@ void EditView::loadQuickAccess() {
 void EditView::drawQickAccessList() {
   if (!quickAccessList) return;
   quickAccessList->clearItems();
-  for (const auto &[id, file] : quickScriptMap) {
+  for (const auto& [id, file] : quickScriptMap) {
     auto label = rowLabel(id == scriptId ? folderFormat : fileFormat, quickAccessList->get_width() - 3 - 7);
     label->set_x(8);
     label->mouseEnabled = false;
@@ -69,7 +69,7 @@ void EditView::drawQickAccessList() {
       remove->set_height(7);
       remove->set_svg(nme::Assets::getText("assets/icons/circle_minus.svg"));
       int target = id;
-      remove->addEventListener("click", [this, target](nme::events::MouseEvent &) { removeQuickAccess(target); });
+      remove->addEventListener("click", [this, target](nme::events::MouseEvent&) { removeQuickAccess(target); });
     }
     auto item = std::make_shared<ui::list::ListItem>(label, remove);
     item->set_itemHeight(2 + h);
@@ -86,7 +86,7 @@ void EditView::drawProjectItemList(int id) {
   selectedQuickScript.reset();
   if (!connection) return;
   double width = quickAccessList->get_width() - 3;
-  auto addRow = [&](const nme::text::TextFormatPtr &format, const std::string &text, const rt::Dynamic &data) {
+  auto addRow = [&](const nme::text::TextFormatPtr& format, const std::string& text, const rt::Dynamic& data) {
     auto label = rowLabel(format, width);
     label->set_x(1);
     label->mouseEnabled = false;
@@ -107,7 +107,7 @@ void EditView::drawProjectItemList(int id) {
         std::to_string(id);
     app::Env::selectResultSet(
         connection, 1, sql, nullptr,
-        [&](const rt::Dynamic &row) {
+        [&](const rt::Dynamic& row) {
           addRow(folderFormat, "..", row.get("parentId"));
           if (row.get("type").asInt() == 0) return;
           rt::Dynamic ext = row.get("extension");
@@ -130,7 +130,7 @@ void EditView::drawProjectItemList(int id) {
       std::to_string(id) + " AND locked = 0 AND deleted IS NULL ORDER BY type, name";
   app::Env::selectResultSet(
       connection, 100, sql, nullptr,
-      [&](const rt::Dynamic &row) {
+      [&](const rt::Dynamic& row) {
         bool folder = row.get("type").asInt() == 0;
         rt::Dynamic ext = row.get("extension");
         rt::Dynamic contentType = row.get("content_type");
@@ -180,7 +180,7 @@ void EditView::openPicker() {
   drawProjectItemList(-1);
 }
 
-void EditView::quickAccessSelect(const rt::Dynamic &data) {
+void EditView::quickAccessSelect(const rt::Dynamic& data) {
   if (!quickAccessList || !data.isInt()) return;
   quickAccessList->set_scroll(0);
   int id = data.asInt();
@@ -200,7 +200,7 @@ void EditView::quickAccessSelect(const rt::Dynamic &data) {
 
 void EditView::switchToFile(int id) {
   clearSelector();
-  if (auto *ed = currentEditor()) {
+  if (auto* ed = currentEditor()) {
     ed->deactivate();
     ed->removeAllEvents();
     ed->onDrawScroll = nullptr;
@@ -224,7 +224,7 @@ void EditView::confirmPicked() {
     return;
   if (isChanged) return;
   clearSelector();
-  if (auto *ed = currentEditor()) {
+  if (auto* ed = currentEditor()) {
     ed->deactivate();
     ed->removeAllEvents();
     ed->onDrawScroll = nullptr;

@@ -16,6 +16,8 @@
 #include "rt/Bytes.h"
 #include "rt/Function.h"
 #include "rt/Record.h"
+#include "rt/ClassInfo.h"
+#include "rt/Reflect.h"
 
 namespace view {
 
@@ -27,7 +29,7 @@ double mm(double v) { return app::Env::mmToPixels(v); }
 
 std::shared_ptr<nme::display::Stage> stage() { return nme::display::Stage::current(); }
 
-std::string withoutCrLf(const std::string &text) {
+std::string withoutCrLf(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i)
@@ -40,7 +42,7 @@ std::string withoutCrLf(const std::string &text) {
 RunView::RunView(ReadyCallback ready) : onReady(std::move(ready)) {}
 
 RunView::~RunView() {
-  for (auto &m : messages) m->removeAllEvents();
+  for (auto& m : messages) m->removeAllEvents();
 }
 
 double RunView::logHeight() const { return consoleHeight - mm(9) - mm(3); }
@@ -67,6 +69,14 @@ void RunView::switchToRunMode(bool withConsole) {
   // that are still called from its stragglers count elsewhere.
   queued_ = std::make_shared<std::atomic<int>>(0);
   dropped_ = std::make_shared<std::atomic<int>>(0);
+  // Web servers that earlier scripts started stop before the next one runs.
+  if (const rt::ClassInfo* server = rt::Type::resolveClass("httpd.WebServer")) {
+    try {
+      rt::Reflect::field(server->value(), "stopAll")();
+    } catch (const std::exception& e) {
+      app::Env::log(std::string("WebServer error: ") + e.what(), rt::PosInfos{"view.RunView", "switchToRunMode", 0, "RunView"});
+    }
+  }
   luaManager = std::make_shared<hlua::LuaManager>();
   luaSprite = hlua::LuaStage::create(st);
   st->addChild(luaSprite);
@@ -74,14 +84,14 @@ void RunView::switchToRunMode(bool withConsole) {
   if (!console) return;
 
   consoleSprite = std::make_shared<nme::display::Sprite>();
-  consoleSprite->addEventListener("mouseWheel", [this](MouseEvent &e) {
+  consoleSprite->addEventListener("mouseWheel", [this](MouseEvent& e) {
     if (inLog(e.stageX, e.stageY)) scrollConsoleLog(e.delta * 7);
     e.stopImmediatePropagation();
   });
-  st->addEventListener("click", [this](MouseEvent &e) {
+  st->addEventListener("click", [this](MouseEvent& e) {
     if (e.target && e.target == consoleSprite) e.stopImmediatePropagation();
   });
-  st->addEventListener("mouseDown", [this](MouseEvent &e) {
+  st->addEventListener("mouseDown", [this](MouseEvent& e) {
     cells_.consoleMoving = e.target && e.target == consoleSprite;
     if (cells_.consoleMoving && inLog(e.stageX, e.stageY)) {
       cells_.consoleMoving = false;
@@ -91,7 +101,7 @@ void RunView::switchToRunMode(bool withConsole) {
     cells_.lastPointerX = e.stageX;
     cells_.lastPointerY = e.stageY;
   });
-  st->addEventListener("mouseUp", [this](MouseEvent &e) {
+  st->addEventListener("mouseUp", [this](MouseEvent& e) {
     if (cells_.consoleMoving) {
       cells_.consoleMoving = false;
       e.stopImmediatePropagation();
@@ -100,7 +110,7 @@ void RunView::switchToRunMode(bool withConsole) {
       e.stopImmediatePropagation();
     }
   });
-  st->addEventListener("mouseMove", [this](MouseEvent &e) {
+  st->addEventListener("mouseMove", [this](MouseEvent& e) {
     if (inConsole(e.stageX, e.stageY)) e.stopImmediatePropagation();
     if (!e.buttonDown || !(cells_.consoleMoving || cells_.logDragging)) return;
     double dx = e.stageX - cells_.lastPointerX, dy = e.stageY - cells_.lastPointerY;
@@ -113,21 +123,21 @@ void RunView::switchToRunMode(bool withConsole) {
     cells_.lastPointerX = e.stageX;
     cells_.lastPointerY = e.stageY;
   });
-  st->addEventListener("mouseFocusChange", [this](nme::events::FocusEvent &e) {
+  st->addEventListener("mouseFocusChange", [this](nme::events::FocusEvent& e) {
     auto r = e.relatedObject;
     if (r && (r == consoleSprite || r == btnSwitchToEdit || r == btnClearLog)) e.stopImmediatePropagation();
   });
 
-  const std::string &font = app::Env::defaultSystemFontName;
+  const std::string& font = app::Env::defaultSystemFontName;
   double size = app::Env::defaultSystemFontSize;
   cells_.textFormatNormal = std::make_shared<nme::text::TextFormat>(font, size, 0x000000);
   cells_.textFormatError = std::make_shared<nme::text::TextFormat>(font, size, 0xFF0000);
 
-  consoleSprite->addEventListener("enterFrame", [this](nme::events::Event &) { drainLog(); });
+  consoleSprite->addEventListener("enterFrame", [this](nme::events::Event&) { drainLog(); });
   st->addChild(consoleSprite);
-  st->addEventListener("resize", [this](nme::events::Event &) { layout(true); });
+  st->addEventListener("resize", [this](nme::events::Event&) { layout(true); });
 
-  auto makeButton = [&](const std::string &icon) {
+  auto makeButton = [&](const std::string& icon) {
     auto b = std::make_shared<ui::button::Button>();
     b->set_y(mm(1));
     b->set_borderThick(0);
@@ -139,7 +149,7 @@ void RunView::switchToRunMode(bool withConsole) {
   btnSwitchToEdit = makeButton("assets/icons/exit.svg");
   btnSwitchToEdit->set_x(mm(1));
   addButtonListeners(btnSwitchToEdit);
-  backListener_ = btnSwitchToEdit->addEventListener("click", [this](MouseEvent &) {
+  backListener_ = btnSwitchToEdit->addEventListener("click", [this](MouseEvent&) {
     btnSwitchToEdit->removeEventListener("click", backListener_);
     luaExit(0, false);
   });
@@ -149,7 +159,7 @@ void RunView::switchToRunMode(bool withConsole) {
   btnClearLog->set_x(btnSwitchToEdit->get_x() + btnSwitchToEdit->get_width() + mm(1));
   btnClearLog->set_alpha(0.5);
   addButtonListeners(btnClearLog);
-  btnClearLog->addEventListener("click", [this](MouseEvent &) { clearLog(); });
+  btnClearLog->addEventListener("click", [this](MouseEvent&) { clearLog(); });
   consoleSprite->addChild(btnClearLog);
 
   txtCounter = std::make_shared<nme::text::TextField>();
@@ -168,10 +178,10 @@ void RunView::switchToRunMode(bool withConsole) {
   layout(false);
 }
 
-void RunView::addButtonListeners(const ui::button::ButtonPtr &button) {
-  for (const char *type : {"mouseDown", "mouseUp", "mouseMove", "mouseWheel"}) {
+void RunView::addButtonListeners(const ui::button::ButtonPtr& button) {
+  for (const char* type : {"mouseDown", "mouseUp", "mouseMove", "mouseWheel"}) {
     std::string t = type;
-    button->addEventListener(t, [this, t](MouseEvent &e) {
+    button->addEventListener(t, [this, t](MouseEvent& e) {
       if (t == "mouseMove" && (cells_.consoleMoving || cells_.logDragging)) return;
       e.stopImmediatePropagation();
     });
@@ -213,7 +223,7 @@ void RunView::drawConsole() {
   g->endFill();
 }
 
-void RunView::runLua(const std::string &text, const std::string &name) {
+void RunView::runLua(const std::string& text, const std::string& name) {
   if (!luaManager || !luaSprite) return;
   luaManager->currentStage = luaSprite;
   rt::Dynamic log;
@@ -257,7 +267,7 @@ void RunView::runLua(const std::string &text, const std::string &name) {
                                              hlua::declare::LuaProject::getDeclaration());
   try {
     luaManager->runLuaInstance(text, session);
-  } catch (const std::exception &e) {
+  } catch (const std::exception& e) {
     // The engine could not start: say so where the script's errors go.
     log(std::string(e.what()), 1);
   }
@@ -293,7 +303,7 @@ void RunView::release(int exitCode, bool restart, bool withConsole) {
     btnClearLog->destroy();
     consoleSprite->removeAllEvents();
     if (consoleSprite->get_parent()) consoleSprite->get_parent()->removeChild(consoleSprite);
-    for (const auto &child :
+    for (const auto& child :
          std::vector<nme::display::DisplayObjectPtr>{btnSwitchToEdit, btnClearLog, consoleLogSprite, txtCounter})
       if (child->get_parent() == consoleSprite) consoleSprite->removeChild(child);
   }
@@ -352,7 +362,7 @@ void RunView::drainLog() {
   showNewest();
 }
 
-bool RunView::showRecord(const rt::Dynamic &record) {
+bool RunView::showRecord(const rt::Dynamic& record) {
   rt::Dynamic message = record.get("message");
   if (message.isNull()) return false;
   if (consoleLogSize > consoleLogMaxSize) return false;
@@ -390,7 +400,7 @@ void RunView::showNewest() {
   int i = static_cast<int>(messages.size());
   while (i >= 1) {
     int k = i - 1;
-    auto &line = messages[k];
+    auto& line = messages[k];
     line->set_width(consoleWidth);
     double h = line->get_height();
     line->set_y(y - h);
@@ -403,7 +413,7 @@ void RunView::showNewest() {
     y = line->get_y();
     if (y > 0 && k == 0) {
       y = 0;
-      for (auto &m : messages) {
+      for (auto& m : messages) {
         m->set_width(consoleWidth);
         m->set_y(y);
         y += m->get_height();
@@ -422,7 +432,7 @@ void RunView::scrollConsoleLog(double dy) {
   double bottom = logHeight();
   double y = messages[visibleMessaegIndex]->get_y() + dy;
   for (int i = visibleMessaegIndex; i <= last; ++i) {
-    auto &line = messages[i];
+    auto& line = messages[i];
     line->set_width(consoleWidth);
     if (line->get_parent()) {
       line->set_y(y);
@@ -450,7 +460,7 @@ void RunView::scrollConsoleLog(double dy) {
   messages[j]->set_width(consoleWidth);
   y = messages[j + 1]->get_y() - messages[j]->get_height();
   while (true) {
-    auto &line = messages[j];
+    auto& line = messages[j];
     line->set_y(y);
     if (!line->get_parent()) consoleLogSprite->addChild(line);
     visibleMessaegIndex = j;

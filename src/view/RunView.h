@@ -59,7 +59,7 @@ class RunView : public rt::Object {
   ReadyCallback onReady;
 
   void switchToRunMode(bool withConsole);
-  void runLua(const std::string &text, const std::string &name);
+  void runLua(const std::string& text, const std::string& name);
   void luaExit(int exitCode, bool restart);
   void clearRunMode(int exitCode, bool restart, bool withConsole);
   void drawConsole();
@@ -70,6 +70,8 @@ class RunView : public rt::Object {
   bool isRunning() const { return luaSprite != nullptr; }
   // Records dropped from the queue since the last line that said so.
   int droppedRecords() const { return dropped_->load(); }
+  // Records waiting in the queue.
+  int queuedRecords() const { return queued_->load(); }
 
  private:
   struct Cells {
@@ -85,12 +87,12 @@ class RunView : public rt::Object {
   void layout(bool fromEvent);
   void release(int exitCode, bool restart, bool withConsole);
   // Turns one record into a log line; false when nothing was shown.
-  bool showRecord(const rt::Dynamic &record);
+  bool showRecord(const rt::Dynamic& record);
   void showNewest();
   bool inConsole(double x, double y) const;
   bool inLog(double x, double y) const;
   double logHeight() const;
-  void addButtonListeners(const ui::button::ButtonPtr &button);
+  void addButtonListeners(const ui::button::ButtonPtr& button);
 
   Cells cells_;
   rt::Dynamic backListener_;

@@ -12,6 +12,12 @@
 #include "rt/ClassInfo.h"
 #include "rt/Error.h"
 #include "rt/Record.h"
+#include "nme/Assets.h"
+#include "nme/app/Headless.h"
+#include "nme/display/Bitmap.h"
+#include "nme/display/BitmapData.h"
+#include "nme/display/Stage.h"
+#include "rt/Trace.h"
 #include "sys/io/FileInput.h"
 
 using app::Env;
@@ -186,3 +192,51 @@ TEST_F(EnvStatics, ReachableByReflection) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "A->m[7] hi\n");
   EXPECT_GT(env.get("getCurrentTimeStamp")().asFloat(), 0);
 }
+
+namespace {
+
+TEST_F(EnvStatics, BitmapsAndAssetFiles) {
+  struct Case {
+    bool transparent;
+    std::uint32_t pixel;
+  };
+  for (Case c : {Case{true, 0x00000000}, Case{false, 0xFF000000}}) {
+    auto data = Env::createBitmapData(3, 2, c.transparent);
+    EXPECT_EQ(data->get_width(), 3);
+    EXPECT_EQ(data->get_transparent(), c.transparent);
+    EXPECT_EQ(data->getPixel32(2, 1), c.pixel) << c.transparent;
+    Env::disposeBitmapData(data);
+    EXPECT_TRUE(data->nmeDisposed());
+  }
+  Env::disposeBitmapData(nullptr);
+  Env::disposeBitmap(nullptr);
+  auto bitmap = std::make_shared<nme::display::Bitmap>(Env::createBitmapData(1, 1));
+  auto data = bitmap->get_bitmapData();
+  Env::disposeBitmap(bitmap);
+  EXPECT_TRUE(data->nmeDisposed());
+  EXPECT_EQ(bitmap->get_bitmapData(), nullptr);
+  Env::disposeBitmap(bitmap);
+
+  nme::Assets::setRoot(QN_SOURCE_DIR);
+  std::ifstream asset(Env::getPathToAssetFile("initProject.sql"));
+  EXPECT_TRUE(asset.good()) << Env::getPathToAssetFile("initProject.sql");
+}
+
+TEST_F(EnvStatics, SetupLoadsTheFontsAndRoutesTraces) {
+  nme::Assets::setRoot(QN_SOURCE_DIR);
+  nme::app::Headless window(100, 100);
+  window.stage()->quality = nme::display::StageQuality::LOW;
+  Env::setup();
+  EXPECT_EQ(Env::defaultSystemFontName, "DejaVu Sans Mono");
+  EXPECT_EQ(Env::defaultSystemBoldFontName, "DejaVu Sans Mono Bold");
+  EXPECT_EQ(window.stage()->quality, nme::display::StageQuality::BEST);
+  ::testing::internal::CaptureStdout();
+  QN_TRACE(std::string("traced"));
+  std::string out = ::testing::internal::GetCapturedStdout();
+  rt::setTraceHandler(nullptr);
+  EXPECT_NE(out.find("->"), std::string::npos) << out;
+  EXPECT_NE(out.find("] traced\n"), std::string::npos) << out;
+  Env::defaultSystemFontName = Env::defaultSystemBoldFontName = "_sans";
+}
+
+}  // namespace

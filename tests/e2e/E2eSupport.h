@@ -36,22 +36,31 @@ inline std::vector<std::string> environment(const std::vector<std::string>& extr
   return out;
 }
 
+// Starts argv[0] (looked up on PATH) with this environment and extraEnv, the
+// descriptor closeInChild closed in the child; its pid, or -1.
+inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+                   int closeInChild = -1) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<std::string> envStrings = environment(extraEnv);
+  std::vector<char*> env;
+  for (auto& e : envStrings) env.push_back(e.data());
+  env.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (closeInChild >= 0) posix_spawn_file_actions_addclose(&actions, closeInChild);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
 // A child process, ended (TERM, then KILL) when the handle goes.
 class Child {
  public:
   Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int closeInChild = -1) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<std::string> envStrings = environment(extraEnv);
-    std::vector<char*> env;
-    for (auto& e : envStrings) env.push_back(e.data());
-    env.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (closeInChild >= 0) posix_spawn_file_actions_addclose(&actions, closeInChild);
-    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = spawn(argv, extraEnv, closeInChild);
   }
   ~Child() { stop(); }
   bool started() const { return pid_ > 0; }
@@ -60,10 +69,13 @@ class Child {
     int status;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
+      exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       return false;
     }
     return true;
   }
+  // The exit status once the process has ended by itself; -1 otherwise.
+  int exitCode() const { return exitCode_; }
   void stop() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
@@ -77,6 +89,7 @@ class Child {
 
  private:
   pid_t pid_ = -1;
+  int exitCode_ = -1;
 };
 
 // Polls until ready() holds; gives up after a generous bound so a broken
@@ -116,15 +129,8 @@ class Xvfb {
 
 // Runs a command to its end; its exit status, or -1 when it did not run.
 inline int run(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {}) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<std::string> envStrings = environment(extraEnv);
-  std::vector<char*> env;
-  for (auto& e : envStrings) env.push_back(e.data());
-  env.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), env.data()) != 0) return -1;
+  pid_t pid = spawn(argv, extraEnv);
+  if (pid <= 0) return -1;
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

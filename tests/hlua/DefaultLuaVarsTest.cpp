@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -22,7 +23,7 @@ namespace {
 class ProjectFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    path = ::testing::TempDir() + "/lua-vars.quarnel";
+    path = std::string(std::getenv("QN_STORAGE_DIR")) + "/lua-vars.quarnel";
     std::remove(path.c_str());
     connection = std::make_shared<db::SqliteConnection>(path);
     for (const char* sql : {

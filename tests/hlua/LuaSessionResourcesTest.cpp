@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,7 +74,7 @@ TEST_F(SessionTest, SocketsTheScriptLeftOpenAreClosedWithItsSession) {
 }
 
 TEST_F(SessionTest, ConnectionsTheScriptLeftOpenAreClosedWithItsSession) {
-  std::string dir = ::testing::TempDir();
+  std::string dir = std::getenv("QN_STORAGE_DIR");
   std::string kept = dir + "/session-kept.db", closed = dir + "/session-closed.db";
   auto record = run(qntest::withValues(R"lua(
     kept = Lib.SQLight.Connection.new("$kept")

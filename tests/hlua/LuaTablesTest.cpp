@@ -147,7 +147,6 @@ TEST_F(LuaTables, LaterTablesArePresentAndEmpty) {
   expectAll({
       {"next(Lib.OAuth)", "nil"},
       {"next(Lib.Web)", "nil"},
-      {"next(Lib.WebServer)", "nil"},
       {"next(Lib.WebView)", "nil"},
   });
 }

@@ -175,11 +175,12 @@ TEST_F(LuaEngineTest, ObjectsKeepTheirIdentityAndReachMembersByName) {
     assert(c.add == c.add)                               -- one bound method per object and name
     assert(c.isSame(c) and not c.isSame(other))          -- an own receiver that is the argument stays
     assert(c:isSame(c))
+    assert(c:add(5) == 15)                               -- a colon call leaving arguments out
     c.size = 4
     assert(c.size == 40)                                 -- set_size / get_size
     c.label = "renamed"
-    assert(c.total == 10 and c.nothing == nil)
-    assert(tostring(c) == "Counter(10)")
+    assert(c.total == 15 and c.nothing == nil)
+    assert(tostring(c) == "Counter(15)")
     return c)lua");
   EXPECT_TRUE(ok.same(rt::Dynamic(counter))) << lastError();
   EXPECT_EQ(counter->label, "renamed");
@@ -194,6 +195,7 @@ TEST_F(LuaEngineTest, ClassStaticsThroughTheClassAndThroughUnderscoreRecords) {
   rt::Dynamic ok = run(R"lua(
     assert(Counter.describe("n", 1) == "n1" and Counter:describe("n", 2) == "n2")
     assert(Entry.describe("e", 3) == "e3" and Entry:describe("e", 4) == "e4")
+    assert(Counter:describe("m") == "m0" and Entry:describe("m") == "m0")
     assert(Entry.KIND == 7 and Entry.nothing == nil)
     return Entry)lua");
   EXPECT_TRUE(ok.get("_") == cls) << lastError();

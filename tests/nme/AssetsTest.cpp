@@ -35,7 +35,7 @@ TEST_F(AssetsTest, ManifestListsTheAssetsFolderAndEveryEntryReads) {
   fs::path root = fs::path(QN_SOURCE_DIR) / "assets";
   if (fs::exists(root))
     for (const auto& e : fs::recursive_directory_iterator(root))
-      if (e.is_regular_file()) onDisk.push_back("assets/" + fs::relative(e.path(), root).string());
+      if (e.is_regular_file()) onDisk.push_back("assets/" + e.path().lexically_relative(root).string());
   std::sort(onDisk.begin(), onDisk.end());
   std::vector<std::string> listed = nme::Assets::list();
   std::sort(listed.begin(), listed.end());

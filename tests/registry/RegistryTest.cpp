@@ -118,6 +118,9 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
           connection.get("request")("INSERT INTO t VALUES (x'0102')");
           return std::vector<Dynamic>{connection, "t", "b", 1};
         }}},
+      {"httpd.WebServer", {"serves the root folder it is given, which must exist", [] {
+         return std::vector<Dynamic>{"127.0.0.1", 0, std::string(std::getenv("QN_STORAGE_DIR"))};
+       }}},
       {"format.svg.dom.DOMDocument", {"holds the root of the document it is given", [] {
          return std::vector<Dynamic>{create("format.svg.SVGData")};
        }}},

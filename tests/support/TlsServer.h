@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -98,14 +99,20 @@ inline Pki& pki() {
 }
 
 // A TLS server on 127.0.0.1 for one connection: it echoes one line, or
-// ends when the client gives up the handshake.
+// ends when the client gives up the handshake. With an answer function it
+// takes up to `connections` connections one after another instead, reads
+// each request's head (up to its empty line) and writes the answer to it.
 class TlsServer {
  public:
-  TlsServer() {
+  using Answer = std::function<std::string(const std::string& request)>;
+  explicit TlsServer(Answer answer = nullptr, int connections = 1) : answer_(std::move(answer)) {
     listener_.bind(sys::net::Host("127.0.0.1"), 0);
-    listener_.listen(1);
+    listener_.listen(connections);
     port = listener_.host().port;
-    thread_ = std::thread([this] { serve(); });
+    thread_ = std::thread([this, connections] {
+      for (int i = 0; i < connections && serve(); ++i) {
+      }
+    });
   }
   ~TlsServer() {
     listener_.close();
@@ -116,12 +123,12 @@ class TlsServer {
   int handshakeResult = 1;
 
  private:
-  void serve() {
+  bool serve() {
     std::shared_ptr<sys::net::Socket> conn;
     try {
       conn = listener_.accept();
     } catch (const std::exception&) {
-      return;
+      return false;
     }
     conn->setTimeout(10);
     mbedtls_x509_crt cert;
@@ -145,7 +152,15 @@ class TlsServer {
     while ((rc = mbedtls_ssl_handshake(&ssl)) == MBEDTLS_ERR_SSL_WANT_READ || rc == MBEDTLS_ERR_SSL_WANT_WRITE) {
     }
     handshakeResult = rc;
-    if (rc == 0) {
+    if (rc == 0 && answer_) {
+      std::string request;
+      unsigned char c;
+      while (request.find("\r\n\r\n") == std::string::npos && mbedtls_ssl_read(&ssl, &c, 1) == 1)
+        request.push_back(static_cast<char>(c));
+      std::string reply = answer_(request);
+      mbedtls_ssl_write(&ssl, reinterpret_cast<const unsigned char*>(reply.data()), reply.size());
+      mbedtls_ssl_close_notify(&ssl);
+    } else if (rc == 0) {
       std::string line;
       unsigned char c;
       while (mbedtls_ssl_read(&ssl, &c, 1) == 1 && c != '\n') line.push_back(static_cast<char>(c));
@@ -158,6 +173,7 @@ class TlsServer {
     mbedtls_pk_free(&key);
     mbedtls_x509_crt_free(&cert);
     conn->close();
+    return true;
   }
 
   // Unlike mbed TLS's own, these never raise SIGPIPE when the client has gone.
@@ -170,6 +186,7 @@ class TlsServer {
     return n >= 0 ? static_cast<int>(n) : MBEDTLS_ERR_NET_RECV_FAILED;
   }
 
+  Answer answer_;
   sys::net::Socket listener_;
   Rng drbg_;
   std::thread thread_;

@@ -18,14 +18,14 @@ using viewtest::ViewTest;
 using EditViewTest = ViewTest;
 
 template <class E>
-bool is(const editor::EditorPtr &e) {
+bool is(const editor::EditorPtr& e) {
   return e && typeid(*e) == typeid(E);
 }
 
 TEST_F(EditViewTest, EachKindOpensInItsEditorWithItsTitleAndLfText) {
   struct Case {
     int id;
-    std::function<bool(const editor::EditorPtr &)> kind;
+    std::function<bool(const editor::EditorPtr&)> kind;
     std::string title;
     std::string text;
   };
@@ -36,7 +36,7 @@ TEST_F(EditViewTest, EachKindOpensInItsEditorWithItsTitleAndLfText) {
       {14, is<editor::XmlEditor>, "data.xml", "<a x='1'/>\n"},
       {17, is<editor::Editor>, "photo.png", "PNG"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
     open(c.id);
     ASSERT_TRUE(view->currentInstance && view->currentInstance->editor);
@@ -131,9 +131,9 @@ TEST_F(EditViewTest, AFailedSaveRollsBackKeepsTheChangeAndALaterSaveSucceeds) {
        {"DROP TRIGGER dangling"}},
   };
   open(10, 1);
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const auto &s : c.breakIt) sql(s);
+    for (const auto& s : c.breakIt) sql(s);
     std::string before = content(10);
     ed().replaceText(0, 0, "-- " + c.name + "\n");
     ASSERT_TRUE(view->isChanged);
@@ -144,7 +144,7 @@ TEST_F(EditViewTest, AFailedSaveRollsBackKeepsTheChangeAndALaterSaveSucceeds) {
     EXPECT_TRUE(view->isChanged);
     EXPECT_EQ(view->titleTxt->get_text(), "*main.lua");
     EXPECT_EQ(view->btnSave->get_alpha(), 1);
-    for (const auto &s : c.mendIt) sql(s);
+    for (const auto& s : c.mendIt) sql(s);
     view->saveClick();
     EXPECT_FALSE(alertShown("Save project error"));
     EXPECT_FALSE(view->isChanged);
@@ -161,7 +161,7 @@ TEST_F(EditViewTest, CopyCutAndPasteGoThroughTheClipboardByCharacters) {
     int begin, end;
     std::string copied;
   };
-  for (const auto &c : std::vector<Case>{{6, 11, "wörld"}, {1, 4, "éll"}, {0, 1, "h"}}) {
+  for (const auto& c : std::vector<Case>{{6, 11, "wörld"}, {1, 4, "éll"}, {0, 1, "h"}}) {
     ed().setSelection(c.begin, c.end);
     view->updateEditTabButtons();
     view->copyClick();
@@ -189,6 +189,12 @@ TEST_F(EditViewTest, CopyCutAndPasteGoThroughTheClipboardByCharacters) {
   EXPECT_TRUE(view->btnPaste->get_visible());
   EXPECT_TRUE(view->btnUndo->get_visible());
   EXPECT_EQ(view->btnPaste->get_x(), view->btnRedo->get_x() + view->btnRedo->get_width() + mm(1));
+
+  // A row of the overlay list puts its path on the clipboard when it has a use.
+  view->libListSelect(rt::makeRecord({{"path", std::string("lib/a.lua")}}));
+  EXPECT_EQ(view->clipboard->getData(nme::desktop::ClipboardFormats::TEXT_FORMAT).toString(), "éll");
+  view->libListSelect(rt::makeRecord({{"use", false}, {"path", std::string("lib/a.lua")}}));
+  EXPECT_EQ(view->clipboard->getData(nme::desktop::ClipboardFormats::TEXT_FORMAT).toString(), "lib/a.lua");
 }
 
 TEST_F(EditViewTest, SearchMarksEveryMatchIgnoringCaseAndClosesWithEscape) {
@@ -206,7 +212,7 @@ TEST_F(EditViewTest, SearchMarksEveryMatchIgnoringCaseAndClosesWithEscape) {
     std::string text;
     std::size_t marks;
   };
-  for (const auto &c : std::vector<Case>{{"ab", 3}, {"(x*)", 1}, {"zzz", 0}}) {
+  for (const auto& c : std::vector<Case>{{"ab", 3}, {"(x*)", 1}, {"zzz", 0}}) {
     SCOPED_TRACE(c.text);
     view->searchField->set_text(c.text);
     view->searchField->dispatchEvent(std::make_shared<nme::events::Event>("change"));
@@ -225,7 +231,7 @@ TEST_F(EditViewTest, RunSavesHandsTheScriptOverAndComingBackKeepsTheEditor) {
     int flag;
     bool console;
   };
-  for (const auto &c : std::vector<Case>{{1, true}, {3, false}, {5, true}, {7, false}}) {
+  for (const auto& c : std::vector<Case>{{1, true}, {3, false}, {5, true}, {7, false}}) {
     SCOPED_TRACE(c.flag);
     runs.clear();
     open(10, c.flag);
@@ -271,8 +277,18 @@ TEST_F(EditViewTest, ShortcutsActOnlyWhereTheyApply) {
   EXPECT_FALSE(keyDown(nme::ui::Keyboard::ESCAPE, false)) << "Escape with nothing open is not consumed";
   EXPECT_FALSE(keyDown('Q', true)) << "other Command keys pass";
 
+  // Back while the file cannot be saved keeps the screen and the text.
+  sql("CREATE TRIGGER refuse BEFORE UPDATE ON ProjectStructureContent BEGIN SELECT RAISE(ABORT, 'no'); END");
   ed().replaceText(0, 0, "x");
   ctrl('e');
+  EXPECT_TRUE(alertShown("Save project error"));
+  ui::window::Alert::destroy();
+  EXPECT_EQ(backs, 0);
+  ASSERT_TRUE(view->isBuilt());
+  EXPECT_EQ(ed().get_text(), "xvar a = 1;\n");
+  sql("DROP TRIGGER refuse");
+
+  click(view->btnProjectView->get_x() + 5, view->btnProjectView->get_y() + 5);
   EXPECT_EQ(backs, 1);
   EXPECT_FALSE(view->isBuilt());
   EXPECT_TRUE(view->quickScriptMap.empty());
@@ -298,13 +314,18 @@ TEST_F(EditViewTest, QuickAccessListsSwitchesAddsAndRemovesFiles) {
   EXPECT_EQ(ed().get_text(), "return 1\n");
   EXPECT_EQ(view->type, view::EditorType::LUA_SCRIPT);
 
+  // Run always runs the owning script, with what its editor holds.
+  view->runScript(true);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].text, "-- a\nprint('hello')\nprint('two')\n");
+
   // The picker offers what is not open yet and knows no unknown kinds; a
   // folder without content row can be entered and left.
   view->quickAccessToggle();
   view->openPicker();
   auto labels = [&] {
     std::vector<std::string> out;
-    auto &rows = *view->quickAccessList->itemContainer;
+    auto& rows = *view->quickAccessList->itemContainer;
     for (int i = 0; i < rows.get_numChildren(); ++i)
       if (auto item = std::dynamic_pointer_cast<ui::list::ListItem>(rows.getChildAt(i)))
         out.push_back(item->_label ? item->_label->get_text() : "");
@@ -338,8 +359,61 @@ TEST_F(EditViewTest, QuickAccessListsSwitchesAddsAndRemovesFiles) {
   EXPECT_EQ(sql("SELECT count(*) FROM ProjectQuickAccess WHERE projectAccessId=12").asInt(), 1);
 }
 
+TEST_F(EditViewTest, CollapsedModeLastsAcrossARunAndTheLayoutFollowsTheStage) {
+  open(10, 1);
+  double expandedY = ed().get_y();
+  click(view->tabCollapse->get_x() + mm(2.5), view->tabCollapse->get_y() + mm(3.5));
+  EXPECT_TRUE(view->isTabCollapse);
+  EXPECT_FALSE(view->navBar->get_visible());
+  EXPECT_TRUE(view->btnRunSmall->get_visible());
+  EXPECT_EQ(ed().get_y(), mm(7.5));
+  EXPECT_LT(ed().get_y(), expandedY);
+
+  view->runHandler();
+  ASSERT_EQ(runs.size(), 1u);
+  view->switchToEditMode();
+  EXPECT_TRUE(view->isTabCollapse);
+  EXPECT_TRUE(view->titleTxt->get_visible());
+  EXPECT_EQ(view->titleTxt->get_text(), "main.lua");
+  EXPECT_EQ(view->titleTxt->get_x(), view->btnRunSmall->get_x() + view->btnRunSmall->get_width() + mm(0.5));
+  EXPECT_EQ(ed().get_y(), mm(7.5));
+
+  // The editor and the assistant bar follow the stage's size.
+  app.stage()->nmeResize(600, 400);
+  app.stepFrames(1);
+  EXPECT_EQ(ed().get_width(), 600 - mm(7));
+  EXPECT_EQ(ed().get_height(), 400 - mm(7.5) - mm(5));
+  EXPECT_EQ(view->assistantBar->get_y(), ed().get_y() + ed().get_height());
+  EXPECT_EQ(view->scriptScrollBar->get_x(), 600 - mm(6.4));
+}
+
+TEST_F(EditViewTest, FocusShowsTheEditToolsOnlyForTheEditorsField) {
+  open(12);
+  auto focusTo = [&](const std::shared_ptr<nme::display::InteractiveObject>& target) {
+    auto e = std::make_shared<nme::events::FocusEvent>("mouseFocusChange", true, false, target);
+    app.stage()->dispatchEvent(e);
+    return e->nmeIsStopped();
+  };
+  EXPECT_FALSE(focusTo(ed().textField));
+  EXPECT_TRUE(view->assistantBar->get_visible());
+  EXPECT_TRUE(view->navEdit->get_visible());
+  view->editTabClick();
+  EXPECT_EQ(view->activeTab, view->tabEdit);
+  EXPECT_FALSE(view->btnSave->get_visible());
+
+  EXPECT_TRUE(focusTo(view->titleTxt)) << "a text field that takes no input is refused";
+  EXPECT_TRUE(focusTo(view->tabControl)) << "so is what is no text field";
+  EXPECT_FALSE(focusTo(view->searchField));
+  EXPECT_FALSE(view->navEdit->get_visible()) << "the search field has no edit tools";
+
+  EXPECT_FALSE(focusTo(nullptr));
+  EXPECT_FALSE(view->assistantBar->get_visible());
+  EXPECT_EQ(view->activeTab, view->tabControl);
+  EXPECT_TRUE(view->btnSave->get_visible());
+}
+
 TEST_F(EditViewTest, TheClassIsReachableByName) {
-  const rt::ClassInfo *info = rt::ClassInfo::byName("view.EditView");
+  const rt::ClassInfo* info = rt::ClassInfo::byName("view.EditView");
   ASSERT_NE(info, nullptr);
   rt::Dynamic made = rt::Dynamic::fromObject(info->createInstance({}));
   auto v = made.as<view::EditView>();

@@ -58,11 +58,11 @@ class ViewTest : public uitest::UiTest {
     projecttest::createProject(dir_.path("p.quarnel"));
     project = view::ProjectHelper::openProject(dir_.path("p.quarnel"));
     connection = project.get("connection").as<db::SqliteConnection>();
-    for (const auto &f : projectFiles()) addFile(f);
+    for (const auto& f : projectFiles()) addFile(f);
     sql("INSERT INTO ProjectQuickAccess (projectId, projectAccessId) VALUES "
         "(10, 11)");
     view = std::make_shared<view::EditView>(
-        [this](const std::string &text, bool console) {
+        [this](const std::string& text, bool console) {
           runs.push_back({text, console});
         },
         [this] { ++backs; });
@@ -74,8 +74,8 @@ class ViewTest : public uitest::UiTest {
     hlua::DefaultLuaVars::set_connection(nullptr);
   }
 
-  void addFile(const File &f) {
-    auto opt = [](const std::optional<std::string> &s) { return s ? rt::Dynamic(*s) : rt::Dynamic(); };
+  void addFile(const File& f) {
+    auto opt = [](const std::optional<std::string>& s) { return s ? rt::Dynamic(*s) : rt::Dynamic(); };
     connection->request(
         "INSERT INTO ProjectStructure (id, parentId, type, name, extension, "
         "content_type, flag, markers, locked) "
@@ -91,12 +91,12 @@ class ViewTest : public uitest::UiTest {
 
   // Runs a statement on the project's connection; the first column of the
   // first row, or null.
-  rt::Dynamic sql(const std::string &text, const rt::Dynamic &params = rt::Dynamic()) {
+  rt::Dynamic sql(const std::string& text, const rt::Dynamic& params = rt::Dynamic()) {
     auto rs = connection->request(text, params);
     rt::Dynamic value;
     if (rs && rs->hasNext()) {
       rt::Dynamic row = rs->next();
-      if (auto *r = row.asRecord(); r && r->size() > 0) value = r->entries().front().second;
+      if (auto* r = row.asRecord(); r && r->size() > 0) value = r->entries().front().second;
     }
     return value;
   }
@@ -111,7 +111,7 @@ class ViewTest : public uitest::UiTest {
     view->switchToEditMode();
     app.stepFrames(1);
   }
-  editor::Editor &ed() { return *view->currentInstance->editor; }
+  editor::Editor& ed() { return *view->currentInstance->editor; }
   // Puts the keyboard focus into the editor as a click there does.
   void focusEditor() { click(ed().get_x() + ed().get_width() / 2, ed().get_y() + 5); }
   void ctrl(char key) {
@@ -128,8 +128,8 @@ class ViewTest : public uitest::UiTest {
     }
     app.stepFrames(10);  // matches are reported one a frame
   }
-  bool alertShown(const std::string &title) {
-    auto &box = ui::window::Alert::box();
+  bool alertShown(const std::string& title) {
+    auto& box = ui::window::Alert::box();
     return box.isOpen() && box.titleField && box.titleField->get_text().find(title) != std::string::npos;
   }
 

@@ -17,8 +17,6 @@ rt::Dynamic classEntry(const rt::ClassInfo& cls, const rt::Dynamic& ctor) {
 }
 
 rt::Dynamic LuaOAuth::getDeclaration() { return rt::makeRecord(); }
-rt::Dynamic LuaWeb::getDeclaration(const std::shared_ptr<LuaInstance>&) { return rt::makeRecord(); }
-rt::Dynamic LuaServer::getDeclaration(const std::shared_ptr<LuaManager>&) { return rt::makeRecord(); }
 rt::Dynamic LuaWebView::getDeclaration() { return rt::makeRecord(); }
 
 }  // namespace hlua::declare

@@ -23,14 +23,22 @@ rt::Dynamic classEntry(const rt::ClassInfo& cls, const rt::Dynamic& ctor);
 struct LuaOAuth {
   static rt::Dynamic getDeclaration();
 };
+struct LuaWebView {
+  static rt::Dynamic getDeclaration();
+};
+
+// Lib.Web of a server page's session: Request, a snapshot of the request,
+// and Response, which writes the answer through the session's connection.
+// Other sessions get an empty table. (LuaWeb.cpp)
 struct LuaWeb {
   static rt::Dynamic getDeclaration(const std::shared_ptr<LuaInstance>& luaInstance);
 };
+
+// Lib.WebServer: start (host, port, root, callback) serves a folder on a
+// thread of its own with the session's manager; isStarted and stop (host,
+// port). (LuaServer.cpp)
 struct LuaServer {
   static rt::Dynamic getDeclaration(const std::shared_ptr<LuaManager>& luaManager);
-};
-struct LuaWebView {
-  static rt::Dynamic getDeclaration();
 };
 
 }  // namespace hlua::declare

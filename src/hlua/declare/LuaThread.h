@@ -22,7 +22,9 @@ class LuaThread : public rt::Object {
   // A null other raises the null-reference error.
   bool equals(const std::shared_ptr<LuaThread>& other) const;
 
-  // Starts a thread that calls fn with no argument.
+  // Starts a thread that calls fn with no argument. Reached from Lua it is
+  // refused: a Lua function can only run in its own, busy engine (scripts
+  // start threads through Lib.Sys.VM.Thread.create).
   static std::shared_ptr<LuaThread> create(const rt::Dynamic& fn);
   static std::shared_ptr<LuaThread> current();
   // The oldest message of the calling thread's own queue. Without block an

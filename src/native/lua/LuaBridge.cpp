@@ -339,12 +339,15 @@ class Arguments {
   std::size_t size_ = 0;  // inline values constructed so far
 };
 
-// Lua's obj:method(a) passes the receiver again; a bound method called with
-// more arguments than it takes, the first being its own receiver (or, for a
-// static, its class or a table standing for the class), drops it.
+// Lua's obj:method(a) passes the receiver again. A bound method whose first
+// argument is its own receiver (or, for a static, its class or a table
+// standing for the class) drops it when its first parameter cannot take an
+// object, or when it was given more arguments than it takes: then
+// c.isSame(c) keeps its argument while s:addEventListener("x", f) leaves
+// its optional arguments out.
 bool passesOwnReceiver(lua_State* L, const rt::Function& fn, int top) {
   const rt::Member* m = fn.method();
-  if (!m || top == 0 || (m->arity >= 0 && top <= m->arity)) return false;
+  if (!m || top == 0 || (m->arity >= 0 && top <= m->arity && m->firstMayBeReceiver)) return false;
   if (!m->isStatic) {
     Holder* h = holderAt(L, 1, PROXY_TAG);
     return h && h->object && h->object == fn.receiver();

@@ -1,0 +1,177 @@
+#include "httpd/WebServer.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "hlua/LuaManager.h"
+#include "httpd/WebServerClient.h"
+#include "rt/Array.h"
+#include "rt/Bind.h"
+#include "sys/net/Host.h"
+#include "sys/net/ServerRegistry.h"
+
+namespace httpd {
+
+namespace {
+
+using sys::net::ServerRegistry;
+
+constexpr const char* DEFAULT_HOST = "localhost";
+constexpr int DEFAULT_PORT = 2000;
+
+std::string trimmed(const std::string& s) {
+  auto blank = [](char c) { return c == ' ' || (c >= 9 && c <= 13); };
+  std::size_t b = 0, e = s.size();
+  while (b < e && blank(s[b])) ++b;
+  while (e > b && blank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+void printLine(const std::string& text) {
+  std::string line = text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+std::string WebServer::name = "Lua Server";
+
+std::optional<std::string> WebServer::normalizeRoot(const std::string& root) {
+  std::string t = trimmed(root);
+  if (t.empty()) return std::nullopt;
+  char resolved[PATH_MAX];
+  if (!::realpath(t.c_str(), resolved)) return std::nullopt;
+  std::string out = resolved;
+  if (out.empty() || (out.back() != '/' && out.back() != '\\')) out += "/";
+  return out;
+}
+
+bool WebServer::isLoopback(const std::string& host) {
+  try {
+    sys::net::Host h(host);
+    if (h.isIPv6()) return h.toString() == "::1";
+    return (h.ip() >> 24) == 127;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+WebServer::WebServer(std::string host_, int port_, std::string root_, std::shared_ptr<hlua::LuaManager> luaManger_)
+    : sys::net::WebServer(std::move(host_), port_), luaManger(std::move(luaManger_)) {
+  auto r = normalizeRoot(root_);
+  if (!r) throw rt::Error("Path not found: " + root_);
+  root = *r;
+  // The connection factory; root, manager and callback are read per connection.
+  clientConnected = [this](const std::shared_ptr<sys::net::Socket>& s) {
+    auto c = std::make_shared<WebServerClient>(s, root, luaManger);
+    c->onProcessRequestComplete = onProcessRequestComplete;
+    return rt::Dynamic::fromObject(c);
+  };
+}
+
+void WebServer::start() {
+  printLine("Starting webserver: " + host + ":" + std::to_string(port) + ":" + root);
+  if (!isLoopback(host))
+    printLine("WebServer warning: " + host + " is not a loopback address; " + root +
+              " can be read from other machines");
+  sys::net::WebServer::start();
+}
+
+void WebServer::run(const std::optional<std::string>& host_, const std::optional<int>& port_,
+                    const std::optional<std::string>& root, const std::shared_ptr<hlua::LuaManager>& luaManager,
+                    const Completion& onComplete) {
+  std::string host = host_.value_or(DEFAULT_HOST);
+  int port = port_.value_or(DEFAULT_PORT);
+  // A server needs a folder named by its starter: no folder is served by default.
+  if (!root) {
+    error(rt::Dynamic(std::string("No root folder given")));
+    return;
+  }
+  if (!normalizeRoot(*root)) {
+    error(rt::Dynamic("Path not found: " + *root));
+    return;
+  }
+  if (ServerRegistry::find(host, port)) return;
+  std::shared_ptr<WebServer> server;
+  try {
+    server = std::make_shared<WebServer>(host, port, *root, luaManager);
+  } catch (const std::exception& e) {
+    error(rt::Dynamic(std::string(e.what())));
+    return;
+  }
+  if (!ServerRegistry::addIfAbsent(server)) return;
+  server->onProcessRequestComplete = onComplete;
+  try {
+    server->start();
+  } catch (const std::exception& e) {
+    error(rt::Dynamic(std::string(e.what())));
+  }
+  ServerRegistry::remove(server.get());
+}
+
+bool WebServer::isStarted(const std::optional<std::string>& host, const std::optional<int>& port) {
+  return ServerRegistry::find(host.value_or(DEFAULT_HOST), port.value_or(DEFAULT_PORT)) != nullptr;
+}
+
+std::shared_ptr<WebServer> WebServer::getServer(const std::optional<std::string>& host, int port) {
+  if (!host) return nullptr;
+  return std::dynamic_pointer_cast<WebServer>(ServerRegistry::find(*host, port));
+}
+
+void WebServer::stop(const std::optional<std::string>& host, const std::optional<int>& port) {
+  auto s = ServerRegistry::find(host.value_or(DEFAULT_HOST), port.value_or(DEFAULT_PORT));
+  if (!s) return;
+  try {
+    s->shutdown();
+  } catch (const std::exception& e) {
+    error(rt::Dynamic(std::string(e.what())));
+  }
+}
+
+void WebServer::stopAll() { ServerRegistry::stopAll(); }
+
+void WebServer::error(const rt::Dynamic& message) { ServerRegistry::printError(message.toString()); }
+
+QN_REGISTER_CLASS(WebServer, "httpd.WebServer", sys::net::WebServer) {
+  using W = WebServer;
+  c.ctor<std::string, int, std::string, std::shared_ptr<hlua::LuaManager>>();
+  c.field("root", &W::root);
+  c.field("luaManger", &W::luaManger);
+  c.propFn(
+      "onProcessRequestComplete", [](rt::Object* o) { return rt::Conv<W::Completion>::to(static_cast<W*>(o)->onProcessRequestComplete); },
+      [](rt::Object* o, const rt::Dynamic& v) {
+        static_cast<W*>(o)->onProcessRequestComplete = rt::Conv<W::Completion>::from(v);
+        return v;
+      });
+  c.staticField("name", &W::name);
+  c.staticProp(
+      "servers",
+      +[]() -> rt::Dynamic {
+        auto list = ServerRegistry::servers();
+        if (!list) return rt::Dynamic();
+        auto a = std::make_shared<rt::Array>();
+        for (const auto& s : *list) a->items.push_back(rt::Dynamic::fromObject(s));
+        return rt::Dynamic::fromObject(a);
+      },
+      +[](rt::Dynamic v) {
+        if (v.isNull()) {
+          ServerRegistry::setServers(std::nullopt);
+          return;
+        }
+        std::vector<std::shared_ptr<sys::net::ThreadSocketServer>> list;
+        if (rt::Array* a = v.asArray())
+          for (const auto& item : a->items)
+            if (auto s = rt::Conv<std::shared_ptr<W>>::from(item)) list.push_back(s);
+        ServerRegistry::setServers(std::move(list));
+      });
+  c.staticMethod("run", &W::run);
+  c.staticMethod("isStarted", &W::isStarted);
+  c.staticMethod("getServer", &W::getServer);
+  c.staticMethod("stop", &W::stop);
+  c.staticMethod("stopAll", &W::stopAll);
+  c.staticMethod("error", &W::error);
+}
+
+}  // namespace httpd

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "rt/Dynamic.h"
+#include "sys/net/WebServer.h"
+
+namespace hlua {
+class LuaManager;
+}
+
+namespace httpd {
+
+// The program's web server: serves one root folder through
+// httpd::WebServerClient and runs the Lua pages found there with a session
+// manager. The class keeps the registry of running servers by host text
+// and port: run starts a server (or finds the running one) and keeps the
+// calling thread until it stops; stop and stopAll ask servers to shut down.
+class WebServer : public sys::net::WebServer {
+  QN_OBJECT(WebServer)
+ public:
+  using Completion = std::function<void(const std::string& url, int code, const std::string& text)>;
+
+  // Fails when nothing exists at root.
+  WebServer(std::string host, int port, std::string root, std::shared_ptr<hlua::LuaManager> luaManger);
+
+  std::string root;
+  std::shared_ptr<hlua::LuaManager> luaManger;
+  Completion onProcessRequestComplete;
+
+  static std::string name;
+
+  // Prints the start line, then serves until shut down.
+  void start() override;
+
+  static void run(const std::optional<std::string>& host, const std::optional<int>& port,
+                  const std::optional<std::string>& root, const std::shared_ptr<hlua::LuaManager>& luaManager,
+                  const Completion& onProcessRequestComplete);
+  static bool isStarted(const std::optional<std::string>& host, const std::optional<int>& port);
+  static std::shared_ptr<WebServer> getServer(const std::optional<std::string>& host, int port);
+  static void stop(const std::optional<std::string>& host, const std::optional<int>& port);
+  static void stopAll();
+  static void error(const rt::Dynamic& message);
+
+  // The root as the server keeps it: trimmed, resolved, ending with "/";
+  // nothing when no such path exists.
+  static std::optional<std::string> normalizeRoot(const std::string& root);
+  // Whether host names only this machine's loopback addresses.
+  static bool isLoopback(const std::string& host);
+};
+
+}  // namespace httpd

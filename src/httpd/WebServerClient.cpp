@@ -1,0 +1,457 @@
+#include "httpd/WebServerClient.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "hlua/LuaInstance.h"
+#include "hlua/LuaManager.h"
+#include "httpd/WebServer.h"
+#include "nme/Assets.h"
+#include "rt/Array.h"
+#include "rt/Bind.h"
+#include "rt/Function.h"
+#include "rt/Reflect.h"
+#include "rt/ScopeGuard.h"
+#include "rt/Record.h"
+#include "rt/Template.h"
+#include "rt/Trace.h"
+#include "sys/FileSystem.h"
+#include "sys/io/File.h"
+#include "sys/io/IoError.h"
+
+namespace httpd {
+
+namespace {
+
+// Files up to this size go out in one write together with their headers.
+constexpr std::int64_t INLINE_FILE = 64 * 1024;
+
+const char* const ERROR_PAGE = "assets/html/error.html";
+const char* const INDEX_PAGE = "assets/html/index.html";
+
+std::string localTime(std::time_t t) {
+  // The access log asks for the same second many times over.
+  thread_local std::time_t lastTime = -1;
+  thread_local std::string lastText;
+  if (t == lastTime) return lastText;
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof(buf), "%Y-%m-%d %H:%M:%S", &tm);
+  lastTime = t;
+  lastText = buf;
+  return lastText;
+}
+
+// Opens relative under the folder dirFd without ever leaving it: "..",
+// absolute links and links that lead outside fail with EXDEV. ENOSYS where
+// the kernel cannot do it.
+int openBeneath(int dirFd, const std::string& relative) {
+  open_how how{};
+  how.flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  return static_cast<int>(::syscall(SYS_openat2, dirFd, relative.empty() ? "." : relative.c_str(), &how, sizeof(how)));
+}
+
+// The same containment by resolving the path: what it resolves to must lie
+// in base. -1 with errno set otherwise.
+int openContained(const std::string& base, const std::string& path) {
+  char real[PATH_MAX];
+  char realBase[PATH_MAX];
+  if (!::realpath(path.c_str(), real)) return -1;
+  if (!::realpath(base.c_str(), realBase)) return -1;
+  std::string rp = real, rb = realBase;
+  if (rb.back() != '/') rb += '/';
+  if (!(rp + "/").starts_with(rb)) {
+    errno = EXDEV;
+    return -1;
+  }
+  return ::open(real, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+bool isDir(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+void traceAt(const std::string& text, const char* method) {
+  rt::trace(rt::Dynamic(text), rt::PosInfos{"httpd.WebServerClient", method, 0, "WebServerClient"});
+}
+
+// A path as it goes into a link: every byte but unreserved ones and "/"
+// percent-encoded.
+std::string urlPath(const std::string& path) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+// The listing's size text: bytes up to 1 KB, then whole KB, then whole MB.
+rt::Dynamic sizeText(std::int64_t size) {
+  if (size > 1048576) return rt::Dynamic(std::to_string(size / 1048576) + "MB");
+  if (size > 1024) return rt::Dynamic(std::to_string(size / 1024) + "KB");
+  return rt::Dynamic(static_cast<double>(size));
+}
+
+}  // namespace
+
+WebServerClient::WebServerClient(std::shared_ptr<sys::net::Socket> socket_, std::string root_,
+                                 std::shared_ptr<hlua::LuaManager> luaManager_)
+    : sys::net::WebServerClient(std::move(socket_)), root(std::move(root_)), luaManager(std::move(luaManager_)) {
+  mime["mpg"] = "audio/mpeg";
+  mime["mpeg"] = "audio/mpeg";
+  mime["ogg"] = "application/ogg";
+  mime["png"] = "image/png";
+  mime["wav"] = "audio/x-wav";
+  mime["xml"] = "text/xml";
+}
+
+std::string WebServerClient::htmlEscape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::map<std::string, std::string> WebServerClient::createResponseHeaders() {
+  auto h = sys::net::WebServerClient::createResponseHeaders();
+  h["Server"] = WebServer::name;
+  return h;
+}
+
+void WebServerClient::processRequest(const std::shared_ptr<sys::net::HTTPRequest>& req,
+                                     const std::optional<std::string>& rootArg) {
+  sys::net::WebServerClient::processRequest(req, rootArg);
+  const sys::net::HTTPRequest& r = rt::deref(req);
+  std::string base = rootArg ? *rootArg : root;
+  std::string decoded = sys::net::HTTPRequest::percentDecode(r.url, true);
+
+  bool refused = decoded.find('\0') != std::string::npos;
+  for (std::size_t b = 0; !refused && b <= decoded.size();) {
+    std::size_t e = decoded.find('/', b);
+    if (e == std::string::npos) e = decoded.size();
+    if (decoded.compare(b, e - b, "..") == 0 && e - b == 2) refused = true;
+    b = e + 1;
+  }
+  std::string relative = decoded;
+  while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
+  std::string path = base + relative;
+  int fd = -1;
+  if (!refused) {
+    fd = openBeneath(baseFd(base), relative);
+    if (fd < 0 && errno == ENOSYS) fd = openContained(base, path);
+    if (fd < 0 && errno == EXDEV) refused = true;
+  }
+  struct stat st{};
+  if (fd >= 0 && ::fstat(fd, &st) != 0) {
+    ::close(fd);
+    fd = -1;
+  }
+  if (refused) {
+    sendNotFound(std::nullopt);
+  } else if (fd < 0) {
+    fileNotFound(path, r.url, std::nullopt);
+  } else if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    std::optional<std::string> index = findIndexFile(path);
+    int indexFd = -1;
+    if (index) {
+      // The index entry itself may be a link that leads out.
+      std::string rel = relative.empty() || relative.back() == '/' ? relative : relative + "/";
+      indexFd = openBeneath(baseFd(base), rel + index->substr(index->rfind('/') + 1));
+      if (indexFd < 0 && errno == ENOSYS) indexFd = openContained(base, *index);
+    }
+    if (indexFd < 0) {
+      fileNotFound(path, r.url, std::nullopt);
+    } else {
+      answerFile(indexFd, *index);
+    }
+  } else {
+    answerFile(fd, path);
+  }
+  logHTTPRequest(req);
+  if (onProcessRequestComplete) {
+    // The answer has gone out: a failing callback is the starter's
+    // business and must not end the connection.
+    try {
+      onProcessRequestComplete(r.url, responseCode.code, responseCode.text);
+    } catch (const std::exception& e) {
+      traceAt(e.what(), "processRequest");
+    }
+  }
+}
+
+std::optional<std::string> WebServerClient::findFile(const std::string& path) const {
+  if (!exists(path)) return std::nullopt;
+  if (isDir(path)) return findIndexFile(path);
+  return path;
+}
+
+std::optional<std::string> WebServerClient::findIndexFile(const std::string& folder) const {
+  for (const std::string& entry : sys::FileSystem::readDirectory(folder)) {
+    std::size_t dot = entry.find('.');
+    if (dot == std::string::npos) continue;
+    std::string base = entry.substr(0, dot), ext = entry.substr(dot + 1);
+    bool nameOk = false, typeOk = false;
+    for (const auto& n : indexFileNames) nameOk = nameOk || n == base;
+    for (const auto& t : indexFileTypes) typeOk = typeOk || t == ext;
+    if (nameOk && typeOk) return joinPath(folder, entry);
+  }
+  return std::nullopt;
+}
+
+void WebServerClient::fileNotFound(const std::string& path, const std::string& url,
+                                   const std::optional<std::string>& content) {
+  if (isDir(path)) {
+    sendListing(path, url);
+  } else {
+    sendNotFound(content);
+  }
+}
+
+void WebServerClient::sendListing(const std::string& path, const std::string& url) {
+  auto files = std::make_shared<rt::Array>();
+  auto dirs = std::make_shared<rt::Array>();
+  // Links are absolute, so that they work whether or not the folder's
+  // address ends with "/".
+  std::string folder = sys::net::HTTPRequest::percentDecode(url, true);
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  std::string base = "/" + (folder.empty() ? std::string() : urlPath(folder) + "/");
+  for (const std::string& name : sys::FileSystem::readDirectory(path)) {
+    std::string full = joinPath(path, name);
+    struct stat st{};
+    // An entry whose status cannot be read (a dangling link) is left out.
+    if (::stat(full.c_str(), &st) != 0) continue;
+    auto entry = std::make_shared<rt::Record>();
+    entry->set("modified", rt::Dynamic(localTime(st.st_mtime)));
+    entry->set("name", rt::Dynamic(htmlEscape(name)));
+    entry->set("path", rt::Dynamic(htmlEscape(name)));
+    entry->set("href", rt::Dynamic(htmlEscape(base + urlPath(name))));
+    if (S_ISDIR(st.st_mode)) {
+      try {
+        entry->set("items", rt::Dynamic(static_cast<int>(sys::FileSystem::readDirectory(full).size())));
+      } catch (const std::exception&) {
+        traceAt("Can't read directory: " + full, "fileNotFound");
+        continue;
+      }
+      dirs->items.push_back(rt::Dynamic::fromObject(entry));
+    } else {
+      entry->set("size", sizeText(st.st_size));
+      files->items.push_back(rt::Dynamic::fromObject(entry));
+    }
+  }
+  auto page = std::make_shared<rt::Record>();
+  auto local = socket->host();
+  page->set("address", rt::Dynamic(htmlEscape(WebServer::name + " " + local.host->toString() + ":" +
+                                              std::to_string(local.port))));
+  page->set("files", rt::Dynamic::fromObject(files));
+  page->set("dirs", rt::Dynamic::fromObject(dirs));
+  page->set("path", rt::Dynamic(htmlEscape(sys::net::HTTPRequest::percentDecode(url, true))));
+  sendData(createTemplateHtml(INDEX_PAGE, rt::Dynamic::fromObject(page)));
+}
+
+void WebServerClient::sendNotFound(const std::optional<std::string>& content) {
+  std::string body;
+  if (content) {
+    body = *content;
+  } else {
+    auto r = std::make_shared<rt::Record>();
+    r->set("status", rt::Dynamic("Not Found"));
+    r->set("content", rt::Dynamic("<h1>404 Not Found</h1>"));
+    r->set("code", rt::Dynamic(404));
+    body = createTemplateHtml(ERROR_PAGE, rt::Dynamic::fromObject(r));
+  }
+  responseCode = {404, "Not Found"};
+  responseHeaders.erase("Content-Type");
+  sendData(body);
+}
+
+int WebServerClient::baseFd(const std::string& base) {
+  if (baseFd_ < 0 || baseFdPath_ != base) {
+    if (baseFd_ >= 0) ::close(baseFd_);
+    baseFd_ = ::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    baseFdPath_ = base;
+  }
+  return baseFd_;
+}
+
+WebServerClient::~WebServerClient() {
+  if (baseFd_ >= 0) ::close(baseFd_);
+}
+
+void WebServerClient::answerFile(int fd, const std::string& path) {
+  struct stat st{};
+  // Only regular files are sent: a device or a pipe has no length to send.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    sendNotFound(std::nullopt);
+    return;
+  }
+  responseHeaders["Content-Type"] = getFileContentType(path);
+  if (path.ends_with(".lua")) {
+    ::close(fd);
+    runLuaPage(path);
+  } else {
+    sendOpenFile(fd, path);
+  }
+}
+
+void WebServerClient::sendFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw sys::io::IoError::os("Can't open " + path, errno);
+  sendOpenFile(fd, path);
+}
+
+void WebServerClient::sendOpenFile(int fd, const std::string& path) {
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    throw sys::io::IoError::os("Can't read " + path, err);
+  }
+  std::int64_t size = st.st_size;
+  responseHeaders["Content-Length"] = std::to_string(size);
+  if (size > INLINE_FILE) {
+    sendHeaders();
+    output.sendFile(fd, size);
+    return;
+  }
+  std::string body(static_cast<std::size_t>(size), '\0');
+  std::size_t got = 0;
+  while (got < body.size()) {
+    ssize_t n = ::read(fd, body.data() + got, body.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int err = n < 0 ? errno : EIO;
+      ::close(fd);
+      throw sys::io::IoError::os("Can't read " + path, err);
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  sendHeaders();
+  output.writeString(body);
+}
+
+void WebServerClient::runLuaPage(const std::string& path) {
+  if (!luaManager) rt::throwNullReference();
+  std::string script = sys::io::File::getContent(path);
+  // What a page logs goes to the program's trace, never into the answer.
+  rt::Dynamic log = rt::makeFunction([](rt::DynamicArgs a) {
+    rt::trace(a.empty() ? rt::Dynamic() : a[0],
+              rt::PosInfos{"httpd.WebServerClient", "processRequest", 0, "WebServerClient"});
+    return rt::Dynamic();
+  });
+  rt::Dynamic project;
+  if (const rt::ClassInfo* declaration = rt::Type::resolveClass("hlua.declare.LuaProject"))
+    project = rt::Reflect::field(declaration->value(), "getDeclaration")();
+  // The session lives for this request only: made, run and ended here, on
+  // the server's worker thread. While the manager ends its sessions no
+  // session is made and the page answers empty.
+  hlua::LuaInstancePtr session = luaManager->makeLuaInstance(hlua::LuaManager::luaWebSessions, request->url, nullptr,
+                                                             self(), log, rt::Dynamic(), project);
+  if (session) {
+    auto end = rt::onExit([&] { luaManager->terminateLuaInstance(session); });
+    luaManager->runLuaInstance(script, session);
+  }
+  finalize();
+}
+
+void WebServerClient::logHTTPRequest(const std::shared_ptr<sys::net::HTTPRequest>& req) const {
+  std::string method = "GET";
+  if (req && req->method == sys::net::HTTPRequest::Method::Post) method = "POST";
+  std::string url = req && !req->url.empty() ? req->url : "/";
+  std::string line = getDateTime(std::nullopt) + " - " + method + " - \"" + url + "\"\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+std::string WebServerClient::getDateTime(const std::optional<double>& date) {
+  return localTime(date ? static_cast<std::time_t>(*date / 1000) : std::time(nullptr));
+}
+
+std::shared_ptr<rt::Template> WebServerClient::createTemplate(const std::string& assetPath) {
+  auto text = nme::Assets::getText(assetPath);
+  if (!text) throw rt::Error("Missing page template " + assetPath);
+  return std::make_shared<rt::Template>(*text);
+}
+
+std::string WebServerClient::createTemplateHtml(const std::string& assetPath, const rt::Dynamic& context) {
+  // Templates are parsed once; the assets do not change while the program runs.
+  static std::mutex cacheMutex;
+  static std::map<std::string, std::shared_ptr<rt::Template>> cache;
+  std::shared_ptr<rt::Template> t;
+  {
+    std::lock_guard lock(cacheMutex);
+    auto it = cache.find(assetPath);
+    if (it != cache.end()) t = it->second;
+  }
+  if (!t) {
+    t = createTemplate(assetPath);
+    std::lock_guard lock(cacheMutex);
+    cache[assetPath] = t;
+  }
+  return t->execute(context.isNull() ? rt::Dynamic::fromObject(std::make_shared<rt::Record>()) : context);
+}
+
+QN_REGISTER_CLASS(WebServerClient, "httpd.WebServerClient", sys::net::WebServerClient) {
+  using W = WebServerClient;
+  c.ctor<std::shared_ptr<sys::net::Socket>, std::string, std::shared_ptr<hlua::LuaManager>>();
+  c.field("indexFileNames", &W::indexFileNames);
+  c.field("indexFileTypes", &W::indexFileTypes);
+  c.propFn(
+      "onProcessRequestComplete",
+      [](rt::Object* o) { return rt::Conv<W::Completion>::to(static_cast<W*>(o)->onProcessRequestComplete); },
+      [](rt::Object* o, const rt::Dynamic& v) {
+        static_cast<W*>(o)->onProcessRequestComplete = rt::Conv<W::Completion>::from(v);
+        return v;
+      });
+  c.field("root", &W::root);
+  c.field("luaManager", &W::luaManager);
+  c.method("findFile", &W::findFile);
+  c.method("findIndexFile", &W::findIndexFile);
+  c.method("fileNotFound", &W::fileNotFound);
+  c.method("sendFile", &W::sendFile);
+  c.method("logHTTPRequest", &W::logHTTPRequest);
+  c.staticMethod("getDateTime", &W::getDateTime);
+  c.staticMethod("createTemplate", &W::createTemplate);
+  c.staticMethod("createTemplateHtml", &W::createTemplateHtml);
+}
+
+}  // namespace httpd

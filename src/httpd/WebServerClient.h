@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rt/Dynamic.h"
+#include "sys/net/WebServerClient.h"
+
+namespace hlua {
+class LuaManager;
+}
+namespace rt {
+class Template;
+}
+
+namespace httpd {
+
+// One connection of the program's web server: answers each request from
+// the root folder with the file (by its MIME type), the folder's index file,
+// a listing of a folder without one, the not-found page, or the output of a
+// Lua page; then prints the access-log line and calls the completion
+// callback. Request paths never leave the root: ".." segments, NUL bytes
+// and links that lead outside it are answered as not found.
+class WebServerClient : public sys::net::WebServerClient {
+  QN_OBJECT(WebServerClient)
+ public:
+  using Completion = std::function<void(const std::string& url, int code, const std::string& text)>;
+
+  WebServerClient(std::shared_ptr<sys::net::Socket> socket, std::string root,
+                  std::shared_ptr<hlua::LuaManager> luaManager);
+  ~WebServerClient() override;
+
+  std::vector<std::string> indexFileNames{"index"};
+  std::vector<std::string> indexFileTypes{"html", "htm"};
+  Completion onProcessRequestComplete;
+  std::string root;
+  std::shared_ptr<hlua::LuaManager> luaManager;
+
+  void processRequest(const std::shared_ptr<sys::net::HTTPRequest>& req,
+                      const std::optional<std::string>& root) override;
+  std::map<std::string, std::string> createResponseHeaders() override;
+  std::optional<std::string> findFile(const std::string& path) const;
+  std::optional<std::string> findIndexFile(const std::string& folder) const;
+  void fileNotFound(const std::string& path, const std::string& url, const std::optional<std::string>& content);
+  void sendFile(const std::string& path);
+  void logHTTPRequest(const std::shared_ptr<sys::net::HTTPRequest>& req) const;
+
+  static std::string getDateTime(const std::optional<double>& date);
+  static std::shared_ptr<rt::Template> createTemplate(const std::string& assetPath);
+  static std::string createTemplateHtml(const std::string& assetPath, const rt::Dynamic& context);
+
+  static std::string htmlEscape(const std::string& text);
+
+ private:
+  void sendListing(const std::string& path, const std::string& url);
+  void sendNotFound(const std::optional<std::string>& content);
+  void runLuaPage(const std::string& path);
+  // The served folder, opened once per connection.
+  int baseFd(const std::string& base);
+  // Answers with the open file fd of path (a page runs, a file is sent); fd is closed.
+  void answerFile(int fd, const std::string& path);
+  void sendOpenFile(int fd, const std::string& path);
+
+  int baseFd_ = -1;
+  std::string baseFdPath_;
+};
+
+}  // namespace httpd

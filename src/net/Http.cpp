@@ -1,0 +1,756 @@
+#include "net/Http.h"
+
+#include <algorithm>
+#include <cctype>
+#include <random>
+
+#include "rt/Bind.h"
+#include "rt/Bytes.h"
+#include "rt/Record.h"
+#include "sys/io/Input.h"
+#include "sys/io/IoError.h"
+#include "sys/net/Host.h"
+#include "sys/net/Socket.h"
+#include "sys/ssl/Socket.h"
+
+namespace net {
+
+namespace {
+
+// Body reads go through one buffer of this size.
+constexpr int READ_BUFFER = 256 * 1024;
+// The longest response header block taken.
+constexpr std::size_t MAX_HEAD = 64 * 1024;
+// The largest announced length whose room the output takes at once; a
+// longer body grows it as it arrives.
+constexpr std::int64_t MAX_RESERVE = 512 * 1024 * 1024;
+constexpr int FILE_PIECE = 4096;
+
+std::mutex factoryMutex;
+Http::SocketFactory& factory() {
+  static Http::SocketFactory f = [](bool tls) -> std::shared_ptr<sys::net::Socket> {
+    if (tls) return std::make_shared<sys::ssl::Socket>();
+    return std::make_shared<sys::net::Socket>();
+  };
+  return f;
+}
+
+bool hasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+// A name inside a quoted multipart parameter: quotes and line breaks are
+// percent-encoded, as browsers send them.
+std::string quotedPart(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '"') out += "%22";
+    else if (c == '\r') out += "%0D";
+    else if (c == '\n') out += "%0A";
+    else out += c;
+  }
+  return out;
+}
+
+std::string lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string trimSpace(const std::string& s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+  std::size_t b = 0, e = s.size();
+  while (b < e && blank(s[b])) ++b;
+  while (e > b && blank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+// The leading digits as an integer, or nothing.
+std::optional<std::int64_t> leadingInt(const std::string& s) {
+  std::size_t i = 0;
+  bool neg = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
+  std::int64_t v = 0;
+  std::size_t start = i;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) && i - start < 18) v = v * 10 + (s[i++] - '0');
+  if (i == start) return std::nullopt;
+  return neg ? -v : v;
+}
+
+void putFront(std::vector<Http::Entry>& list, const std::string& name, const std::string& value, bool replace) {
+  if (replace) {
+    for (auto& e : list)
+      if (e.name == name) {
+        e.value = value;
+        return;
+      }
+  }
+  list.insert(list.begin(), Http::Entry{name, value});
+}
+
+struct UrlParts {
+  bool tls = false;
+  std::string host;
+  int port = 0;
+  std::string path;
+};
+
+// "(https?://)?host(:port)?rest", host being letters, digits, ".", "_" and
+// "-". A scheme with no host after it is read as the host itself.
+std::optional<UrlParts> splitUrlFrom(const std::string& url, std::size_t i, bool tls) {
+  UrlParts u;
+  u.tls = tls;
+  std::size_t h = i;
+  auto hostChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-'; };
+  while (i < url.size() && hostChar(url[i])) ++i;
+  if (i == h) return std::nullopt;
+  u.host = url.substr(h, i - h);
+  u.port = tls ? 443 : 80;
+  if (i + 1 < url.size() && url[i] == ':' && std::isdigit(static_cast<unsigned char>(url[i + 1]))) {
+    std::size_t p = ++i;
+    while (i < url.size() && std::isdigit(static_cast<unsigned char>(url[i]))) ++i;
+    if (i - p > 5) return std::nullopt;
+    u.port = std::stoi(url.substr(p, i - p));
+    if (u.port > 65535) return std::nullopt;
+  }
+  u.path = url.substr(i);
+  if (u.path.empty() || u.path[0] != '/') u.path = "/" + u.path;
+  return u;
+}
+
+std::optional<UrlParts> splitUrl(const std::string& url) {
+  if (url.compare(0, 8, "https://") == 0)
+    if (auto u = splitUrlFrom(url, 8, true)) return u;
+  if (url.compare(0, 7, "http://") == 0)
+    if (auto u = splitUrlFrom(url, 7, false)) return u;
+  return splitUrlFrom(url, 0, false);
+}
+
+// Raised where the request cannot be made; its text goes to onError.
+struct RequestRefused {
+  std::string message;
+};
+
+}  // namespace
+
+std::optional<Http::Proxy> Http::PROXY;
+std::mutex Http::proxyMutex_;
+
+std::optional<Http::Proxy> Http::proxy() {
+  std::lock_guard lock(proxyMutex_);
+  return PROXY;
+}
+
+void Http::setProxy(std::optional<Proxy> p) {
+  std::lock_guard lock(proxyMutex_);
+  PROXY = std::move(p);
+}
+
+void Http::setSocketFactory(SocketFactory f) {
+  std::lock_guard lock(factoryMutex);
+  factory() = std::move(f);
+}
+
+Http::Http(std::string url_, std::optional<std::string> method_) : method(std::move(method_)), url(std::move(url_)) {
+  onError = [](const std::string&) {};
+  onStatus = [](int) {};
+  onResponseProgress = [](std::optional<std::int64_t>, std::int64_t) { return true; };
+}
+
+Http& Http::setHeader(const std::string& header, const std::string& value) {
+  putFront(headers, header, value, true);
+  return *this;
+}
+
+Http& Http::addHeader(const std::string& header, const std::string& value) {
+  putFront(headers, header, value, false);
+  return *this;
+}
+
+Http& Http::setParameter(const std::string& param, const std::string& value) {
+  putFront(params, param, value, true);
+  return *this;
+}
+
+Http& Http::addParameter(const std::string& param, const std::string& value) {
+  putFront(params, param, value, false);
+  return *this;
+}
+
+void Http::setPostData(const std::optional<std::string>& data) {
+  postData = data;
+  postBytes.reset();
+}
+
+void Http::setPostBytes(const std::optional<std::string>& bytes) {
+  postBytes = bytes;
+  postData.reset();
+}
+
+void Http::fileTransfer(const std::string& param, const std::string& filename, std::shared_ptr<sys::io::Input> io,
+                        std::int64_t size, const std::optional<std::string>& mimeType) {
+  file = FileRecord{param, std::move(io), size, mimeType.value_or("application/octet-stream"), filename};
+}
+
+std::string Http::urlEncode(const std::string& text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '!' || c == '*' || c == '\'' || c == '(' || c == ')') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+void Http::request(const std::optional<bool>& post) {
+  std::string buffer;
+  bool failed = false;
+  auto callers = onError;
+  onError = [&](const std::string& message) {
+    // Putting the caller's handler back destroys this function: everything
+    // used after that is local.
+    Http* self = this;
+    auto handler = callers;
+    responseData = buffer;
+    failed = true;
+    self->onError = handler;
+    if (handler) handler(message);
+  };
+  struct Restore {
+    Http& h;
+    std::function<void(const std::string&)>& callers;
+    bool& failed;
+    ~Restore() {
+      if (!failed) h.onError = callers;
+    }
+  } restore{*this, callers, failed};
+  socket.reset();
+  customRequest(post.value_or(false), buffer, nullptr, std::nullopt);
+  if (failed) return;
+  onError = callers;
+  if (onData) {
+    responseData = buffer;
+    onData(buffer);
+  }
+  if (onBytesData) onBytesData(buffer);
+}
+
+void Http::customRequest(bool post, std::string& output, std::shared_ptr<sys::net::Socket> sock,
+                         const std::optional<std::string>& methodArg) {
+  std::optional<std::string> m = methodArg && !methodArg->empty() ? methodArg : method;
+  responseData.reset();
+  std::optional<UrlParts> u = splitUrl(url);
+  if (!u) {
+    if (onError) onError("Invalid URL");
+    return;
+  }
+  std::optional<Proxy> via = proxy();
+  try {
+    if (via && u->tls) throw RequestRefused{"HTTPS through a proxy is not supported"};
+    for (const auto& e : headers)
+      if (e.name.empty() || hasLineBreak(e.name) || hasLineBreak(e.value)) throw RequestRefused{"Invalid header"};
+    if (m && (m->empty() || hasLineBreak(*m) || m->find(' ') != std::string::npos)) throw RequestRefused{"Invalid method"};
+  } catch (const RequestRefused& r) {
+    if (onError) onError(r.message);
+    return;
+  }
+
+  bool multipart = file.has_value();
+  if (multipart) post = true;
+  std::optional<std::string> boundary;
+  std::optional<std::string> form;
+  if (multipart) {
+    static thread_local std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> digit(0, 999);
+    std::string b;
+    for (int i = 0; i < 4; ++i) b += std::to_string(digit(random));
+    while (b.size() < 38) b = "-" + b;
+    boundary = b;
+    std::string f;
+    for (const auto& p : params)
+      f += "--" + b + "\r\nContent-Disposition: form-data; name=\"" + quotedPart(p.name) + "\"\r\n\r\n" + p.value + "\r\n";
+    f += "--" + b + "\r\nContent-Disposition: form-data; name=\"" + quotedPart(file->param) + "\"; filename=\"" +
+         quotedPart(file->filename) + "\"\r\nContent-Type: " + quotedPart(file->mimeType) + "\r\n\r\n";
+    form = std::move(f);
+  } else if (!params.empty()) {
+    std::string f;
+    for (const auto& p : params) {
+      if (!f.empty()) f += "&";
+      f += urlEncode(p.name) + "=" + urlEncode(p.value);
+    }
+    form = std::move(f);
+  }
+
+  std::string req;
+  req += m ? *m + " " : post ? "POST " : "GET ";
+  if (via) req += "http://" + u->host + (u->port != 80 ? ":" + std::to_string(u->port) : "");
+  req += u->path;
+  if (!post && form) {
+    req += u->path.find('?') != std::string::npos ? "&" : "?";
+    req += *form;
+  }
+  bool defaultPort = u->port == (u->tls ? 443 : 80);
+  req += " HTTP/1.1\r\nHost: " + u->host + (defaultPort ? "" : ":" + std::to_string(u->port)) + "\r\n";
+  if (postData) {
+    postBytes = *postData;
+    postData.reset();
+  }
+  if (postBytes) {
+    req += "Content-Length: " + std::to_string(postBytes->size()) + "\r\n";
+  } else if (post && form) {
+    bool callerType = std::any_of(headers.begin(), headers.end(), [](const Entry& e) { return e.name == "Content-Type"; });
+    if (multipart || !callerType)
+      req += "Content-Type: " + (multipart ? "multipart/form-data; boundary=" + *boundary
+                                           : std::string("application/x-www-form-urlencoded")) +
+             "\r\n";
+    std::int64_t length = static_cast<std::int64_t>(form->size());
+    if (multipart) length += file->size + static_cast<std::int64_t>(boundary->size()) + 6;
+    req += "Content-Length: " + std::to_string(length) + "\r\n";
+  }
+  req += "Connection: close\r\n";
+  for (const auto& e : headers) req += e.name + ": " + e.value + "\r\n";
+  req += "\r\n";
+  if (postBytes) req += *postBytes;
+  else if (post && form) req += *form;
+
+  std::shared_ptr<sys::net::Socket> s = sock;
+  try {
+    if (!s) {
+      SocketFactory make;
+      {
+        std::lock_guard lock(factoryMutex);
+        make = factory();
+      }
+      s = make(u->tls);
+    }
+    socket = s;
+    // Connecting, sending and each read wait at most cnxTimeout.
+    s->setTimeout(cnxTimeout);
+    if (via) s->connect(sys::net::Host(via->host), via->port);
+    else s->connect(sys::net::Host(u->host), u->port);
+    writeBody(req, multipart ? file->io : nullptr, multipart ? file->size : 0, boundary, *s);
+    readHttpResponse(output, *s);
+    s->close();
+  } catch (const std::exception& e) {
+    if (s) {
+      try {
+        s->close();
+      } catch (...) {
+      }
+    }
+    std::string text = e.what();
+    if (const auto* io = dynamic_cast<const sys::io::IoError*>(&e); io && io->kind() == sys::io::IoErrorKind::Blocked)
+      text = "Timeout";
+    if (onError) onError(text);
+  }
+}
+
+void Http::cancel() {
+  if (auto s = socket) {
+    try {
+      s->shutdown(true, true);
+    } catch (...) {
+    }
+  }
+}
+
+void Http::writeBody(const std::string& body, const std::shared_ptr<sys::io::Input>& fileInput, std::int64_t fileSize,
+                     const std::optional<std::string>& boundary, sys::net::Socket& sock) {
+  sock.output().writeString(body);
+  if (!boundary) return;
+  if (fileInput) {
+    std::vector<std::uint8_t> piece(FILE_PIECE);
+    std::int64_t left = fileSize;
+    while (left > 0) {
+      int n;
+      try {
+        n = fileInput->readBytes(piece, 0, static_cast<int>(std::min<std::int64_t>(left, FILE_PIECE)));
+      } catch (const sys::io::Eof&) {
+        break;
+      }
+      sock.output().writeFullBytes(piece, 0, n);
+      left -= n;
+    }
+  }
+  sock.output().writeString("\r\n--" + *boundary + "--");
+}
+
+void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
+  sock.setTimeout(cnxTimeout);
+  // The header block, in reads sized never to take a byte past its end.
+  std::string head;
+  static const char END[] = "\r\n\r\n";
+  std::size_t k = 4;
+  for (;;) {
+    std::size_t at = head.size();
+    head.resize(at + k);
+    sock.input().readFullBytes(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(head.data()), head.size()),
+                               static_cast<int>(at), static_cast<int>(k));
+    if (head.size() >= 4 && head.compare(head.size() - 4, 4, END) == 0) break;
+    if (head.size() > MAX_HEAD) throw rt::Error("Response headers too large");
+    std::size_t m = 0;
+    for (std::size_t n = 3; n > 0; --n)
+      if (head.size() >= n && head.compare(head.size() - n, n, END, n) == 0) {
+        m = n;
+        break;
+      }
+    k = 4 - m;
+  }
+  std::vector<std::string> lines;
+  for (std::size_t b = 0;;) {
+    std::size_t e = head.find("\r\n", b);
+    if (e == std::string::npos) {
+      lines.push_back(head.substr(b));
+      break;
+    }
+    lines.push_back(head.substr(b, e - b));
+    b = e + 2;
+  }
+  std::optional<std::int64_t> status;
+  {
+    const std::string& sl = lines[0];
+    std::size_t sp = sl.find(' ');
+    if (sp != std::string::npos) {
+      std::size_t sp2 = sl.find(' ', sp + 1);
+      status = leadingInt(sl.substr(sp + 1, sp2 == std::string::npos ? std::string::npos : sp2 - sp - 1));
+    }
+  }
+  if (!status || *status == 0) throw rt::Error("Response status error");
+  lines.resize(lines.size() >= 2 ? lines.size() - 2 : 0);
+  responseHeaders.emplace();
+  std::optional<std::int64_t> announced;
+  bool chunked = false;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    std::size_t sep = line.find(": ");
+    std::string name = sep == std::string::npos ? line : line.substr(0, sep);
+    std::string value = sep == std::string::npos ? std::string() : trimSpace(line.substr(sep + 2));
+    (*responseHeaders)[name] = value;
+    std::string lname = lower(name);
+    if (lname == "content-length") {
+      announced = leadingInt(value);
+    } else if (lname == "transfer-encoding") {
+      // The body is chunked when chunked is the last coding applied.
+      std::string v = lower(value);
+      std::size_t comma = v.rfind(',');
+      chunked = trimSpace(comma == std::string::npos ? v : v.substr(comma + 1)) == "chunked";
+    }
+  }
+  int code = static_cast<int>(*status);
+  if (onStatus) onStatus(code);
+  chunk_size.reset();
+  chunk_buf.reset();
+  chunkFailed_ = false;
+
+  std::vector<std::uint8_t> buf(READ_BUFFER);
+  std::int64_t loaded = 0;
+  auto readSome = [&](int want) -> int {
+    try {
+      return sock.input().readBytes(buf, 0, want);
+    } catch (const sys::io::Eof&) {
+      return 0;
+    }
+  };
+  auto progress = [&](int n) {
+    loaded += n;
+    return onResponseProgress ? onResponseProgress(announced, loaded) : true;
+  };
+  if (chunked) {
+    for (;;) {
+      int n = readSome(READ_BUFFER);
+      if (n == 0) throw rt::Error("Transfer aborted");
+      if (!progress(n)) break;
+      if (!readChunk(output, buf.data(), n)) break;
+    }
+  } else if (!announced) {
+    if (!noShutdown) {
+      try {
+        sock.shutdown(false, true);
+      } catch (...) {
+      }
+    }
+    for (;;) {
+      int n = readSome(READ_BUFFER);
+      if (n == 0) break;
+      if (!progress(n)) break;
+      output.append(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n));
+    }
+  } else if (*announced > 0 && *announced <= MAX_RESERVE) {
+    // The body is read straight into its place in the output.
+    std::size_t base = output.size();
+    std::size_t done = 0;
+    std::size_t total = static_cast<std::size_t>(*announced);
+    output.resize(base + total);
+    auto keep = [&] { output.resize(base + done); };
+    try {
+      while (done < total) {
+        int want = static_cast<int>(std::min<std::size_t>(total - done, READ_BUFFER));
+        int n;
+        try {
+          n = sock.input().readBytes(
+              std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(output.data()) + base + done, want), 0, want);
+        } catch (const sys::io::Eof&) {
+          n = 0;
+        }
+        if (n == 0) throw rt::Error("Transfer aborted");
+        if (!progress(n)) break;
+        done += static_cast<std::size_t>(n);
+      }
+    } catch (...) {
+      keep();
+      throw;
+    }
+    keep();
+  } else if (*announced > 0) {
+    std::int64_t left = *announced;
+    while (left > 0) {
+      int n = readSome(static_cast<int>(std::min<std::int64_t>(left, READ_BUFFER)));
+      if (n == 0) throw rt::Error("Transfer aborted");
+      if (!progress(n)) break;
+      output.append(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n));
+      left -= n;
+    }
+  }
+  // A broken chunked body has been reported already, once.
+  if (chunkFailed_) return;
+  if (code < 200 || code >= 400) throw rt::Error("Http Error #" + std::to_string(code));
+}
+
+bool Http::readChunk(std::string& output, const std::uint8_t* buffer, int length) {
+  std::string carried;
+  const char* data = reinterpret_cast<const char*>(buffer);
+  std::size_t len = static_cast<std::size_t>(length);
+  for (;;) {
+    if (!chunk_size) {
+      if (chunk_buf) {
+        carried = *chunk_buf + std::string(data, len);
+        chunk_buf.reset();
+        data = carried.data();
+        len = carried.size();
+      }
+      // "hex digits, blanks, an optional extension, CR LF"
+      std::string_view text(data, len);
+      std::size_t i = 0;
+      while (i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i]))) ++i;
+      std::size_t digits = i;
+      std::size_t lineEnd = text.find("\r\n");
+      bool ok = digits > 0 && lineEnd != std::string_view::npos && digits <= lineEnd;
+      if (ok) {
+        std::size_t j = digits;
+        while (j < lineEnd && (text[j] == ' ' || text[j] == '\t')) ++j;
+        ok = j == lineEnd || text[j] == ';';
+      }
+      if (!ok) {
+        // Wait for the rest of a size line that has only begun.
+        bool couldGrow = lineEnd == std::string_view::npos;
+        if (len > 10 || !couldGrow) {
+          chunkFailed_ = true;
+          if (onError) onError("Invalid chunk");
+          return false;
+        }
+        chunk_buf = std::string(data, len);
+        return true;
+      }
+      // Leading zeros are allowed; a size too large for this client is not.
+      std::size_t first = 0;
+      while (first + 1 < digits && text[first] == '0') ++first;
+      if (digits - first > 12) {
+        chunkFailed_ = true;
+        if (onError) onError("Invalid chunk");
+        return false;
+      }
+      std::int64_t size = std::stoll(std::string(text.substr(first, digits - first)), nullptr, 16);
+      if (size == 0) {
+        chunk_size.reset();
+        chunk_buf.reset();
+        return false;
+      }
+      chunk_size = static_cast<int>(std::min<std::int64_t>(size, INT32_MAX - 2));
+      std::size_t used = lineEnd + 2;
+      data += used;
+      len -= used;
+      if (len == 0) return true;
+      continue;
+    }
+    std::int64_t remaining = *chunk_size;
+    if (remaining > static_cast<std::int64_t>(len)) {
+      output.append(data, len);
+      chunk_size = static_cast<int>(remaining - static_cast<std::int64_t>(len));
+      return true;
+    }
+    std::int64_t end = remaining + 2;
+    if (static_cast<std::int64_t>(len) >= end) {
+      if (remaining > 0) output.append(data, static_cast<std::size_t>(remaining));
+      chunk_size.reset();
+      data += end;
+      len -= static_cast<std::size_t>(end);
+      if (len == 0) return true;
+      continue;
+    }
+    if (remaining > 0) output.append(data, static_cast<std::size_t>(remaining));
+    chunk_size = static_cast<int>(remaining - static_cast<std::int64_t>(len));
+    return true;
+  }
+}
+
+std::string Http::requestUrl(const std::string& url) {
+  Http h(url);
+  std::string kept;
+  std::optional<std::string> failure;
+  h.onData = [&](const std::string& d) { kept = d; };
+  h.onError = [&](const std::string& m) { failure = m; };
+  h.request(false);
+  if (failure) throw rt::Error(*failure);
+  return kept;
+}
+
+namespace {
+
+rt::Dynamic entriesValue(const std::vector<Http::Entry>& list, const char* key) {
+  auto a = std::make_shared<rt::Array>();
+  for (const auto& e : list) {
+    auto r = std::make_shared<rt::Record>();
+    r->set(key, rt::Dynamic(e.name));
+    r->set("value", rt::Dynamic(e.value));
+    a->items.push_back(rt::Dynamic::fromObject(r));
+  }
+  return rt::Dynamic::fromObject(a);
+}
+
+template <class F>
+void callback(rt::ClassBuilder<Http>& c, const char* name, F Http::*mp) {
+  c.propFn(
+      name, [mp](rt::Object* o) { return rt::Conv<F>::to(static_cast<Http*>(o)->*mp); },
+      [mp](rt::Object* o, const rt::Dynamic& v) {
+        static_cast<Http*>(o)->*mp = rt::Conv<F>::from(v);
+        return v;
+      });
+}
+
+rt::Dynamic bytesOrNull(const std::optional<std::string>& b) {
+  return b ? rt::Dynamic::fromObject(rt::Bytes::ofString(*b)) : rt::Dynamic();
+}
+
+std::optional<std::string> bytesArg(const rt::Dynamic& v) {
+  if (v.isNull()) return std::nullopt;
+  if (auto b = rt::Conv<std::shared_ptr<rt::Bytes>>::from(v)) return std::string(b->data.begin(), b->data.end());
+  return v.toString();
+}
+
+}  // namespace
+
+QN_REGISTER_CLASS(Http, "Http", rt::Object) {
+  c.ctor<std::string, std::optional<std::string>>(std::nullopt);
+  c.field("method", &Http::method);
+  c.field("url", &Http::url);
+  c.field("responseData", &Http::responseData);
+  c.field("noShutdown", &Http::noShutdown);
+  c.field("cnxTimeout", &Http::cnxTimeout);
+  c.field("responseHeaders", &Http::responseHeaders);
+  c.field("chunk_size", &Http::chunk_size);
+  c.propFn("chunk_buf", [](rt::Object* o) { return bytesOrNull(static_cast<Http*>(o)->chunk_buf); });
+  c.propFn("file", [](rt::Object* o) {
+    const auto& f = static_cast<Http*>(o)->file;
+    if (!f) return rt::Dynamic();
+    auto r = std::make_shared<rt::Record>();
+    r->set("param", rt::Dynamic(f->param));
+    r->set("size", rt::Dynamic(static_cast<double>(f->size)));
+    r->set("mimeType", rt::Dynamic(f->mimeType));
+    r->set("filename", rt::Dynamic(f->filename));
+    return rt::Dynamic::fromObject(r);
+  });
+  c.field("postData", &Http::postData);
+  c.propFn(
+      "postBytes", [](rt::Object* o) { return bytesOrNull(static_cast<Http*>(o)->postBytes); },
+      [](rt::Object* o, const rt::Dynamic& v) {
+        static_cast<Http*>(o)->postBytes = bytesArg(v);
+        return v;
+      });
+  c.propFn("headers", [](rt::Object* o) { return entriesValue(static_cast<Http*>(o)->headers, "header"); });
+  c.propFn("params", [](rt::Object* o) { return entriesValue(static_cast<Http*>(o)->params, "param"); });
+  c.field("socket", &Http::socket);
+  callback(c, "onData", &Http::onData);
+  c.propFn(
+      "onBytesData",
+      [](rt::Object* o) {
+        auto f = static_cast<Http*>(o)->onBytesData;
+        if (!f) return rt::Dynamic();
+        return rt::makeTypedFunction(std::function<void(std::shared_ptr<rt::Bytes>)>(
+            [f](std::shared_ptr<rt::Bytes> b) { f(b ? std::string(b->data.begin(), b->data.end()) : std::string()); }));
+      },
+      [](rt::Object* o, const rt::Dynamic& v) {
+        if (!v.isFunction()) {
+          static_cast<Http*>(o)->onBytesData = nullptr;
+        } else {
+          static_cast<Http*>(o)->onBytesData = [v](const std::string& bytes) {
+            v(rt::Dynamic::fromObject(rt::Bytes::ofString(bytes)));
+          };
+        }
+        return v;
+      });
+  callback(c, "onError", &Http::onError);
+  callback(c, "onStatus", &Http::onStatus);
+  c.propFn(
+      "onResponseProgress",
+      [](rt::Object* o) { return rt::Conv<decltype(Http::onResponseProgress)>::to(static_cast<Http*>(o)->onResponseProgress); },
+      [](rt::Object* o, const rt::Dynamic& v) {
+        if (!v.isFunction()) {
+          static_cast<Http*>(o)->onResponseProgress = nullptr;
+        } else {
+          // A callback that returns no value stops the transfer.
+          static_cast<Http*>(o)->onResponseProgress = [v](std::optional<std::int64_t> total, std::int64_t loaded) {
+            rt::Dynamic r = v(total ? rt::Dynamic(static_cast<double>(*total)) : rt::Dynamic(),
+                              rt::Dynamic(static_cast<double>(loaded)));
+            return r.asBool();
+          };
+        }
+        return v;
+      });
+  c.staticProp(
+      "PROXY",
+      +[]() -> rt::Dynamic {
+        auto p = Http::proxy();
+        if (!p) return rt::Dynamic();
+        auto r = std::make_shared<rt::Record>();
+        r->set("host", rt::Dynamic(p->host));
+        r->set("port", rt::Dynamic(p->port));
+        return rt::Dynamic::fromObject(r);
+      },
+      +[](rt::Dynamic v) {
+        const rt::Record* r = v.asRecord();
+        if (!r) {
+          Http::setProxy(std::nullopt);
+          return;
+        }
+        Http::setProxy(Http::Proxy{r->get("host").toString(), r->get("port").asInt()});
+      });
+  c.methodFn("setHeader", 2, [](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<Http*>(o)->setHeader(rt::argOr<std::string>(a, 0, ""), rt::argOr<std::string>(a, 1, ""));
+    return o->self();
+  });
+  c.methodFn("addHeader", 2, [](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<Http*>(o)->addHeader(rt::argOr<std::string>(a, 0, ""), rt::argOr<std::string>(a, 1, ""));
+    return o->self();
+  });
+  c.methodFn("setParameter", 2, [](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<Http*>(o)->setParameter(rt::argOr<std::string>(a, 0, ""), rt::argOr<std::string>(a, 1, ""));
+    return o->self();
+  });
+  c.methodFn("addParameter", 2, [](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<Http*>(o)->addParameter(rt::argOr<std::string>(a, 0, ""), rt::argOr<std::string>(a, 1, ""));
+    return o->self();
+  });
+  c.method("setPostData", &Http::setPostData);
+  c.methodFn("setPostBytes", 1, [](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<Http*>(o)->setPostBytes(bytesArg(a.empty() ? rt::Dynamic() : a[0]));
+    return rt::Dynamic();
+  });
+  c.method("request", &Http::request);
+  c.method("cancel", &Http::cancel);
+  c.staticMethod("requestUrl", &Http::requestUrl);
+}
+
+}  // namespace net

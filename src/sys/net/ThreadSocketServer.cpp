@@ -1,0 +1,823 @@
+#include "sys/net/ThreadSocketServer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <execinfo.h>
+#include <poll.h>
+#include <random>
+#include <thread>
+#include <sys/eventfd.h>
+#include <sys/sendfile.h>
+#include <unistd.h>
+
+#include "rt/Bind.h"
+#include "rt/Bytes.h"
+#include "rt/Function.h"
+#include "rt/Record.h"
+#include "rt/Error.h"
+#include "rt/Trace.h"
+#include "sys/io/IoError.h"
+#include "sys/net/Host.h"
+#include "sys/net/ReflectHelpers.h"
+
+namespace sys::net {
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// How long a closing connection waits for the peer's end after ours, so
+// that the peer reads the last answer before the socket goes.
+constexpr auto LINGER = std::chrono::seconds(2);
+// How long a socket outside any server may keep one write waiting.
+constexpr int UNMANAGED_WRITE_WAIT_MS = 30000;
+constexpr std::size_t FILE_PIECE = 64 * 1024;
+constexpr std::int64_t SENDFILE_PIECE = 1 << 20;
+// What one connection may send in one go: the worker, which answers every
+// connection, hands the rest of a large answer to the polling thread; a
+// polling thread takes turns between its connections.
+constexpr std::int64_t WORKER_SEND_BUDGET = 256 * 1024;
+constexpr std::int64_t POLLER_SEND_BUDGET = 4 * 1024 * 1024;
+
+double secondsSince(Clock::time_point t, Clock::time_point now) {
+  return std::chrono::duration<double>(now - t).count();
+}
+
+std::string callStack() {
+  void* frames[32];
+  int n = backtrace(frames, 32);
+  char** names = backtrace_symbols(frames, n);
+  std::string out;
+  for (int i = 1; names && i < n; ++i) {
+    out += "Called from ";
+    out += names[i];
+    out += "\n";
+  }
+  std::free(names);
+  return out;
+}
+
+bool isQuietDrop(const std::exception& e) {
+  return dynamic_cast<const io::Eof*>(&e) || dynamic_cast<const io::IoError*>(&e);
+}
+
+void traceAt(const char* text, const char* method) {
+  rt::trace(rt::Dynamic(text), rt::PosInfos{"sys.net.ThreadSocketServer", method, 0, "ThreadSocketServer"});
+}
+
+}  // namespace
+
+struct PollThread {
+  int id = 0;
+  std::vector<std::shared_ptr<Socket>> socks;
+  std::atomic<int> count{0};  // connections assigned, those still in flight included
+  std::mutex mutex;
+  std::deque<std::pair<std::shared_ptr<Socket>, bool>> queue;
+  int wakeFd = -1;
+  std::vector<pollfd> fds;
+  thread::Thread::Ptr t;
+
+  PollThread() : wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (wakeFd < 0) throw io::IoError::os("Can't create a poll wake-up", errno);
+  }
+  ~PollThread() { ::close(wakeFd); }
+  void wake() const {
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wakeFd, &one, sizeof(one));
+  }
+};
+
+Outbox::~Outbox() {
+  for (auto& p : pieces_)
+    if (p.fd >= 0) ::close(p.fd);
+}
+
+ThreadSocketServer::ThreadSocketServer(std::string host_, int port_) : host(std::move(host_)), port(port_) {
+  installDefaultHooks();
+}
+
+ThreadSocketServer::~ThreadSocketServer() = default;
+
+void ThreadSocketServer::installDefaultHooks() {
+  if (!clientConnected) clientConnected = [](const std::shared_ptr<Socket>&) { return rt::Dynamic(); };
+  if (!clientDisconnected) clientDisconnected = [](const rt::Dynamic&) {};
+  if (!readClientMessage)
+    readClientMessage = [](const rt::Dynamic&, const std::vector<std::uint8_t>&, int, int len) {
+      return std::optional<Message>(Message{rt::Dynamic(), len});
+    };
+  if (!clientMessage) clientMessage = [](const rt::Dynamic&, const rt::Dynamic&) {};
+  if (!afterEvent) afterEvent = [] {};
+  if (!onError)
+    onError = [this](const rt::Dynamic& e, const std::string& stack) {
+      std::string text;
+      try {
+        text = e.toString();
+      } catch (const std::exception& e2) {
+        text = "???";
+        try {
+          text += "[" + std::string(e2.what()) + "]";
+        } catch (...) {
+        }
+      }
+      std::string out = text + "\n" + stack;
+      if (errorOutput) {
+        errorOutput(out);
+      } else {
+        std::fwrite(out.data(), 1, out.size(), stderr);
+        std::fflush(stderr);
+      }
+    };
+}
+
+std::shared_ptr<Socket> ThreadSocketServer::sock() const {
+  std::lock_guard lock(stateMutex_);
+  return sock_;
+}
+
+std::optional<std::vector<int>> ThreadSocketServer::threadCounts() const {
+  std::lock_guard lock(stateMutex_);
+  if (threads_.empty()) return std::nullopt;
+  std::vector<int> out;
+  for (const auto& t : threads_) out.push_back(t->count);
+  return out;
+}
+
+int ThreadSocketServer::connectionCount() const {
+  std::lock_guard lock(stateMutex_);
+  int n = 0;
+  for (const auto& t : threads_) n += t->count;
+  return n;
+}
+
+void ThreadSocketServer::start() {
+  {
+    std::unique_lock lock(startMutex_);
+    startCv_.wait(lock, [&] { return !isTerminating_ && !running_; });
+    running_ = true;
+  }
+  auto finish = [this] {
+    {
+      std::lock_guard lock(stateMutex_);
+      threads_.clear();
+      sock_.reset();
+    }
+    std::lock_guard lock(startMutex_);
+    isTerminating_ = false;
+    running_ = false;
+    startCv_.notify_all();
+  };
+  std::shared_ptr<Socket> listener;
+  try {
+    std::lock_guard lock(stateMutex_);
+    threadsDestroyed_ = 0;
+    workerDone_ = false;
+    threads_.clear();
+    sock_ = std::make_shared<Socket>();
+    try {
+      Host h(host);
+      sock_->bind(h, port);
+    } catch (const std::exception& e) {
+      sock_.reset();
+      throw rt::Error("Can't bind socket with host: [" + host + "] port: [" + std::to_string(port) +
+                      "] message: [" + e.what() + "]");
+    }
+    boundPort_ = sock_->host().port;
+    try {
+      sock_->listen(numConnections);
+      init();
+    } catch (...) {
+      sock_->close();
+      sock_.reset();
+      throw;
+    }
+    listener = sock_;
+  } catch (...) {
+    finish();
+    throw;
+  }
+  while (!isTerminating_) {
+    try {
+      addSocket(listener->accept());
+    } catch (const std::exception& e) {
+      if (!isTerminating_) {
+        logError(rt::errorValue(e));
+        // Out of descriptors, say: give the others time to let some go.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+  }
+  // The accept fails once the worker has closed the listening socket; wait
+  // for every thread to end so that none outlives start.
+  {
+    std::unique_lock lock(startMutex_);
+    startCv_.wait(lock, [&] { return liveThreads_ == 0; });
+  }
+  finish();
+  traceAt("Done!", "start");
+}
+
+void ThreadSocketServer::init() {
+  auto self = std::static_pointer_cast<ThreadSocketServer>(shared_from_this());
+  {
+    std::lock_guard lock(startMutex_);
+    liveThreads_ += 1 + std::max(nthreads, 0);
+  }
+  worker_ = thread::Thread::create([self] {
+    self->runWorker();
+    self->threadEnded();
+  });
+  for (int i = 0; i < nthreads; ++i) {
+    auto t = std::make_shared<PollThread>();
+    t->id = i;
+    t->fds.reserve(static_cast<std::size_t>(maxSockPerThread) + 1);
+    threads_.push_back(t);
+    t->t = thread::Thread::create([self, t] {
+      self->runThread(t);
+      self->threadEnded();
+    });
+  }
+}
+
+void ThreadSocketServer::threadEnded() {
+  std::lock_guard lock(startMutex_);
+  --liveThreads_;
+  startCv_.notify_all();
+}
+
+void ThreadSocketServer::shutdown() {
+  std::lock_guard lock(stateMutex_);
+  if (!sock_ || isTerminating_) return;
+  isTerminating_ = true;
+  traceAt("Worker termination process started ...", "shutdown");
+  if (threads_.empty()) {
+    // Nobody would report back: close the listener here.
+    sock_->close();
+    work([this] { workerDone_ = true; });
+    return;
+  }
+  for (auto& t : threads_) post(*t, nullptr, false);
+}
+
+void ThreadSocketServer::post(PollThread& t, std::shared_ptr<Socket> s, bool cnx) {
+  {
+    std::lock_guard lock(t.mutex);
+    t.queue.emplace_back(std::move(s), cnx);
+  }
+  t.wake();
+}
+
+void ThreadSocketServer::addSocket(const std::shared_ptr<Socket>& s) {
+  s->setBlocking(false);
+  s->setFastSend(true);
+  work([this, s] { addClient(s); });
+}
+
+void ThreadSocketServer::addClient(const std::shared_ptr<Socket>& s) {
+  std::vector<std::shared_ptr<PollThread>> threads;
+  {
+    std::lock_guard lock(stateMutex_);
+    threads = threads_;
+  }
+  if (threads.empty() || isTerminating_) {
+    refuseClient(s);
+    return;
+  }
+  static thread_local std::minstd_rand random(std::random_device{}());
+  std::size_t n = threads.size();
+  std::size_t first = std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  for (std::size_t i = 0; i < n; ++i) {
+    auto& t = threads[(first + i) % n];
+    // The count takes the connection at once, so a burst cannot overfill a
+    // thread before it has taken the earlier ones in.
+    int held = t->count.load();
+    while (held < maxSockPerThread && !t->count.compare_exchange_weak(held, held + 1)) {
+    }
+    if (held >= maxSockPerThread) continue;
+    rt::Dynamic client;
+    try {
+      client = clientConnected(s);
+    } catch (...) {
+      --t->count;
+      throw;
+    }
+    auto c = std::make_shared<ClientRecord>();
+    c->thread = t->id;
+    c->client = client;
+    c->sock = s;
+    c->buf.assign(static_cast<std::size_t>(std::max(initialBufferSize, 1)), 0);
+    c->server = std::static_pointer_cast<ThreadSocketServer>(shared_from_this());
+    c->owner = t;
+    c->lastRead = c->requestStart = Clock::now();
+    c->outbox.lastProgress_ = c->lastRead;
+    s->custom = rt::Dynamic::fromObject(c);
+    post(*t, s, true);
+    return;
+  }
+  refuseClient(s);
+}
+
+void ThreadSocketServer::refuseClient(const std::shared_ptr<Socket>& s) { s->close(); }
+
+std::shared_ptr<ClientRecord> ThreadSocketServer::recordOf(const std::shared_ptr<Socket>& s) {
+  if (!s || !s->custom.isObject()) return nullptr;
+  return std::dynamic_pointer_cast<ClientRecord>(s->custom.asObject());
+}
+
+void ThreadSocketServer::stopClient(const std::shared_ptr<Socket>& s) {
+  auto c = recordOf(s);
+  try {
+    s->shutdown(true, true);
+  } catch (...) {
+  }
+  if (!c) return;
+  if (auto t = c->owner.lock()) post(*t, s, false);
+}
+
+void ThreadSocketServer::sendData(const std::shared_ptr<Socket>& s, std::string_view data) {
+  try {
+    queueBytes(s, data);
+  } catch (...) {
+    stopClient(s);
+  }
+}
+
+void ThreadSocketServer::sendFile(const std::shared_ptr<Socket>& s, int fd, std::int64_t size) {
+  try {
+    queueFile(s, fd, size);
+  } catch (...) {
+    stopClient(s);
+  }
+}
+
+void ThreadSocketServer::closeAfterSending(const std::shared_ptr<Socket>& s) {
+  try {
+    queueClose(s);
+  } catch (...) {
+    stopClient(s);
+  }
+}
+
+void ThreadSocketServer::queueBytes(const std::shared_ptr<Socket>& s, std::string_view data) {
+  if (data.empty()) return;
+  Outbox::Piece p;
+  p.bytes.assign(data);
+  enqueue(s, std::move(p));
+}
+
+void ThreadSocketServer::queueFile(const std::shared_ptr<Socket>& s, int fd, std::int64_t size) {
+  Outbox::Piece p;
+  p.fd = fd;
+  p.remaining = size;
+  enqueue(s, std::move(p));
+}
+
+void ThreadSocketServer::queueClose(const std::shared_ptr<Socket>& s) {
+  auto c = recordOf(s);
+  if (!c) {
+    rt::deref(s).shutdown(false, true);
+    return;
+  }
+  {
+    std::lock_guard lock(c->outbox.mutex_);
+    c->outbox.closeAfter_ = true;
+    drain(*c, WORKER_SEND_BUDGET);
+  }
+  wake(*c);
+}
+
+void ThreadSocketServer::enqueue(const std::shared_ptr<Socket>& s, Outbox::Piece piece) {
+  auto c = recordOf(s);
+  if (!c) {
+    // Not a server's connection: write it all here, waiting while the peer
+    // is slow, but never for ever.
+    Socket& sock = rt::deref(s);
+    auto writeAll = [&](const std::uint8_t* data, std::size_t n) {
+      std::size_t off = 0;
+      while (off < n) {
+        try {
+          off += static_cast<std::size_t>(sock.output().writeBytes(
+              std::span<const std::uint8_t>(data, n), static_cast<int>(off), static_cast<int>(n - off)));
+        } catch (const io::IoError& e) {
+          if (e.kind() != io::IoErrorKind::Blocked) throw;
+          pollfd p{sock.fd(), POLLOUT, 0};
+          int r = ::poll(&p, 1, UNMANAGED_WRITE_WAIT_MS);
+          if (r == 0) throw io::IoError(io::IoErrorKind::Custom, "Write timed out");
+        }
+      }
+    };
+    writeAll(reinterpret_cast<const std::uint8_t*>(piece.bytes.data()), piece.bytes.size());
+    if (piece.fd >= 0) {
+      std::vector<std::uint8_t> buf(FILE_PIECE);
+      struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+      } closer{piece.fd};
+      while (piece.remaining > 0) {
+        ssize_t got = ::read(piece.fd, buf.data(), std::min<std::int64_t>(piece.remaining, FILE_PIECE));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) throw io::IoError(io::IoErrorKind::Custom, "Can't read the file being sent");
+        writeAll(buf.data(), static_cast<std::size_t>(got));
+        piece.remaining -= got;
+      }
+    }
+    return;
+  }
+  bool pending = false;
+  {
+    std::lock_guard lock(c->outbox.mutex_);
+    c->outbox.pieces_.push_back(std::move(piece));
+    ++c->outbox.pending_;
+    if (c->outbox.pieces_.size() == 1) drain(*c, WORKER_SEND_BUDGET);
+    pending = !c->outbox.pieces_.empty();
+  }
+  if (pending) wake(*c);
+}
+
+void ThreadSocketServer::wake(ClientRecord& c) {
+  if (auto t = c.owner.lock()) t->wake();
+}
+
+void ThreadSocketServer::drain(ClientRecord& c, std::int64_t budget) {
+  Outbox& box = c.outbox;
+  Socket& s = *c.sock;
+  bool progressed = false;
+  std::int64_t sent = 0;
+  auto sendSome = [&](Outbox::Piece& p) {
+    // False when the peer can take no more for now, or this turn is over.
+    while (p.offset < p.bytes.size()) {
+      if (sent >= budget) return false;
+      try {
+        int n = s.output().writeBytes(
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(p.bytes.data()), p.bytes.size()),
+            static_cast<int>(p.offset), static_cast<int>(p.bytes.size() - p.offset));
+        p.offset += static_cast<std::size_t>(n);
+        sent += n;
+        progressed = true;
+      } catch (const io::IoError& e) {
+        if (e.kind() == io::IoErrorKind::Blocked) return false;
+        throw;
+      }
+    }
+    return true;
+  };
+  while (!box.pieces_.empty()) {
+    Outbox::Piece& p = box.pieces_.front();
+    if (!sendSome(p)) break;
+    if (p.fd >= 0 && p.remaining > 0) {
+      if (sent >= budget) break;
+      // The file goes from the page cache to the socket without a copy here.
+      p.bytes.clear();
+      p.offset = 0;
+      ssize_t n = ::sendfile(s.fd(), p.fd, nullptr, static_cast<std::size_t>(std::min<std::int64_t>(p.remaining, SENDFILE_PIECE)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (n < 0) throw io::IoError::os("Can't send the file", errno);
+      if (n == 0) throw io::IoError(io::IoErrorKind::Custom, "The file being sent ended early");
+      p.remaining -= n;
+      sent += n;
+      progressed = true;
+      continue;
+    }
+    if (p.fd >= 0) ::close(p.fd);
+    box.pieces_.pop_front();
+    --box.pending_;
+  }
+  if (progressed) box.lastProgress_ = Clock::now();
+  if (box.pieces_.empty() && box.closeAfter_ && !c.writeShut) {
+    c.writeShut = true;
+    try {
+      s.shutdown(false, true);
+    } catch (...) {
+    }
+  }
+}
+
+bool ThreadSocketServer::flushOutbox(ClientRecord& c) {
+  try {
+    std::lock_guard lock(c.outbox.mutex_);
+    drain(c, POLLER_SEND_BUDGET);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void ThreadSocketServer::work(Job job) { jobs_.add(std::move(job)); }
+
+void ThreadSocketServer::runThread(const std::shared_ptr<PollThread>& t) {
+  bool running = true;
+  while (running) {
+    try {
+      loopThread(*t);
+    } catch (const std::exception& e) {
+      logError(rt::errorValue(e));
+    }
+    std::lock_guard lock(t->mutex);
+    running = t->id >= 0;
+  }
+}
+
+void ThreadSocketServer::dropFromThread(PollThread& t, std::size_t index, bool viaWorker) {
+  std::shared_ptr<Socket> s = t.socks[index];
+  t.socks.erase(t.socks.begin() + static_cast<std::ptrdiff_t>(index));
+  --t.count;
+  auto c = recordOf(s);
+  rt::Dynamic client = c ? c->client : rt::Dynamic();
+  if (viaWorker) {
+    work([this, s, client] { doClientDisconnected(s, client); });
+  } else {
+    try {
+      s->shutdown(true, true);
+    } catch (...) {
+    }
+    doClientDisconnected(s, client);
+  }
+}
+
+void ThreadSocketServer::closeAll(PollThread& t) {
+  while (!t.socks.empty()) dropFromThread(t, t.socks.size() - 1, false);
+}
+
+void ThreadSocketServer::loopThread(PollThread& t) {
+  auto& fds = t.fds;
+  fds.clear();
+  fds.push_back({t.wakeFd, POLLIN, 0});
+  for (const auto& s : t.socks) {
+    auto c = recordOf(s);
+    short events = c && c->stopReading && !c->writeShut ? 0 : POLLIN;
+    if (c && !c->outbox.empty()) events |= POLLOUT;
+    fds.push_back({s->fd(), events, 0});
+  }
+  int timeoutMs = t.socks.empty() ? -1 : std::max(1, static_cast<int>(connectLag * 1000));
+  int n = ::poll(fds.data(), fds.size(), timeoutMs);
+  if (n < 0 && errno != EINTR) {
+    closeAll(t);
+    return;
+  }
+  if (n > 0 && (fds[0].revents & POLLIN)) {
+    std::uint64_t v;
+    [[maybe_unused]] ssize_t r = ::read(t.wakeFd, &v, sizeof(v));
+  }
+  auto now = Clock::now();
+  // Ready sockets, in the order polled; dropping one shifts the rest.
+  std::vector<std::shared_ptr<Socket>> ready;
+  std::vector<short> revents;
+  for (std::size_t i = 1; n > 0 && i < fds.size(); ++i) {
+    if (fds[i].revents) {
+      ready.push_back(t.socks[i - 1]);
+      revents.push_back(fds[i].revents);
+    }
+  }
+  auto indexOf = [&](const std::shared_ptr<Socket>& s) {
+    return static_cast<std::size_t>(std::find(t.socks.begin(), t.socks.end(), s) - t.socks.begin());
+  };
+  for (std::size_t k = 0; k < ready.size(); ++k) {
+    auto& s = ready[k];
+    auto c = recordOf(s);
+    if (!c) continue;
+    bool ok = true;
+    if (revents[k] & POLLOUT) ok = flushOutbox(*c);
+    if (ok && (revents[k] & (POLLIN | POLLHUP | POLLERR))) {
+      try {
+        if (c->stopReading || c->writeShut) {
+          // Closing: what still arrives is read and dropped until the peer ends.
+          std::uint8_t scratch[4096];
+          for (;;) s->input().readBytes(scratch, 0, sizeof(scratch));
+        }
+        readClientData(*c);
+        c->lastRead = now;
+      } catch (const std::exception& e) {
+        const auto* io = dynamic_cast<const io::IoError*>(&e);
+        if (io && io->kind() == io::IoErrorKind::Blocked) {
+          c->lastRead = now;
+        } else {
+          if (!isQuietDrop(e)) logError(rt::errorValue(e));
+          ok = false;
+        }
+      }
+    }
+    if (!ok) {
+      std::size_t i = indexOf(s);
+      if (i < t.socks.size()) dropFromThread(t, i, true);
+    }
+  }
+  // Messages: take-ins, drops and the stop request.
+  std::deque<std::pair<std::shared_ptr<Socket>, bool>> messages;
+  {
+    std::lock_guard lock(t.mutex);
+    messages.swap(t.queue);
+  }
+  for (auto& [s, cnx] : messages) {
+    if (!s) {
+      closeAll(t);
+      {
+        std::lock_guard lock(t.mutex);
+        t.id = -1;
+      }
+      work([this] { threadFinished(); });
+      return;
+    }
+    if (cnx) {
+      t.socks.push_back(s);
+      if (auto c = recordOf(s)) c->lastRead = c->requestStart = Clock::now();
+    } else {
+      std::size_t i = indexOf(s);
+      if (i < t.socks.size()) dropFromThread(t, i, true);
+    }
+  }
+  // Time-outs: idle connections, requests that never complete, peers that
+  // take no output, and closing connections whose peer never ends.
+  for (std::size_t i = t.socks.size(); i-- > 0;) {
+    auto c = recordOf(t.socks[i]);
+    if (!c) continue;
+    bool expired = false;
+    if (c->writeShut && !c->lingering) {
+      c->lingering = true;
+      c->lingerUntil = now + LINGER;
+    }
+    if (c->lingering) {
+      expired = now > c->lingerUntil;
+    } else if (!c->outbox.empty()) {
+      std::lock_guard lock(c->outbox.mutex_);
+      expired = secondsSince(c->outbox.lastProgress_, now) > idleTimeout;
+    } else if (c->bufpos > 0) {
+      expired = secondsSince(c->requestStart, now) > requestTimeout;
+    } else {
+      expired = secondsSince(c->lastRead, now) > idleTimeout;
+    }
+    if (expired) dropFromThread(t, i, true);
+  }
+}
+
+void ThreadSocketServer::readClientData(ClientRecord& c) {
+  std::size_t size = c.buf.size();
+  std::size_t available = size - static_cast<std::size_t>(c.bufpos);
+  if (available == 0) {
+    std::size_t grown = size * 2;
+    if (grown > static_cast<std::size_t>(maxBufferSize)) {
+      if (size >= static_cast<std::size_t>(maxBufferSize)) throw rt::Error("Max buffer size reached");
+      grown = static_cast<std::size_t>(maxBufferSize);
+    }
+    c.buf.resize(grown);
+    available = grown - static_cast<std::size_t>(c.bufpos);
+  }
+  int n = c.sock->input().readBytes(c.buf, c.bufpos, static_cast<int>(available));
+  if (c.bufpos == 0) c.requestStart = Clock::now();
+  int pos = 0;
+  int len = c.bufpos + n;
+  while (len >= messageHeaderSize && !c.stopReading) {
+    std::optional<Message> m = readClientMessage(c.client, c.buf, pos, len);
+    if (!m) break;
+    if (m->len < 1 || m->len > len) throw io::IoError::outsideBounds();
+    pos += m->len;
+    len -= m->len;
+    if (m->last) {
+      c.stopReading = true;
+      len = 0;
+    }
+    work([this, client = c.client, msg = std::move(m->msg)] { clientMessage(client, msg); });
+  }
+  if (pos > 0 && len > 0) {
+    std::memmove(c.buf.data(), c.buf.data() + pos, static_cast<std::size_t>(len));
+    c.requestStart = Clock::now();
+  }
+  c.bufpos = len;
+}
+
+void ThreadSocketServer::doClientDisconnected(const std::shared_ptr<Socket>& s, const rt::Dynamic& client) {
+  try {
+    s->close();
+  } catch (...) {
+  }
+  // The record and the socket hold each other.
+  s->custom = rt::Dynamic();
+  clientDisconnected(client);
+}
+
+void ThreadSocketServer::runWorker() {
+  while (!workerDone_) {
+    std::optional<Job> job;
+    try {
+      job = jobs_.pop(true);
+    } catch (const thread::Interrupted&) {
+      break;
+    }
+    try {
+      (*job)();
+    } catch (const std::exception& e) {
+      logError(rt::errorValue(e));
+    }
+    try {
+      afterEvent();
+    } catch (const std::exception& e) {
+      logError(rt::errorValue(e));
+    }
+  }
+}
+
+void ThreadSocketServer::threadFinished() {
+  std::shared_ptr<Socket> listener;
+  {
+    std::lock_guard lock(stateMutex_);
+    if (++threadsDestroyed_ != static_cast<int>(threads_.size())) return;
+    traceAt("All socket threads terminated ...", "loopThread");
+    threads_.clear();
+    listener = std::move(sock_);
+  }
+  if (listener) {
+    try {
+      listener->shutdown(true, true);
+    } catch (...) {
+    }
+    listener->close();
+  }
+  workerDone_ = true;
+}
+
+void ThreadSocketServer::logError(const rt::Dynamic& error) {
+  std::string stack = callStack();
+  if (worker_ && thread::Thread::current() == worker_) {
+    onError(error, stack);
+  } else {
+    work([hook = onError, error, stack] { hook(error, stack); });
+  }
+}
+
+QN_REGISTER_CLASS(ThreadSocketServer, "sys.net.ThreadSocketServer", rt::Object) {
+  using S = ThreadSocketServer;
+  auto self = [](rt::Object* o) { return static_cast<S*>(o); };
+  c.ctor<std::string, int>();
+  c.field("host", &S::host);
+  c.field("port", &S::port);
+  c.field("numConnections", &S::numConnections);
+  c.field("nthreads", &S::nthreads);
+  c.field("connectLag", &S::connectLag);
+  reflect::dataField(c.info(), "errorOutput", [](rt::Object*) { return rt::Dynamic(); });
+  c.field("initialBufferSize", &S::initialBufferSize);
+  c.field("maxBufferSize", &S::maxBufferSize);
+  c.field("messageHeaderSize", &S::messageHeaderSize);
+  c.field("updateTime", &S::updateTime);
+  c.field("maxSockPerThread", &S::maxSockPerThread);
+  reflect::dataField(c.info(), "threads", [self](rt::Object* o) {
+    auto counts = self(o)->threadCounts();
+    if (!counts) return rt::Dynamic();
+    auto list = std::make_shared<rt::Array>();
+    for (std::size_t i = 0; i < counts->size(); ++i) {
+      auto r = std::make_shared<rt::Record>();
+      r->set("id", rt::Dynamic(static_cast<int>(i)));
+      r->set("count", rt::Dynamic((*counts)[i]));
+      list->items.push_back(rt::Dynamic::fromObject(r));
+    }
+    return rt::Dynamic::fromObject(list);
+  });
+  reflect::dataField(c.info(), "sock", [self](rt::Object* o) { return rt::Dynamic::fromObject(self(o)->sock()); });
+  reflect::dataField(c.info(), "worker", [self](rt::Object* o) { return rt::Dynamic::fromObject(self(o)->worker()); });
+  reflect::dataField(c.info(), "isTerminating", [self](rt::Object* o) { return rt::Dynamic(self(o)->isTerminating()); });
+  reflect::dataField(c.info(), "threadsDestroyed",
+                     [self](rt::Object* o) { return rt::Dynamic(self(o)->threadsDestroyed()); });
+  reflect::hook(c, "clientConnected", &S::clientConnected);
+  // By name the framing hook sees the offered bytes as a byte buffer and
+  // answers with a record {msg, len}, or null for "not complete yet".
+  c.propFn(
+      "readClientMessage",
+      [self](rt::Object* o) {
+        auto hook = self(o)->readClientMessage;
+        return rt::makeFunction(
+            [hook](rt::DynamicArgs a) -> rt::Dynamic {
+              auto bytes = rt::Conv<std::shared_ptr<rt::Bytes>>::from(a.size() > 1 ? a[1] : rt::Dynamic());
+              if (!bytes || !hook) rt::throwNullReference();
+              auto m = hook(a.empty() ? rt::Dynamic() : a[0], bytes->data, rt::argOr(a, 2, 0), rt::argOr(a, 3, 0));
+              if (!m) return rt::Dynamic();
+              return rt::makeRecord({{"msg", m->msg}, {"len", rt::Dynamic(m->len)}});
+            },
+            4);
+      },
+      [self](rt::Object* o, const rt::Dynamic& v) {
+        if (!v.isFunction()) return v;
+        self(o)->readClientMessage = [v](const rt::Dynamic& client, const std::vector<std::uint8_t>& buf, int pos,
+                                         int len) -> std::optional<S::Message> {
+          auto bytes = std::make_shared<rt::Bytes>(std::vector<std::uint8_t>(buf.begin(), buf.begin() + pos + len));
+          rt::Dynamic r = v(client, rt::Dynamic::fromObject(bytes), rt::Dynamic(pos), rt::Dynamic(len));
+          if (!r.asRecord()) return std::nullopt;
+          return S::Message{r.get("msg"), r.get("len").asInt()};
+        };
+        return v;
+      });
+  reflect::hook(c, "clientDisconnected", &S::clientDisconnected);
+  reflect::hook(c, "clientMessage", &S::clientMessage);
+  reflect::hook(c, "afterEvent", &S::afterEvent);
+  reflect::hook(c, "onError", &S::onError);
+  c.method("start", &S::start);
+  c.method("shutdown", &S::shutdown);
+  c.method("stopClient", &S::stopClient);
+  c.method("refuseClient", &S::refuseClient);
+  c.method("work", &S::work);
+  c.methodFn("sendData", 2, [self](rt::Object* o, rt::DynamicArgs a) {
+    auto s = rt::Conv<std::shared_ptr<Socket>>::from(a.size() > 0 ? a[0] : rt::Dynamic());
+    self(o)->sendData(s, a.size() > 1 ? a[1].toString() : std::string());
+    return rt::Dynamic();
+  });
+}
+
+}  // namespace sys::net

@@ -1,0 +1,205 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rt/Dynamic.h"
+#include "rt/Object.h"
+#include "sys/net/Socket.h"
+#include "sys/thread/Deque.h"
+#include "sys/thread/Thread.h"
+
+namespace sys::net {
+
+class ThreadSocketServer;
+struct PollThread;
+
+// What one connection still has to send: bytes, then possibly the rest of an
+// open file. Written by the worker, drained by the connection's polling
+// thread once the peer can take more, so a slow reader holds up nobody else.
+class Outbox {
+ public:
+  ~Outbox();
+  bool empty() const { return pending_.load() == 0; }
+
+ private:
+  friend class ThreadSocketServer;
+  struct Piece {
+    std::string bytes;
+    std::size_t offset = 0;
+    int fd = -1;                // a file to copy after the bytes
+    std::int64_t remaining = 0;  // bytes of the file still to send
+  };
+  std::mutex mutex_;
+  std::deque<Piece> pieces_;
+  std::atomic<int> pending_{0};  // pieces queued, readable without the lock
+  bool closeAfter_ = false;     // end the connection once everything is sent
+  std::chrono::steady_clock::time_point lastProgress_;
+};
+
+// The server's record of one connection, kept in the socket's `custom` slot.
+class ClientRecord : public rt::Object {
+ public:
+  int thread = 0;       // index of the polling thread that owns the connection
+  rt::Dynamic client;   // what clientConnected returned
+  std::shared_ptr<Socket> sock;
+  std::vector<std::uint8_t> buf;
+  int bufpos = 0;
+  Outbox outbox;
+  // Polling thread only.
+  std::chrono::steady_clock::time_point lastRead;
+  bool lingering = false;  // sending side shut down; waiting for the peer's end
+  std::chrono::steady_clock::time_point lingerUntil;
+  std::weak_ptr<ThreadSocketServer> server;
+  std::weak_ptr<PollThread> owner;
+  std::chrono::steady_clock::time_point requestStart;
+  bool stopReading = false;  // the last message has been taken; the rest is dropped
+  std::atomic<bool> writeShut{false};
+};
+
+// A multi-threaded TCP server that knows no protocol. start() binds and runs
+// the accept loop on the calling thread; nthreads polling threads each watch
+// up to maxSockPerThread connections and cut what arrives into messages
+// through readClientMessage; one worker thread runs every other hook, one job
+// at a time. Behaviour comes from the hook fields, which derived servers fill
+// before the base fills the ones still empty.
+//
+// Beyond the bare framing the server keeps connections healthy: a connection
+// idle for idleTimeout seconds, or one that takes longer than requestTimeout
+// to complete a message it has begun, is closed; output that the peer cannot
+// take at once waits in the connection's outbox instead of being cut.
+class ThreadSocketServer : public rt::Object {
+  QN_OBJECT(ThreadSocketServer)
+
+ public:
+  struct Message {
+    rt::Dynamic msg;
+    int len = 0;
+    bool last = false;  // nothing after this message is read from the connection
+  };
+  using Job = std::function<void()>;
+
+  ThreadSocketServer(std::string host, int port);
+  ~ThreadSocketServer() override;
+
+  // Hooks, in declaration order.
+  std::function<rt::Dynamic(const std::shared_ptr<Socket>&)> clientConnected;
+  std::function<void(const rt::Dynamic&)> clientDisconnected;
+  std::function<std::optional<Message>(const rt::Dynamic& client, const std::vector<std::uint8_t>& buf, int pos,
+                                       int len)>
+      readClientMessage;
+  std::function<void(const rt::Dynamic& client, const rt::Dynamic& msg)> clientMessage;
+  std::function<void()> afterEvent;
+  std::function<void(const rt::Dynamic& error, const std::string& stack)> onError;
+
+  std::string host;
+  int port = 0;
+  int numConnections = 10;
+  int nthreads = 10;
+  double connectLag = 0.5;
+  // Where the default onError writes; standard error when unset.
+  std::function<void(const std::string&)> errorOutput;
+  int initialBufferSize = 1024;
+  int maxBufferSize = 65536;
+  int messageHeaderSize = 1;
+  double updateTime = 1.0;
+  int maxSockPerThread = 64;
+  double idleTimeout = 30.0;
+  double requestTimeout = 10.0;
+
+  // Binds, listens, starts the threads and accepts until shutdown; throws
+  // when the bind fails.
+  virtual void start();
+  // Asks every thread to stop and returns at once.
+  void shutdown();
+  void addSocket(const std::shared_ptr<Socket>& s);
+  void addClient(const std::shared_ptr<Socket>& s);
+  void refuseClient(const std::shared_ptr<Socket>& s);
+  void stopClient(const std::shared_ptr<Socket>& s);
+  // Sends all of data, waiting in the connection's outbox for a slow peer;
+  // a failed write ends the connection.
+  void sendData(const std::shared_ptr<Socket>& s, std::string_view data);
+  // Sends size bytes of the open file fd after what is queued; the server
+  // closes fd once done (or when the connection ends).
+  void sendFile(const std::shared_ptr<Socket>& s, int fd, std::int64_t size);
+  // Ends the connection once everything queued has been sent.
+  void closeAfterSending(const std::shared_ptr<Socket>& s);
+  void work(Job job);
+  void logError(const rt::Dynamic& error);
+
+  bool isTerminating() const { return isTerminating_; }
+  bool isRunning() const { return running_; }
+  std::shared_ptr<Socket> sock() const;
+  // The port actually bound (the one asked for, or the system's pick for 0).
+  int boundPort() const { return boundPort_; }
+  int threadsDestroyed() const { return threadsDestroyed_; }
+  // Connections currently held by the polling threads.
+  int connectionCount() const;
+  // Connections per polling thread; nothing while the server is not running.
+  std::optional<std::vector<int>> threadCounts() const;
+  thread::Thread::Ptr worker() const { return worker_; }
+
+ protected:
+  // The polling-thread records are made by start(); this keeps the hooks of
+  // a derived class and fills the empty ones.
+  void installDefaultHooks();
+
+ private:
+
+  void init();
+  void runThread(const std::shared_ptr<PollThread>& t);
+  void loopThread(PollThread& t);
+  void readClientData(ClientRecord& c);
+  void dropFromThread(PollThread& t, std::size_t index, bool viaWorker);
+  void closeAll(PollThread& t);
+  void doClientDisconnected(const std::shared_ptr<Socket>& s, const rt::Dynamic& client);
+  void runWorker();
+  void threadFinished();
+  void post(PollThread& t, std::shared_ptr<Socket> s, bool cnx);
+  // Polling thread: sends what waits; false when the connection failed.
+  bool flushOutbox(ClientRecord& c);
+  // Any thread, under the outbox lock: sends pieces until the peer blocks
+  // or budget bytes have gone. Raises on a failed write.
+  static void drain(ClientRecord& c, std::int64_t budget);
+  static void wake(ClientRecord& c);
+  static std::shared_ptr<ClientRecord> recordOf(const std::shared_ptr<Socket>& s);
+  void threadEnded();
+
+ public:
+  // Sending on a connection from any thread. A connection of a running
+  // server queues what the peer cannot take yet in its outbox; any other
+  // socket is written in full, waiting up to 30 seconds for each piece to
+  // go. These raise when the write fails.
+  static void queueBytes(const std::shared_ptr<Socket>& s, std::string_view data);
+  static void queueFile(const std::shared_ptr<Socket>& s, int fd, std::int64_t size);
+  static void queueClose(const std::shared_ptr<Socket>& s);
+
+ private:
+  static void enqueue(const std::shared_ptr<Socket>& s, Outbox::Piece piece);
+
+  mutable std::mutex stateMutex_;  // guards threads_ and sock_ against shutdown from any thread
+  std::vector<std::shared_ptr<PollThread>> threads_;
+  std::shared_ptr<Socket> sock_;
+  thread::Thread::Ptr worker_;
+  thread::Deque<Job> jobs_;
+  std::atomic<bool> isTerminating_{false};
+  std::atomic<bool> running_{false};
+  std::atomic<bool> workerDone_{false};
+  std::atomic<int> threadsDestroyed_{0};
+  std::atomic<int> boundPort_{0};
+  std::mutex startMutex_;
+  std::condition_variable startCv_;
+  int liveThreads_ = 0;  // guarded by startMutex_
+};
+
+}  // namespace sys::net

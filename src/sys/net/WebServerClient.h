@@ -1,0 +1,85 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "rt/Object.h"
+#include "sys/io/Output.h"
+#include "sys/net/HTTPRequest.h"
+#include "sys/net/Socket.h"
+
+namespace sys::net {
+
+// The output of one connection: what is written is gathered and goes out
+// on flush (or once a good amount has gathered), through the server's
+// outbox when the socket is a server's connection, so that a peer that
+// reads slowly holds up only itself.
+class ConnectionOutput : public io::Output {
+ public:
+  explicit ConnectionOutput(std::shared_ptr<Socket> socket) : socket_(std::move(socket)) {}
+  void writeByte(int c) override;
+  int writeBytes(std::span<const std::uint8_t> buf, int pos, int len) override;
+  void flush() override;
+  // Sends size bytes of the open file fd after what was written; fd is
+  // closed by the time the connection is done with it.
+  void sendFile(int fd, std::int64_t size);
+  void closeAfterSending();
+
+ private:
+  std::shared_ptr<Socket> socket_;
+  std::string pending_;
+};
+
+// One connection of the HTTP server: the response under construction
+// (status, headers, body) and its HTTP/1.1 form on the wire. Header names
+// and values that would break the header block (CR, LF, NUL) are refused.
+class WebServerClient : public rt::Object {
+  QN_OBJECT(WebServerClient)
+ public:
+  struct ResponseCode {
+    int code = 200;
+    std::string text = "OK";
+  };
+
+  explicit WebServerClient(std::shared_ptr<Socket> socket);
+
+  std::map<std::string, std::string> mime;
+  std::shared_ptr<Socket> socket;
+  ConnectionOutput output;
+  std::optional<std::string> bufferOutput;
+  ResponseCode responseCode;
+  std::map<std::string, std::string> responseHeaders;
+  std::shared_ptr<HTTPRequest> request;
+
+  std::shared_ptr<HTTPRequest> readRequest(const std::vector<std::uint8_t>& bytes, int pos, int len);
+  virtual void processRequest(const std::shared_ptr<HTTPRequest>& req, const std::optional<std::string>& root);
+  std::string getFileContentType(const std::string& path) const;
+  virtual std::map<std::string, std::string> createResponseHeaders();
+  void setHeader(const std::string& name, const std::string& value);
+  void writeString(const std::optional<std::string>& text);
+  void setRedirect(const std::string& url);
+  void finalize();
+  void setError(int code, const std::string& text, const std::optional<std::string>& message);
+  std::shared_ptr<HTTPRequest> getRequest() const { return request; }
+  void sendData(const std::string& text);
+  void sendHeaders();
+
+  // The server's side of one exchange: whether the connection ends after
+  // this response (set before processRequest), and the end of the response.
+  bool closeAfterResponse = false;
+  bool headersSent = false;  // the status line of the current response has gone out
+  void endResponse();
+  // Answers a request the server refused with its status, and ends the connection.
+  void answerRefused(int code);
+
+  static std::string reasonPhrase(int code);
+  // The current time in the form of the Date header (GMT).
+  static std::string httpDate();
+
+ protected:
+  void requireStarted() const;
+};
+
+}  // namespace sys::net

@@ -1,0 +1,1092 @@
+#include "view/ProjectListView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <vector>
+
+#include "app/Busy.h"
+#include "app/Env.h"
+#include "app/Quarnel.h"
+#include "db/ResultSet.h"
+#include "db/Sqlite.h"
+#include "db/SqliteConnection.h"
+#include "nme/Assets.h"
+#include "nme/app/MainLoop.h"
+#include "nme/display/Stage.h"
+#include "nme/events/Event.h"
+#include "nme/events/KeyboardEvent.h"
+#include "nme/events/MouseEvent.h"
+#include "nme/filesystem/File.h"
+#include "nme/text/TextField.h"
+#include "nme/text/TextFormat.h"
+#include "rt/Bind.h"
+#include "rt/Error.h"
+#include "rt/NumberText.h"
+#include "rt/Record.h"
+#include "rt/Std.h"
+#include "rt/StringTools.h"
+#include "rt/Trace.h"
+#include "sys/FileSystem.h"
+#include "sys/io/File.h"
+#include "ui/Stage.h"
+#include "ui/button/Button.h"
+#include "ui/list/List.h"
+#include "ui/list/ListItem.h"
+#include "ui/throbber/ArcThrobber.h"
+#include "ui/window/Alert.h"
+#include "ui/window/Confirm.h"
+#include "ui/window/ConfirmPanel.h"
+#include "hlua/DefaultLuaVars.h"
+#include "nme/display/Bitmap.h"
+#include "nme/display/BitmapData.h"
+#include "nme/utils/Timer.h"
+#include "view/EditView.h"
+#include "view/ProjectHelper.h"
+#include "view/ProjectView.h"
+#include "view/RunView.h"
+
+namespace view {
+
+using app::Env;
+using app::Quarnel;
+using nme::events::Event;
+using nme::events::KeyboardEvent;
+using nme::events::MouseEvent;
+using nme::text::TextField;
+using nme::text::TextFieldAutoSize;
+using nme::text::TextFormat;
+using ui::button::Button;
+using ui::list::List;
+using ui::list::ListItem;
+
+rt::Dynamic ProjectListView::project;
+
+namespace {
+
+constexpr const char* RESERVED_NAME = "samples";
+constexpr const char* WEB_PAGE = "https://www.brindle.example/quarnel";
+constexpr int LONG_PRESS_MS = 1000;
+constexpr int KEY_ENTER = 13;
+constexpr int KEY_ESCAPE = 27;
+
+double mm(double v) { return Env::mmToPixels(v); }
+
+std::string assetText(const char* id) { return nme::Assets::getText(id).value_or(""); }
+
+void alert(const std::string& title, const std::string& message, double maxHeightMm) {
+  ui::window::Alert::show(title, message, mm(100), mm(maxHeightMm));
+}
+
+std::string errorText(const std::exception& e) {
+  if (auto* error = dynamic_cast<const rt::Error*>(&e)) return error->value().toString();
+  return e.what();
+}
+
+bool endsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+// Letters, digits, underscore, hyphen and space, at least one: the names a
+// project file may have. Nothing else can reach outside the documents
+// folder or make a name the file system treats specially.
+bool isProjectName(const std::string& name) {
+  if (name.empty()) return false;
+  return std::all_of(name.begin(), name.end(), [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == ' ';
+  });
+}
+
+void deleteIfThere(const std::string& path) {
+  if (!sys::FileSystem::exists(path)) return;
+  try {
+    sys::FileSystem::deleteFile(path);
+  } catch (const std::exception& e) {
+    QN_TRACE("Can't delete " + path + " " + errorText(e));
+  }
+}
+
+void closeConnection(const std::shared_ptr<db::SqliteConnection>& connection) {
+  if (!connection) return;
+  try {
+    connection->close();
+  } catch (const std::exception& e) {
+    QN_TRACE("Can't close connection " + errorText(e));
+  }
+}
+
+std::shared_ptr<db::SqliteConnection> connectionOf(const rt::Dynamic& record) {
+  if (record.isNull()) return nullptr;
+  return std::dynamic_pointer_cast<db::SqliteConnection>(record.get("connection").asObject());
+}
+
+rt::Dynamic noArgs(std::function<void()> fn) {
+  return rt::makeFunction(
+      [fn = std::move(fn)](rt::DynamicArgs) {
+        fn();
+        return rt::Dynamic();
+      },
+      0);
+}
+
+std::shared_ptr<TextField> label(const std::shared_ptr<TextFormat>& format, const std::string& html) {
+  auto field = std::make_shared<TextField>();
+  field->set_defaultTextFormat(format);
+  field->set_autoSize(TextFieldAutoSize::LEFT);
+  field->set_selectable(false);
+  field->set_wordWrap(false);
+  field->mouseEnabled = false;
+  field->set_htmlText(html);
+  return field;
+}
+
+std::shared_ptr<Button> toggleButton(const std::string& name, double x, double y, bool on) {
+  auto toggle = std::make_shared<Button>();
+  toggle->set_y(y);
+  toggle->set_x(x);
+  toggle->set_name(name);
+  toggle->set_borderThick(1);
+  toggle->set_width(mm(4));
+  toggle->set_height(mm(4));
+  toggle->toggleMode = true;
+  toggle->set_svgToggle(assetText("assets/icons/checked.svg"));
+  toggle->set_toggle(on);
+  return toggle;
+}
+
+// strtod from the start of the text; no number gives NaN.
+double readNumber(const std::string& text) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  double value = std::strtod(begin, &end);
+  return end == begin ? std::nan("") : value;
+}
+
+double roundTo(double value, double factor) { return std::floor(value * factor + 0.5) / factor; }
+
+}  // namespace
+
+// The settings and cloud dialogs' state while one is open.
+struct ProjectListView::Dialog {
+  std::shared_ptr<nme::display::Sprite> content;
+  std::shared_ptr<TextField> scaleField, fontSizeField;
+  std::shared_ptr<Button> current;
+  // Makes the clicked toggle the one that is on; the one on stays on.
+  void radio(const std::shared_ptr<Button>& clicked) {
+    if (clicked == current) {
+      clicked->set_toggle(true);
+      return;
+    }
+    if (current) current->set_toggle(false);
+    current = clicked;
+  }
+  void addToggle(const std::shared_ptr<Button>& toggle) {
+    std::weak_ptr<Button> weak = toggle;
+    toggle->addEventListener(MouseEvent::CLICK, [this, weak](MouseEvent&) {
+      if (auto t = weak.lock()) radio(t);
+    });
+    if (toggle->toggle) current = toggle;
+    content->addChild(toggle);
+  }
+  // Empties the content: buttons are destroyed, the rest lose their listeners.
+  void clear() {
+    while (content && content->get_numChildren() > 0) {
+      auto child = content->removeChild(content->getChildAt(0));
+      if (auto button = std::dynamic_pointer_cast<Button>(child))
+        button->destroy();
+      else if (child)
+        child->removeAllEvents();
+    }
+    current = nullptr;
+  }
+};
+
+ProjectListView::ProjectListView() {
+  // The screens are this screen's own and call back only while it lives.
+  ProjectView::projectSource = [] { return project; };
+  projectView = std::make_shared<ProjectView>(
+      rt::makeFunction(
+          [this](rt::DynamicArgs a) {
+            auto text = [&](std::size_t i) {
+              const rt::Dynamic& v = rt::arg(a, i);
+              return v.isNull() ? std::optional<std::string>() : std::optional<std::string>(v.toString());
+            };
+            loadProjectItem(rt::arg(a, 0).asInt(), text(1), rt::arg(a, 2).asInt(), text(3));
+            return rt::Dynamic();
+          },
+          4),
+      noArgs([this] { switchToProjectListView(); }));
+  editView = std::make_shared<EditView>(
+      [this](const std::string& text, bool console) {
+        runView->switchToRunMode(console);
+        std::weak_ptr<RunView> run = runView;
+        nme::utils::Timer::delay(
+            [run, text] {
+              if (auto r = run.lock()) r->runLua(text, "main");
+            },
+            100);
+      },
+      [this] { projectView->switchToProjectView(); });
+  runView = std::make_shared<RunView>([this](int, bool again, bool console) {
+    if (again)
+      editView->runScript(console);
+    else
+      editView->switchToEditMode();
+  });
+}
+
+ProjectListView::~ProjectListView() = default;
+
+std::string ProjectListView::documentsPath() {
+  return nme::filesystem::File::get_documentsDirectory()->get_nativePath();
+}
+
+void ProjectListView::closeOpenProject() {
+  closeConnection(connectionOf(project));
+  project = rt::Dynamic();
+}
+
+rt::Dynamic ProjectListView::handler(Handler method) {
+  std::weak_ptr<ProjectListView> self = std::static_pointer_cast<ProjectListView>(shared_from_this());
+  return noArgs([self, method] {
+    if (auto me = self.lock()) (me.get()->*method)();
+  });
+}
+
+void ProjectListView::switchToProjectListView() {
+  auto stage = ui::currentStage();
+  if (!stage) rt::throwNullReference();
+  stageWidth_ = stage->get_stageWidth();
+  stageHeight_ = stage->get_stageHeight();
+  topBarHeight_ = mm(10);
+
+  projectFormat = std::make_shared<TextFormat>(Env::defaultSystemFontName, Env::defaultSystemFontSize,
+                                               Quarnel::LIST_TEXT_COLOR, true);
+  projectFormat->align = "left";
+  projectFormat->leftMargin = 3;
+  projectFormat->rightMargin = 3;
+  editFormat_ = std::make_shared<TextFormat>(Env::defaultSystemFontName, Env::defaultSystemFontSize, 0);
+  editFormat_->letterSpacing = 1;
+  editFormat_->leftMargin = mm(2);
+  editFormat_->rightMargin = mm(2);
+  okHandler_ = rt::Dynamic();
+  cancelHandler_ = rt::Dynamic();
+
+  rt::Dynamic colors = rt::makeRecord({{"color", rt::Dynamic(Quarnel::BUTTON_COLOR)}});
+  auto button = [&](const char* icon, double x, double y, double size, bool visible, Handler onClick) {
+    auto b = std::make_shared<Button>(colors);
+    b->set_backgroundAlpha(0);
+    b->set_x(x);
+    b->set_y(y);
+    b->set_width(mm(size));
+    b->set_height(mm(size));
+    b->set_svg(assetText(icon));
+    b->set_visible(visible);
+    if (onClick) b->addEventListener(MouseEvent::CLICK, handler(onClick));
+    stage->addChild(b);
+    return b;
+  };
+  btnNewProject = button("assets/icons/add_document.svg", mm(1), mm(1), 7, true, &ProjectListView::newProjectEntry);
+  btnAppSettings = button("assets/icons/gear_settings.svg", 0, mm(1.5), 6, true, &ProjectListView::appSettings);
+  btnInfo = button("assets/icons/info.svg", 0, mm(1.5), 6, true, &ProjectListView::about);
+  double x = btnNewProject->get_x();
+  btnEdit = button("assets/icons/pencil.svg", x, mm(1), 7, false, &ProjectListView::renameEntry);
+  x = btnEdit->get_x() + btnEdit->get_width() + mm(1);
+  btnClone = button("assets/icons/clone.svg", x, mm(1), 7, false, &ProjectListView::cloneEntry);
+  x = btnClone->get_x() + btnClone->get_width() + mm(1);
+  btnSettings = button("assets/icons/gear_settings.svg", x, mm(1), 7, false, &ProjectListView::cloudSettings);
+  x = btnSettings->get_x() + btnSettings->get_width() + mm(1);
+  btnDelete = button("assets/icons/delete_document.svg", x, mm(1), 7, false, &ProjectListView::deleteProject);
+
+  editField = std::make_shared<TextField>();
+  editField->set_defaultTextFormat(editFormat_);
+  editField->set_type(nme::text::TextFieldType::INPUT);
+  editField->set_autoSize(TextFieldAutoSize::LEFT);
+  editField->set_selectable(true);
+  editField->set_border(true);
+  editField->set_background(true);
+  editField->set_multiline(false);
+  editField->set_wordWrap(false);
+  editField->set_text(" ");
+  editField->set_x(btnNewProject->get_x());
+  editField->set_y(btnNewProject->get_y() + (btnNewProject->get_height() - editField->get_height()) / 2);
+  editField->set_text("");
+  editField->set_visible(false);
+  std::weak_ptr<ProjectListView> self = std::static_pointer_cast<ProjectListView>(shared_from_this());
+  onEditChange_ = nme::events::EventDispatcher::makeListener([self](Event&) {
+    if (auto me = self.lock()) me->layoutNameLine();
+  });
+  editField->addEventListener(Event::CHANGE, onEditChange_);
+  stage->addChild(editField);
+  btnOk = button("assets/icons/circle_ok.svg", editField->get_x() + editField->get_textWidth() + mm(7), mm(1), 7,
+                 false, nullptr);
+  btnCancel = button("assets/icons/circle_cancel.svg", btnOk->get_x() + btnOk->get_width() + mm(1), mm(1), 7, false,
+                     nullptr);
+
+  auto attempt = rt::makeFunction(
+      [self](rt::DynamicArgs a) {
+        auto me = self.lock();
+        auto row = std::dynamic_pointer_cast<ListItem>(rt::arg(a, 0).asObject());
+        return rt::Dynamic(me && row && me->onLongPressAttempt(row));
+      },
+      1);
+  auto progress = rt::makeFunction(
+      [self](rt::DynamicArgs a) {
+        auto me = self.lock();
+        auto row = std::dynamic_pointer_cast<ListItem>(rt::arg(a, 0).asObject());
+        return rt::Dynamic(me && row && me->onLongPressProgress(row, rt::arg(a, 1).asInt()));
+      },
+      2);
+  projectsList = std::make_shared<List>(0, rt::Dynamic(), attempt, progress);
+  projectsList->set_x(mm(1));
+  projectsList->set_y(topBarHeight_);
+  projectsList->set_scrollbarGap(mm(0.5));
+  projectsList->set_scrollbarWidth(mm(0.5));
+  projectsList->set_scroll(savedScroll);
+  onSelect_ = nme::events::EventDispatcher::makeListener([self](Event& e) {
+    if (auto me = self.lock()) me->onProjectSelect(e);
+  });
+  projectsList->addEventListener(Event::SELECT, onSelect_);
+  stage->addChild(projectsList);
+
+  onKeyDown_ = nme::events::EventDispatcher::makeListener([self](KeyboardEvent& e) {
+    if (auto me = self.lock()) me->onStageKeyDown(e);
+  });
+  onResize_ = nme::events::EventDispatcher::makeListener([self](Event& e) {
+    if (auto me = self.lock()) me->onStageResize(&e);
+  });
+  stage->addEventListener(KeyboardEvent::KEY_DOWN, onKeyDown_);
+  stage->addEventListener(Event::RESIZE, onResize_);
+  onStageResize(nullptr);
+}
+
+void ProjectListView::clearProjectListView() {
+  auto stage = ui::currentStage();
+  if (projectsList) savedScroll = projectsList->scroll;
+  if (stage) stage->set_focus(nullptr);
+  selectedListProjectItem = nullptr;
+  removePressIndicator();
+  auto drop = [&](std::shared_ptr<Button>& b) {
+    if (!b) return;
+    if (auto parent = b->get_parent()) parent->removeChild(b);
+    b->destroy();
+    b = nullptr;
+  };
+  if (projectsList) {
+    if (auto parent = projectsList->get_parent()) parent->removeChild(projectsList);
+    projectsList->removeAllEvents();
+    projectsList->destroy();
+    projectsList = nullptr;
+  }
+  drop(btnNewProject);
+  drop(btnInfo);
+  drop(btnAppSettings);
+  if (editField) {
+    editField->set_text("");
+    if (auto parent = editField->get_parent()) parent->removeChild(editField);
+    editField->removeAllEvents();
+    editField = nullptr;
+  }
+  for (auto* b : {&btnOk, &btnCancel, &btnDelete, &btnEdit, &btnClone, &btnSettings}) drop(*b);
+  // Only the screen's own stage listeners go: boxes that are open keep theirs.
+  if (stage) {
+    stage->removeEventListener(KeyboardEvent::KEY_DOWN, onKeyDown_);
+    stage->removeEventListener(Event::RESIZE, onResize_);
+  }
+  projectFormat = nullptr;
+}
+
+void ProjectListView::drawProjectsList() {
+  if (!projectsList) return;
+  std::optional<std::string> remembered;
+  if (selectedListProjectItem) remembered = selectedListProjectItem->data.toString();
+  projectsList->clearItems();
+  std::vector<std::string> names;
+  try {
+    for (auto& name : sys::FileSystem::readDirectory(documentsPath()))
+      if (endsWith(name, EXTENSION)) names.push_back(std::move(name));
+  } catch (const std::exception& e) {
+    QN_TRACE(errorText(e));
+  }
+  // Byte-wise, case-sensitive: capitals come first.
+  std::sort(names.begin(), names.end());
+  double labelWidth = projectsList->get_width() - mm(3);
+  double labelX = mm(1), rowPadding = mm(2);
+  for (const auto& name : names) {
+    auto field = std::make_shared<TextField>();
+    field->set_defaultTextFormat(projectFormat);
+    // Wrapping first: an auto-sized field without it would shrink to its
+    // (still empty) text and keep that width.
+    field->set_wordWrap(true);
+    field->set_width(labelWidth);
+    field->set_autoSize(TextFieldAutoSize::LEFT);
+    field->set_selectable(false);
+    field->set_x(labelX);
+    field->mouseEnabled = false;
+    field->set_text(name.substr(0, name.size() - std::string(EXTENSION).size()));
+    auto row = std::make_shared<ListItem>(field);
+    row->set_itemHeight(field->get_height() + rowPadding);
+    row->data = rt::Dynamic(name);
+    row->buttonMode = true;
+    projectsList->addItem(row);
+    if (remembered && *remembered == name) {
+      selectedListProjectItem = row;
+      drawSelectedListItem();
+    }
+  }
+}
+
+void ProjectListView::drawSelectedListItem() {
+  if (!selectedListProjectItem) return;
+  if (auto field = selectedListProjectItem->getLabel()) {
+    field->set_border(true);
+    field->set_borderColor(0x0000FF);
+  }
+}
+
+rt::Dynamic ProjectListView::openProject(const std::string& fileName) {
+  try {
+    return ProjectHelper::openProject(documentsPath() + "/" + fileName);
+  } catch (const std::exception& e) {
+    // The job runs on the worker; the box is drawn on the main thread.
+    std::string text = errorText(e);
+    nme::app::MainLoop::post([text] { alert("Project load error", text, 100); });
+    return rt::Dynamic();
+  }
+}
+
+void ProjectListView::createProject(const std::string& name) {
+  if (!isProjectName(name)) {
+    alert("Error", "Illigal character", 50);
+    return;
+  }
+  std::string path = documentsPath() + "/" + name + EXTENSION;
+  if (sys::FileSystem::exists(path)) {
+    alert("Project", "Already exists!", 50);
+    return;
+  }
+  if (lower(name) == RESERVED_NAME) {
+    alert("Project", "Name reserved for samples!", 50);
+    return;
+  }
+  std::shared_ptr<db::SqliteConnection> connection;
+  try {
+    connection = db::Sqlite::open(path);
+    Env::runSQL(connection, ProjectHelper::newProjectScript(), false, true);
+    closeConnection(connection);
+  } catch (const std::exception& e) {
+    closeConnection(connection);
+    // A half-made project is no project: the file goes again.
+    deleteIfThere(path + "-journal");
+    deleteIfThere(path);
+    ui::window::Alert::show("Create project error", errorText(e), mm(100), mm(100));
+  }
+}
+
+// ---- modes and the name line
+
+void ProjectListView::showBrowseButtons(bool visible) {
+  btnNewProject->set_visible(visible);
+  btnInfo->set_visible(visible);
+  btnAppSettings->set_visible(visible);
+}
+
+void ProjectListView::showSelectedButtons(bool visible) {
+  btnEdit->set_visible(visible);
+  btnClone->set_visible(visible);
+  btnSettings->set_visible(visible);
+  btnDelete->set_visible(visible);
+}
+
+void ProjectListView::showNameLine(bool visible) {
+  editField->set_visible(visible);
+  btnOk->set_visible(visible);
+  btnCancel->set_visible(visible);
+}
+
+void ProjectListView::beginNameEntry(const std::string& text, Handler ok, Handler cancel) {
+  showBrowseButtons(false);
+  showSelectedButtons(false);
+  showNameLine(true);
+  editField->set_text(text);
+  editField->dispatchEvent(std::make_shared<Event>(Event::CHANGE));
+  okHandler_ = handler(ok);
+  btnOk->addEventListener(MouseEvent::CLICK, okHandler_);
+  cancelHandler_ = handler(cancel);
+  btnCancel->addEventListener(MouseEvent::CLICK, cancelHandler_);
+  if (auto stage = ui::currentStage()) {
+    stage->set_focus(editField);
+    editField->setSelection(0, editField->get_length());
+  }
+}
+
+void ProjectListView::endNameEntry(bool selectedMode) {
+  btnOk->removeEventListener(MouseEvent::CLICK, okHandler_);
+  btnCancel->removeEventListener(MouseEvent::CLICK, cancelHandler_);
+  showNameLine(false);
+  if (auto stage = ui::currentStage(); stage && stage->get_focus() == editField) stage->set_focus(nullptr);
+  if (selectedMode)
+    showSelectedButtons(true);
+  else
+    showBrowseButtons(true);
+}
+
+void ProjectListView::layoutNameLine() {
+  if (!editField) return;
+  editField->set_autoSize(TextFieldAutoSize::LEFT);
+  btnOk->set_x(editField->get_x() + editField->get_textWidth() + mm(7));
+  btnCancel->set_x(btnOk->get_x() + btnOk->get_width() + mm(1));
+  double right = stageWidth_ - mm(0.1);
+  if (btnCancel->get_x() + btnCancel->get_width() > right) {
+    editField->set_autoSize(TextFieldAutoSize::NONE);
+    btnCancel->set_x(right - btnCancel->get_width());
+    btnOk->set_x(btnCancel->get_x() - mm(1) - btnOk->get_width());
+    editField->set_width(btnOk->get_x() - mm(3));
+  }
+}
+
+void ProjectListView::onStageResize(Event* event) {
+  auto stage = ui::currentStage();
+  if (!stage || !projectsList) return;
+  if (event && stage->get_stageWidth() == stageWidth_ && stage->get_stageHeight() == stageHeight_) return;
+  stageWidth_ = stage->get_stageWidth();
+  stageHeight_ = stage->get_stageHeight();
+  btnInfo->set_x(stageWidth_ - mm(6.7));
+  btnAppSettings->set_x(btnInfo->get_x() - mm(1) - mm(6));
+  projectsList->set_width(stageWidth_ - 2 * mm(1));
+  projectsList->set_height(stageHeight_ - topBarHeight_ - mm(1));
+  drawProjectsList();
+  if (editField->get_visible()) layoutNameLine();
+}
+
+void ProjectListView::onStageKeyDown(KeyboardEvent& event) {
+  if (btnOk && btnOk->get_visible() && event.keyCode == KEY_ENTER) {
+    rt::Dynamic ok = okHandler_;
+    event.stopPropagation();
+    ok();
+  } else if (btnCancel && btnCancel->get_visible() && event.keyCode == KEY_ESCAPE) {
+    rt::Dynamic cancel = cancelHandler_;
+    event.stopPropagation();
+    cancel();
+  }
+}
+
+// ---- selection by long press, opening by click
+
+void ProjectListView::clearSelection() {
+  if (!selectedListProjectItem) return;
+  if (auto field = selectedListProjectItem->getLabel()) {
+    field->set_border(false);
+    field->set_borderColor(0);
+  }
+  selectedListProjectItem = nullptr;
+  if (btnOk->get_visible()) {
+    btnOk->removeEventListener(MouseEvent::CLICK, okHandler_);
+    btnCancel->removeEventListener(MouseEvent::CLICK, cancelHandler_);
+    showNameLine(false);
+  }
+  showSelectedButtons(false);
+  showBrowseButtons(true);
+}
+
+void ProjectListView::removePressIndicator() {
+  if (!pressIndicator_) return;
+  if (auto parent = pressIndicator_->get_parent()) parent->removeChild(pressIndicator_);
+  pressIndicator_ = nullptr;
+}
+
+bool ProjectListView::onLongPressAttempt(const std::shared_ptr<ListItem>& row) {
+  if (btnOk->get_visible()) return false;
+  if (selectedListProjectItem && selectedListProjectItem != row) return false;
+  removePressIndicator();
+  if (row->getLabel() && row->getLabel()->get_text() == "..") {
+    clearSelection();
+    return false;
+  }
+  return true;
+}
+
+bool ProjectListView::onLongPressProgress(const std::shared_ptr<ListItem>& row, int milliseconds) {
+  if (milliseconds >= LONG_PRESS_MS) {
+    removePressIndicator();
+    clearSelection();
+    showSelectedButtons(true);
+    showBrowseButtons(false);
+    selectedListProjectItem = row;
+    drawSelectedListItem();
+    return true;
+  }
+  if (milliseconds == 0) {
+    removePressIndicator();
+    bool wasSelected = row == selectedListProjectItem;
+    clearSelection();
+    return wasSelected;
+  }
+  if (milliseconds == List::TIMER_INCREMENT) {
+    if (row == selectedListProjectItem) {
+      clearSelection();
+      return true;
+    }
+    auto field = row->getLabel();
+    double s = (field ? field->get_height() : mm(5)) / 2;
+    pressIndicator_ = std::make_shared<ui::throbber::ArcThrobber>(s, 0, 0x0000FF);
+    pressIndicator_->set_cacheAsBitmap(true);
+    pressIndicator_->set_y((field ? field->get_y() : 0) + s / 2);
+    pressIndicator_->set_x(projectsList->get_width() - s - mm(3));
+    row->addChild(pressIndicator_);
+    return false;
+  }
+  if (pressIndicator_) pressIndicator_->update(0, static_cast<double>(milliseconds * 360 - 36000) / 800);
+  return false;
+}
+
+void ProjectListView::onProjectSelect(Event& event) {
+  if (selectedListProjectItem) return;
+  auto row = event.targetAs<ListItem>();
+  if (!row || row->data.isNull()) return;
+  std::string fileName = row->data.toString();
+  closeOpenProject();
+  std::weak_ptr<ProjectListView> self = std::static_pointer_cast<ProjectListView>(shared_from_this());
+  app::Busy::start([self, fileName] {
+    auto me = self.lock();
+    project = me ? me->openProject(fileName) : rt::Dynamic();
+  },
+                   [self] {
+                     app::Busy::clear();
+                     auto me = self.lock();
+                     if (!me || project.isNull()) return;
+                     me->clearProjectListView();
+                     me->projectView->switchToProjectView();
+                   });
+}
+
+// ---- items opened from the project screen
+
+void ProjectListView::loadProjectItem(int id, const std::optional<std::string>& extension, int flag,
+                                      const std::optional<std::string>& contentType) {
+  if (ProjectHelper::getEditorType(extension, contentType) != EditorType::UNKNOWN || !extension) {
+    editView->scriptId = id;
+    editView->flag = flag;
+    projectView->clearProjectView();
+    editView->switchToEditMode();
+    return;
+  }
+  std::string kind = lower(*extension);
+  bool image = kind == "png" || kind == "jpeg" || kind == "jpg" || kind == "gif" ||
+               (contentType && contentType->rfind("image/", 0) == 0);
+  if (image) showImagePreview(id, kind);
+}
+
+void ProjectListView::showImagePreview(int id, const std::string& extension) {
+  std::string name;
+  std::shared_ptr<nme::display::Bitmap> bitmap;
+  try {
+    Env::selectResultSet(
+        connectionOf(project), 1, "SELECT name FROM ProjectStructure WHERE id = ? and deleted IS NULL and type != 0",
+        [id](int count) {
+          if (count <= 0) throw rt::Error("Content not found id: " + std::to_string(id));
+        },
+        [&](const rt::Dynamic& row) {
+          name = row.get("name").toString();
+          auto data = nme::display::BitmapData::loadFromBytes(hlua::DefaultLuaVars::getIDContent(id));
+          if (data) bitmap = std::make_shared<nme::display::Bitmap>(data, nme::display::PixelSnapping::AUTO, true);
+        },
+        nullptr, rt::makeArray({id}));
+  } catch (const std::exception& e) {
+    QN_TRACE(errorText(e));
+    return;
+  }
+  if (!bitmap) return;
+  auto panel = std::make_shared<nme::display::Sprite>();
+  auto format = std::make_shared<TextFormat>(Env::defaultSystemFontName, Env::defaultSystemFontSize, 0);
+  auto size = label(format, "");
+  size->set_text("Size: " + rt::Dynamic(bitmap->get_bitmapData()->get_width()).toString() + "x" +
+                 rt::Dynamic(bitmap->get_bitmapData()->get_height()).toString());
+  size->set_x(mm(1));
+  size->set_y(mm(1));
+  panel->addChild(size);
+  auto holder = std::make_shared<nme::display::Sprite>();
+  holder->mouseEnabled = false;
+  holder->mouseChildren = false;
+  holder->addChild(bitmap);
+  holder->set_x(mm(1));
+  holder->set_y(size->get_height() + mm(2));
+  panel->addChild(holder);
+  std::weak_ptr<nme::display::Sprite> weakPanel = panel;
+  ui::window::ConfirmPanel::show("Image: " + name + "." + extension, panel, rt::Dynamic(), noArgs([weakPanel] {
+                                   auto p = weakPanel.lock();
+                                   while (p && p->get_numChildren() > 0) {
+                                     auto child = p->removeChild(p->getChildAt(0));
+                                     if (auto button = std::dynamic_pointer_cast<Button>(child)) {
+                                       button->destroy();
+                                     } else if (auto sprite = std::dynamic_pointer_cast<nme::display::Sprite>(child);
+                                                sprite && sprite->get_numChildren() == 1) {
+                                       auto shown = std::dynamic_pointer_cast<nme::display::Bitmap>(
+                                           sprite->removeChild(sprite->getChildAt(0)));
+                                       if (shown) Env::disposeBitmap(shown);
+                                     } else if (child) {
+                                       child->removeAllEvents();
+                                     }
+                                   }
+                                 }),
+                                 rt::Dynamic(), std::nullopt, std::nullopt);
+}
+
+// ---- new project, application settings, about
+
+void ProjectListView::newProjectEntry() {
+  beginNameEntry("NewProject", &ProjectListView::newProjectOk, &ProjectListView::newProjectCancel);
+}
+
+void ProjectListView::newProjectOk() {
+  std::string name = rt::StringTools::trim(editField->get_text());
+  endNameEntry(false);
+  createProject(name);
+  drawProjectsList();
+}
+
+void ProjectListView::newProjectCancel() { endNameEntry(false); }
+
+void ProjectListView::appSettings() {
+  if (dialog_) return;
+  dialog_ = std::make_unique<Dialog>();
+  dialog_->content = std::make_shared<nme::display::Sprite>();
+  auto format = std::make_shared<TextFormat>(Env::defaultSystemFontName, Env::defaultSystemFontSize, 0);
+  double y = mm(1);
+  auto addLabel = [&](const std::string& text) {
+    auto l = label(format, text);
+    l->set_x(mm(1) - TextField::GAP);
+    l->set_y(y);
+    dialog_->content->addChild(l);
+    y = l->get_y() + l->get_textHeight() + mm(1);
+    return l;
+  };
+  auto addInput = [&](double value) {
+    auto f = std::make_shared<TextField>();
+    f->set_autoSize(TextFieldAutoSize::LEFT);
+    f->set_defaultTextFormat(editFormat_);
+    f->set_type(nme::text::TextFieldType::INPUT);
+    f->set_selectable(true);
+    f->set_border(true);
+    f->set_text(rt::NumberText::floatToString(value));
+    f->set_x(mm(1));
+    f->set_y(y);
+    dialog_->content->addChild(f);
+    y = f->get_y() + f->get_textHeight() + mm(1);
+    return f;
+  };
+  addLabel("UI scale 1.3..0.75:");
+  dialog_->scaleField = addInput(Env::SCALE);
+  addLabel("Editor font size 10..50:");
+  dialog_->fontSizeField = addInput(Quarnel::EDITOR_FONT_SIZE);
+  auto theme = addLabel("Theme:");
+  y = theme->get_y() + theme->get_textHeight();
+  const char* names[] = {"Moon", "Dark", "Light"};
+  for (int i = 0; i < 3; ++i) {
+    auto toggle = toggleButton(std::to_string(i), mm(1), y + mm(2), i == Quarnel::THEME_ID);
+    dialog_->addToggle(toggle);
+    auto text = label(format, std::string(" - ") + names[i]);
+    text->set_x(toggle->get_x() + toggle->get_width());
+    text->set_y(toggle->get_y());
+    dialog_->content->addChild(text);
+    y = y + mm(2) + toggle->get_height();
+  }
+  ui::window::ConfirmPanel::show("App Settings", dialog_->content, handler(&ProjectListView::applyAppSettings),
+                                 handler(&ProjectListView::cleanUpAppSettings), noArgs([] {}), mm(80), mm(60));
+}
+
+void ProjectListView::cleanUpAppSettings() {
+  if (dialog_) dialog_->clear();
+  dialog_ = nullptr;
+}
+
+void ProjectListView::applyAppSettings() {
+  if (!dialog_) return;
+  try {
+    // Both values are checked before either is taken, so a refused dialog
+    // changes nothing.
+    double scale = readNumber(dialog_->scaleField->get_text());
+    if (std::isnan(scale) || scale < Quarnel::MIN_UI_SCALE || scale > Quarnel::MAX_UI_SCALE)
+      throw rt::Error(std::string("UI scale incorrect!"));
+    double fontSize = readNumber(dialog_->fontSizeField->get_text());
+    if (std::isnan(fontSize) || fontSize < 10 || fontSize > 50)
+      throw rt::Error(std::string("Editor font size incorrect!"));
+    int themeId = 0;
+    if (dialog_->current) {
+      rt::Dynamic parsed = rt::Std::parseInt(dialog_->current->get_name());
+      themeId = parsed.isInt() ? parsed.asInt() : 0;
+    }
+    double oldScale = Env::SCALE, oldFontSize = Quarnel::EDITOR_FONT_SIZE;
+    int oldTheme = Quarnel::THEME_ID;
+    Env::SCALE = roundTo(scale, 10000);
+    Quarnel::EDITOR_FONT_SIZE = roundTo(fontSize, 100);
+    Quarnel::THEME_ID = themeId;
+    try {
+      Quarnel::saveCongigXml(Quarnel::makeCongigXml());
+    } catch (...) {
+      Env::SCALE = oldScale;
+      Quarnel::EDITOR_FONT_SIZE = oldFontSize;
+      Quarnel::THEME_ID = oldTheme;
+      Quarnel::makeCongigXml();
+      throw;
+    }
+  } catch (const std::exception& e) {
+    QN_TRACE(errorText(e));
+    cleanUpAppSettings();
+    ui::window::Alert::show("App settings saving error", errorText(e), mm(100), mm(100));
+    return;
+  }
+  cleanUpAppSettings();
+  Quarnel::updateTheme();
+  clearProjectListView();
+  switchToProjectListView();
+}
+
+void ProjectListView::about() {
+  ui::window::Alert::show("Info",
+                          "<br/><p align='center'>Quarnel\nv" + Quarnel::VERSION +
+                              "</p><br/><p align='center'>Check for <u><font color='#0000FF'><a href='" + WEB_PAGE +
+                              "' target='_blank'>more details here</a></font></u></p>",
+                          mm(100), mm(50), true);
+}
+
+// ---- rename, clone, delete
+
+std::string ProjectListView::typedProjectName() {
+  std::string name = rt::StringTools::trim(editField->get_text());
+  auto dot = name.find('.');
+  if (dot != std::string::npos && dot >= 1) name = name.substr(0, name.rfind('.'));
+  return name;
+}
+
+bool ProjectListView::acceptNewName(const std::string& name, const std::string& path) {
+  if (!isProjectName(name)) {
+    alert("Error", "Illigal character", 50);
+    return false;
+  }
+  if (sys::FileSystem::exists(path)) {
+    alert("Project", "Already exists!", 50);
+    return false;
+  }
+  if (lower(name) == RESERVED_NAME) {
+    alert("Project", "Name reserved for samples!", 50);
+    return false;
+  }
+  return true;
+}
+
+void ProjectListView::renameEntry() {
+  if (!selectedListProjectItem) return;
+  beginNameEntry(selectedListProjectItem->getLabel()->get_text(), &ProjectListView::renameOk,
+                 &ProjectListView::nameCancel);
+}
+
+void ProjectListView::renameOk() {
+  endNameEntry(true);
+  if (!selectedListProjectItem) return;
+  std::string name = typedProjectName();
+  std::string path = documentsPath() + "/" + name + EXTENSION;
+  if (acceptNewName(name, path)) {
+    // A database is never moved while a connection holds it.
+    closeOpenProject();
+    std::string old = documentsPath() + "/" + selectedListProjectItem->data.toString();
+    try {
+      sys::FileSystem::rename(old, path);
+      if (sys::FileSystem::exists(old + "-journal")) sys::FileSystem::rename(old + "-journal", path + "-journal");
+    } catch (const std::exception& e) {
+      if (!sys::FileSystem::exists(path)) alert("Rename project error", errorText(e), 100);
+    }
+    if (sys::FileSystem::exists(path)) selectedListProjectItem->data = rt::Dynamic(name + EXTENSION);
+  }
+  drawProjectsList();
+}
+
+void ProjectListView::cloneEntry() {
+  if (!selectedListProjectItem) return;
+  beginNameEntry(selectedListProjectItem->getLabel()->get_text() + "_CLONE", &ProjectListView::cloneOk,
+                 &ProjectListView::nameCancel);
+}
+
+void ProjectListView::cloneOk() {
+  endNameEntry(true);
+  if (!selectedListProjectItem) return;
+  std::string name = typedProjectName();
+  std::string path = documentsPath() + "/" + name + EXTENSION;
+  if (!acceptNewName(name, path)) return;
+  // An open connection may hold changes in its journal: the copy is taken
+  // from a closed file.
+  closeOpenProject();
+  std::string source = documentsPath() + "/" + selectedListProjectItem->data.toString();
+  std::weak_ptr<ProjectListView> self = std::static_pointer_cast<ProjectListView>(shared_from_this());
+  app::Busy::start([source, path] { sys::io::File::copy(source, path); },
+                   [self] {
+                     app::Busy::clear();
+                     if (auto me = self.lock()) me->drawProjectsList();
+                   },
+                   [path](const rt::Dynamic& error) {
+                     if (!sys::FileSystem::exists(path)) alert("Rename project error", error.toString(), 100);
+                   });
+}
+
+void ProjectListView::nameCancel() { endNameEntry(true); }
+
+void ProjectListView::deleteProject() {
+  if (!selectedListProjectItem) return;
+  ui::window::Confirm::show("Confirm", "Delete project <font color=\"#FF0000\">PERMANENTLY</font>?",
+                            handler(&ProjectListView::deleteConfirmed), rt::Dynamic(), mm(100), mm(50));
+}
+
+void ProjectListView::deleteConfirmed() {
+  if (!selectedListProjectItem) return;
+  closeOpenProject();
+  std::string path = documentsPath() + "/" + selectedListProjectItem->data.toString();
+  try {
+    sys::FileSystem::deleteFile(path);
+  } catch (const std::exception& e) {
+    if (sys::FileSystem::exists(path)) alert("Delete project error", errorText(e), 100);
+  }
+  if (sys::FileSystem::exists(path + "-journal")) {
+    try {
+      sys::FileSystem::deleteFile(path + "-journal");
+    } catch (const std::exception& e) {
+      QN_TRACE("Can't delete journal " + errorText(e));
+    }
+  }
+  showSelectedButtons(false);
+  showBrowseButtons(true);
+  selectedListProjectItem = nullptr;
+  drawProjectsList();
+}
+
+// ---- default cloud system of a project
+
+void ProjectListView::cloudSettings() {
+  if (!selectedListProjectItem || selectedListProjectItem->data.isNull()) return;
+  std::string fileName = selectedListProjectItem->data.toString();
+  closeOpenProject();
+  std::weak_ptr<ProjectListView> self = std::static_pointer_cast<ProjectListView>(shared_from_this());
+  app::Busy::start([self, fileName] {
+    auto me = self.lock();
+    project = me ? me->openProject(fileName) : rt::Dynamic();
+  },
+                   [self] {
+                     if (auto me = self.lock())
+                       me->showCloudDialog();
+                     else
+                       app::Busy::clear();
+                   });
+}
+
+void ProjectListView::showCloudDialog() {
+  app::Busy::clear();
+  if (project.isNull() || !selectedListProjectItem) return;
+  if (dialog_) return;
+  dialog_ = std::make_unique<Dialog>();
+  dialog_->content = std::make_shared<nme::display::Sprite>();
+  auto format = std::make_shared<TextFormat>(Env::defaultSystemFontName, Env::defaultSystemFontSize, 0);
+  auto title = label(format, "Cloud:");
+  title->set_x(mm(1) - TextField::GAP);
+  title->set_y(mm(1));
+  dialog_->content->addChild(title);
+  double y = title->get_y() + title->get_textHeight() + mm(1);
+  rt::Dynamic stored = project.get("defaultCloudSystemId");
+  try {
+    Env::selectResultSet(
+        connectionOf(project), 1, "SELECT id, name FROM SupportedCloudSystem", nullptr,
+        [&](const rt::Dynamic& row) {
+          rt::Dynamic id = row.get("id");
+          auto toggle = toggleButton(id.toString(), mm(1), y + mm(2), id == stored);
+          dialog_->addToggle(toggle);
+          // The name comes from the file: plain text, never mark-up.
+          auto text = label(format, "");
+          text->set_text(" - " + row.get("name").toString());
+          text->set_x(toggle->get_x() + toggle->get_width());
+          text->set_y(toggle->get_y());
+          dialog_->content->addChild(text);
+          y += mm(2) + toggle->get_height();
+        },
+        nullptr);
+  } catch (const std::exception& e) {
+    QN_TRACE(errorText(e));
+  }
+  std::string fileName = selectedListProjectItem->data.toString();
+  auto dot = fileName.rfind('.');
+  std::string name = dot == std::string::npos ? fileName : fileName.substr(0, dot);
+  ui::window::ConfirmPanel::show("Settings: " + name, dialog_->content,
+                                 handler(&ProjectListView::saveCloudSettings),
+                                 handler(&ProjectListView::cleanUpCloudDialog), noArgs([] {}), mm(80), mm(60));
+}
+
+void ProjectListView::saveCloudSettings() {
+  if (dialog_ && dialog_->current && !project.isNull()) {
+    rt::Dynamic id = rt::Std::parseInt(dialog_->current->get_name());
+    auto connection = connectionOf(project);
+    if (!(id == project.get("defaultCloudSystemId")) && connection) {
+      try {
+        connection->request("BEGIN TRANSACTION");
+        try {
+          connection->request("UPDATE ProjectConfiguration SET defaultCloudSystemId = ?", {id});
+        } catch (const std::exception& e) {
+          connection->request("ROLLBACK");
+          alert("Settings error", errorText(e), 100);
+          cleanUpCloudDialog();
+          return;
+        }
+        try {
+          connection->request("COMMIT");
+        } catch (const std::exception& e) {
+          alert("Settings save error", errorText(e), 100);
+        }
+      } catch (const std::exception& e) {
+        alert("Settings error", errorText(e), 100);
+      }
+    }
+  }
+  cleanUpCloudDialog();
+}
+
+void ProjectListView::cleanUpCloudDialog() {
+  if (dialog_) dialog_->clear();
+  dialog_ = nullptr;
+  if (!project.isNull()) {
+    auto connection = connectionOf(project);
+    if (!connection) QN_TRACE(std::string("Can't close connection Null Object Reference"));
+    closeConnection(connection);
+    project.set("connection", rt::Dynamic());
+  }
+  project = rt::Dynamic();
+}
+
+QN_REGISTER_CLASS(ProjectListView, "view.ProjectListView", rt::Object) {
+  c.ctor<>();
+  c.field("projectsList", &ProjectListView::projectsList);
+  c.field("projectFormat", &ProjectListView::projectFormat);
+  c.field("btnNewProject", &ProjectListView::btnNewProject);
+  c.field("btnInfo", &ProjectListView::btnInfo);
+  c.field("btnAppSettings", &ProjectListView::btnAppSettings);
+  c.field("editField", &ProjectListView::editField);
+  c.field("btnOk", &ProjectListView::btnOk);
+  c.field("btnCancel", &ProjectListView::btnCancel);
+  c.field("btnEdit", &ProjectListView::btnEdit);
+  c.field("btnClone", &ProjectListView::btnClone);
+  c.field("btnSettings", &ProjectListView::btnSettings);
+  c.field("btnDelete", &ProjectListView::btnDelete);
+  c.field("selectedListProjectItem", &ProjectListView::selectedListProjectItem);
+  c.field("savedScroll", &ProjectListView::savedScroll);
+  c.staticField("project", &ProjectListView::project);
+  c.method("switchToProjectListView", &ProjectListView::switchToProjectListView);
+  c.method("clearProjectListView", &ProjectListView::clearProjectListView);
+  c.method("drawProjectsList", &ProjectListView::drawProjectsList);
+  c.method("drawSelectedListItem", &ProjectListView::drawSelectedListItem);
+  c.method("openProject", &ProjectListView::openProject);
+  c.method("createProject", &ProjectListView::createProject);
+}
+
+}  // namespace view

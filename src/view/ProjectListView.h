@@ -1,0 +1,160 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "rt/Dynamic.h"
+#include "rt/Object.h"
+
+namespace nme::text {
+class TextField;
+class TextFormat;
+}
+namespace nme::events {
+class Event;
+class KeyboardEvent;
+}
+namespace ui::button {
+class Button;
+}
+namespace ui::list {
+class List;
+class ListItem;
+}
+namespace ui::throbber {
+class ArcThrobber;
+}
+
+namespace view {
+
+class ProjectView;
+class EditView;
+class RunView;
+
+// The home screen: the project files of the documents folder in a list
+// under a bar of icon buttons, with a name line (a text field with OK and
+// Cancel) for new, renamed and cloned projects. A long press selects a
+// project for rename, clone, its cloud settings and delete; a click opens
+// it. The widgets are children of the stage from switchToProjectListView
+// until clearProjectListView.
+//
+// The screen is in one of four modes: browse (new, settings, about), selected
+// (rename, clone, cloud settings, delete), a new name being typed, or a new
+// name for the selected project being typed.
+class ProjectListView : public rt::Object {
+  QN_OBJECT(ProjectListView)
+ public:
+  ProjectListView();
+  ~ProjectListView() override;
+
+  std::shared_ptr<ui::list::List> projectsList;
+  std::shared_ptr<nme::text::TextFormat> projectFormat;
+  // The other screens, made once by the constructor with the callbacks that
+  // move between them.
+  std::shared_ptr<ProjectView> projectView;
+  std::shared_ptr<RunView> runView;
+  std::shared_ptr<EditView> editView;
+  std::shared_ptr<ui::button::Button> btnNewProject;
+  std::shared_ptr<ui::button::Button> btnInfo;
+  std::shared_ptr<ui::button::Button> btnAppSettings;
+  std::shared_ptr<nme::text::TextField> editField;
+  std::shared_ptr<ui::button::Button> btnOk;
+  std::shared_ptr<ui::button::Button> btnCancel;
+  std::shared_ptr<ui::button::Button> btnEdit;
+  std::shared_ptr<ui::button::Button> btnClone;
+  std::shared_ptr<ui::button::Button> btnSettings;
+  std::shared_ptr<ui::button::Button> btnDelete;
+  std::shared_ptr<ui::list::ListItem> selectedListProjectItem;
+  double savedScroll = 0;
+
+  // What a project file's name ends with.
+  static constexpr const char* EXTENSION = ".quarnel";
+
+  // The project opened last: {connection, config_startId,
+  // defaultCloudSystemId}, or null.
+  static rt::Dynamic project;
+
+  void switchToProjectListView();
+  void clearProjectListView();
+  // Lists the documents folder's project files again; the selected project
+  // stays selected by file name.
+  void drawProjectsList();
+  void drawSelectedListItem();
+  // The project record of the file in the documents folder; null after the
+  // alert "Project load error".
+  rt::Dynamic openProject(const std::string& fileName);
+  // A new project file from the schema scripts, or an alert saying why not;
+  // a failed creation leaves no file behind.
+  void createProject(const std::string& name);
+
+  // An item the project screen opens: editable kinds (and items without an
+  // extension) in the edit screen, images in a preview over the project
+  // screen; anything else is left alone.
+  void loadProjectItem(int id, const std::optional<std::string>& extension, int flag,
+                       const std::optional<std::string>& contentType);
+
+  // The documents folder's native path.
+  static std::string documentsPath();
+  // Closes the connection of the project opened last and forgets it; a
+  // failure is logged.
+  static void closeOpenProject();
+
+ private:
+  void showImagePreview(int id, const std::string& extension);
+  using Handler = void (ProjectListView::*)();
+  rt::Dynamic handler(Handler method);
+
+  void showBrowseButtons(bool visible);
+  void showSelectedButtons(bool visible);
+  void showNameLine(bool visible);
+  void beginNameEntry(const std::string& text, Handler ok, Handler cancel);
+  void endNameEntry(bool selectedMode);
+  void clearSelection();
+  bool onLongPressAttempt(const std::shared_ptr<ui::list::ListItem>& row);
+  bool onLongPressProgress(const std::shared_ptr<ui::list::ListItem>& row, int milliseconds);
+  void removePressIndicator();
+  void onProjectSelect(nme::events::Event& event);
+  void layoutNameLine();
+  void onStageResize(nme::events::Event* event);
+  void onStageKeyDown(nme::events::KeyboardEvent& event);
+
+  void newProjectEntry();
+  void newProjectOk();
+  void newProjectCancel();
+  void appSettings();
+  void applyAppSettings();
+  void cleanUpAppSettings();
+  void about();
+
+  // The name typed for a rename or clone, without blanks around it and
+  // without its last extension.
+  std::string typedProjectName();
+  // The checks a typed rename or clone name passes first; false after the alert.
+  bool acceptNewName(const std::string& name, const std::string& path);
+  void renameEntry();
+  void renameOk();
+  void cloneEntry();
+  void cloneOk();
+  void nameCancel();
+  void deleteProject();
+  void deleteConfirmed();
+
+  void cloudSettings();
+  void showCloudDialog();
+  void saveCloudSettings();
+  void cleanUpCloudDialog();
+
+  rt::Dynamic okHandler_, cancelHandler_;
+  rt::Dynamic onSelect_, onResize_, onKeyDown_, onEditChange_;
+  int stageWidth_ = 0, stageHeight_ = 0;
+  double topBarHeight_ = 0;
+  std::shared_ptr<nme::text::TextFormat> editFormat_;
+  std::shared_ptr<ui::throbber::ArcThrobber> pressIndicator_;
+  // The open settings or cloud dialog: its content, its input fields and the
+  // toggle that is on.
+  struct Dialog;
+  std::unique_ptr<Dialog> dialog_;
+};
+
+}  // namespace view

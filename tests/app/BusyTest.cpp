@@ -1,0 +1,101 @@
+// Work on a worker thread behind the busy overlay, its messages read one a
+// frame on the main thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "ShellTestSupport.h"
+#include "rt/Error.h"
+#include "ui/throbber/ArcThrobber.h"
+#include "ui/throbber/LoadIndicator.h"
+#include "ui/window/Window.h"
+
+namespace {
+
+using app::Busy;
+
+class BusyTest : public shelltest::ShellTest {
+ protected:
+  // Until the worker has ended and posted its last message.
+  void waitForWorker(const std::atomic<bool>& done) {
+    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+};
+
+TEST_F(BusyTest, OverlayFitsTheStage) {
+  std::atomic<bool> release{false};
+  Busy::start([&] {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  ASSERT_NE(Busy::w, nullptr);
+  EXPECT_EQ(Busy::w->get_width(), 120);
+  EXPECT_EQ(Busy::w->get_height(), 90);
+  EXPECT_EQ(Busy::li->_radius, 36);
+  EXPECT_EQ(Busy::li->_bar_length, 11);
+  EXPECT_EQ(Busy::li->_bar_height, 4);
+  EXPECT_EQ(Busy::at->_outerRadius, 22);
+  EXPECT_EQ(Busy::at->get_x(), 49);
+  EXPECT_EQ(Busy::at->get_y(), 34);
+  EXPECT_TRUE(Busy::w->isModal);
+  release = true;
+  ASSERT_TRUE(framesUntil([] { return Busy::w == nullptr; }));
+}
+
+TEST_F(BusyTest, ProgressComesOneFrameAtATimeBeforeTheEnd) {
+  std::atomic<bool> done{false};
+  int completed = 0;
+  auto version = [] { return Busy::at->get_graphics()->nmeVersion(); };
+  Busy::start(
+      [&] {
+        for (double a : {90.0, 180.0, 270.0}) Busy::progressFromThread(0, a);
+        done = true;
+      },
+      [&] {
+        ++completed;
+        Busy::clear();
+      });
+  waitForWorker(done);
+  for (int frame = 1; frame <= 3; ++frame) {
+    auto before = version();
+    headless->stepFrames(1);
+    EXPECT_NE(version(), before) << "frame " << frame << " redraws the arc";
+    EXPECT_EQ(completed, 0) << frame;
+  }
+  headless->stepFrames(1);
+  EXPECT_EQ(completed, 1);
+  EXPECT_EQ(Busy::w, nullptr);
+}
+
+TEST_F(BusyTest, ErrorRemovesTheOverlayBeforeItsCallback) {
+  rt::Dynamic received;
+  bool overlayDuringCallback = true;
+  Busy::start([] { throw rt::Error(std::string("x")); }, [] { FAIL() << "no completion after an error"; },
+              [&](const rt::Dynamic& e) {
+                received = e;
+                overlayDuringCallback = Busy::w != nullptr;
+              });
+  ASSERT_TRUE(framesUntil([&] { return !received.isNull(); }));
+  EXPECT_EQ(received.toString(), "x");
+  EXPECT_FALSE(overlayDuringCallback);
+}
+
+TEST_F(BusyTest, WithoutCompletionTheOverlayGoesByItselfAndLateProgressIsDropped) {
+  Busy::start([] {});
+  ASSERT_TRUE(framesUntil([] { return Busy::w == nullptr; }));
+  Busy::progressFromThread(0, 90);
+  Busy::clear();
+  std::atomic<bool> done{false};
+  int completed = 0;
+  Busy::start([&] { done = true; }, [&] {
+    ++completed;
+    Busy::clear();
+  });
+  waitForWorker(done);
+  headless->stepFrames(1);
+  EXPECT_EQ(completed, 1) << "no stale progress message stands before the end";
+}
+
+}  // namespace

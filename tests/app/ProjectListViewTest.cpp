@@ -1,0 +1,527 @@
+// The home screen driven through the headless window: listing, creating,
+// selecting by long press, renaming, cloning, deleting, the settings and
+// cloud dialogs, all with real files in a temporary documents folder.
+#include <gtest/gtest.h>
+
+#include "ShellTestSupport.h"
+#include "db/ResultSet.h"
+#include "db/Sqlite.h"
+#include "db/SqliteConnection.h"
+#include "nme/display/Stage.h"
+#include "nme/events/Event.h"
+#include "nme/text/TextField.h"
+#include "ui/button/Button.h"
+#include "ui/list/List.h"
+#include "ui/list/ListItem.h"
+#include "ui/window/Box.h"
+#include "nme/geom/Point.h"
+#include "rt/Xml.h"
+#include "nme/display/Bitmap.h"
+#include "nme/display/BitmapData.h"
+#include "rt/Bytes.h"
+#include "support/TestUtil.h"
+#include "view/EditView.h"
+#include "view/ProjectHelper.h"
+#include "view/ProjectView.h"
+
+namespace {
+
+using app::Env;
+using app::Quarnel;
+using shelltest::fs::exists;
+using shelltest::readFile;
+using shelltest::writeFile;
+using ui::window::Alert;
+using ui::window::Confirm;
+using ui::window::ConfirmPanel;
+using view::ProjectListView;
+
+constexpr int ENTER = 13, ESCAPE = 27;
+
+class ProjectListViewTest : public shelltest::ShellTest {
+ protected:
+  void SetUp() override {
+    writeSettings();
+    Env::setup();
+  }
+  // A home screen over the documents folder as it stands.
+  void show() {
+    Quarnel::makeCongigXml();
+    Quarnel::updateTheme();
+    screen = std::make_shared<ProjectListView>();
+    screen->switchToProjectListView();
+    headless->stepFrames(1);
+  }
+  void TearDown() override {
+    if (screen && screen->projectsList) screen->clearProjectListView();
+  }
+  std::vector<std::string> listed() {
+    std::vector<std::string> names;
+    auto& list = *screen->projectsList;
+    for (int i = 0; i < list.numItems(); ++i) names.push_back(list.getItemAtIndex(i)->getLabel()->get_text());
+    return names;
+  }
+  std::shared_ptr<ui::list::ListItem> row(const std::string& label) {
+    auto& list = *screen->projectsList;
+    for (int i = 0; i < list.numItems(); ++i)
+      if (list.getItemAtIndex(i)->getLabel()->get_text() == label) return list.getItemAtIndex(i);
+    return nullptr;
+  }
+  std::pair<double, double> centreOf(const std::string& label) {
+    auto r = row(label);
+    EXPECT_NE(r, nullptr) << label;
+    if (!r) return {0, 0};
+    return {screen->projectsList->get_x() + 50, screen->projectsList->get_y() + r->get_y() + r->get_itemHeight() / 2};
+  }
+  void longPress(const std::string& label) {
+    auto [x, y] = centreOf(label);
+    headless->mouseDown(x, y);
+    // Past 1050 ms on the 60 frames a second of the virtual clock.
+    headless->stepFrames(70);
+    headless->mouseUp(x, y);
+    headless->stepFrames(1);
+  }
+  void clickButton(const std::shared_ptr<ui::button::Button>& b) {
+    ASSERT_TRUE(b->get_visible());
+    click(b->get_x() + b->get_width() / 2, b->get_y() + b->get_height() / 2);
+  }
+  // Types into the name line (its text is selected when it opens) and confirms.
+  void typeName(const std::string& text, int key = ENTER) {
+    headless->typeText(text);
+    headless->stepFrames(1);
+    press(key);
+  }
+  std::string alertText() {
+    if (!Alert::box().isOpen()) return "";
+    std::string text = Alert::box().titleField->get_text() + ": " + Alert::box().messageField->get_text();
+    Alert::destroy();
+    return text;
+  }
+  bool browseMode() {
+    return screen->btnNewProject->get_visible() && !screen->btnEdit->get_visible() && !screen->btnOk->get_visible();
+  }
+  bool selectedMode() {
+    return screen->btnEdit->get_visible() && !screen->btnNewProject->get_visible() && !screen->btnOk->get_visible();
+  }
+  bool waitForBusy() {
+    return framesUntil([] { return app::Busy::w == nullptr; });
+  }
+
+  std::shared_ptr<ProjectListView> screen;
+};
+
+TEST_F(ProjectListViewTest, ListsProjectFilesInByteOrder) {
+  for (auto name : {"beta.quarnel", "Beta.quarnel", "alpha.quarnel", "x.QUARNEL", "y.quarnel.bak", "notes.txt"})
+    writeFile(documents / name, "");
+  show();
+  EXPECT_EQ(listed(), (std::vector<std::string>{"Beta", "alpha", "beta"}));
+  EXPECT_EQ(row("alpha")->data.toString(), "alpha.quarnel");
+  EXPECT_TRUE(browseMode());
+}
+
+TEST_F(ProjectListViewTest, NewProjectTypedOnTheNameLine) {
+  show();
+  clickButton(screen->btnNewProject);
+  ASSERT_TRUE(screen->editField->get_visible());
+  EXPECT_EQ(screen->editField->get_text(), "NewProject");
+  typeName("  My Project_1-x  ");
+  EXPECT_TRUE(browseMode());
+  EXPECT_EQ(alertText(), "");
+  ASSERT_TRUE(exists(documents / "My Project_1-x.quarnel"));
+  EXPECT_EQ(listed(), (std::vector<std::string>{"My Project_1-x"}));
+  auto connection = db::Sqlite::open((documents / "My Project_1-x.quarnel").string());
+  auto config = connection->request("SELECT schemaVersion FROM ProjectConfiguration")->next();
+  EXPECT_EQ(config.get("schemaVersion").asFloat(), 1.02);
+  EXPECT_EQ(connection->request("SELECT id FROM SupportedCloudSystem")->get_length(), 3);
+  connection->close();
+
+  clickButton(screen->btnNewProject);
+  typeName("Left behind", ESCAPE);
+  EXPECT_TRUE(browseMode());
+  EXPECT_FALSE(exists(documents / "Left behind.quarnel"));
+}
+
+TEST_F(ProjectListViewTest, NewProjectNamesRefused) {
+  writeFile(documents / "Taken.quarnel", "");
+  show();
+  struct Case {
+    std::string name, alert;
+  };
+  for (const Case& c : {Case{"", "Error: Illigal character"}, Case{"a.b", "Error: Illigal character"},
+                        Case{"../up", "Error: Illigal character"}, Case{"caf\xc3\xa9", "Error: Illigal character"},
+                        Case{"Taken", "Project: Already exists!"}, Case{"sAmPlEs", "Project: Name reserved for samples!"}}) {
+    screen->createProject(c.name);
+    EXPECT_EQ(alertText(), c.alert) << c.name;
+  }
+  EXPECT_EQ(shelltest::fs::directory_entry(documents / "Taken.quarnel").file_size(), 0u);
+  EXPECT_FALSE(exists(root / "up.quarnel"));
+}
+
+TEST_F(ProjectListViewTest, FailedCreationLeavesNoFile) {
+  // The schema scripts from a copy whose last script fails half way.
+  auto assets = root / "assets";
+  shelltest::fs::create_directories(assets);
+  for (auto f : {"initProject.sql", "initProject_1_01.sql"})
+    shelltest::fs::copy_file(std::string(QN_SOURCE_DIR) + "/assets/" + f, assets / f);
+  writeFile(assets / "initProject_1_02.sql", "CREATE TABLE Fine (a);\nNOT SQL AT ALL;\n");
+  shelltest::fs::copy(std::string(QN_SOURCE_DIR) + "/assets/icons", assets / "icons");
+  show();
+  nme::Assets::setRoot(root.string());
+  screen->createProject("Broken");
+  nme::Assets::setRoot(QN_SOURCE_DIR);
+  EXPECT_EQ(alertText().rfind("Create project error: ", 0), 0u);
+  EXPECT_FALSE(exists(documents / "Broken.quarnel"));
+  EXPECT_FALSE(exists(documents / "Broken.quarnel-journal"));
+}
+
+TEST_F(ProjectListViewTest, LongPressSelectsAndClickDeselects) {
+  for (auto name : {"Alpha.quarnel", "Beta.quarnel"}) writeFile(documents / name, "");
+  show();
+  longPress("Alpha");
+  ASSERT_TRUE(selectedMode());
+  EXPECT_EQ(screen->selectedListProjectItem, row("Alpha"));
+  EXPECT_TRUE(row("Alpha")->getLabel()->get_border());
+  EXPECT_EQ(row("Alpha")->getLabel()->get_borderColor(), 0x0000FF);
+  EXPECT_EQ(row("Alpha")->get_numChildren(), 1) << "the arc is gone";
+
+  // A click on another row while one is selected does nothing.
+  auto [bx, by] = centreOf("Beta");
+  click(bx, by);
+  EXPECT_TRUE(selectedMode());
+  EXPECT_EQ(app::Busy::w, nullptr);
+
+  // The selection survives a rebuild of the list.
+  screen->drawProjectsList();
+  EXPECT_EQ(screen->selectedListProjectItem, row("Alpha"));
+
+  auto [ax, ay] = centreOf("Alpha");
+  click(ax, ay);
+  EXPECT_TRUE(browseMode());
+  EXPECT_EQ(screen->selectedListProjectItem, nullptr);
+  EXPECT_EQ(app::Busy::w, nullptr) << "a deselecting click opens nothing";
+}
+
+TEST_F(ProjectListViewTest, ClickOpensTheProjectBehindTheBusyOverlay) {
+  show();
+  screen->createProject("Alpha");
+  writeFile(documents / "Junk.quarnel", "not a database at all, long enough to be refused by SQLite......");
+  screen->drawProjectsList();
+  auto [x, y] = centreOf("Alpha");
+  click(x, y);
+  EXPECT_NE(app::Busy::w, nullptr);
+  ASSERT_TRUE(waitForBusy());
+  ASSERT_FALSE(ProjectListView::project.isNull());
+  EXPECT_EQ(ProjectListView::project.get("defaultCloudSystemId").asInt(), 1);
+  // The project screen took over; leaving it brings the home screen back.
+  EXPECT_EQ(screen->projectsList, nullptr);
+  EXPECT_NE(screen->projectView->projectSprite, nullptr);
+  screen->projectView->clearProjectView();
+  screen->projectView->_onCloseProject();
+  ASSERT_NE(screen->projectsList, nullptr);
+
+  // Opening another closes the first; a file that is no project says so.
+  auto [jx, jy] = centreOf("Junk");
+  click(jx, jy);
+  ASSERT_TRUE(waitForBusy());
+  ASSERT_TRUE(framesUntil([&] { return Alert::box().isOpen(); }, 5));
+  EXPECT_EQ(alertText().rfind("Project load error: ", 0), 0u);
+  EXPECT_TRUE(ProjectListView::project.isNull());
+  EXPECT_EQ(listed(), (std::vector<std::string>{"Alpha", "Junk"}));
+}
+
+TEST_F(ProjectListViewTest, RenameTypedOnTheNameLine) {
+  show();
+  screen->createProject("Alpha");
+  writeFile(documents / "Alpha.quarnel-journal", "journal");
+  writeFile(documents / "Other.quarnel", "");
+  screen->drawProjectsList();
+  longPress("Alpha");
+  struct Case {
+    std::string typed, alert, file;  // file: what Alpha is called afterwards
+  };
+  for (const Case& c : {
+           Case{"Alpha", "Project: Already exists!", "Alpha"},
+           Case{"Other.quarnel", "Project: Already exists!", "Alpha"},
+           Case{"SAMPLES", "Project: Name reserved for samples!", "Alpha"},
+           // Nothing may reach outside the documents folder.
+           Case{"../Escaped", "Error: Illigal character", "Alpha"},
+           Case{"sub/dir", "Error: Illigal character", "Alpha"},
+           Case{"  Gamma.quarnel  ", "", "Gamma"},
+           Case{"Delta.x.quarnel", "Error: Illigal character", "Gamma"},
+           Case{"Delta x", "", "Delta x"},
+       }) {
+    auto current = screen->selectedListProjectItem;
+    ASSERT_NE(current, nullptr) << c.typed;
+    std::string before = current->data.toString();
+    clickButton(screen->btnEdit);
+    EXPECT_EQ(screen->editField->get_text(), before.substr(0, before.size() - 8)) << c.typed;
+    typeName(c.typed);
+    EXPECT_EQ(alertText(), c.alert) << c.typed;
+    EXPECT_TRUE(selectedMode()) << c.typed;
+    EXPECT_TRUE(exists(documents / (c.file + ".quarnel"))) << c.typed;
+    EXPECT_EQ(screen->selectedListProjectItem->data.toString(), c.file + ".quarnel") << c.typed;
+    EXPECT_TRUE(screen->selectedListProjectItem->getLabel()->get_border()) << c.typed;
+  }
+  EXPECT_EQ(listed(), (std::vector<std::string>{"Delta x", "Other"}));
+  EXPECT_EQ(readFile(documents / "Delta x.quarnel-journal"), "journal") << "the journal moves with its database";
+  EXPECT_FALSE(exists(root / "Escaped.quarnel"));
+
+  clickButton(screen->btnEdit);
+  typeName("Never", ESCAPE);
+  EXPECT_TRUE(selectedMode());
+  EXPECT_FALSE(exists(documents / "Never.quarnel"));
+}
+
+TEST_F(ProjectListViewTest, CloneCopiesTheFileInTheBackground) {
+  show();
+  screen->createProject("Alpha");
+  screen->drawProjectsList();
+  longPress("Alpha");
+  clickButton(screen->btnClone);
+  EXPECT_EQ(screen->editField->get_text(), "Alpha_CLONE");
+  press(ENTER);
+  ASSERT_TRUE(waitForBusy());
+  EXPECT_EQ(readFile(documents / "Alpha_CLONE.quarnel"), readFile(documents / "Alpha.quarnel"));
+  EXPECT_EQ(listed(), (std::vector<std::string>{"Alpha", "Alpha_CLONE"}));
+  EXPECT_EQ(screen->selectedListProjectItem, row("Alpha"));
+
+  for (auto typed : {"Alpha_CLONE", "../Outside"}) {
+    clickButton(screen->btnClone);
+    typeName(typed);
+    EXPECT_NE(alertText(), "") << typed;
+    EXPECT_EQ(app::Busy::w, nullptr) << typed;
+  }
+  EXPECT_FALSE(exists(root / "Outside.quarnel"));
+}
+
+TEST_F(ProjectListViewTest, DeleteAfterConfirmationTakesTheJournalToo) {
+  for (auto name : {"Alpha.quarnel", "Alpha.quarnel-journal", "Beta.quarnel"}) writeFile(documents / name, "x");
+  show();
+  longPress("Alpha");
+  clickButton(screen->btnDelete);
+  ASSERT_TRUE(Confirm::box().isOpen());
+  press(ESCAPE);
+  EXPECT_TRUE(exists(documents / "Alpha.quarnel"));
+  EXPECT_TRUE(selectedMode());
+  clickButton(screen->btnDelete);
+  press(ENTER);
+  EXPECT_FALSE(exists(documents / "Alpha.quarnel"));
+  EXPECT_FALSE(exists(documents / "Alpha.quarnel-journal"));
+  EXPECT_TRUE(browseMode());
+  EXPECT_EQ(listed(), (std::vector<std::string>{"Beta"}));
+}
+
+TEST_F(ProjectListViewTest, RenamingTheOpenProjectClosesItFirst) {
+  show();
+  screen->createProject("Alpha");
+  screen->drawProjectsList();
+  // A project left open, as the opening job leaves it.
+  ProjectListView::project = screen->openProject("Alpha.quarnel");
+  auto connection = std::dynamic_pointer_cast<db::SqliteConnection>(ProjectListView::project.get("connection").asObject());
+  ASSERT_NE(connection, nullptr);
+  longPress("Alpha");
+  clickButton(screen->btnEdit);
+  typeName("Beta");
+  EXPECT_TRUE(exists(documents / "Beta.quarnel"));
+  EXPECT_TRUE(ProjectListView::project.isNull());
+  EXPECT_ANY_THROW(connection->request("SELECT 1"));
+}
+
+TEST_F(ProjectListViewTest, ResizeLaysTheScreenOutAgainAndLongNamesPinTheButtons) {
+  writeFile(documents / "Alpha.quarnel", "");
+  show();
+  for (auto [w, h] : {std::pair{1000, 500}, std::pair{640, 480}}) {
+    headless->window()->resize(w, h);
+    headless->stepFrames(1);
+    EXPECT_NEAR(screen->btnInfo->get_x(), w - mm(6.7), 1e-9) << w;
+    EXPECT_NEAR(screen->btnAppSettings->get_x(), w - mm(6.7) - mm(7), 1e-9) << w;
+    EXPECT_NEAR(screen->projectsList->get_width(), w - mm(2), 1e-9) << w;
+    EXPECT_NEAR(screen->projectsList->get_height(), h - mm(10) - mm(1), 1e-9) << w;
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Alpha"}));
+  }
+  // The same size again does no work: the rows stay the ones there are.
+  auto first = row("Alpha");
+  headless->stage()->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::RESIZE));
+  EXPECT_EQ(row("Alpha"), first);
+
+  clickButton(screen->btnNewProject);
+  double right = 640 - mm(0.1);
+  screen->editField->set_text(std::string(200, 'n'));
+  screen->editField->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::CHANGE));
+  EXPECT_NEAR(screen->btnCancel->get_x() + screen->btnCancel->get_width(), right, 1e-9);
+  EXPECT_NEAR(screen->btnOk->get_x(), screen->btnCancel->get_x() - mm(1) - screen->btnOk->get_width(), 1e-9);
+  EXPECT_NEAR(screen->editField->get_width(), screen->btnOk->get_x() - mm(3), 1);
+  screen->editField->set_text("short");
+  screen->editField->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::CHANGE));
+  EXPECT_NEAR(screen->btnOk->get_x(), screen->editField->get_x() + screen->editField->get_textWidth() + mm(7), 1e-9);
+  press(ESCAPE);
+}
+
+// A project with an image and a script, opened as the home screen opens it.
+class OpenedProjectTest : public ProjectListViewTest {
+ protected:
+  void SetUp() override {
+    ProjectListViewTest::SetUp();
+    show();
+    screen->createProject("Alpha");
+    auto path = (documents / "Alpha.quarnel").string();
+    auto c = db::Sqlite::open(path);
+    std::string png = qntest::readFixture(PNG_FIXTURE);
+    c->request("INSERT INTO ProjectStructure (id, parentId, type, name, extension, content_type, flag) VALUES "
+               "(10, -1, 1, 'picture', 'PNG', 'image/png', 0), (11, -1, 1, 'main', 'lua', 'text/plain', 1), "
+               "(12, -1, 1, 'notes', 'bin', 'application/octet-stream', 0)");
+    c->request("INSERT INTO ProjectStructureContent (content_id, content) VALUES (10, ?), (11, 'print(1)'), (12, 'x')",
+               {rt::Dynamic::fromObject(rt::Bytes::ofString(png))});
+    c->close();
+    ProjectListView::project = screen->openProject("Alpha.quarnel");
+    ASSERT_FALSE(ProjectListView::project.isNull());
+  }
+  static constexpr const char* PNG_FIXTURE = "e2e/home-first-start.png";
+};
+
+TEST_F(OpenedProjectTest, ImagesOpenInAPreviewWithoutOkAndOtherKindsStay) {
+  screen->loadProjectItem(12, std::string("bin"), 0, std::string("application/octet-stream"));
+  EXPECT_FALSE(ConfirmPanel::box().isOpen());
+  screen->loadProjectItem(10, std::string("PNG"), 0, std::nullopt);
+  ASSERT_TRUE(ConfirmPanel::box().isOpen());
+  EXPECT_EQ(ConfirmPanel::box().titleField->get_text(), "Image: picture.png");
+  EXPECT_EQ(ConfirmPanel::box().btnOk, nullptr);
+  auto panel = ConfirmPanel::box().panelSprite;
+  auto size = std::dynamic_pointer_cast<nme::text::TextField>(panel->getChildAt(0));
+  ASSERT_NE(size, nullptr);
+  EXPECT_EQ(size->get_text(), "Size: 800x600");
+  auto holder = std::dynamic_pointer_cast<nme::display::Sprite>(panel->getChildAt(1));
+  auto bitmap = std::dynamic_pointer_cast<nme::display::Bitmap>(holder->getChildAt(0));
+  auto data = bitmap->get_bitmapData();
+  press(ENTER);
+  EXPECT_TRUE(ConfirmPanel::box().isOpen()) << "Enter does nothing without OK";
+  press(ESCAPE);
+  EXPECT_FALSE(ConfirmPanel::box().isOpen());
+  EXPECT_TRUE(data->nmeDisposed());
+}
+
+TEST_F(OpenedProjectTest, ScriptsOpenInTheEditScreen) {
+  screen->clearProjectListView();
+  screen->projectView->switchToProjectView();
+  screen->loadProjectItem(11, std::string("lua"), 1, std::string("text/plain"));
+  EXPECT_EQ(screen->editView->scriptId, 11);
+  EXPECT_EQ(screen->editView->flag, 1);
+  EXPECT_EQ(screen->projectView->projectSprite, nullptr) << "the project screen is down";
+  screen->editView->clearEditMode();
+}
+
+class SettingsDialogTest : public ProjectListViewTest {
+ protected:
+  void open() {
+    clickButton(screen->btnAppSettings);
+    ASSERT_TRUE(ConfirmPanel::box().isOpen());
+  }
+  std::vector<std::shared_ptr<nme::text::TextField>> inputs() {
+    std::vector<std::shared_ptr<nme::text::TextField>> out;
+    auto panel = ConfirmPanel::box().panelSprite;
+    for (int i = 0; i < panel->get_numChildren(); ++i)
+      if (auto f = std::dynamic_pointer_cast<nme::text::TextField>(panel->getChildAt(i));
+          f && f->get_type() == nme::text::TextFieldType::INPUT)
+        out.push_back(f);
+    return out;
+  }
+  // A point inside a button, on the stage.
+  static std::pair<double, double> inside(const std::shared_ptr<ui::button::Button>& b) {
+    auto p = b->localToGlobal(std::make_shared<nme::geom::Point>(b->get_width() / 2, b->get_height() / 2));
+    return {p->x, p->y};
+  }
+  std::vector<std::shared_ptr<ui::button::Button>> toggles() {
+    std::vector<std::shared_ptr<ui::button::Button>> out;
+    auto panel = ConfirmPanel::box().panelSprite;
+    for (int i = 0; i < panel->get_numChildren(); ++i)
+      if (auto b = std::dynamic_pointer_cast<ui::button::Button>(panel->getChildAt(i))) out.push_back(b);
+    return out;
+  }
+};
+
+TEST_F(SettingsDialogTest, RefusedValuesChangeNothing) {
+  show();
+  std::string saved = readFile(storage / "qn_config.xml");
+  struct Case {
+    std::string scale, fontSize, alert;
+  };
+  for (const Case& c : {Case{"0.7499", "12", "UI scale incorrect!"}, Case{"1.31", "12", "UI scale incorrect!"},
+                        Case{"", "12", "UI scale incorrect!"}, Case{"1.2", "9.99", "Editor font size incorrect!"},
+                        Case{"1.2", "50.01", "Editor font size incorrect!"}, Case{"1.2", "x", "Editor font size incorrect!"}}) {
+    open();
+    auto fields = inputs();
+    ASSERT_EQ(fields.size(), 2u);
+    fields[0]->set_text(c.scale);
+    fields[1]->set_text(c.fontSize);
+    ConfirmPanel::okClick();
+    EXPECT_EQ(alertText(), "App settings saving error: " + c.alert) << c.scale << " " << c.fontSize;
+    EXPECT_EQ(Env::SCALE, 1) << c.scale << " " << c.fontSize;
+    EXPECT_EQ(Quarnel::EDITOR_FONT_SIZE, 12) << c.scale << " " << c.fontSize;
+    EXPECT_EQ(readFile(storage / "qn_config.xml"), saved);
+  }
+}
+
+TEST_F(SettingsDialogTest, AcceptedValuesAreRoundedSavedAndRebuildTheScreen) {
+  show();
+  open();
+  auto fields = inputs();
+  ASSERT_EQ(fields.size(), 2u);
+  EXPECT_EQ(fields[0]->get_text(), "1");
+  fields[0]->set_text("1.23456x");
+  fields[1]->set_text("12.345");
+  auto themes = toggles();
+  ASSERT_EQ(themes.size(), 3u);
+  EXPECT_TRUE(themes[0]->toggle);
+  auto [x0, y0] = inside(themes[0]);
+  click(x0, y0);
+  EXPECT_TRUE(themes[0]->toggle) << "the theme that is on stays on";
+  auto [x2, y2] = inside(themes[2]);
+  click(x2, y2);
+  EXPECT_TRUE(themes[2]->toggle);
+  EXPECT_FALSE(themes[0]->toggle);
+  auto oldList = screen->projectsList;
+  press(ENTER);
+  EXPECT_FALSE(ConfirmPanel::box().isOpen());
+  EXPECT_EQ(Env::SCALE, 1.2346);
+  EXPECT_EQ(Quarnel::EDITOR_FONT_SIZE, 12.35);
+  EXPECT_EQ(Quarnel::THEME_ID, 2);
+  EXPECT_NE(screen->projectsList, oldList);
+  EXPECT_EQ(headless->stage()->color, 0xFFFFFFu);
+  auto conf = rt::Xml::parse(readFile(storage / "qn_config.xml"))->firstElement();
+  EXPECT_EQ(conf->get("uiscale"), "1.2346");
+  EXPECT_EQ(conf->get("editorFontSize"), "12.35");
+  EXPECT_EQ(conf->get("themeid"), "2");
+}
+
+TEST_F(SettingsDialogTest, CloudSystemChosenIsStoredInTheProject) {
+  show();
+  screen->createProject("Alpha");
+  screen->drawProjectsList();
+  auto stored = [&] {
+    auto connection = db::Sqlite::open((documents / "Alpha.quarnel").string());
+    int id = connection->request("SELECT defaultCloudSystemId FROM ProjectConfiguration")->next().get(
+        "defaultCloudSystemId").asInt();
+    connection->close();
+    return id;
+  };
+  longPress("Alpha");
+  for (int choose : {3, 2}) {
+    clickButton(screen->btnSettings);
+    ASSERT_TRUE(waitForBusy());
+    ASSERT_TRUE(ConfirmPanel::box().isOpen());
+    EXPECT_EQ(ConfirmPanel::box().titleField->get_text(), "Settings: Alpha");
+    auto systems = toggles();
+    ASSERT_EQ(systems.size(), 3u);
+    int on = 0;
+    for (auto& t : systems)
+      if (t->toggle) on = std::stoi(t->get_name());
+    EXPECT_EQ(on, stored());
+    auto [cx, cy] = inside(systems[choose - 1]);
+    click(cx, cy);
+    press(ENTER);
+    EXPECT_EQ(stored(), choose);
+    EXPECT_TRUE(ProjectListView::project.isNull());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// "quarnel -a project file [title]": the real program runs one file of a
+// project in the run screen, without the home screen, and ends with the
+// run's exit code.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "E2eSupport.h"
+
+namespace {
+
+using e2e::Child;
+using e2e::Xvfb;
+using e2e::waitFor;
+
+constexpr double MM = 72 / 25.4;
+
+class CommandLineRunTest : public ::testing::Test {
+ protected:
+  CommandLineRunTest() {
+    dir = fs::temp_directory_path() / ("qn-e2e-run-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "documents");
+    fs::create_directories(dir / "sources");
+    // A project of a runnable script and a file that is not to be run, made
+    // the way the samples project is made.
+    std::ofstream(dir / "sources" / "main.lua") << "print('run from the command line')\n";
+    std::ofstream(dir / "sources" / "notes.txt") << "not a program\n";
+    project = dir / "documents" / "Tool.quarnel";
+    EXPECT_EQ(e2e::run({std::string(QN_SOURCE_DIR) + "/scripts/make-samples", (dir / "sources").string(),
+                        std::string(QN_SOURCE_DIR) + "/assets", project.string()}),
+              0);
+  }
+  ~CommandLineRunTest() override {
+    program.reset();
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+  void start(std::vector<std::string> args) {
+    args.insert(args.begin(), std::string(QN_BINARY_DIR) + "/quarnel");
+    program = std::make_unique<Child>(
+        args, std::vector<std::string>{"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", "QN_SCREEN_DPI=72",
+                                       "QN_STORAGE_DIR=" + (dir / "storage").string(),
+                                       "QN_DOCUMENTS_DIR=" + (dir / "documents").string()});
+    ASSERT_TRUE(program->started());
+  }
+  // The window of that title is there.
+  int windowTitled(const std::string& title) {
+    return e2e::run({"timeout", "20", "xdotool", "search", "--sync", "--name", "^" + title + "$"},
+                    {"DISPLAY=" + xvfb.display()});
+  }
+
+  Xvfb xvfb;
+  fs::path dir, project;
+  std::unique_ptr<Child> program;
+};
+
+TEST_F(CommandLineRunTest, FlaggedFileRunsWithoutTheHomeScreenAndTheProcessEndsWithTheRun) {
+  ASSERT_FALSE(xvfb.display().empty());
+  // Found in the documents folder by its name alone.
+  start({"-a", "Tool.quarnel", "/main.lua", "Tool Run"});
+  ASSERT_EQ(windowTitled("Tool Run"), 0);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_TRUE(program->running());
+  EXPECT_FALSE(fs::exists(dir / "documents" / "Samples.quarnel")) << "no samples check in this mode";
+  // The console's back button ends the run: exit code 0.
+  double backX = 800 / 10.0 + MM * 4.5, backY = 600 - 600 / 3.0 + MM * 4.5;
+  e2e::run({"xdotool", "search", "--name", "^Tool Run$", "mousemove", "--window", "%1", std::to_string(int(backX)),
+            std::to_string(int(backY)), "click", "1"},
+           {"DISPLAY=" + xvfb.display()});
+  ASSERT_TRUE(waitFor([&] { return !program->running(); }, 20));
+  EXPECT_EQ(program->exitCode(), 0);
+}
+
+TEST_F(CommandLineRunTest, FileWithoutTheFlagShowsWhyAndNothingElse) {
+  ASSERT_FALSE(xvfb.display().empty());
+  start({"-a", project.string(), "/notes.txt", "Refused"});
+  ASSERT_EQ(windowTitled("Refused"), 0);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_TRUE(program->running()) << "the alert stays on screen";
+  EXPECT_FALSE(fs::exists(dir / "documents" / "Samples.quarnel"));
+}
+
+TEST_F(CommandLineRunTest, IncompleteOptionStartsAsUsual) {
+  ASSERT_FALSE(xvfb.display().empty());
+  start({"-a", "Tool.quarnel"});
+  EXPECT_TRUE(waitFor([&] { return fs::exists(dir / "documents" / "Samples.quarnel"); }, 20));
+}
+
+}  // namespace

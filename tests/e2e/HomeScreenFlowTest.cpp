@@ -1,0 +1,175 @@
+// The real program driven by real keyboard and mouse input (xdotool) in a
+// real X window: a project typed in, renamed, cloned and deleted, then the
+// theme and the scale changed and still in force after a restart.
+//
+// Positions are those of the home screen at 72 dpi (1 mm = 72 / 25.4
+// pixels) in the 800 x 600 window: the top bar's buttons are 7 mm squares
+// from 1 mm, 1 mm apart; the list starts 10 mm down with rows of 20.67
+// pixels (a 9.92-pixel font and 2 mm of padding).
+#include <cairo.h>
+#include <sqlite3.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "E2eSupport.h"
+
+namespace {
+
+using e2e::Child;
+using e2e::Xvfb;
+using e2e::waitFor;
+
+constexpr double MM = 72 / 25.4;
+// In the settings dialog, centred in the window: the UI scale field and the
+// Dark theme's toggle (where the headless layout of the same dialog puts them).
+constexpr double SCALE_FIELD_X = 303, SCALE_FIELD_Y = 256, FONT_FIELD_Y = 284;
+constexpr double DARK_TOGGLE_X = 297, DARK_TOGGLE_Y = 329;
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// One value from a project file, read with SQL.
+std::string queryText(const fs::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string out = "(none)";
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+class HomeScreenFlowTest : public ::testing::Test {
+ protected:
+  HomeScreenFlowTest() {
+    dir = fs::temp_directory_path() / ("qn-e2e-flow-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    documents = dir / "documents";
+    storage = dir / "storage";
+    fs::create_directories(documents);
+  }
+  ~HomeScreenFlowTest() override {
+    program.reset();
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+  void startProgram(const std::string& screenshot = "") {
+    std::vector<std::string> env{"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", "QN_SCREEN_DPI=72",
+                                 "QN_STORAGE_DIR=" + storage.string(), "QN_DOCUMENTS_DIR=" + documents.string()};
+    if (!screenshot.empty()) env.push_back("QN_SCREENSHOT=" + screenshot + ":10");
+    program = std::make_unique<Child>(std::vector<std::string>{std::string(QN_BINARY_DIR) + "/quarnel"}, env);
+    ASSERT_TRUE(program->started());
+    // The window is there and has the keyboard.
+    ASSERT_EQ(x({"search", "--sync", "--name", "^Quarnel$", "windowfocus", "--sync"}), 0);
+  }
+  // xdotool on the program's window ("%1" after a search names it).
+  int x(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return e2e::run(args, {"DISPLAY=" + xvfb.display()});
+  }
+  void clickAt(double px, double py) {
+    x({"search", "--name", "^Quarnel$", "mousemove", "--window", "%1", std::to_string(int(px)), std::to_string(int(py)),
+       "click", "1"});
+    settle();
+  }
+  void longPressAt(double px, double py) {
+    x({"search", "--name", "^Quarnel$", "mousemove", "--window", "%1", std::to_string(int(px)), std::to_string(int(py)),
+       "mousedown", "1", "sleep", "1.5", "mouseup", "1"});
+    settle();
+  }
+  void key(const std::string& name) {
+    x({"key", "--clearmodifiers", name});
+    settle();
+  }
+  void type(const std::string& text) {
+    x({"type", "--delay", "20", text});
+    settle();
+  }
+  // Input reaches the program's next frames.
+  static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(250)); }
+
+  // The centre of a top bar button, counted from 0 at the left.
+  static double barButton(int i) { return MM * (1 + 8 * i + 3.5); }
+  static double rowY(int i) { return 10 * MM + 20.67 * (i + 0.5); }
+
+  Xvfb xvfb;
+  fs::path dir, documents, storage;
+  std::unique_ptr<Child> program;
+};
+
+TEST_F(HomeScreenFlowTest, ProjectsTypedRenamedClonedDeletedAndSettingsKeptAcrossARestart) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  startProgram();
+  ASSERT_TRUE(waitFor([&] { return fs::exists(storage / "qn_config.xml") && fs::exists(documents / "Samples.quarnel"); }));
+  key("Escape");  // closes "What's New"
+
+  clickAt(barButton(0), barButton(0));
+  type("Alpha");
+  key("Return");
+  ASSERT_TRUE(waitFor([&] { return fs::exists(documents / "Alpha.quarnel"); }, 10));
+  EXPECT_EQ(queryText(documents / "Alpha.quarnel", "SELECT schemaVersion FROM ProjectConfiguration"), "1.02");
+  EXPECT_EQ(queryText(documents / "Alpha.quarnel", "SELECT name FROM SupportedCloudSystem WHERE id = 2"), "OneDrive");
+
+  // Rows: Alpha, Samples. A long press selects Alpha; the first button renames.
+  longPressAt(100, rowY(0));
+  clickAt(barButton(0), barButton(0));
+  type("Beta");
+  key("Return");
+  ASSERT_TRUE(waitFor([&] { return fs::exists(documents / "Beta.quarnel"); }, 10));
+  EXPECT_FALSE(fs::exists(documents / "Alpha.quarnel"));
+
+  // Beta stays selected: the second button clones it under the name offered.
+  clickAt(barButton(1), barButton(0));
+  key("Return");
+  ASSERT_TRUE(waitFor([&] { return fs::exists(documents / "Beta_CLONE.quarnel"); }, 10));
+  EXPECT_TRUE(waitFor([&] { return readAll(documents / "Beta_CLONE.quarnel") == readAll(documents / "Beta.quarnel"); }, 10));
+
+  // The fourth deletes it after the confirmation.
+  clickAt(barButton(3), barButton(0));
+  key("Return");
+  ASSERT_TRUE(waitFor([&] { return !fs::exists(documents / "Beta.quarnel"); }, 10));
+  EXPECT_TRUE(fs::exists(documents / "Beta_CLONE.quarnel"));
+
+  // Settings: the scale field, the font size field, then the Dark toggle.
+  clickAt(800 - 6.7 * MM - 7 * MM + 3 * MM, 4.5 * MM);
+  clickAt(SCALE_FIELD_X, SCALE_FIELD_Y);
+  key("End");
+  for (int i = 0; i < 4; ++i) key("BackSpace");
+  type("1.2");
+  // The default font size, 3.5 mm at 72 dpi, lies below what the dialog takes.
+  clickAt(SCALE_FIELD_X, FONT_FIELD_Y);
+  key("End");
+  for (int i = 0; i < 5; ++i) key("BackSpace");
+  type("12");
+  clickAt(DARK_TOGGLE_X, DARK_TOGGLE_Y);
+  key("Return");
+  ASSERT_TRUE(waitFor([&] { return readAll(storage / "qn_config.xml").find("themeid=\"1\"") != std::string::npos; }, 10))
+      << readAll(storage / "qn_config.xml");
+  EXPECT_NE(readAll(storage / "qn_config.xml").find("uiscale=\"1.2\""), std::string::npos);
+  program.reset();
+
+  fs::path shot = dir / "restart.png";
+  startProgram(shot.string());
+  ASSERT_TRUE(waitFor([&] { return fs::exists(shot); }));
+  std::string conf = readAll(storage / "qn_config.xml");
+  EXPECT_NE(conf.find("themeid=\"1\""), std::string::npos) << conf;
+  EXPECT_NE(conf.find("uiscale=\"1.2\""), std::string::npos) << conf;
+  // The top bar shows the Dark theme's background.
+  cairo_surface_t* image = cairo_image_surface_create_from_png(shot.c_str());
+  ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+  cairo_surface_flush(image);
+  auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image) + 4 * cairo_image_surface_get_stride(image));
+  EXPECT_EQ(row[400] & 0xFFFFFF, 0x515658u);
+  cairo_surface_destroy(image);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "hlua/LuaManager.h"
+#include "rt/Function.h"
+#include "httpd/WebServer.h"
+#include "nme/Assets.h"
+#include "nme/app/Headless.h"
+#include "sys/net/RawHttp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Server pages, each run in a session of its own on the server's thread.
+class LuaPages : public testing::Test {
+ protected:
+  void SetUp() override {
+    nme::Assets::setRoot(QN_SOURCE_DIR);
+    root = fs::temp_directory_path() / ("qn-luapages-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    page("echo.lua",
+         "local r = Lib.Web.Request\n"
+         "Lib.Web.Response.addHeader('Content-Type', 'text/plain')\n"
+         "print('not in the answer')\n"
+         "Lib.Web.Response.writeString(r.requestType .. ' ' .. r.path .. ' ' .. r.url .. ' a=' .. tostring(r.queryString.a)"
+         " .. ' b=' .. tostring(r.form.b) .. ' h=' .. tostring(r.headers['X-Test']))\n");
+    page("fail.lua", "error('boom')\n");
+    page("quiet.lua", "local x = 1\n");
+    page("away.lua", "Lib.Web.Response.redirect('/elsewhere')\n");
+    page("split.lua", "Lib.Web.Response.addHeader('X-A', 'a\\r\\nSet-Cookie: b')\n");
+    manager = std::make_shared<hlua::LuaManager>();
+    server = std::make_shared<httpd::WebServer>("127.0.0.1", 0, root.string(), manager);
+    server->nthreads = 2;
+    t = std::thread([s = server] { s->start(); });
+    while (server->boundPort() == 0 || !server->sock()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    port = server->boundPort();
+  }
+  void TearDown() override {
+    server->shutdown();
+    t.join();
+    fs::remove_all(root);
+  }
+  void page(const std::string& name, const std::string& script) { std::ofstream(root / name) << script; }
+  qntest::RawResponse request(const std::string& text) { return qntest::rawRequest(port, text); }
+
+  nme::app::Headless app{100, 100};
+  fs::path root;
+  std::shared_ptr<hlua::LuaManager> manager;
+  std::shared_ptr<httpd::WebServer> server;
+  std::thread t;
+  int port = 0;
+};
+
+TEST_F(LuaPages, ReadTheRequestAndWriteTheAnswer) {
+  auto r = request("GET /echo.lua?a=%41%20b+c HTTP/1.1\r\nX-Test: yes\r\n\r\n");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.header("Content-Type"), "text/plain");
+  EXPECT_EQ(r.body, "GET echo.lua echo.lua?a=%41%20b+c a=A b c b=nil h=yes");
+  r = request("POST /ech%6f.lua HTTP/1.1\r\nContent-Length: 16\r\n\r\nb=caf%C3%A9+au+l");
+  // The path and target stay as sent; the values are decoded.
+  EXPECT_EQ(r.body, "POST ech%6f.lua ech%6f.lua a=nil b=caf\xc3\xa9 au l h=nil");
+  EXPECT_TRUE(hlua::LuaManager::luaWebSessions.isArray() ? hlua::LuaManager::luaWebSessions.asArray()->items.empty()
+                                                          : true);
+}
+
+TEST_F(LuaPages, FailuresEmptyPagesAndRedirects) {
+  auto r = request("GET /fail.lua HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(r.statusLine, "HTTP/1.1 500 Lua exception");
+  EXPECT_EQ(r.header("Content-Type"), "text/plain");
+  // The script's message stays in the program's log.
+  EXPECT_EQ(r.body, "Error: 500\r\nStatus: Lua exception\r\n");
+
+  r = request("GET /quiet.lua HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.header("Content-Type"), "unknown/unknown");
+  EXPECT_EQ(r.header("Content-Length"), "0");
+
+  r = request("GET /away.lua HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(r.status, 301);
+  EXPECT_EQ(r.header("Location"), "/elsewhere");
+
+  // A page cannot split the answer's header block.
+  r = request("GET /split.lua HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(r.status, 500);
+  EXPECT_FALSE(r.has("Set-Cookie"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LuaPages, ScriptsStartAndStopServers) {
+  std::vector<std::string> lines;
+  std::mutex m;
+  rt::Dynamic log = rt::makeFunction([&](rt::DynamicArgs a) {
+    std::lock_guard lock(m);
+    lines.push_back(a.empty() ? std::string() : a[0].toString());
+    return rt::Dynamic();
+  });
+  auto runScript = [&](const std::string& script) {
+    auto session = manager->makeLuaInstance(hlua::LuaManager::luaSessions, "main", nullptr, rt::Dynamic(), log,
+                                            rt::Dynamic(), rt::Dynamic());
+    manager->runLuaInstance(script, session);
+    manager->terminateLuaInstance(session);
+  };
+  runScript("Lib.WebServer.start('127.0.0.2', 0, '" + root.string() + "', nil)");
+  std::shared_ptr<httpd::WebServer> started;
+  for (int i = 0; i < 2000 && !(started && started->boundPort() > 0 && started->sock()); ++i) {
+    started = httpd::WebServer::getServer("127.0.0.2", 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(started);
+  auto r = qntest::RawConnection(started->boundPort(), "127.0.0.2");
+  r.send("GET /quiet.lua HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(r.read().status, 200);
+  runScript("print(Lib.WebServer.isStarted('127.0.0.2', 0)) Lib.WebServer.stop('127.0.0.2', 0)");
+  while (httpd::WebServer::isStarted("127.0.0.2", 0)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  std::lock_guard lock(m);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("true"), std::string::npos) << lines.back();
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "httpd/WebServer.h"
+#include "httpd/WebServerClient.h"
+#include "net/Http.h"
+#include "nme/Assets.h"
+#include "sys/net/RawHttp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeFile(const fs::path& p, const std::string& content) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << content;
+}
+
+// A served folder with a sibling outside it, and a server over it.
+class ServedFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    nme::Assets::setRoot(QN_SOURCE_DIR);
+    base = fs::temp_directory_path() / ("qn-httpd-" + std::to_string(::getpid()) + "-" +
+                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(base);
+    root = base / "root";
+    writeFile(base / "secret.txt", "outside");
+    writeFile(root / "index.html", "<p>home</p>");
+    writeFile(root / "style.css", "p{}");
+    writeFile(root / "a b c.txt", "spaces");
+    writeFile(root / "empty.txt", "");
+    writeFile(root / "only/index.htm", "htm");
+    writeFile(root / "docs/one.txt", std::string(1025, 'x'));
+    writeFile(root / "docs/<b>.txt", "tag");
+    writeFile(root / "docs/myindex.html", "not an index");
+    fs::create_directories(root / "docs/sub");
+    writeFile(root / "docs/sub/x", "1");
+    fs::create_symlink(base / "secret.txt", root / "link.txt");
+    fs::create_symlink(base, root / "up");
+    server = std::make_shared<httpd::WebServer>("127.0.0.1", 0, root.string(), nullptr);
+    server->nthreads = 2;
+    server->onProcessRequestComplete = [this](const std::string& url, int code, const std::string& text) {
+      std::lock_guard lock(m);
+      completed.push_back(url + " " + std::to_string(code) + " " + text);
+    };
+    t = std::thread([s = server] { s->start(); });
+    while (server->boundPort() == 0 || !server->sock()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    port = server->boundPort();
+  }
+  void TearDown() override {
+    server->shutdown();
+    t.join();
+    fs::remove_all(base);
+  }
+  qntest::RawResponse get(const std::string& target, const std::string& method = "GET") {
+    return qntest::rawRequest(port, method + " " + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
+  }
+
+  fs::path base, root;
+  std::shared_ptr<httpd::WebServer> server;
+  std::thread t;
+  int port = 0;
+  std::mutex m;
+  std::vector<std::string> completed;
+};
+
+TEST_F(ServedFolder, FilesAndIndexFiles) {
+  struct Case {
+    const char* target;
+    int status;
+    const char* type;  // "" for no Content-Type
+    std::string body;
+  };
+  const Case cases[] = {
+      {"/", 200, "text/html", "<p>home</p>"},
+      {"/index.html", 200, "text/html", "<p>home</p>"},
+      {"/style.css?v=2", 200, "text/css", "p{}"},
+      {"/a%20b+c.txt", 200, "text/plain", "spaces"},
+      {"/empty.txt", 200, "text/plain", ""},
+      {"/only", 200, "unknown/unknown", "htm"},
+      {"/only/", 200, "unknown/unknown", "htm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    auto r = get(c.target);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.header("Content-Type"), c.type);
+    EXPECT_EQ(r.header("Server"), "Lua Server");
+    EXPECT_EQ(r.header("Content-Length"), std::to_string(c.body.size()));
+    EXPECT_EQ(r.body, c.body);
+  }
+  // A POST to a file is answered like a GET.
+  EXPECT_EQ(get("/style.css", "POST").body, "p{}");
+}
+
+TEST_F(ServedFolder, NothingOutsideTheRootIsServed) {
+  for (const char* target : {"/nothing", "/../secret.txt", "/a/%2e%2e/%2e%2e/secret.txt", "/..%2fsecret.txt",
+                             "/link.txt", "/up/secret.txt", "/up/", "/style.css%00.txt", "/docs/..", "/%2e%2e/"}) {
+    SCOPED_TRACE(target);
+    auto r = get(target);
+    EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(r.statusLine, "HTTP/1.1 404 Not Found");
+    EXPECT_FALSE(r.has("Content-Type"));
+    EXPECT_EQ(r.body.find("outside"), std::string::npos);
+    EXPECT_NE(r.body.find("<h1>404 Not Found</h1>"), std::string::npos);
+  }
+  std::lock_guard lock(m);
+  EXPECT_EQ(completed.front(), "nothing 404 Not Found");
+}
+
+TEST_F(ServedFolder, FoldersWithoutIndexAreListed) {
+  auto r = get("/docs");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_FALSE(r.has("Content-Type"));
+  EXPECT_NE(r.body.find(">one.txt<"), std::string::npos);
+  EXPECT_NE(r.body.find("1KB"), std::string::npos);
+  EXPECT_NE(r.body.find("myindex.html"), std::string::npos);
+  EXPECT_NE(r.body.find(">sub/<"), std::string::npos);
+  EXPECT_NE(r.body.find("1 items"), std::string::npos);
+  // Names are shown as text, never as markup.
+  EXPECT_EQ(r.body.find("<b>.txt"), std::string::npos);
+  EXPECT_NE(r.body.find("&lt;b&gt;.txt"), std::string::npos);
+  // Links lead into the folder, whichever form its address took.
+  EXPECT_NE(r.body.find("href=\"/docs/one.txt\""), std::string::npos);
+  EXPECT_NE(r.body.find("href=\"/docs/%3Cb%3E.txt\""), std::string::npos);
+  EXPECT_NE(get("/docs/").body.find("href=\"/docs/sub/\""), std::string::npos);
+  EXPECT_NE(r.body.find("Lua Server 127.0.0.1:" + std::to_string(port)), std::string::npos);
+  EXPECT_NE(r.body.find("Index of /docs<"), std::string::npos);
+  EXPECT_NE(get("/docs/").body.find("Index of /docs/<"), std::string::npos);
+}
+
+TEST_F(ServedFolder, ListingSizes) {
+  const std::pair<std::size_t, const char*> sizes[] = {
+      {1024, ">1024<"}, {1025, ">1KB<"}, {1048576, ">1024KB<"}, {1048577, ">1MB<"}};
+  for (const auto& [size, shown] : sizes) {
+    fs::remove_all(root / "sizes");
+    writeFile(root / "sizes/f", std::string(size, 'a'));
+    EXPECT_NE(get("/sizes").body.find(shown), std::string::npos) << size;
+  }
+}
+
+TEST_F(ServedFolder, LargeFilesAreStreamedWhole) {
+  std::string big;
+  for (int i = 0; i < 300000; ++i) big += static_cast<char>('a' + i % 26);
+  writeFile(root / "big.bin", big);
+  auto r = get("/big.bin");
+  EXPECT_EQ(r.header("Content-Length"), std::to_string(big.size()));
+  EXPECT_EQ(r.body, big);
+}
+
+TEST_F(ServedFolder, EveryRequestIsLoggedAndReported) {
+  testing::internal::CaptureStdout();
+  get("/docs/one.txt?x=1", "POST");
+  get("/");
+  std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find(" - POST - \"docs/one.txt\"\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" - GET - \"/\"\n"), std::string::npos) << log;
+  std::lock_guard lock(m);
+  EXPECT_EQ(completed, (std::vector<std::string>{"docs/one.txt 200 OK", " 200 OK"}));
+}
+
+TEST_F(ServedFolder, LuaPagesNeedASessionManager) {
+  writeFile(root / "p.lua", "print('hi')");
+  auto r = get("/p.lu%61");
+  EXPECT_EQ(r.status, 500);
+  EXPECT_EQ(r.body.find("print"), std::string::npos);
+}
+
+TEST(WebServerClientStatics, DateTimeAndEscaping) {
+  std::string now = httpd::WebServerClient::getDateTime(std::nullopt);
+  EXPECT_EQ(now.size(), 19u);
+  EXPECT_EQ(now[4], '-');
+  EXPECT_EQ(now[13], ':');
+  EXPECT_EQ(httpd::WebServerClient::htmlEscape("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ServedFolder, TheClientFetchesFromTheServer) {
+  std::string big(200000, 'k');
+  writeFile(root / "big.txt", big);
+  net::Http h("127.0.0.1:" + std::to_string(port) + "/big.txt");
+  std::optional<std::string> data;
+  std::vector<std::string> errors;
+  h.onData = [&](const std::string& d) { data = d; };
+  h.onError = [&](const std::string& e) { errors.push_back(e); };
+  h.request(false);
+  EXPECT_EQ(data, big);
+  ASSERT_TRUE(h.responseHeaders);
+  EXPECT_EQ(h.responseHeaders->at("Content-Type"), "text/plain");
+
+  net::Http missing("127.0.0.1:" + std::to_string(port) + "/missing");
+  missing.onError = [&](const std::string& e) { errors.push_back(e); };
+  missing.request(true);
+  EXPECT_EQ(errors, std::vector<std::string>{"Http Error #404"});
+  EXPECT_NE(missing.responseData->find("404 Not Found"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "sys/net/RawHttp.h"
+#include "sys/net/ServerFixture.h"
+
+namespace {
+
+using qntest::RawConnection;
+using qntest::RunningServer;
+using qntest::ScriptedClient;
+
+// Answers with the request's path, its query and form values.
+void echo(ScriptedClient& c) {
+  std::string out = c.request->url;
+  for (const auto& [k, v] : c.request->params) out += " q:" + k + "=" + v.value_or("<null>");
+  for (const auto& [k, v] : c.request->posts) out += " f:" + k + "=" + v.value_or("<null>");
+  c.writeString(out);
+  c.finalize();
+}
+
+TEST(WebServer, KeepAlivePipelinedAndSplitRequests) {
+  RunningServer srv(echo);
+  RawConnection conn(srv.port);
+  // Two requests in one write, then one that arrives a few bytes at a time.
+  conn.send("GET /one HTTP/1.1\r\nHost: h\r\n\r\nPOST /two HTTP/1.1\r\nContent-Length: 7\r\n\r\na=1&b=2");
+  auto r1 = conn.read();
+  auto r2 = conn.read();
+  EXPECT_EQ(r1.body, "one");
+  EXPECT_EQ(r2.body, "two f:a=1 f:b=2");
+  const std::string third = "GET /three?x=%41%20b+c HTTP/1.1\r\nHost: h\r\n\r\n";
+  for (std::size_t i = 0; i < third.size(); i += 5) {
+    conn.send(third.substr(i, 5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  auto r3 = conn.read();
+  EXPECT_EQ(r3.status, 200);
+  EXPECT_EQ(r3.body, "three q:x=A b c");
+  EXPECT_FALSE(r3.has("Connection"));
+  // The connection stays open until the client asks to close it.
+  conn.send("GET /four HTTP/1.1\r\nConnection: close\r\n\r\n");
+  auto r4 = conn.read();
+  EXPECT_EQ(r4.body, "four");
+  EXPECT_EQ(r4.header("Connection"), "close");
+  EXPECT_TRUE(conn.closedByPeer());
+}
+
+TEST(WebServer, BadRequestsGetTheirStatusAndAClosedConnection) {
+  const std::pair<std::string, int> cases[] = {
+      {"GARBAGE\r\n\r\n", 400},
+      {"GET / HTTP/1.0\r\n\r\n", 505},
+      {"GET / HTTP/2.0\r\n\r\n", 505},
+      {"HEAD / HTTP/1.1\r\n\r\n", 405},
+      {"get / HTTP/1.1\r\n\r\n", 405},
+      {"GET http://h/ HTTP/1.1\r\n\r\n", 400},
+      {"GET /a b HTTP/1.1\r\n\r\n", 400},
+      {"GET / HTTP/1.1\r\nNo colon here\r\n\r\n", 400},
+      {"GET / HTTP/1.1\r\n Folded: line\r\n\r\n", 400},
+      {"GET / HTTP/1.1\r\nBad Name: x\r\n\r\n", 400},
+      {"POST / HTTP/1.1\r\nContent-Length: 12x\r\n\r\n", 400},
+      {"POST / HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", 400},
+      {"POST / HTTP/1.1\r\nContent-Length: 99999999\r\n\r\n", 413},
+      {"GET / HTTP/1.1\r\nX-Big: " + std::string(20000, 'x') + "\r\n\r\n", 431},
+      {"GET /" + std::string(70000, 'a'), 431},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 501},
+  };
+  RunningServer srv(echo);
+  for (const auto& [bytes, status] : cases) {
+    SCOPED_TRACE(bytes.substr(0, 40));
+    RawConnection conn(srv.port);
+    // A request that follows a refused one on the same connection is not answered.
+    conn.send(bytes + "GET /after HTTP/1.1\r\n\r\n");
+    auto r = conn.read();
+    ASSERT_TRUE(r.complete);
+    EXPECT_EQ(r.status, status);
+    EXPECT_EQ(r.header("Connection"), "close");
+    EXPECT_EQ(r.header("Content-Type"), "text/plain");
+    EXPECT_EQ(r.body.substr(0, 12), "Error: " + std::to_string(status) + "\r\n");
+    if (status == 405) EXPECT_EQ(r.header("Allow"), "GET, POST");
+    EXPECT_TRUE(conn.closedByPeer());
+    EXPECT_EQ(conn.leftover(), "");
+  }
+  // The server is still answering.
+  EXPECT_EQ(qntest::rawRequest(srv.port, "GET /ok HTTP/1.1\r\n\r\n").body, "ok");
+}
+
+TEST(WebServer, ASlowReaderDoesNotHoldUpOthers) {
+  const std::string big(8 * 1024 * 1024, 'z');
+  RunningServer srv([&](ScriptedClient& c) {
+    c.writeString(c.request->url == "big" ? big : "small");
+    c.finalize();
+  });
+  // A peer that asks for 8 MB and reads none of it for now.
+  RawConnection slow(srv.port);
+  slow.send("GET /big HTTP/1.1\r\n\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(qntest::rawRequest(srv.port, "GET / HTTP/1.1\r\n\r\n").body, "small");
+  // It still gets all of its answer when it reads at last.
+  auto r = slow.read();
+  EXPECT_TRUE(r.complete);
+  EXPECT_EQ(r.body.size(), big.size());
+}
+
+TEST(WebServer, IdleAndStalledPeersAreEnded) {
+  RunningServer srv(echo, [](sys::net::WebServer& s) {
+    s.idleTimeout = 0.3;
+    s.requestTimeout = 0.3;
+  });
+  RawConnection stalled(srv.port);
+  stalled.send("GET /never HTTP/1.1\r\nHost:");
+  RawConnection idle(srv.port);
+  idle.send("GET /x HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(idle.read().body, "x");
+  EXPECT_EQ(qntest::rawRequest(srv.port, "GET /y HTTP/1.1\r\n\r\n").body, "y");
+  EXPECT_TRUE(stalled.closedByPeer());
+  EXPECT_TRUE(idle.closedByPeer());
+}
+
+TEST(WebServer, ConnectionsBeyondTheThreadsRoomAreClosed) {
+  RunningServer srv(echo, [](sys::net::WebServer& s) {
+    s.nthreads = 1;
+    s.maxSockPerThread = 2;
+  });
+  RawConnection a(srv.port), b(srv.port);
+  a.send("GET /a HTTP/1.1\r\n\r\n");
+  b.send("GET /b HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(a.read().body, "a");
+  EXPECT_EQ(b.read().body, "b");
+  RawConnection c(srv.port);
+  EXPECT_TRUE(c.closedByPeer());
+  EXPECT_EQ(srv.server->connectionCount(), 2);
+}
+
+}  // namespace
