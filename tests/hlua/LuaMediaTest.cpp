@@ -252,10 +252,13 @@ TEST_P(Samples, RunWithoutAnError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LuaMedia, Samples,
-                         ::testing::Values("Shapes.lua", "Events.lua", "Strings.lua", "Database.lua"),
+                         ::testing::Values("Hello.lua", "Display/Shapes.lua", "Events/Events.lua", "Text/Strings.lua", "Data/SQLight.lua"),
                          [](const ::testing::TestParamInfo<const char*>& p) {
                            std::string name = p.param;
-                           return name.substr(0, name.find('.'));
+                           name = name.substr(0, name.find('.'));
+                           for (char& c : name)
+                             if (c == '/') c = '_';
+                           return name;
                          });
 
 }  // namespace
