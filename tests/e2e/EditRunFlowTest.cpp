@@ -237,14 +237,14 @@ TEST_F(EditRunFlowTest, TypeSaveRunSeeTheOutputAndComeBack) {
   EXPECT_GT(dark, 50) << "no text in the console's log";
 
   // Back: the edit view again, with the change, and the change stored.
-  clickAt(state()["back"]);
+  std::string back = state()["back"];
+  clickAt(back);
   ASSERT_TRUE(waitState("screen", "edit"));
   EXPECT_NE(state()["firstLine"].find("typed line"), std::string::npos);
   EXPECT_EQ(storedScript(), "print(\"typed line\")\n" + std::string(SCRIPT));
 
   // A loop that never gives the main thread back still ends by the back
   // button, and the window goes on.
-  std::string back = state()["back"];
   clickAt(state()["editor"]);
   key("Home");
   type("while true do end");
