@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "hlua/DefaultLuaVars.h"
 #include "hlua/LuaManager.h"
 #include "nme/app/Headless.h"
 #include "rt/Function.h"
@@ -91,5 +92,16 @@ void BM_TerminateSessionWithListenersAndTimers(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TerminateSessionWithListenersAndTimers)->UseManualTime()->Repetitions(9)->ReportAggregatesOnly(true);
+
+// Building the whole Lib of one session (every table, every function).
+void BM_BuildLib(benchmark::State& state) {
+  auto manager = std::make_shared<hlua::LuaManager>();
+  auto record = manager->makeLuaInstance(rt::Dynamic(), "main", nullptr, rt::Dynamic(), rt::Dynamic(), rt::Dynamic(),
+                                         rt::makeRecord({}));
+  hlua::DefaultLuaVars::getNME(manager, record);  // the shared class lookups, once per program
+  for (auto _ : state) benchmark::DoNotOptimize(hlua::DefaultLuaVars::getNME(manager, record));
+  manager->terminateLuaInstance(record);
+}
+BENCHMARK(BM_BuildLib)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace qnbench

@@ -23,6 +23,7 @@
 #include "nme/events/EventDispatcher.h"
 #include "nme/net/URLLoader.h"
 #include "nme/text/Font.h"
+#include "nme/utils/ByteArray.h"
 #include "nme/utils/Timer.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
@@ -487,6 +488,56 @@ rt::Dynamic LuaManager::getRegisteredFont(const rt::Dynamic& font) const {
     return rt::makeRecord({{"font", f.font}, {"luaSessions", rt::makeArray(std::move(sessions))}});
   }
   return rt::Dynamic();
+}
+
+void LuaManager::registerSessionFont(const LuaInstancePtr& record, const rt::Dynamic& font, const rt::Dynamic& data) {
+  auto platformFont = font.as<nme::text::Font>();
+  if (!platformFont) rt::throwNullReference();
+  std::string key = fontKey(font);
+  auto find = [&] {
+    return std::find_if(fonts_.begin(), fonts_.end(), [&](const Font& f) { return fontKey(f.font) == key; });
+  };
+  {
+    std::lock_guard guard(fontsMutex_);
+    if (find() == fonts_.end()) fonts_.push_back(Font{font, {}});
+  }
+  nme::text::Font::registerFontData(platformFont, std::dynamic_pointer_cast<rt::Bytes>(data.as<nme::utils::ByteArray>()));
+  key = fontKey(font);  // the platform names the font after its data
+  std::lock_guard guard(fontsMutex_);
+  auto it = find();
+  if (it == fonts_.end()) return;
+  if (std::find(it->luaSessions.begin(), it->luaSessions.end(), record) == it->luaSessions.end())
+    it->luaSessions.push_back(record);
+  // A font made before its data was read had another name: its record
+  // joins the one of the same font registered before.
+  for (auto other = std::next(it); other != fonts_.end();)
+    other = fontKey(other->font) == key && other->luaSessions.empty() ? fonts_.erase(other) : std::next(other);
+}
+
+void LuaManager::unregisterSessionFont(const LuaInstancePtr& record, const rt::Dynamic& font) {
+  auto platformFont = font.as<nme::text::Font>();
+  if (!platformFont) rt::throwNullReference();
+  std::string key = fontKey(font);
+  auto find = [&] {
+    return std::find_if(fonts_.begin(), fonts_.end(), [&](const Font& f) { return fontKey(f.font) == key; });
+  };
+  bool listed = false;
+  {
+    std::lock_guard guard(fontsMutex_);
+    auto it = find();
+    if (it != fonts_.end()) {
+      listed = true;
+      auto& sessions = it->luaSessions;
+      auto mine = std::find(sessions.begin(), sessions.end(), record);
+      if (mine != sessions.end()) sessions.erase(mine);
+      if (!sessions.empty()) return;  // still used by another session
+    }
+  }
+  nme::text::Font::unregisterFontData(platformFont);
+  if (!listed) return;
+  std::lock_guard guard(fontsMutex_);
+  auto it = find();
+  if (it != fonts_.end() && it->luaSessions.empty()) fonts_.erase(it);
 }
 
 rt::Dynamic LuaManager::get_fonts() const {

@@ -78,6 +78,10 @@ class LuaManager : public rt::Object {
   // Records {font, luaSessions}; the font registration of the Lua API adds them.
   rt::Dynamic get_fonts() const;
   void set_fonts(const rt::Dynamic& fonts);
+  // A session's font registration: the platform takes the data on every
+  // call, and the font stays registered while any session still uses it.
+  void registerSessionFont(const LuaInstancePtr& record, const rt::Dynamic& font, const rt::Dynamic& data);
+  void unregisterSessionFont(const LuaInstancePtr& record, const rt::Dynamic& font);
 
   // The thread start's bookkeeping: a child session counts while its script
   // runs. False when the parent has begun to end: the child must not run.

@@ -104,6 +104,14 @@ bool isProjectName(const std::string& name) {
   });
 }
 
+// The selected row's label has a blue border.
+void markRow(ListItem& row, bool selected) {
+  if (auto field = row.getLabel()) {
+    field->set_border(selected);
+    field->set_borderColor(selected ? 0x0000FF : 0);
+  }
+}
+
 void deleteIfThere(const std::string& path) {
   if (!sys::FileSystem::exists(path)) return;
   try {
@@ -444,11 +452,7 @@ void ProjectListView::drawProjectsList() {
 }
 
 void ProjectListView::drawSelectedListItem() {
-  if (!selectedListProjectItem) return;
-  if (auto field = selectedListProjectItem->getLabel()) {
-    field->set_border(true);
-    field->set_borderColor(0x0000FF);
-  }
+  if (selectedListProjectItem) markRow(*selectedListProjectItem, true);
 }
 
 rt::Dynamic ProjectListView::openProject(const std::string& fileName) {
@@ -582,10 +586,7 @@ void ProjectListView::onStageKeyDown(KeyboardEvent& event) {
 
 void ProjectListView::clearSelection() {
   if (!selectedListProjectItem) return;
-  if (auto field = selectedListProjectItem->getLabel()) {
-    field->set_border(false);
-    field->set_borderColor(0);
-  }
+  markRow(*selectedListProjectItem, false);
   selectedListProjectItem = nullptr;
   if (btnOk->get_visible()) {
     btnOk->removeEventListener(MouseEvent::CLICK, okHandler_);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/Busy.h"
 #include "app/Env.h"
 #include "app/Quarnel.h"
 #include "db/SqliteConnection.h"
@@ -559,28 +560,33 @@ void ProjectView::keyDown(KeyboardEvent& event) {
   event.stopPropagation();
 }
 
-void ProjectView::jobProgress(double) {}
+void ProjectView::jobProgress(double share) { app::Busy::progressFromThread(0, share * 360); }
 
 void ProjectView::startJob(std::function<void()> work, std::function<void()> onComplete,
                            std::function<void(const rt::Dynamic&)> onError) {
-  // Run in place until the application's background jobs are available.
   jobRunning_ = true;
-  std::exception_ptr failure;
-  try {
-    work();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  jobRunning_ = false;
-  if (screen_ && screen_->redrawPending) {
-    screen_->redrawPending = false;
-    relayout(false);
-  }
-  if (failure) {
-    if (onError) onError(rt::Dynamic(projectview::errorText(failure)));
-  } else if (onComplete) {
-    onComplete();
-  }
+  std::weak_ptr<ProjectView> weak = std::static_pointer_cast<ProjectView>(shared_from_this());
+  // The job has handed the connection back: redraws held back meanwhile run.
+  auto finished = [weak] {
+    auto self = weak.lock();
+    if (!self) return self;
+    self->jobRunning_ = false;
+    self->cancelJob_.reset();
+    if (self->screen_ && self->screen_->redrawPending) {
+      self->screen_->redrawPending = false;
+      self->relayout(false);
+    }
+    return self;
+  };
+  app::Busy::start(
+      std::move(work),
+      [finished, onComplete = std::move(onComplete)] {
+        app::Busy::clear();
+        if (finished() && onComplete) onComplete();
+      },
+      [finished, onError = std::move(onError)](const rt::Dynamic& error) {
+        if (finished() && onError) onError(error);
+      });
 }
 
 // ---------------------------------------------------------------------------

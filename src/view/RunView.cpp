@@ -6,6 +6,7 @@
 #include "app/Env.h"
 #include "app/Quarnel.h"
 #include "hlua/DefaultLuaVars.h"
+#include "hlua/declare/LuaProject.h"
 #include "nme/Assets.h"
 #include "nme/app/Application.h"
 #include "nme/app/MainLoop.h"
@@ -38,17 +39,6 @@ std::string withoutCrLf(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i)
     if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
   return out;
-}
-
-// The project's files as the script's Lib.Project reads them.
-rt::Dynamic projectApi() {
-  return rt::makeRecord({{"getText", rt::makeFunction(
-                                         [](rt::DynamicArgs a) -> rt::Dynamic {
-                                           auto bytes =
-                                               hlua::DefaultLuaVars::getPathContent(a.empty() ? rt::Dynamic() : a[0]);
-                                           return bytes ? rt::Dynamic(bytes->toString()) : rt::Dynamic();
-                                         },
-                                         1)}});
 }
 
 }  // namespace
@@ -319,7 +309,7 @@ void RunView::runLua(const std::string& text, const std::string& name) {
       },
       2);
   auto session = luaManager->makeLuaInstance(hlua::LuaManager::luaSessions, name, luaSprite, rt::Dynamic(), log, exit,
-                                             projectApi());
+                                             hlua::declare::LuaProject::getDeclaration());
   try {
     luaManager->runLuaInstance(text, session);
   } catch (const std::exception& e) {

@@ -195,6 +195,8 @@ const std::map<std::string, std::string> NOT_READ_BACK = {
     {"Xml.nodeValue", "the instance is an element, which has no value (an error)"},
     {"ui.window.Window.width", "whole pixels"},
     {"ui.window.Window.height", "whole pixels"},
+    {"q3d.core.base.Object3D.eulers", "stored in radians: the degrees read back within rounding"},
+    {"q3d.core.base.Object3D.position", "takes x, y and z; w is no part of a position"},
 };
 
 bool skipped(const Member& m) { return NOT_READ_BACK.count(m.owner->name() + "." + m.name) != 0; }

@@ -34,17 +34,20 @@ class DiskTest : public ProjectViewTest {
     answer = path;
     clickOn(view->btnDownloadFile);
     app.stepFrames(1);
+    waitForJobs();
   }
   void saveFile(const std::optional<std::string>& path) {
     answer = path;
     clickOn(view->btnUploadFile);
     app.stepFrames(1);
+    waitForJobs();
   }
   void confirmOk() {
     auto& box = ui::window::Confirm::box();
     ASSERT_TRUE(box.isOpen());
     box.okClick();
     app.stepFrames(1);
+    waitForJobs();
   }
   std::string confirmText() {
     auto& box = ui::window::Confirm::box();
@@ -219,6 +222,27 @@ TEST_F(DiskTest, SaveFileRefusalsAndOverwrite) {
   EXPECT_EQ(fileBytes(disk("main.lua")), "print(1)");
   saveFile("  ");
   EXPECT_EQ(alertText(), "Message: / Nothing selected!");
+}
+
+}  // namespace
+
+namespace {
+
+// Escape during an import ends it: nothing of the file stays in the project.
+TEST_F(DiskTest, EscapeCancelsARunningImport) {
+  int chunk = view::ProjectView::PROGRESS_CHUNK;
+  view::ProjectView::PROGRESS_CHUNK = 1024;
+  writeDisk("big.bin", bytesOf(16 * 1024 * 1024, 4));
+  answer = disk("big.bin");
+  clickOn(view->btnDownloadFile);
+  app.stepFrames(1);
+  ASSERT_NE(app::Busy::w, nullptr) << "the copy runs behind the busy window";
+  press(27);
+  waitForJobs();
+  view::ProjectView::PROGRESS_CHUNK = chunk;
+  EXPECT_EQ(scalar("SELECT count(*) AS n FROM ProjectStructure"), 0);
+  EXPECT_EQ(alertText(), "") << "a cancel is no error";
+  EXPECT_TRUE(rowTexts().empty());
 }
 
 }  // namespace

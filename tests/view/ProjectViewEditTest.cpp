@@ -159,6 +159,7 @@ TEST_F(EditTest, CloneCopiesRowAndContentBesideTheSource) {
   closeAlert();
   clickOn(view->btnClone);
   enterName("Main_CLONE");
+  waitForJobs();
   int copy = newest();
   ASSERT_NE(copy, main);
   EXPECT_EQ(item(copy), "1|Main_CLONE|lua|text/plain|3|" + std::to_string(lib));
@@ -309,6 +310,7 @@ TEST_F(EditTest, RecycleBinDeletesRestoresAndEmpties) {
   // For good: the row's delete button, then the whole bin.
   view->drawGarbageList(-1);
   clickOn(view->garbageList->getItemAtIndex(0)->getButton());
+  waitForJobs();
   EXPECT_EQ(item(main), "absent");
   EXPECT_EQ(content(main), "absent");
   EXPECT_EQ(view->btnGarbageEmptyAll->get_alpha(), 0.5);
@@ -316,6 +318,7 @@ TEST_F(EditTest, RecycleBinDeletesRestoresAndEmpties) {
   int keep = addFile("keep", "txt");
   view->drawGarbageList(-1);
   clickOn(view->btnGarbageEmptyAll);
+  waitForJobs();
   EXPECT_EQ(items(), 1) << "everything below the entry goes with it, live or not";
   EXPECT_EQ(item(keep), "1|keep|txt|text/plain|0|-1");
   EXPECT_EQ(item(lib), "absent");

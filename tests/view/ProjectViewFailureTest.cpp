@@ -90,15 +90,18 @@ TEST_F(FailureTest, CloneAndPermanentDeletionReportTheirErrors) {
       "CREATE TRIGGER fail_DELETE BEFORE DELETE ON ProjectStructure BEGIN SELECT RAISE(ABORT, 'injected'); END");
   std::string before = snapshot();
   view->cloneProjectItem(file, "copy");
+  waitForJobs();
   EXPECT_EQ(alertText(), "Clone error / Error while executing INSERT INTO ProjectStructure "
                          "(parentId,type,name,extension,markers,flag,locked,content_type)\r\n                     "
                          "select parentId,type,?,extension,markers,flag,locked,content_type from ProjectStructure "
                          "where id = ? (injected)");
   closeAlert();
   view->deleteGarbageBinItem(gone);
+  waitForJobs();
   EXPECT_EQ(alertText().rfind("Delete Recycle Bin items error / ", 0), 0u) << alertText();
   closeAlert();
   view->emptyGarbageBinItem();
+  waitForJobs();
   EXPECT_EQ(alertText().rfind("Empty Recycle Bin items error / ", 0), 0u) << alertText();
   closeAlert();
   EXPECT_EQ(snapshot(), before);

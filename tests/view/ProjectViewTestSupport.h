@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Busy.h"
 #include "hlua/DefaultLuaVars.h"
 #include "nme/geom/Point.h"
 #include "rt/Array.h"
@@ -119,6 +120,12 @@ class ProjectViewTest : public uitest::UiTest {
     app.typeText(name);
     app.stepFrames(1);
     press(13);
+  }
+
+  // Frames pass until the background job behind the busy window has ended.
+  void waitForJobs() {
+    for (int i = 0; i < 10000 && app::Busy::w; ++i) app.stepFrames(1);
+    app.stepFrames(1);
   }
 
   static ui::window::Box& alertBox() { return ui::window::Alert::box(); }

@@ -1,64 +1,646 @@
 #include "hlua/declare/LuaMedia.h"
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "hlua/LuaAccelerometer.h"
 #include "hlua/LuaGeolocation.h"
 #include "hlua/LuaInstance.h"
+#include "hlua/LuaManager.h"
 #include "hlua/LuaStage.h"
+#include "hlua/LuaWindow.h"
+#include "hlua/declare/LuaArgs.h"
 #include "hlua/declare/LuaTables.h"
-#include "nme/display/Sprite.h"
-#include "nme/events/Event.h"
+#include "nme/Lib.h"
+#include "nme/app/Window.h"
+#include "nme/display/Stage.h"
+#include "nme/system/System.h"
 #include "nme/utils/Timer.h"
+#include "rt/Assert.h"
 #include "rt/Bind.h"
+#include "rt/ClassInfo.h"
+#include "rt/Enum.h"
+#include "rt/Error.h"
 #include "rt/Function.h"
 #include "rt/Record.h"
+#include "rt/Reflect.h"
+#include "rt/Trace.h"
 
 namespace hlua::declare {
 namespace {
 
-// Timers enter the session's list when they start and leave it when they stop.
-rt::Dynamic timerEntry(const std::weak_ptr<LuaInstance>& session) {
-  rt::Dynamic started = rt::makeFunction(
-      [session](rt::DynamicArgs a) {
-        if (auto r = session.lock()) r->addTimer(rt::arg(a, 0));
-        return rt::Dynamic();
+// What the session-bound functions capture.
+struct Session {
+  std::weak_ptr<LuaManager> manager;
+  std::weak_ptr<LuaInstance> record;
+  std::shared_ptr<LuaInstance> strong;  // only while the table is built
+};
+
+// One value of the table, made anew for each session.
+using Node = std::function<rt::Dynamic(const Session&)>;
+struct Key {
+  std::string name;
+  Node node;
+};
+
+// ---- parameters of the constructor functions
+
+enum class Kind { Int, Number, Bool, Text, Any, Object, Enum, IntList, NumberList, Absent };
+
+struct Param {
+  Kind kind;
+  rt::Dynamic fallback;  // null: the kind's zero (Object, Enum, Any, lists: null)
+  bool absentWhenNil = false;  // nil goes to the platform as absent: its own default
+  const rt::ClassInfo* cls = nullptr;
+  const rt::EnumInfo* en = nullptr;
+};
+
+Param I(int d = 0) { return {Kind::Int, d}; }
+Param N(double d = 0) { return {Kind::Number, d}; }
+Param B(bool d = false) { return {Kind::Bool, d}; }
+Param T() { return {Kind::Text, rt::Dynamic()}; }
+Param T(const char* d) { return {Kind::Text, rt::Dynamic(d)}; }
+Param A() { return {Kind::Any, rt::Dynamic()}; }
+Param IL() { return {Kind::IntList, rt::Dynamic()}; }
+Param NL() { return {Kind::NumberList, rt::Dynamic()}; }
+// A platform argument that the table never passes.
+Param Skip() { return {Kind::Absent, rt::Dynamic()}; }
+Param O(const char* className) { return {Kind::Object, rt::Dynamic(), false, rt::Type::resolveClass(className)}; }
+Param E(const char* enumName) { return {Kind::Enum, rt::Dynamic(), false, nullptr, rt::EnumInfo::byName(enumName)}; }
+Param platformDefault(Param p) {
+  p.absentWhenNil = true;
+  return p;
+}
+
+rt::Dynamic convert(const Param& p, const rt::Dynamic& v) {
+  if (v.isNull()) {
+    if (p.absentWhenNil || p.kind == Kind::Absent) return rt::Dynamic();
+    switch (p.kind) {
+      case Kind::Int: return p.fallback.isNull() ? rt::Dynamic(0) : p.fallback;
+      case Kind::Number: return p.fallback.isNull() ? rt::Dynamic(0.0) : p.fallback;
+      case Kind::Bool: return p.fallback.isNull() ? rt::Dynamic(false) : p.fallback;
+      default: return p.fallback;
+    }
+  }
+  switch (p.kind) {
+    case Kind::Int: return args::toInt(v);
+    case Kind::Number: return args::toNumber(v);
+    case Kind::Bool: return args::toInt(v) != 0;
+    case Kind::Text: return v.isString() ? v : rt::Dynamic(v.toString());
+    case Kind::Any: return v;
+    case Kind::Object: {
+      const rt::ClassInfo* c = v.isObject() ? rt::Type::getClass(v) : nullptr;
+      return c && p.cls && c->isSubclassOf(*p.cls) ? v : rt::Dynamic();
+    }
+    case Kind::Enum: {
+      if (!v.isEnum() || !p.en) return rt::Dynamic();
+      auto* e = dynamic_cast<const rt::EnumValue*>(v.asObject().get());
+      return e && &e->enumInfo() == p.en ? v : rt::Dynamic();
+    }
+    case Kind::IntList:
+    case Kind::NumberList: {
+      rt::Array* list = v.asArray();
+      if (!list) return rt::Dynamic();
+      std::vector<rt::Dynamic> out;
+      out.reserve(list->items.size());
+      for (const rt::Dynamic& e : list->items)
+        out.push_back(p.kind == Kind::IntList ? rt::Dynamic(args::toInt(e)) : rt::Dynamic(args::toNumber(e)));
+      return rt::makeArray(std::move(out));
+    }
+    case Kind::Absent: return rt::Dynamic();
+  }
+  return rt::Dynamic();
+}
+
+struct CtorSpec {
+  const rt::ClassInfo* cls;
+  std::vector<Param> params;
+  int arity;  // the Lua arguments read: every parameter but the skipped ones
+};
+
+// The constructor function of the class: arguments converted by kind, then
+// the platform constructor.
+rt::Dynamic constructor(const std::shared_ptr<const CtorSpec>& spec) {
+  return rt::makeFunction(
+      [spec](rt::DynamicArgs in) {
+        std::vector<rt::Dynamic> out;
+        out.reserve(spec->params.size());
+        std::size_t next = 0;
+        for (const Param& p : spec->params) {
+          if (p.kind == Kind::Absent) {
+            out.emplace_back();
+            continue;
+          }
+          out.push_back(convert(p, args::at(in, next++)));
+        }
+        // Trailing absent arguments are left out: the platform's defaults apply.
+        while (!out.empty() && out.back().isNull()) out.pop_back();
+        return rt::Dynamic::fromObject(spec->cls->createInstance(out));
       },
-      1);
-  rt::Dynamic stopped = rt::makeFunction(
+      spec->arity);
+}
+
+const rt::ClassInfo* classNamed(const char* name) { return rt::Type::resolveClass(name); }
+
+rt::Dynamic typeValue(const char* name) {
+  if (const rt::ClassInfo* c = classNamed(name)) return c->value();
+  if (const rt::EnumInfo* e = rt::EnumInfo::byName(name)) return e->value();
+  return rt::Dynamic();
+}
+
+// ---- the shapes of the table's values
+
+Node value(rt::Dynamic v) {
+  return [v](const Session&) { return v; };
+}
+
+Node table(std::vector<Key> keys) {
+  return [keys = std::move(keys)](const Session& s) {
+    std::vector<rt::Record::Field> fields;
+    fields.reserve(keys.size());
+    for (const Key& k : keys) fields.push_back({k.name, k.node(s)});
+    return rt::Dynamic::fromObject(std::make_shared<rt::Record>(std::move(fields)));
+  };
+}
+
+template <class V>
+Node constants(std::initializer_list<std::pair<const char*, V>> items) {
+  std::vector<Key> keys;
+  for (const auto& [name, v] : items) keys.push_back({name, value(rt::Dynamic(v))});
+  return table(std::move(keys));
+}
+
+// {_ = class, new = its constructor, constants...}
+Node entry(const char* className, std::vector<Param> params, std::vector<Key> extra = {}) {
+  const rt::ClassInfo* cls = classNamed(className);
+  QN_ASSERT(cls);
+  int arity = 0;
+  for (const Param& p : params) arity += p.kind == Kind::Absent ? 0 : 1;
+  auto spec = std::make_shared<const CtorSpec>(CtorSpec{cls, std::move(params), arity});
+  std::vector<Key> keys{{"_", value(cls->value())}, {"new", [spec](const Session&) { return constructor(spec); }}};
+  for (Key& k : extra) keys.push_back(std::move(k));
+  return table(std::move(keys));
+}
+
+// {_ = class or enumeration, constants...}
+Node only(const char* name, std::vector<Key> extra = {}) {
+  rt::Dynamic v = typeValue(name);
+  QN_ASSERT(!v.isNull());
+  std::vector<Key> keys{{"_", value(v)}};
+  for (Key& k : extra) keys.push_back(std::move(k));
+  return table(std::move(keys));
+}
+
+Node direct(const char* name) {
+  rt::Dynamic v = typeValue(name);
+  QN_ASSERT(!v.isNull());
+  return value(v);
+}
+
+Node fn(int arity, std::function<rt::Dynamic(const Session&, rt::DynamicArgs)> body) {
+  return [arity, body = std::move(body)](const Session& s) {
+    Session captured{s.manager, s.record, nullptr};
+    return rt::makeFunction([captured, body](rt::DynamicArgs in) { return body(captured, in); }, arity);
+  };
+}
+
+template <class V>
+std::vector<Key> keysOf(std::initializer_list<std::pair<const char*, V>> items) {
+  std::vector<Key> keys;
+  for (const auto& [name, v] : items) keys.push_back({name, value(rt::Dynamic(v))});
+  return keys;
+}
+
+// ---- the session-bound parts
+
+rt::Dynamic createSecondaryWindow(const Session& s, rt::DynamicArgs in) {
+  auto record = s.record.lock();
+  // The session's own stage is checked first, so that a session without one
+  // leaves no window behind.
+  if (!record || !record->luaStage) rt::throwNullReference();
+  std::shared_ptr<nme::display::Stage> mainStage = record->luaStage->realStage();
+  rt::Dynamic window = nme::Lib::createSecondaryWindow(
+      args::integer(in, 0), args::integer(in, 1), args::string(in, 2), args::integer(in, 3, 15) | 8,
+      args::integer(in, 4, 16777215), args::number(in, 5), convert(O("nme.display.BitmapData"), args::at(in, 6)));
+  auto stage = std::dynamic_pointer_cast<nme::display::Stage>(rt::Reflect::field(window, "stage").asObject());
+  if (!stage) rt::throwNullReference();
+  auto luaStage = LuaStage::create(stage);
+  if (mainStage) stage->onUnhandledException = mainStage->onUnhandledException;
+  std::weak_ptr<nme::display::Stage> weakStage = stage;
+  stage->addEventListener("close", rt::makeFunction(
+                                       [weakStage](rt::DynamicArgs) {
+                                         if (auto st = weakStage.lock()) LuaManager::luaStages().erase(st.get());
+                                         return rt::Dynamic();
+                                       },
+                                       1));
+  if (stage->get_stage3Ds().empty()) rt::throwNullReference();
+  stage->get_stage3Ds()[0]->addEventListener(
+      "context3DCreate", rt::makeFunction(
+                             [weakStage](rt::DynamicArgs) {
+                               // The main class sits above this layer: reached by its name.
+                               const rt::ClassInfo* main = rt::Type::resolveClass("Quarnel");
+                               auto st = weakStage.lock();
+                               if (main && st) rt::Reflect::field(main->value(), "setStage3D")(rt::Dynamic::fromObject(st));
+                               return rt::Dynamic();
+                             },
+                             1));
+  // The close listener outlives the session: it carries no session mark.
+  auto found = stage->nmeEventMap.find("close");
+  if (found != stage->nmeEventMap.end() && !found->second.empty()) found->second.front()->marked = rt::Dynamic();
+  stage->addChild(luaStage);
+  return rt::Dynamic::fromObject(std::make_shared<LuaWindow>(luaStage));
+}
+
+rt::Dynamic timerNew(const Session& s, rt::DynamicArgs in) {
+  std::weak_ptr<LuaInstance> session = s.record;
+  auto timer = std::make_shared<nme::utils::Timer>(args::number(in, 0), args::integer(in, 1));
+  timer->__onTimerStart = rt::makeFunction(
       [session](rt::DynamicArgs a) {
         auto r = session.lock();
-        if (r && !rt::arg(a, 0).isNull()) r->removeTimer(rt::arg(a, 0));
+        if (!r) rt::throwNullReference();
+        r->addTimer(args::at(a, 0));
         return rt::Dynamic();
       },
       1);
-  return classEntry(nme::utils::Timer::staticClass(), rt::makeFunction(
-                                                          [started, stopped](rt::DynamicArgs a) {
-                                                            auto timer = std::make_shared<nme::utils::Timer>(
-                                                                rt::argOr(a, 0, 0.0), rt::argOr(a, 1, 0));
-                                                            timer->__onTimerStart = started;
-                                                            timer->__onTimerStop = stopped;
-                                                            return rt::Dynamic::fromObject(timer);
-                                                          },
-                                                          2));
+  timer->__onTimerStop = rt::makeFunction(
+      [session](rt::DynamicArgs a) {
+        if (args::at(a, 0).isNull()) return rt::Dynamic();
+        auto r = session.lock();
+        if (!r) rt::throwNullReference();
+        r->removeTimer(args::at(a, 0));
+        return rt::Dynamic();
+      },
+      1);
+  return rt::Dynamic::fromObject(timer);
+}
+
+void callExit(const Session& s, const rt::Dynamic& code, bool restart) {
+  auto record = s.record.lock();
+  if (!record || !record->luaExit.isFunction()) return;
+  record->luaExit(code, restart);
 }
 
 template <class S>
-rt::Dynamic sensorEntry() {
-  return classEntry(S::staticClass(),
-                    rt::makeFunction([](rt::DynamicArgs) { return rt::Dynamic::fromObject(std::make_shared<S>()); }, 0));
+Node sensor(const char* /*name*/) {
+  return table({{"_", value(S::staticClass().value())},
+                {"new", fn(0, [](const Session&, rt::DynamicArgs) { return rt::Dynamic::fromObject(std::make_shared<S>()); })}});
+}
+
+// ---- the table
+
+std::vector<Key> keyboardKeys() {
+  std::vector<std::pair<std::string, int>> codes;
+  for (char c = 'A'; c <= 'Z'; ++c) codes.emplace_back(std::string(1, c), c);
+  for (int i = 0; i <= 9; ++i) codes.emplace_back("NUMBER_" + std::to_string(i), 48 + i);
+  for (int i = 0; i <= 9; ++i) codes.emplace_back("NUMPAD_" + std::to_string(i), 96 + i);
+  for (int i = 1; i <= 15; ++i) codes.emplace_back("F" + std::to_string(i), 111 + i);
+  for (auto [name, code] : std::initializer_list<std::pair<const char*, int>>{
+           {"BACKSPACE", 8},      {"TAB", 9},           {"ENTER", 13},           {"COMMAND", 15},
+           {"SHIFT", 16},         {"CONTROL", 17},      {"ALTERNATE", 18},       {"CAPS_LOCK", 20},
+           {"NUMPAD", 21},        {"ESCAPE", 27},       {"SPACE", 32},           {"PAGE_UP", 33},
+           {"PAGE_DOWN", 34},     {"END", 35},          {"HOME", 36},            {"LEFT", 37},
+           {"UP", 38},            {"RIGHT", 39},        {"DOWN", 40},            {"INSERT", 45},
+           {"DELETE", 46},        {"NUMPAD_MULTIPLY", 106}, {"NUMPAD_ADD", 107}, {"NUMPAD_ENTER", 108},
+           {"NUMPAD_SUBTRACT", 109}, {"NUMPAD_DECIMAL", 110}, {"NUMPAD_DIVIDE", 111}, {"SEMICOLON", 186},
+           {"EQUAL", 187},        {"COMMA", 188},       {"MINUS", 189},          {"PERIOD", 190},
+           {"SLASH", 191},        {"BACKQUOTE", 192},   {"LEFTBRACKET", 219},    {"BACKSLASH", 220},
+           {"RIGHTBRACKET", 221}, {"QUOTE", 222}})
+    codes.emplace_back(name, code);
+  std::vector<Key> keys;
+  for (const auto& [name, code] : codes) keys.push_back({name, value(code)});
+  return keys;
+}
+
+Node eventEntry(const char* className, std::vector<Param> params, std::vector<Key> names) {
+  return entry(className, std::move(params), std::move(names));
+}
+
+std::vector<Key> strings(std::initializer_list<std::pair<const char*, const char*>> items) {
+  return keysOf<const char*>(items);
+}
+
+Node buildMedia() {
+  using KS = std::initializer_list<std::pair<const char*, int>>;
+  Node window = table({
+      {"FULLSCREEN", value(1)},
+      {"BORDERLESS", value(2)},
+      {"RESIZABLE", value(4)},
+      {"VSYNC", value(16)},
+      {"ALWAYS_ON_TOP", value(131072)},
+      {"get_supportsSecondary",
+       fn(0, [](const Session&, rt::DynamicArgs) { return rt::Dynamic(nme::app::Window::get_supportsSecondary()); })},
+      {"createSecondaryWindow", fn(7, createSecondaryWindow)},
+  });
+  Node display = table({
+      {"stage", [](const Session& s) { return rt::Dynamic::fromObject(s.strong ? s.strong->luaStage : nullptr); }},
+      {"TriangleCulling", direct("nme.display.TriangleCulling")},
+      {"Loader", entry("nme.display.Loader", {})},
+      {"GraphicsSolidFill", entry("nme.display.GraphicsSolidFill", {I(0), N(1.0)})},
+      {"GraphicsEndFill", entry("nme.display.GraphicsEndFill", {})},
+      {"BlendMode", only("nme.display.BlendMode")},
+      {"SpreadMethod", direct("nme.display.SpreadMethod")},
+      {"LineScaleMode", only("nme.display.LineScaleMode")},
+      {"GradientType", direct("nme.display.GradientType")},
+      {"JointStyle", direct("nme.display.JointStyle")},
+      {"GraphicsPathWinding", constants<const char*>({{"EVEN_ODD", "evenOdd"}, {"NON_ZERO", "nonZero"}})},
+      {"Sprite", entry("nme.display.Sprite", {})},
+      {"BitmapDataChannel", constants<int>(KS{{"ALPHA", 8}, {"RED", 1}, {"GREEN", 2}, {"BLUE", 4}})},
+      {"PixelSnapping", only("nme.display.PixelSnapping")},
+      {"GraphicsStroke", entry("nme.display.GraphicsStroke",
+                               {platformDefault(N()), B(false), E("nme.display.LineScaleMode"),
+                                E("nme.display.CapsStyle"), E("nme.display.JointStyle"), N(3),
+                                O("nme.display.IGraphicsData")})},
+      {"Shape", entry("nme.display.Shape", {})},
+      {"GraphicsPath", entry("nme.display.GraphicsPath", {IL(), NL(), T("evenOdd")})},
+      {"Tilesheet", entry("nme.display.Tilesheet", {O("nme.display.BitmapData")},
+                          keysOf<int>(KS{{"TILE_SCALE", 1},
+                                         {"TILE_ROTATION", 2},
+                                         {"TILE_RGB", 4},
+                                         {"TILE_ALPHA", 8},
+                                         {"TILE_TRANS_2x2", 16},
+                                         {"TILE_RECT", 32},
+                                         {"TILE_ORIGIN", 64},
+                                         {"TILE_NO_ID", 128},
+                                         {"TILE_MOUSE_ENABLE", 256},
+                                         {"TILE_FIXED_SIZE", 512},
+                                         {"TILE_BLEND_NORMAL", 0}}))},
+      {"CapsStyle", only("nme.display.CapsStyle")},
+      {"Bitmap", entry("nme.display.Bitmap", {O("nme.display.BitmapData"), E("nme.display.PixelSnapping"), B(false)})},
+      {"InterpolationMethod", direct("nme.display.InterpolationMethod")},
+      {"BitmapData", entry("nme.display.BitmapData", {I(0), I(0), B(true), A(), platformDefault(I())},
+                           strings({{"JPG", "jpg"}, {"PNG", "png"}}))},
+      {"GraphicsBitmapFill",
+       entry("nme.display.GraphicsBitmapFill", {O("nme.display.BitmapData"), O("nme.geom.Matrix"), B(true), B(false)})},
+      {"GraphicsGradientFill",
+       entry("nme.display.GraphicsGradientFill",
+             {E("nme.display.GradientType"), IL(), NL(), NL(), O("nme.geom.Matrix"), E("nme.display.SpreadMethod"),
+              E("nme.display.InterpolationMethod"), N(0)})},
+      {"GraphicsPathCommand", constants<int>(KS{{"NO_OP", 0},
+                                                {"MOVE_TO", 1},
+                                                {"LINE_TO", 2},
+                                                {"CURVE_TO", 3},
+                                                {"WIDE_MOVE_TO", 4},
+                                                {"WIDE_LINE_TO", 5},
+                                                {"CUBIC_CURVE_TO", 6}})},
+  });
+  const char* IO = "nme.display.InteractiveObject";
+  Node events = table({
+      {"ProgressEvent", eventEntry("nme.events.ProgressEvent", {T(), B(), B(), I(), I()},
+                                   strings({{"SOCKET_DATA", "socketData"}, {"PROGRESS", "progress"}}))},
+      {"StageVideoEvent", only("nme.events.StageVideoEvent", strings({{"RENDER_STATUS_ACCELERATED", "accelerated"},
+                                                                      {"RENDER_STATE", "renderState"},
+                                                                      {"RENDER_STATUS_UNAVAILABLE", "unavailable"},
+                                                                      {"RENDER_STATUS_SOFTWARE", "software"}}))},
+      {"MouseEvent",
+       eventEntry("nme.events.MouseEvent", {T(), B(true), B(), N(), N(), O(IO), B(), B(), B(), B(), I(), B(), I()},
+                  strings({{"CLICK", "click"},
+                           {"DOUBLE_CLICK", "doubleClick"},
+                           {"MOUSE_DOWN", "mouseDown"},
+                           {"MOUSE_UP", "mouseUp"},
+                           {"MOUSE_MOVE", "mouseMove"},
+                           {"MOUSE_OVER", "mouseOver"},
+                           {"MOUSE_OUT", "mouseOut"},
+                           {"MOUSE_WHEEL", "mouseWheel"},
+                           {"ROLL_OVER", "rollOver"},
+                           {"ROLL_OUT", "rollOut"},
+                           {"MIDDLE_CLICK", "middleClick"},
+                           {"MIDDLE_MOUSE_DOWN", "middleMouseDown"},
+                           {"MIDDLE_MOUSE_UP", "middleMouseUp"},
+                           {"RIGHT_CLICK", "rightClick"},
+                           {"RIGHT_MOUSE_DOWN", "rightMouseDown"},
+                           {"RIGHT_MOUSE_UP", "rightMouseUp"}}))},
+      {"KeyboardEvent", eventEntry("nme.events.KeyboardEvent", {T(), B(), B(), I(), I(), I(), B(), B(), B(), B(), B()},
+                                   strings({{"KEY_DOWN", "keyDown"}, {"KEY_UP", "keyUp"}}))},
+      {"TextEvent", eventEntry("nme.events.TextEvent", {T(), B(), B(), T("")},
+                               strings({{"LINK", "link"}, {"TEXT_INPUT", "textInput"}}))},
+      {"StatusEvent",
+       only("nme.events.StatusEvent", strings({{"STATUS", "status"}, {"WARNING", "warning"}, {"ERROR", "error"}}))},
+      {"ErrorEvent", eventEntry("nme.events.ErrorEvent", {T(), B(), B(), T(""), I()}, strings({{"ERROR", "error"}}))},
+      {"AccelerometerEvent", eventEntry("nme.events.AccelerometerEvent", {T(), B(), B(), N(), N(), N(), N()},
+                                        strings({{"UPDATE", "update"}}))},
+      {"SoftKeyboardEvent", eventEntry("nme.events.SoftKeyboardEvent", {T(), B(), B(), O(IO), T()},
+                                       strings({{"SOFT_KEYBOARD_ACTIVATE", "softKeyboardActivate"},
+                                                {"SOFT_KEYBOARD_ACTIVATING", "softKeyboardActivating"},
+                                                {"SOFT_KEYBOARD_DEACTIVATE", "softKeyboardDeactivate"}}))},
+      {"TimerEvent", eventEntry("nme.events.TimerEvent", {T(), B(), B()},
+                                strings({{"TIMER", "timer"}, {"TIMER_COMPLETE", "timerComplete"}}))},
+      {"HTTPStatusEvent",
+       eventEntry("nme.events.HTTPStatusEvent", {T(), B(), B(), I()}, strings({{"HTTP_STATUS", "httpStatus"}}))},
+      {"Event", eventEntry("nme.events.Event", {T(), B(), B()},
+                           strings({{"ACTIVATE", "activate"},
+                                    {"ADDED", "added"},
+                                    {"ADDED_TO_STAGE", "addedToStage"},
+                                    {"CANCEL", "cancel"},
+                                    {"CHANGE", "change"},
+                                    {"CLOSE", "close"},
+                                    {"COMPLETE", "complete"},
+                                    {"CONNECT", "connect"},
+                                    {"CONTEXT3D_CREATE", "context3DCreate"},
+                                    {"CONTEXT3D_LOST", "context3DLost"},
+                                    {"DEACTIVATE", "deactivate"},
+                                    {"ENTER_FRAME", "enterFrame"},
+                                    {"ID3", "id3"},
+                                    {"INIT", "init"},
+                                    {"MOUSE_LEAVE", "mouseLeave"},
+                                    {"OPEN", "open"},
+                                    {"REMOVED", "removed"},
+                                    {"REMOVED_FROM_STAGE", "removedFromStage"},
+                                    {"RENDER", "render"},
+                                    {"RESIZE", "resize"},
+                                    {"SCROLL", "scroll"},
+                                    {"SELECT", "select"},
+                                    {"SOUND_COMPLETE", "soundComplete"},
+                                    {"TAB_CHILDREN_CHANGE", "tabChildrenChange"},
+                                    {"TAB_ENABLED_CHANGE", "tabEnabledChange"},
+                                    {"TAB_INDEX_CHANGE", "tabIndexChange"},
+                                    {"UNLOAD", "unload"},
+                                    {"VIDEO_FRAME", "videoFrame"}}))},
+      {"GeolocationEvent", eventEntry("nme.events.GeolocationEvent", {T(), B(), B(), N(), N(), N(), N()},
+                                      strings({{"UPDATE", "update"}}))},
+      {"FocusEvent", eventEntry("nme.events.FocusEvent", {T(), B(true), B(), O(IO), B(), I(), T("none")},
+                                strings({{"FOCUS_IN", "focusIn"},
+                                         {"FOCUS_OUT", "focusOut"},
+                                         {"KEY_FOCUS_CHANGE", "keyFocusChange"},
+                                         {"MOUSE_FOCUS_CHANGE", "mouseFocusChange"}}))},
+      // The platform's error id sits between the text and the error object.
+      {"AsyncErrorEvent", eventEntry("nme.events.AsyncErrorEvent", {T(), B(), B(), T(""), Skip(), A()},
+                                     strings({{"ASYNC_ERROR", "asyncError"}}))},
+      {"IOErrorEvent",
+       eventEntry("nme.events.IOErrorEvent", {T(), B(true), B(), T(""), I()}, strings({{"IO_ERROR", "ioError"}}))},
+      {"TouchEvent",
+       eventEntry("nme.events.TouchEvent",
+                  {T(), B(true), B(), Skip(), Skip(), N(), N(), N(1), N(1), O(IO), B(), B(), B(), B(), I(), B(), I()},
+                  strings({{"TOUCH_BEGIN", "touchBegin"},
+                           {"TOUCH_END", "touchEnd"},
+                           {"TOUCH_MOVE", "touchMove"},
+                           {"TOUCH_TAP", "touchTap"},
+                           {"TOUCH_OVER", "touchOver"},
+                           {"TOUCH_OUT", "touchOut"},
+                           {"TOUCH_ROLL_OVER", "touchRollOver"},
+                           {"TOUCH_ROLL_OUT", "touchRollOut"}}))},
+      {"NetStatusEvent",
+       eventEntry("nme.events.NetStatusEvent", {T(), B(), B(), A()}, strings({{"NET_STATUS", "netStatus"}}))},
+  });
+  Node system = table({
+      {"_", direct("nme.system.System")},
+      {"getURL", fn(2, [](const Session&, rt::DynamicArgs in) {
+         const rt::Dynamic& request = args::at(in, 0);
+         const rt::ClassInfo* c = request.isObject() ? rt::Type::getClass(request) : nullptr;
+         const rt::ClassInfo* wanted = classNamed("nme.net.URLRequest");
+         if (!c || !wanted || !c->isSubclassOf(*wanted)) rt::throwNullReference();
+         rt::Dynamic target = args::text(in, 1);
+         nme::Lib::getURL(request, target.isNull() ? std::nullopt : std::optional<std::string>(target.asString()));
+         return rt::Dynamic();
+       })},
+      {"gc", fn(0, [](const Session&, rt::DynamicArgs) {
+         try {
+           nme::system::System::gc();
+         } catch (const std::exception& e) {
+           QN_TRACE(rt::errorValue(e));
+         }
+         return rt::Dynamic();
+       })},
+      {"exit", fn(1, [](const Session& s, rt::DynamicArgs in) {
+         callExit(s, args::at(in, 0), false);
+         return rt::Dynamic();
+       })},
+      {"restart", fn(1, [](const Session& s, rt::DynamicArgs) {
+         callExit(s, 0, true);
+         return rt::Dynamic();
+       })},
+  });
+  Node text = table({
+      {"FontType", table({{"DEVICE", value(rt::EnumInfo::byName("nme.text.FontType")->createByName("DEVICE"))},
+                          {"EMBEDDED", value(rt::EnumInfo::byName("nme.text.FontType")->createByName("EMBEDDED"))},
+                          {"EMBEDDED_CFF",
+                           value(rt::EnumInfo::byName("nme.text.FontType")->createByName("EMBEDDED_CFF"))}})},
+      {"FontStyle", table({{"BOLD", value(rt::EnumInfo::byName("nme.text.FontStyle")->createByName("BOLD"))},
+                           {"BOLD_ITALIC",
+                            value(rt::EnumInfo::byName("nme.text.FontStyle")->createByName("BOLD_ITALIC"))},
+                           {"ITALIC", value(rt::EnumInfo::byName("nme.text.FontStyle")->createByName("ITALIC"))},
+                           {"REGULAR", value(rt::EnumInfo::byName("nme.text.FontStyle")->createByName("REGULAR"))}})},
+      {"TextFieldType", only("nme.text.TextFieldType")},
+      {"TextFormatAlign",
+       only("nme.text.TextFormatAlign",
+            strings({{"CENTER", "center"}, {"JUSTIFY", "justify"}, {"LEFT", "left"}, {"RIGHT", "right"}}))},
+      {"SoftKeyboardType", constants<int>(KS{{"DEFAULT", 0},
+                                             {"CONTACT", 1},
+                                             {"EMAIL", 2},
+                                             {"NUMBER", 3},
+                                             {"PUNCTUATION", 4},
+                                             {"URL", 5}})},
+      {"TextFieldAutoSize", only("nme.text.TextFieldAutoSize")},
+      {"TextFormat", entry("nme.text.TextFormat",
+                           {T(), platformDefault(N()), platformDefault(I()), platformDefault(B()),
+                            platformDefault(B()), platformDefault(B()), T(), T(), T(), platformDefault(N()),
+                            platformDefault(N()), platformDefault(N()), platformDefault(N())},
+                           keysOf<int>(KS{{"OUTLINE_END_SQUARE", 16}, {"OUTLINE_EDGE_BEVEL", 32}, {"OUTLINE_EDGE_MITER", 64}}))},
+      {"Font", entry("nme.text.Font", {T(""), E("nme.text.FontStyle"), E("nme.text.FontType")},
+                     {{"registerFontData", fn(2, [](const Session& s, rt::DynamicArgs in) {
+                         auto m = s.manager.lock();
+                         if (!m) rt::throwNullReference();
+                         m->registerSessionFont(s.record.lock(), args::at(in, 0), args::at(in, 1));
+                         return rt::Dynamic();
+                       })},
+                      {"unregisterFontData", fn(1, [](const Session& s, rt::DynamicArgs in) {
+                         auto m = s.manager.lock();
+                         if (!m) rt::throwNullReference();
+                         m->unregisterSessionFont(s.record.lock(), args::at(in, 0));
+                         return rt::Dynamic();
+                       })}})},
+      {"AntiAliasType", direct("nme.text.AntiAliasType")},
+      {"TextField", entry("nme.text.TextField", {})},
+  });
+  Node utils = table({
+      {"CompressionAlgorithm", direct("nme.utils.CompressionAlgorithm")},
+      {"Timer", table({{"_", value(nme::utils::Timer::staticClass().value())}, {"new", fn(2, timerNew)}})},
+      {"Endian", constants<const char*>({{"BIG_ENDIAN", "bigEndian"}, {"LITTLE_ENDIAN", "littleEndian"}})},
+      {"ByteArray", entry("nme.utils.ByteArray", {I(0)})},
+  });
+  Node geom = table({
+      {"Rectangle", entry("nme.geom.Rectangle", {N(), N(), N(), N()})},
+      {"Transform", entry("nme.geom.Transform", {O("nme.display.DisplayObject")})},
+      {"Matrix", entry("nme.geom.Matrix", {N(1), N(0), N(0), N(1), N(0), N(0)})},
+      {"Orientation3D", constants<int>(KS{{"AXIS_ANGLE", 0}, {"EULER_ANGLES", 1}, {"QUATERNION", 2}})},
+      {"Matrix3D", entry("nme.geom.Matrix3D", {NL()})},
+      {"Vector3D", entry("nme.geom.Vector3D", {N(), N(), N(), N()})},
+      {"ColorTransform", entry("nme.geom.ColorTransform", {N(1), N(1), N(1), N(1), N(0), N(0), N(0), N(0)})},
+      {"Point", entry("nme.geom.Point", {N(), N()})},
+  });
+  Node display3D = table({
+      {"Context3DMipFilter", direct("nme.display3D.Context3DMipFilter")},
+      {"Context3DBlendFactor", constants<int>(KS{{"ZERO", 0},
+                                                 {"ONE", 1},
+                                                 {"SOURCE_COLOR", 768},
+                                                 {"ONE_MINUS_SOURCE_COLOR", 769},
+                                                 {"SOURCE_ALPHA", 770},
+                                                 {"ONE_MINUS_SOURCE_ALPHA", 771},
+                                                 {"DESTINATION_ALPHA", 772},
+                                                 {"ONE_MINUS_DESTINATION_ALPHA", 773},
+                                                 {"DESTINATION_COLOR", 774},
+                                                 {"ONE_MINUS_DESTINATION_COLOR", 775}})},
+      {"Context3DVertexBufferFormat", direct("nme.display3D.Context3DVertexBufferFormat")},
+      {"Context3DTextureFormat", direct("nme.display3D.Context3DTextureFormat")},
+      {"Context3DCompareMode", constants<int>(KS{{"ALWAYS", 0},
+                                                 {"EQUAL", 1},
+                                                 {"GREATER", 2},
+                                                 {"GREATER_EQUAL", 3},
+                                                 {"LESS", 4},
+                                                 {"LESS_EQUAL", 5},
+                                                 {"NEVER", 6},
+                                                 {"NOT_EQUAL", 7}})},
+      {"Context3DProgramType", direct("nme.display3D.Context3DProgramType")},
+      {"Context3DClearMask", constants<int>(KS{{"DEPTH", 256}, {"STENCIL", 1024}, {"COLOR", 16384}, {"ALL", 17664}})},
+      {"Shaders",
+       table({{"AGLSL", table({{"AGALMiniAssembler", entry("nme.utils.AGALMiniAssembler", {Skip()})}})},
+              {"GLSL", table({{"GLSLFragmentShader", entry("nme.display3D.shaders.glsl.GLSLFragmentShader", {T(), T()})},
+                              {"GLSLVertexShader", entry("nme.display3D.shaders.glsl.GLSLVertexShader", {T(), T()})},
+                              {"GLSLProgram",
+                               entry("nme.display3D.shaders.glsl.GLSLProgram", {O("nme.display3D.Context3D")})}})}})},
+      {"Context3DTriangleFace", constants<int>(KS{{"BACK", 0}, {"FRONT", 1}, {"FRONT_AND_BACK", 2}, {"NONE", 3}})},
+      {"Context3DTextureFilter", direct("nme.display3D.Context3DTextureFilter")},
+      {"Context3DWrapMode", direct("nme.display3D.Context3DWrapMode")},
+  });
+  Node sensors = table({
+      {"Battery", only("nme.sensors.Battery")},
+      {"Geolocation", sensor<LuaGeolocation>("Geolocation")},
+      {"Accelerometer", sensor<LuaAccelerometer>("Accelerometer")},
+  });
+  return table({
+      {"Window", window},
+      {"Display", display},
+      {"FileSystem", table({{"File", entry("nme.filesystem.File", {T()})}})},
+      {"Events", events},
+      {"Clipboard", entry("nme.desktop.Clipboard", {})},
+      {"ClipboardFormats", only("nme.desktop.ClipboardFormats")},
+      {"Camera", only("nme.media.Camera")},
+      {"CameraPosition", constants<const char*>({{"FRONT", "front"}, {"BACK", "back"}, {"UNKNOWN", "unknown"}})},
+      {"Capabilities", only("nme.system.Capabilities")},
+      {"UI", table({{"Keyboard", table(keyboardKeys())}})},
+      {"Net", table({{"URLRequestMethod", constants<const char*>({{"GET", "GET"},
+                                                                   {"POST", "POST"},
+                                                                   {"PUT", "PUT"},
+                                                                   {"DELETE", "DELETE"},
+                                                                   {"HEAD", "HEAD"},
+                                                                   {"OPTIONS", "OPTIONS"}})}})},
+      {"System", system},
+      {"Text", text},
+      {"Utils", utils},
+      {"Geom", geom},
+      {"Display3D", display3D},
+      {"Sensors", sensors},
+  });
 }
 
 }  // namespace
 
-rt::Dynamic LuaMedia::getDeclaration(const std::shared_ptr<LuaManager>&, const std::shared_ptr<LuaInstance>& luaInstance) {
-  std::weak_ptr<LuaInstance> session = luaInstance;
-  return rt::makeRecord({
-      {"Display", rt::makeRecord({{"stage", rt::Dynamic::fromObject(luaInstance->luaStage)},
-                                  {"Sprite", classEntry(nme::display::Sprite::staticClass(), rt::Dynamic())}})},
-      {"Events", rt::makeRecord({{"Event", classEntry(nme::events::Event::staticClass(), rt::Dynamic())}})},
-      {"Utils", rt::makeRecord({{"Timer", timerEntry(session)}})},
-      {"Sensors", rt::makeRecord({{"Accelerometer", sensorEntry<LuaAccelerometer>()},
-                                  {"Geolocation", sensorEntry<LuaGeolocation>()}})},
-  });
+rt::Dynamic LuaMedia::getDeclaration(const std::shared_ptr<LuaManager>& luaManager,
+                                     const std::shared_ptr<LuaInstance>& luaInstance) {
+  if (!luaInstance) rt::throwNullReference();
+  static const Node media = buildMedia();
+  return media(Session{luaManager, luaInstance, luaInstance});
 }
 
 }  // namespace hlua::declare

@@ -17,9 +17,6 @@ rt::Dynamic classEntry(const rt::ClassInfo& cls, const rt::Dynamic& ctor) {
 }
 
 rt::Dynamic LuaOAuth::getDeclaration() { return rt::makeRecord(); }
-rt::Dynamic LuaReflect::getDeclaration() { return rt::makeRecord(); }
-rt::Dynamic LuaStringTools::getDeclaration() { return rt::makeRecord(); }
-rt::Dynamic LuaTool::getDeclaration(const std::shared_ptr<LuaInstance>&) { return rt::makeRecord(); }
 rt::Dynamic LuaWebView::getDeclaration() { return rt::makeRecord(); }
 
 }  // namespace hlua::declare

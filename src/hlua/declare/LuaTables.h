@@ -18,19 +18,10 @@ namespace hlua::declare {
 // a ctor function, new constructs the class with the script's arguments.
 rt::Dynamic classEntry(const rt::ClassInfo& cls, const rt::Dynamic& ctor);
 
-// The tables of Lib that no session service needs yet: each call gives a
-// new, empty table.
+// The tables of Lib whose services come later: each call gives a new,
+// empty table, and nothing in them pretends to offer what is not there.
 struct LuaOAuth {
   static rt::Dynamic getDeclaration();
-};
-struct LuaReflect {
-  static rt::Dynamic getDeclaration();
-};
-struct LuaStringTools {
-  static rt::Dynamic getDeclaration();
-};
-struct LuaTool {
-  static rt::Dynamic getDeclaration(const std::shared_ptr<LuaInstance>& luaInstance);
 };
 struct LuaWebView {
   static rt::Dynamic getDeclaration();

@@ -1,0 +1,48 @@
+#include "q3d/core/managers/Stage3DProxy.h"
+
+#include "rt/Bind.h"
+#include "rt/Error.h"
+
+namespace q3d::core::managers {
+
+int Stage3DProxy::indexBufferCount = 0;
+int Stage3DProxy::vertexBufferCount = 0;
+
+Stage3DProxy::Stage3DProxy(int stage3DIndex, nme::display3D::Context3DPtr context)
+    : stage3DIndex_(stage3DIndex), context_(std::move(context)) {
+  if (stage3DIndex < 0 || stage3DIndex >= SLOTS) throw rt::Error("Stage3D index out of range: " + std::to_string(stage3DIndex));
+}
+
+nme::display3D::IndexBuffer3DPtr Stage3DProxy::createIndexBuffer(int numIndices) {
+  ++indexBufferCount;
+  return rt::deref(context_).createIndexBuffer(numIndices);
+}
+
+nme::display3D::VertexBuffer3DPtr Stage3DProxy::createVertexBuffer(int numVertices, int data32PerVertex) {
+  ++vertexBufferCount;
+  return rt::deref(context_).createVertexBuffer(numVertices, data32PerVertex);
+}
+
+void Stage3DProxy::disposeIndexBuffer(const nme::display3D::IndexBuffer3DPtr& buffer) {
+  rt::deref(buffer).dispose();
+  --indexBufferCount;
+}
+
+void Stage3DProxy::disposeVertexBuffer(const nme::display3D::VertexBuffer3DPtr& buffer) {
+  rt::deref(buffer).dispose();
+  --vertexBufferCount;
+}
+
+QN_REGISTER_CLASS(Stage3DProxy, "q3d.core.managers.Stage3DProxy", nme::events::EventDispatcher) {
+  c.ctor<int, nme::display3D::Context3DPtr>(0, nullptr);
+  c.prop("stage3DIndex", &Stage3DProxy::get_stage3DIndex);
+  c.prop("context3D", &Stage3DProxy::get_context3D);
+  c.method("createIndexBuffer", &Stage3DProxy::createIndexBuffer);
+  c.method("createVertexBuffer", &Stage3DProxy::createVertexBuffer);
+  c.staticMethod("disposeIndexBuffer", &Stage3DProxy::disposeIndexBuffer);
+  c.staticMethod("disposeVertexBuffer", &Stage3DProxy::disposeVertexBuffer);
+  c.staticField("indexBufferCount", &Stage3DProxy::indexBufferCount);
+  c.staticField("vertexBufferCount", &Stage3DProxy::vertexBufferCount);
+}
+
+}  // namespace q3d::core::managers

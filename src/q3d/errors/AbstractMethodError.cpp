@@ -1,0 +1,13 @@
+#include "q3d/errors/AbstractMethodError.h"
+
+#include "rt/Bind.h"
+
+namespace q3d::errors {
+
+QN_REGISTER_CLASS(AbstractMethodError, "q3d.errors.AbstractMethodError", nme::errors::Error) {
+  c.ctor<rt::Dynamic, int>(rt::Dynamic(), 0);
+}
+QN_REGISTER_CLASS(AnimationSetError, "q3d.errors.AnimationSetError", nme::errors::Error) { c.ctor<std::string>(""); }
+QN_REGISTER_CLASS(CastError, "q3d.errors.CastError", nme::errors::Error) { c.ctor<std::string>(""); }
+
+}  // namespace q3d::errors

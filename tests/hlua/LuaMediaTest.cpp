@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hlua/DefaultLuaVars.h"
+#include "hlua/LuaInstance.h"
+#include "hlua/LuaLib.h"
+#include "hlua/ExpressionCases.h"
+#include "hlua/declare/LuaMedia.h"
+#include "nme/app/Headless.h"
+#include "nme/display/BitmapData.h"
+#include "rt/Array.h"
+#include "support/ImageCompare.h"
+#include "support/TestUtil.h"
+
+using qntest::SessionTest;
+
+namespace {
+
+using qntest::Cases;
+
+class LuaMedia : public qntest::ExpressionTest {};
+
+TEST_F(LuaMedia, ConstantsAndShapesOfTheTables) {
+  expectAll({
+      {"M.Window.RESIZABLE + M.Window.VSYNC", "20"},
+      {"M.Window.ALWAYS_ON_TOP", "131072"},
+      {"M.Window.get_supportsSecondary()", "false"},
+      {"M.Display.GraphicsPathWinding.EVEN_ODD", "evenOdd"},
+      {"M.Display.BitmapDataChannel.BLUE", "4"},
+      {"M.Display.BitmapData.PNG", "png"},
+      {"M.Display.Tilesheet.TILE_TRANS_2x2 + M.Display.Tilesheet.TILE_FIXED_SIZE", "528"},
+      {"M.Display.GraphicsPathCommand.CUBIC_CURVE_TO", "6"},
+      {"M.Display.SpreadMethod.REFLECT == M.Display.BlendMode.new", "false"},
+      {"M.Display.BlendMode.new", "nil"},
+      {"M.Display.BlendMode._.ADD ~= nil", "true"},
+      {"M.Display.JointStyle.ROUND ~= nil", "true"},
+      {"M.Events.MouseEvent.CLICK", "click"},
+      {"M.Events.Event.ENTER_FRAME", "enterFrame"},
+      {"M.Events.ErrorEvent.ERROR .. M.Events.StatusEvent.ERROR", "errorerror"},
+      {"M.Events.StatusEvent.new", "nil"},
+      {"M.Events.StageVideoEvent.new", "nil"},
+      {"M.Events.Event.SOUND_COMPLETE", "soundComplete"},
+      {"M.Events.TouchEvent.TOUCH_ROLL_OUT", "touchRollOut"},
+      {"M.UI.Keyboard.A .. ',' .. M.UI.Keyboard.Z .. ',' .. M.UI.Keyboard.NUMBER_0", "65,90,48"},
+      {"M.UI.Keyboard.NUMPAD_9 .. ',' .. M.UI.Keyboard.F15 .. ',' .. M.UI.Keyboard.COMMAND", "105,126,15"},
+      {"(function() local n = 0 for _ in pairs(M.UI.Keyboard) do n = n + 1 end return n end)()", "99"},
+      {"M.Net.URLRequestMethod.DELETE", "DELETE"},
+      {"M.CameraPosition.FRONT", "front"},
+      {"M.Capabilities.new", "nil"},
+      {"M.Camera.new", "nil"},
+      {"M.Camera._.getCamera()", "nil"},
+      {"M.Camera._.isSupported", "false"},
+      {"#M.Camera._.names", "0"},
+      {"M.Sensors.Battery.new", "nil"},
+      {"M.Sensors.Battery._.isSupported", "false"},
+      {"M.Sensors.Accelerometer._.isSupported", "false"},
+      {"M.Text.TextFormatAlign.LEFT", "left"},
+      {"M.Text.TextFormatAlign._ ~= nil", "true"},
+      {"M.Text.TextFormat.OUTLINE_EDGE_MITER", "64"},
+      {"M.Utils.Endian.BIG_ENDIAN", "bigEndian"},
+      {"M.Geom.Orientation3D.QUATERNION", "2"},
+      {"M.Display3D.Context3DClearMask.ALL", "17664"},
+      {"M.Display3D.Context3DBlendFactor.SOURCE_ALPHA", "770"},
+      {"M.Display3D.Context3DCompareMode.NEVER", "6"},
+      {"M.Display3D.Context3DTriangleFace.BACK", "0"},
+      {"M.Display3D.Context3DProgramType.VERTEX ~= nil", "true"},
+  });
+}
+
+TEST_F(LuaMedia, ConstructorsApplyTheirDefaults) {
+  expectAll({
+      {"M.Display.Sprite.new(1, 2, 3).numChildren", "0"},
+      {"M.Display.BitmapData.new(10, 10).width .. 'x' .. M.Display.BitmapData.new(10, 10).height", "10x10"},
+      {"M.Display.BitmapData.new(10, 10).transparent", "true"},
+      {"M.Display.BitmapData.new().width", "0"},
+      {"M.Display.Bitmap.new(M.Display.Sprite.new()).bitmapData", "nil"},
+      {"M.Display.Bitmap.new(M.Display.BitmapData.new(3, 4)).bitmapData.height", "4"},
+      {"M.Display.GraphicsPath.new({1, 2}, {0, 0, 5, 5}).winding", "evenOdd"},
+      {"M.Display.GraphicsStroke.new().miterLimit", "3"},
+      {"M.Display.GraphicsStroke.new().pixelHinting", "false"},
+      {"M.Display.GraphicsSolidFill.new(255).alpha", "1"},
+      {"M.Geom.Matrix.new().a .. M.Geom.Matrix.new().d .. M.Geom.Matrix.new().tx", "110"},
+      {"M.Geom.Matrix.new(2, 3).b .. M.Geom.Matrix.new(2, 3).d", "31"},
+      {"M.Geom.ColorTransform.new().redMultiplier .. M.Geom.ColorTransform.new().alphaOffset", "10"},
+      {"M.Geom.Vector3D.new().w", "0"},
+      {"M.Geom.Point.new(3, '4').y", "4"},
+      {"M.Geom.Rectangle.new(1, 2, 3, 4).bottom", "6"},
+      {"M.Events.Event.new('x').bubbles", "false"},
+      {"M.Events.MouseEvent.new('x').bubbles", "true"},
+      {"M.Events.MouseEvent.new('x').clickCount", "0"},
+      {"M.Events.IOErrorEvent.new('x').bubbles", "true"},
+      {"M.Events.FocusEvent.new('x').direction", "none"},
+      {"M.Events.TextEvent.new('x').text", ""},
+      {"M.Events.TouchEvent.new('x').sizeX .. 'x' .. M.Events.TouchEvent.new('x').sizeY", "1x1"},
+      {"M.Events.TouchEvent.new('x', false, false, 7, 8).localX", "7"},
+      {"M.Events.KeyboardEvent.new('keyDown', 0.5, '1', 65, 66).keyCode", "66"},
+      {"M.Events.KeyboardEvent.new('keyDown', 0.5, '1').cancelable", "true"},
+      {"M.Events.KeyboardEvent.new('keyDown', 0.5).bubbles", "false"},
+      {"M.Events.ProgressEvent.new('progress', false, false, 5, 9).bytesTotal", "9"},
+      {"M.Events.NetStatusEvent.new('netStatus', false, false, 'info').info", "info"},
+      {"M.Utils.ByteArray.new().length", "0"},
+      {"M.Utils.Timer.new(100).repeatCount", "0"},
+      {"M.Utils.Timer.new().delay", "0"},
+      {"M.Text.TextFormat.new('Sans').font", "Sans"},
+      {"M.Text.TextFormat.new('Sans').size", "nil"},
+      {"M.Text.Font.new().fontName", ""},
+      {"M.Text.TextField.new().text", ""},
+      {"M.FileSystem.File.new('/tmp').isDirectory", "true"},
+      {"M.Sensors.Accelerometer.new() ~= nil", "true"},
+  });
+}
+
+TEST_F(LuaMedia, DisplayStageIsTheSessionsStageWhenTheTableIsBuilt) {
+  auto record = make();
+  rt::Dynamic media = hlua::DefaultLuaVars::getNME(manager, record).get("Lib").get("Media");
+  EXPECT_TRUE(media.get("Display").get("stage").same(rt::Dynamic::fromObject(record->luaStage)));
+  record->luaStage = nullptr;
+  EXPECT_FALSE(media.get("Display").get("stage").isNull()) << "fixed when built";
+  EXPECT_EQ(qntest::errorOf([&] { hlua::declare::LuaMedia::getDeclaration(manager, nullptr); }),
+            "Null Object Reference");
+  manager->terminateLuaInstance(record);
+}
+
+TEST_F(LuaMedia, SecondaryWindowsReportTheTargetsAnswer) {
+  expectAll({{"M.Window.createSecondaryWindow(640, 480, 'two')", "error: multiple windows not supported on this target"}});
+}
+
+TEST_F(LuaMedia, SecondaryWindowWithoutAStageMakesNothing) {
+  auto record = manager->makeLuaInstance(rt::Dynamic(), "web", nullptr, rt::Dynamic(), console.sink(), rt::Dynamic(),
+                                         project);
+  std::size_t before = hlua::LuaManager::luaStages().size();
+  rt::Dynamic media = hlua::DefaultLuaVars::getNME(manager, record).get("Lib").get("Media");
+  EXPECT_EQ(qntest::errorOf([&] { media.get("Window").get("createSecondaryWindow")(rt::makeArray({640, 480})); }),
+            "Null Object Reference");
+  EXPECT_EQ(hlua::LuaManager::luaStages().size(), before);
+  manager->terminateLuaInstance(record);
+}
+
+TEST_F(LuaMedia, TimersAreListedWhileTheyRun) {
+  auto record = run(R"lua(
+    t = Lib.Media.Utils.Timer.new(100)
+    t.start() t.start()
+    three = Lib.Media.Utils.Timer.new(10, 3)
+    three.start()
+    stopped = Lib.Media.Utils.Timer.new(10)
+    stopped.start() stopped.stop()
+  )lua");
+  auto count = [&] { return record->get_timers().asArray()->items.size(); };
+  EXPECT_EQ(count(), 2u);
+  app->stepFrames(10);
+  EXPECT_EQ(count(), 1u) << "the three-tick timer left by itself";
+  manager->terminateLuaInstance(record);
+}
+
+TEST_F(LuaMedia, ExitAndRestartReachTheSessionsCallback) {
+  std::vector<std::string> calls;
+  auto record = manager->makeLuaInstance(rt::Dynamic(), "main", stage, rt::Dynamic(), console.sink(),
+                                         rt::makeFunction([&calls](rt::DynamicArgs a) {
+                                           calls.push_back(a[0].toString() + "," + a[1].toString());
+                                           return rt::Dynamic();
+                                         }),
+                                         project);
+  manager->runLuaInstance("Lib.Media.System.exit(3) Lib.Media.System.restart('ignored') Lib.Media.System.gc()", record);
+  EXPECT_EQ(calls, (std::vector<std::string>{"3,false", "0,true"}));
+  manager->terminateLuaInstance(record);
+  run("Lib.Media.System.exit(3) print('still here')", "web");
+  EXPECT_TRUE(console.has("still here"));
+}
+
+TEST_F(LuaMedia, MouseKeyboardAndFrameEventsReachTheScript) {
+  run(R"lua(
+    local M = Lib.Media
+    local stage = M.Display.stage
+    local box = M.Display.Sprite.new()
+    box.graphics.beginFill(0xff0000)
+    box.graphics.drawRect(0, 0, 50, 50)
+    box.x = 20 box.y = 20
+    stage.addChild(box)
+    box.addEventListener(M.Events.MouseEvent.CLICK, function(e) print("click", e.localX, e.localY) end)
+    stage.addEventListener(M.Events.KeyboardEvent.KEY_DOWN, function(e)
+      print("key", e.keyCode == M.UI.Keyboard.A)
+    end)
+    frames = 0
+    stage.addEventListener(M.Events.Event.ENTER_FRAME, function(e)
+      frames = frames + 1
+      if frames == 3 then print("frames", frames) end
+    end)
+  )lua");
+  app->stepFrames(4);
+  app->click(30, 35);
+  app->pressKey(65);
+  app->stepFrames(2);
+  EXPECT_TRUE(console.has("frames\t3")) << console.all();
+  EXPECT_TRUE(console.has("click\t10\t15")) << console.all();
+  EXPECT_TRUE(console.has("key\ttrue")) << console.all();
+}
+
+TEST_F(LuaMedia, DrawsShapesBitmapsAndText) {
+  run(R"lua(
+    local M = Lib.Media
+    local stage = M.Display.stage
+    local shape = M.Display.Shape.new()
+    shape.graphics.beginFill(0xff0000)
+    shape.graphics.drawRect(10, 10, 60, 40)
+    shape.graphics.endFill()
+    shape.graphics.lineStyle(4, 0x0000ff)
+    shape.graphics.drawCircle(140, 40, 25)
+    stage.addChild(shape)
+    local data = M.Display.BitmapData.new(40, 30, false, 0x00ff00)
+    local bitmap = M.Display.Bitmap.new(data)
+    bitmap.x = 20 bitmap.y = 80
+    stage.addChild(bitmap)
+    local label = M.Text.TextField.new()
+    label.defaultTextFormat = M.Text.TextFormat.new("_sans", 16, 0x000000)
+    label.text = "Quarnel"
+    label.x = 90 label.y = 90
+    label.width = 100
+    stage.addChild(label)
+  )lua");
+  app->stepFrames(2);
+  std::string png = ::testing::TempDir() + "/lua-media-draw.png";
+  app->capture(png);
+  auto shot = nme::display::BitmapData::load(png);
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->getPixel(40, 30), 0xFF0000u) << "filled rectangle";
+  EXPECT_EQ(shot->getPixel(35, 95), 0x00FF00u) << "bitmap";
+  EXPECT_EQ(shot->getPixel(140, 40), 0xFFFFFFu) << "inside the circle's outline";
+  EXPECT_TRUE(qntest::matchesFixture(*shot, "hlua/media-draw.png", 24, 0.01));
+}
+
+}  // namespace
+
+namespace {
+
+// Every sample program runs without an error for a few frames.
+class Samples : public SessionTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Samples, RunWithoutAnError) {
+  std::string script = qntest::readFixture(std::string("../../samples/") + GetParam());
+  ASSERT_FALSE(script.empty()) << GetParam();
+  run(script, GetParam());
+  app->stepFrames(5);
+  app->click(60, 60);
+  app->pressKey(32);
+  app->stepFrames(5);
+  for (const std::string& line : console.lines()) EXPECT_EQ(line.rfind("1|", 0), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(LuaMedia, Samples,
+                         ::testing::Values("Hello.lua", "Display/Shapes.lua", "Events/Events.lua", "Text/Strings.lua", "Data/SQLight.lua"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           std::string name = p.param;
+                           name = name.substr(0, name.find('.'));
+                           for (char& c : name)
+                             if (c == '/') c = '_';
+                           return name;
+                         });
+
+}  // namespace
+
+namespace {
+
+const char* const FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::size_t sessionsOf(const rt::Dynamic& record) {
+  return record.isNull() ? 0 : record.get("luaSessions").asArray()->items.size();
+}
+
+TEST_F(LuaMedia, AFontStaysRegisteredWhileASessionUsesIt) {
+  std::string load = qntest::withValues(R"lua(
+    local f = io.open("$font", "rb") local d = f:read("*a") f:close()
+    data = Lib.Media.Utils.ByteArray.new() data.writeUTFBytes(d)
+    font = Lib.Media.Text.Font.new()
+    Lib.Media.Text.Font.registerFontData(font, data)
+    Lib.Media.Text.Font.registerFontData(font, data)
+  )lua", {{"$font", FONT_FILE}});
+  auto first = run(load, "first");
+  auto second = run(load, "second");
+  ASSERT_EQ(console.all(), "");
+  rt::Dynamic fonts = manager->get_fonts();
+  ASSERT_EQ(fonts.asArray()->items.size(), 1u) << "one record for the same name and style";
+  rt::Dynamic font = fonts.asArray()->items[0].get("font");
+  EXPECT_EQ(font.get("fontName").toString(), "DejaVu Sans");
+  EXPECT_EQ(sessionsOf(manager->getRegisteredFont(font)), 2u) << "each session once";
+
+  first->lua->execute("Lib.Media.Text.Font.unregisterFontData(font)", rt::Dynamic());
+  EXPECT_EQ(sessionsOf(manager->getRegisteredFont(font)), 1u);
+  second->lua->execute("Lib.Media.Text.Font.unregisterFontData(font)", rt::Dynamic());
+  EXPECT_TRUE(manager->getRegisteredFont(font).isNull()) << "the record leaves with its last session";
+  first->lua->execute("print(pcall(Lib.Media.Text.Font.unregisterFontData, nil))", rt::Dynamic());
+  EXPECT_TRUE(console.has("false")) << console.all();
+}
+
+}  // namespace
