@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "native/Registry.h"
+#include "native/lua/LuaEngine.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
@@ -141,6 +142,10 @@ rt::Dynamic LuaLib::call(const std::string& name, const rt::Dynamic& args) {
 }
 
 void LuaLib::compiler(const std::vector<std::string>& args) { lua_compiler(handle, rt::Conv<std::vector<std::string>>::to(args)); }
+
+void LuaLib::setWatchdog(std::chrono::milliseconds after, std::function<bool()> stop) {
+  native::lua::Engine::of(handle)->setWatchdog(after, std::move(stop));
+}
 
 void LuaLib::terminate() {
   if (isTerminating) return;

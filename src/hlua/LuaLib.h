@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +34,8 @@ class LuaLib : public rt::Object {
   rt::Dynamic call(const std::string& name, const rt::Dynamic& args);
   void compiler(const std::vector<std::string>& args);
   void terminate();
+  // See native::lua::Engine::setWatchdog.
+  void setWatchdog(std::chrono::milliseconds after, std::function<bool()> stop);
   // The program function that stands for the Lua function of reference.
   rt::Dynamic host_callback(const rt::Dynamic& reference);
 

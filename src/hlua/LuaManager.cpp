@@ -202,6 +202,7 @@ void LuaManager::runLuaInstance(const std::string& script, const LuaInstancePtr&
   {
     Held held;
     record->lua = LuaLib::create(record->onError);
+    if (watchdog) record->lua->setWatchdog(watchdogAfter, watchdog);
     record->lua->loadLibs(STANDARD_LIBRARIES);
     record->lua->setVars(DefaultLuaVars::getNME(selfPtr(), record));
   }

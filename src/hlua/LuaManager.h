@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -92,6 +94,11 @@ class LuaManager : public rt::Object {
   std::atomic<int> totalThreads{0};
   std::atomic<bool> isLuaTerminating{false};
   rt::Dynamic defaultUnhandledException;
+
+  // Asked while a session's Lua code runs long without returning, on the
+  // thread running it (see native::lua::Engine::setWatchdog); true ends it.
+  std::function<bool()> watchdog;
+  std::chrono::milliseconds watchdogAfter{200};
 
   // How long the disposal waits for Lua threads that do not end.
   double threadGraceSeconds = 3;

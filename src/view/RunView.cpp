@@ -1,12 +1,16 @@
 #include "view/RunView.h"
 
 #include <chrono>
+#include <thread>
 
 #include "app/Env.h"
 #include "app/Quarnel.h"
 #include "hlua/DefaultLuaVars.h"
 #include "hlua/declare/LuaProject.h"
 #include "nme/Assets.h"
+#include "nme/app/Application.h"
+#include "nme/app/MainLoop.h"
+#include "nme/backend/window/WindowBackend.h"
 #include "nme/display/Graphics.h"
 #include "nme/display/Stage.h"
 #include "nme/events/Event.h"
@@ -78,6 +82,14 @@ void RunView::switchToRunMode(bool withConsole) {
     }
   }
   luaManager = std::make_shared<hlua::LuaManager>();
+  stopping_ = false;
+  // A script that never returns to the event loop still leaves by the back
+  // button or Escape: the engine asks now and then while it runs.
+  std::weak_ptr<RunView> self = std::static_pointer_cast<RunView>(shared_from_this());
+  luaManager->watchdog = [self, mainThread = std::this_thread::get_id()] {
+    auto v = self.lock();
+    return v && std::this_thread::get_id() == mainThread && v->stopAsked();
+  };
   luaSprite = hlua::LuaStage::create(st);
   st->addChild(luaSprite);
   st->color = 0xFFFFFF;
@@ -176,6 +188,39 @@ void RunView::switchToRunMode(bool withConsole) {
   consoleLogSprite->set_y(mm(9));
   consoleSprite->addChild(consoleLogSprite);
   layout(false);
+}
+
+bool RunView::stopAsked() {
+  if (stopping_ || !luaSprite) return false;
+  auto window = nme::app::Application::get_window();
+  if (!window) return false;
+  std::vector<nme::backend::InputEvent> input;
+  window->backend().peekInput(input);
+  double bx = 0, by = 0, bw = 0, bh = 0;
+  if (consoleSprite && btnSwitchToEdit) {
+    bx = consoleSprite->get_x() + btnSwitchToEdit->get_x();
+    by = consoleSprite->get_y() + btnSwitchToEdit->get_y();
+    bw = btnSwitchToEdit->get_width();
+    bh = btnSwitchToEdit->get_height();
+  }
+  bool asked = false;
+  for (const auto& e : input) {
+    using Type = nme::backend::InputEvent::Type;
+    if (e.type == Type::KeyDown && e.keyCode == 27) asked = true;
+    if (e.type == Type::MouseDown && e.button == 0 && bw > 0 && e.x >= bx && e.x <= bx + bw && e.y >= by &&
+        e.y <= by + bh)
+      asked = true;
+  }
+  if (!asked) return false;
+  stopping_ = true;
+  if (btnSwitchToEdit) btnSwitchToEdit->removeEventListener("click", backListener_);
+  app::Env::log("Script stopped: it did not return to the event loop",
+                rt::PosInfos{"view.RunView", "stopAsked", 0, "RunView"});
+  std::weak_ptr<RunView> self = std::static_pointer_cast<RunView>(shared_from_this());
+  nme::app::MainLoop::post([self] {
+    if (auto v = self.lock(); v && v->stopping_) v->luaExit(0, false);
+  });
+  return true;
 }
 
 void RunView::addButtonListeners(const ui::button::ButtonPtr& button) {

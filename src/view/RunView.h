@@ -85,6 +85,10 @@ class RunView : public rt::Object {
   };
 
   void layout(bool fromEvent);
+  // Asked by the engine while the script holds the main thread: whether the
+  // user pressed the back button or Escape meanwhile; if so the run ends
+  // once the script's code is left.
+  bool stopAsked();
   void release(int exitCode, bool restart, bool withConsole);
   // Turns one record into a log line; false when nothing was shown.
   bool showRecord(const rt::Dynamic& record);
@@ -96,6 +100,7 @@ class RunView : public rt::Object {
 
   Cells cells_;
   rt::Dynamic backListener_;
+  bool stopping_ = false;
   // Shared with the log callback of the run, which may outlive the view's
   // run on a Lua thread.
   std::shared_ptr<std::atomic<int>> queued_ = std::make_shared<std::atomic<int>>(0);

@@ -1,6 +1,7 @@
 // The edit and run views in a real X window, driven by real keyboard and
 // mouse input (xdotool): open a script, type a line, save, run it, read
-// its output in the console, go back and find the line in the database.
+// its output in the console, go back and find the line in the database;
+// then a script that holds the main thread for ever, left by the back button.
 //
 // The window is this test binary itself, started again as a child in the
 // disabled test below: it opens the project and shows the edit view as the
@@ -236,10 +237,26 @@ TEST_F(EditRunFlowTest, TypeSaveRunSeeTheOutputAndComeBack) {
   EXPECT_GT(dark, 50) << "no text in the console's log";
 
   // Back: the edit view again, with the change, and the change stored.
-  clickAt(state()["back"]);
+  std::string back = state()["back"];
+  clickAt(back);
   ASSERT_TRUE(waitState("screen", "edit"));
   EXPECT_NE(state()["firstLine"].find("typed line"), std::string::npos);
   EXPECT_EQ(storedScript(), "print(\"typed line\")\n" + std::string(SCRIPT));
+
+  // A loop that never gives the main thread back still ends by the back
+  // button, and the window goes on.
+  clickAt(state()["editor"]);
+  key("Home");
+  type("while true do end");
+  key("Return");
+  ASSERT_TRUE(waitState("firstLine", "while true", 10)) << state()["firstLine"];
+  clickAt(state()["run"]);
+  settle();
+  // The loop holds the window: what the state file says now is stale.
+  fs::remove(dir / "state");
+  clickAt(back);
+  ASSERT_TRUE(waitState("screen", "edit", 20));
+  EXPECT_NE(state()["firstLine"].find("while true"), std::string::npos);
   EXPECT_TRUE(program->running());
 }
 

@@ -50,11 +50,12 @@ class RunViewTest : public uitest::UiTest {
     view->luaManager->logger->add(rt::makeRecord({{"message", message}, {"type", type}}));
   }
   std::string line(std::size_t i) { return view->messages.at(i)->get_text(); }
-  void clickBack() {
+  std::pair<double, double> backCentre() {
     auto& b = *view->btnSwitchToEdit;
-    click(view->consoleSprite->get_x() + b.get_x() + b.get_width() / 2,
-          view->consoleSprite->get_y() + b.get_y() + b.get_height() / 2);
+    return {view->consoleSprite->get_x() + b.get_x() + b.get_width() / 2,
+            view->consoleSprite->get_y() + b.get_y() + b.get_height() / 2};
   }
+  void clickBack() { click(backCentre().first, backCentre().second); }
 
   view::RunViewPtr view;
   std::vector<Ready> ready;
@@ -108,6 +109,55 @@ TEST_F(RunViewTest, ScriptsThatNeverEndStopWithTheBackButton) {
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(view->luaManager->totalThreads, 0);
   }
+}
+
+// Code that holds the main thread (a top-level loop, a handler that loops,
+// a loop that catches errors) ends when the back button or Escape is pressed
+// meanwhile; the press waits in the window's input, as it does while the loop
+// runs. The view leaves the run and the next run works.
+TEST_F(RunViewTest, CodeThatHoldsTheMainThreadStopsWithTheBackButtonOrEscape) {
+  struct Case {
+    std::string script;
+    bool escape;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"while true do end", false},
+           {"while true do end", true},
+           {"while true do pcall(function() while true do end end) end", false},
+           {"Lib.Media.Display.stage.addEventListener('enterFrame', function() while true do end end)", false},
+       }) {
+    SCOPED_TRACE(c.script);
+    ready.clear();
+    view->switchToRunMode(true);
+    view->luaManager->threadGraceSeconds = 0.3;
+    if (c.escape) {
+      app.keyDown(27);
+      app.keyUp(27);
+    } else {
+      // Waiting in the input only: the loop takes the main thread first.
+      app.mouseDown(backCentre().first, backCentre().second);
+      app.mouseUp(backCentre().first, backCentre().second);
+    }
+    view->runLua(c.script, "main");
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(ready[0].exitCode, 0);
+    EXPECT_FALSE(ready[0].restart);
+  }
+  start("print('after')");
+  app.stepFrames(2);
+  ASSERT_EQ(view->messages.size(), 1u);
+  EXPECT_NE(line(0).find("after"), std::string::npos);
+}
+
+// Without a press a long chunk runs to its end.
+TEST_F(RunViewTest, LongCodeWithoutAPressRunsToItsEnd) {
+  app.mouseDown(5, 5);  // input elsewhere is no reason to stop
+  start("local t = os.clock() while os.clock() - t < 0.4 do end print('done')");
+  app.stepFrames(2);
+  ASSERT_EQ(view->messages.size(), 1u);
+  EXPECT_NE(line(0).find("done"), std::string::npos);
+  EXPECT_TRUE(view->isRunning());
 }
 
 TEST_F(RunViewTest, TheSessionsExitAndRestartReachTheCaller) {

@@ -774,11 +774,15 @@ int Bridge::messageText(lua_State* L) {
 }
 
 void Bridge::hook(lua_State* L, lua_Debug*) {
-  if (!engineOf(L).blocked_.load(std::memory_order_relaxed)) return;
+  Engine& e = engineOf(L);
+  if (!e.blocked_.load(std::memory_order_relaxed)) {
+    if (!e.watchdog_ || ++e.watchTicks_ % WATCH_TICKS != 0 || !e.watchdogSaysStop()) return;
+    e.block();
+  }
   // From now on every instruction of this coroutine raises, so no pcall in
   // the script can catch the stop and go on.
   lua_sethook(L, &Bridge::hook, LUA_MASKCOUNT, 1);
-  raising(engineOf(L));
+  raising(e);
   lua_pushliteral(L, "terminated");
   lua_error(L);
 }

@@ -151,6 +151,7 @@ class Engine::Entry {
         throw rt::Error(TERMINATED);
       }
       e.runner_ = sys::thread::Thread::current();
+      if (e.watchdog_) e.nextWatch_ = Clock::now() + e.watchAfter_;
     } else if (e.blocked_) {
       e.useMutex_.unlock();
       throw rt::Error(TERMINATED);
@@ -185,6 +186,8 @@ class Engine::Entry {
 };
 
 inline constexpr int HOOK_INTERVAL = 1000;  // instructions between checks for a block
+inline constexpr unsigned WATCH_TICKS = 4;  // hook calls between readings of the clock
+inline constexpr std::chrono::milliseconds WATCH_REPEAT{20};  // between two questions to the watchdog
 
 // Runs work(L) inside lua_pcall. work must keep no object with a destructor
 // alive across a Lua call that can raise: the Lua error leaves its frame by

@@ -206,6 +206,24 @@ void Engine::block() {
   }
 }
 
+void Engine::setWatchdog(std::chrono::milliseconds after, std::function<bool()> stop) {
+  watchAfter_ = after;
+  watchdog_ = std::move(stop);
+}
+
+bool Engine::watchdogSaysStop() {
+  // The hook raises a Lua error after this returns: nothing here may be
+  // left alive across it, so all C++ work ends in this frame.
+  try {
+    auto now = Clock::now();
+    if (depth_ == 0 || now < nextWatch_) return false;
+    nextWatch_ = now + WATCH_REPEAT;
+    return watchdog_();
+  } catch (...) {
+    return false;
+  }
+}
+
 void Engine::raiseError(std::string message) {
   if (relayDepth_ > 0) {
     pendingError_ = std::move(message);

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -67,6 +69,15 @@ class Engine : public rt::Object {
   void block();
   bool isBlocked() const { return blocked_.load(); }
 
+  // Lua code that keeps running without returning to the program: once one
+  // entry from the program (a chunk or a call) has run for `after`, `stop`
+  // is asked every few milliseconds, on the thread running the code,
+  // whether to end it. When it answers true the engine is blocked (see
+  // block()) and the code ends with the error "terminated". `stop` must not
+  // enter this engine; an exception from it counts as false. Set it before
+  // any Lua code runs; null removes it.
+  void setWatchdog(std::chrono::milliseconds after, std::function<bool()> stop);
+
   // The Lua code that called the failing program function sees this error
   // once the program's frames are gone. Outside such a call it is reported
   // like any other Lua error.
@@ -100,6 +111,14 @@ class Engine : public rt::Object {
   std::mutex runMutex_;            // guards runner_ against block() from other threads
   std::shared_ptr<sys::thread::Thread> runner_;
   bool interruptedRunner_ = false;
+
+  // See setWatchdog; only the thread using the engine reads these.
+  using Clock = std::chrono::steady_clock;
+  std::function<bool()> watchdog_;
+  Clock::duration watchAfter_{};
+  Clock::time_point nextWatch_{};  // no question before this
+  unsigned watchTicks_ = 0;        // hook calls, the clock is read on some
+  bool watchdogSaysStop();
 
   // A failed program function: the message that the C side raises in Lua.
   std::string hostError_;

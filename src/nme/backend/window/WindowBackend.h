@@ -48,6 +48,9 @@ class WindowBackend {
 
   // Input that arrived since the last call, in the neutral form.
   virtual void pollInput(std::vector<InputEvent>& out) = 0;
+  // Input waiting for the next pollInput, left in place: for code that
+  // holds the main thread for long and looks for the user's way out.
+  virtual void peekInput(std::vector<InputEvent>& out) { (void)out; }
   // Seconds since the window opened.
   virtual double now() = 0;
   // Waits until the clock reaches time, input arrives or wake() is called.

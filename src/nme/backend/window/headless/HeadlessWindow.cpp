@@ -96,6 +96,8 @@ void HeadlessWindow::pollInput(std::vector<InputEvent>& out) {
   pending_.clear();
 }
 
+void HeadlessWindow::peekInput(std::vector<InputEvent>& out) { out.insert(out.end(), pending_.begin(), pending_.end()); }
+
 void HeadlessWindow::waitUntil(double time) {
   if (time > time_) time_ = time;
 }

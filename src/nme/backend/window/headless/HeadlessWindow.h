@@ -38,6 +38,7 @@ class HeadlessWindow : public WindowBackend {
   void quit();
 
   void pollInput(std::vector<InputEvent>& out) override;
+  void peekInput(std::vector<InputEvent>& out) override;
   double now() override { return time_; }
   void waitUntil(double time) override;
   void wake() override {}

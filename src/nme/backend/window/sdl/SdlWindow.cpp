@@ -84,6 +84,16 @@ void SdlWindow::pollInput(std::vector<InputEvent>& out) {
   }
 }
 
+void SdlWindow::peekInput(std::vector<InputEvent>& out) {
+  SDL_PumpEvents();
+  SDL_Event events[64];
+  int n = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+  // A copy maps them: the real mapper's modifier and pointer state moves on
+  // only when the events are taken.
+  SdlEventMapper mapper = mapper_;
+  for (int i = 0; i < n; ++i) mapper.map(events[i], out);
+}
+
 double SdlWindow::now() { return sys::Sys::stamp() - start_; }
 
 void SdlWindow::waitUntil(double time) {

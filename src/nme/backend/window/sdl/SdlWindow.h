@@ -23,6 +23,7 @@ class SdlWindow : public WindowBackend {
   static Uint32 sdlFlags(int platformFlags);
 
   void pollInput(std::vector<InputEvent>& out) override;
+  void peekInput(std::vector<InputEvent>& out) override;
   double now() override;
   void waitUntil(double time) override;
   void wake() override;
