@@ -24,6 +24,7 @@
 #include "rt/Record.h"
 #include "rt/Template.h"
 #include "rt/Trace.h"
+#include "rt/StringTools.h"
 #include "sys/FileSystem.h"
 #include "sys/io/File.h"
 #include "sys/io/IoError.h"
@@ -134,21 +135,7 @@ WebServerClient::WebServerClient(std::shared_ptr<sys::net::Socket> socket_, std:
   mime["xml"] = "text/xml";
 }
 
-std::string WebServerClient::htmlEscape(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string WebServerClient::htmlEscape(const std::string& text) { return rt::StringTools::htmlEscape(text, true); }
 
 std::map<std::string, std::string> WebServerClient::createResponseHeaders() {
   auto h = sys::net::WebServerClient::createResponseHeaders();

@@ -176,7 +176,7 @@ TEST(WebServerClientStatics, DateTimeAndEscaping) {
   EXPECT_EQ(now.size(), 19u);
   EXPECT_EQ(now[4], '-');
   EXPECT_EQ(now[13], ':');
-  EXPECT_EQ(httpd::WebServerClient::htmlEscape("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
+  EXPECT_EQ(httpd::WebServerClient::htmlEscape("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#039;");
 }
 
 }  // namespace
