@@ -2,6 +2,7 @@
 
 // The real program in a real X window: Xvfb started by the test, the
 // program and the X tools run as child processes.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -135,5 +136,38 @@ inline int run(const std::vector<std::string>& argv, const std::vector<std::stri
   if (::waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// A test of the real program's window in its own Xvfb, driven by real
+// input through xdotool; each input waits for the frames it reaches.
+class WindowTest : public ::testing::Test {
+ protected:
+  // xdotool on the program's window ("%1" after a search names it).
+  int x(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return run(args, {"DISPLAY=" + xvfb.display()});
+  }
+  void clickAt(double px, double py) {
+    x({"search", "--name", "^Quarnel$", "mousemove", "--window", "%1", std::to_string(int(px)), std::to_string(int(py)),
+       "click", "1"});
+    settle();
+  }
+  void longPressAt(double px, double py) {
+    x({"search", "--name", "^Quarnel$", "mousemove", "--window", "%1", std::to_string(int(px)), std::to_string(int(py)),
+       "mousedown", "1", "sleep", "1.5", "mouseup", "1"});
+    settle();
+  }
+  void key(const std::string& name) {
+    x({"key", "--clearmodifiers", name});
+    settle();
+  }
+  void type(const std::string& text) {
+    x({"type", "--delay", "20", text});
+    settle();
+  }
+  // Input reaches the program's next frames.
+  static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(250)); }
+
+  Xvfb xvfb;
+};
 
 }  // namespace e2e

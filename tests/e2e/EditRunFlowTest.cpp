@@ -34,7 +34,6 @@ namespace {
 
 using e2e::Child;
 using e2e::waitFor;
-using e2e::Xvfb;
 
 constexpr int SCRIPT_ID = 10;
 const char* SCRIPT = "print(\"sample says hi\")\n";
@@ -122,7 +121,7 @@ TEST(DISABLED_EditRunWindow, Program) {
   Application::runMainLoop();
 }
 
-class EditRunFlowTest : public ::testing::Test {
+class EditRunFlowTest : public e2e::WindowTest {
  protected:
   EditRunFlowTest() : dir(fs::temp_directory_path() / ("qn-e2e-editrun-" + std::to_string(::getpid()))) {
     fs::remove_all(dir);
@@ -161,28 +160,14 @@ class EditRunFlowTest : public ::testing::Test {
     c->close();
     return text;
   }
-  int x(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    return e2e::run(args, {"DISPLAY=" + xvfb.display()});
-  }
+  using WindowTest::clickAt;
+  // A point as the program reports it: "x,y".
   void clickAt(const std::string& point) {
     auto comma = point.find(',');
     ASSERT_NE(comma, std::string::npos) << point;
-    x({"search", "--name", "^Quarnel$", "mousemove", "--window", "%1", point.substr(0, comma), point.substr(comma + 1),
-       "click", "1"});
-    settle();
+    clickAt(std::stod(point.substr(0, comma)), std::stod(point.substr(comma + 1)));
   }
-  void key(const std::string& name) {
-    x({"key", "--clearmodifiers", name});
-    settle();
-  }
-  void type(const std::string& text) {
-    x({"type", "--delay", "20", text});
-    settle();
-  }
-  static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(250)); }
 
-  Xvfb xvfb;
   fs::path dir, project;
   std::unique_ptr<Child> program;
 };

@@ -19,7 +19,6 @@
 namespace {
 
 using e2e::Child;
-using e2e::Xvfb;
 using e2e::waitFor;
 
 constexpr double MM = 72 / 25.4;
@@ -49,7 +48,7 @@ std::string queryText(const fs::path& file, const std::string& sql) {
   return out;
 }
 
-class HomeScreenFlowTest : public ::testing::Test {
+class HomeScreenFlowTest : public e2e::WindowTest {
  protected:
   HomeScreenFlowTest() {
     dir = fs::temp_directory_path() / ("qn-e2e-flow-" + std::to_string(::getpid()));
@@ -71,37 +70,11 @@ class HomeScreenFlowTest : public ::testing::Test {
     // The window is there and has the keyboard.
     ASSERT_EQ(x({"search", "--sync", "--name", "^Quarnel$", "windowfocus", "--sync"}), 0);
   }
-  // xdotool on the program's window ("%1" after a search names it).
-  int x(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    return e2e::run(args, {"DISPLAY=" + xvfb.display()});
-  }
-  void clickAt(double px, double py) {
-    x({"search", "--name", "^Quarnel$", "mousemove", "--window", "%1", std::to_string(int(px)), std::to_string(int(py)),
-       "click", "1"});
-    settle();
-  }
-  void longPressAt(double px, double py) {
-    x({"search", "--name", "^Quarnel$", "mousemove", "--window", "%1", std::to_string(int(px)), std::to_string(int(py)),
-       "mousedown", "1", "sleep", "1.5", "mouseup", "1"});
-    settle();
-  }
-  void key(const std::string& name) {
-    x({"key", "--clearmodifiers", name});
-    settle();
-  }
-  void type(const std::string& text) {
-    x({"type", "--delay", "20", text});
-    settle();
-  }
-  // Input reaches the program's next frames.
-  static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(250)); }
 
   // The centre of a top bar button, counted from 0 at the left.
   static double barButton(int i) { return MM * (1 + 8 * i + 3.5); }
   static double rowY(int i) { return 10 * MM + 20.67 * (i + 0.5); }
 
-  Xvfb xvfb;
   fs::path dir, documents, storage;
   std::unique_ptr<Child> program;
 };
