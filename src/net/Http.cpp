@@ -7,6 +7,7 @@
 #include "rt/Bind.h"
 #include "rt/Bytes.h"
 #include "rt/Record.h"
+#include "rt/StringTools.h"
 #include "sys/io/Input.h"
 #include "sys/io/IoError.h"
 #include "sys/net/Host.h"
@@ -190,20 +191,7 @@ void Http::fileTransfer(const std::string& param, const std::string& filename, s
   file = FileRecord{param, std::move(io), size, mimeType.value_or("application/octet-stream"), filename};
 }
 
-std::string Http::urlEncode(const std::string& text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '!' || c == '*' || c == '\'' || c == '(' || c == ')') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
+std::string Http::urlEncode(const std::string& text) { return rt::StringTools::urlEncode(text); }
 
 void Http::request(const std::optional<bool>& post) {
   std::string buffer;

@@ -138,12 +138,14 @@ std::string StringTools::urlEncode(std::string_view text) {
   return out;
 }
 
-std::string StringTools::urlDecode(std::string_view text) {
+std::string StringTools::urlDecode(std::string_view text) { return percentDecode(text, true); }
+
+std::string StringTools::percentDecode(std::string_view text, bool plusIsSpace) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
-    if (c == '+') {
+    if (c == '+' && plusIsSpace) {
       out += ' ';
     } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
       out += char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));

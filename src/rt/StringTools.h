@@ -44,6 +44,8 @@ class StringTools {
   static std::string urlEncode(std::string_view text);
   // %XX becomes its byte and "+" a blank; a malformed escape stays as it is.
   static std::string urlDecode(std::string_view text);
+  // The same, with "+" kept as it is unless plusIsSpace (paths keep it).
+  static std::string percentDecode(std::string_view text, bool plusIsSpace);
   static std::string htmlEscape(std::string_view text, bool quotes = false);
   static std::string htmlUnescape(std::string_view text);
   static bool startsWith(std::string_view text, std::string_view start);

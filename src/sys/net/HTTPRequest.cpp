@@ -5,6 +5,7 @@
 #include "rt/Bind.h"
 #include "rt/Bytes.h"
 #include "rt/Enum.h"
+#include "rt/StringTools.h"
 #include "sys/io/IoError.h"
 #include "sys/net/ReflectHelpers.h"
 
@@ -59,13 +60,6 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Where the header block ends (just past its empty line), or npos.
 std::size_t headEnd(std::string_view data) {
   for (std::size_t i = data.find('\n'); i != std::string_view::npos; i = data.find('\n', i + 1)) {
@@ -90,20 +84,7 @@ HTTPRequest::HTTPRequest(std::string url_, std::string version_)
     : ourl(url_), url(std::move(url_)), version(std::move(version_)) {}
 
 std::string HTTPRequest::percentDecode(std::string_view text, bool plusIsSpace) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '+' && plusIsSpace) {
-      out += ' ';
-    } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return rt::StringTools::percentDecode(text, plusIsSpace);
 }
 
 void HTTPRequest::readPairs(std::string_view text, std::map<std::string, std::optional<std::string>>& into) {
