@@ -2,16 +2,22 @@
 
 // The real program in a real X window: Xvfb started by the test, the
 // program and the X tools run as child processes.
+#include <cairo.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,6 +143,64 @@ inline int run(const std::vector<std::string>& argv, const std::vector<std::stri
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+inline std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// One value from a project file, read with SQL.
+inline std::string queryText(const fs::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string out = "(none)";
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      if (const unsigned char* text = sqlite3_column_text(st, 0)) out = reinterpret_cast<const char*>(text);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+// How many pixels of a screenshot's rectangle [x0, x1) x [y0, y1) are dark
+// (each channel under 100): text on a light ground; -1 when it can't be read.
+inline int darkPixels(const fs::path& png, int x0, int y0, int x1, int y1) {
+  cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(image);
+    return -1;
+  }
+  cairo_surface_flush(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  int stride = cairo_image_surface_get_stride(image);
+  y1 = std::min(y1, cairo_image_surface_get_height(image));
+  x1 = std::min(x1, cairo_image_surface_get_width(image));
+  int dark = 0;
+  for (int y = y0; y < y1; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+    for (int px = x0; px < x1; ++px)
+      if (((row[px] >> 16) & 0xff) < 100 && ((row[px] >> 8) & 0xff) < 100 && (row[px] & 0xff) < 100) ++dark;
+  }
+  cairo_surface_destroy(image);
+  return dark;
+}
+
+// What a window program of the tests reports about its screen: key=value
+// lines, the whole file replaced at once so a reader never sees half of it.
+inline void writeState(const fs::path& path, const std::string& text) {
+  std::ofstream(path.string() + ".part") << text;
+  fs::rename(path.string() + ".part", path);
+}
+inline std::map<std::string, std::string> readState(const fs::path& path) {
+  std::map<std::string, std::string> out;
+  std::istringstream in(readAll(path));
+  for (std::string line; std::getline(in, line);)
+    if (auto eq = line.find('='); eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
+  return out;
+}
+
 // A test of the real program's window in its own Xvfb, driven by real
 // input through xdotool; each input waits for the frames it reaches.
 class WindowTest : public ::testing::Test {
@@ -150,6 +214,12 @@ class WindowTest : public ::testing::Test {
     x({"search", "--name", "^Quarnel$", "mousemove", "--window", "%1", std::to_string(int(px)), std::to_string(int(py)),
        "click", "1"});
     settle();
+  }
+  // A point as a window program reports it: "x,y".
+  void clickAt(const std::string& point) {
+    auto comma = point.find(',');
+    ASSERT_NE(comma, std::string::npos) << "no such point: '" << point << "'";
+    clickAt(std::stod(point.substr(0, comma)), std::stod(point.substr(comma + 1)));
   }
   void longPressAt(double px, double py) {
     x({"search", "--name", "^Quarnel$", "mousemove", "--window", "%1", std::to_string(int(px)), std::to_string(int(py)),

@@ -6,7 +6,6 @@
 // The window is this test binary itself, started again as a child in the
 // disabled test below: it opens the project and shows the edit view as the
 // project screen does, and reports what is on screen in a state file.
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -41,13 +40,6 @@ const char* SCRIPT = "print(\"sample says hi\")\n";
 std::string env(const char* name) {
   auto v = sys::Sys::getEnv(name);
   return v ? *v : std::string();
-}
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 // The window's side: the views as the home screen wires them, and a state
@@ -114,8 +106,7 @@ TEST(DISABLED_EditRunWindow, Program) {
         loop->setScreenshot(shotPath + ".edit.png", loop->frameCount() + 3);
       }
     }
-    std::ofstream(statePath + ".part") << out.str();
-    fs::rename(statePath + ".part", statePath);
+    e2e::writeState(statePath, out.str());
   });
   timer->start();
   Application::runMainLoop();
@@ -143,13 +134,7 @@ class EditRunFlowTest : public e2e::WindowTest {
     if (!HasFailure()) fs::remove_all(dir);
   }
 
-  std::map<std::string, std::string> state() {
-    std::map<std::string, std::string> out;
-    std::istringstream in(readAll(dir / "state"));
-    for (std::string line; std::getline(in, line);)
-      if (auto eq = line.find('='); eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
-    return out;
-  }
+  std::map<std::string, std::string> state() { return e2e::readState(dir / "state"); }
   bool waitState(const std::string& key, const std::string& part, int seconds = 30) {
     return waitFor([&] { return state()[key].find(part) != std::string::npos; }, seconds);
   }
@@ -159,13 +144,6 @@ class EditRunFlowTest : public e2e::WindowTest {
     std::string text = rs->hasNext() ? rs->next().get("content").toString() : std::string("(none)");
     c->close();
     return text;
-  }
-  using WindowTest::clickAt;
-  // A point as the program reports it: "x,y".
-  void clickAt(const std::string& point) {
-    auto comma = point.find(',');
-    ASSERT_NE(comma, std::string::npos) << point;
-    clickAt(std::stod(point.substr(0, comma)), std::stod(point.substr(comma + 1)));
   }
 
   fs::path dir, project;
@@ -206,20 +184,9 @@ TEST_F(EditRunFlowTest, TypeSaveRunSeeTheOutputAndComeBack) {
   EXPECT_NE(state()["console"].find("typed line"), std::string::npos);
   fs::path shot = dir / "console.png";
   ASSERT_TRUE(waitFor([&] { return fs::exists(shot); }, 20));
-  cairo_surface_t* image = cairo_image_surface_create_from_png(shot.c_str());
-  ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
   // The log area of the console (80 to 720 across, below its bars) holds
   // dark text on its light ground.
-  const unsigned char* data = cairo_image_surface_get_data(image);
-  int stride = cairo_image_surface_get_stride(image);
-  int dark = 0;
-  for (int y = 430; y < 500; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
-    for (int px = 80; px < 720; ++px)
-      if (((row[px] >> 16) & 0xff) < 100 && ((row[px] >> 8) & 0xff) < 100 && (row[px] & 0xff) < 100) ++dark;
-  }
-  cairo_surface_destroy(image);
-  EXPECT_GT(dark, 50) << "no text in the console's log";
+  EXPECT_GT(e2e::darkPixels(shot, 80, 430, 720, 500), 50) << "no text in the console's log";
 
   // Back: the edit view again, with the change, and the change stored.
   std::string back = state()["back"];

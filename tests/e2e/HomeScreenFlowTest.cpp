@@ -7,11 +7,8 @@
 // from 1 mm, 1 mm apart; the list starts 10 mm down with rows of 20.67
 // pixels (a 9.92-pixel font and 2 mm of padding).
 #include <cairo.h>
-#include <sqlite3.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "E2eSupport.h"
@@ -19,6 +16,8 @@
 namespace {
 
 using e2e::Child;
+using e2e::queryText;
+using e2e::readAll;
 using e2e::waitFor;
 
 constexpr double MM = 72 / 25.4;
@@ -26,27 +25,6 @@ constexpr double MM = 72 / 25.4;
 // Dark theme's toggle (where the headless layout of the same dialog puts them).
 constexpr double SCALE_FIELD_X = 303, SCALE_FIELD_Y = 256, FONT_FIELD_Y = 284;
 constexpr double DARK_TOGGLE_X = 297, DARK_TOGGLE_Y = 329;
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// One value from a project file, read with SQL.
-std::string queryText(const fs::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  std::string out = "(none)";
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-      out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return out;
-}
 
 class HomeScreenFlowTest : public e2e::WindowTest {
  protected:

@@ -1,0 +1,210 @@
+// The road every user takes, from the first screen, in a real X window with
+// real keyboard and mouse input (xdotool): the home screen lists the samples
+// project it installed; a click opens it, a click on its first script opens
+// the editor; a typed line is saved, the script runs and its output is in
+// the console; the back button returns to the editor and the line is in the
+// project file. Then a script whose Lua thread never ends is left by the
+// back button as well, and its thread ends.
+//
+// The window is the real program's start-up run by this test binary as a
+// child (the disabled test below), which also reports where the screens'
+// rows and buttons are in a state file.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/ApplicationMain.h"
+#include "app/Quarnel.h"
+#include "e2e/E2eSupport.h"
+#include "editor/Editor.h"
+#include "hlua/LuaManager.h"
+#include "nme/Assets.h"
+#include "nme/Lib.h"
+#include "nme/app/Application.h"
+#include "nme/app/MainLoop.h"
+#include "nme/display/MovieClip.h"
+#include "nme/display/Stage.h"
+#include "nme/events/Event.h"
+#include "nme/geom/Rectangle.h"
+#include "nme/text/TextField.h"
+#include "nme/utils/Timer.h"
+#include "sys/Sys.h"
+#include "ui/list/List.h"
+#include "ui/list/ListItem.h"
+#include "view/EditView.h"
+#include "view/ProjectListView.h"
+#include "view/ProjectView.h"
+#include "view/RunView.h"
+
+namespace {
+
+using e2e::waitFor;
+
+std::string env(const char* name) {
+  auto v = sys::Sys::getEnv(name);
+  return v ? *v : std::string();
+}
+
+std::string centre(const nme::display::DisplayObjectPtr& o) {
+  auto stage = o ? o->get_stage() : nullptr;
+  if (!stage) return "";
+  auto r = o->getBounds(stage);
+  return std::to_string(int(r->x + r->width / 2)) + "," + std::to_string(int(r->y + r->height / 2));
+}
+
+bool shown(const nme::display::DisplayObjectPtr& o) { return o && o->get_stage() && o->get_visible(); }
+
+// "row.<label>=x,y" for each row of a list that shows.
+void rows(std::ostream& out, const ui::list::ListPtr& list) {
+  for (int i = 0; i < list->numItems(); ++i)
+    if (auto label = list->getItemAtIndex(i)->getLabel()) out << "row." << label->get_text() << "=" << centre(label) << "\n";
+}
+
+std::shared_ptr<app::Quarnel> findMainClass() {
+  auto root = nme::Lib::get_current();
+  for (int i = 0; root && i < root->get_numChildren(); ++i)
+    if (auto q = std::dynamic_pointer_cast<app::Quarnel>(root->getChildAt(i))) return q;
+  return nullptr;
+}
+
+// The window's side: the program as it starts, and its screens reported
+// ten times a second.
+TEST(DISABLED_SamplesWindow, Program) {
+  nme::Assets::setRoot(QN_SOURCE_DIR);
+  app::ApplicationMain::main();
+  fs::path statePath = env("QN_E2E_STATE"), shotPath = env("QN_E2E_SHOT");
+  bool shotTaken = false;
+  auto timer = std::make_shared<nme::utils::Timer>(100);
+  timer->addEventListener("timer", [&](nme::events::Event&) {
+    auto main = findMainClass();
+    if (!main || !main->projectListView) return;
+    auto& home = *main->projectListView;
+    std::ostringstream out;
+    if (home.runView && home.runView->luaManager)
+      out << "threads=" << home.runView->luaManager->totalThreads << "\n";
+    if (home.runView && home.runView->isRunning()) {
+      out << "screen=run\n";
+      out << "back=" << centre(home.runView->btnSwitchToEdit) << "\n";
+      std::string console;
+      for (const auto& m : home.runView->messages) console += m->get_text() + "|";
+      out << "console=" << console << "\n";
+      if (console.find("typed line") != std::string::npos && !shotTaken) {
+        shotTaken = true;
+        auto* loop = nme::app::Application::loop();
+        loop->setScreenshot(shotPath.string(), loop->frameCount() + 3);
+      }
+    } else if (home.editView && home.editView->isBuilt()) {
+      auto& ed = *home.editView->currentInstance->editor;
+      std::string text = ed.get_text();
+      out << "screen=edit\n"
+          << "run=" << centre(home.editView->btnRun) << "\n"
+          << "editor=" << int(ed.get_x() + 40) << "," << int(ed.get_y() + ed.get_lineHeight() / 2 + 1) << "\n"
+          << "firstLine=" << text.substr(0, text.find('\n')) << "\n"
+          << "title=" << home.editView->titleTxt->get_text() << "\n";
+    } else if (home.projectView && shown(home.projectView->projectItemList)) {
+      out << "screen=project\n";
+      rows(out, home.projectView->projectItemList);
+    } else if (shown(home.projectsList)) {
+      out << "screen=list\n";
+      rows(out, home.projectsList);
+    }
+    e2e::writeState(statePath, out.str());
+  });
+  timer->start();
+  nme::app::Application::runMainLoop();
+}
+
+class SamplesFlowTest : public e2e::WindowTest {
+ protected:
+  SamplesFlowTest() : dir(fs::temp_directory_path() / ("qn-e2e-samples-" + std::to_string(::getpid()))) {
+    fs::remove_all(dir);
+    fs::create_directories(dir / "documents");
+  }
+  ~SamplesFlowTest() override {
+    program.reset();
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+  std::map<std::string, std::string> state() { return e2e::readState(dir / "state"); }
+  bool waitState(const std::string& key, const std::string& part, int seconds = 30) {
+    return waitFor([&] { return state()[key].find(part) != std::string::npos; }, seconds);
+  }
+  std::string storedHello() {
+    return e2e::queryText(dir / "documents" / "Samples.quarnel",
+                          "SELECT c.content FROM ProjectStructure ps JOIN ProjectStructureContent c "
+                          "ON c.content_id = ps.id WHERE ps.parentId = -1 AND ps.name = 'Hello' AND ps.extension = 'lua'");
+  }
+
+  fs::path dir;
+  std::unique_ptr<e2e::Child> program;
+};
+
+TEST_F(SamplesFlowTest, FromTheHomeScreenIntoTheSamplesScriptEditedSavedRunAndBack) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  program = std::make_unique<e2e::Child>(
+      std::vector<std::string>{fs::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
+                               "--gtest_filter=DISABLED_SamplesWindow.Program"},
+      std::vector<std::string>{"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", "QN_SCREEN_DPI=72",
+                               "QN_STORAGE_DIR=" + (dir / "storage").string(),
+                               "QN_DOCUMENTS_DIR=" + (dir / "documents").string(),
+                               "QN_E2E_STATE=" + (dir / "state").string(), "QN_E2E_SHOT=" + (dir / "console.png").string()});
+  ASSERT_TRUE(program->started());
+  ASSERT_EQ(x({"search", "--sync", "--name", "^Quarnel$", "windowfocus", "--sync"}), 0);
+
+  // The home screen, with the samples project it installed.
+  ASSERT_TRUE(waitState("screen", "list"));
+  ASSERT_TRUE(waitFor([&] { return !state()["row.Samples"].empty(); }, 10));
+  std::string original = storedHello();
+  ASSERT_NE(original.find("Hello from Quarnel!"), std::string::npos) << original;
+  key("Escape");  // closes "What's New"
+  clickAt(state()["row.Samples"]);
+  ASSERT_TRUE(waitState("screen", "project")) << state()["screen"];
+  ASSERT_TRUE(waitFor([&] { return !state()["row.Hello.lua"].empty(); }, 10));
+
+  clickAt(state()["row.Hello.lua"]);
+  ASSERT_TRUE(waitState("screen", "edit"));
+  EXPECT_EQ(state()["title"], "Hello.lua");
+
+  clickAt(state()["editor"]);
+  key("ctrl+Home");
+  type("print(\"typed line\")");
+  key("Return");
+  ASSERT_TRUE(waitState("firstLine", "typed line", 10)) << state()["firstLine"];
+  EXPECT_EQ(state()["title"], "*Hello.lua");
+  key("ctrl+s");
+  ASSERT_TRUE(waitFor([&] { return storedHello() == "print(\"typed line\")\n" + original; }, 10)) << storedHello();
+  EXPECT_TRUE(waitState("title", "Hello.lua"));
+  EXPECT_EQ(state()["title"], "Hello.lua");
+
+  // Run: the typed line and the sample's own output in the console, on screen.
+  clickAt(state()["run"]);
+  ASSERT_TRUE(waitState("screen", "run"));
+  ASSERT_TRUE(waitState("console", "Hello from Quarnel!")) << state()["console"];
+  EXPECT_NE(state()["console"].find("typed line"), std::string::npos);
+  fs::path shot = dir / "console.png";
+  ASSERT_TRUE(waitFor([&] { return fs::exists(shot); }, 20));
+  EXPECT_GT(e2e::darkPixels(shot, 80, 430, 720, 500), 50) << "no text in the console's log";
+
+  // Back to the editor where it was, the change kept and stored.
+  std::string back = state()["back"];
+  clickAt(back);
+  ASSERT_TRUE(waitState("screen", "edit"));
+  EXPECT_NE(state()["firstLine"].find("typed line"), std::string::npos);
+  EXPECT_EQ(storedHello(), "print(\"typed line\")\n" + original);
+
+  // A Lua thread that never ends: the back button still ends the run, and
+  // the thread with it.
+  clickAt(state()["editor"]);
+  key("ctrl+Home");
+  type("Lib.Sys.VM.Thread.create('while true do end')");
+  key("Return");
+  ASSERT_TRUE(waitState("firstLine", "while true", 10)) << state()["firstLine"];
+  clickAt(state()["run"]);
+  ASSERT_TRUE(waitState("screen", "run"));
+  ASSERT_TRUE(waitFor([&] { return state()["threads"] == "1"; }, 10)) << state()["threads"];
+  clickAt(back);
+  ASSERT_TRUE(waitState("screen", "edit", 20));
+  EXPECT_TRUE(waitFor([&] { return state()["threads"] == "0"; }, 20)) << state()["threads"];
+  EXPECT_TRUE(program->running());
+}
+
+}  // namespace
