@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -238,10 +241,10 @@ TEST_F(LuaMedia, DrawsShapesBitmapsAndText) {
 namespace {
 
 // Every sample program runs without an error for a few frames.
-class Samples : public SessionTest, public ::testing::WithParamInterface<const char*> {};
+class Samples : public SessionTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(Samples, RunWithoutAnError) {
-  std::string script = qntest::readFixture(std::string("../../samples/") + GetParam());
+  std::string script = qntest::readFixture("../../samples/" + GetParam());
   ASSERT_FALSE(script.empty()) << GetParam();
   run(script, GetParam());
   app->stepFrames(5);
@@ -251,13 +254,22 @@ TEST_P(Samples, RunWithoutAnError) {
   for (const std::string& line : console.lines()) EXPECT_EQ(line.rfind("1|", 0), std::string::npos) << line;
 }
 
-INSTANTIATE_TEST_SUITE_P(LuaMedia, Samples,
-                         ::testing::Values("Hello.lua", "Display/Shapes.lua", "Events/Events.lua", "Text/Strings.lua", "Data/SQLight.lua"),
-                         [](const ::testing::TestParamInfo<const char*>& p) {
-                           std::string name = p.param;
-                           name = name.substr(0, name.find('.'));
+// The Lua files under samples/, as the samples project holds them.
+std::vector<std::string> samplePrograms() {
+  std::vector<std::string> out;
+  std::filesystem::path root = std::filesystem::path(QN_SOURCE_DIR) / "samples";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (entry.is_regular_file() && entry.path().extension() == ".lua")
+      out.push_back(std::filesystem::relative(entry.path(), root).string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(LuaMedia, Samples, ::testing::ValuesIn(samplePrograms()),
+                         [](const ::testing::TestParamInfo<std::string>& p) {
+                           std::string name = p.param.substr(0, p.param.rfind('.'));
                            for (char& c : name)
-                             if (c == '/') c = '_';
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
                          });
 
