@@ -11,7 +11,9 @@
 // rows and buttons are in a state file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "app/ApplicationMain.h"
 #include "app/Quarnel.h"
@@ -39,6 +41,8 @@
 namespace {
 
 using e2e::waitFor;
+
+constexpr int WINDOW_HEIGHT = 600;
 
 std::string env(const char* name) {
   auto v = sys::Sys::getEnv(name);
@@ -134,6 +138,35 @@ class SamplesFlowTest : public e2e::WindowTest {
                           "ON c.content_id = ps.id WHERE ps.parentId = -1 AND ps.name = 'Hello' AND ps.extension = 'lua'");
   }
 
+  // Clicks the row of that label once the list has laid it out (its place
+  // the same in two reports), turning the wheel over the list first while
+  // the row lies below the window, and waits for the screen it opens. On a loaded
+  // machine the program can see the press and release a long press apart;
+  // then the row is only selected, and a second click opens it.
+  void openRow(const std::string& label, const std::string& screen) {
+    std::string where;
+    auto settled = [&] {
+      return waitFor([&] {
+        std::string now = state()["row." + label];
+        bool stable = !now.empty() && now == where;
+        where = now;
+        if (!stable) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return stable;
+      }, 20);
+    };
+    ASSERT_TRUE(settled()) << "no row " << label;
+    for (int turns = 0; std::stod(where.substr(where.find(',') + 1)) > WINDOW_HEIGHT - 30; ++turns) {
+      ASSERT_LT(turns, 20) << label << " stays at " << where;
+      x({"search", "--name", "^Quarnel$", "mousemove", "--window", "%1", "400", "300", "click", "5"});
+      ASSERT_TRUE(settled());
+    }
+    clickAt(where);
+    if (waitState("screen", screen, 10)) return;
+    clickAt(where);
+    ASSERT_TRUE(waitState("screen", screen)) << "after clicking " << label << " at " << where << ":\n"
+                                             << e2e::readAll(dir / "state");
+  }
+
   fs::path dir;
   std::unique_ptr<e2e::Child> program;
 };
@@ -152,16 +185,12 @@ TEST_F(SamplesFlowTest, FromTheHomeScreenIntoTheSamplesScriptEditedSavedRunAndBa
 
   // The home screen, with the samples project it installed.
   ASSERT_TRUE(waitState("screen", "list"));
-  ASSERT_TRUE(waitFor([&] { return !state()["row.Samples"].empty(); }, 10));
+  ASSERT_TRUE(waitFor([&] { return fs::exists(dir / "documents" / "Samples.quarnel"); }, 10));
   std::string original = storedHello();
   ASSERT_NE(original.find("Hello from Quarnel!"), std::string::npos) << original;
   key("Escape");  // closes "What's New"
-  clickAt(state()["row.Samples"]);
-  ASSERT_TRUE(waitState("screen", "project")) << state()["screen"];
-  ASSERT_TRUE(waitFor([&] { return !state()["row.Hello.lua"].empty(); }, 10));
-
-  clickAt(state()["row.Hello.lua"]);
-  ASSERT_TRUE(waitState("screen", "edit"));
+  openRow("Samples", "project");
+  openRow("Hello.lua", "edit");
   EXPECT_EQ(state()["title"], "Hello.lua");
 
   clickAt(state()["editor"]);
