@@ -353,6 +353,12 @@ TEST_F(SoundTest, NoOutputAtAllIsAClearError) {
   }
   EXPECT_THROW(sound->play(), rt::Error);
   EXPECT_FALSE(Mixer::isOpen());
+  // No driver asked for: the system's, or the silent one where there is
+  // no device (as on a machine without sound).
+  setenv("SDL_AUDIODRIVER", "", 1);
+  EXPECT_NO_THROW(Mixer::open());
+  EXPECT_TRUE(Mixer::isOpen());
+  Mixer::close();
   if (before) setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
   else unsetenv("SDL_AUDIODRIVER");
   // A sound decoded before plays once the output is back.

@@ -123,9 +123,9 @@ void Mixer::open() {
     // No device here: play silently at the real rate, so programs that
     // wait for their sounds still run.
     std::string first = error;
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     ok = tryOpen(error);
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, nullptr);
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     if (!ok) error = first;
   }
   if (!ok) throw rt::Error("Sound error: cannot open the audio output: " + error);
