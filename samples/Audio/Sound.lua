@@ -38,6 +38,15 @@ stage.addChild(bar)
 
 local current, channel = 0, nil
 
+local function drawBar(part)
+  local g = bar.graphics
+  g.clear()
+  g.beginFill(0xdddddd)
+  g.drawRect(0, 0, 400, 16)
+  g.beginFill(0x2288dd)
+  g.drawRect(0, 0, 400 * part, 16)
+end
+
 local function playNote(n)
   current = n
   channel = notes[n].play(0, 0, A.SoundTransform.new(0.8, pans[n]))
@@ -51,6 +60,7 @@ local function playNote(n)
       playNote(n + 1)
     else
       channel = nil
+      drawBar(1)
       label.text = "Done. Click to play again."
     end
   end)
@@ -59,13 +69,9 @@ end
 stage.addEventListener(M.Events.Event.ENTER_FRAME, function()
   if not channel then return end
   local length = notes[current].length
-  label.text = string.format("Note %d of %d: %d ms of %d ms", current, #notes, math.floor(channel.position), math.floor(length))
-  local g = bar.graphics
-  g.clear()
-  g.beginFill(0xdddddd)
-  g.drawRect(0, 0, 400, 16)
-  g.beginFill(0x2288dd)
-  g.drawRect(0, 0, 400 * channel.position / length, 16)
+  label.text = string.format("Note %d of %d: %d ms of %d ms", current, #notes, math.floor(channel.position),
+    math.floor(length))
+  drawBar(channel.position / length)
 end)
 
 stage.addEventListener(M.Events.MouseEvent.CLICK, function()
