@@ -26,6 +26,7 @@
 #include "rt/ClassInfo.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
+#include "sys/net/ServerFixture.h"
 
 using nme::media::Mixer;
 using nme::media::Sound;
@@ -245,6 +246,52 @@ TEST_F(SoundTest, VolumeAndPanReachTheOutput) {
   ASSERT_TRUE(until([&] { return channel->get_rightPeak() > 0.9 && channel->get_leftPeak() == 0; }));
   EXPECT_EQ(channel->get_soundTransform()->volume, 1);
   channel->stop();
+}
+
+TEST_F(SoundTest, ADownloadPlaysWhatWasAskedOfItOnceItArrives) {
+  std::string wav;
+  {
+    std::ifstream in(AUDIO + "tone.wav", std::ios::binary);
+    wav.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  qntest::RunningServer srv([&wav](qntest::ScriptedClient& c) {
+    if (c.request->url == "tone.wav") {
+      c.writeString(wav);
+    } else {
+      c.responseCode = {404, "Not Found"};
+      c.writeString("no");
+    }
+    c.finalize();
+  });
+  std::string base = "http://127.0.0.1:" + std::to_string(srv.port) + "/";
+
+  std::vector<std::string> events;
+  auto sound = fromFile(base + "tone.wav");
+  sound->addEventListener("complete", [&](nme::events::Event& e) { events.push_back(e.type); });
+  EXPECT_TRUE(sound->get_isBuffering());
+  auto channel = sound->play(100);  // asked before the data is there
+  ASSERT_TRUE(channel);
+  bool complete = false;
+  channel->addEventListener("soundComplete", [&](nme::events::Event&) { complete = true; });
+  ASSERT_TRUE(until([&] { return complete; }));
+  EXPECT_EQ(events, std::vector<std::string>{"complete"});
+  EXPECT_FALSE(sound->get_isBuffering());
+  EXPECT_NEAR(sound->get_length(), 250, 1);
+  EXPECT_EQ(sound->get_bytesTotal(), static_cast<double>(wav.size()));
+  EXPECT_NEAR(channel->get_position(), sound->get_length(), 0.1);
+  EXPECT_GT(output.loudFrames, 0);
+
+  std::vector<std::string> errors;
+  auto missing = fromFile(base + "none.wav");
+  missing->addEventListener("ioError", [&](nme::events::IOErrorEvent& e) { errors.push_back(e.text); });
+  auto waiting = missing->play();
+  bool never = false;
+  waiting->addEventListener("soundComplete", [&](nme::events::Event&) { never = true; });
+  ASSERT_TRUE(until([&] { return !errors.empty(); }));
+  EXPECT_EQ(errors, std::vector<std::string>{"Http Error #404"});
+  app.stepFrames(3);
+  EXPECT_FALSE(never);
+  EXPECT_EQ(Mixer::playingCount(), 0);
 }
 
 TEST_F(SoundTest, DamagedOrMissingDataGivesAnErrorEventOrError) {
