@@ -150,7 +150,13 @@ std::vector<rt::Dynamic> take(std::mutex& m, L& list, bool release) {
 
 }  // namespace
 
-void LuaInstance::addSound(const rt::Dynamic& sound) { addTo(mutex_, sounds_, sound); }
+bool LuaInstance::addSound(const rt::Dynamic& sound) {
+  if (sound.isNull()) return false;
+  std::lock_guard lock(mutex_);
+  if (sounds_.released) return false;
+  sounds_.items.push_back(sound);
+  return true;
+}
 void LuaInstance::addTimer(const rt::Dynamic& timer) { addTo(mutex_, timers_, timer); }
 void LuaInstance::addSocket(const rt::Dynamic& socket) { addTo(mutex_, sockets_, socket); }
 void LuaInstance::addConnection(const rt::Dynamic& connection) { addTo(mutex_, connections_, connection); }

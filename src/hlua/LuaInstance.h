@@ -80,9 +80,9 @@ class LuaInstance : public rt::Object {
   // What the session last wrote to before its end took the sink away.
   rt::Dynamic lastLog() const;
 
-  // Each add is ignored once its list has been released; each remove takes
-  // the first entry that is the same object.
-  void addSound(const rt::Dynamic& sound);
+  // Each add is ignored once its list has been released (addSound then
+  // answers false); each remove takes the first entry that is the same object.
+  bool addSound(const rt::Dynamic& sound);
   void addTimer(const rt::Dynamic& timer);
   void removeTimer(const rt::Dynamic& timer);
   void addSocket(const rt::Dynamic& socket);

@@ -21,6 +21,7 @@
 #include "nme/display3D/Context3D.h"
 #include "nme/events/Event.h"
 #include "nme/events/EventDispatcher.h"
+#include "nme/media/SoundChannel.h"
 #include "nme/net/URLLoader.h"
 #include "nme/text/Font.h"
 #include "nme/utils/ByteArray.h"
@@ -317,6 +318,7 @@ void LuaManager::initializeTerminate() {
   }
   guarded("", [] { callStatic("httpd.WebServer", "stopAll"); });
   guarded("", [] { nme::net::URLLoader::closeAll(); });
+  guarded("", [] { nme::media::SoundChannel::stopAll(); });
   releaseAll(LuaView3D::view3DList(), [](LuaView3D& v) { v.dispose(); });
   releaseAll(LuaStereoView3D::viewStereo3DList(), [](LuaStereoView3D& v) { v.dispose(); });
   releaseAll(LuaAccelerometer::accelerometerList(), [](LuaAccelerometer& s) { s.removeInterval(); });

@@ -19,6 +19,7 @@
 #include "nme/display/Stage3D.h"
 #include "nme/display3D/Context3D.h"
 #include "nme/events/Listener.h"
+#include "nme/media/SoundChannel.h"
 #include "rt/Array.h"
 #include "rt/ClassInfo.h"
 #include "rt/Dynamic.h"
@@ -166,6 +167,8 @@ const std::map<std::string, std::function<Dynamic()>> MADE_BY_THE_PROGRAM = {
     {"nme.display.Stage", [] { return Dynamic(stage()); }},
     {"nme.display.Stage3D", [] { return stage()->get_stage3Ds().at(0)->self(); }},
     {"nme.display3D.Context3D", [] { return Dynamic(std::make_shared<nme::display3D::Context3D>()); }},
+    // Sound.play makes channels; one that never played serves the checks.
+    {"nme.media.SoundChannel", [] { return Dynamic(std::make_shared<nme::media::SoundChannel>()); }},
     {"hlua.LuaInstance", [] { return create("hlua.LuaManager").get("makeLuaInstance")(); }},
     {"nme.events.Listener",
      [] {

@@ -12,6 +12,7 @@
 #include "hlua/LuaStage.h"
 #include "hlua/LuaWindow.h"
 #include "hlua/declare/LuaArgs.h"
+#include "hlua/declare/LuaMediaAudio.h"
 #include "hlua/declare/LuaTables.h"
 #include "nme/Lib.h"
 #include "nme/app/Window.h"
@@ -611,6 +612,7 @@ Node buildMedia() {
   return table({
       {"Window", window},
       {"Display", display},
+      {"Audio", [](const Session& s) { return LuaMediaAudio::getDeclaration(s.record); }},
       {"FileSystem", table({{"File", entry("nme.filesystem.File", {T()})}})},
       {"Events", events},
       {"Clipboard", entry("nme.desktop.Clipboard", {})},
