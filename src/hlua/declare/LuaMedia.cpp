@@ -12,6 +12,7 @@
 #include "hlua/LuaStage.h"
 #include "hlua/LuaWindow.h"
 #include "hlua/declare/LuaArgs.h"
+#include "hlua/declare/LuaMediaFilters.h"
 #include "hlua/declare/LuaTables.h"
 #include "nme/Lib.h"
 #include "nme/app/Window.h"
@@ -347,6 +348,7 @@ Node buildMedia() {
       {"GraphicsPathWinding", constants<const char*>({{"EVEN_ODD", "evenOdd"}, {"NON_ZERO", "nonZero"}})},
       {"Sprite", entry("nme.display.Sprite", {})},
       {"BitmapDataChannel", constants<int>(KS{{"ALPHA", 8}, {"RED", 1}, {"GREEN", 2}, {"BLUE", 4}})},
+      {"FPS", entry("nme.display.FPS", {})},
       {"PixelSnapping", only("nme.display.PixelSnapping")},
       {"GraphicsStroke", entry("nme.display.GraphicsStroke",
                                {platformDefault(N()), B(false), E("nme.display.LineScaleMode"),
@@ -613,18 +615,14 @@ Node buildMedia() {
       {"Display", display},
       {"FileSystem", table({{"File", entry("nme.filesystem.File", {T()})}})},
       {"Events", events},
+      {"Filters", [](const Session&) { return LuaMediaFilters::filters(); }},
       {"Clipboard", entry("nme.desktop.Clipboard", {})},
       {"ClipboardFormats", only("nme.desktop.ClipboardFormats")},
       {"Camera", only("nme.media.Camera")},
       {"CameraPosition", constants<const char*>({{"FRONT", "front"}, {"BACK", "back"}, {"UNKNOWN", "unknown"}})},
       {"Capabilities", only("nme.system.Capabilities")},
-      {"UI", table({{"Keyboard", table(keyboardKeys())}})},
-      {"Net", table({{"URLRequestMethod", constants<const char*>({{"GET", "GET"},
-                                                                   {"POST", "POST"},
-                                                                   {"PUT", "PUT"},
-                                                                   {"DELETE", "DELETE"},
-                                                                   {"HEAD", "HEAD"},
-                                                                   {"OPTIONS", "OPTIONS"}})}})},
+      {"UI", [keyboard = table(keyboardKeys())](const Session& s) { return LuaMediaFilters::ui(keyboard(s)); }},
+      {"Net", [](const Session&) { return LuaMediaFilters::net(); }},
       {"System", system},
       {"Text", text},
       {"Utils", utils},

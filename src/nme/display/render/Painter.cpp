@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "nme/backend/CairoColor.h"
@@ -285,8 +286,9 @@ bool outside(const PaintContext& ctx, const geom::Rectangle& local, double grow)
 
 // ---- cached bitmaps
 
-// Surfaces drawn and filtered since start-up.
-std::uint64_t filteredDrawCount = 0;
+// Surfaces drawn and filtered since start-up (bitmaps may be drawn into
+// on other threads than the main one).
+std::atomic<std::uint64_t> filteredDrawCount{0};
 
 struct BitmapCache {
   cairo_surface_t* surface = nullptr;
@@ -384,7 +386,7 @@ bool drawCached(DisplayObject& o, PaintContext& ctx) {
                                    cairo_image_surface_get_height(cache->surface)};
       for (const auto& f : o.nmeFilters()) f->nmeApply(px);
       cairo_surface_mark_dirty(cache->surface);
-      ++filteredDrawCount;
+      filteredDrawCount.fetch_add(1, std::memory_order_relaxed);
     }
     cache->version = o.nmeSubtreeVersion();
     cache->filtersVersion = o.nmeFiltersVersion();
@@ -456,7 +458,7 @@ bool unbounded(cairo_operator_t op) { return op == CAIRO_OPERATOR_DEST_IN || op 
 
 }  // namespace
 
-std::uint64_t filteredDraws() { return filteredDrawCount; }
+std::uint64_t filteredDraws() { return filteredDrawCount.load(std::memory_order_relaxed); }
 
 void PaintContext::applyMatrix() const {
   cairo_matrix_t m;
