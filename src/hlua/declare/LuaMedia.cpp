@@ -13,6 +13,7 @@
 #include "hlua/LuaWindow.h"
 #include "hlua/declare/LuaArgs.h"
 #include "hlua/declare/LuaMediaAudio.h"
+#include "hlua/declare/LuaMediaFilters.h"
 #include "hlua/declare/LuaTables.h"
 #include "nme/Lib.h"
 #include "nme/app/Window.h"
@@ -348,6 +349,7 @@ Node buildMedia() {
       {"GraphicsPathWinding", constants<const char*>({{"EVEN_ODD", "evenOdd"}, {"NON_ZERO", "nonZero"}})},
       {"Sprite", entry("nme.display.Sprite", {})},
       {"BitmapDataChannel", constants<int>(KS{{"ALPHA", 8}, {"RED", 1}, {"GREEN", 2}, {"BLUE", 4}})},
+      {"FPS", entry("nme.display.FPS", {})},
       {"PixelSnapping", only("nme.display.PixelSnapping")},
       {"GraphicsStroke", entry("nme.display.GraphicsStroke",
                                {platformDefault(N()), B(false), E("nme.display.LineScaleMode"),
@@ -615,18 +617,14 @@ Node buildMedia() {
       {"Audio", [](const Session& s) { return LuaMediaAudio::getDeclaration(s.record); }},
       {"FileSystem", table({{"File", entry("nme.filesystem.File", {T()})}})},
       {"Events", events},
+      {"Filters", [](const Session&) { return LuaMediaFilters::filters(); }},
       {"Clipboard", entry("nme.desktop.Clipboard", {})},
       {"ClipboardFormats", only("nme.desktop.ClipboardFormats")},
       {"Camera", only("nme.media.Camera")},
       {"CameraPosition", constants<const char*>({{"FRONT", "front"}, {"BACK", "back"}, {"UNKNOWN", "unknown"}})},
       {"Capabilities", only("nme.system.Capabilities")},
-      {"UI", table({{"Keyboard", table(keyboardKeys())}})},
-      {"Net", table({{"URLRequestMethod", constants<const char*>({{"GET", "GET"},
-                                                                   {"POST", "POST"},
-                                                                   {"PUT", "PUT"},
-                                                                   {"DELETE", "DELETE"},
-                                                                   {"HEAD", "HEAD"},
-                                                                   {"OPTIONS", "OPTIONS"}})}})},
+      {"UI", [keyboard = table(keyboardKeys())](const Session& s) { return LuaMediaFilters::ui(keyboard(s)); }},
+      {"Net", [](const Session&) { return LuaMediaFilters::net(); }},
       {"System", system},
       {"Text", text},
       {"Utils", utils},

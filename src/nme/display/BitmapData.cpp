@@ -1,6 +1,5 @@
 #include "nme/display/BitmapData.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "nme/display/Damage.h"
 #include "nme/display/DisplayObject.h"
 #include "nme/display/render/Painter.h"
+#include "nme/filters/BitmapFilter.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 
@@ -439,6 +439,48 @@ std::shared_ptr<utils::ByteArray> BitmapData::encode(const geom::RectanglePtr& r
   return std::make_shared<utils::ByteArray>(encodeBytes(format, quality));
 }
 
+void BitmapData::applyFilter(const std::shared_ptr<BitmapData>& source, const geom::RectanglePtr& sourceRect,
+                             const geom::PointPtr& destPoint, const std::shared_ptr<filters::BitmapFilter>& filter) {
+  const BitmapData& src = rt::deref(source);
+  const filters::BitmapFilter& f = rt::deref(filter);
+  if (disposed_ || src.disposed_) return;
+  geom::Rectangle sr = rt::deref(sourceRect);
+  int dx = pixelCoord(rt::deref(destPoint).x), dy = pixelCoord(destPoint->y);
+  PixelRect s = clipRect(sr, src.width_, src.height_);
+  if (s.empty()) return;
+  // The rectangle with room for what the filter spreads around it.
+  filters::BitmapFilter::Margin m = f.nmeMargin();
+  int w = s.x1 - s.x0, h = s.y1 - s.y0;
+  int bw = w + m.left + m.right, bh = h + m.top + m.bottom;
+  std::vector<std::uint32_t> buf(static_cast<std::size_t>(bw) * bh, 0);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(&buf[static_cast<std::size_t>(y + m.top) * bw + m.left], src.row(s.y0 + y) + s.x0, w * 4u);
+  f.nmeApply(backend::MutablePixelView{buf.data(), bw * 4, bw, bh});
+  // The part over the rectangle lands at destPoint, as far as this bitmap goes.
+  dx += s.x0 - pixelCoord(sr.x);
+  dy += s.y0 - pixelCoord(sr.y);
+  for (int y = 0; y < h; ++y) {
+    int ty = dy + y;
+    if (ty < 0 || ty >= height_) continue;
+    const std::uint32_t* in = &buf[static_cast<std::size_t>(y + m.top) * bw + m.left];
+    std::uint32_t* out = row(ty);
+    for (int x = 0; x < w; ++x) {
+      int tx = dx + x;
+      if (tx < 0 || tx >= width_) continue;
+      out[tx] = transparent_ ? in[x] : (in[x] | 0xFF000000u);
+    }
+  }
+  nmeChanged();
+}
+
+geom::RectanglePtr BitmapData::generateFilterRect(const geom::RectanglePtr& sourceRect,
+                                                  const std::shared_ptr<filters::BitmapFilter>& filter) const {
+  geom::Rectangle r = rt::deref(sourceRect);
+  filters::BitmapFilter::Margin m = rt::deref(filter).nmeMargin();
+  return std::make_shared<geom::Rectangle>(r.x - m.left, r.y - m.top, r.width + m.left + m.right,
+                                           r.height + m.top + m.bottom);
+}
+
 QN_REGISTER_CLASS(BitmapData, "nme.display.BitmapData", rt::Object) {
   using rt::argOr;
   c.ctor<int, int, bool, std::uint32_t>(0, 0, true, 0xFFFFFFFF);
@@ -468,6 +510,8 @@ QN_REGISTER_CLASS(BitmapData, "nme.display.BitmapData", rt::Object) {
     return rt::Dynamic();
   });
   c.method("colorTransform", &BitmapData::colorTransform);
+  c.method("applyFilter", &BitmapData::applyFilter);
+  c.method("generateFilterRect", &BitmapData::generateFilterRect);
   c.method("copyChannel", &BitmapData::copyChannel);
   c.method("scroll", &BitmapData::scroll);
   c.method("floodFill", &BitmapData::floodFill);

@@ -15,6 +15,10 @@
 #include "rt/Bytes.h"
 #include "rt/Object.h"
 
+namespace nme::filters {
+class BitmapFilter;
+}
+
 namespace nme::display {
 
 // Pixels stored premultiplied, one 0xAARRGGBB word each, row by row. The API
@@ -61,6 +65,14 @@ class BitmapData : public rt::Object {
             const geom::ColorTransformPtr& colorTransform = nullptr, BlendMode blendMode = BlendMode::NORMAL,
             const geom::RectanglePtr& clipRect = nullptr, bool smoothing = false);
   void colorTransform(const geom::RectanglePtr& rect, const geom::ColorTransformPtr& ct);
+  // Puts the source's rectangle, drawn through the filter, at destPoint.
+  // What lies outside the rectangle counts as transparent, and the result
+  // is cut to the rectangle's size (generateFilterRect tells how far the
+  // whole result reaches).
+  void applyFilter(const std::shared_ptr<BitmapData>& source, const geom::RectanglePtr& sourceRect,
+                   const geom::PointPtr& destPoint, const std::shared_ptr<filters::BitmapFilter>& filter);
+  geom::RectanglePtr generateFilterRect(const geom::RectanglePtr& sourceRect,
+                                        const std::shared_ptr<filters::BitmapFilter>& filter) const;
   // Channels: 1 red, 2 green, 4 blue, 8 alpha.
   void copyChannel(const std::shared_ptr<BitmapData>& source, const geom::RectanglePtr& sourceRect,
                    const geom::PointPtr& destPoint, int sourceChannel, int destChannel);

@@ -8,6 +8,7 @@
 #include "nme/display/Graphics.h"
 #include "nme/display/Stage.h"
 #include "nme/display/render/Painter.h"
+#include "nme/filters/BitmapFilter.h"
 #include "rt/Bind.h"
 #include "nme/geom/Transform.h"
 #include "rt/Array.h"
@@ -211,14 +212,23 @@ BlendMode DisplayObject::set_blendMode(BlendMode v) {
   return v;
 }
 
+rt::Dynamic DisplayObject::get_filters() const {
+  std::vector<rt::Dynamic> out;
+  out.reserve(filters_.size());
+  for (const auto& f : filters_) out.push_back(rt::Dynamic::fromObject(f->clone()));
+  return rt::makeArray(std::move(out));
+}
+
 rt::Dynamic DisplayObject::set_filters(const rt::Dynamic& v) {
-  // A copy of the list, as assigning filters copies them.
-  if (rt::Array* a = v.asArray())
-    filters_ = rt::makeArray(a->items);
-  else
-    filters_ = rt::Dynamic();
-  Damage::displayChanged();
-  return filters_;
+  filters_.clear();
+  if (rt::Array* a = v.asArray()) {
+    for (const rt::Dynamic& item : a->items)
+      if (auto f = rt::Conv<std::shared_ptr<filters::BitmapFilter>>::from(item)) filters_.push_back(f->clone());
+  }
+  ++filtersVersion_;
+  if (filters_.empty() && !cacheAsBitmap_) nmeRenderCache.reset();
+  nmeTransformChanged();
+  return get_filters();
 }
 
 std::shared_ptr<geom::Transform> DisplayObject::get_transform() {

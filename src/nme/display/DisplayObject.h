@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "nme/display/Enums.h"
 #include "nme/events/EventDispatcher.h"
@@ -16,6 +17,9 @@ class PaintContext;
 }
 namespace nme::geom {
 class Transform;
+}
+namespace nme::filters {
+class BitmapFilter;
 }
 
 namespace nme::display {
@@ -80,8 +84,10 @@ class DisplayObject : public events::EventDispatcher {
   bool set_cacheAsBitmap(bool v);
   BlendMode get_blendMode() const { return blendMode_; }
   BlendMode set_blendMode(BlendMode v);
-  // Filters are kept (a list of filter objects) but not drawn.
-  rt::Dynamic get_filters() const { return filters_; }
+  // The filters the object is drawn through. Both ways the list is copied,
+  // filter by filter: a filter changed afterwards takes effect only when
+  // the list is assigned again. Entries that are no filter are dropped.
+  rt::Dynamic get_filters() const;
   rt::Dynamic set_filters(const rt::Dynamic& v);
   std::shared_ptr<geom::Transform> get_transform();
   std::shared_ptr<geom::Transform> set_transform(const std::shared_ptr<geom::Transform>& t);
@@ -137,6 +143,9 @@ class DisplayObject : public events::EventDispatcher {
   // its own cached bitmap stays, those of its ancestors are redrawn.
   void nmeTransformChanged();
   std::uint64_t nmeSubtreeVersion() const { return subtreeVersion_; }
+  // The filters as assigned last, and a count of their assignments.
+  const std::vector<std::shared_ptr<filters::BitmapFilter>>& nmeFilters() const { return filters_; }
+  std::uint64_t nmeFiltersVersion() const { return filtersVersion_; }
 
   // Bounds of the object and its subtree under `toTarget` (local to target).
   virtual geom::Rectangle nmeBoundsUnder(const geom::Matrix& toTarget, bool withStrokes);
@@ -168,7 +177,8 @@ class DisplayObject : public events::EventDispatcher {
   bool testingMask_ = false;  // a mask whose content holds this object asks it again
   bool cacheAsBitmap_ = false;
   BlendMode blendMode_ = BlendMode::NORMAL;
-  rt::Dynamic filters_;
+  std::vector<std::shared_ptr<filters::BitmapFilter>> filters_;
+  std::uint64_t filtersVersion_ = 0;
   rt::Dynamic opaqueBackground_;
   geom::ColorTransform colorTransform_;
   DisplayObjectContainer* parent_ = nullptr;
@@ -177,7 +187,7 @@ class DisplayObject : public events::EventDispatcher {
   std::uint64_t ownVersion_ = 1;
 
  public:
-  // Painter state: the cached bitmap of cacheAsBitmap.
+  // Painter state: the cached bitmap of cacheAsBitmap and of filters.
   std::shared_ptr<void> nmeRenderCache;
 };
 

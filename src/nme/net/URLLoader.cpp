@@ -10,6 +10,7 @@
 #include "nme/events/HTTPStatusEvent.h"
 #include "nme/events/IOErrorEvent.h"
 #include "nme/events/ProgressEvent.h"
+#include "nme/net/URLVariables.h"
 #include "nme/utils/ByteArray.h"
 #include "rt/Bind.h"
 #include "rt/Record.h"
@@ -50,31 +51,7 @@ std::optional<Origin> originOf(const std::string& url) {
 bool isHttp(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
 rt::Dynamic decodeVariables(const std::string& text) {
-  auto r = std::make_shared<rt::Record>();
-  auto decode = [](std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      if (s[i] == '+') out += ' ';
-      else if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-               std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-        out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
-        i += 2;
-      } else {
-        out += s[i];
-      }
-    }
-    return out;
-  };
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    std::size_t amp = rest.find('&');
-    std::string_view part = rest.substr(0, amp);
-    std::size_t eq = part.find('=');
-    if (!part.empty()) r->set(decode(part.substr(0, eq)), rt::Dynamic(eq == std::string_view::npos ? std::string() : decode(part.substr(eq + 1))));
-    if (amp == std::string_view::npos) break;
-    rest.remove_prefix(amp + 1);
-  }
-  return rt::Dynamic::fromObject(r);
+  return rt::Dynamic::fromObject(std::make_shared<URLVariables>(text));
 }
 
 }  // namespace

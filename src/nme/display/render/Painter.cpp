@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "nme/backend/CairoColor.h"
@@ -12,6 +13,7 @@
 #include "nme/display/Graphics.h"
 #include "nme/display/Stage.h"
 #include "nme/display/Tilesheet.h"
+#include "nme/filters/BitmapFilter.h"
 
 namespace nme::display::render {
 
@@ -284,10 +286,15 @@ bool outside(const PaintContext& ctx, const geom::Rectangle& local, double grow)
 
 // ---- cached bitmaps
 
+// Surfaces drawn and filtered since start-up (bitmaps may be drawn into
+// on other threads than the main one).
+std::atomic<std::uint64_t> filteredDrawCount{0};
+
 struct BitmapCache {
   cairo_surface_t* surface = nullptr;
   std::uint64_t version = 0;
   std::uint64_t contentSum = 0;
+  std::uint64_t filtersVersion = 0;
   double a = 0, b = 0, c = 0, d = 0;
   geom::ColorTransform color;
   int ox = 0, oy = 0;
@@ -310,8 +317,32 @@ bool sameColor(const geom::ColorTransform& x, const geom::ColorTransform& y) {
          x.blueOffset == y.blueOffset && x.alphaOffset == y.alphaOffset;
 }
 
-// Draws the object through its cached bitmap; false when it cannot be
-// cached (too large), so the caller draws it directly.
+// How far the object's filters reach beyond its drawing, in device pixels.
+filters::BitmapFilter::Margin filterMargin(const DisplayObject& o) {
+  filters::BitmapFilter::Margin m;
+  for (const auto& f : o.nmeFilters()) m += f->nmeMargin();
+  return m;
+}
+
+// Device bounds of what the object draws: its drawing under the context's
+// matrix and the reach of its filters.
+geom::Rectangle drawnBounds(DisplayObject& o, const PaintContext& ctx) {
+  geom::Rectangle d = o.nmeBoundsUnder(ctx.matrix, true);
+  filters::BitmapFilter::Margin m = filterMargin(o);
+  return geom::Rectangle(d.x - m.left, d.y - m.top, d.width + m.left + m.right, d.height + m.top + m.bottom);
+}
+
+bool outsideDevice(const PaintContext& ctx, const geom::Rectangle& d, double grow) {
+  if (ctx.clipWidth <= 0 || ctx.clipHeight <= 0) return false;
+  return d.x - grow > ctx.clipX + ctx.clipWidth || d.y - grow > ctx.clipY + ctx.clipHeight ||
+         d.x + d.width + grow < ctx.clipX || d.y + d.height + grow < ctx.clipY;
+}
+
+// Draws the object through its cached bitmap, filtered when it has
+// filters; false when it cannot be cached (too large), so the caller draws
+// it directly. The bitmap is kept while the object, its subtree, its
+// filters, its scale and rotation and its colour stay as they were: moving
+// it costs no redraw.
 bool drawCached(DisplayObject& o, PaintContext& ctx) {
   constexpr int kMaxCacheSide = 4096;
   const geom::Matrix& m = ctx.matrix;
@@ -320,13 +351,19 @@ bool drawCached(DisplayObject& o, PaintContext& ctx) {
   baked.alphaMultiplier = 1;
   auto cache = std::static_pointer_cast<BitmapCache>(o.nmeRenderCache);
   std::uint64_t sum = contentSum(o);
-  bool valid = cache && cache->version == o.nmeSubtreeVersion() && cache->contentSum == sum && cache->a == m.a &&
-               cache->b == m.b && cache->c == m.c && cache->d == m.d && sameColor(cache->color, baked);
+  bool valid = cache && cache->version == o.nmeSubtreeVersion() && cache->contentSum == sum &&
+               cache->filtersVersion == o.nmeFiltersVersion() && cache->a == m.a && cache->b == m.b &&
+               cache->c == m.c && cache->d == m.d && sameColor(cache->color, baked);
   if (!valid) {
     geom::Matrix linear(m.a, m.b, m.c, m.d, 0, 0);
     geom::Rectangle b = o.nmeBoundsUnder(linear, true);
     int x0 = static_cast<int>(std::floor(b.x)) - 1, y0 = static_cast<int>(std::floor(b.y)) - 1;
     int x1 = static_cast<int>(std::ceil(b.x + b.width)) + 1, y1 = static_cast<int>(std::ceil(b.y + b.height)) + 1;
+    filters::BitmapFilter::Margin margin = filterMargin(o);
+    x0 -= margin.left;
+    y0 -= margin.top;
+    x1 += margin.right;
+    y1 += margin.bottom;
     if (x1 - x0 > kMaxCacheSide || y1 - y0 > kMaxCacheSide) return false;
     if (!cache) cache = std::make_shared<BitmapCache>();
     if (cache->surface) cairo_surface_destroy(cache->surface);
@@ -341,7 +378,18 @@ bool drawCached(DisplayObject& o, PaintContext& ctx) {
     inner.clipHeight = y1 - y0;
     renderContent(o, inner);
     cairo_destroy(cr);
+    if (!o.nmeFilters().empty() && cairo_surface_status(cache->surface) == CAIRO_STATUS_SUCCESS) {
+      cairo_surface_flush(cache->surface);
+      backend::MutablePixelView px{reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(cache->surface)),
+                                   cairo_image_surface_get_stride(cache->surface),
+                                   cairo_image_surface_get_width(cache->surface),
+                                   cairo_image_surface_get_height(cache->surface)};
+      for (const auto& f : o.nmeFilters()) f->nmeApply(px);
+      cairo_surface_mark_dirty(cache->surface);
+      filteredDrawCount.fetch_add(1, std::memory_order_relaxed);
+    }
     cache->version = o.nmeSubtreeVersion();
+    cache->filtersVersion = o.nmeFiltersVersion();
     cache->contentSum = sum;
     cache->a = m.a;
     cache->b = m.b;
@@ -409,6 +457,8 @@ cairo_operator_t cairoOperator(BlendMode mode) {
 bool unbounded(cairo_operator_t op) { return op == CAIRO_OPERATOR_DEST_IN || op == CAIRO_OPERATOR_DEST_OUT; }
 
 }  // namespace
+
+std::uint64_t filteredDraws() { return filteredDrawCount.load(std::memory_order_relaxed); }
 
 void PaintContext::applyMatrix() const {
   cairo_matrix_t m;
@@ -501,10 +551,16 @@ void renderObject(DisplayObject& o, const PaintContext& parent) {
 
   auto* container = dynamic_cast<DisplayObjectContainer*>(&o);
   bool leaf = !container || container->nmeChildren().empty();
+  bool filtered = !o.nmeFilters().empty() && !parent.forMask;
   if (leaf && !o.nmeScrollRect() && !parent.forMask) {
     geom::Rectangle b = o.nmeContentBounds(true);
-    if ((b.width > 0 || b.height > 0) && outside(ctx, b, 2)) return;
+    if (filtered) {
+      if ((b.width > 0 || b.height > 0) && outsideDevice(ctx, drawnBounds(o, ctx), 2)) return;
+    } else if ((b.width > 0 || b.height > 0) && outside(ctx, b, 2)) {
+      return;
+    }
   }
+  bool cached = (o.get_cacheAsBitmap() || filtered) && !parent.forMask;
 
   cairo_t* cr = ctx.cr;
   BlendMode blend = o.get_blendMode();
@@ -512,7 +568,7 @@ void renderObject(DisplayObject& o, const PaintContext& parent) {
   bool group = !parent.forMask && (blend != BlendMode::NORMAL || mask);
 
   if (!group) {
-    if (o.get_cacheAsBitmap() && !parent.forMask && drawCached(o, ctx)) return;
+    if (cached && drawCached(o, ctx)) return;
     renderContent(o, ctx);
     return;
   }
@@ -525,15 +581,22 @@ void renderObject(DisplayObject& o, const PaintContext& parent) {
   // that they paint back pixel for pixel.
   cairo_identity_matrix(cr);
   cairo_push_group(cr);
-  if (!(o.get_cacheAsBitmap() && drawCached(o, ctx))) renderContent(o, ctx);
+  if (!(cached && drawCached(o, ctx))) renderContent(o, ctx);
   cairo_pattern_t* content = cairo_pop_group(cr);
   cairo_operator_t op = cairoOperator(blend);
   if (unbounded(op)) {
     // These erase the background: keep them within the object's bounds.
-    geom::Rectangle b = o.nmeBoundsUnder(geom::Matrix(), true);
-    ctx.applyMatrix();
-    cairo_rectangle(cr, b.x, b.y, b.width, b.height);
-    cairo_identity_matrix(cr);
+    if (filtered) {
+      // What the filters draw reaches beyond the drawing.
+      geom::Rectangle d = drawnBounds(o, ctx);
+      cairo_identity_matrix(cr);
+      cairo_rectangle(cr, std::floor(d.x) - 1, std::floor(d.y) - 1, std::ceil(d.width) + 2, std::ceil(d.height) + 2);
+    } else {
+      geom::Rectangle b = o.nmeBoundsUnder(geom::Matrix(), true);
+      ctx.applyMatrix();
+      cairo_rectangle(cr, b.x, b.y, b.width, b.height);
+      cairo_identity_matrix(cr);
+    }
     cairo_clip(cr);
   }
   cairo_identity_matrix(cr);

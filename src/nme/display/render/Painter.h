@@ -54,6 +54,9 @@ void drawGraphics(PaintContext& ctx, const Graphics& g);
 void drawBitmap(PaintContext& ctx, BitmapData& bitmap, bool smoothing);
 // Hit test on recorded drawing, local coordinates.
 bool hitGraphics(const Graphics& g, double x, double y);
+// How many times an object was drawn and filtered anew (a filtered object
+// that did not change since its last frame is drawn from its cache).
+std::uint64_t filteredDraws();
 // BitmapData.draw: renders a display object or a bitmap into a bitmap.
 void drawInto(BitmapData& target, DisplayObject* object, BitmapData* bitmap, const geom::Matrix& matrix,
               const geom::ColorTransform* ct, BlendMode blend, const geom::Rectangle* clip, bool smoothing);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+
+#include "nme/text/TextField.h"
+
+namespace nme::display {
+
+// A text field that shows the frame rate: "FPS: " and the number of
+// frames that began within the last second, updated every frame.
+class FPS : public text::TextField {
+  QN_OBJECT(FPS)
+ public:
+  explicit FPS(double x = 10, double y = 10, int color = 0x000000);
+
+  // Counts a frame that began at `now` and shows the count.
+  void nmeFrame(std::chrono::steady_clock::time_point now);
+  int nmeCount() const { return static_cast<int>(times_.size()); }
+
+ private:
+  std::deque<std::chrono::steady_clock::time_point> times_;
+  int shown_ = -1;
+};
+
+}  // namespace nme::display
