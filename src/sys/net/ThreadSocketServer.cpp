@@ -167,6 +167,7 @@ void ThreadSocketServer::start() {
     running_ = false;
     startCv_.notify_all();
   };
+  servingThread_ = std::this_thread::get_id();
   std::shared_ptr<Socket> listener;
   try {
     std::lock_guard lock(stateMutex_);
@@ -196,6 +197,7 @@ void ThreadSocketServer::start() {
     finish();
     throw;
   }
+  if (onListening) onListening();
   while (!isTerminating_) {
     try {
       addSocket(listener->accept());
