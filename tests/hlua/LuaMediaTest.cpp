@@ -252,7 +252,8 @@ TEST_P(Samples, RunWithoutAnError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LuaMedia, Samples,
-                         ::testing::Values("Hello.lua", "Display/Shapes.lua", "Events/Events.lua", "Text/Strings.lua", "Data/SQLight.lua"),
+                         ::testing::Values("Hello.lua", "Display/Shapes.lua", "Events/Events.lua", "Text/Strings.lua", "Data/SQLight.lua",
+                                           "Sys/WorkerPool.lua"),
                          [](const ::testing::TestParamInfo<const char*>& p) {
                            std::string name = p.param;
                            name = name.substr(0, name.find('.'));

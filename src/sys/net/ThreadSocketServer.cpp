@@ -157,6 +157,7 @@ void ThreadSocketServer::start() {
     running_ = true;
   }
   auto finish = [this] {
+    listening_ = false;
     {
       std::lock_guard lock(stateMutex_);
       threads_.clear();
@@ -197,6 +198,7 @@ void ThreadSocketServer::start() {
     finish();
     throw;
   }
+  listening_ = true;
   if (onListening) onListening();
   while (!isTerminating_) {
     try {

@@ -146,6 +146,9 @@ class ThreadSocketServer : public rt::Object {
   std::shared_ptr<Socket> sock() const;
   // The port actually bound (the one asked for, or the system's pick for 0).
   int boundPort() const { return boundPort_; }
+  // True from the moment the socket listens with every thread started until
+  // start() ends: from then on shutdown() is heard.
+  bool isListening() const { return listening_.load(); }
   // The thread that runs start(), from its first step; a default id before.
   std::thread::id servingThread() const { return servingThread_.load(); }
   int threadsDestroyed() const { return threadsDestroyed_; }
@@ -204,6 +207,7 @@ class ThreadSocketServer : public rt::Object {
   std::atomic<int> threadsDestroyed_{0};
   std::atomic<int> boundPort_{0};
   std::atomic<std::thread::id> servingThread_{};
+  std::atomic<bool> listening_{false};
   std::mutex startMutex_;
   std::condition_variable startCv_;
   int liveThreads_ = 0;  // guarded by startMutex_
