@@ -108,8 +108,13 @@ TEST_F(LuaWeb, PagesReadTheRequestAndWriteTheAnswer) {
   // Port 0 is the system's pick, and the start line says which port that is.
   EXPECT_NE(out.find("Starting webserver: 127.0.0.1:" + std::to_string(port) + ":"), std::string::npos) << out;
   // The end-of-request callback runs on the main thread, with the loop.
+  // The server calls it once the answer has gone: wait in real time.
   ASSERT_TRUE([&] {
-    for (int i = 0; i < 2000 && !console.has("split.lua\t301"); ++i) app->stepFrames(1);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!console.has("split.lua\t301") && std::chrono::steady_clock::now() < until) {
+      app->stepFrames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return console.has("split.lua\t301");
   }()) << console.all();
   EXPECT_TRUE(console.has("done\tdir/page.lua\t200\tOK")) << console.all();
