@@ -66,7 +66,7 @@ rt::Dynamic DefaultLuaVars::getNME(const std::shared_ptr<LuaManager>& luaManager
       {"Sys", declare::LuaSys::getDeclaration(luaManager, luaInstance)},
       {"Tool", declare::LuaTool::getDeclaration(luaInstance)},
       {"Web", declare::LuaWeb::getDeclaration(luaInstance)},
-      {"WebServer", declare::LuaServer::getDeclaration(luaManager)},
+      {"WebServer", declare::LuaServer::getDeclaration(luaManager, luaInstance)},
       {"WebView", declare::LuaWebView::getDeclaration()},
       {"Project", project},
   });

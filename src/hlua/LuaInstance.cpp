@@ -180,6 +180,14 @@ std::vector<rt::Dynamic> LuaInstance::releaseSounds() { return take(mutex_, soun
 std::vector<rt::Dynamic> LuaInstance::releaseTimers() { return take(mutex_, timers_, true); }
 std::vector<rt::Dynamic> LuaInstance::releaseSockets() { return take(mutex_, sockets_, true); }
 std::vector<rt::Dynamic> LuaInstance::takeConnections() { return take(mutex_, connections_, false); }
+std::vector<rt::Dynamic> LuaInstance::releaseServers() { return take(mutex_, servers_, true); }
+
+bool LuaInstance::addServer(const rt::Dynamic& stopper) {
+  std::lock_guard lock(mutex_);
+  if (servers_.released) return false;
+  servers_.items.push_back(stopper);
+  return true;
+}
 
 bool LuaInstance::addThread(const std::shared_ptr<LuaInstance>& child) {
   std::lock_guard lock(mutex_);

@@ -88,6 +88,9 @@ class LuaInstance : public rt::Object {
   void addSocket(const rt::Dynamic& socket);
   void removeSocket(const rt::Dynamic& socket);
   void addConnection(const rt::Dynamic& connection);
+  // A function of no arguments that stops a web server the session
+  // started; false once the session's end has taken the list.
+  bool addServer(const rt::Dynamic& stopper);
   void removeConnection(const rt::Dynamic& connection);
   // False once the session's end has begun: a thread that starts too late
   // must not run.
@@ -109,6 +112,7 @@ class LuaInstance : public rt::Object {
   std::vector<rt::Dynamic> releaseTimers();
   std::vector<rt::Dynamic> releaseSockets();
   std::vector<rt::Dynamic> takeConnections();
+  std::vector<rt::Dynamic> releaseServers();
 
  private:
   struct DispatcherCount {
@@ -129,7 +133,7 @@ class LuaInstance : public rt::Object {
   std::weak_ptr<LuaInstance> threadOwner_;
   bool ending_ = false;
   std::vector<std::shared_ptr<LuaInstance>> threads_;
-  List sounds_, timers_, sockets_, connections_;
+  List sounds_, timers_, sockets_, connections_, servers_;
   std::vector<DispatcherCount> dispatchers_;
 };
 

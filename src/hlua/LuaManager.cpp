@@ -239,6 +239,9 @@ void LuaManager::terminateLuaInstance(const LuaInstancePtr& record) {
       });
     }
   }
+  // The servers the session started stop with it; this may wait a moment
+  // for a server that is still binding, so it runs without the lock.
+  for (const rt::Dynamic& stop : record->releaseServers()) guarded("WebServer error: ", [&] { stop(); });
   // The pause between shutting sockets down and closing them is taken
   // without the lock: other threads go on making and ending sessions.
   releaseSockets(record);
@@ -416,21 +419,31 @@ void LuaManager::finishDispose(const rt::Dynamic& callback) {
 
 // ---- Lua threads
 
-bool LuaManager::threadStarted(const LuaInstancePtr& parent, const LuaInstancePtr& child) {
-  Held held;
-  child->set_threadOwner(parent);
-  if (!parent->addThread(child)) return false;
+LuaManager::ThreadTicket LuaManager::threadCreating(const LuaInstancePtr& parent, const std::string& name) {
+  auto ticket = std::make_shared<RunningThread>();
+  ticket->name = name;
+  ticket->parent = parent;
+  ticket->console = parent ? parent->lastLog() : rt::Dynamic();
   std::lock_guard guard(threadsMutex_);
-  running_.push_back({child, parent->lastLog()});
+  running_.push_back(ticket);
   ++totalThreads;
+  return ticket;
+}
+
+bool LuaManager::threadStarted(const ThreadTicket& ticket, const LuaInstancePtr& child) {
+  Held held;
+  const LuaInstancePtr& parent = ticket->parent;
+  child->set_threadOwner(parent);
+  if (!parent || !parent->addThread(child)) return false;
+  ticket->child = child;
   return true;
 }
 
-void LuaManager::threadEnded(const LuaInstancePtr& parent, const LuaInstancePtr& child) {
+void LuaManager::threadEnded(const ThreadTicket& ticket) {
   Held held;
-  parent->removeThread(child.get());
+  if (ticket->parent && ticket->child) ticket->parent->removeThread(ticket->child.get());
   std::lock_guard guard(threadsMutex_);
-  auto it = std::find_if(running_.begin(), running_.end(), [&](const RunningThread& t) { return t.child == child; });
+  auto it = std::find(running_.begin(), running_.end(), ticket);
   // A thread left behind by a past disposal is no longer counted.
   if (it == running_.end()) return;
   running_.erase(it);
@@ -438,17 +451,17 @@ void LuaManager::threadEnded(const LuaInstancePtr& parent, const LuaInstancePtr&
 }
 
 void LuaManager::abandonThreads() {
-  std::vector<RunningThread> stuck;
+  std::vector<ThreadTicket> stuck;
   {
     std::lock_guard guard(threadsMutex_);
     stuck.swap(running_);
     totalThreads = 0;
   }
-  for (const RunningThread& t : stuck) {
-    std::string message = "Lua thread \"" + t.child->name + "\" did not end in time and was left behind";
+  for (const ThreadTicket& t : stuck) {
+    std::string message = "Lua thread \"" + t->name + "\" did not end in time and was left behind";
     QN_TRACE(message);
     guarded("", [&] {
-      if (t.console.isFunction()) t.console(message, 1);
+      if (t->console.isFunction()) t->console(message, 1);
     });
   }
 }

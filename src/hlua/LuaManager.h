@@ -83,10 +83,21 @@ class LuaManager : public rt::Object {
   void registerSessionFont(const LuaInstancePtr& record, const rt::Dynamic& font, const rt::Dynamic& data);
   void unregisterSessionFont(const LuaInstancePtr& record, const rt::Dynamic& font);
 
-  // The thread start's bookkeeping: a child session counts while its script
-  // runs. False when the parent has begun to end: the child must not run.
-  bool threadStarted(const LuaInstancePtr& parent, const LuaInstancePtr& child);
-  void threadEnded(const LuaInstancePtr& parent, const LuaInstancePtr& child);
+  // The thread start's bookkeeping. A Lua thread counts from the moment it
+  // is created (before its operating-system thread runs, so that a disposal
+  // never finishes while a thread is about to start) until its body ends.
+  struct RunningThread {
+    std::string name;
+    LuaInstancePtr parent;
+    LuaInstancePtr child;  // once the body has made it
+    rt::Dynamic console;   // where to say that it was left behind
+  };
+  using ThreadTicket = std::shared_ptr<RunningThread>;
+  ThreadTicket threadCreating(const LuaInstancePtr& parent, const std::string& name);
+  // False when the parent has begun to end: the child must not run.
+  bool threadStarted(const ThreadTicket& ticket, const LuaInstancePtr& child);
+  // Every ticket ends here once, whether its thread ran or not.
+  void threadEnded(const ThreadTicket& ticket);
 
   // The run view's console queue.
   std::shared_ptr<sys::thread::Deque<rt::Dynamic>> logger;
@@ -131,10 +142,6 @@ class LuaManager : public rt::Object {
     rt::Dynamic font;
     std::vector<LuaInstancePtr> luaSessions;
   };
-  struct RunningThread {
-    LuaInstancePtr child;
-    rt::Dynamic console;  // where to say that it was left behind
-  };
 
   std::shared_ptr<LuaManager> selfPtr() { return std::static_pointer_cast<LuaManager>(shared_from_this()); }
   void releaseSockets(const LuaInstancePtr& record);
@@ -145,7 +152,7 @@ class LuaManager : public rt::Object {
   mutable std::mutex fontsMutex_;
   std::vector<Font> fonts_;
   std::mutex threadsMutex_;
-  std::vector<RunningThread> running_;
+  std::vector<ThreadTicket> running_;
 };
 
 using LuaManagerPtr = std::shared_ptr<LuaManager>;

@@ -72,10 +72,18 @@ WebServer::WebServer(std::string host_, int port_, std::string root_, std::share
 }
 
 void WebServer::start() {
-  printLine("Starting webserver: " + host + ":" + std::to_string(port) + ":" + root);
-  if (!isLoopback(host))
-    printLine("WebServer warning: " + host + " is not a loopback address; " + root +
-              " can be read from other machines");
+  auto startLine = [this](int shownPort) {
+    printLine("Starting webserver: " + host + ":" + std::to_string(shownPort) + ":" + root);
+    if (!isLoopback(host))
+      printLine("WebServer warning: " + host + " is not a loopback address; " + root +
+                " can be read from other machines");
+  };
+  // For port 0 the system picks the port: the start line waits for the
+  // bind, so that it names the port actually bound.
+  if (port == 0)
+    onListening = [this, startLine] { startLine(boundPort()); };
+  else
+    startLine(port);
   sys::net::WebServer::start();
 }
 

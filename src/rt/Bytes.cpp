@@ -1,5 +1,7 @@
 #include "rt/Bytes.h"
 
+#include "rt/Array.h"
+
 #include <cstring>
 
 #include "rt/Bind.h"
@@ -104,6 +106,18 @@ QN_REGISTER_CLASS(Bytes, "Bytes", Object) {
   c.method("toString", &Bytes::toString);
   c.staticMethod("alloc", &Bytes::alloc);
   c.staticMethod("ofString", &Bytes::ofString);
+  // A buffer of the given byte values (each taken modulo 256).
+  c.staticFn("ofData", 1, [](DynamicArgs a) {
+    auto out = std::make_shared<Bytes>();
+    if (Array* list = arg(a, 0).asArray())
+      for (const Dynamic& v : list->items) out->data.push_back(static_cast<std::uint8_t>(Conv<int>::from(v)));
+    else if (Bytes* b = arg(a, 0).asBytes())
+      out->data = b->data;
+    return Dynamic::fromObject(out);
+  });
+  c.staticFn("fastGet", 2, [](DynamicArgs a) {
+    return Dynamic(int(deref(argAt<std::shared_ptr<Bytes>>(a, 0)).get(argAt<std::size_t>(a, 1))));
+  });
 }
 
 }  // namespace rt

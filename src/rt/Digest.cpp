@@ -34,6 +34,37 @@ void describeDigest(ClassBuilder<D>& c) {
   });
 }
 
+// The message padded to whole 64-byte blocks as the digest reads it (a 0x80
+// byte, zeros, the length in bits), as 32-bit words: little-endian words
+// and length for MD5, big-endian for the SHA family.
+Dynamic blocksOf(std::span<const uint8_t> bytes, bool bigEndian) {
+  std::vector<uint8_t> m(bytes.begin(), bytes.end());
+  uint64_t bits = uint64_t(bytes.size()) * 8;
+  m.push_back(0x80);
+  while (m.size() % 64 != 56) m.push_back(0);
+  for (int i = 0; i < 8; ++i) m.push_back(uint8_t(bits >> (bigEndian ? 56 - 8 * i : 8 * i)));
+  std::vector<int> words;
+  words.reserve(m.size() / 4);
+  for (size_t i = 0; i < m.size(); i += 4) {
+    uint32_t w = bigEndian ? (uint32_t(m[i]) << 24) | (uint32_t(m[i + 1]) << 16) | (uint32_t(m[i + 2]) << 8) | m[i + 3]
+                           : uint32_t(m[i]) | (uint32_t(m[i + 1]) << 8) | (uint32_t(m[i + 2]) << 16) | (uint32_t(m[i + 3]) << 24);
+    words.push_back(static_cast<int32_t>(w));
+  }
+  return Conv<std::vector<int>>::to(words);
+}
+
+template <class D>
+void describeBlocks(ClassBuilder<D>& c, bool bigEndian, bool withBytes) {
+  c.staticFn("str2blks", 1, [bigEndian](DynamicArgs a) {
+    std::string text = argAt<std::string>(a, 0);
+    return blocksOf(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), bigEndian);
+  });
+  if (withBytes)
+    c.staticFn("bytes2blks", 1, [bigEndian](DynamicArgs a) {
+      return blocksOf(deref(argAt<std::shared_ptr<Bytes>>(a, 0)).data, bigEndian);
+    });
+}
+
 }  // namespace
 
 std::vector<uint8_t> Digest::make(Algorithm algorithm, std::span<const uint8_t> bytes) {
@@ -66,9 +97,25 @@ std::vector<uint8_t> Digest::hmacSha1(std::string_view key, std::string_view mes
   return out;
 }
 
-QN_REGISTER_CLASS(Md5, "Md5", Object) { describeDigest(c); }
-QN_REGISTER_CLASS(Sha1, "Sha1", Object) { describeDigest(c); }
-QN_REGISTER_CLASS(Sha224, "Sha224", Object) { describeDigest(c); }
-QN_REGISTER_CLASS(Sha256, "Sha256", Object) { describeDigest(c); }
+QN_REGISTER_CLASS(Md5, "Md5", Object) {
+  describeDigest(c);
+  describeBlocks(c, false, true);
+}
+QN_REGISTER_CLASS(Sha1, "Sha1", Object) {
+  describeDigest(c);
+  describeBlocks(c, true, true);
+}
+QN_REGISTER_CLASS(Sha224, "Sha224", Object) {
+  describeDigest(c);
+  describeBlocks(c, true, false);
+  // The 32-bit sum that wraps, as the digest adds its words.
+  c.staticFn("safeAdd", 2, [](DynamicArgs a) {
+    return Dynamic(static_cast<int32_t>(uint32_t(argAt<int>(a, 0)) + uint32_t(argAt<int>(a, 1))));
+  });
+}
+QN_REGISTER_CLASS(Sha256, "Sha256", Object) {
+  describeDigest(c);
+  describeBlocks(c, true, true);
+}
 
 }  // namespace rt

@@ -105,3 +105,76 @@ std::vector<std::string> FileSystem::readDirectory(const std::string& path) {
 std::string FileSystem::makeCompatiblePath(const std::string& path) { return path; }
 
 }  // namespace sys
+
+#include "rt/Bind.h"
+#include "rt/Record.h"
+
+namespace sys {
+
+namespace {
+
+// Scripts reach the file-system operations as statics of this class.
+class FileSystemStatics : public rt::Object {
+  QN_OBJECT(FileSystemStatics)
+};
+
+std::string pathArg(rt::DynamicArgs a, std::size_t i) {
+  if (i >= a.size() || a[i].isNull()) throw rt::Error("Empty path");
+  return a[i].toString();
+}
+
+rt::Dynamic statValue(const FileStat& s) {
+  return rt::makeRecord({{"gid", s.gid},
+                         {"uid", s.uid},
+                         {"atime", s.atime},
+                         {"mtime", s.mtime},
+                         {"ctime", s.ctime},
+                         {"size", double(s.size)},
+                         {"dev", s.dev},
+                         {"ino", double(s.ino)},
+                         {"nlink", s.nlink},
+                         {"rdev", s.rdev},
+                         {"mode", s.mode}});
+}
+
+}  // namespace
+
+QN_REGISTER_CLASS(FileSystemStatics, "sys.FileSystem", rt::Object) {
+  c.staticFn("exists", 1, [](rt::DynamicArgs a) { return rt::Dynamic(FileSystem::exists(pathArg(a, 0))); });
+  c.staticFn("rename", 2, [](rt::DynamicArgs a) {
+    FileSystem::rename(pathArg(a, 0), pathArg(a, 1));
+    return rt::Dynamic();
+  });
+  c.staticFn("stat", 1, [](rt::DynamicArgs a) { return statValue(FileSystem::stat(pathArg(a, 0))); });
+  c.staticFn("fullPath", 1, [](rt::DynamicArgs a) { return rt::Dynamic(FileSystem::fullPath(pathArg(a, 0))); });
+  c.staticFn("absolutePath", 1, [](rt::DynamicArgs a) { return rt::Dynamic(FileSystem::absolutePath(pathArg(a, 0))); });
+  // "dir", "file" or "other"; a missing path is an error.
+  c.staticFn("kind", 1, [](rt::DynamicArgs a) {
+    std::string path = pathArg(a, 0);
+    FileStat s = FileSystem::stat(path);
+    int type = s.mode & 0170000;
+    return rt::Dynamic(std::string(type == 0040000 ? "dir" : type == 0100000 ? "file" : "other"));
+  });
+  c.staticFn("isDirectory", 1, [](rt::DynamicArgs a) { return rt::Dynamic(FileSystem::isDirectory(pathArg(a, 0))); });
+  c.staticFn("createDirectory", 1, [](rt::DynamicArgs a) {
+    FileSystem::createDirectory(pathArg(a, 0));
+    return rt::Dynamic();
+  });
+  c.staticFn("deleteFile", 1, [](rt::DynamicArgs a) {
+    FileSystem::deleteFile(pathArg(a, 0));
+    return rt::Dynamic();
+  });
+  c.staticFn("deleteDirectory", 1, [](rt::DynamicArgs a) {
+    FileSystem::deleteDirectory(pathArg(a, 0));
+    return rt::Dynamic();
+  });
+  c.staticFn("readDirectory", 1, [](rt::DynamicArgs a) {
+    return rt::Conv<std::vector<std::string>>::to(FileSystem::readDirectory(pathArg(a, 0)));
+  });
+  c.staticFn("makeCompatiblePath", 1,
+             [](rt::DynamicArgs a) { return rt::Dynamic(FileSystem::makeCompatiblePath(pathArg(a, 0))); });
+}
+
+const rt::ClassInfo& fileSystemClass() { return FileSystemStatics::staticClass(); }
+
+}  // namespace sys

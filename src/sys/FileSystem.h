@@ -4,7 +4,14 @@
 #include <string>
 #include <vector>
 
+namespace rt {
+class ClassInfo;
+}
+
 namespace sys {
+
+// The class through which scripts reach the operations below as statics.
+const rt::ClassInfo& fileSystemClass();
 
 // Times are seconds since 1970-01-01 UTC, with fractions.
 struct FileStat {

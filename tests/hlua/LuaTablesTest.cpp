@@ -147,7 +147,8 @@ TEST_F(LuaTables, LaterTablesArePresentAndEmpty) {
   expectAll({
       {"next(Lib.OAuth)", "nil"},
       {"next(Lib.Web)", "nil"},
-      {"next(Lib.WebView)", "nil"},
+      // The web view's class, which says it is not supported here.
+      {"next(Lib.WebView)", "_"},
   });
 }
 

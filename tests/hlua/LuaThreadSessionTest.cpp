@@ -134,3 +134,22 @@ TEST_F(SessionTest, AThreadOfALuaFunctionIsRefusedInsteadOfHanging) {
   EXPECT_TRUE(console.has("1|A Lua function cannot run on another thread")) << console.all();
   EXPECT_FALSE(console.has("never"));
 }
+
+// A thread counts from its creation, before its own thread has run, so a
+// disposal that begins at once waits for it; ending the parent ends every
+// child session with it.
+TEST_F(SessionTest, AThreadCountsFromItsCreationAndEndsWithItsParent) {
+  auto parent = run("for i = 1, 4 do Lib.Sys.VM.Thread.create('Lib.Sys.VM.Thread._.readMessage(true)') end");
+  EXPECT_EQ(manager->totalThreads, 4);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (parent->get_threads().asArray()->items.size() < 4 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(parent->get_threads().asArray()->items.size(), 4u);
+  manager->terminateLuaInstance(parent);
+  EXPECT_TRUE(threadsRunning(*manager, 0));
+  EXPECT_TRUE(parent->get_threads().asArray()->items.empty());
+  // Threads made and disposed of at once never outlive the disposal.
+  run("for i = 1, 8 do Lib.Sys.VM.Thread.create('local x = 1') end");
+  EXPECT_GE(disposeRun(), 1);
+  EXPECT_EQ(manager->totalThreads, 0);
+}

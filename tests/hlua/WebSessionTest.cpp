@@ -42,7 +42,7 @@ TEST_F(SessionTest, AFailingWebPageAnswers500WithoutItsInternals) {
   auto record = manager->makeLuaInstance(LuaManager::luaWebSessions, "/page.lua", nullptr, rt::Dynamic(client),
                                          console.sink(), rt::Dynamic(), project);
   ASSERT_TRUE(record->webClient.same(rt::Dynamic(client)));
-  manager->runLuaInstance("print(Lib.Sys.VM) error('secret detail')", record);
+  manager->runLuaInstance("print(Lib.Sys.VM.Thread) error('secret detail')", record);
   EXPECT_EQ(client->errors, std::vector<std::string>{"500 Lua exception"});
   EXPECT_EQ(console.lines(), (std::vector<std::string>{"0|[print /page.lua]:1: nil",
                                                        "1|[string \"/page.lua\"]:1: secret detail"}));

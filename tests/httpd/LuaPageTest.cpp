@@ -106,9 +106,10 @@ TEST_F(LuaPages, ScriptsStartAndStopServers) {
     auto session = manager->makeLuaInstance(hlua::LuaManager::luaSessions, "main", nullptr, rt::Dynamic(), log,
                                             rt::Dynamic(), rt::Dynamic());
     manager->runLuaInstance(script, session);
-    manager->terminateLuaInstance(session);
+    return session;
   };
-  runScript("Lib.WebServer.start('127.0.0.2', 0, '" + root.string() + "', nil)");
+  // The server lives while the session that started it does.
+  auto starter = runScript("Lib.WebServer.start('127.0.0.2', 0, '" + root.string() + "', nil)");
   std::shared_ptr<httpd::WebServer> started;
   for (int i = 0; i < 2000 && !(started && started->boundPort() > 0 && started->sock()); ++i) {
     started = httpd::WebServer::getServer("127.0.0.2", 0);
@@ -118,8 +119,10 @@ TEST_F(LuaPages, ScriptsStartAndStopServers) {
   auto r = qntest::RawConnection(started->boundPort(), "127.0.0.2");
   r.send("GET /quiet.lua HTTP/1.1\r\n\r\n");
   EXPECT_EQ(r.read().status, 200);
-  runScript("print(Lib.WebServer.isStarted('127.0.0.2', 0)) Lib.WebServer.stop('127.0.0.2', 0)");
+  manager->terminateLuaInstance(
+      runScript("print(Lib.WebServer.isStarted('127.0.0.2', 0)) Lib.WebServer.stop('127.0.0.2', 0)"));
   while (httpd::WebServer::isStarted("127.0.0.2", 0)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  manager->terminateLuaInstance(starter);
   std::lock_guard lock(m);
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find("true"), std::string::npos) << lines.back();

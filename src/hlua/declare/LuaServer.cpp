@@ -1,14 +1,30 @@
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "hlua/LuaInstance.h"
 #include "hlua/LuaManager.h"
+#include "hlua/declare/LuaArgs.h"
 #include "hlua/declare/LuaTables.h"
+#include "nme/app/MainLoop.h"
 #include "rt/ClassInfo.h"
 #include "rt/Function.h"
+#include "rt/MainThread.h"
 #include "rt/Record.h"
 #include "rt/Reflect.h"
+#include "sys/net/ServerRegistry.h"
 #include "sys/thread/Thread.h"
 
 namespace hlua::declare {
 
 namespace {
+
+// The host name the web server serves on when none is given.
+constexpr const char* DEFAULT_HOST = "localhost";
+// How long a session's end waits for one of its servers to come up or go.
+constexpr auto SERVER_PATIENCE = std::chrono::seconds(5);
 
 // The web server's layer is above this one: its class is reached by name.
 rt::Dynamic serverStatic(const char* name) {
@@ -17,29 +33,118 @@ rt::Dynamic serverStatic(const char* name) {
   return rt::Reflect::field(c->value(), name);
 }
 
-rt::Dynamic argAt(rt::DynamicArgs a, std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); }
-rt::Dynamic portAt(rt::DynamicArgs a, std::size_t i) { return rt::Dynamic(rt::argOr(a, i, 0)); }
+// A port is always handed on as a number: nil is port 0, the system's pick.
+rt::Dynamic portAt(rt::DynamicArgs a, std::size_t i) { return rt::Dynamic(args::integer(a, i)); }
+
+// One start of a server by a session, as its end finds it.
+struct ServerStart {
+  std::string host;
+  int port = 0;
+  std::mutex m;
+  std::condition_variable cv;
+  std::thread::id thread;
+  bool done = false;  // run has returned: the server stopped, or was never this start's
+
+  // Stops the server when this start runs it, and waits until it is gone.
+  void stop() {
+    auto until = std::chrono::steady_clock::now() + SERVER_PATIENCE;
+    std::unique_lock lock(m);
+    for (;;) {
+      if (done) return;
+      if (thread != std::thread::id()) {
+        auto server = sys::net::ServerRegistry::find(host, port);
+        // A shutdown is heard once the server listens.
+        if (server && server->servingThread() == thread && server->isListening()) {
+          lock.unlock();
+          server->shutdown();
+          lock.lock();
+          cv.wait_until(lock, until, [this] { return done; });
+          return;
+        }
+      }
+      // Still binding, or about to learn that another start owns the port.
+      if (cv.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(2)),
+                        [this] { return done; }))
+        return;
+      if (std::chrono::steady_clock::now() >= until) return;
+    }
+  }
+};
+
+// The end-of-request callback as the server calls it. A Lua function runs
+// only on its own engine's thread: for the main session it is posted to the
+// main loop; for other sessions it is called on the server's thread as long
+// as its session lives. Nothing reaches a session that has ended.
+rt::Dynamic requestCallback(const rt::Dynamic& callback, const std::weak_ptr<LuaInstance>& session) {
+  if (!callback.isFunction()) return rt::Dynamic();
+  bool onMain = rt::isMainThread();
+  auto alive = [session] {
+    auto s = session.lock();
+    return s && !s->isEnding();
+  };
+  return rt::makeFunction(
+      [callback, onMain, alive](rt::DynamicArgs a) {
+        rt::Dynamic path = rt::arg(a, 0), code = rt::arg(a, 1), text = rt::arg(a, 2);
+        if (!onMain) {
+          if (alive()) callback(path, code, text);
+          return rt::Dynamic();
+        }
+        nme::app::MainLoop::post([callback, alive, path, code, text] {
+          if (alive()) callback(path, code, text);
+        });
+        return rt::Dynamic();
+      },
+      3);
+}
 
 }  // namespace
 
-rt::Dynamic LuaServer::getDeclaration(const std::shared_ptr<LuaManager>& luaManager) {
+rt::Dynamic LuaServer::getDeclaration(const std::shared_ptr<LuaManager>& luaManager,
+                                      const std::shared_ptr<LuaInstance>& luaInstance) {
   rt::Dynamic manager = rt::Dynamic::fromObject(luaManager);
+  std::weak_ptr<LuaInstance> session = luaInstance;
   return rt::makeRecord({
-      // Serves on a thread of its own until stopped; returns at once.
+      // Serves on a thread of its own and returns at once. The server lives
+      // until it is stopped or the session that started it ends.
       {"start", rt::makeFunction(
-                    [manager](rt::DynamicArgs a) {
-                      rt::Dynamic host = argAt(a, 0), port = portAt(a, 1), root = argAt(a, 2), done = argAt(a, 3);
-                      // A thread of no session: the server outlives the script
-                      // that started it, until it is stopped.
-                      sys::thread::Thread::create([=] { serverStatic("run")(host, port, root, manager, done); });
+                    [manager, session](rt::DynamicArgs a) {
+                      rt::Dynamic host = args::text(a, 0), port = portAt(a, 1), root = args::text(a, 2);
+                      rt::Dynamic done = requestCallback(args::at(a, 3), session);
+                      auto start = std::make_shared<ServerStart>();
+                      start->host = host.isNull() ? std::string(DEFAULT_HOST) : host.asString();
+                      start->port = port.asInt();
+                      if (auto s = session.lock()) {
+                        std::weak_ptr<ServerStart> weak = start;
+                        bool listed = s->addServer(rt::makeFunction([weak](rt::DynamicArgs) {
+                          if (auto st = weak.lock()) st->stop();
+                          return rt::Dynamic();
+                        }));
+                        if (!listed) return rt::Dynamic();  // the session is ending
+                      }
+                      rt::Dynamic run = serverStatic("run");
+                      sys::thread::Thread::create([=] {
+                        {
+                          std::lock_guard lock(start->m);
+                          start->thread = std::this_thread::get_id();
+                        }
+                        try {
+                          run(host, port, root, manager, done);
+                        } catch (...) {
+                          // run reports its own failures in the log.
+                        }
+                        std::lock_guard lock(start->m);
+                        start->done = true;
+                        start->cv.notify_all();
+                      });
                       return rt::Dynamic();
                     },
                     4)},
       {"isStarted", rt::makeFunction(
-                        [](rt::DynamicArgs a) { return serverStatic("isStarted")(argAt(a, 0), portAt(a, 1)); }, 2)},
+                        [](rt::DynamicArgs a) { return serverStatic("isStarted")(args::text(a, 0), portAt(a, 1)); },
+                        2)},
       {"stop", rt::makeFunction(
                    [](rt::DynamicArgs a) {
-                     serverStatic("stop")(argAt(a, 0), portAt(a, 1));
+                     serverStatic("stop")(args::text(a, 0), portAt(a, 1));
                      return rt::Dynamic();
                    },
                    2)},

@@ -1,46 +1,152 @@
 #include "hlua/declare/LuaSys.h"
 
+#include <cmath>
+
 #include "hlua/LuaInstance.h"
 #include "hlua/LuaManager.h"
 #include "hlua/LuaSSLSocket.h"
 #include "hlua/LuaSocket.h"
+#include "hlua/declare/LuaArgs.h"
 #include "hlua/declare/LuaTables.h"
 #include "hlua/declare/LuaThread.h"
+#include "net/Http.h"
+#include "nme/app/Application.h"
+#include "rt/Base64.h"
+#include "rt/Bytes.h"
 #include "rt/ClassInfo.h"
+#include "rt/Date.h"
+#include "rt/Digest.h"
+#include "rt/Enum.h"
+#include "rt/EReg.h"
 #include "rt/Error.h"
 #include "rt/Function.h"
+#include "rt/Json.h"
+#include "rt/List.h"
 #include "rt/Record.h"
 #include "rt/Reflect.h"
 #include "rt/Trace.h"
+#include "rt/Utf8.h"
+#include "rt/Xml.h"
+#include "sys/FileSystem.h"
+#include "sys/io/BytesInput.h"
+#include "sys/io/BytesOutput.h"
+#include "sys/io/File.h"
+#include "sys/io/FileHandle.h"
+#include "sys/net/Host.h"
+#include "sys/thread/Thread.h"
+#include "sys/zip/Zip.h"
 
 namespace hlua::declare {
 namespace {
 
 using Weak = std::weak_ptr<LuaInstance>;
 
+rt::Dynamic only(const rt::ClassInfo& cls) { return rt::makeRecord({{"_", cls.value()}}); }
+
+template <class F>
+rt::Dynamic entry(const rt::ClassInfo& cls, int arity, F make) {
+  return rt::makeRecord({{"_", cls.value()}, {"new", rt::makeFunction(make, arity)}});
+}
+
+rt::Dynamic object(const std::shared_ptr<rt::Object>& o) { return rt::Dynamic::fromObject(o); }
+
 // A socket kind of Lib.Sys: each socket made enters the session's list when
 // it opens and leaves it when it closes.
 template <class S>
 rt::Dynamic socketEntry(const Weak& session) {
-  return classEntry(S::staticClass(), rt::makeFunction(
-                                          [session](rt::DynamicArgs) {
-                                            auto socket = std::make_shared<S>();
-                                            socket->__onConnectSocket = rt::makeFunction(
-                                                [session](rt::DynamicArgs a) {
-                                                  if (auto r = session.lock()) r->addSocket(rt::arg(a, 0));
-                                                  return rt::Dynamic();
-                                                },
-                                                1);
-                                            socket->__onCloseSocket = rt::makeFunction(
-                                                [session](rt::DynamicArgs a) {
-                                                  auto r = session.lock();
-                                                  if (r && !rt::arg(a, 0).isNull()) r->removeSocket(rt::arg(a, 0));
-                                                  return rt::Dynamic();
-                                                },
-                                                1);
-                                            return rt::Dynamic::fromObject(socket);
-                                          },
-                                          0));
+  return entry(S::staticClass(), 0, [session](rt::DynamicArgs) {
+    auto socket = std::make_shared<S>();
+    socket->__onConnectSocket = rt::makeFunction(
+        [session](rt::DynamicArgs a) {
+          if (auto r = session.lock()) r->addSocket(rt::arg(a, 0));
+          return rt::Dynamic();
+        },
+        1);
+    socket->__onCloseSocket = rt::makeFunction(
+        [session](rt::DynamicArgs a) {
+          auto r = session.lock();
+          if (r && !rt::arg(a, 0).isNull()) r->removeSocket(rt::arg(a, 0));
+          return rt::Dynamic();
+        },
+        1);
+    return rt::Dynamic::fromObject(socket);
+  });
+}
+
+// The program's version, a static of the main class (a layer above).
+rt::Dynamic programVersion() {
+  const rt::ClassInfo* c = rt::Type::resolveClass("Quarnel");
+  return c ? rt::Reflect::field(c->value(), "VERSION") : rt::Dynamic();
+}
+
+double stamp() { return nme::app::Application::nmeNow(); }
+
+rt::Dynamic cryptoTable() {
+  return rt::makeRecord({{"Base64", only(rt::Base64::staticClass())},
+                         {"Md5", only(rt::Md5::staticClass())},
+                         {"Sha1", only(rt::Sha1::staticClass())},
+                         {"Sha224", only(rt::Sha224::staticClass())},
+                         {"Sha256", only(rt::Sha256::staticClass())}});
+}
+
+rt::Dynamic ioTable() {
+  return rt::makeRecord({
+      {"BytesInput", entry(sys::io::BytesInput::staticClass(), 3,
+                           [](rt::DynamicArgs a) {
+                             auto bytes = args::object<rt::Bytes>(a, 0);
+                             int pos = args::given(a, 1) ? args::toInt(args::at(a, 1)) : 0;
+                             int len = args::given(a, 2) ? args::toInt(args::at(a, 2)) : -1;
+                             return object(std::make_shared<sys::io::BytesInput>(bytes, pos, len));
+                           })},
+      {"File", only(sys::io::fileClass())},
+      {"BytesOutput", entry(sys::io::BytesOutput::staticClass(), 0,
+                            [](rt::DynamicArgs) { return object(std::make_shared<sys::io::BytesOutput>()); })},
+      {"FileSeek", sys::io::fileSeekEnum().value()},
+      {"Bytes", only(rt::Bytes::staticClass())},
+  });
+}
+
+rt::Dynamic netTable(const Weak& session) {
+  return rt::makeRecord({
+      {"Host", entry(sys::net::Host::staticClass(), 1,
+                     [](rt::DynamicArgs a) { return object(std::make_shared<sys::net::Host>(args::string(a, 0))); })},
+      {"Http", entry(net::Http::staticClass(), 1,
+                     [](rt::DynamicArgs a) {
+                       return object(std::make_shared<net::Http>(args::string(a, 0), std::nullopt));
+                     })},
+      {"Socket", socketEntry<LuaSocket>(session)},
+  });
+}
+
+rt::Dynamic xmlTable() {
+  return rt::makeRecord({
+      {"_", rt::Xml::staticClass().value()},
+      {"XmlType", rt::makeRecord({{"DocType", 4},
+                                  {"PCData", 1},
+                                  {"CData", 2},
+                                  {"Element", 0},
+                                  {"Comment", 3},
+                                  {"ProcessingInstruction", 5},
+                                  {"Document", 6}})},
+  });
+}
+
+rt::Dynamic zipTable() {
+  rt::Dynamic reader = entry(sys::zip::Reader::staticClass(), 1,
+                             [](rt::DynamicArgs a) { return object(std::make_shared<sys::zip::Reader>(args::at(a, 0))); });
+  reader.asRecord()->set("readZip", rt::makeFunction(
+                                        [](rt::DynamicArgs a) {
+                                          return rt::Reflect::field(sys::zip::Reader::staticClass().value(),
+                                                                    "readZip")(args::at(a, 0));
+                                        },
+                                        1));
+  return rt::makeRecord({
+      {"Writer", entry(sys::zip::Writer::staticClass(), 1,
+                       [](rt::DynamicArgs a) { return object(std::make_shared<sys::zip::Writer>(args::at(a, 0))); })},
+      {"Uncompress", only(sys::zip::Uncompress::staticClass())},
+      {"Reader", reader},
+      {"Compress", only(sys::zip::Compress::staticClass())},
+  });
 }
 
 }  // namespace
@@ -57,12 +163,19 @@ rt::Dynamic LuaSys::startThread(const std::shared_ptr<LuaManager>& manager, cons
     script = rt::Reflect::field(project, "getText")(text).toString();
     chunkName = text;
   }
-  auto body = [manager, parent, script, chunkName](rt::DynamicArgs) -> rt::Dynamic {
+  // Counted from here, before the thread exists: a disposal that begins
+  // now waits for it instead of finishing under its feet.
+  LuaManager::ThreadTicket ticket = manager->threadCreating(parent, chunkName);
+  auto body = [manager, parent, script, chunkName, ticket](rt::DynamicArgs) -> rt::Dynamic {
     auto child = manager->makeLuaInstance(rt::Dynamic(), chunkName, nullptr, rt::Dynamic(), parent->get_logLua(),
                                           rt::Dynamic(), parent->luaProject);
-    if (!child) return rt::Dynamic();
-    if (!manager->threadStarted(parent, child)) {
+    if (!child) {
+      manager->threadEnded(ticket);
+      return rt::Dynamic();
+    }
+    if (!manager->threadStarted(ticket, child)) {
       manager->terminateLuaInstance(child);
+      manager->threadEnded(ticket);
       return rt::Dynamic();
     }
     try {
@@ -73,20 +186,50 @@ rt::Dynamic LuaSys::startThread(const std::shared_ptr<LuaManager>& manager, cons
     // The script has returned: what it opened goes with it, and its engine
     // and hooks do not outlive the thread.
     manager->terminateLuaInstance(child);
-    manager->threadEnded(parent, child);
+    manager->threadEnded(ticket);
     return rt::Dynamic();
   };
-  return rt::Dynamic::fromObject(LuaThread::create(rt::makeFunction(body, 0)));
+  try {
+    return rt::Dynamic::fromObject(LuaThread::create(rt::makeFunction(body, 0)));
+  } catch (...) {
+    manager->threadEnded(ticket);
+    throw;
+  }
 }
 
 rt::Dynamic LuaSys::getDeclaration(const std::shared_ptr<LuaManager>& luaManager,
                                    const std::shared_ptr<LuaInstance>& luaInstance) {
   Weak session = luaInstance;
   std::weak_ptr<LuaManager> manager = luaManager;
-  auto sys = std::make_shared<rt::Record>();
-  sys->set("trace", rt::makeFunction(
+  auto table = std::make_shared<rt::Record>();
+  table->set("DateTools", only(rt::DateTools::staticClass()));
+  table->set("Crypto", cryptoTable());
+  table->set("FileSystem", only(sys::fileSystemClass()));
+  table->set("getStamp", rt::makeFunction([](rt::DynamicArgs) { return rt::Dynamic(stamp()); }, 0));
+  table->set("IO", ioTable());
+  rt::Dynamic vm = rt::makeRecord();
+  // A page of the web server answers one request: it starts no threads.
+  if (!LuaManager::isWebServerClient(luaInstance->webClient)) {
+    vm.asRecord()->set("Thread", rt::makeRecord({
+                                     {"_", LuaThread::staticClass().value()},
+                                     {"create", rt::makeFunction(
+                                                    [session, manager](rt::DynamicArgs a) {
+                                                      auto r = session.lock();
+                                                      auto m = manager.lock();
+                                                      if (!r || !m) rt::throwNullReference();
+                                                      return startThread(m, r, args::text(a, 0));
+                                                    },
+                                                    1)},
+                                 }));
+  }
+  table->set("VM", vm);
+  table->set("Net", netTable(session));
+  table->set("SSL", rt::makeRecord({{"Socket", socketEntry<LuaSSLSocket>(session)}}));
+  table->set("Xml", xmlTable());
+  table->set("Zip", zipTable());
+  table->set("trace", rt::makeFunction(
                         [session](rt::DynamicArgs a) {
-                          std::string message = rt::arg(a, 0).toString();
+                          std::string message = args::string(a, 0, "null");
                           if (auto r = session.lock())
                             r->log(message, 0);
                           else
@@ -94,22 +237,30 @@ rt::Dynamic LuaSys::getDeclaration(const std::shared_ptr<LuaManager>& luaManager
                           return rt::Dynamic();
                         },
                         1));
-  if (!LuaManager::isWebServerClient(luaInstance->webClient)) {
-    auto thread = classEntry(LuaThread::staticClass(), rt::Dynamic());
-    thread.asRecord()->remove("new");
-    thread.asRecord()->set("create", rt::makeFunction(
-                                         [session, manager](rt::DynamicArgs a) {
-                                           auto r = session.lock();
-                                           auto m = manager.lock();
-                                           if (!r || !m) rt::throwNullReference();
-                                           return startThread(m, r, rt::arg(a, 0));
-                                         },
-                                         1));
-    sys->set("VM", rt::makeRecord({{"Thread", thread}}));
-  }
-  sys->set("Net", rt::makeRecord({{"Socket", socketEntry<LuaSocket>(session)}}));
-  sys->set("SSL", rt::makeRecord({{"Socket", socketEntry<LuaSSLSocket>(session)}}));
-  return rt::Dynamic::fromObject(sys);
+  table->set("getTime", rt::makeFunction(
+                          [](rt::DynamicArgs) { return rt::Dynamic::fromNumber(std::trunc(stamp() * 1000.0)); }, 0));
+  table->set("Date", entry(rt::Date::staticClass(), 6, [](rt::DynamicArgs a) {
+             return object(std::make_shared<rt::Date>(args::integer(a, 0), args::integer(a, 1), args::integer(a, 2),
+                                                      args::integer(a, 3), args::integer(a, 4), args::integer(a, 5)));
+           }));
+  table->set("EReg", entry(rt::EReg::staticClass(), 2, [](rt::DynamicArgs a) {
+             return object(std::make_shared<rt::EReg>(args::string(a, 0), args::string(a, 1)));
+           }));
+  table->set("Json", only(rt::Json::staticClass()));
+  table->set("List", entry(rt::List::staticClass(), 0, [](rt::DynamicArgs) { return object(std::make_shared<rt::List>()); }));
+  table->set("Utf8", entry(rt::Utf8::staticClass(), 1, [](rt::DynamicArgs a) {
+             return object(std::make_shared<rt::Utf8>(args::given(a, 0) ? args::toInt(args::at(a, 0)) : 0));
+           }));
+  table->set("version", programVersion());
+  table->set("sleep", rt::makeFunction(
+                        [](rt::DynamicArgs a) {
+                          double seconds = args::number(a, 0);
+                          // Interruptible: the end of the session wakes it.
+                          if (seconds > 0) sys::thread::Thread::sleep(seconds);
+                          return rt::Dynamic();
+                        },
+                        1));
+  return rt::Dynamic::fromObject(table);
 }
 
 }  // namespace hlua::declare

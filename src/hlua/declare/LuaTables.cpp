@@ -17,6 +17,5 @@ rt::Dynamic classEntry(const rt::ClassInfo& cls, const rt::Dynamic& ctor) {
 }
 
 rt::Dynamic LuaOAuth::getDeclaration() { return rt::makeRecord(); }
-rt::Dynamic LuaWebView::getDeclaration() { return rt::makeRecord(); }
 
 }  // namespace hlua::declare

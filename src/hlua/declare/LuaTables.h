@@ -23,6 +23,8 @@ rt::Dynamic classEntry(const rt::ClassInfo& cls, const rt::Dynamic& ctor);
 struct LuaOAuth {
   static rt::Dynamic getDeclaration();
 };
+// Lib.WebView: the web view's class, which answers that it is not
+// supported here. (LuaWebView.cpp)
 struct LuaWebView {
   static rt::Dynamic getDeclaration();
 };
@@ -35,10 +37,11 @@ struct LuaWeb {
 };
 
 // Lib.WebServer: start (host, port, root, callback) serves a folder on a
-// thread of its own with the session's manager; isStarted and stop (host,
-// port). (LuaServer.cpp)
+// thread of its own with the session's manager, until it is stopped or the
+// session ends; isStarted and stop (host, port). (LuaServer.cpp)
 struct LuaServer {
-  static rt::Dynamic getDeclaration(const std::shared_ptr<LuaManager>& luaManager);
+  static rt::Dynamic getDeclaration(const std::shared_ptr<LuaManager>& luaManager,
+                                    const std::shared_ptr<LuaInstance>& luaInstance);
 };
 
 }  // namespace hlua::declare

@@ -2,7 +2,9 @@
 
 #include "hlua/LuaInstance.h"
 #include "hlua/LuaManager.h"
+#include "hlua/declare/LuaArgs.h"
 #include "hlua/declare/LuaTables.h"
+#include "rt/Error.h"
 #include "rt/Enum.h"
 #include "rt/Function.h"
 #include "rt/Record.h"
@@ -52,20 +54,23 @@ rt::Dynamic LuaWeb::getDeclaration(const std::shared_ptr<LuaInstance>& luaInstan
   rt::Dynamic response = rt::makeRecord({
       {"redirect", rt::makeFunction(
                        [session](rt::DynamicArgs a) {
-                         rt::Reflect::field(connectionOf(session), "setRedirect")(a.empty() ? rt::Dynamic() : a[0]);
+                         rt::Dynamic url = args::text(a, 0);
+                         // A target with a line break would end the header block early.
+                         if (url.isString() && url.asString().find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+                           throw rt::Error("Invalid character in redirect URL");
+                         rt::Reflect::field(connectionOf(session), "setRedirect")(url);
                          return rt::Dynamic();
                        },
                        1)},
       {"writeString", rt::makeFunction(
                           [session](rt::DynamicArgs a) {
-                            rt::Reflect::field(connectionOf(session), "writeString")(a.empty() ? rt::Dynamic() : a[0]);
+                            rt::Reflect::field(connectionOf(session), "writeString")(args::text(a, 0));
                             return rt::Dynamic();
                           },
                           1)},
       {"addHeader", rt::makeFunction(
                         [session](rt::DynamicArgs a) {
-                          rt::Reflect::field(connectionOf(session), "setHeader")(a.size() > 0 ? a[0] : rt::Dynamic(),
-                                                                                 a.size() > 1 ? a[1] : rt::Dynamic());
+                          rt::Reflect::field(connectionOf(session), "setHeader")(args::text(a, 0), args::text(a, 1));
                           return rt::Dynamic();
                         },
                         2)},

@@ -62,3 +62,49 @@ std::shared_ptr<FileOutput> File::append(const std::string& path, bool) {
 }
 
 }  // namespace sys::io
+
+#include "rt/Bind.h"
+#include "rt/Bytes.h"
+#include "rt/Error.h"
+
+namespace sys::io {
+
+namespace {
+
+// Scripts reach the whole-file operations as statics of this class.
+class FileStatics : public rt::Object {
+  QN_OBJECT(FileStatics)
+};
+
+std::string pathArg(rt::DynamicArgs a, std::size_t i) {
+  if (i >= a.size() || a[i].isNull()) throw rt::Error("Empty path");
+  return a[i].toString();
+}
+
+}  // namespace
+
+QN_REGISTER_CLASS(FileStatics, "sys.io.File", rt::Object) {
+  c.staticFn("getContent", 1, [](rt::DynamicArgs a) { return rt::Dynamic(File::getContent(pathArg(a, 0))); });
+  c.staticFn("getBytes", 1, [](rt::DynamicArgs a) {
+    return rt::Dynamic::fromObject(std::make_shared<rt::Bytes>(File::getBytes(pathArg(a, 0))));
+  });
+  c.staticFn("saveContent", 2, [](rt::DynamicArgs a) {
+    File::saveContent(pathArg(a, 0), rt::argAt<std::string>(a, 1));
+    return rt::Dynamic();
+  });
+  c.staticFn("saveBytes", 2, [](rt::DynamicArgs a) {
+    File::saveBytes(pathArg(a, 0), rt::deref(rt::argAt<std::shared_ptr<rt::Bytes>>(a, 1)).data);
+    return rt::Dynamic();
+  });
+  c.staticFn("read", 2, [](rt::DynamicArgs a) { return rt::Dynamic::fromObject(File::read(pathArg(a, 0))); });
+  c.staticFn("write", 2, [](rt::DynamicArgs a) { return rt::Dynamic::fromObject(File::write(pathArg(a, 0))); });
+  c.staticFn("append", 2, [](rt::DynamicArgs a) { return rt::Dynamic::fromObject(File::append(pathArg(a, 0))); });
+  c.staticFn("copy", 2, [](rt::DynamicArgs a) {
+    File::copy(pathArg(a, 0), pathArg(a, 1));
+    return rt::Dynamic();
+  });
+}
+
+const rt::ClassInfo& fileClass() { return FileStatics::staticClass(); }
+
+}  // namespace sys::io

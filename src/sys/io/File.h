@@ -6,7 +6,14 @@
 #include "sys/io/FileInput.h"
 #include "sys/io/FileOutput.h"
 
+namespace rt {
+class ClassInfo;
+}
+
 namespace sys::io {
+
+// The class through which scripts reach File's operations as statics.
+const rt::ClassInfo& fileClass();
 
 // Whole-file helpers and the streams over files. Failures raise IoError
 // naming the path and the OS reason.

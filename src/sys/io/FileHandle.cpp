@@ -1,5 +1,7 @@
 #include "sys/io/FileHandle.h"
 
+#include "rt/Enum.h"
+
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -55,5 +57,24 @@ void FileHandle::closeHandle() {
   }
   if (std::fclose(f) != 0) fail("Can't close", errno);
 }
+
+}  // namespace sys::io
+
+namespace sys::io {
+
+const rt::EnumInfo& fileSeekEnum() {
+  static const rt::EnumInfo info("sys.io.FileSeek", {{"SeekBegin", 0}, {"SeekCur", 0}, {"SeekEnd", 0}});
+  return info;
+}
+
+FileSeek fileSeekOf(const rt::Dynamic& value) {
+  if (!value.isEnum()) return FileSeek::SeekBegin;
+  auto e = std::static_pointer_cast<rt::EnumValue>(value.asObject());
+  if (&e->enumInfo() != &fileSeekEnum()) return FileSeek::SeekBegin;
+  return static_cast<FileSeek>(e->index());
+}
+
+// Known by name from the start.
+static const rt::EnumInfo& fileSeekRegistered = fileSeekEnum();
 
 }  // namespace sys::io

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "rt/Dynamic.h"
+
 namespace sys::io {
 
 enum class FileSeek { SeekBegin, SeekCur, SeekEnd };
@@ -35,5 +37,18 @@ class FileHandle {
   std::string path_;
   bool owned_ = true;
 };
+
+}  // namespace sys::io
+
+namespace rt {
+class EnumInfo;
+}
+
+namespace sys::io {
+
+// The seek origins as scripts name them: SeekBegin, SeekCur, SeekEnd.
+const rt::EnumInfo& fileSeekEnum();
+// The origin an enum value of fileSeekEnum() names; SeekBegin for any other value.
+FileSeek fileSeekOf(const rt::Dynamic& value);
 
 }  // namespace sys::io

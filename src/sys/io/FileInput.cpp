@@ -54,3 +54,20 @@ std::string FileInput::readLine() {
 bool FileInput::eof() { return std::feof(file()) != 0; }
 
 }  // namespace sys::io
+
+#include "rt/Bind.h"
+#include "sys/io/StreamBinding.h"
+
+namespace sys::io {
+
+QN_REGISTER_CLASS(FileInput, "sys.io.FileInput", rt::Object) {
+  describeInput(c);
+  c.methodFn("seek", 2, [](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<FileInput*>(o)->seek(rt::argAt<double>(a, 0), fileSeekOf(rt::arg(a, 1)));
+    return rt::Dynamic();
+  });
+  c.methodFn("tell", 0, [](rt::Object* o, rt::DynamicArgs) { return rt::Dynamic(double(static_cast<FileInput*>(o)->tell())); });
+  c.method("eof", &FileInput::eof);
+}
+
+}  // namespace sys::io

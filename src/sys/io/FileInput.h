@@ -1,11 +1,14 @@
 #pragma once
 
+#include "rt/Object.h"
 #include "sys/io/FileHandle.h"
 #include "sys/io/Input.h"
 
 namespace sys::io {
 
-class FileInput : public Input, public FileHandle {
+class FileInput : public rt::Object, public Input, public FileHandle {
+  QN_OBJECT(FileInput)
+
  public:
   explicit FileInput(std::string path);
 

@@ -39,3 +39,19 @@ void FileOutput::flush() {
 void FileOutput::close() { closeHandle(); }
 
 }  // namespace sys::io
+
+#include "rt/Bind.h"
+#include "sys/io/StreamBinding.h"
+
+namespace sys::io {
+
+QN_REGISTER_CLASS(FileOutput, "sys.io.FileOutput", rt::Object) {
+  describeOutput(c);
+  c.methodFn("seek", 2, [](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<FileOutput*>(o)->seek(rt::argAt<double>(a, 0), fileSeekOf(rt::arg(a, 1)));
+    return rt::Dynamic();
+  });
+  c.methodFn("tell", 0, [](rt::Object* o, rt::DynamicArgs) { return rt::Dynamic(double(static_cast<FileOutput*>(o)->tell())); });
+}
+
+}  // namespace sys::io

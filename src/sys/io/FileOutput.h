@@ -1,11 +1,14 @@
 #pragma once
 
+#include "rt/Object.h"
 #include "sys/io/FileHandle.h"
 #include "sys/io/Output.h"
 
 namespace sys::io {
 
-class FileOutput : public Output, public FileHandle {
+class FileOutput : public rt::Object, public Output, public FileHandle {
+  QN_OBJECT(FileOutput)
+
  public:
   enum class Mode { Write, Append };
   FileOutput(std::string path, Mode mode);

@@ -84,3 +84,18 @@ sockaddr_storage Host::address(int port, socklen_t& len) const {
 }
 
 }  // namespace sys::net
+
+#include "rt/Bind.h"
+
+namespace sys::net {
+
+QN_REGISTER_CLASS(Host, "sys.net.Host", rt::Object) {
+  c.ctor<std::string>();
+  c.field("host", &Host::host);
+  c.methodFn("ip", 0, [](rt::Object* o, rt::DynamicArgs) { return rt::Dynamic(double(static_cast<Host*>(o)->ip())); });
+  c.method("toString", &Host::toString);
+  c.method("reverse", &Host::reverse);
+  c.staticMethod("localhost", &Host::localhost);
+}
+
+}  // namespace sys::net

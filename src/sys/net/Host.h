@@ -12,6 +12,8 @@ namespace sys::net {
 // A resolved host: the name as given and one address, IPv4 when the name
 // has one, else IPv6. A name with neither raises an error.
 class Host : public rt::Object {
+  QN_OBJECT(Host)
+
  public:
   explicit Host(std::string name);
   // The host of a socket address (a peer or a local end).

@@ -157,6 +157,7 @@ void ThreadSocketServer::start() {
     running_ = true;
   }
   auto finish = [this] {
+    listening_ = false;
     {
       std::lock_guard lock(stateMutex_);
       threads_.clear();
@@ -167,6 +168,7 @@ void ThreadSocketServer::start() {
     running_ = false;
     startCv_.notify_all();
   };
+  servingThread_ = std::this_thread::get_id();
   std::shared_ptr<Socket> listener;
   try {
     std::lock_guard lock(stateMutex_);
@@ -196,6 +198,8 @@ void ThreadSocketServer::start() {
     finish();
     throw;
   }
+  listening_ = true;
+  if (onListening) onListening();
   while (!isTerminating_) {
     try {
       addSocket(listener->accept());

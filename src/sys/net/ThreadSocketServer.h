@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "rt/Dynamic.h"
@@ -117,6 +118,9 @@ class ThreadSocketServer : public rt::Object {
   double idleTimeout = 30.0;
   double requestTimeout = 10.0;
 
+  // Called on the starting thread once the socket listens: boundPort() is known.
+  std::function<void()> onListening;
+
   // Binds, listens, starts the threads and accepts until shutdown; throws
   // when the bind fails.
   virtual void start();
@@ -142,6 +146,11 @@ class ThreadSocketServer : public rt::Object {
   std::shared_ptr<Socket> sock() const;
   // The port actually bound (the one asked for, or the system's pick for 0).
   int boundPort() const { return boundPort_; }
+  // True from the moment the socket listens with every thread started until
+  // start() ends: from then on shutdown() is heard.
+  bool isListening() const { return listening_.load(); }
+  // The thread that runs start(), from its first step; a default id before.
+  std::thread::id servingThread() const { return servingThread_.load(); }
   int threadsDestroyed() const { return threadsDestroyed_; }
   // Connections currently held by the polling threads.
   int connectionCount() const;
@@ -197,6 +206,8 @@ class ThreadSocketServer : public rt::Object {
   std::atomic<bool> workerDone_{false};
   std::atomic<int> threadsDestroyed_{0};
   std::atomic<int> boundPort_{0};
+  std::atomic<std::thread::id> servingThread_{};
+  std::atomic<bool> listening_{false};
   std::mutex startMutex_;
   std::condition_variable startCv_;
   int liveThreads_ = 0;  // guarded by startMutex_

@@ -1,0 +1,59 @@
+#include "rt/List.h"
+
+#include "rt/Array.h"
+#include "rt/Bind.h"
+
+namespace rt {
+
+Dynamic List::pop() {
+  if (items_.empty()) return Dynamic();
+  Dynamic v = items_.front();
+  items_.pop_front();
+  return v;
+}
+
+bool List::remove(const Dynamic& item) {
+  for (auto it = items_.begin(); it != items_.end(); ++it)
+    if (*it == item) {
+      items_.erase(it);
+      return true;
+    }
+  return false;
+}
+
+Dynamic List::toArray() const {
+  auto a = std::make_shared<Array>();
+  a->items.assign(items_.begin(), items_.end());
+  return Dynamic::fromObject(a);
+}
+
+std::string List::join(const std::string& sep) const {
+  std::string out;
+  bool firstItem = true;
+  for (const Dynamic& v : items_) {
+    if (!firstItem) out += sep;
+    out += v.toString();
+    firstItem = false;
+  }
+  return out;
+}
+
+std::string List::toString() const { return "{" + join(", ") + "}"; }
+
+QN_REGISTER_CLASS(List, "List", Object) {
+  c.ctor<>();
+  c.method("add", &List::add);
+  c.method("push", &List::push);
+  c.method("pop", &List::pop);
+  c.method("first", &List::first);
+  c.method("last", &List::last);
+  c.method("isEmpty", &List::isEmpty);
+  c.method("clear", &List::clear);
+  c.method("remove", &List::remove);
+  c.prop("length", &List::get_length);
+  c.method("toArray", &List::toArray);
+  c.method("join", &List::join);
+  c.method("toString", &List::toString);
+}
+
+}  // namespace rt

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <list>
+#include <string>
+
+#include "rt/Dynamic.h"
+#include "rt/Object.h"
+
+namespace rt {
+
+// A linked list of values for scripts: add at the end, push at the front,
+// pop from the front; first and last are null on an empty list.
+class List : public Object {
+  QN_OBJECT(List)
+ public:
+  void add(const Dynamic& item) { items_.push_back(item); }
+  void push(const Dynamic& item) { items_.push_front(item); }
+  Dynamic pop();
+  Dynamic first() const { return items_.empty() ? Dynamic() : items_.front(); }
+  Dynamic last() const { return items_.empty() ? Dynamic() : items_.back(); }
+  bool isEmpty() const { return items_.empty(); }
+  void clear() { items_.clear(); }
+  // Removes the first item equal to the value; false when there is none.
+  bool remove(const Dynamic& item);
+  int get_length() const { return static_cast<int>(items_.size()); }
+  Dynamic toArray() const;
+  std::string join(const std::string& sep) const;
+  std::string toString() const override;
+
+ private:
+  std::list<Dynamic> items_;
+};
+
+}  // namespace rt

@@ -1,0 +1,55 @@
+#include "sys/io/BytesInput.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "rt/Bind.h"
+#include "rt/Error.h"
+#include "sys/io/IoError.h"
+#include "sys/io/StreamBinding.h"
+
+namespace sys::io {
+
+BytesInput::BytesInput(std::shared_ptr<rt::Bytes> bytes, int pos, int len) : bytes_(std::move(bytes)) {
+  if (!bytes_) rt::throwNullReference();
+  int size = static_cast<int>(bytes_->length());
+  if (len < 0) len = size - pos;
+  if (pos < 0 || len < 0 || pos > size || len > size - pos) throw IoError::outsideBounds();
+  start_ = pos_ = pos;
+  end_ = pos + len;
+}
+
+int BytesInput::readByte() {
+  if (pos_ >= end_) throw Eof();
+  return bytes_->data[static_cast<std::size_t>(pos_++)];
+}
+
+int BytesInput::readBytes(std::span<std::uint8_t> buf, int pos, int len) {
+  checkBounds(buf.size(), pos, len);
+  if (len == 0) return 0;
+  if (pos_ >= end_) throw Eof();
+  int n = std::min(len, end_ - pos_);
+  std::memcpy(buf.data() + pos, bytes_->data.data() + pos_, static_cast<std::size_t>(n));
+  pos_ += n;
+  return n;
+}
+
+int BytesInput::set_position(int p) {
+  pos_ = start_ + std::clamp(p, 0, end_ - start_);
+  return get_position();
+}
+
+QN_REGISTER_CLASS(BytesInput, "sys.io.BytesInput", rt::Object) {
+  // nil for pos and len: the start of the buffer and the rest of it.
+  c.ctorFn([](rt::DynamicArgs a) -> std::shared_ptr<rt::Object> {
+    auto bytes = rt::argAt<std::shared_ptr<rt::Bytes>>(a, 0);
+    int pos = a.size() > 1 && !a[1].isNull() ? rt::argAt<int>(a, 1) : 0;
+    int len = a.size() > 2 && !a[2].isNull() ? rt::argAt<int>(a, 2) : -1;
+    return std::make_shared<BytesInput>(bytes, pos, len);
+  }, 3);
+  describeInput(c);
+  c.prop("position", &BytesInput::get_position, &BytesInput::set_position);
+  c.prop("length", &BytesInput::get_length);
+}
+
+}  // namespace sys::io

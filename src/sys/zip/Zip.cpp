@@ -1,0 +1,370 @@
+#include "sys/zip/Zip.h"
+
+#include <zlib.h>
+
+#include <ctime>
+
+#include "rt/Array.h"
+#include "rt/Bind.h"
+#include "rt/Bytes.h"
+#include "rt/Date.h"
+#include "rt/Error.h"
+#include "rt/Record.h"
+#include "rt/Zlib.h"
+#include "sys/io/StreamBinding.h"
+
+namespace sys::zip {
+
+namespace {
+
+constexpr std::uint32_t LOCAL_SIGNATURE = 0x04034b50;
+constexpr std::uint32_t CENTRAL_SIGNATURE = 0x02014b50;
+constexpr std::uint32_t END_SIGNATURE = 0x06054b50;
+constexpr int END_RECORD_SIZE = 22;
+
+[[noreturn]] void damaged(const std::string& what) { throw rt::Error("Invalid zip archive: " + what); }
+
+struct Cursor {
+  std::span<const std::uint8_t> bytes;
+  std::size_t pos = 0;
+  void need(std::size_t n) const {
+    if (pos > bytes.size() || bytes.size() - pos < n) damaged("unexpected end of data");
+  }
+  std::uint32_t u16() {
+    need(2);
+    std::uint32_t v = bytes[pos] | (bytes[pos + 1] << 8);
+    pos += 2;
+    return v;
+  }
+  std::uint32_t u32() {
+    need(4);
+    std::uint32_t v = std::uint32_t(bytes[pos]) | (std::uint32_t(bytes[pos + 1]) << 8) |
+                      (std::uint32_t(bytes[pos + 2]) << 16) | (std::uint32_t(bytes[pos + 3]) << 24);
+    pos += 4;
+    return v;
+  }
+  std::string text(std::size_t n) {
+    need(n);
+    std::string s(reinterpret_cast<const char*>(bytes.data() + pos), n);
+    pos += n;
+    return s;
+  }
+};
+
+void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(std::uint8_t(v));
+  out.push_back(std::uint8_t(v >> 8));
+}
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+
+// DOS time and date in local time.
+double fromDos(std::uint32_t time, std::uint32_t date) {
+  std::tm tm{};
+  tm.tm_year = int((date >> 9) & 0x7F) + 80;
+  tm.tm_mon = int((date >> 5) & 0x0F) - 1;
+  tm.tm_mday = int(date & 0x1F);
+  tm.tm_hour = int((time >> 11) & 0x1F);
+  tm.tm_min = int((time >> 5) & 0x3F);
+  tm.tm_sec = int(time & 0x1F) * 2;
+  tm.tm_isdst = -1;
+  return double(std::mktime(&tm)) * 1000.0;
+}
+
+void toDos(double ms, std::uint32_t& time, std::uint32_t& date) {
+  std::time_t t = static_cast<std::time_t>(ms / 1000.0);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  if (tm.tm_year < 80) {
+    time = 0;
+    date = (1 << 5) | 1;  // 1980-01-01, the first day the format has
+    return;
+  }
+  time = std::uint32_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  date = std::uint32_t(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+}
+
+std::vector<std::uint8_t> bytesOf(const rt::Dynamic& v) {
+  if (auto b = v.as<rt::Bytes>()) return b->data;
+  if (v.isString()) return std::vector<std::uint8_t>(v.asString().begin(), v.asString().end());
+  return {};
+}
+
+}  // namespace
+
+std::uint32_t crc32Of(std::span<const std::uint8_t> bytes) {
+  uLong crc = ::crc32(0L, Z_NULL, 0);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    uInt n = static_cast<uInt>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    crc = ::crc32(crc, bytes.data() + done, n);
+    done += n;
+  }
+  return static_cast<std::uint32_t>(crc);
+}
+
+std::vector<std::uint8_t> deflateRaw(std::span<const std::uint8_t> bytes, int level) {
+  z_stream z{};
+  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw rt::Error("Deflate failed");
+  std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(bytes.size())));
+  z.next_in = const_cast<Bytef*>(bytes.data());
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  int rc = ::deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) throw rt::Error("Deflate failed");
+  return out;
+}
+
+std::vector<std::uint8_t> inflateRaw(std::span<const std::uint8_t> bytes, std::size_t expected, std::size_t maxSize) {
+  if (expected > maxSize) damaged("member too large");
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) throw rt::Error("Inflate failed");
+  std::vector<std::uint8_t> out;
+  std::vector<std::uint8_t> chunk(65536);
+  z.next_in = const_cast<Bytef*>(bytes.data());
+  z.avail_in = static_cast<uInt>(bytes.size());
+  int rc = Z_OK;
+  while (rc != Z_STREAM_END) {
+    z.next_out = chunk.data();
+    z.avail_out = static_cast<uInt>(chunk.size());
+    rc = ::inflate(&z, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END) {
+      inflateEnd(&z);
+      damaged("damaged compressed data");
+    }
+    out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
+    if (out.size() > maxSize) {
+      inflateEnd(&z);
+      damaged("member too large");
+    }
+    if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) {
+      inflateEnd(&z);
+      damaged("cut compressed data");
+    }
+  }
+  inflateEnd(&z);
+  return out;
+}
+
+rt::Dynamic Entry::toDynamic() const {
+  return rt::makeRecord({{"fileName", fileName},
+                         {"fileSize", double(fileSize)},
+                         {"fileTime", rt::Dynamic::fromObject(std::make_shared<rt::Date>(rt::Date::fromTime(fileTime)))},
+                         {"compressed", compressed},
+                         {"dataSize", double(data.size())},
+                         {"data", rt::Dynamic::fromObject(std::make_shared<rt::Bytes>(data))},
+                         {"crc32", double(crc32)},
+                         {"extraFields", rt::Dynamic::fromObject(std::make_shared<rt::Array>())}});
+}
+
+Entry Entry::fromDynamic(const rt::Dynamic& r) {
+  if (r.isNull()) rt::throwNullReference();
+  Entry e;
+  e.fileName = r.get("fileName").isNull() ? std::string() : r.get("fileName").toString();
+  if (e.fileName.empty()) throw rt::Error("A zip member needs a fileName");
+  e.data = bytesOf(r.get("data"));
+  e.compressed = r.get("compressed").isBool() ? r.get("compressed").asBool() : false;
+  rt::Dynamic size = r.get("fileSize"), crc = r.get("crc32"), time = r.get("fileTime");
+  e.fileSize = size.isNumber() ? static_cast<std::int64_t>(size.asFloat()) : static_cast<std::int64_t>(e.data.size());
+  e.crc32 = crc.isNumber() ? static_cast<std::uint32_t>(static_cast<std::int64_t>(crc.asFloat()))
+                           : (e.compressed ? 0 : crc32Of(e.data));
+  if (auto d = time.as<rt::Date>())
+    e.fileTime = d->getTime();
+  else if (time.isNumber())
+    e.fileTime = time.asFloat();
+  else
+    e.fileTime = rt::Date::now().getTime();
+  return e;
+}
+
+Reader::Reader(rt::Dynamic input) : input_(std::move(input)) {}
+
+std::vector<Entry> Reader::read() {
+  io::Input* in = io::inputOf(input_);
+  if (!in) rt::throwNullReference();
+  return readZip(*in);
+}
+
+std::vector<Entry> Reader::readZip(io::Input& input) {
+  std::vector<std::uint8_t> all = input.readAll();
+  if (all.size() > MAX_SIZE) damaged("archive too large");
+  return parse(all);
+}
+
+std::vector<Entry> Reader::parse(std::span<const std::uint8_t> a) {
+  if (a.size() < std::size_t(END_RECORD_SIZE)) damaged("no end record");
+  // The end record is the last thing, before a comment of up to 64 KiB.
+  std::size_t end = std::string::npos;
+  std::size_t lowest = a.size() > 65535 + std::size_t(END_RECORD_SIZE) ? a.size() - 65535 - END_RECORD_SIZE : 0;
+  for (std::size_t p = a.size() - END_RECORD_SIZE + 1; p-- > lowest;) {
+    if (a[p] == 0x50 && a[p + 1] == 0x4b && a[p + 2] == 0x05 && a[p + 3] == 0x06) {
+      end = p;
+      break;
+    }
+  }
+  if (end == std::string::npos) damaged("no end record");
+  Cursor c{a, end + 10};
+  std::uint32_t count = c.u16();
+  c.pos += 4;  // size of the central directory
+  std::size_t dir = c.u32();
+  std::vector<Entry> entries;
+  Cursor d{a, dir};
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (d.u32() != CENTRAL_SIGNATURE) damaged("bad central directory");
+    d.pos += 4;  // versions
+    std::uint32_t flags = d.u16();
+    std::uint32_t method = d.u16();
+    std::uint32_t time = d.u16(), date = d.u16();
+    Entry e;
+    e.crc32 = d.u32();
+    std::size_t compressedSize = d.u32();
+    e.fileSize = d.u32();
+    std::size_t nameLen = d.u16(), extraLen = d.u16(), commentLen = d.u16();
+    d.pos += 8;  // disk, attributes
+    std::size_t offset = d.u32();
+    e.fileName = d.text(nameLen);
+    d.pos += extraLen + commentLen;
+    if (flags & 1) damaged("encrypted member " + e.fileName);
+    if (method != 0 && method != 8) damaged("unsupported compression of " + e.fileName);
+    if (compressedSize > MAX_SIZE) damaged("member too large");
+    e.fileTime = fromDos(time, date);
+    e.compressed = method == 8;
+    Cursor l{a, offset};
+    if (l.u32() != LOCAL_SIGNATURE) damaged("bad member header of " + e.fileName);
+    l.pos += 22;
+    std::size_t localName = l.u16(), localExtra = l.u16();
+    l.pos += localName + localExtra;
+    l.need(compressedSize);
+    e.data.assign(a.begin() + static_cast<std::ptrdiff_t>(l.pos),
+                  a.begin() + static_cast<std::ptrdiff_t>(l.pos + compressedSize));
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+std::vector<std::uint8_t> Reader::unzip(const Entry& e) {
+  if (!e.compressed) return e.data;
+  std::vector<std::uint8_t> out = inflateRaw(e.data, static_cast<std::size_t>(e.fileSize), MAX_SIZE);
+  if (crc32Of(out) != e.crc32) damaged("checksum mismatch of " + e.fileName);
+  return out;
+}
+
+Writer::Writer(rt::Dynamic output) : output_(std::move(output)) {}
+
+void Writer::write(const std::vector<Entry>& entries) {
+  io::Output* out = io::outputOf(output_);
+  if (!out) rt::throwNullReference();
+  out->write(archive(entries));
+}
+
+std::vector<std::uint8_t> Writer::archive(const std::vector<Entry>& entries) {
+  std::vector<std::uint8_t> out, central;
+  for (const Entry& e : entries) {
+    if (e.fileName.size() > 0xFFFF) throw rt::Error("A zip member name is too long");
+    if (e.data.size() > 0xFFFFFFFFu || e.fileSize > 0xFFFFFFFFll) throw rt::Error("A zip member is too large");
+    std::uint32_t time, date;
+    toDos(e.fileTime, time, date);
+    std::uint32_t offset = static_cast<std::uint32_t>(out.size());
+    auto header = [&](std::vector<std::uint8_t>& to) {
+      put16(to, 0);  // flags
+      put16(to, e.compressed ? 8 : 0);
+      put16(to, time);
+      put16(to, date);
+      put32(to, e.crc32);
+      put32(to, static_cast<std::uint32_t>(e.data.size()));
+      put32(to, static_cast<std::uint32_t>(e.fileSize));
+      put16(to, static_cast<std::uint32_t>(e.fileName.size()));
+      put16(to, 0);  // extra fields
+    };
+    put32(out, LOCAL_SIGNATURE);
+    put16(out, 20);
+    header(out);
+    out.insert(out.end(), e.fileName.begin(), e.fileName.end());
+    out.insert(out.end(), e.data.begin(), e.data.end());
+    put32(central, CENTRAL_SIGNATURE);
+    put16(central, 20);
+    put16(central, 20);
+    header(central);
+    put16(central, 0);  // comment
+    put16(central, 0);  // disk
+    put16(central, 0);  // internal attributes
+    put32(central, 0);  // external attributes
+    put32(central, offset);
+    central.insert(central.end(), e.fileName.begin(), e.fileName.end());
+  }
+  if (entries.size() > 0xFFFF) throw rt::Error("Too many zip members");
+  std::uint32_t dir = static_cast<std::uint32_t>(out.size());
+  out.insert(out.end(), central.begin(), central.end());
+  put32(out, END_SIGNATURE);
+  put16(out, 0);
+  put16(out, 0);
+  put16(out, static_cast<std::uint32_t>(entries.size()));
+  put16(out, static_cast<std::uint32_t>(entries.size()));
+  put32(out, static_cast<std::uint32_t>(central.size()));
+  put32(out, dir);
+  put16(out, 0);
+  return out;
+}
+
+namespace {
+
+rt::Dynamic entriesValue(const std::vector<Entry>& entries) {
+  auto list = std::make_shared<rt::Array>();
+  for (const Entry& e : entries) list->items.push_back(e.toDynamic());
+  return rt::Dynamic::fromObject(list);
+}
+
+std::vector<Entry> entriesOf(const rt::Dynamic& v) {
+  std::vector<Entry> out;
+  if (rt::Array* a = v.asArray())
+    for (const rt::Dynamic& item : a->items) out.push_back(Entry::fromDynamic(item));
+  else if (!v.isNull())
+    out.push_back(Entry::fromDynamic(v));
+  return out;
+}
+
+rt::Dynamic bytesValue(std::vector<std::uint8_t> b) { return rt::Dynamic::fromObject(std::make_shared<rt::Bytes>(std::move(b))); }
+
+}  // namespace
+
+QN_REGISTER_CLASS(Reader, "sys.zip.Reader", rt::Object) {
+  c.ctor<rt::Dynamic>();
+  c.methodFn("read", 0, [](rt::Object* o, rt::DynamicArgs) { return entriesValue(static_cast<Reader*>(o)->read()); });
+  c.staticFn("readZip", 1, [](rt::DynamicArgs a) {
+    io::Input* in = io::inputOf(rt::arg(a, 0));
+    if (!in) rt::throwNullReference();
+    return entriesValue(Reader::readZip(*in));
+  });
+  c.staticFn("unzip", 1, [](rt::DynamicArgs a) { return bytesValue(Reader::unzip(Entry::fromDynamic(rt::arg(a, 0)))); });
+}
+
+QN_REGISTER_CLASS(Writer, "sys.zip.Writer", rt::Object) {
+  c.ctor<rt::Dynamic>();
+  c.methodFn("write", 1, [](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<Writer*>(o)->write(entriesOf(rt::arg(a, 0)));
+    return rt::Dynamic();
+  });
+  c.staticField("CENTRAL_DIRECTORY_RECORD_FIELDS_SIZE", &Writer::CENTRAL_DIRECTORY_RECORD_FIELDS_SIZE);
+  c.staticField("LOCAL_FILE_HEADER_FIELDS_SIZE", &Writer::LOCAL_FILE_HEADER_FIELDS_SIZE);
+}
+
+QN_REGISTER_CLASS(Compress, "sys.zip.Compress", rt::Object) {
+  // run(bytes, level): a zlib stream of the bytes; level -1 (the default) or 0 to 9.
+  c.staticFn("run", 2, [](rt::DynamicArgs a) {
+    int level = a.size() > 1 && !a[1].isNull() ? rt::argAt<int>(a, 1) : -1;
+    if (level < -1 || level > 9) throw rt::Error("Compression level must be -1 or 0 to 9");
+    return bytesValue(rt::Zlib::compress(io::bytesArg(a, 0).data, level));
+  });
+}
+
+QN_REGISTER_CLASS(Uncompress, "sys.zip.Uncompress", rt::Object) {
+  // run(bytes): the bytes of one whole zlib stream.
+  c.staticFn("run", 2, [](rt::DynamicArgs a) { return bytesValue(rt::Zlib::uncompress(io::bytesArg(a, 0).data)); });
+}
+
+}  // namespace sys::zip
