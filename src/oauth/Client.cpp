@@ -166,7 +166,19 @@ std::shared_ptr<Client> Client::refreshAccessToken(const std::string& uri, std::
 
 QN_REGISTER_CLASS(Client, "oauth.Client", rt::Object) {
   c.ctor<std::optional<OAuthVersion>, std::shared_ptr<Consumer>>();
-  c.field("customContentType", &Client::customContentType);
+  // Written by name, any value stores its text form.
+  rt::Member contentType;
+  contentType.name = "customContentType";
+  contentType.kind = rt::MemberKind::Field;
+  contentType.get = [](rt::Object* o) {
+    return rt::Conv<std::optional<std::string>>::to(static_cast<Client*>(o)->customContentType);
+  };
+  contentType.set = [](rt::Object* o, const rt::Dynamic& v) {
+    auto* self = static_cast<Client*>(o);
+    self->customContentType = v.isNull() ? std::nullopt : std::optional<std::string>(Request::textOf(v));
+    return rt::Conv<std::optional<std::string>>::to(self->customContentType);
+  };
+  c.info().add(std::move(contentType));
   c.field("version", &Client::version);
   c.field("consumer", &Client::consumer);
   c.field("accessToken", &Client::accessToken);

@@ -16,7 +16,6 @@ rt::Dynamic classEntry(const rt::ClassInfo& cls, const rt::Dynamic& ctor) {
   return rt::makeRecord({{"_", cls.value()}, {"new", make}});
 }
 
-rt::Dynamic LuaOAuth::getDeclaration() { return rt::makeRecord(); }
 rt::Dynamic LuaWebView::getDeclaration() { return rt::makeRecord(); }
 
 }  // namespace hlua::declare

@@ -20,9 +20,6 @@ rt::Dynamic classEntry(const rt::ClassInfo& cls, const rt::Dynamic& ctor);
 
 // The tables of Lib whose services come later: each call gives a new,
 // empty table, and nothing in them pretends to offer what is not there.
-struct LuaOAuth {
-  static rt::Dynamic getDeclaration();
-};
 struct LuaWebView {
   static rt::Dynamic getDeclaration();
 };
