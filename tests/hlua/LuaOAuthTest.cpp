@@ -90,6 +90,10 @@ TEST_F(LuaOAuth, CodeExchangeAndAuthorisedRequestsFromAScript) {
                                   "local j = t.requestJSON('URL/files'); return j.name .. ':' .. j.size end)()",
                           {{"URL", url}}),
        "file.lua:12"},
+      {qntest::withValues(setup + "local t = c.getAccessToken2('URL/token', 'SplxlOBeZQQYbYS6WxSbIA', 'r'); "
+                                  "local m = t:jsonToMap(t:requestJSON('URL/files')); return m.name .. ':' .. m.size end)()",
+                          {{"URL", url}}),
+       "file.lua:12"},
       {qntest::withValues(setup + "return c.getAccessToken2('URL/token', 'wrong', 'r') end)()", {{"URL", url}}),
        "error: Failed to get access token. {\n \"error\": \"invalid_grant\"\n}"},
       {qntest::withValues(setup + "return c.request('URL/files') end)()", {{"URL", url}}),
