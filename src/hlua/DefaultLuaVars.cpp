@@ -8,6 +8,7 @@
 #include "hlua/LuaInstance.h"
 #include "hlua/LuaManager.h"
 #include "hlua/declare/LuaMedia.h"
+#include "hlua/declare/LuaOAuth.h"
 #include "hlua/declare/LuaQ3D.h"
 #include "hlua/declare/LuaReflect.h"
 #include "hlua/declare/LuaSQLight.h"

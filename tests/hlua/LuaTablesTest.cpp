@@ -145,7 +145,7 @@ TEST_F(LuaTables, LuacWithoutAnEngineIsANullReference) {
 
 TEST_F(LuaTables, LaterTablesArePresentAndEmpty) {
   expectAll({
-      {"next(Lib.OAuth)", "nil"},
+      {"type(Lib.OAuth.OAuth2.connect)", "function"},
       {"next(Lib.Web)", "nil"},
       // The web view's class, which says it is not supported here.
       {"next(Lib.WebView)", "_"},

@@ -119,6 +119,10 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
           connection.get("request")("INSERT INTO t VALUES (x'0102')");
           return std::vector<Dynamic>{connection, "t", "b", 1};
         }}},
+      {"oauth.Request", {"signs and sends for the consumer and the URI it is given", [] {
+         return std::vector<Dynamic>{rt::EnumInfo::byName("oauth.OAuthVersion")->createByName("V1"),
+                                     "http://127.0.0.1/", create("oauth.Consumer", {"key", "secret"})};
+       }}},
       {"httpd.WebServer", {"serves the root folder it is given, which must exist", [] {
          return std::vector<Dynamic>{"127.0.0.1", 0, std::string(std::getenv("QN_STORAGE_DIR"))};
        }}},

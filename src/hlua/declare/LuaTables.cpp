@@ -16,6 +16,4 @@ rt::Dynamic classEntry(const rt::ClassInfo& cls, const rt::Dynamic& ctor) {
   return rt::makeRecord({{"_", cls.value()}, {"new", make}});
 }
 
-rt::Dynamic LuaOAuth::getDeclaration() { return rt::makeRecord(); }
-
 }  // namespace hlua::declare

@@ -18,11 +18,6 @@ namespace hlua::declare {
 // a ctor function, new constructs the class with the script's arguments.
 rt::Dynamic classEntry(const rt::ClassInfo& cls, const rt::Dynamic& ctor);
 
-// The tables of Lib whose services come later: each call gives a new,
-// empty table, and nothing in them pretends to offer what is not there.
-struct LuaOAuth {
-  static rt::Dynamic getDeclaration();
-};
 // Lib.WebView: the web view's class, which answers that it is not
 // supported here. (LuaWebView.cpp)
 struct LuaWebView {

@@ -1,0 +1,382 @@
+#include "cloud/CloudDropboxAPI.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "cloud/CloudItemNode.h"
+#include "cloud/CloudSettings.h"
+#include "net/Http.h"
+#include "oauth/Client.h"
+#include "oauth/Consumer.h"
+#include "oauth/OAuth2AccessToken.h"
+#include "rt/Bind.h"
+#include "rt/Bytes.h"
+#include "rt/ClassInfo.h"
+#include "rt/Error.h"
+#include "rt/Record.h"
+#include "rt/Reflect.h"
+#include "rt/Std.h"
+#include "rt/StringTools.h"
+#include "rt/Trace.h"
+#include "sys/FileSystem.h"
+#include "sys/io/File.h"
+
+namespace cloud {
+
+namespace {
+
+constexpr const char* OCTET_STREAM = "application/octet-stream";
+constexpr const char* TOKEN_FILE = "token.txt";
+
+// A JSON string literal that is plain ASCII: what the service asks of the
+// argument header, and valid in a body as well.
+std::string jsonString(const std::string& s) {
+  std::string out = "\"";
+  auto hex4 = [&out](unsigned v) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\u%04x", v & 0xFFFF);
+    out += buf;
+  };
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c == '"') out += "\\\"";
+    else if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else if (c < 0x20 || c == 0x7F) hex4(c);
+    else if (c < 0x80) out += static_cast<char>(c);
+    else {
+      // One UTF-8 character as UTF-16 escapes; a malformed byte as U+FFFD.
+      int n = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+      unsigned cp = n == 3 ? c & 0x07 : n == 2 ? c & 0x0F : c & 0x1F;
+      bool ok = n > 0;
+      for (int k = 1; ok && k <= n; ++k) {
+        if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) ok = false;
+        else cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+      }
+      if (!ok) {
+        hex4(0xFFFD);
+        continue;
+      }
+      i += n;
+      if (cp >= 0x10000) {
+        cp -= 0x10000;
+        hex4(0xD800 + (cp >> 10));
+        hex4(0xDC00 + (cp & 0x3FF));
+      } else {
+        hex4(cp);
+      }
+    }
+  }
+  return out + "\"";
+}
+
+rt::Dynamic member(const rt::Dynamic& record, const char* name) {
+  const rt::Record* r = record.asRecord();
+  if (!r) return rt::Dynamic();
+  const rt::Dynamic* v = r->find(name);
+  return v ? *v : rt::Dynamic();
+}
+
+std::optional<std::string> textOf(const rt::Dynamic& v) {
+  if (v.isNull()) return std::nullopt;
+  return v.isString() ? v.asString() : v.toString();
+}
+
+std::string shown(const std::optional<std::string>& v) { return v ? *v : "null"; }
+
+std::string tagOf(const rt::Dynamic& item) { return textOf(member(item, ".tag")).value_or(""); }
+
+// The program's table of extensions, reached by name: it belongs to the
+// project view, which stands above the providers.
+std::string mimeTypeOf(const std::string& extension) {
+  const rt::ClassInfo* helper = rt::ClassInfo::byName("view.ProjectHelper");
+  if (!helper) return OCTET_STREAM;
+  rt::Dynamic type = rt::Reflect::field(helper->value(), "getMimeType")(rt::Dynamic("." + extension));
+  return type.isString() ? type.asString() : OCTET_STREAM;
+}
+
+// Whether path names a direct child of the folder at parent.
+bool isChildPath(const std::string& parent, const std::string& path) {
+  if (path.size() <= parent.size() + 1 || path.compare(0, parent.size(), parent) != 0 || path[parent.size()] != '/')
+    return false;
+  return path.find('/', parent.size() + 1) == std::string::npos;
+}
+
+std::string pathOf(const rt::Dynamic& item) { return textOf(member(item, "path_lower")).value_or(""); }
+
+}  // namespace
+
+CloudDropboxAPI::CloudDropboxAPI() {
+  CloudSettings settings(storagePath);
+  settingsPath_ = settings.path();
+  settingsRefused_ = settings.refused();
+  client_id = settings.get("dropbox.client_id");
+  client_secret = settings.get("dropbox.client_secret");
+  apiHost = settings.get("dropbox.api_host", API_HOST);
+  contentHost = settings.get("dropbox.content_host", CONTENT_HOST);
+  token_uri = apiHost + "/oauth2/token";
+  auth_uri = settings.get("dropbox.web_host", WEB_HOST) + "/oauth2/authorize";
+  apiStoragePath = storagePath + "/dropbox/api/";
+}
+
+bool CloudDropboxAPI::isKeyObtained() { return sys::FileSystem::exists(apiStoragePath + TOKEN_FILE); }
+
+void CloudDropboxAPI::obtainKey() {
+  if (!isConfigured()) {
+    std::string why = settingsRefused_ ? " (it is readable by other users, so it was not read)" : "";
+    throw rt::Error("Dropbox is not configured: set dropbox.client_id and dropbox.client_secret in " + settingsPath_ +
+                    why);
+  }
+  throw rt::Error("Dropbox authorisation is not available yet");
+}
+
+std::shared_ptr<oauth::Client> CloudDropboxAPI::getAuthClient() {
+  std::string path = apiStoragePath + TOKEN_FILE;
+  if (!sys::FileSystem::exists(path)) return nullptr;
+  std::string text = sys::io::File::getContent(path);
+  std::optional<std::string> accessToken;
+  std::optional<std::string> expires;
+  for (const std::string& line : rt::StringTools::split(text, "\n")) {
+    std::size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = line.substr(0, eq);
+    if (key == "accessToken") accessToken = line.substr(eq + 1);
+    else if (key == "expires") expires = line.substr(eq + 1);
+  }
+  auto consumer = std::make_shared<oauth::Consumer>(client_id, client_secret);
+  auto client = std::make_shared<oauth::Client>(oauth::OAuthVersion::V2, consumer);
+  rt::Dynamic seconds = expires ? rt::Std::parseInt(*expires) : rt::Dynamic();
+  client->accessToken = std::make_shared<oauth::OAuth2AccessToken>(accessToken, seconds.isNull() ? 0 : seconds.asInt());
+  client->customContentType = "application/json";
+  return client;
+}
+
+rt::Dynamic CloudDropboxAPI::requestJSON(const std::string& url, bool post, const std::optional<std::string>& data) {
+  std::shared_ptr<oauth::Client> client = getAuthClient();
+  if (!client) return rt::Dynamic();
+  return oauth::Client::parseAnswer(client->request(url, post, data ? rt::Dynamic(*data) : rt::Dynamic()));
+}
+
+std::shared_ptr<CloudItemNode> CloudDropboxAPI::buildItemTree(const TextCallback&) {
+  auto root = std::make_shared<CloudItemNode>(nullptr, rt::Dynamic(), true);
+  std::vector<rt::Dynamic> pendingFolders;
+  std::vector<rt::Dynamic> pendingFiles;
+  auto readPage = [&](const rt::Dynamic& answer) {
+    const rt::Array* entries = member(answer, "entries").asArray();
+    if (!entries) return false;
+    for (const rt::Dynamic& entry : entries->items) {
+      std::string tag = tagOf(entry);
+      if (tag != "file" && tag != "folder") continue;
+      bool topLevel = rt::StringTools::split(pathOf(entry), "/").size() <= 2;
+      if (topLevel) {
+        root->addChild(getItemKey(entry).value_or("null"),
+                       std::make_shared<CloudItemNode>(root, entry, tag == "folder"));
+      } else {
+        (tag == "folder" ? pendingFolders : pendingFiles).push_back(entry);
+      }
+    }
+    return true;
+  };
+
+  rt::Dynamic answer = requestJSON(apiHost + "/2/files/list_folder", true,
+                                   std::string(R"({"path": "","recursive": true,"include_media_info": true,)") +
+                                       R"("include_deleted": false})");
+  if (!readPage(answer)) return root;
+  while (member(answer, "has_more").asBool()) {
+    std::string cursor = textOf(member(answer, "cursor")).value_or("");
+    answer = requestJSON(apiHost + "/2/files/list_folder/continue", true, "{\"cursor\": " + jsonString(cursor) + "}");
+    if (!readPage(answer)) break;
+  }
+
+  // Folders first, each under the folder whose path is its parent's.
+  std::function<void(const std::shared_ptr<CloudItemNode>&)> placeFolders = [&](const std::shared_ptr<CloudItemNode>& node) {
+    std::string parentPath = pathOf(node->item);
+    for (std::size_t i = 0; i < pendingFolders.size();) {
+      if (!isChildPath(parentPath, pathOf(pendingFolders[i]))) {
+        ++i;
+        continue;
+      }
+      rt::Dynamic entry = pendingFolders[i];
+      pendingFolders.erase(pendingFolders.begin() + static_cast<std::ptrdiff_t>(i));
+      auto folder = std::make_shared<CloudItemNode>(node, entry, true);
+      node->addChild(getItemKey(entry).value_or("null"), folder);
+      placeFolders(folder);
+      i = 0;
+    }
+  };
+  for (const auto& [key, node] : *root->child)
+    if (node->child) placeFolders(node);
+
+  std::function<void(const std::shared_ptr<CloudItemNode>&)> placeFiles = [&](const std::shared_ptr<CloudItemNode>& node) {
+    std::vector<std::shared_ptr<CloudItemNode>> folders;
+    for (const auto& [key, child] : *node->child)
+      if (child->child) folders.push_back(child);
+    for (const auto& folder : folders) {
+      std::string folderPath = pathOf(folder->item);
+      for (std::size_t i = 0; i < pendingFiles.size();) {
+        if (isChildPath(folderPath, pathOf(pendingFiles[i]))) {
+          folder->addChild(getItemKey(pendingFiles[i]).value_or("null"),
+                           std::make_shared<CloudItemNode>(folder, pendingFiles[i], false));
+          pendingFiles.erase(pendingFiles.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+          ++i;
+        }
+      }
+      placeFiles(folder);
+    }
+  };
+  placeFiles(root);
+  return root;
+}
+
+std::optional<std::string> CloudDropboxAPI::getFileDescription(const std::shared_ptr<CloudItemNode>& node) {
+  if (!node) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  const rt::Dynamic& item = node->item;
+  // The values are the service's (names chosen by whoever shared a file):
+  // text, never markup.
+  auto line = [](const char* label, const std::optional<std::string>& value) {
+    return std::string("<b>") + label + ":</b> " + rt::StringTools::htmlEscape(shown(value)) + "<br/>";
+  };
+  std::optional<std::int64_t> size = getItemSize(item);
+  return line("Title", textOf(member(item, "name"))) + line("File extension", getItemFileExtension(item)) +
+         line("Mime type", getItemContentType(item)) +
+         line("File size", size ? std::optional<std::string>(std::to_string(*size)) : std::nullopt) +
+         line("Modified date", getItemModifiedDate(item));
+}
+
+rt::Dynamic CloudDropboxAPI::upload(const std::string& path, const char* mode, const std::shared_ptr<rt::Bytes>& content,
+                                    const TextCallback& onError) {
+  std::shared_ptr<oauth::Client> client = getAuthClient();
+  if (!client) return rt::Dynamic();
+  net::Http http(contentHost + "/2/files/upload");
+  http.setHeader("Authorization", "Bearer " + client->accessToken->token.value_or(""));
+  http.setHeader("Dropbox-API-Arg", "{\"path\": " + jsonString(path) + ",\"mode\":{\".tag\":\"" + mode +
+                                        "\"},\"autorename\": true,\"mute\": false}");
+  http.setHeader("Content-Type", OCTET_STREAM);
+  http.setPostBytes(content ? std::string(content->data.begin(), content->data.end()) : std::string());
+  std::optional<std::string> answer;
+  http.onData = [&answer](const std::string& body) { answer = body; };
+  http.onError = [&](const std::string& message) {
+    QN_TRACE(rt::Dynamic("--" + message + " " + http.responseData.value_or("null")));
+    answer = http.responseData;
+    if (onError) onError(message);
+  };
+  http.request(true);
+  return oauth::Client::parseAnswer(answer);
+}
+
+rt::Dynamic CloudDropboxAPI::insertFile(const std::shared_ptr<CloudItemNode>& parent, const std::string& fileName,
+                                        const std::string&, const std::shared_ptr<rt::Bytes>& content,
+                                        const TextCallback& onError) {
+  if (!isKeyObtained()) return rt::Dynamic();
+  std::string path = "/" + fileName;
+  if (parent && !parent->item.isNull()) path = pathOf(parent->item) + path;
+  return upload(path, "add", content, onError);
+}
+
+rt::Dynamic CloudDropboxAPI::updateFile(const std::string& key, const std::string&,
+                                        const std::shared_ptr<rt::Bytes>& content, const TextCallback& onError) {
+  if (!isKeyObtained()) return rt::Dynamic();
+  rt::Dynamic info = getFileInfo(key, nullptr);
+  return upload(pathOf(info), "overwrite", content, onError);
+}
+
+std::shared_ptr<rt::Bytes> CloudDropboxAPI::downloadFile(const std::string& key, const rt::Dynamic& range,
+                                                         const TextCallback& onError) {
+  std::shared_ptr<oauth::Client> client = getAuthClient();
+  if (!client) return nullptr;
+  net::Http http(contentHost + "/2/files/download");
+  http.setHeader("Authorization", "Bearer " + client->accessToken->token.value_or(""));
+  http.setHeader("Dropbox-API-Arg", "{\"path\":" + jsonString(key) + "}");
+  if (!range.isNull())
+    http.setHeader("Range", "bytes=" + std::to_string(range.get("from").asInt()) + "-" +
+                                std::to_string(range.get("to").asInt()));
+  http.setPostBytes(std::string());
+  std::shared_ptr<rt::Bytes> bytes;
+  http.onBytesData = [&bytes](const std::string& body) {
+    bytes = std::make_shared<rt::Bytes>(std::vector<std::uint8_t>(body.begin(), body.end()));
+  };
+  http.onError = [&](const std::string& message) {
+    bytes = nullptr;
+    if (onError) onError(message);
+  };
+  http.request(true);
+  return bytes;
+}
+
+rt::Dynamic CloudDropboxAPI::getFileInfo(const std::string& key, const TextCallback&) {
+  rt::Dynamic answer =
+      requestJSON(apiHost + "/2/files/get_metadata", true,
+                  "{\"path\": " + jsonString(key) + ",\"include_media_info\": true,\"include_deleted\": false}");
+  if (answer.isNull()) return answer;
+  if (textOf(member(answer, "id")) == key) return answer;
+  return rt::makeRecord();
+}
+
+std::optional<std::string> CloudDropboxAPI::getItemKey(const rt::Dynamic& item) { return textOf(member(item, "id")); }
+
+std::optional<std::string> CloudDropboxAPI::getItemTitle(const rt::Dynamic& item) {
+  return textOf(member(item, "name"));
+}
+
+std::optional<std::string> CloudDropboxAPI::getItemFileExtension(const rt::Dynamic& item) {
+  if (tagOf(item) != "file") return std::nullopt;
+  std::string name = textOf(member(item, "name")).value_or("");
+  std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+std::optional<std::string> CloudDropboxAPI::getItemContentType(const rt::Dynamic& item) {
+  std::optional<std::string> extension = getItemFileExtension(item);
+  if (extension && !extension->empty()) return mimeTypeOf(*extension);
+  return std::string(OCTET_STREAM);
+}
+
+std::optional<std::int64_t> CloudDropboxAPI::getItemSize(const rt::Dynamic& item) {
+  if (tagOf(item) != "file") return std::nullopt;
+  rt::Dynamic size = member(item, "size");
+  if (!size.isNumber()) return std::nullopt;
+  return size.isInt() ? size.asInt() : static_cast<std::int64_t>(size.asFloat());
+}
+
+std::optional<std::string> CloudDropboxAPI::getItemModifiedDate(const rt::Dynamic& item) {
+  if (tagOf(item) != "file") return std::nullopt;
+  return "Client: " + shown(textOf(member(item, "client_modified"))) + " Server: " +
+         shown(textOf(member(item, "server_modified")));
+}
+
+std::optional<std::string> CloudDropboxAPI::getJSONErrorDescription(const rt::Dynamic& json) {
+  rt::Dynamic error = member(json, "error");
+  if (error.isNull()) return std::nullopt;
+  return "Tag: " + shown(textOf(member(error, ".tag"))) + "\nSummary: " + shown(textOf(member(json, "error_summary")));
+}
+
+QN_REGISTER_CLASS(CloudDropboxAPI, "cloud.CloudDropboxAPI", BaseCloudAPI) {
+  c.ctor<>();
+  c.field("client_id", &CloudDropboxAPI::client_id);
+  c.field("client_secret", &CloudDropboxAPI::client_secret);
+  c.field("token_uri", &CloudDropboxAPI::token_uri);
+  c.field("auth_uri", &CloudDropboxAPI::auth_uri);
+  c.field("apiStoragePath", &CloudDropboxAPI::apiStoragePath);
+  c.method("isKeyObtained", &CloudDropboxAPI::isKeyObtained);
+  c.method("obtainKey", &CloudDropboxAPI::obtainKey);
+  c.method("buildItemTree", &CloudDropboxAPI::buildItemTree);
+  c.method("getFileDescription", &CloudDropboxAPI::getFileDescription);
+  c.method("insertFile", &CloudDropboxAPI::insertFile);
+  c.method("updateFile", &CloudDropboxAPI::updateFile);
+  c.method("downloadFile", &CloudDropboxAPI::downloadFile);
+  c.method("getFileInfo", &CloudDropboxAPI::getFileInfo);
+  c.method("getItemKey", &CloudDropboxAPI::getItemKey);
+  c.method("getItemTitle", &CloudDropboxAPI::getItemTitle);
+  c.method("getItemFileExtension", &CloudDropboxAPI::getItemFileExtension);
+  c.method("getItemContentType", &CloudDropboxAPI::getItemContentType);
+  c.method("getItemSize", &CloudDropboxAPI::getItemSize);
+  c.method("getItemModifiedDate", &CloudDropboxAPI::getItemModifiedDate);
+  c.method("getJSONErrorDescription", &CloudDropboxAPI::getJSONErrorDescription);
+  c.method("getAuthClient", &CloudDropboxAPI::getAuthClient);
+  c.method("requestJSON", &CloudDropboxAPI::requestJSON);
+}
+
+}  // namespace cloud
