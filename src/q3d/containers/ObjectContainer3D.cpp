@@ -148,7 +148,7 @@ void ObjectContainer3D::invalidateChildrenSceneTransforms() {
 }
 
 void ObjectContainer3D::updateSceneTransform() {
-  const double* local = localMatrix().raw().data();
+  const double* local = localMatrix();
   if (_parent && !_parent->_isRoot) core::math::Matrix3DUtils::multiplyRaw(_parent->sceneMatrix(), local, _sceneM);
   else std::copy(local, local + 16, _sceneM);
   _sceneTransformDirty = false;
@@ -157,6 +157,7 @@ void ObjectContainer3D::updateSceneTransform() {
 
 const ObjectContainer3D::Matrix3DPtr& ObjectContainer3D::get_sceneTransform() {
   const double* m = sceneMatrix();
+  if (!_sceneTransform) _sceneTransform = std::make_shared<nme::geom::Matrix3D>();
   if (!_sceneTransformPublished) {
     std::copy(m, m + 16, _sceneTransform->raw().begin());
     _sceneTransformPublished = true;
@@ -165,6 +166,7 @@ const ObjectContainer3D::Matrix3DPtr& ObjectContainer3D::get_sceneTransform() {
 }
 
 const ObjectContainer3D::Matrix3DPtr& ObjectContainer3D::get_inverseSceneTransform() {
+  if (!_inverseSceneTransform) _inverseSceneTransform = std::make_shared<nme::geom::Matrix3D>();
   if (_inverseSceneTransformDirty) {
     _inverseSceneTransform->copyFrom(get_sceneTransform());
     // A scene transform without an inverse gives a matrix of NaN, never a
@@ -179,6 +181,7 @@ const ObjectContainer3D::Matrix3DPtr& ObjectContainer3D::get_inverseSceneTransfo
 }
 
 const ObjectContainer3D::Vector3DPtr& ObjectContainer3D::get_scenePosition() {
+  if (!_scenePosition) _scenePosition = std::make_shared<nme::geom::Vector3D>();
   if (_scenePositionDirty) {
     const double* m = sceneMatrix();
     _scenePosition->x = m[12];
@@ -194,9 +197,10 @@ bool ObjectContainer3D::set_ignoreTransform(bool v) {
   _ignoreTransform = v;
   _sceneTransformDirty = _inverseSceneTransformDirty = _scenePositionDirty = !v;
   if (!v) {
-    _sceneTransform->identity();
-    std::copy(_sceneTransform->raw().begin(), _sceneTransform->raw().end(), _sceneM);
-    _scenePosition->setTo(0, 0, 0);
+    static constexpr double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::copy(identity, identity + 16, _sceneM);
+    _sceneTransformPublished = false;
+    if (_scenePosition) _scenePosition->setTo(0, 0, 0);
     // The subtree below may hold values computed while this one was frozen.
     invalidateChildrenSceneTransforms();
   }

@@ -96,33 +96,36 @@ class ObjectContainer3D : public core::base::Object3D {
   // state the children are in.
   void invalidateChildrenSceneTransforms();
 
-  bool _ancestorsAllowMouseEnabled = false;
-  bool _isRoot = false;
-  std::weak_ptr<Scene3D> _scene;
-  ObjectContainer3D* _parent = nullptr;  // cleared by the parent when it goes
-  Matrix3DPtr _sceneTransform = std::make_shared<nme::geom::Matrix3D>();
+  // What the scene-transform walk and update touch, together and first.
   bool _sceneTransformDirty = true;
+  bool _ignoreTransform = false;
+  bool _isRoot = false;
+  bool _listenToSceneTransformChanged = false;
+  bool _inverseSceneTransformDirty = true;
+  bool _scenePositionDirty = true;
   // The scene transform is computed here and copied into _sceneTransform
   // when that is read.
-  bool _sceneTransformPublished = true;
+  bool _sceneTransformPublished = false;
+  ObjectContainer3D* _parent = nullptr;  // cleared by the parent when it goes
+  std::vector<Ptr> _children;
   alignas(32) double _sceneM[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+  bool _ancestorsAllowMouseEnabled = false;
+  std::weak_ptr<Scene3D> _scene;
+  // The matrix and vector objects handed out, made on first read.
+  Matrix3DPtr _sceneTransform;
   Partition3DPtr _explicitPartition;
   Partition3DPtr _implicitPartition;
   bool _mouseEnabled = false;
   std::shared_ptr<events::Object3DEvent> _sceneTransformChanged;
   std::shared_ptr<events::Object3DEvent> _scenechanged;
-  std::vector<Ptr> _children;
   bool _mouseChildren = true;
   std::weak_ptr<Scene3D> _oldScene;
-  Matrix3DPtr _inverseSceneTransform = std::make_shared<nme::geom::Matrix3D>();
-  bool _inverseSceneTransformDirty = true;
-  Vector3DPtr _scenePosition = std::make_shared<nme::geom::Vector3D>();
-  bool _scenePositionDirty = true;
+  Matrix3DPtr _inverseSceneTransform;
+  Vector3DPtr _scenePosition;
   bool _explicitVisibility = true;
   bool _implicitVisibility = true;
-  bool _listenToSceneTransformChanged = false;
   bool _listenToSceneChanged = false;
-  bool _ignoreTransform = false;
 };
 
 using ObjectContainer3DPtr = std::shared_ptr<ObjectContainer3D>;

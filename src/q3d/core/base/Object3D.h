@@ -11,6 +11,9 @@
 namespace q3d::events {
 class Object3DEvent;
 }
+namespace q3d::controllers {
+class ControllerBase;
+}
 
 namespace q3d::core::base {
 
@@ -100,22 +103,23 @@ class Object3D : public library::assets::NamedAssetBase {
   using EventDispatcher::addEventListener;
 
   rt::Dynamic extra;
-  rt::ObjectPtr _controller;
+  // The controller that drives this object while it updates by itself;
+  // it clears the link when it lets go or goes.
+  controllers::ControllerBase* _controller = nullptr;
 
  protected:
   // Stores x, y, z, rotation and scale decomposed from a matrix whose
   // upper 3 × 3 is rotation·scale, so that the composed matrix (pivot
   // included) reproduces the given translation.
   void storeDecomposed(const nme::geom::Matrix3D& m);
-  // Local matrix, brought up to date first.
-  const nme::geom::Matrix3D& localMatrix() {
+  // Local matrix as 16 column-major numbers, brought up to date first.
+  const double* localMatrix() {
     if (_transformDirty) updateTransform();
-    return *_transform;
+    return _localM;
   }
   void dispatchCached(std::shared_ptr<events::Object3DEvent>& cache, const char* type);
 
   static constexpr double _smallestNumber = 1e-22;
-  bool _transformDirty = true;
   bool _positionDirty = false;
   bool _rotationDirty = false;
   bool _scaleDirty = false;
@@ -128,11 +132,18 @@ class Object3D : public library::assets::NamedAssetBase {
   bool _listenToRotationChanged = false;
   bool _listenToScaleChanged = false;
   int _zOffset = 0;
-  Matrix3DPtr _transform = std::make_shared<nme::geom::Matrix3D>();
+  // The matrix object handed out by get_transform, made on first read and
+  // refreshed from _localM when read after a change.
+  Matrix3DPtr _transform;
+  bool _transformPublished = false;
   double _scaleX = 1, _scaleY = 1, _scaleZ = 1;
   double _x = 0, _y = 0, _z = 0;
   Vector3DPtr _pivotPoint = std::make_shared<nme::geom::Vector3D>();
   bool _pivotZero = true;
+  // Last, so that the containers' scene-transform state follows it in
+  // memory: the transform update reads both.
+  bool _transformDirty = true;
+  alignas(32) double _localM[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 
 using Object3DPtr = std::shared_ptr<Object3D>;
