@@ -124,7 +124,11 @@ ObjectContainer3D::Partition3DPtr ObjectContainer3D::set_implicitPartition(const
 
 void ObjectContainer3D::notifySceneTransformChange() {
   if (_sceneTransformDirty || _ignoreTransform) return;
-  invalidateSceneTransform();
+  if (_sceneHooks) invalidateSceneTransform();
+  else markSceneTransformInvalid();
+  // The walk is bound by fetching each child's state: ask for all of it
+  // before visiting the first.
+  for (const auto& child : _children) __builtin_prefetch(&child->_sceneTransformDirty, 1);
   for (const auto& child : _children) child->notifySceneTransformChange();
   if (_listenToSceneTransformChanged) dispatchCached(_sceneTransformChanged, Object3DEvent::SCENETRANSFORM_CHANGED);
 }
@@ -135,9 +139,7 @@ void ObjectContainer3D::notifySceneChange() {
   if (_listenToSceneChanged) dispatchCached(_scenechanged, Object3DEvent::SCENE_CHANGED);
 }
 
-void ObjectContainer3D::invalidateSceneTransform() {
-  _sceneTransformDirty = _inverseSceneTransformDirty = _scenePositionDirty = !_ignoreTransform;
-}
+void ObjectContainer3D::invalidateSceneTransform() { markSceneTransformInvalid(); }
 
 void ObjectContainer3D::invalidateChildrenSceneTransforms() {
   for (const auto& child : _children) {
@@ -147,12 +149,26 @@ void ObjectContainer3D::invalidateChildrenSceneTransforms() {
   }
 }
 
-void ObjectContainer3D::updateSceneTransform() {
+void ObjectContainer3D::updateSceneTransform() { composeSceneTransform(); }
+
+void ObjectContainer3D::composeSceneTransform() {
   const double* local = localMatrix();
   if (_parent && !_parent->_isRoot) core::math::Matrix3DUtils::multiplyRaw(_parent->sceneMatrix(), local, _sceneM);
   else std::copy(local, local + 16, _sceneM);
   _sceneTransformDirty = false;
   _sceneTransformPublished = false;
+  // Scene transforms are mostly read parent first, children next: fetch
+  // what the children's updates will read and write while this one's
+  // reader goes on.
+  for (const auto& child : _children) {
+    if (!child->_sceneTransformDirty) continue;
+    const char* local = reinterpret_cast<const char*>(child->_localM);
+    __builtin_prefetch(local);
+    __builtin_prefetch(local + 64);
+    __builtin_prefetch(local + 127);
+    __builtin_prefetch(child->_sceneM, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(child->_sceneM) + 127, 1);
+  }
 }
 
 const ObjectContainer3D::Matrix3DPtr& ObjectContainer3D::get_sceneTransform() {

@@ -38,7 +38,10 @@ class ObjectContainer3D : public core::base::Object3D {
   // first: what the engine itself reads, without publishing the matrix
   // object.
   const double* sceneMatrix() {
-    if (_sceneTransformDirty) updateSceneTransform();
+    if (_sceneTransformDirty) {
+      if (_sceneHooks) updateSceneTransform();
+      else composeSceneTransform();
+    }
     return _sceneM;
   }
   const Matrix3DPtr& get_inverseSceneTransform();
@@ -92,6 +95,12 @@ class ObjectContainer3D : public core::base::Object3D {
  protected:
   friend class Scene3D;
   double extent(double (ObjectContainer3D::*childExtent)(), double core::base::Object3D::*offset, bool smallest);
+  // The container's own part of updating and invalidating the scene
+  // transform, called directly on the walks unless a kind adds to them.
+  void composeSceneTransform();
+  void markSceneTransformInvalid() {
+    _sceneTransformDirty = _inverseSceneTransformDirty = _scenePositionDirty = !_ignoreTransform;
+  }
   // Marks every scene transform below this container invalid, whatever
   // state the children are in.
   void invalidateChildrenSceneTransforms();
@@ -101,6 +110,10 @@ class ObjectContainer3D : public core::base::Object3D {
   bool _ignoreTransform = false;
   bool _isRoot = false;
   bool _listenToSceneTransformChanged = false;
+  // Set by kinds that override invalidateSceneTransform or
+  // updateSceneTransform, so that the walks call them; plain containers
+  // take the direct path.
+  bool _sceneHooks = false;
   bool _inverseSceneTransformDirty = true;
   bool _scenePositionDirty = true;
   // The scene transform is computed here and copied into _sceneTransform

@@ -10,6 +10,7 @@
 namespace q3d::entities {
 
 Entity::Entity() {
+  _sceneHooks = true;  // world bounds and the partition follow the scene transform
   // Virtual calls from a constructor reach this class only: each kind that
   // keeps another volume sets it in its own constructor.
   _bounds = Entity::getDefaultBoundingVolume();

@@ -118,6 +118,7 @@ double Object3D::set_scaleZ(double v) {
 }
 
 Object3D::Vector3DPtr Object3D::get_eulers() {
+  if (!_eulers) _eulers = std::make_shared<Vector3D>();
   _eulers->setTo(get_rotationX(), get_rotationY(), get_rotationZ());
   return _eulers;
 }
@@ -354,7 +355,7 @@ void Object3D::updateTransform() {
 }
 
 void Object3D::invalidatePivot() {
-  _pivotZero = _pivotPoint->x == 0 && _pivotPoint->y == 0 && _pivotPoint->z == 0;
+  _pivotZero = !_pivotPoint || (_pivotPoint->x == 0 && _pivotPoint->y == 0 && _pivotPoint->z == 0);
   invalidateTransform();
 }
 

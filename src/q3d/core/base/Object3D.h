@@ -53,7 +53,10 @@ class Object3D : public library::assets::NamedAssetBase {
   Vector3DPtr set_eulers(const Vector3DPtr& v);
   const Matrix3DPtr& get_transform();
   Matrix3DPtr set_transform(const Matrix3DPtr& m);
-  const Vector3DPtr& get_pivotPoint() const { return _pivotPoint; }
+  const Vector3DPtr& get_pivotPoint() const {
+    if (!_pivotPoint) _pivotPoint = std::make_shared<nme::geom::Vector3D>();
+    return _pivotPoint;
+  }
   Vector3DPtr set_pivotPoint(const Vector3DPtr& p);
   Vector3DPtr get_position();
   Vector3DPtr set_position(const Vector3DPtr& p);
@@ -127,7 +130,7 @@ class Object3D : public library::assets::NamedAssetBase {
   std::shared_ptr<events::Object3DEvent> _rotationChanged;
   std::shared_ptr<events::Object3DEvent> _scaleChanged;
   double _rotationX = 0, _rotationY = 0, _rotationZ = 0;
-  Vector3DPtr _eulers = std::make_shared<nme::geom::Vector3D>();
+  Vector3DPtr _eulers;  // made on first read
   bool _listenToPositionChanged = false;
   bool _listenToRotationChanged = false;
   bool _listenToScaleChanged = false;
@@ -138,7 +141,7 @@ class Object3D : public library::assets::NamedAssetBase {
   bool _transformPublished = false;
   double _scaleX = 1, _scaleY = 1, _scaleZ = 1;
   double _x = 0, _y = 0, _z = 0;
-  Vector3DPtr _pivotPoint = std::make_shared<nme::geom::Vector3D>();
+  mutable Vector3DPtr _pivotPoint;  // made on first need; none is (0, 0, 0)
   bool _pivotZero = true;
   // Last, so that the containers' scene-transform state follows it in
   // memory: the transform update reads both.
