@@ -469,6 +469,14 @@ TEST_F(GpuMesh, CompactBuffersUploadOncePerSlotAndDrawTheMesh) {
     EXPECT_EQ(frame->getPixel(2, 16), 0x000000u);
     EXPECT_EQ(frame->getPixel(18, 16), 0x00ff00u);
     EXPECT_NO_THROW(skinned->activateJointIndexBuffer(2, proxy));
+    // A proxy announces its first context as created, later ones as recreated.
+    auto fresh = std::make_shared<Stage3DProxy>(1);
+    std::vector<std::string> heard;
+    for (const char* type : {"Context3DCreated", "Context3DRecreated"})
+      fresh->addEventListener(type, [&](nme::events::Event& e) { heard.push_back(e.type); });
+    fresh->setContext3D(ctx);
+    fresh->setContext3D(ctx);
+    EXPECT_EQ(heard, (std::vector<std::string>{"Context3DCreated", "Context3DRecreated"}));
     EXPECT_NO_THROW(skinned->activateJointWeightsBuffer(3, proxy));
     mesh->dispose();
     mesh2->dispose();

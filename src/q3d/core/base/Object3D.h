@@ -143,10 +143,10 @@ class Object3D : public library::assets::NamedAssetBase {
   double _x = 0, _y = 0, _z = 0;
   mutable Vector3DPtr _pivotPoint;  // made on first need; none is (0, 0, 0)
   bool _pivotZero = true;
-  // Last, so that the containers' scene-transform state follows it in
-  // memory: the transform update reads both.
-  bool _transformDirty = true;
+  // Last, so that the containers' scene-transform state follows in the
+  // same cache lines: the scene-transform update reads them together.
   alignas(32) double _localM[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  bool _transformDirty = true;
 };
 
 using Object3DPtr = std::shared_ptr<Object3D>;
