@@ -160,14 +160,14 @@ void ObjectContainer3D::composeSceneTransform() {
   // Scene transforms are mostly read parent first, children next: fetch
   // what the children's updates will read and write while this one's
   // reader goes on.
+  // (Prefetches only: no child's state is waited for here.)
   for (const auto& child : _children) {
-    if (!child->_sceneTransformDirty) continue;
     const char* local = reinterpret_cast<const char*>(child->_localM);
     __builtin_prefetch(local);
     __builtin_prefetch(local + 64);
-    __builtin_prefetch(local + 127);
+    __builtin_prefetch(&child->_sceneTransformDirty, 1);
     __builtin_prefetch(child->_sceneM, 1);
-    __builtin_prefetch(reinterpret_cast<const char*>(child->_sceneM) + 127, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(child->_sceneM) + 64, 1);
   }
 }
 
