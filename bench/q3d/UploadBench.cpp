@@ -10,6 +10,7 @@
 #include "nme/backend/gl/Device.h"
 #include "nme/backend/gl/GpuContext.h"
 #include "nme/display3D/Context3D.h"
+#include "q3d/core/base/CompactSubGeometry.h"
 #include "q3d/core/base/SubGeometry.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 
@@ -78,5 +79,59 @@ void BM_RawGlUpload(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(m.indices->size() / 3);
 }
 BENCHMARK(BM_RawGlUpload)->Unit(benchmark::kMillisecond);
+
+// The same grid interleaved (13 values a vertex: position, normal,
+// tangent, two UV sets) through one buffer of a compact sub-geometry, and
+// beside it raw GL uploads of the same interleaved floats.
+std::shared_ptr<std::vector<double>> interleaved() {
+  static auto data = [] {
+    auto d = std::make_shared<std::vector<double>>();
+    const auto& p = *mesh().positions;
+    d->reserve(p.size() / 3 * 13);
+    for (std::size_t i = 0; i < p.size(); i += 3)
+      d->insert(d->end(), {p[i], p[i + 1], p[i + 2], 0, 0, 1, 1, 0, 0, p[i], p[i + 1], p[i], p[i + 1]});
+    return d;
+  }();
+  return data;
+}
+
+void BM_CompactSubGeometryUpload(benchmark::State& state) {
+  Mesh& m = mesh();
+  auto data = interleaved();
+  auto sub = std::make_shared<q3d::core::base::CompactSubGeometry>();
+  for (auto _ : state) {
+    sub->updateData(data);
+    sub->updateIndexData(m.indices);
+    sub->activateVertexBuffer(0, m.proxy);
+    benchmark::DoNotOptimize(sub->getIndexBuffer(m.proxy));
+    m.ctx->nmeRender().makeCurrent();
+    glFinish();
+  }
+  state.counters["triangles"] = static_cast<double>(sub->get_numTriangles());
+}
+BENCHMARK(BM_CompactSubGeometryUpload)->Unit(benchmark::kMillisecond);
+
+void BM_RawGlInterleavedUpload(benchmark::State& state) {
+  Mesh& m = mesh();
+  auto data = interleaved();
+  std::vector<float> floats(data->begin(), data->end());
+  m.ctx->nmeRender().makeCurrent();
+  GLuint buffers[2];
+  glGenBuffers(2, buffers);
+  glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(floats.size() * 4), nullptr, GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices->size() * 4), nullptr, GL_STATIC_DRAW);
+  for (auto _ : state) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(floats.size() * 4), floats.data());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m.indices->size() * 4), m.indices->data());
+    glFinish();
+  }
+  glDeleteBuffers(2, buffers);
+  state.counters["triangles"] = static_cast<double>(m.indices->size() / 3);
+}
+BENCHMARK(BM_RawGlInterleavedUpload)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -124,7 +124,11 @@ ObjectContainer3D::Partition3DPtr ObjectContainer3D::set_implicitPartition(const
 
 void ObjectContainer3D::notifySceneTransformChange() {
   if (_sceneTransformDirty || _ignoreTransform) return;
-  invalidateSceneTransform();
+  if (_sceneHooks) invalidateSceneTransform();
+  else markSceneTransformInvalid();
+  // The walk is bound by fetching each child's state: ask for all of it
+  // before visiting the first.
+  for (const auto& child : _children) __builtin_prefetch(&child->_sceneTransformDirty, 1);
   for (const auto& child : _children) child->notifySceneTransformChange();
   if (_listenToSceneTransformChanged) dispatchCached(_sceneTransformChanged, Object3DEvent::SCENETRANSFORM_CHANGED);
 }
@@ -135,9 +139,7 @@ void ObjectContainer3D::notifySceneChange() {
   if (_listenToSceneChanged) dispatchCached(_scenechanged, Object3DEvent::SCENE_CHANGED);
 }
 
-void ObjectContainer3D::invalidateSceneTransform() {
-  _sceneTransformDirty = _inverseSceneTransformDirty = _scenePositionDirty = !_ignoreTransform;
-}
+void ObjectContainer3D::invalidateSceneTransform() { markSceneTransformInvalid(); }
 
 void ObjectContainer3D::invalidateChildrenSceneTransforms() {
   for (const auto& child : _children) {
@@ -147,16 +149,31 @@ void ObjectContainer3D::invalidateChildrenSceneTransforms() {
   }
 }
 
-void ObjectContainer3D::updateSceneTransform() {
-  const double* local = localMatrix().raw().data();
+void ObjectContainer3D::updateSceneTransform() { composeSceneTransform(); }
+
+void ObjectContainer3D::composeSceneTransform() {
+  const double* local = localMatrix();
   if (_parent && !_parent->_isRoot) core::math::Matrix3DUtils::multiplyRaw(_parent->sceneMatrix(), local, _sceneM);
   else std::copy(local, local + 16, _sceneM);
   _sceneTransformDirty = false;
   _sceneTransformPublished = false;
+  // Scene transforms are mostly read parent first, children next: fetch
+  // what the children's updates will read and write while this one's
+  // reader goes on.
+  // (Prefetches only: no child's state is waited for here.)
+  for (const auto& child : _children) {
+    const char* local = reinterpret_cast<const char*>(child->_localM);
+    __builtin_prefetch(local);
+    __builtin_prefetch(local + 64);
+    __builtin_prefetch(&child->_sceneTransformDirty, 1);
+    __builtin_prefetch(child->_sceneM, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(child->_sceneM) + 64, 1);
+  }
 }
 
 const ObjectContainer3D::Matrix3DPtr& ObjectContainer3D::get_sceneTransform() {
   const double* m = sceneMatrix();
+  if (!_sceneTransform) _sceneTransform = std::make_shared<nme::geom::Matrix3D>();
   if (!_sceneTransformPublished) {
     std::copy(m, m + 16, _sceneTransform->raw().begin());
     _sceneTransformPublished = true;
@@ -165,6 +182,7 @@ const ObjectContainer3D::Matrix3DPtr& ObjectContainer3D::get_sceneTransform() {
 }
 
 const ObjectContainer3D::Matrix3DPtr& ObjectContainer3D::get_inverseSceneTransform() {
+  if (!_inverseSceneTransform) _inverseSceneTransform = std::make_shared<nme::geom::Matrix3D>();
   if (_inverseSceneTransformDirty) {
     _inverseSceneTransform->copyFrom(get_sceneTransform());
     // A scene transform without an inverse gives a matrix of NaN, never a
@@ -179,6 +197,7 @@ const ObjectContainer3D::Matrix3DPtr& ObjectContainer3D::get_inverseSceneTransfo
 }
 
 const ObjectContainer3D::Vector3DPtr& ObjectContainer3D::get_scenePosition() {
+  if (!_scenePosition) _scenePosition = std::make_shared<nme::geom::Vector3D>();
   if (_scenePositionDirty) {
     const double* m = sceneMatrix();
     _scenePosition->x = m[12];
@@ -194,9 +213,10 @@ bool ObjectContainer3D::set_ignoreTransform(bool v) {
   _ignoreTransform = v;
   _sceneTransformDirty = _inverseSceneTransformDirty = _scenePositionDirty = !v;
   if (!v) {
-    _sceneTransform->identity();
-    std::copy(_sceneTransform->raw().begin(), _sceneTransform->raw().end(), _sceneM);
-    _scenePosition->setTo(0, 0, 0);
+    static constexpr double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::copy(identity, identity + 16, _sceneM);
+    _sceneTransformPublished = false;
+    if (_scenePosition) _scenePosition->setTo(0, 0, 0);
     // The subtree below may hold values computed while this one was frozen.
     invalidateChildrenSceneTransforms();
   }

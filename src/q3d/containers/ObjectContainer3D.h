@@ -38,7 +38,10 @@ class ObjectContainer3D : public core::base::Object3D {
   // first: what the engine itself reads, without publishing the matrix
   // object.
   const double* sceneMatrix() {
-    if (_sceneTransformDirty) updateSceneTransform();
+    if (_sceneTransformDirty) {
+      if (_sceneHooks) updateSceneTransform();
+      else composeSceneTransform();
+    }
     return _sceneM;
   }
   const Matrix3DPtr& get_inverseSceneTransform();
@@ -92,37 +95,50 @@ class ObjectContainer3D : public core::base::Object3D {
  protected:
   friend class Scene3D;
   double extent(double (ObjectContainer3D::*childExtent)(), double core::base::Object3D::*offset, bool smallest);
+  // The container's own part of updating and invalidating the scene
+  // transform, called directly on the walks unless a kind adds to them.
+  void composeSceneTransform();
+  void markSceneTransformInvalid() {
+    _sceneTransformDirty = _inverseSceneTransformDirty = _scenePositionDirty = !_ignoreTransform;
+  }
   // Marks every scene transform below this container invalid, whatever
   // state the children are in.
   void invalidateChildrenSceneTransforms();
 
-  bool _ancestorsAllowMouseEnabled = false;
-  bool _isRoot = false;
-  std::weak_ptr<Scene3D> _scene;
-  ObjectContainer3D* _parent = nullptr;  // cleared by the parent when it goes
-  Matrix3DPtr _sceneTransform = std::make_shared<nme::geom::Matrix3D>();
+  // What the scene-transform walk and update touch, together and first.
   bool _sceneTransformDirty = true;
+  bool _ignoreTransform = false;
+  bool _isRoot = false;
+  bool _listenToSceneTransformChanged = false;
+  // Set by kinds that override invalidateSceneTransform or
+  // updateSceneTransform, so that the walks call them; plain containers
+  // take the direct path.
+  bool _sceneHooks = false;
+  bool _inverseSceneTransformDirty = true;
+  bool _scenePositionDirty = true;
   // The scene transform is computed here and copied into _sceneTransform
   // when that is read.
-  bool _sceneTransformPublished = true;
+  bool _sceneTransformPublished = false;
+  ObjectContainer3D* _parent = nullptr;  // cleared by the parent when it goes
+  std::vector<Ptr> _children;
   alignas(32) double _sceneM[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+  bool _ancestorsAllowMouseEnabled = false;
+  std::weak_ptr<Scene3D> _scene;
+  // The matrix and vector objects handed out, made on first read.
+  Matrix3DPtr _sceneTransform;
   Partition3DPtr _explicitPartition;
   Partition3DPtr _implicitPartition;
   bool _mouseEnabled = false;
   std::shared_ptr<events::Object3DEvent> _sceneTransformChanged;
   std::shared_ptr<events::Object3DEvent> _scenechanged;
-  std::vector<Ptr> _children;
   bool _mouseChildren = true;
   std::weak_ptr<Scene3D> _oldScene;
-  Matrix3DPtr _inverseSceneTransform = std::make_shared<nme::geom::Matrix3D>();
-  bool _inverseSceneTransformDirty = true;
-  Vector3DPtr _scenePosition = std::make_shared<nme::geom::Vector3D>();
-  bool _scenePositionDirty = true;
+  Matrix3DPtr _inverseSceneTransform;
+  Vector3DPtr _scenePosition;
   bool _explicitVisibility = true;
   bool _implicitVisibility = true;
-  bool _listenToSceneTransformChanged = false;
   bool _listenToSceneChanged = false;
-  bool _ignoreTransform = false;
 };
 
 using ObjectContainer3DPtr = std::shared_ptr<ObjectContainer3D>;

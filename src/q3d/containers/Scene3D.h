@@ -6,6 +6,13 @@
 #include "nme/events/EventDispatcher.h"
 #include "q3d/containers/ObjectContainer3D.h"
 
+namespace q3d::entities {
+class Entity;
+}
+namespace q3d::core::traverse {
+class PartitionTraverser;
+}
+
 namespace q3d::containers {
 
 // A scene: a hidden root container that takes the top-level objects, and
@@ -34,6 +41,16 @@ class Scene3D : public nme::events::EventDispatcher {
   // listed.
   void addPartitionUnique(const Partition3DPtr& p);
   const std::vector<Partition3DPtr>& partitions() const { return _partitions; }
+
+  // Hands the traverser to each partition listed when the pass starts, in
+  // order of first registration.
+  void traversePartitions(core::traverse::PartitionTraverser* traverser);
+  // Called by entities, through their current implicit partition.
+  void registerEntity(entities::Entity* entity);
+  void unregisterEntity(entities::Entity* entity);
+  void invalidateEntityBounds(entities::Entity* entity);
+  void registerPartition(entities::Entity* entity);
+  void unregisterPartition(entities::Entity* entity);
   const ObjectContainer3DPtr& root() const { return _sceneGraphRoot; }
 
  private:

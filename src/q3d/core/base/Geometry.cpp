@@ -40,11 +40,7 @@ void Geometry::applyTransformation(const nme::geom::Matrix3DPtr& transform) {
 
 std::shared_ptr<Geometry> Geometry::clone() {
   auto copy = std::make_shared<Geometry>();
-  for (const auto& s : _subGeometries) {
-    auto sub = std::dynamic_pointer_cast<SubGeometry>(s);
-    if (!sub) rt::throwInvalidCast();
-    copy->addSubGeometry(sub->clone());
-  }
+  for (const auto& s : _subGeometries) copy->addSubGeometry(s->clone());
   return copy;
 }
 

@@ -118,6 +118,7 @@ double Object3D::set_scaleZ(double v) {
 }
 
 Object3D::Vector3DPtr Object3D::get_eulers() {
+  if (!_eulers) _eulers = std::make_shared<Vector3D>();
   _eulers->setTo(get_rotationX(), get_rotationY(), get_rotationZ());
   return _eulers;
 }
@@ -132,7 +133,12 @@ Object3D::Vector3DPtr Object3D::set_eulers(const Vector3DPtr& v) {
 }
 
 const Object3D::Matrix3DPtr& Object3D::get_transform() {
-  if (_transformDirty) updateTransform();
+  const double* m = localMatrix();
+  if (!_transform) _transform = std::make_shared<Matrix3D>();
+  if (!_transformPublished) {
+    std::copy(m, m + 16, _transform->raw().begin());
+    _transformPublished = true;
+  }
   return _transform;
 }
 
@@ -184,7 +190,7 @@ Object3D::Vector3DPtr Object3D::set_pivotPoint(const Vector3DPtr& p) {
 }
 
 Object3D::Vector3DPtr Object3D::get_position() {
-  const auto& m = localMatrix().raw();
+  const double* m = localMatrix();
   return std::make_shared<Vector3D>(m[12], m[13], m[14], m[15]);
 }
 
@@ -265,7 +271,7 @@ void Object3D::translateLocal(const Vector3DPtr& axis, double distance) {
   const double ox = a.x * k, oy = a.y * k, oz = a.z * k;
   // The offset in local space, carried into the parent's space by the
   // rotation and scale of the local matrix.
-  const auto& m = localMatrix().raw();
+  const double* m = localMatrix();
   _x += m[0] * ox + m[4] * oy + m[8] * oz;
   _y += m[1] * ox + m[5] * oy + m[9] * oz;
   _z += m[2] * ox + m[6] * oy + m[10] * oz;
@@ -336,7 +342,7 @@ std::shared_ptr<Object3D> Object3D::clone() {
 }
 
 void Object3D::updateTransform() {
-  double* m = _transform->raw().data();
+  double* m = _localM;
   compose(m, _x, _y, _z, _rotationX, _rotationY, _rotationZ, _scaleX, _scaleY, _scaleZ);
   if (!_pivotZero) {
     const Vector3D& p = *_pivotPoint;
@@ -345,10 +351,11 @@ void Object3D::updateTransform() {
     m[14] += p.z - (m[2] * p.x + m[6] * p.y + m[10] * p.z);
   }
   _transformDirty = _positionDirty = _rotationDirty = _scaleDirty = false;
+  _transformPublished = false;
 }
 
 void Object3D::invalidatePivot() {
-  _pivotZero = _pivotPoint->x == 0 && _pivotPoint->y == 0 && _pivotPoint->z == 0;
+  _pivotZero = !_pivotPoint || (_pivotPoint->x == 0 && _pivotPoint->y == 0 && _pivotPoint->z == 0);
   invalidateTransform();
 }
 

@@ -11,6 +11,9 @@
 namespace q3d::events {
 class Object3DEvent;
 }
+namespace q3d::controllers {
+class ControllerBase;
+}
 
 namespace q3d::core::base {
 
@@ -50,7 +53,10 @@ class Object3D : public library::assets::NamedAssetBase {
   Vector3DPtr set_eulers(const Vector3DPtr& v);
   const Matrix3DPtr& get_transform();
   Matrix3DPtr set_transform(const Matrix3DPtr& m);
-  const Vector3DPtr& get_pivotPoint() const { return _pivotPoint; }
+  const Vector3DPtr& get_pivotPoint() const {
+    if (!_pivotPoint) _pivotPoint = std::make_shared<nme::geom::Vector3D>();
+    return _pivotPoint;
+  }
   Vector3DPtr set_pivotPoint(const Vector3DPtr& p);
   Vector3DPtr get_position();
   Vector3DPtr set_position(const Vector3DPtr& p);
@@ -100,22 +106,23 @@ class Object3D : public library::assets::NamedAssetBase {
   using EventDispatcher::addEventListener;
 
   rt::Dynamic extra;
-  rt::ObjectPtr _controller;
+  // The controller that drives this object while it updates by itself;
+  // it clears the link when it lets go or goes.
+  controllers::ControllerBase* _controller = nullptr;
 
  protected:
   // Stores x, y, z, rotation and scale decomposed from a matrix whose
   // upper 3 × 3 is rotation·scale, so that the composed matrix (pivot
   // included) reproduces the given translation.
   void storeDecomposed(const nme::geom::Matrix3D& m);
-  // Local matrix, brought up to date first.
-  const nme::geom::Matrix3D& localMatrix() {
+  // Local matrix as 16 column-major numbers, brought up to date first.
+  const double* localMatrix() {
     if (_transformDirty) updateTransform();
-    return *_transform;
+    return _localM;
   }
   void dispatchCached(std::shared_ptr<events::Object3DEvent>& cache, const char* type);
 
   static constexpr double _smallestNumber = 1e-22;
-  bool _transformDirty = true;
   bool _positionDirty = false;
   bool _rotationDirty = false;
   bool _scaleDirty = false;
@@ -123,16 +130,23 @@ class Object3D : public library::assets::NamedAssetBase {
   std::shared_ptr<events::Object3DEvent> _rotationChanged;
   std::shared_ptr<events::Object3DEvent> _scaleChanged;
   double _rotationX = 0, _rotationY = 0, _rotationZ = 0;
-  Vector3DPtr _eulers = std::make_shared<nme::geom::Vector3D>();
+  Vector3DPtr _eulers;  // made on first read
   bool _listenToPositionChanged = false;
   bool _listenToRotationChanged = false;
   bool _listenToScaleChanged = false;
   int _zOffset = 0;
-  Matrix3DPtr _transform = std::make_shared<nme::geom::Matrix3D>();
+  // The matrix object handed out by get_transform, made on first read and
+  // refreshed from _localM when read after a change.
+  Matrix3DPtr _transform;
+  bool _transformPublished = false;
   double _scaleX = 1, _scaleY = 1, _scaleZ = 1;
   double _x = 0, _y = 0, _z = 0;
-  Vector3DPtr _pivotPoint = std::make_shared<nme::geom::Vector3D>();
+  mutable Vector3DPtr _pivotPoint;  // made on first need; none is (0, 0, 0)
   bool _pivotZero = true;
+  // Last, so that the containers' scene-transform state follows in the
+  // same cache lines: the scene-transform update reads them together.
+  alignas(32) double _localM[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  bool _transformDirty = true;
 };
 
 using Object3DPtr = std::shared_ptr<Object3D>;

@@ -114,7 +114,11 @@ FloatList SubGeometry::updateDummyUVs(FloatList target) {
   return SubGeometryBase::updateDummyUVs(std::move(target));
 }
 
-std::shared_ptr<SubGeometry> SubGeometry::clone() const {
+std::shared_ptr<SubGeometry> SubGeometry::cloneWithSeperateBuffers() {
+  return std::static_pointer_cast<SubGeometry>(clone());
+}
+
+std::shared_ptr<SubGeometryBase> SubGeometry::clone() const {
   // Absent lists stay absent in the copy.
   auto copy = std::make_shared<SubGeometry>();
   copy->updateVertexData(_vertexData ? copyOf(_vertexData) : std::make_shared<std::vector<double>>());
@@ -170,7 +174,6 @@ FloatList listArg(rt::DynamicArgs args, std::size_t i) {
 
 QN_REGISTER_CLASS(SubGeometry, "q3d.core.base.SubGeometry", SubGeometryBase) {
   c.ctor<>();
-  c.prop("numVertices", &SubGeometry::get_numVertices);
   c.methodFn("updateVertexData", 1, [](rt::Object* o, rt::DynamicArgs a) {
     static_cast<SubGeometry*>(o)->updateVertexData(listArg(a, 0));
     return rt::Dynamic();
@@ -195,12 +198,6 @@ QN_REGISTER_CLASS(SubGeometry, "q3d.core.base.SubGeometry", SubGeometryBase) {
     static_cast<SubGeometry*>(o)->updateIndexData(idx);
     return rt::Dynamic();
   });
-  c.method("activateVertexBuffer", &SubGeometry::activateVertexBuffer);
-  c.method("activateUVBuffer", &SubGeometry::activateUVBuffer);
-  c.method("activateSecondaryUVBuffer", &SubGeometry::activateSecondaryUVBuffer);
-  c.method("activateVertexNormalBuffer", &SubGeometry::activateVertexNormalBuffer);
-  c.method("activateVertexTangentBuffer", &SubGeometry::activateVertexTangentBuffer);
-  c.method("clone", &SubGeometry::clone);
   c.method("disposeAllVertexBuffers", &SubGeometry::disposeAllVertexBuffers);
   c.method("disposeForStage3D", &SubGeometry::disposeForStage3D);
 }

@@ -13,10 +13,10 @@ class SubGeometry : public SubGeometryBase {
   SubGeometry();
   ~SubGeometry() override;
 
-  int get_numVertices() const { return _numVertices; }
+  int get_numVertices() const override { return _numVertices; }
   const FloatList& get_secondaryUVData() const { return _secondaryUvs; }
-  int get_secondaryUVStride() const { return 2; }
-  int get_secondaryUVOffset() const { return 0; }
+  int get_secondaryUVStride() const override { return 2; }
+  int get_secondaryUVOffset() const override { return 0; }
 
   void updateVertexData(const FloatList& vertices);
   void updateUVData(const FloatList& uvs);
@@ -24,15 +24,16 @@ class SubGeometry : public SubGeometryBase {
   void updateVertexNormalData(const FloatList& normals);
   void updateVertexTangentData(const FloatList& tangents);
   void fromVectors(const FloatList& vertices, const FloatList& uvs, const FloatList& normals,
-                   const FloatList& tangents);
+                   const FloatList& tangents) override;
 
-  void activateVertexBuffer(int index, const managers::Stage3DProxyPtr& proxy);
-  void activateUVBuffer(int index, const managers::Stage3DProxyPtr& proxy);
-  void activateSecondaryUVBuffer(int index, const managers::Stage3DProxyPtr& proxy);
-  void activateVertexNormalBuffer(int index, const managers::Stage3DProxyPtr& proxy);
-  void activateVertexTangentBuffer(int index, const managers::Stage3DProxyPtr& proxy);
+  void activateVertexBuffer(int index, const managers::Stage3DProxyPtr& proxy) override;
+  void activateUVBuffer(int index, const managers::Stage3DProxyPtr& proxy) override;
+  void activateSecondaryUVBuffer(int index, const managers::Stage3DProxyPtr& proxy) override;
+  void activateVertexNormalBuffer(int index, const managers::Stage3DProxyPtr& proxy) override;
+  void activateVertexTangentBuffer(int index, const managers::Stage3DProxyPtr& proxy) override;
 
-  std::shared_ptr<SubGeometry> clone() const;
+  std::shared_ptr<SubGeometryBase> clone() const override;
+  std::shared_ptr<SubGeometry> cloneWithSeperateBuffers() override;
   void disposeAllVertexBuffers();
   void disposeForStage3D(const managers::Stage3DProxyPtr& proxy);
 

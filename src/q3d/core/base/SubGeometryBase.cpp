@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "q3d/core/base/Geometry.h"
+#include "q3d/core/base/SubGeometry.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
@@ -50,6 +51,25 @@ const FloatList& SubGeometryBase::get_faceNormals() {
   return _faceNormals;
 }
 
+int SubGeometryBase::get_numVertices() const { errors::AbstractMethodError::raise(); }
+int SubGeometryBase::get_secondaryUVStride() const { errors::AbstractMethodError::raise(); }
+int SubGeometryBase::get_secondaryUVOffset() const { errors::AbstractMethodError::raise(); }
+void SubGeometryBase::activateVertexBuffer(int, const managers::Stage3DProxyPtr&) { errors::AbstractMethodError::raise(); }
+void SubGeometryBase::activateUVBuffer(int, const managers::Stage3DProxyPtr&) { errors::AbstractMethodError::raise(); }
+void SubGeometryBase::activateSecondaryUVBuffer(int, const managers::Stage3DProxyPtr&) {
+  errors::AbstractMethodError::raise();
+}
+void SubGeometryBase::activateVertexNormalBuffer(int, const managers::Stage3DProxyPtr&) {
+  errors::AbstractMethodError::raise();
+}
+void SubGeometryBase::activateVertexTangentBuffer(int, const managers::Stage3DProxyPtr&) {
+  errors::AbstractMethodError::raise();
+}
+std::shared_ptr<SubGeometryBase> SubGeometryBase::clone() const { errors::AbstractMethodError::raise(); }
+std::shared_ptr<SubGeometry> SubGeometryBase::cloneWithSeperateBuffers() { errors::AbstractMethodError::raise(); }
+void SubGeometryBase::fromVectors(const FloatList&, const FloatList&, const FloatList&, const FloatList&) {
+  errors::AbstractMethodError::raise();
+}
 int SubGeometryBase::get_UVStride() const { errors::AbstractMethodError::raise(); }
 FloatList SubGeometryBase::get_vertexData() { errors::AbstractMethodError::raise(); }
 FloatList SubGeometryBase::get_vertexPositionData() { errors::AbstractMethodError::raise(); }
@@ -85,7 +105,7 @@ void SubGeometryBase::updateIndexData(const IndexList& indices) {
 }
 
 void SubGeometryBase::updateFaceNormals() {
-  const auto& idx = rt::deref(_indices);
+  const auto& idx = indicesOrNone();
   const auto& v = rt::deref(_vertexData);
   const long stride = get_vertexStride(), offset = get_vertexOffset();
   const std::size_t n = idx.size();
@@ -110,7 +130,7 @@ void SubGeometryBase::updateFaceNormals() {
 }
 
 void SubGeometryBase::updateFaceTangents() {
-  const auto& idx = rt::deref(_indices);
+  const auto& idx = indicesOrNone();
   const auto& v = rt::deref(_vertexData);
   const FloatList uvList = get_UVData();
   static const std::vector<double> none;
@@ -138,7 +158,7 @@ void SubGeometryBase::updateFaceTangents() {
 }
 
 FloatList SubGeometryBase::accumulate(FloatList target, const std::vector<double>& face, int offset, int stride) {
-  const auto& idx = rt::deref(_indices);
+  const auto& idx = indicesOrNone();
   const long m = static_cast<long>(rt::deref(_vertexData).size());
   if (!target) target = std::make_shared<std::vector<double>>(static_cast<std::size_t>(m), 0.0);
   auto& t = *target;
@@ -304,6 +324,20 @@ QN_REGISTER_CLASS(SubGeometryBase, "q3d.core.base.SubGeometryBase", rt::Object) 
   c.prop("vertexOffset", &SubGeometryBase::get_vertexOffset);
   c.prop("UVStride", &SubGeometryBase::get_UVStride);
   c.prop("UVOffset", &SubGeometryBase::get_UVOffset);
+  c.prop("numVertices", &SubGeometryBase::get_numVertices);
+  c.prop("vertexNormalStride", &SubGeometryBase::get_vertexNormalStride);
+  c.prop("vertexNormalOffset", &SubGeometryBase::get_vertexNormalOffset);
+  c.prop("vertexTangentStride", &SubGeometryBase::get_vertexTangentStride);
+  c.prop("vertexTangentOffset", &SubGeometryBase::get_vertexTangentOffset);
+  c.prop("secondaryUVStride", &SubGeometryBase::get_secondaryUVStride);
+  c.prop("secondaryUVOffset", &SubGeometryBase::get_secondaryUVOffset);
+  c.method("activateVertexBuffer", &SubGeometryBase::activateVertexBuffer);
+  c.method("activateUVBuffer", &SubGeometryBase::activateUVBuffer);
+  c.method("activateSecondaryUVBuffer", &SubGeometryBase::activateSecondaryUVBuffer);
+  c.method("activateVertexNormalBuffer", &SubGeometryBase::activateVertexNormalBuffer);
+  c.method("activateVertexTangentBuffer", &SubGeometryBase::activateVertexTangentBuffer);
+  c.method("clone", &SubGeometryBase::clone);
+  c.method("cloneWithSeperateBuffers", &SubGeometryBase::cloneWithSeperateBuffers);
   c.method("getIndexBuffer", &SubGeometryBase::getIndexBuffer);
   c.method("scaleUV", &SubGeometryBase::scaleUV);
   c.method("scale", &SubGeometryBase::scale);

@@ -11,6 +11,7 @@
 namespace q3d::core::base {
 
 class Geometry;
+class SubGeometry;
 
 // Number lists of the geometry: absent (null) or a growable list; reading
 // past the end gives 0.
@@ -44,6 +45,20 @@ class SubGeometryBase : public rt::Object {
   double get_scaleU() const { return _scaleU; }
   double get_scaleV() const { return _scaleV; }
 
+  // The sub-geometry interface: every concrete layout answers these.
+  virtual int get_numVertices() const;
+  virtual int get_secondaryUVStride() const;
+  virtual int get_secondaryUVOffset() const;
+  virtual void activateVertexBuffer(int index, const managers::Stage3DProxyPtr& proxy);
+  virtual void activateUVBuffer(int index, const managers::Stage3DProxyPtr& proxy);
+  virtual void activateSecondaryUVBuffer(int index, const managers::Stage3DProxyPtr& proxy);
+  virtual void activateVertexNormalBuffer(int index, const managers::Stage3DProxyPtr& proxy);
+  virtual void activateVertexTangentBuffer(int index, const managers::Stage3DProxyPtr& proxy);
+  virtual std::shared_ptr<SubGeometryBase> clone() const;
+  virtual std::shared_ptr<SubGeometry> cloneWithSeperateBuffers();
+  virtual void fromVectors(const FloatList& vertices, const FloatList& uvs, const FloatList& normals,
+                           const FloatList& tangents);
+
   virtual int get_UVStride() const;
   virtual FloatList get_vertexData();
   virtual FloatList get_vertexPositionData();
@@ -76,6 +91,11 @@ class SubGeometryBase : public rt::Object {
   // every vertex value unit length (zero where no triangle adds anything).
   FloatList accumulate(FloatList target, const std::vector<double>& face, int offset, int stride);
   void markPositionsChanged();
+  // Without an index list there are no triangles to derive anything from.
+  const std::vector<std::uint32_t>& indicesOrNone() const {
+    static const std::vector<std::uint32_t> none;
+    return _indices ? *_indices : none;
+  }
 
   std::weak_ptr<Geometry> _parentGeometry;  // the geometry holds its sub-geometries
   FloatList _vertexData;

@@ -1,5 +1,6 @@
 #include "q3d/core/managers/Stage3DProxy.h"
 
+#include "q3d/events/Stage3DEvent.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 
@@ -9,8 +10,20 @@ int Stage3DProxy::indexBufferCount = 0;
 int Stage3DProxy::vertexBufferCount = 0;
 
 Stage3DProxy::Stage3DProxy(int stage3DIndex, nme::display3D::Context3DPtr context)
-    : stage3DIndex_(stage3DIndex), context_(std::move(context)) {
+    : stage3DIndex_(stage3DIndex), context_(std::move(context)), hadContext_(context_ != nullptr) {
   if (stage3DIndex < 0 || stage3DIndex >= SLOTS) throw rt::Error("Stage3D index out of range: " + std::to_string(stage3DIndex));
+}
+
+void Stage3DProxy::setContext3D(nme::display3D::Context3DPtr context) {
+  if (!context) {
+    context_.reset();
+    return;
+  }
+  const bool hadOne = hadContext_;
+  context_ = std::move(context);
+  hadContext_ = true;
+  dispatchEvent(std::make_shared<events::Stage3DEvent>(hadOne ? events::Stage3DEvent::CONTEXT3D_RECREATED
+                                                              : events::Stage3DEvent::CONTEXT3D_CREATED));
 }
 
 nme::display3D::IndexBuffer3DPtr Stage3DProxy::createIndexBuffer(int numIndices) {

@@ -21,8 +21,9 @@ class Stage3DProxy : public nme::events::EventDispatcher {
 
   int get_stage3DIndex() const { return stage3DIndex_; }
   const nme::display3D::Context3DPtr& get_context3D() const { return context_; }
-  // A new context for the slot (after a loss the old one is gone).
-  void setContext3D(nme::display3D::Context3DPtr context) { context_ = std::move(context); }
+  // A new context for the slot (after a loss the old one is gone);
+  // announced as created the first time, as recreated after that.
+  void setContext3D(nme::display3D::Context3DPtr context);
 
   nme::display3D::IndexBuffer3DPtr createIndexBuffer(int numIndices);
   nme::display3D::VertexBuffer3DPtr createVertexBuffer(int numVertices, int data32PerVertex);
@@ -35,6 +36,7 @@ class Stage3DProxy : public nme::events::EventDispatcher {
  private:
   int stage3DIndex_;
   nme::display3D::Context3DPtr context_;
+  bool hadContext_;
 };
 
 using Stage3DProxyPtr = std::shared_ptr<Stage3DProxy>;

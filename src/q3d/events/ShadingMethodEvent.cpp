@@ -1,0 +1,12 @@
+#include "q3d/events/ShadingMethodEvent.h"
+
+#include "rt/Bind.h"
+
+namespace q3d::events {
+
+QN_REGISTER_CLASS(ShadingMethodEvent, "q3d.events.ShadingMethodEvent", nme::events::Event) {
+  c.ctor<std::string, bool, bool>("", false, false);
+  c.constants({{"SHADER_INVALIDATED", ShadingMethodEvent::SHADER_INVALIDATED}});
+}
+
+}  // namespace q3d::events
