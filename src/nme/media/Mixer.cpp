@@ -22,14 +22,22 @@ constexpr int FRAME_BYTES = 4;  // 16-bit stereo
 // Serialises opening, closing, starting and halting. The mixer's own
 // callbacks never take it, so it may be held while calling into SDL_mixer.
 std::recursive_mutex& controlMutex() {
-  static std::recursive_mutex m;
-  return m;
+  static auto* m = new std::recursive_mutex;
+  return *m;
 }
 
 // The voice of each channel; the channel-finished callback takes it (on
 // the mixer's thread or inside a halt). Never held while calling SDL_mixer.
-std::mutex voicesMutex;
-std::array<VoicePtr, Mixer::CHANNELS> voices;
+// Never destroyed: the mixer's thread may still play while the program's
+// statics go at exit.
+struct Voices {
+  std::mutex mutex;
+  std::array<VoicePtr, Mixer::CHANNELS> of;
+};
+Voices& table() {
+  static auto* t = new Voices;
+  return *t;
+}
 
 std::atomic<bool> opened{false};
 int outputRate = RATE;
@@ -63,8 +71,8 @@ void SDLCALL channelFinished(int channel) {
   if (channel < 0 || channel >= Mixer::CHANNELS) return;
   VoicePtr voice;
   {
-    std::lock_guard lock(voicesMutex);
-    voice = std::move(voices[channel]);
+    std::lock_guard lock(table().mutex);
+    voice = std::move(table().of[channel]);
   }
   if (!voice) return;
   voice->leftPeak = 0;
@@ -221,9 +229,9 @@ bool Mixer::start(const VoicePtr& voice, int loops) {
   if (!voice || !voice->pcm) return false;
   std::vector<int> unused;
   {
-    std::lock_guard lock(voicesMutex);
+    std::lock_guard lock(table().mutex);
     for (int i = 0; i < CHANNELS; ++i)
-      if (!voices[i]) unused.push_back(i);
+      if (!table().of[i]) unused.push_back(i);
   }
   // Only a start fills a channel, and starts hold the control lock.
   int channel = -1;
@@ -234,16 +242,16 @@ bool Mixer::start(const VoicePtr& voice, int loops) {
     }
   if (channel < 0) return false;
   {
-    std::lock_guard lock(voicesMutex);
-    voices[channel] = voice;
+    std::lock_guard lock(table().mutex);
+    table().of[channel] = voice;
   }
   Mix_UnregisterAllEffects(channel);
   Mix_Volume(channel, MIX_MAX_VOLUME);
   Mix_RegisterEffect(channel, applyGains, effectDone, voice.get());
   if (Mix_PlayChannel(channel, voice->pcm->chunk(), std::max(0, loops)) < 0) {
     Mix_UnregisterAllEffects(channel);
-    std::lock_guard lock(voicesMutex);
-    voices[channel].reset();
+    std::lock_guard lock(table().mutex);
+    table().of[channel].reset();
     return false;
   }
   return true;
@@ -254,9 +262,9 @@ void Mixer::halt(const VoicePtr& voice) {
   if (!opened || !voice) return;
   int channel = -1;
   {
-    std::lock_guard lock(voicesMutex);
+    std::lock_guard lock(table().mutex);
     for (int i = 0; i < CHANNELS; ++i)
-      if (voices[i] == voice) channel = i;
+      if (table().of[i] == voice) channel = i;
   }
   // Between the look-up and the halt nothing can start on the channel (the
   // control lock); if the voice ended meanwhile, the halt does nothing.
@@ -267,16 +275,16 @@ void Mixer::haltAll() {
   std::lock_guard control(controlMutex());
   if (!opened) return;
   {
-    std::lock_guard lock(voicesMutex);
-    for (const VoicePtr& v : voices)
+    std::lock_guard lock(table().mutex);
+    for (const VoicePtr& v : table().of)
       if (v) v->stopped = true;
   }
   Mix_HaltChannel(-1);
 }
 
 int Mixer::playingCount() {
-  std::lock_guard lock(voicesMutex);
-  return static_cast<int>(std::count_if(voices.begin(), voices.end(), [](const VoicePtr& v) { return v != nullptr; }));
+  std::lock_guard lock(table().mutex);
+  return static_cast<int>(std::count_if(table().of.begin(), table().of.end(), [](const VoicePtr& v) { return v != nullptr; }));
 }
 
 }  // namespace nme::media
