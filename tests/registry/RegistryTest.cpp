@@ -126,6 +126,10 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
       {"httpd.WebServer", {"serves the root folder it is given, which must exist", [] {
          return std::vector<Dynamic>{"127.0.0.1", 0, std::string(std::getenv("QN_STORAGE_DIR"))};
        }}},
+      {"sys.io.BytesInput", {"reads the byte buffer it is given", [] {
+         return std::vector<Dynamic>{ClassInfo::byName("Bytes")->value().get("ofString")("0123456789")};
+       }}},
+      {"sys.net.Host", {"resolves the host name it is given", [] { return std::vector<Dynamic>{"127.0.0.1"}; }}},
       {"format.svg.dom.DOMDocument", {"holds the root of the document it is given", [] {
          return std::vector<Dynamic>{create("format.svg.SVGData")};
        }}},
