@@ -143,18 +143,12 @@ TEST_F(LuaSys, ZipArchivesAndStreams) {
 }
 
 TEST_F(LuaSys, TheWebViewSaysItIsNotSupported) {
-  // With the binding in the program its statics answer; without it the
-  // stand-in refuses every operation.
-  bool bound = rt::Type::resolveClass("extension.webview.WebView") != nullptr;
+  // Its operations answer and change nothing: pages go to the system browser.
   expectAll({
       {"Lib.WebView._.isSupported()", "false"},
       {"Lib.WebView.new", "nil"},
-      {"pcall(Lib.WebView._.open, 'http://127.0.0.1/', '', false, nil, nil)", bound ? "true" : "false"},
+      {"pcall(Lib.WebView._.open, 'http://127.0.0.1/', '', false, nil, nil)", "true"},
   });
-  if (!bound) {
-    console.clear();
-    expectAll({{"Lib.WebView._.init()", "error: WebView is not supported on this platform"}});
-  }
 }
 
 }  // namespace
