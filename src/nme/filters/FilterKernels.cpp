@@ -8,33 +8,69 @@ namespace nme::filters::kernels {
 
 namespace {
 
-// One box pass along a line of n values `stride` apart; `outside` is read
-// beyond both ends.
-void boxLine(float* line, int n, int stride, int r, float outside, std::vector<float>& scratch) {
-  scratch.resize(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) scratch[static_cast<std::size_t>(i)] = line[static_cast<std::ptrdiff_t>(i) * stride];
-  auto at = [&](int j) { return j < 0 || j >= n ? outside : scratch[static_cast<std::size_t>(j)]; };
+// One box pass along a row of n values; `outside` is read beyond both ends.
+void boxRow(float* line, int n, int r, float outside, std::vector<float>& scratch) {
+  scratch.assign(line, line + n);
+  const float* in = scratch.data();
+  auto at = [&](int k) { return k < 0 || k >= n ? outside : in[k]; };
   double sum = 0;
-  for (int j = -r; j <= r; ++j) sum += at(j);
+  for (int k = -r; k <= r; ++k) sum += at(k);
   const double inv = 1.0 / (2 * r + 1);
-  for (int i = 0; i < n; ++i) {
-    line[static_cast<std::ptrdiff_t>(i) * stride] = static_cast<float>(sum * inv);
+  int i = 0;
+  // Near the ends the window leaves the row; between them it never does.
+  int safeFrom = std::min(n, r), safeTo = std::max(safeFrom, n - r - 1);
+  for (; i < safeFrom; ++i) {
+    line[i] = static_cast<float>(sum * inv);
     sum += at(i + r + 1) - at(i - r);
+  }
+  for (; i < safeTo; ++i) {
+    line[i] = static_cast<float>(sum * inv);
+    sum += in[i + r + 1] - in[i - r];
+  }
+  for (; i < n; ++i) {
+    line[i] = static_cast<float>(sum * inv);
+    sum += at(i + r + 1) - at(i - r);
+  }
+}
+
+// One box pass down the columns of a w x h plane, a row at a time, with a
+// running sum for every column.
+void boxColumns(std::vector<float>& plane, int w, int h, int r, float outside, std::vector<float>& scratch,
+                std::vector<double>& sums) {
+  scratch = plane;
+  const float* in = scratch.data();
+  auto row = [&](int y) -> const float* { return y < 0 || y >= h ? nullptr : in + static_cast<std::size_t>(y) * w; };
+  sums.assign(static_cast<std::size_t>(w), 0.0);
+  for (int y = -r; y <= r; ++y) {
+    const float* src = row(y);
+    for (int x = 0; x < w; ++x) sums[static_cast<std::size_t>(x)] += src ? src[x] : outside;
+  }
+  const double inv = 1.0 / (2 * r + 1);
+  for (int y = 0; y < h; ++y) {
+    float* out = plane.data() + static_cast<std::size_t>(y) * w;
+    const float* enter = row(y + r + 1);
+    const float* leave = row(y - r);
+    for (int x = 0; x < w; ++x) {
+      double& sum = sums[static_cast<std::size_t>(x)];
+      out[x] = static_cast<float>(sum * inv);
+      sum += (enter ? enter[x] : outside) - (leave ? leave[x] : outside);
+    }
   }
 }
 
 // Box blur of one plane of w x h values.
 void blurPlane(std::vector<float>& plane, int w, int h, int rx, int ry, int passes, float outside) {
   std::vector<float> scratch;
+  std::vector<double> sums;
   for (int pass = 0; pass < passes; ++pass) {
     if (rx > 0)
-      for (int y = 0; y < h; ++y) boxLine(plane.data() + static_cast<std::size_t>(y) * w, w, 1, rx, outside, scratch);
-    if (ry > 0)
-      for (int x = 0; x < w; ++x) boxLine(plane.data() + x, h, w, ry, outside, scratch);
+      for (int y = 0; y < h; ++y) boxRow(plane.data() + static_cast<std::size_t>(y) * w, w, rx, outside, scratch);
+    if (ry > 0) boxColumns(plane, w, h, ry, outside, scratch, sums);
   }
 }
 
-std::uint32_t channel(float v) { return static_cast<std::uint32_t>(std::clamp(std::lround(v), 0L, 255L)); }
+// Rounded to the nearest step, halves up.
+std::uint32_t channel(float v) { return v <= 0 ? 0 : v >= 255 ? 255 : static_cast<std::uint32_t>(v + 0.5f); }
 
 // A premultiplied pixel from float channels, colours kept within alpha.
 std::uint32_t pack(float a, float r, float g, float b) {
