@@ -42,7 +42,7 @@ namespace {
 constexpr const char* SAMPLES_NAME = "Samples";
 constexpr const char* SAMPLES_ASSET = "assets/Samples.quarnel";
 // An installed samples project older than this is replaced.
-constexpr double SAMPLES_VERSION = 0.0016;
+constexpr double SAMPLES_VERSION = 0.0017;
 constexpr int SAMPLES_MOVE_ATTEMPTS = 100;
 
 std::string samplesFile() { return std::string(SAMPLES_NAME) + view::ProjectListView::EXTENSION; }

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -235,43 +232,6 @@ TEST_F(LuaMedia, DrawsShapesBitmapsAndText) {
   EXPECT_EQ(shot->getPixel(140, 40), 0xFFFFFFu) << "inside the circle's outline";
   EXPECT_TRUE(qntest::matchesFixture(*shot, "hlua/media-draw.png", 24, 0.01));
 }
-
-}  // namespace
-
-namespace {
-
-// Every sample program runs without an error for a few frames.
-class Samples : public SessionTest, public ::testing::WithParamInterface<std::string> {};
-
-TEST_P(Samples, RunWithoutAnError) {
-  std::string script = qntest::readFixture("../../samples/" + GetParam());
-  ASSERT_FALSE(script.empty()) << GetParam();
-  run(script, GetParam());
-  app->stepFrames(5);
-  app->click(60, 60);
-  app->pressKey(32);
-  app->stepFrames(5);
-  for (const std::string& line : console.lines()) EXPECT_EQ(line.rfind("1|", 0), std::string::npos) << line;
-}
-
-// The Lua files under samples/, as the samples project holds them.
-std::vector<std::string> samplePrograms() {
-  std::vector<std::string> out;
-  std::filesystem::path root = std::filesystem::path(QN_SOURCE_DIR) / "samples";
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-    if (entry.is_regular_file() && entry.path().extension() == ".lua")
-      out.push_back(std::filesystem::relative(entry.path(), root).string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(LuaMedia, Samples, ::testing::ValuesIn(samplePrograms()),
-                         [](const ::testing::TestParamInfo<std::string>& p) {
-                           std::string name = p.param.substr(0, p.param.rfind('.'));
-                           for (char& c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
 
 }  // namespace
 

@@ -20,6 +20,8 @@
 #include "nme/display3D/Context3D.h"
 #include "nme/events/Listener.h"
 #include "nme/media/SoundChannel.h"
+#include "q3d/controllers/ControllerBase.h"
+#include "q3d/core/pick/PickingCollisionVO.h"
 #include "rt/Array.h"
 #include "rt/ClassInfo.h"
 #include "rt/Dynamic.h"
@@ -129,6 +131,9 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
       {"sys.io.BytesInput", {"reads the byte buffer it is given", [] {
          return std::vector<Dynamic>{ClassInfo::byName("Bytes")->value().get("ofString")("0123456789")};
        }}},
+      {"q3d.textures.BitmapTexture", {"textures the power-of-two bitmap it is given", [] {
+         return std::vector<Dynamic>{create("nme.display.BitmapData", {4, 4})};
+       }}},
       {"sys.net.Host", {"resolves the host name it is given", [] { return std::vector<Dynamic>{"127.0.0.1"}; }}},
       {"format.svg.dom.DOMDocument", {"holds the root of the document it is given", [] {
          return std::vector<Dynamic>{create("format.svg.SVGData")};
@@ -178,6 +183,10 @@ const std::map<std::string, std::function<Dynamic()>> MADE_BY_THE_PROGRAM = {
     // Sound.play makes channels; one that never played serves the checks.
     {"nme.media.SoundChannel", [] { return Dynamic(std::make_shared<nme::media::SoundChannel>()); }},
     {"hlua.LuaInstance", [] { return create("hlua.LuaManager").get("makeLuaInstance")(); }},
+    // Picking fills these in for what a ray hit; controllers are the base of
+    // the camera controllers.
+    {"q3d.core.pick.PickingCollisionVO", [] { return Dynamic(std::make_shared<q3d::core::pick::PickingCollisionVO>()); }},
+    {"q3d.controllers.ControllerBase", [] { return Dynamic(std::make_shared<q3d::controllers::ControllerBase>()); }},
     {"nme.events.Listener",
      [] {
        Dynamic f = rt::makeFunction([](rt::DynamicArgs) { return Dynamic(); });
@@ -193,6 +202,8 @@ const std::map<std::string, std::string> NO_INSTANCE = {
 // Settable members that do not read back what was set, by design; named by
 // the class that declares them.
 const std::map<std::string, std::string> NOT_READ_BACK = {
+    {"q3d.textures.BitmapTexture.bitmapData", "takes only power-of-two bitmaps, and the checks' other value is none"},
+    {"q3d.core.base.SubMesh.material", "falls back on its mesh's, and the checks' sub-mesh belongs to no mesh"},
     {"nme.display.DisplayObject.width", "scales the content, and an empty object has nothing to scale"},
     {"nme.display.DisplayObject.height", "scales the content, and an empty object has nothing to scale"},
     {"nme.text.TextField.scrollH", "kept within the text"},
