@@ -306,6 +306,7 @@ TEST_F(CloudViewTest, ComparesALinkedFileWithItsCloudCopy) {
   fake.addFile("/main.lua", "local a = 1\nprint(a)\n");
   int id = addFile("main", "lua", -1, "local a = 1\r\nprint(b)");
   int image = addFile("photo", "png", -1, "\x89PNG");
+  connection()->request("UPDATE ProjectStructure SET content_type='image/png' WHERE id=?", {image});
   buildOnCloudTab();
   ASSERT_TRUE(view->linkProjectToCloudFileIfNotExists(id, fake.idOf("/main.lua")));
   ASSERT_TRUE(view->linkProjectToCloudFileIfNotExists(id, fake.idOf("/main.lua")));
