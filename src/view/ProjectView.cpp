@@ -466,7 +466,7 @@ void ProjectView::relayout(bool fromEvent) {
   if (projectItemList->get_visible() && canQuery) drawProjectItemList(currentFolderId);
   cloudItemList->set_width(s.lastStageWidth - 2 * mm(1));
   cloudItemList->set_height(std::max(0.0, s.lastStageHeight - s.listTop - mm(1) - mm(10)));
-  if (cloudItemList->get_visible() && !selectedCloudNode.isNull())
+  if (cloudItemList->get_visible() && canQuery && !selectedCloudNode.isNull())
     drawCloudItemList(selectedCloudNode, selectedCloudOnFolder, selectedCloudOnFile);
   bottomPanel->set_y(projectItemList->get_y() + projectItemList->get_height());
   btnGarbage->set_x(s.lastStageWidth - mm(7.5));
