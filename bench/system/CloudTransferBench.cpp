@@ -100,7 +100,7 @@ struct Screen {
       c->request("INSERT INTO ProjectStructureContent (content_id, content) VALUES (?, ?)",
                  {id, rt::Dynamic(rt::Bytes::ofString(bytes))});
       ids.push_back(id);
-      fake.addFile("/" + name + ".bin", "");
+      fake.addFile("/" + name + ".bin", bytes);
       keys.push_back(fake.idOf("/" + name + ".bin"));
     }
     c->close();
@@ -204,7 +204,8 @@ void BM_Download50MB_Ours(benchmark::State& state) {
     double mbps = TOTAL_MB / std::chrono::duration<double>(Clock::now() - t0).count();
     auto r = s.record.get("connection").as<db::SqliteConnection>()->request(
         "SELECT count(*) AS n FROM CloudStructure WHERE cloudDownloadProgress = ?", {static_cast<double>(FILE_SIZE)});
-    if (r->results()[0].get("n").asInt() != FILES) return state.SkipWithError("download incomplete");
+    int complete = r->results()[0].get("n").asInt();
+    if (complete != FILES) return state.SkipWithError(("download incomplete: " + std::to_string(complete)).c_str());
     state.counters["MB_per_s"] = mbps;
     if (curlDownMBps > 0) state.counters["ratio_to_curl"] = mbps / curlDownMBps;
   }

@@ -570,7 +570,7 @@ void ProjectView::keyDown(KeyboardEvent& event) {
 void ProjectView::jobProgress(double share) { app::Busy::progressFromThread(0, share * 360); }
 
 void ProjectView::startJob(std::function<void()> work, std::function<void()> onComplete,
-                           std::function<void(const rt::Dynamic&)> onError) {
+                           std::function<void(const rt::Dynamic&)> onError, bool keepOverlay) {
   jobRunning_ = true;
   std::weak_ptr<ProjectView> weak = std::static_pointer_cast<ProjectView>(shared_from_this());
   // The job has handed the connection back: redraws held back meanwhile run.
@@ -587,9 +587,12 @@ void ProjectView::startJob(std::function<void()> work, std::function<void()> onC
   };
   app::Busy::start(
       std::move(work),
-      [finished, onComplete = std::move(onComplete)] {
-        app::Busy::clear();
-        if (finished() && onComplete) onComplete();
+      [finished, keepOverlay, onComplete = std::move(onComplete)] {
+        if (!keepOverlay) app::Busy::clear();
+        if (finished() && onComplete)
+          onComplete();
+        else if (keepOverlay)
+          app::Busy::clear();
       },
       [finished, onError = std::move(onError)](const rt::Dynamic& error) {
         if (finished() && onError) onError(error);

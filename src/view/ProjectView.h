@@ -237,14 +237,16 @@ class ProjectView : public rt::Object {
                    const std::string& name, const std::optional<std::string>& contentType,
                    const std::optional<std::string>& extension, bool link);
   void startRange(const std::shared_ptr<CloudTransfer>& t);
-  void rangeArrived(const std::shared_ptr<CloudTransfer>& t);
+  bool rangeArrived(const std::shared_ptr<CloudTransfer>& t);
   void wholeFileFinish(int id, const std::shared_ptr<rt::Bytes>& content, const rt::Dynamic& item,
                        const std::optional<std::string>& extension, const std::optional<std::string>& contentType);
 
   // A job that uses the connection; redraws asked for meanwhile wait for it.
   // progress takes the share done, from the job's thread.
+  // keepOverlay leaves the busy window up for onComplete, which then
+  // starts the next job on it or clears it.
   void startJob(std::function<void()> work, std::function<void()> onComplete,
-                std::function<void(const rt::Dynamic&)> onError);
+                std::function<void(const rt::Dynamic&)> onError, bool keepOverlay = false);
   static void jobProgress(double share);
 
   std::unique_ptr<Screen> screen_;

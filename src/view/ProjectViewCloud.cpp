@@ -560,50 +560,69 @@ void ProjectView::startRange(const std::shared_ptr<CloudTransfer>& t) {
       },
       [this, t, buffer] {
         t->buffer = *buffer;
-        if (screen_) rangeArrived(t);
+        // The busy window stays up from one range to the next.
+        if (!screen_ || !rangeArrived(t)) app::Busy::clear();
       },
       [t](const rt::Dynamic& e) {
         alertFailure(errorValueText(e));
         if (t->blob) t->blob->close();
-      });
+      },
+      true);
 }
 
-void ProjectView::rangeArrived(const std::shared_ptr<CloudTransfer>& t) {
+bool ProjectView::rangeArrived(const std::shared_ptr<CloudTransfer>& t) {
   // The file stays locked with the progress of the last range recorded
   // whenever the chain stops early.
   if (!t->buffer) {
     alertFailure(NO_DATA);
-    return;
+    return false;
   }
   std::int64_t expected = t->to - t->from + 1;
   if (static_cast<std::int64_t>(t->buffer->length()) != expected) {
     alertFailure("The cloud storage sent " + std::to_string(t->buffer->length()) + " bytes for a range of " +
                  std::to_string(expected) + "; the download was stopped.");
-    return;
+    return false;
   }
+  // The range's bytes and the progress that names them are written in one
+  // transaction: the recorded progress never claims bytes that are not
+  // there, and one commit a range is all the disk sees.
+  bool last = t->to + 1 >= t->size;
+  std::int64_t progress = last ? t->size : t->to;
+  auto c = connection();
+  bool written = false;
   try {
-    t->blob = connection()->blobOpen("ProjectStructureContent", "content", t->id);
-    t->blob->write(t->buffer, static_cast<int>(expected), 0, static_cast<int>(t->from));
-    t->blob->close();
+    written = projectview::runWrite(c, "Update download progress error", [&] {
+      try {
+        t->blob = c->blobOpen("ProjectStructureContent", "content", t->id);
+        t->blob->write(t->buffer, static_cast<int>(expected), 0, static_cast<int>(t->from));
+        t->blob->close();
+      } catch (...) {
+        if (t->blob) t->blob->close();
+        throw;
+      }
+      c->request("UPDATE CloudStructure SET cloudDownloadProgress=? WHERE projectId=? and cloudId=? and cloudKey=?",
+                 rt::makeArray({progress, t->id, cloudSystemId(), t->key}));
+      if (last) c->request("UPDATE ProjectStructure SET locked=0 WHERE id=?", rt::makeArray({t->id}));
+    });
   } catch (...) {
-    if (t->blob) t->blob->close();
     projectview::alertError("Error:", std::current_exception());
-    return;
+    return false;
   }
+  if (!written) return false;
   t->buffer = nullptr;
   t->from = t->to + 1;
   t->to = std::min(t->from + PROGRESS_CHUNK, t->size) - 1;
-  if (t->from >= t->size) {
-    if (!updateCloudDownloadProgress(t->id, t->key, t->size, true)) return;
+  if (last) {
+    app::Busy::clear();
     btnCloudUpload->set_visible(true);
     btnCloudRemoveLink->set_visible(true);
     btnCloudDiff->set_visible(ProjectHelper::getEditorType(t->extension, t->contentType) != EditorType::UNKNOWN);
     drawProjectItemList(currentFolderId);
-    return;
+    return true;
   }
-  if (!updateCloudDownloadProgress(t->id, t->key, t->from - 1, false)) return;
   startRange(t);
   app::Busy::progress(0, static_cast<double>(t->from - 1) / static_cast<double>(t->size) * 360);
+  return true;
 }
 
 void ProjectView::wholeFileFinish(int id, const std::shared_ptr<rt::Bytes>& content, const rt::Dynamic& item,
