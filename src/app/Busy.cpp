@@ -109,11 +109,13 @@ void Busy::update() {
     return;
   }
   if (w) w->removeEventListener(nme::events::Event::ENTER_FRAME, updateListener);
+  // The callbacks may start the next job, which replaces them: each runs
+  // from a copy of its own.
   if (type == "error") {
     clear();
-    if (__onerror) __onerror(status);
-  } else if (__oncomplete) {
-    __oncomplete();
+    if (OnError onError = __onerror) onError(status);
+  } else if (OnComplete onComplete = __oncomplete) {
+    onComplete();
   } else {
     clear();
   }

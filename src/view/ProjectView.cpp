@@ -5,6 +5,7 @@
 #include "app/Busy.h"
 #include "app/Env.h"
 #include "app/Quarnel.h"
+#include "cloud/ICloudAPI.h"
 #include "db/SqliteConnection.h"
 #include "hlua/DefaultLuaVars.h"
 #include "nme/Assets.h"
@@ -131,11 +132,9 @@ void ProjectView::switchToProjectView() {
   s->lastStageWidth = stage->get_stageWidth();
   s->lastStageHeight = stage->get_stageHeight();
 
-  // The cloud provider of the project. The provider classes come with the
-  // cloud tab's actions; until then the tab shows its toolbar and nothing
-  // is reachable through it.
-  if (cloudSystemId() == 0) throw rt::Error("Unknown cloud system");
-  cloudAPI = rt::Dynamic();
+  // The cloud provider of the project, for as long as the screen stands.
+  cloudApi_ = makeCloudProvider(cloudSystemId());
+  cloudAPI = cloudApi_ ? rt::Dynamic(std::dynamic_pointer_cast<rt::Object>(cloudApi_)) : rt::Dynamic();
 
   s->tabFormat = projectview::makeFormat(Env::defaultSystemFontName, Env::defaultSystemFontSize,
                                          Quarnel::MENU_FONT_COLOR, false);
@@ -280,12 +279,16 @@ void ProjectView::switchToProjectView() {
   placeEditButtons();
 
   btnCloudDownload = makeButton("assets/icons/cloud_download.svg", 7, true);
+  onClick(btnCloudDownload, [this] { cloudDownloadClicked(); });
   cloudSprite->addChild(btnCloudDownload);
   btnCloudUpload = makeButton("assets/icons/cloud_upload.svg", 7, false);
+  onClick(btnCloudUpload, [this] { cloudUploadClicked(); });
   cloudSprite->addChild(btnCloudUpload);
   btnCloudRemoveLink = makeButton("assets/icons/cloud_remove.svg", 7, false);
+  onClick(btnCloudRemoveLink, [this] { cloudRemoveLinkClicked(); });
   cloudSprite->addChild(btnCloudRemoveLink);
   btnCloudDiff = makeButton("assets/icons/cloud_diff.svg", 7, false);
+  onClick(btnCloudDiff, [this] { cloudDiffClicked(); });
   cloudSprite->addChild(btnCloudDiff);
 
   projectItemList = std::make_shared<ui::list::List>(
@@ -318,6 +321,7 @@ void ProjectView::switchToProjectView() {
   cloudItemList->set_scrollbarGap(mm(0.5));
   cloudItemList->set_scrollbarWidth(mm(0.5));
   cloudItemList->set_scroll(0);
+  cloudItemList->addEventListener(Event::SELECT, [this](Event& e) { cloudRowSelected(e); });
   stage->addChild(cloudItemList);
 
   btnClose = makeButton("assets/icons/exit.svg", 7, true);
@@ -407,6 +411,7 @@ void ProjectView::clearProjectView() {
   }
   folderFormat = fileFormat = fileFormatLocked = nullptr;
   cloudAPI = rt::Dynamic();
+  cloudApi_ = nullptr;
   screen_.reset();
 }
 
@@ -461,6 +466,8 @@ void ProjectView::relayout(bool fromEvent) {
   if (projectItemList->get_visible() && canQuery) drawProjectItemList(currentFolderId);
   cloudItemList->set_width(s.lastStageWidth - 2 * mm(1));
   cloudItemList->set_height(std::max(0.0, s.lastStageHeight - s.listTop - mm(1) - mm(10)));
+  if (cloudItemList->get_visible() && canQuery && !selectedCloudNode.isNull())
+    drawCloudItemList(selectedCloudNode, selectedCloudOnFolder, selectedCloudOnFile);
   bottomPanel->set_y(projectItemList->get_y() + projectItemList->get_height());
   btnGarbage->set_x(s.lastStageWidth - mm(7.5));
   if (editField->get_visible()) placeEditButtons();
@@ -563,7 +570,7 @@ void ProjectView::keyDown(KeyboardEvent& event) {
 void ProjectView::jobProgress(double share) { app::Busy::progressFromThread(0, share * 360); }
 
 void ProjectView::startJob(std::function<void()> work, std::function<void()> onComplete,
-                           std::function<void(const rt::Dynamic&)> onError) {
+                           std::function<void(const rt::Dynamic&)> onError, bool keepOverlay) {
   jobRunning_ = true;
   std::weak_ptr<ProjectView> weak = std::static_pointer_cast<ProjectView>(shared_from_this());
   // The job has handed the connection back: redraws held back meanwhile run.
@@ -580,9 +587,12 @@ void ProjectView::startJob(std::function<void()> work, std::function<void()> onC
   };
   app::Busy::start(
       std::move(work),
-      [finished, onComplete = std::move(onComplete)] {
-        app::Busy::clear();
-        if (finished() && onComplete) onComplete();
+      [finished, keepOverlay, onComplete = std::move(onComplete)] {
+        if (!keepOverlay) app::Busy::clear();
+        if (finished() && onComplete)
+          onComplete();
+        else if (keepOverlay)
+          app::Busy::clear();
       },
       [finished, onError = std::move(onError)](const rt::Dynamic& error) {
         if (finished() && onError) onError(error);
@@ -661,6 +671,12 @@ QN_REGISTER_CLASS(ProjectView, "view.ProjectView", rt::Object) {
   c.method("restoreGarbageBinItem", &T::restoreGarbageBinItem);
   c.method("deleteGarbageBinItem", &T::deleteGarbageBinItem);
   c.method("emptyGarbageBinItem", &T::emptyGarbageBinItem);
+  c.method("drawCloudItemList", &T::drawCloudItemList);
+  c.method("downloadFromCloud", &T::downloadFromCloud);
+  c.method("linkProjectToCloudFileIfNotExists", &T::linkProjectToCloudFileIfNotExists);
+  c.method("updateCloudDownloadProgress", &T::updateCloudDownloadProgress);
+  c.method("updateFileContent", &T::updateFileContent);
+  c.method("removeLinkToCloudFile", &T::removeLinkToCloudFile);
 }
 
 }  // namespace view

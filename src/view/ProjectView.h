@@ -17,8 +17,14 @@
 #include "ui/list/ListItem.h"
 #include "ui/panel/Panel.h"
 
+namespace cloud {
+class ICloudAPI;
+}
 namespace db {
 class SqliteConnection;
+}
+namespace rt {
+class Bytes;
 }
 namespace nme::events {
 class Event;
@@ -135,6 +141,22 @@ class ProjectView : public rt::Object {
   void deleteGarbageBinItem(int itemId);
   void emptyGarbageBinItem();
 
+  // Cloud tab. The provider of a cloud system id; null for a system whose
+  // provider this build does not have yet. Throws "Unknown cloud system"
+  // for an id the program does not know.
+  static std::shared_ptr<cloud::ICloudAPI> makeCloudProvider(int cloudSystemId);
+  // One level of the cloud tree: node is a CloudItemNode.
+  void drawCloudItemList(const rt::Dynamic& node, const rt::Dynamic& onFolder, const rt::Dynamic& onFile);
+  // Brings a cloud file into project file id; true when a transfer job was
+  // started (it goes on after the call returns).
+  bool downloadFromCloud(int id, std::int64_t cloudSize, const std::optional<std::string>& cloudMofidied,
+                         std::int64_t cloudDownloadProgress, const rt::Dynamic& item,
+                         const std::optional<std::string>& extension, const std::optional<std::string>& contentType);
+  bool linkProjectToCloudFileIfNotExists(int id, const std::string& cloudKey);
+  bool updateCloudDownloadProgress(int id, const std::string& cloudKey, std::int64_t progress, bool unlock);
+  bool updateFileContent(int id, const std::shared_ptr<rt::Bytes>& content, const rt::Dynamic& item);
+  bool removeLinkToCloudFile(int id, const std::string& cloudKey);
+
   // Where the open-project record comes from ({connection,
   // defaultCloudSystemId, ...}); the project list's record by default.
   static std::function<rt::Dynamic()> projectSource;
@@ -200,16 +222,38 @@ class ProjectView : public rt::Object {
   void addGarbageDetailsRow(const rt::Dynamic& row);
   void runPermanentDeletion(const std::string& sql, const std::string& errorTitle);
 
+  // Cloud tab actions.
+  struct CloudTransfer;
+  std::shared_ptr<cloud::ICloudAPI> cloudProvider();
+  void cloudRowSelected(nme::events::Event& event);
+  void cloudDownloadClicked();
+  void cloudUploadClicked();
+  void cloudDiffClicked();
+  void cloudRemoveLinkClicked();
+  void openCloudPicker(std::function<void()> onOk, std::function<void()> onCancel, bool okDimsOnFolder);
+  void closeCloudPicker(bool showUpload);
+  void refreshLinkedButtons(const std::optional<std::string>& extension, const std::optional<std::string>& contentType);
+  void sendToCloud(int id, const std::optional<std::string>& key, const rt::Dynamic& parentNode,
+                   const std::string& name, const std::optional<std::string>& contentType,
+                   const std::optional<std::string>& extension, bool link);
+  void startRange(const std::shared_ptr<CloudTransfer>& t);
+  bool rangeArrived(const std::shared_ptr<CloudTransfer>& t);
+  void wholeFileFinish(int id, const std::shared_ptr<rt::Bytes>& content, const rt::Dynamic& item,
+                       const std::optional<std::string>& extension, const std::optional<std::string>& contentType);
+
   // A job that uses the connection; redraws asked for meanwhile wait for it.
   // progress takes the share done, from the job's thread.
+  // keepOverlay leaves the busy window up for onComplete, which then
+  // starts the next job on it or clears it.
   void startJob(std::function<void()> work, std::function<void()> onComplete,
-                std::function<void(const rt::Dynamic&)> onError);
+                std::function<void(const rt::Dynamic&)> onError, bool keepOverlay = false);
   static void jobProgress(double share);
 
   std::unique_ptr<Screen> screen_;
   std::unique_ptr<MoveChooser> chooser_;
   bool jobRunning_ = false;
   std::shared_ptr<std::atomic<bool>> cancelJob_;
+  std::shared_ptr<cloud::ICloudAPI> cloudApi_;
 };
 
 using ProjectViewPtr = std::shared_ptr<ProjectView>;

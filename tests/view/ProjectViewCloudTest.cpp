@@ -1,0 +1,474 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cloud/FakeDropbox.h"
+#include "db/SqliteConnection.h"
+#include "diff/WindowDiff.h"
+#include "rt/Bytes.h"
+#include "rt/Json.h"
+#include "ui/window/Confirm.h"
+#include "view/EditorType.h"
+#include "view/ProjectViewSupport.h"
+#include "view/ProjectViewTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using projecttest::ProjectViewTest;
+
+constexpr int C = 524288;
+
+std::string storage() { return std::getenv("QN_STORAGE_DIR"); }
+
+void writePrivate(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+std::string pattern(std::size_t n, int seed = 0) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 4096 + seed) % 26);
+  return s;
+}
+
+// The content host in front of the fake's files: serves downloads (with
+// ranges) and uploads by the fake's rules, and can be told to fail the nth
+// download, to cut replies short or to refuse uploads.
+class ContentHost {
+ public:
+  explicit ContentHost(qntest::FakeDropbox& fake)
+      : fake_(fake), server_([this](const qntest::HttpExchange& ex) { return handle(ex); }) {}
+  std::string url() const {
+    std::string u = server_.url();
+    u.pop_back();
+    return u;
+  }
+  void serve(const std::string& path) {
+    std::lock_guard lock(m_);
+    files_[fake_.idOf(path)] = fake_.contentOf(path);
+  }
+  std::vector<std::string> ranges() {
+    std::lock_guard lock(m_);
+    return ranges_;
+  }
+  std::atomic<int> failDownload{0};  // 1-based count of the download to fail
+  std::atomic<int> shortBy{0};
+  std::atomic<bool> refuseUploads{false};
+
+ private:
+  qntest::HttpAnswer handle(const qntest::HttpExchange& ex) {
+    if (ex.path == "/2/files/upload") {
+      if (refuseUploads) return qntest::HttpAnswer(500, R"({"error_summary": "internal/", "error": {".tag": "internal"}})");
+      return qntest::HttpAnswer(502, "upload not served here", "text/plain");
+    }
+    std::lock_guard lock(m_);
+    std::string key = rt::Json::parse(ex.header("dropbox-api-arg")).get("path").toString();
+    ranges_.push_back(ex.header("range"));
+    if (static_cast<int>(ranges_.size()) == failDownload)
+      return qntest::HttpAnswer(500, R"({"error_summary": "internal/", "error": {".tag": "internal"}})");
+    auto it = files_.find(key);
+    if (it == files_.end()) return qntest::HttpAnswer(409, R"({"error_summary": "path/not_found/"})");
+    std::string body = it->second;
+    int status = 200;
+    std::string range = ex.header("range");
+    if (range.rfind("bytes=", 0) == 0) {
+      std::size_t dash = range.find('-');
+      std::size_t from = std::stoul(range.substr(6, dash - 6)), to = std::stoul(range.substr(dash + 1));
+      body = body.substr(from, to - from + 1);
+      status = 206;
+    }
+    if (shortBy > 0) body.resize(body.size() - std::min<std::size_t>(body.size(), shortBy));
+    return qntest::HttpAnswer(status, body, "application/octet-stream");
+  }
+
+  qntest::FakeDropbox& fake_;
+  std::mutex m_;
+  std::map<std::string, std::string> files_;
+  std::vector<std::string> ranges_;
+  qntest::LoopbackHttpServer server_;
+};
+
+class CloudViewTest : public ProjectViewTest {
+ protected:
+  CloudViewTest() {
+    clean();
+    configure(fake.url());
+    writePrivate(storage() + "/dropbox/api/token.txt", "accessToken=" + fake.validToken + "\nexpires=14400");
+    useDropbox();
+  }
+  ~CloudViewTest() override { clean(); }
+
+  static void clean() {
+    fs::remove_all(storage() + "/dropbox");
+    fs::remove(storage() + "/cloud.conf");
+  }
+  void configure(const std::string& contentHost) {
+    writePrivate(storage() + "/cloud.conf", "dropbox.client_id=abcdefghijklmno\ndropbox.client_secret=pqrstuvwxyz0123\n"
+                                            "dropbox.api_host=" + fake.url() + "\ndropbox.content_host=" + contentHost + "\n");
+  }
+  void useDropbox() {
+    connection()->request("UPDATE ProjectConfiguration SET defaultCloudSystemId = 3");
+    record.set("defaultCloudSystemId", 3);
+  }
+
+  void buildOnCloudTab() {
+    build();
+    clickOn(view->tabCloud);
+  }
+  void clickAndWait(const ui::button::ButtonPtr& b) {
+    clickOn(b);
+    app.stepFrames(1);
+    waitForJobs();
+  }
+  void confirmOk() {
+    auto& box = ui::window::Confirm::box();
+    ASSERT_TRUE(box.isOpen());
+    box.okClick();
+    app.stepFrames(1);
+    waitForJobs();
+  }
+  std::vector<std::string> cloudRows() { return rowTexts(view->cloudItemList); }
+  void openCloudRow(const std::string& text) {
+    auto& list = view->cloudItemList;
+    for (int i = 0; i < list->numItems(); ++i)
+      if (list->getItemAtIndex(i)->getLabel()->get_text() == text) {
+        clickOn(list->getItemAtIndex(i));
+        app.stepFrames(1);
+        return;
+      }
+    FAIL() << "no cloud row " << text;
+  }
+  // Download with nothing selected: pick path's rows and OK.
+  void downloadNew(const std::vector<std::string>& rowsToOpen) {
+    clickAndWait(view->btnCloudDownload);
+    for (const std::string& r : rowsToOpen) openCloudRow(r);
+    clickAndWait(view->btnOk);
+  }
+  void uploadSelected(const std::string& rowText) {
+    select(rowText);
+    clickAndWait(view->btnCloudUpload);
+    if (view->btnOk->get_visible()) clickAndWait(view->btnOk);
+  }
+
+  std::string contentOf(int id) {
+    auto r = connection()->request("SELECT content FROM ProjectStructureContent WHERE content_id=?", {id})->results();
+    if (r.empty()) return "absent";
+    auto b = r[0].get("content").as<rt::Bytes>();
+    return b ? b->toString() : r[0].get("content").toString();
+  }
+  rt::Dynamic link(int id) {
+    auto r = connection()->request("SELECT * FROM CloudStructure WHERE projectId=?", {id})->results();
+    return r.empty() ? rt::Dynamic() : r[0];
+  }
+  int locked(int id) { return scalar("SELECT locked AS n FROM ProjectStructure WHERE id=" + std::to_string(id)); }
+  std::shared_ptr<diff::WindowDiff> diffWindow() {
+    auto stage = app.stage();
+    for (int i = stage->get_numChildren() - 1; i >= 0; --i)
+      if (auto w = std::dynamic_pointer_cast<diff::WindowDiff>(stage->getChildAt(i))) return w;
+    return nullptr;
+  }
+
+  qntest::FakeDropbox fake;
+};
+
+TEST_F(CloudViewTest, ListShowsOneLevelSortedAndFetchesThePickedFileIntoANewItem) {
+  fake.addFolder("/src");
+  fake.addFolder("/Docs");
+  fake.addFile("/b.txt", "bee");
+  fake.addFile("/a.txt", "ay");
+  fake.addFile("/src/report.txt", "the report\n");
+  fake.addFile("/src/archive.tar.gz", "zipped");
+  buildOnCloudTab();
+
+  clickAndWait(view->btnCloudDownload);
+  EXPECT_EQ(cloudRows(), (std::vector<std::string>{"Docs", "src", "a.txt", "b.txt"}));
+  EXPECT_FALSE(view->projectItemList->get_visible());
+  EXPECT_DOUBLE_EQ(view->btnOk->get_alpha(), 0.5);
+  clickAndWait(view->btnOk);  // a folder: the picker stays
+  EXPECT_TRUE(view->cloudItemList->get_visible());
+
+  openCloudRow("src");
+  EXPECT_EQ(cloudRows(), (std::vector<std::string>{"..", "archive.tar.gz", "report.txt"}));
+  openCloudRow("..");
+  EXPECT_EQ(cloudRows().front(), "Docs");
+  openCloudRow("src");
+  openCloudRow("report.txt");
+  ASSERT_EQ(cloudRows().size(), 2u);
+  EXPECT_NE(cloudRows()[1].find("Title: report.txt"), std::string::npos);
+  EXPECT_DOUBLE_EQ(view->btnOk->get_alpha(), 1.0);
+  clickAndWait(view->btnOk);
+  EXPECT_TRUE(view->projectItemList->get_visible());
+  EXPECT_FALSE(view->cloudItemList->get_visible());
+
+  int report = idOf("report");
+  ASSERT_GT(report, 0);
+  EXPECT_EQ(contentOf(report), "the report\n");
+  EXPECT_EQ(locked(report), 0);
+  EXPECT_EQ(scalar("SELECT extension = 'txt' AS n FROM ProjectStructure WHERE id=" + std::to_string(report)), 1);
+  rt::Dynamic l = link(report);
+  ASSERT_FALSE(l.isNull());
+  EXPECT_EQ(l.get("cloudKey").toString(), fake.idOf("/src/report.txt"));
+  EXPECT_EQ(l.get("cloudSize").asInt(), 11);
+  EXPECT_EQ(l.get("cloudDownloadProgress").asInt(), 11);
+
+  downloadNew({"src", "archive.tar.gz"});
+  EXPECT_EQ(contentOf(idOf("archive.tar")), "zipped");
+
+  // The same name again in the same folder is refused.
+  downloadNew({"src", "report.txt"});
+  EXPECT_EQ(alertText(), "New Script / Already exists!");
+  closeAlert();
+  EXPECT_EQ(scalar("SELECT count(*) AS n FROM ProjectStructure WHERE name='report'"), 1);
+}
+
+TEST_F(CloudViewTest, UploadsAProjectTreeAndDownloadsItIntoAFreshProject) {
+  struct Case {
+    std::string name;
+    rt::Dynamic extension;
+    std::string content;
+  };
+  const std::vector<Case> files = {
+      {"main", "lua", "print('hello')\n"},
+      {"README", rt::Dynamic(), "no extension"},
+      {"big", "bin", pattern(C + 1 + 3 * C, 5)},
+      {"empty", "txt", ""},
+  };
+  int lib = addFolder("lib");
+  int nested = addFile("util", "lua", lib, "return {}\n");
+  std::map<std::string, int> ids;
+  for (const Case& c : files) ids[c.name] = addFile(c.name, c.extension, -1, c.content);
+  buildOnCloudTab();
+
+  for (const Case& c : files) {
+    std::string shown = c.name + (c.extension.isNull() ? "" : "." + c.extension.toString());
+    uploadSelected(shown);
+    EXPECT_EQ(alertText(), "") << shown;
+    EXPECT_EQ(fake.contentOf("/" + shown), c.content) << shown;
+    ASSERT_FALSE(link(ids[c.name]).isNull()) << shown;
+    EXPECT_EQ(link(ids[c.name]).get("cloudKey").toString(), fake.idOf("/" + shown));
+    EXPECT_TRUE(view->btnCloudRemoveLink->get_visible());
+    EXPECT_EQ(view->btnCloudDiff->get_visible(),
+              view::ProjectHelper::getEditorType(view::projectview::optText(c.extension), "text/plain") !=
+                  view::EditorType::UNKNOWN)
+        << shown;
+    select(shown);  // back to nothing selected
+  }
+  // Into the cloud folder of the same name.
+  fake.addFolder("/lib");
+  clickOn(row("lib"));
+  app.stepFrames(1);
+  select("util.lua");
+  clickAndWait(view->btnCloudUpload);
+  openCloudRow("lib");
+  clickAndWait(view->btnOk);
+  EXPECT_EQ(fake.contentOf("/lib/util.lua"), "return {}\n");
+
+  // A linked file is written over at once.
+  connection()->request("UPDATE ProjectStructureContent SET content=? WHERE content_id=?",
+                        {std::string("return 2\n"), nested});
+  clickAndWait(view->btnCloudUpload);
+  EXPECT_FALSE(view->btnOk->get_visible());
+  EXPECT_EQ(fake.contentOf("/lib/util.lua"), "return 2\n");
+
+  // A fresh project gets every file back.
+  view->clearProjectView();
+  connection()->close();
+  std::string second = dir_.path("Fresh.quarnel");
+  projecttest::createProject(second);
+  record = view::ProjectHelper::openProject(second);
+  useDropbox();
+  view->currentFolderId = -1;
+  buildOnCloudTab();
+  for (const Case& c : files) {
+    std::string shown = c.name + (c.extension.isNull() ? "" : "." + c.extension.toString());
+    downloadNew({shown});
+    EXPECT_EQ(alertText(), "") << shown;
+    // A cloud name without an extension gives the empty extension.
+    int id = scalar("SELECT id AS n FROM ProjectStructure WHERE name='" + c.name + "'");
+    ASSERT_GT(id, 0) << shown;
+    EXPECT_EQ(contentOf(id), c.content) << shown;
+    EXPECT_EQ(locked(id), 0) << shown;
+    EXPECT_EQ(link(id).get("cloudDownloadProgress").asInt(), static_cast<int>(c.content.size())) << shown;
+  }
+  downloadNew({"lib", "util.lua"});
+  EXPECT_EQ(contentOf(idOf("util")), "return 2\n");
+}
+
+TEST_F(CloudViewTest, ComparesALinkedFileWithItsCloudCopy) {
+  fake.addFile("/main.lua", "local a = 1\nprint(a)\n");
+  int id = addFile("main", "lua", -1, "local a = 1\r\nprint(b)");
+  int image = addFile("photo", "png", -1, "\x89PNG");
+  connection()->request("UPDATE ProjectStructure SET content_type='image/png' WHERE id=?", {image});
+  buildOnCloudTab();
+  ASSERT_TRUE(view->linkProjectToCloudFileIfNotExists(id, fake.idOf("/main.lua")));
+  ASSERT_TRUE(view->linkProjectToCloudFileIfNotExists(id, fake.idOf("/main.lua")));
+  EXPECT_EQ(scalar("SELECT count(*) AS n FROM CloudStructure"), 1);
+  ASSERT_TRUE(view->linkProjectToCloudFileIfNotExists(image, fake.idOf("/main.lua")));
+
+  select("main.lua");
+  EXPECT_TRUE(view->btnCloudDiff->get_visible());
+  clickAndWait(view->btnCloudDiff);
+  auto w = diffWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->tf1Label->get_text(), "main.lua");
+  // Line ends are marked on both sides; "\r\n" against "\n" is no change.
+  EXPECT_NE(w->tf1->get_text().find("local a = 1\xC2\xB6"), std::string::npos);
+  EXPECT_NE(w->tf2->get_text().find("print(a)\xC2\xB6"), std::string::npos);
+  EXPECT_EQ(w->tf1->get_text().find("\r"), std::string::npos);
+  w->destroy();
+
+  // An image is not compared: no window, no message.
+  select("main.lua");
+  select("photo.png");
+  EXPECT_FALSE(view->btnCloudDiff->get_visible());
+  clickAndWait(view->btnCloudDiff);
+  EXPECT_EQ(diffWindow(), nullptr);
+  EXPECT_EQ(alertText(), "");
+
+  // Remove link: the row goes, the buttons hide.
+  select("photo.png");
+  select("main.lua");
+  clickOn(view->btnCloudRemoveLink);
+  app.stepFrames(1);
+  confirmOk();
+  EXPECT_TRUE(link(id).isNull());
+  EXPECT_FALSE(view->btnCloudRemoveLink->get_visible());
+  EXPECT_FALSE(view->btnCloudDiff->get_visible());
+}
+
+TEST_F(CloudViewTest, AnInterruptedChunkedDownloadResumesWhereItStopped) {
+  ContentHost host(fake);
+  configure(host.url());
+  const std::string big = pattern(3 * C + 1000, 3);
+  fake.addFile("/big.bin", big);
+  host.serve("/big.bin");
+  int id = addFile("big", "bin", -1, "old");
+  buildOnCloudTab();
+  ASSERT_TRUE(view->linkProjectToCloudFileIfNotExists(id, fake.idOf("/big.bin")));
+
+  host.failDownload = 3;
+  select("big.bin");
+  clickAndWait(view->btnCloudDownload);
+  confirmOk();
+  EXPECT_EQ(alertText().rfind("Error: / ", 0), 0u) << alertText();
+  closeAlert();
+  EXPECT_EQ(locked(id), 1);
+  rt::Dynamic l = link(id);
+  EXPECT_EQ(l.get("cloudDownloadProgress").asInt(), 2 * C - 1);
+  EXPECT_EQ(l.get("cloudSize").asInt(), static_cast<int>(big.size()));
+  std::string half = contentOf(id);
+  ASSERT_EQ(half.size(), big.size());
+  EXPECT_EQ(half.substr(0, 2 * C), big.substr(0, 2 * C));
+  EXPECT_EQ(half.substr(2 * C), std::string(big.size() - 2 * C, '\0'));
+  // Again: the download goes on from byte 2C without reserving again.
+  host.failDownload = 0;
+  select("big.bin");
+  select("big.bin");
+  EXPECT_FALSE(view->btnCloudUpload->get_visible());
+  clickAndWait(view->btnCloudDownload);
+  confirmOk();
+  EXPECT_EQ(alertText(), "");
+  auto r = host.ranges();
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r[0], "bytes=0-524287");
+  EXPECT_EQ(r[2], "bytes=1048576-1572863");
+  EXPECT_EQ(r[3], "bytes=1048576-1572863");
+  EXPECT_EQ(r[4], "bytes=1572864-" + std::to_string(big.size() - 1));
+  EXPECT_EQ(contentOf(id), big);
+  EXPECT_EQ(locked(id), 0);
+  EXPECT_EQ(link(id).get("cloudDownloadProgress").asInt(), static_cast<int>(big.size()));
+}
+
+TEST_F(CloudViewTest, FailuresMidTransferLoseNothingAndSaySo) {
+  ContentHost host(fake);
+  configure(host.url());
+  fake.addFile("/small.txt", "cloud text");
+  fake.addFile("/big.bin", pattern(C + 10));
+  host.serve("/small.txt");
+  host.serve("/big.bin");
+  int small = addFile("small", "txt", -1, "local text");
+  int big = addFile("big", "bin", -1, "local big");
+  int fresh = addFile("fresh", "txt", -1, "unsent");
+  buildOnCloudTab();
+  ASSERT_TRUE(view->linkProjectToCloudFileIfNotExists(small, fake.idOf("/small.txt")));
+  ASSERT_TRUE(view->linkProjectToCloudFileIfNotExists(big, fake.idOf("/big.bin")));
+
+  struct Case {
+    const char* row;
+    int id;
+    int failAt;
+    int shortBy;
+    bool lockedAfter;
+    std::string contentAfter;
+  };
+  const std::vector<Case> cases = {
+      {"small.txt", small, 1, 0, false, "local text"},  // whole file, server error
+      {"small.txt", small, 0, 3, false, "local text"},  // whole file cut short
+      {"big.bin", big, 0, 4, true, ""},                 // first range cut short
+      {"big.bin", big, 2, 0, true, ""},                 // last range fails
+  };
+  for (const Case& c : cases) {
+    host.failDownload = c.failAt == 0 ? 0 : static_cast<int>(host.ranges().size()) + c.failAt;
+    host.shortBy = c.shortBy;
+    select(c.row);
+    clickAndWait(view->btnCloudDownload);
+    confirmOk();
+    EXPECT_EQ(alertText().rfind("Error: / ", 0), 0u) << c.row << " " << alertText();
+    closeAlert();
+    EXPECT_EQ(locked(c.id), c.lockedAfter ? 1 : 0) << c.row;
+    if (!c.contentAfter.empty()) EXPECT_EQ(contentOf(c.id), c.contentAfter) << c.row;
+    rt::Dynamic progress = link(c.id).get("cloudDownloadProgress");
+    // Never recorded as complete.
+    EXPECT_TRUE(progress.isNull() || progress.asInt() < link(c.id).get("cloudSize").asInt()) << c.row;
+    select(c.row);
+  }
+
+  // An upload the service refuses writes no link.
+  host.refuseUploads = true;
+  uploadSelected("fresh.txt");
+  EXPECT_NE(alertText().find("internal"), std::string::npos) << alertText();
+  closeAlert();
+  EXPECT_TRUE(link(fresh).isNull());
+}
+
+TEST_F(CloudViewTest, ProvidersThatCannotServeSaySoAndNamesFromOutsideAreChecked) {
+  // A cloud name a project path cannot hold.
+  fake.addFile("/tab\there.txt", "x");
+  buildOnCloudTab();
+  downloadNew({"tab\there.txt"});
+  EXPECT_EQ(alertText(), "New Script / The cloud file's name can't be used for a project file.");
+  closeAlert();
+  EXPECT_EQ(scalar("SELECT count(*) AS n FROM ProjectStructure"), 0);
+  view->clearProjectView();
+
+  // No settings: the authorisation cannot start.
+  fs::remove(storage() + "/dropbox/api/token.txt");
+  fs::remove(storage() + "/cloud.conf");
+  buildOnCloudTab();
+  clickAndWait(view->btnCloudDownload);
+  EXPECT_EQ(alertText().rfind("Cloud storage / Dropbox is not configured", 0), 0u) << alertText();
+  closeAlert();
+  EXPECT_TRUE(view->projectItemList->get_visible());
+  view->clearProjectView();
+
+  for (int system : {1, 2}) {
+    record.set("defaultCloudSystemId", system);
+    buildOnCloudTab();
+    for (auto* b : {&view->btnCloudDownload}) {
+      clickAndWait(*b);
+      EXPECT_NE(alertText().find("is not available yet"), std::string::npos) << system;
+      closeAlert();
+    }
+    view->clearProjectView();
+  }
+}
+
+}  // namespace
