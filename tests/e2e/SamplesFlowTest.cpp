@@ -77,7 +77,7 @@ TEST(DISABLED_SamplesWindow, Program) {
   nme::Assets::setRoot(QN_SOURCE_DIR);
   app::ApplicationMain::main();
   fs::path statePath = env("QN_E2E_STATE"), shotPath = env("QN_E2E_SHOT");
-  bool shotTaken = false;
+  bool shotTaken = false, projectShotTaken = false;
   auto timer = std::make_shared<nme::utils::Timer>(100);
   timer->addEventListener("timer", [&](nme::events::Event&) {
     auto main = findMainClass();
@@ -108,6 +108,11 @@ TEST(DISABLED_SamplesWindow, Program) {
     } else if (home.projectView && shown(home.projectView->projectItemList)) {
       out << "screen=project\n";
       rows(out, home.projectView->projectItemList);
+      if (!projectShotTaken) {
+        projectShotTaken = true;
+        auto* loop = nme::app::Application::loop();
+        loop->setScreenshot(shotPath.string() + ".project.png", loop->frameCount() + 3);
+      }
     } else if (shown(home.projectsList)) {
       out << "screen=list\n";
       rows(out, home.projectsList);
@@ -190,6 +195,10 @@ TEST_F(SamplesFlowTest, FromTheHomeScreenIntoTheSamplesScriptEditedSavedRunAndBa
   ASSERT_NE(original.find("Hello from Quarnel!"), std::string::npos) << original;
   key("Escape");  // closes "What's New"
   openRow("Samples", "project");
+  // The project's items are on screen: dark names on the list's light ground.
+  fs::path projectShot = dir / "console.png.project.png";
+  ASSERT_TRUE(waitFor([&] { return fs::exists(projectShot); }, 20));
+  EXPECT_GT(e2e::darkPixels(projectShot, 5, 60, 200, 300), 200) << "no item names in the project's list";
   openRow("Hello.lua", "edit");
   EXPECT_EQ(state()["title"], "Hello.lua");
 

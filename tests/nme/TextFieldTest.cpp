@@ -186,6 +186,22 @@ TEST(TextField, AutoSizeKeepsItsAnchorInTheParent) {
   EXPECT_DOUBLE_EQ(f->get_width(), 30);
 }
 
+// A list row's label: given a width, set to auto-size and then to wrap, it
+// wraps its text at that width instead of at the width of no text.
+TEST(TextField, AnEmptyFieldSetToAutoSizeKeepsItsWidthForWrapping) {
+  auto f = std::make_shared<TextField>();
+  f->set_width(300);
+  f->set_autoSize(text::TextFieldAutoSize::LEFT);
+  EXPECT_DOUBLE_EQ(f->get_width(), 300);
+  f->set_wordWrap(true);
+  f->set_text("Display");
+  EXPECT_DOUBLE_EQ(f->get_width(), 300);
+  EXPECT_EQ(f->get_numLines(), 1);
+  // Without wrapping the width still follows the text.
+  f->set_wordWrap(false);
+  EXPECT_LT(f->get_width(), 300);
+}
+
 TEST(TextField, ReachableByReflectionAsScriptsUseIt) {
   const rt::ClassInfo* cls = rt::Type::resolveClass("nme.text.TextField");
   ASSERT_NE(cls, nullptr);

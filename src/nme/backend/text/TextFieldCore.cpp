@@ -268,7 +268,10 @@ void TextFieldCore::update() {
       height_ = h;
       markRepaint();
     }
-    if (!wordWrap_) {
+    // The width follows the text of a field that does not wrap; an empty
+    // field keeps the width it was given, so a field that is sized, set to
+    // auto-size and only then to wrap still wraps at that width.
+    if (!wordWrap_ && doc_.length() > 0) {
       double w = std::ceil(layout_.textWidth() + 2 * GUTTER);
       if (w != width_) {
         if (autoSize_ == AutoSize::Right)
