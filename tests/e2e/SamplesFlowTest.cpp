@@ -3,8 +3,8 @@
 // project it installed; a click opens it, a click on its first script opens
 // the editor; a typed line is saved, the script runs and its output is in
 // the console; the back button returns to the editor and the line is in the
-// project file. Then a script whose Lua thread never ends is left by the
-// back button as well, and its thread ends.
+// project file. Then a script whose Lua thread never ends and one that never
+// gives the main thread back are left by the back button as well.
 //
 // The window is the real program's start-up run by this test binary as a
 // child (the disabled test below), which also reports where the screens'
@@ -143,6 +143,15 @@ class SamplesFlowTest : public e2e::WindowTest {
                           "ON c.content_id = ps.id WHERE ps.parentId = -1 AND ps.name = 'Hello' AND ps.extension = 'lua'");
   }
 
+  // A line typed at the start of the open script.
+  void typeFirstLine(const std::string& line) {
+    clickAt(state()["editor"]);
+    key("ctrl+Home");
+    type(line);
+    key("Return");
+    ASSERT_TRUE(waitState("firstLine", line, 10)) << state()["firstLine"];
+  }
+
   // Clicks the row of that label once the list has laid it out (its place
   // the same in two reports), turning the wheel over the list first while
   // the row lies below the window, and waits for the screen it opens. On a loaded
@@ -202,11 +211,7 @@ TEST_F(SamplesFlowTest, FromTheHomeScreenIntoTheSamplesScriptEditedSavedRunAndBa
   openRow("Hello.lua", "edit");
   EXPECT_EQ(state()["title"], "Hello.lua");
 
-  clickAt(state()["editor"]);
-  key("ctrl+Home");
-  type("print(\"typed line\")");
-  key("Return");
-  ASSERT_TRUE(waitState("firstLine", "typed line", 10)) << state()["firstLine"];
+  typeFirstLine("print(\"typed line\")");
   EXPECT_EQ(state()["title"], "*Hello.lua");
   key("ctrl+s");
   ASSERT_TRUE(waitFor([&] { return storedHello() == "print(\"typed line\")\n" + original; }, 10)) << storedHello();
@@ -231,17 +236,24 @@ TEST_F(SamplesFlowTest, FromTheHomeScreenIntoTheSamplesScriptEditedSavedRunAndBa
 
   // A Lua thread that never ends: the back button still ends the run, and
   // the thread with it.
-  clickAt(state()["editor"]);
-  key("ctrl+Home");
-  type("Lib.Sys.VM.Thread.create('while true do end')");
-  key("Return");
-  ASSERT_TRUE(waitState("firstLine", "while true", 10)) << state()["firstLine"];
+  typeFirstLine("Lib.Sys.VM.Thread.create('while true do end')");
   clickAt(state()["run"]);
   ASSERT_TRUE(waitState("screen", "run"));
   ASSERT_TRUE(waitFor([&] { return state()["threads"] == "1"; }, 10)) << state()["threads"];
   clickAt(back);
   ASSERT_TRUE(waitState("screen", "edit", 20));
   EXPECT_TRUE(waitFor([&] { return state()["threads"] == "0"; }, 20)) << state()["threads"];
+
+  // A loop that never gives the main thread back ends by the back button
+  // too, and the window goes on.
+  typeFirstLine("while true do end");
+  clickAt(state()["run"]);
+  settle();
+  // The loop holds the window: what the state file says now is stale.
+  fs::remove(dir / "state");
+  clickAt(back);
+  ASSERT_TRUE(waitState("screen", "edit", 20));
+  EXPECT_NE(state()["firstLine"].find("while true"), std::string::npos);
   EXPECT_TRUE(program->running());
 }
 

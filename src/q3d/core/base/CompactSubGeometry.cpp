@@ -198,21 +198,14 @@ void CompactSubGeometry::dispose() {
   _isolatedVertexPositionData.reset();
 }
 
-namespace {
-FloatList listArg(rt::DynamicArgs args, std::size_t i) {
-  if (i >= args.size() || args[i].isNull()) return nullptr;
-  return std::make_shared<std::vector<double>>(rt::Conv<std::vector<double>>::from(args[i]));
-}
-}  // namespace
-
 QN_REGISTER_CLASS(CompactSubGeometry, "q3d.core.base.CompactSubGeometry", SubGeometryBase) {
   c.ctor<>();
   c.methodFn("updateData", 1, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<CompactSubGeometry*>(o)->updateData(listArg(a, 0));
+    static_cast<CompactSubGeometry*>(o)->updateData(floatListArg(a, 0));
     return rt::Dynamic();
   });
   c.methodFn("fromVectors", 4, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<CompactSubGeometry*>(o)->fromVectors(listArg(a, 0), listArg(a, 1), listArg(a, 2), listArg(a, 3));
+    static_cast<CompactSubGeometry*>(o)->fromVectors(floatListArg(a, 0), floatListArg(a, 1), floatListArg(a, 2), floatListArg(a, 3));
     return rt::Dynamic();
   });
   c.methodFn("updateIndexData", 1, [](rt::Object* o, rt::DynamicArgs a) {

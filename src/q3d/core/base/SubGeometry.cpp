@@ -165,29 +165,22 @@ void SubGeometry::dispose() {
   _uvs = _secondaryUvs = _vertexNormals = _vertexTangents = nullptr;
 }
 
-namespace {
-FloatList listArg(rt::DynamicArgs args, std::size_t i) {
-  if (i >= args.size() || args[i].isNull()) return nullptr;
-  return std::make_shared<std::vector<double>>(rt::Conv<std::vector<double>>::from(args[i]));
-}
-}  // namespace
-
 QN_REGISTER_CLASS(SubGeometry, "q3d.core.base.SubGeometry", SubGeometryBase) {
   c.ctor<>();
   c.methodFn("updateVertexData", 1, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<SubGeometry*>(o)->updateVertexData(listArg(a, 0));
+    static_cast<SubGeometry*>(o)->updateVertexData(floatListArg(a, 0));
     return rt::Dynamic();
   });
   c.methodFn("updateUVData", 1, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<SubGeometry*>(o)->updateUVData(listArg(a, 0));
+    static_cast<SubGeometry*>(o)->updateUVData(floatListArg(a, 0));
     return rt::Dynamic();
   });
   c.methodFn("updateVertexNormalData", 1, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<SubGeometry*>(o)->updateVertexNormalData(listArg(a, 0));
+    static_cast<SubGeometry*>(o)->updateVertexNormalData(floatListArg(a, 0));
     return rt::Dynamic();
   });
   c.methodFn("updateVertexTangentData", 1, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<SubGeometry*>(o)->updateVertexTangentData(listArg(a, 0));
+    static_cast<SubGeometry*>(o)->updateVertexTangentData(floatListArg(a, 0));
     return rt::Dynamic();
   });
   c.methodFn("updateIndexData", 1, [](rt::Object* o, rt::DynamicArgs a) {

@@ -10,6 +10,11 @@
 
 namespace q3d::core::base {
 
+FloatList floatListArg(rt::DynamicArgs args, std::size_t i) {
+  if (i >= args.size() || args[i].isNull()) return nullptr;
+  return std::make_shared<std::vector<double>>(rt::Conv<std::vector<double>>::from(args[i]));
+}
+
 using managers::Stage3DProxy;
 using nme::geom::Vector3D;
 

@@ -7,6 +7,7 @@
 #include "nme/display3D/IndexBuffer3D.h"
 #include "nme/geom/Matrix3D.h"
 #include "q3d/core/base/ContextSlots.h"
+#include "rt/Dynamic.h"
 
 namespace q3d::core::base {
 
@@ -17,6 +18,9 @@ class SubGeometry;
 // past the end gives 0.
 using FloatList = std::shared_ptr<std::vector<double>>;
 using IndexList = std::shared_ptr<std::vector<std::uint32_t>>;
+
+// The number list a script passes as argument i: null when absent or nil.
+FloatList floatListArg(rt::DynamicArgs args, std::size_t i);
 
 // What every vertex layout shares: the triangle list and its index buffer
 // per context slot, face and vertex normals and tangents derived from the
