@@ -177,7 +177,7 @@ TEST(OAuthClient, FlowsOfTheOtherVersionFailBeforeAnyTraffic) {
 }
 
 TEST(OAuthClient, ProofKeyForCodeExchange) {
-  // The verifier and challenge of the PKCE specification's example.
+  // The verifier and challenge of the example in RFC 7636.
   EXPECT_EQ(oauth::OAuth2::codeChallenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
             "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
   std::string v = oauth::OAuth2::codeVerifier();

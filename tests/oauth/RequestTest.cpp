@@ -26,7 +26,7 @@ std::shared_ptr<oauth::Consumer> consumer(const char* key, const char* secret) {
   return std::make_shared<oauth::Consumer>(key, secret);
 }
 
-// The worked examples of the OAuth 1 specification carry no oauth_version
+// The worked examples of RFC 5849 carry no oauth_version
 // and fixed timestamps and nonces.
 void fix(Request& r, const std::string& timestamp, const std::string& nonce) {
   r.credentials["oauth_timestamp"] = timestamp;
@@ -34,7 +34,7 @@ void fix(Request& r, const std::string& timestamp, const std::string& nonce) {
   r.credentials.erase("oauth_version");
 }
 
-TEST(OAuthRequest, SignatureBaseStringOfTheSpecificationsExample) {
+TEST(OAuthRequest, SignatureBaseStringOfRfc5849sExample) {
   auto token = std::make_shared<oauth::OAuth1AccessToken>("kkk9d7dh3k39sjv7", "secret");
   Request r(OAuthVersion::V1, "http://example.com/request?b5=%3D%253D&a3=a&c%40=&a2=r%20b",
             consumer("9djdj82h48djs9d2", "s"), token, true, rt::makeRecord({{"c2", rt::Dynamic("")}, {"a3", rt::Dynamic("2 q")}}));
@@ -48,9 +48,9 @@ TEST(OAuthRequest, SignatureBaseStringOfTheSpecificationsExample) {
             "26oauth_timestamp%3D137131201%26oauth_token%3Dkkk9d7dh3k39sjv7");
 }
 
-// The three signed requests of the specification's opening example:
+// The three signed requests of the opening example of RFC 5849:
 // temporary credentials, token credentials, a protected resource.
-TEST(OAuthRequest, HmacSha1SignaturesOfTheSpecificationsExample) {
+TEST(OAuthRequest, HmacSha1SignaturesOfRfc5849sExample) {
   struct Case {
     std::string uri;
     bool post;
