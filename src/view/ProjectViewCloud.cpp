@@ -159,6 +159,9 @@ struct ProjectView::CloudTransfer {
   std::optional<std::string> contentType;
   std::shared_ptr<rt::Bytes> buffer;
   std::shared_ptr<db::SqliteBlob> blob;
+  // Set when a range could not be stored while the next one was already
+  // on its way: that one is dropped when it arrives.
+  bool stopped = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -561,10 +564,10 @@ void ProjectView::startRange(const std::shared_ptr<CloudTransfer>& t) {
       [this, t, buffer] {
         t->buffer = *buffer;
         // The busy window stays up from one range to the next.
-        if (!screen_ || !rangeArrived(t)) app::Busy::clear();
+        if (!screen_ || t->stopped || !rangeArrived(t)) app::Busy::clear();
       },
       [t](const rt::Dynamic& e) {
-        alertFailure(errorValueText(e));
+        if (!t->stopped) alertFailure(errorValueText(e));
         if (t->blob) t->blob->close();
       },
       true);
@@ -583,18 +586,27 @@ bool ProjectView::rangeArrived(const std::shared_ptr<CloudTransfer>& t) {
                  std::to_string(expected) + "; the download was stopped.");
     return false;
   }
+  // The next range is fetched while this one is written: the network and
+  // the disk work side by side. Its arrival checks `stopped` first.
+  std::int64_t from = t->from, to = t->to;
+  std::shared_ptr<rt::Bytes> buffer = std::move(t->buffer);
+  bool last = to + 1 >= t->size;
+  if (!last) {
+    t->from = to + 1;
+    t->to = std::min(t->from + PROGRESS_CHUNK, t->size) - 1;
+    startRange(t);
+  }
   // The range's bytes and the progress that names them are written in one
   // transaction: the recorded progress never claims bytes that are not
   // there, and one commit a range is all the disk sees.
-  bool last = t->to + 1 >= t->size;
-  std::int64_t progress = last ? t->size : t->to;
+  std::int64_t progress = last ? t->size : to;
   auto c = connection();
   bool written = false;
   try {
     written = projectview::runWrite(c, "Update download progress error", [&] {
       try {
         t->blob = c->blobOpen("ProjectStructureContent", "content", t->id);
-        t->blob->write(t->buffer, static_cast<int>(expected), 0, static_cast<int>(t->from));
+        t->blob->write(buffer, static_cast<int>(expected), 0, static_cast<int>(from));
         t->blob->close();
       } catch (...) {
         if (t->blob) t->blob->close();
@@ -606,12 +618,13 @@ bool ProjectView::rangeArrived(const std::shared_ptr<CloudTransfer>& t) {
     });
   } catch (...) {
     projectview::alertError("Error:", std::current_exception());
-    return false;
   }
-  if (!written) return false;
-  t->buffer = nullptr;
-  t->from = t->to + 1;
-  t->to = std::min(t->from + PROGRESS_CHUNK, t->size) - 1;
+  if (!written) {
+    // With the next range on its way the busy window stays until it
+    // arrives and is dropped; the file stays locked at the last progress.
+    t->stopped = true;
+    return !last;
+  }
   if (last) {
     app::Busy::clear();
     btnCloudUpload->set_visible(true);
@@ -620,8 +633,7 @@ bool ProjectView::rangeArrived(const std::shared_ptr<CloudTransfer>& t) {
     drawProjectItemList(currentFolderId);
     return true;
   }
-  startRange(t);
-  app::Busy::progress(0, static_cast<double>(t->from - 1) / static_cast<double>(t->size) * 360);
+  app::Busy::progress(0, static_cast<double>(to) / static_cast<double>(t->size) * 360);
   return true;
 }
 

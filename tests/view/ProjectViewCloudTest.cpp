@@ -387,6 +387,49 @@ TEST_F(CloudViewTest, AnInterruptedChunkedDownloadResumesWhereItStopped) {
   EXPECT_EQ(link(id).get("cloudDownloadProgress").asInt(), static_cast<int>(big.size()));
 }
 
+// Each range is stored while the next one is already being fetched: a
+// range that cannot be stored stops the chain, the one on its way is
+// dropped, and the download resumes later from the last stored byte.
+TEST_F(CloudViewTest, ARangeThatCannotBeStoredStopsTheDownloadAndItResumesLater) {
+  ContentHost host(fake);
+  configure(host.url());
+  const std::string big = pattern(3 * C + 7, 9);
+  fake.addFile("/big.bin", big);
+  host.serve("/big.bin");
+  int id = addFile("big", "bin", -1, "old");
+  buildOnCloudTab();
+  ASSERT_TRUE(view->linkProjectToCloudFileIfNotExists(id, fake.idOf("/big.bin")));
+  connection()->request("CREATE TRIGGER fullDisk BEFORE UPDATE OF cloudDownloadProgress ON CloudStructure "
+                        "WHEN NEW.cloudDownloadProgress >= " + std::to_string(2 * C - 1) +
+                        " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+
+  select("big.bin");
+  clickAndWait(view->btnCloudDownload);
+  confirmOk();
+  EXPECT_NE(alertText().find("disk is full"), std::string::npos) << alertText();
+  closeAlert();
+  EXPECT_FALSE(app::Busy::w);
+  EXPECT_EQ(host.ranges().size(), 3u);  // the third was on its way and dropped
+  EXPECT_EQ(locked(id), 1);
+  EXPECT_EQ(link(id).get("cloudDownloadProgress").asInt(), C - 1);
+  std::string part = contentOf(id);
+  EXPECT_EQ(part.substr(0, C), big.substr(0, C));
+  EXPECT_EQ(part.substr(C), std::string(big.size() - C, '\0'));
+
+  connection()->request("DROP TRIGGER fullDisk");
+  select("big.bin");
+  select("big.bin");
+  clickAndWait(view->btnCloudDownload);
+  confirmOk();
+  EXPECT_EQ(alertText(), "");
+  auto r = host.ranges();
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_EQ(r[3], "bytes=524288-1048575");
+  EXPECT_EQ(contentOf(id), big);
+  EXPECT_EQ(locked(id), 0);
+  EXPECT_EQ(link(id).get("cloudDownloadProgress").asInt(), static_cast<int>(big.size()));
+}
+
 TEST_F(CloudViewTest, FailuresMidTransferLoseNothingAndSaySo) {
   ContentHost host(fake);
   configure(host.url());
