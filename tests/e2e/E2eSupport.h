@@ -164,6 +164,15 @@ inline std::string queryText(const fs::path& file, const std::string& sql) {
   return out;
 }
 
+// Runs one statement on a database file; false when it could not.
+inline bool execSql(const fs::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
 // How many pixels of a screenshot's rectangle [x0, x1) x [y0, y1) are dark
 // (each channel under 100): text on a light ground; -1 when it can't be read.
 inline int darkPixels(const fs::path& png, int x0, int y0, int x1, int y1) {

@@ -4,7 +4,9 @@
 // the editor; a typed line is saved, the script runs and its output is in
 // the console; the back button returns to the editor and the line is in the
 // project file. Then a script whose Lua thread never ends and one that never
-// gives the main thread back are left by the back button as well.
+// gives the main thread back are left by the back button as well. On the
+// project's cloud tab, the files of a loopback cloud service are listed and
+// one is downloaded into the project.
 //
 // The window is the real program's start-up run by this test binary as a
 // child (the disabled test below), which also reports where the screens'
@@ -12,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "app/ApplicationMain.h"
+#include "cloud/FakeDropbox.h"
 #include "app/Quarnel.h"
 #include "e2e/E2eSupport.h"
 #include "editor/Editor.h"
@@ -56,7 +60,13 @@ std::string centre(const nme::display::DisplayObjectPtr& o) {
   return std::to_string(int(r->x + r->width / 2)) + "," + std::to_string(int(r->y + r->height / 2));
 }
 
-bool shown(const nme::display::DisplayObjectPtr& o) { return o && o->get_stage() && o->get_visible(); }
+// On the stage, and neither it nor a parent hidden.
+bool shown(const nme::display::DisplayObjectPtr& o) {
+  if (!o || !o->get_stage()) return false;
+  for (nme::display::DisplayObject* d = o.get(); d; d = d->get_parent().get())
+    if (!d->get_visible()) return false;
+  return true;
+}
 
 // "row.<label>=x,y" for each row of a list that shows.
 void rows(std::ostream& out, const ui::list::ListPtr& list) {
@@ -77,7 +87,7 @@ TEST(DISABLED_SamplesWindow, Program) {
   nme::Assets::setRoot(QN_SOURCE_DIR);
   app::ApplicationMain::main();
   fs::path statePath = env("QN_E2E_STATE"), shotPath = env("QN_E2E_SHOT");
-  bool shotTaken = false, projectShotTaken = false;
+  bool shotTaken = false, projectShotTaken = false, cloudShotTaken = false;
   auto timer = std::make_shared<nme::utils::Timer>(100);
   timer->addEventListener("timer", [&](nme::events::Event&) {
     auto main = findMainClass();
@@ -105,8 +115,20 @@ TEST(DISABLED_SamplesWindow, Program) {
           << "editor=" << int(ed.get_x() + 40) << "," << int(ed.get_y() + ed.get_lineHeight() / 2 + 1) << "\n"
           << "firstLine=" << text.substr(0, text.find('\n')) << "\n"
           << "title=" << home.editView->titleTxt->get_text() << "\n";
+    } else if (home.projectView && shown(home.projectView->cloudSprite)) {
+      auto& pv = *home.projectView;
+      out << "screen=cloud\n"
+          << "download=" << (shown(pv.btnCloudDownload) ? centre(pv.btnCloudDownload) : "") << "\n"
+          << "ok=" << (shown(pv.btnOk) ? centre(pv.btnOk) : "") << "\n";
+      if (shown(pv.cloudItemList)) rows(out, pv.cloudItemList);
+      if (!cloudShotTaken && shown(pv.cloudItemList) && pv.cloudItemList->numItems() > 0) {
+        cloudShotTaken = true;
+        auto* loop = nme::app::Application::loop();
+        loop->setScreenshot(shotPath.string() + ".cloud.png", loop->frameCount() + 3);
+      }
     } else if (home.projectView && shown(home.projectView->projectItemList)) {
-      out << "screen=project\n";
+      out << "screen=project\n"
+          << "tabCloud=" << centre(home.projectView->tabCloud) << "\n";
       rows(out, home.projectView->projectItemList);
       if (!projectShotTaken) {
         projectShotTaken = true;
@@ -181,21 +203,26 @@ class SamplesFlowTest : public e2e::WindowTest {
                                              << e2e::readAll(dir / "state");
   }
 
+  void start() {
+    program = std::make_unique<e2e::Child>(
+        std::vector<std::string>{fs::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
+                                 "--gtest_filter=DISABLED_SamplesWindow.Program"},
+        std::vector<std::string>{"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", "QN_SCREEN_DPI=72",
+                                 "QN_STORAGE_DIR=" + (dir / "storage").string(),
+                                 "QN_DOCUMENTS_DIR=" + (dir / "documents").string(),
+                                 "QN_E2E_STATE=" + (dir / "state").string(),
+                                 "QN_E2E_SHOT=" + (dir / "console.png").string()});
+    ASSERT_TRUE(program->started());
+    ASSERT_EQ(x({"search", "--sync", "--name", "^Quarnel$", "windowfocus", "--sync"}), 0);
+  }
+
   fs::path dir;
   std::unique_ptr<e2e::Child> program;
 };
 
 TEST_F(SamplesFlowTest, FromTheHomeScreenIntoTheSamplesScriptEditedSavedRunAndBack) {
   ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
-  program = std::make_unique<e2e::Child>(
-      std::vector<std::string>{fs::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
-                               "--gtest_filter=DISABLED_SamplesWindow.Program"},
-      std::vector<std::string>{"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", "QN_SCREEN_DPI=72",
-                               "QN_STORAGE_DIR=" + (dir / "storage").string(),
-                               "QN_DOCUMENTS_DIR=" + (dir / "documents").string(),
-                               "QN_E2E_STATE=" + (dir / "state").string(), "QN_E2E_SHOT=" + (dir / "console.png").string()});
-  ASSERT_TRUE(program->started());
-  ASSERT_EQ(x({"search", "--sync", "--name", "^Quarnel$", "windowfocus", "--sync"}), 0);
+  start();
 
   // The home screen, with the samples project it installed.
   ASSERT_TRUE(waitState("screen", "list"));
@@ -254,6 +281,52 @@ TEST_F(SamplesFlowTest, FromTheHomeScreenIntoTheSamplesScriptEditedSavedRunAndBa
   clickAt(back);
   ASSERT_TRUE(waitState("screen", "edit", 20));
   EXPECT_NE(state()["firstLine"].find("while true"), std::string::npos);
+  EXPECT_TRUE(program->running());
+}
+
+// The cloud tab of the samples project against a loopback stand-in of the
+// service: with nothing selected, the download button lists the service's
+// files on screen, and the one picked with the mouse is downloaded into the
+// project.
+TEST_F(SamplesFlowTest, TheCloudTabListsTheServicesFilesAndDownloadsOneIntoTheProject) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  qntest::FakeDropbox fake;
+  fake.addFolder("/Shared");
+  fake.addFile("/Remote.lua", "print('from the cloud')\n");
+  auto writePrivate = [](const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  };
+  writePrivate(dir / "storage" / "cloud.conf", "dropbox.client_id=abcdefghijklmno\ndropbox.client_secret=pqrstuvwxyz0123\n"
+                                               "dropbox.api_host=" + fake.url() + "\ndropbox.content_host=" + fake.url() + "\n");
+  writePrivate(dir / "storage" / "dropbox" / "api" / "token.txt", "accessToken=" + fake.validToken + "\nexpires=14400");
+  start();
+  ASSERT_TRUE(waitState("screen", "list"));
+  fs::path project = dir / "documents" / "Samples.quarnel";
+  ASSERT_TRUE(waitFor([&] { return fs::exists(project); }, 10));
+  ASSERT_TRUE(e2e::execSql(project, "UPDATE ProjectConfiguration SET defaultCloudSystemId = 3"));
+  key("Escape");  // closes "What's New"
+  openRow("Samples", "project");
+
+  ASSERT_TRUE(waitFor([&] { return !state()["tabCloud"].empty(); }, 10));
+  clickAt(state()["tabCloud"]);
+  ASSERT_TRUE(waitState("screen", "cloud")) << e2e::readAll(dir / "state");
+  ASSERT_TRUE(waitFor([&] { return !state()["download"].empty(); }, 10));
+  clickAt(state()["download"]);
+  ASSERT_TRUE(waitFor([&] { return !state()["row.Remote.lua"].empty(); }, 20)) << e2e::readAll(dir / "state");
+  EXPECT_FALSE(state()["row.Shared"].empty());
+  fs::path shot = dir / "console.png.cloud.png";
+  ASSERT_TRUE(waitFor([&] { return fs::exists(shot); }, 20));
+  EXPECT_GT(e2e::darkPixels(shot, 5, 60, 200, 300), 100) << "no names in the cloud list";
+  ASSERT_FALSE(state()["ok"].empty()) << e2e::readAll(dir / "state");
+  openRow("Remote.lua", "cloud");
+  clickAt(state()["ok"]);
+  auto stored = [&] {
+    return e2e::queryText(project, "SELECT c.content FROM ProjectStructure ps JOIN ProjectStructureContent c "
+                                   "ON c.content_id = ps.id WHERE ps.name = 'Remote' AND ps.extension = 'lua'");
+  };
+  EXPECT_TRUE(waitFor([&] { return stored() == "print('from the cloud')\n"; }, 20)) << stored();
   EXPECT_TRUE(program->running());
 }
 
