@@ -193,6 +193,11 @@ bool authorised(cloud::ICloudAPI& api) {
   if (api.isKeyObtained()) return true;
   try {
     api.obtainKey();
+    // The flow goes on in the browser; the action is the user's to repeat.
+    refuse("Cloud storage",
+           "The cloud service's authorisation page has opened in your browser. Allow the access there, then try "
+           "again.",
+           100);
   } catch (...) {
     projectview::alertError("Cloud storage", std::current_exception());
   }
