@@ -10,6 +10,7 @@
 
 #include "app/Busy.h"
 #include "cloud/CloudDropboxAPI.h"
+#include "cloud/CloudGoogleDriveAPI.h"
 #include "cloud/CloudItemNode.h"
 #include "cloud/ICloudAPI.h"
 #include "db/SqliteBlob.h"
@@ -168,7 +169,8 @@ std::shared_ptr<cloud::ICloudAPI> ProjectView::makeCloudProvider(int cloudSystem
   switch (cloudSystemId) {
     case 3:
       return std::make_shared<cloud::CloudDropboxAPI>();
-    case 1:  // Google Drive
+    case 1:
+      return std::make_shared<cloud::CloudGoogleDriveAPI>();
     case 2:  // OneDrive
       return nullptr;
     default:

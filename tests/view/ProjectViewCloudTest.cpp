@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cloud/FakeDropbox.h"
+#include "cloud/FakeGoogleDrive.h"
 #include "db/SqliteConnection.h"
 #include "diff/WindowDiff.h"
 #include "rt/Bytes.h"
@@ -459,7 +460,7 @@ TEST_F(CloudViewTest, ProvidersThatCannotServeSaySoAndNamesFromOutsideAreChecked
   EXPECT_TRUE(view->projectItemList->get_visible());
   view->clearProjectView();
 
-  for (int system : {1, 2}) {
+  for (int system : {2}) {
     record.set("defaultCloudSystemId", system);
     buildOnCloudTab();
     for (auto* b : {&view->btnCloudDownload}) {
@@ -469,6 +470,66 @@ TEST_F(CloudViewTest, ProvidersThatCannotServeSaySoAndNamesFromOutsideAreChecked
     }
     view->clearProjectView();
   }
+}
+
+// The same road through the Google Drive provider: upload, overwrite,
+// compare, and fetch into a new item, against its own fake.
+class GoogleDriveViewTest : public CloudViewTest {
+ protected:
+  GoogleDriveViewTest() {
+    writePrivate(storage() + "/cloud.conf", "googledrive.client_id=" + drive.clientId + "\ngoogledrive.client_secret=" +
+                                                drive.clientSecret + "\ngoogledrive.api_host=" + drive.url() +
+                                                "\ngoogledrive.accounts_host=" + drive.url() + "\n");
+    writePrivate(storage() + "/googledrive/api/token.txt",
+                 "accessToken=" + drive.validToken + "\nexpires=3599\nrefreshToken=" + drive.refreshToken);
+    connection()->request("UPDATE ProjectConfiguration SET defaultCloudSystemId = 1");
+    record.set("defaultCloudSystemId", 1);
+  }
+  ~GoogleDriveViewTest() override { fs::remove_all(storage() + "/googledrive"); }
+
+  qntest::FakeGoogleDrive drive;
+};
+
+TEST_F(GoogleDriveViewTest, UploadsOverwritesComparesAndFetches) {
+  std::string lib = drive.addFolder("lib");
+  std::string util = drive.addFile("util.lua", "return {}\n", {lib});
+  int id = addFile("main", "lua", -1, "print('hello')\n");
+  buildOnCloudTab();
+
+  uploadSelected("main.lua");
+  EXPECT_EQ(alertText(), "");
+  auto sent = drive.byTitle("main.lua");
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->content, "print('hello')\n");
+  ASSERT_FALSE(link(id).isNull());
+  EXPECT_EQ(link(id).get("cloudKey").toString(), sent->id);
+  EXPECT_EQ(link(id).get("cloudId").asInt(), 1);
+
+  // A linked file is written over in place.
+  connection()->request("UPDATE ProjectStructureContent SET content=? WHERE content_id=?",
+                        {std::string("print('changed')\n"), id});
+  clickAndWait(view->btnCloudUpload);
+  EXPECT_EQ(alertText(), "");
+  EXPECT_EQ(drive.entry(sent->id)->content, "print('changed')\n");
+  EXPECT_EQ(drive.calls("/upload/drive/v2/files/" + sent->id).size(), 1u);
+
+  clickAndWait(view->btnCloudDiff);
+  auto w = diffWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_NE(w->tf2->get_text().find("print('changed')"), std::string::npos);
+  w->destroy();
+
+  select("main.lua");  // back to nothing selected
+  downloadNew({"lib", "util.lua"});
+  EXPECT_EQ(alertText(), "");
+  int fetched = idOf("util");
+  ASSERT_GT(fetched, 0);
+  EXPECT_EQ(contentOf(fetched), "return {}\n");
+  EXPECT_EQ(link(fetched).get("cloudKey").toString(), util);
+  EXPECT_EQ(link(fetched).get("cloudSize").asInt(), 10);
+  // Every call checked its token first, and none was refused.
+  EXPECT_GE(drive.calls("tokeninfo").size(), 4u);
+  EXPECT_TRUE(drive.calls("/o/oauth2/token").empty());
 }
 
 }  // namespace
