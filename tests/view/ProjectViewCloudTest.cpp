@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -8,12 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "cloud/BaseCloudAPI.h"
 #include "cloud/FakeDropbox.h"
 #include "cloud/FakeGoogleDrive.h"
 #include "db/SqliteConnection.h"
 #include "diff/WindowDiff.h"
+#include "httpd/WebServer.h"
 #include "rt/Bytes.h"
 #include "rt/Json.h"
+#include "rt/MainThread.h"
+#include "sys/Sys.h"
 #include "ui/window/Confirm.h"
 #include "view/EditorType.h"
 #include "view/ProjectViewSupport.h"
@@ -479,14 +490,37 @@ class GoogleDriveViewTest : public CloudViewTest {
   GoogleDriveViewTest() {
     writePrivate(storage() + "/cloud.conf", "googledrive.client_id=" + drive.clientId + "\ngoogledrive.client_secret=" +
                                                 drive.clientSecret + "\ngoogledrive.api_host=" + drive.url() +
-                                                "\ngoogledrive.accounts_host=" + drive.url() + "\n");
+                                                "\ngoogledrive.accounts_host=" + drive.url() +
+                                                "\nredirect_port=" + std::to_string(port) + "\n");
     writePrivate(storage() + "/googledrive/api/token.txt",
                  "accessToken=" + drive.validToken + "\nexpires=3599\nrefreshToken=" + drive.refreshToken);
     connection()->request("UPDATE ProjectConfiguration SET defaultCloudSystemId = 1");
     record.set("defaultCloudSystemId", 1);
   }
-  ~GoogleDriveViewTest() override { fs::remove_all(storage() + "/googledrive"); }
+  ~GoogleDriveViewTest() override {
+    // An authorisation a test began ends with it.
+    httpd::WebServer::stop(cloud::BaseCloudAPI::LOOPBACK_HOST, port);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (httpd::WebServer::isStarted(cloud::BaseCloudAPI::LOOPBACK_HOST, port) &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    fs::remove_all(storage() + "/googledrive");
+  }
 
+  // A port nobody listens on now, for the local authorisation server.
+  static int freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+  }
+
+  int port = freePort();
   qntest::FakeGoogleDrive drive;
 };
 
@@ -530,6 +564,20 @@ TEST_F(GoogleDriveViewTest, UploadsOverwritesComparesAndFetches) {
   // Every call checked its token first, and none was refused.
   EXPECT_GE(drive.calls("tokeninfo").size(), 4u);
   EXPECT_TRUE(drive.calls("/o/oauth2/token").empty());
+}
+
+TEST_F(GoogleDriveViewTest, ARefusedRefreshInTheBackgroundOpensANewAuthorisationFromTheMainThread) {
+  std::string token = storage() + "/googledrive/api/token.txt";
+  writePrivate(token, "accessToken=" + drive.expiredToken + "\nexpires=3599\nrefreshToken=1//revoked");
+  std::vector<bool> openedOnMain;
+  auto previous = sys::Sys::setUrlOpener([&openedOnMain](const std::string&) { openedOnMain.push_back(rt::isMainThread()); });
+  buildOnCloudTab();
+  clickAndWait(view->btnCloudDownload);  // the listing runs in the background job
+  app.stepFrames(2);
+  sys::Sys::setUrlOpener(previous);
+  EXPECT_FALSE(fs::exists(token));
+  EXPECT_EQ(drive.calls("/o/oauth2/token").size(), 1u);
+  EXPECT_EQ(openedOnMain, std::vector<bool>{true});
 }
 
 }  // namespace
