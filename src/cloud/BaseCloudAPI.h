@@ -1,22 +1,61 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "rt/Dynamic.h"
 #include "rt/Object.h"
+
+namespace oauth {
+class Client;
+}
 
 namespace cloud {
 
 class CloudItemNode;
 
+// What one provider puts into the shared authorisation flow: its
+// application credentials, its two service endpoints, the folder of its
+// token file, the page text shown after success and the extra query
+// parameters of its authorisation page.
+struct AuthTemplate {
+  std::string client_id, client_secret;
+  std::string auth_uri, token_uri;
+  std::string providerFolder;  // "/dropbox/api/", "/onedrive/api/", "/googledrive/api/"
+  std::string successText;     // the text of the page the browser shows at the end
+  std::string scope;           // empty: none
+  std::vector<std::pair<std::string, std::string>> extraParams;  // in order
+  bool pkce = false;            // send an S256 code challenge and prove it at the exchange
+  bool traceRequests = false;   // trace the path and status of the redirect request
+};
+
 // What every provider shares: the local paths and the redirect URL of the
 // authorisation flow, read once at construction (nothing is created on
-// disk), and the one operation all answer alike, isFolder.
+// disk), the one operation all answer alike, isFolder, and the flow
+// itself with its token file.
+//
+// The flow: startAuthorisation writes a Lua server script for this one
+// authorisation (with a fresh state value) into a private folder, starts
+// the local web server on the loopback host on a thread of its own and
+// opens the service's authorisation page in the browser. The service sends
+// the browser back to redirect_url; the script checks the state, exchanges
+// the code and writes the token file. The redirect request ends the local
+// server, whatever its outcome.
 class BaseCloudAPI : public rt::Object {
   QN_OBJECT(BaseCloudAPI)
  public:
+  static constexpr int REDIRECT_PORT = 2000;
+  static constexpr const char* REDIRECT_PATH = "/serverscript/oauth.lua";
   static constexpr const char* REDIRECT_URL = "http://localhost:2000/serverscript/oauth.lua";
+  static constexpr const char* TOKEN_FILE = "token.txt";
+  // The host the local server listens on; only this machine reaches it.
+  static constexpr const char* LOOPBACK_HOST = "localhost";
 
+  // The redirect port and URL are the settings "redirect_port" and
+  // "redirect_url" of cloud.conf, the service's registered values by default.
   BaseCloudAPI();
 
   // A folder is a node that holds a map of children ("Null Object
@@ -27,6 +66,36 @@ class BaseCloudAPI : public rt::Object {
   std::string documentPath;
   std::string storagePath;
   std::string serverScriptPath;
+  int redirectPort = REDIRECT_PORT;
+
+ protected:
+  // Writes the script, starts the loopback server thread, opens the
+  // browser. Raises an error when the local server cannot listen (the port
+  // is taken) or the script cannot be written; nothing is opened then.
+  void startAuthorisation(const AuthTemplate& t);
+
+  // The token file of apiStoragePath: "key=value" lines split at "\n",
+  // each at its first "="; nothing trimmed; a later line wins; expires is
+  // the value's leading integer, 0 when there is none. nullopt without a file.
+  struct TokenFile {
+    std::string accessToken;
+    long long expires = 0;
+    std::optional<std::string> refreshToken;
+    // False when the file has no accessToken line: the client then has no token.
+    bool hasAccessToken = true;
+  };
+  std::optional<TokenFile> readTokenFile(const std::string& apiStoragePath) const;
+  // Rewrites it in the same format, owner-only, in one write (temp file + rename).
+  void writeTokenFile(const std::string& apiStoragePath, const TokenFile& t) const;
+  void deleteTokenFile(const std::string& apiStoragePath) const;
+  // An oauth::Client (V2) for the consumer with the file's access token;
+  // null without a file.
+  std::shared_ptr<oauth::Client> clientFromTokenFile(const std::string& apiStoragePath, const std::string& client_id,
+                                                     const std::string& client_secret) const;
+  // An authorised request over c, its answer (also the body of a failure)
+  // read by the JSON rule; a null client answers null.
+  rt::Dynamic requestJSONWith(const std::shared_ptr<oauth::Client>& c, const std::string& url, bool post,
+                              const std::string& data);
 };
 
 }  // namespace cloud

@@ -26,7 +26,6 @@ namespace cloud {
 namespace {
 
 constexpr const char* OCTET_STREAM = "application/octet-stream";
-constexpr const char* TOKEN_FILE = "token.txt";
 
 // A JSON string literal that is plain ASCII: what the service asks of the
 // argument header, and valid in a body as well.
@@ -118,7 +117,7 @@ CloudDropboxAPI::CloudDropboxAPI() {
   contentHost = settings.get("dropbox.content_host", CONTENT_HOST);
   token_uri = apiHost + "/oauth2/token";
   auth_uri = settings.get("dropbox.web_host", WEB_HOST) + "/oauth2/authorize";
-  apiStoragePath = storagePath + "/dropbox/api/";
+  apiStoragePath = storagePath + PROVIDER_FOLDER;
 }
 
 bool CloudDropboxAPI::isKeyObtained() { return sys::FileSystem::exists(apiStoragePath + TOKEN_FILE); }
@@ -129,34 +128,29 @@ void CloudDropboxAPI::obtainKey() {
     throw rt::Error("Dropbox is not configured: set dropbox.client_id and dropbox.client_secret in " + settingsPath_ +
                     why);
   }
-  throw rt::Error("Dropbox authorisation is not available yet");
+  AuthTemplate t;
+  t.client_id = *client_id;
+  t.client_secret = *client_secret;
+  t.auth_uri = auth_uri;
+  t.token_uri = token_uri;
+  t.providerFolder = PROVIDER_FOLDER;
+  t.successText = "Link to cloud created!";
+  t.extraParams = {{"response_type", "code"}, {"force_reapprove", "false"}, {"disable_signup", "false"}};
+  t.pkce = true;
+  t.traceRequests = true;
+  startAuthorisation(t);
 }
 
 std::shared_ptr<oauth::Client> CloudDropboxAPI::getAuthClient() {
-  std::string path = apiStoragePath + TOKEN_FILE;
-  if (!sys::FileSystem::exists(path)) return nullptr;
-  std::string text = sys::io::File::getContent(path);
-  std::optional<std::string> accessToken;
-  std::optional<std::string> expires;
-  for (const std::string& line : rt::StringTools::split(text, "\n")) {
-    std::size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = line.substr(0, eq);
-    if (key == "accessToken") accessToken = line.substr(eq + 1);
-    else if (key == "expires") expires = line.substr(eq + 1);
-  }
-  auto consumer = std::make_shared<oauth::Consumer>(client_id, client_secret);
-  auto client = std::make_shared<oauth::Client>(oauth::OAuthVersion::V2, consumer);
-  rt::Dynamic seconds = expires ? rt::Std::parseInt(*expires) : rt::Dynamic();
-  client->accessToken = std::make_shared<oauth::OAuth2AccessToken>(accessToken, seconds.isNull() ? 0 : seconds.asInt());
-  client->customContentType = "application/json";
+  // The stored token is used as it stands: no check, no refresh.
+  std::shared_ptr<oauth::Client> client =
+      clientFromTokenFile(apiStoragePath, client_id.value_or(""), client_secret.value_or(""));
+  if (client) client->customContentType = "application/json";
   return client;
 }
 
 rt::Dynamic CloudDropboxAPI::requestJSON(const std::string& url, bool post, const std::optional<std::string>& data) {
-  std::shared_ptr<oauth::Client> client = getAuthClient();
-  if (!client) return rt::Dynamic();
-  return oauth::Client::parseAnswer(client->request(url, post, data ? rt::Dynamic(*data) : rt::Dynamic()));
+  return requestJSONWith(getAuthClient(), url, post, data.value_or(""));
 }
 
 std::shared_ptr<CloudItemNode> CloudDropboxAPI::buildItemTree(const TextCallback&) {

@@ -24,11 +24,14 @@ class CloudDropboxAPI : public BaseCloudAPI, public ICloudAPI {
   static constexpr const char* API_HOST = "https://api.dropboxapi.com";
   static constexpr const char* CONTENT_HOST = "https://content.dropboxapi.com";
   static constexpr const char* WEB_HOST = "https://www.dropbox.com";
+  static constexpr const char* PROVIDER_FOLDER = "/dropbox/api/";
 
   CloudDropboxAPI();
 
   bool isKeyObtained() override;
-  // Throws "Dropbox is not configured: ..." without a client id and secret.
+  // Starts the authorisation in the browser and returns once the local
+  // server listens. Throws "Dropbox is not configured: ..." without a
+  // client id and secret, and when the local server cannot start.
   void obtainKey() override;
   bool isFolder(const std::shared_ptr<CloudItemNode>& node) override { return BaseCloudAPI::isFolder(node); }
   std::shared_ptr<CloudItemNode> buildItemTree(const TextCallback& onWarning) override;

@@ -67,6 +67,7 @@ WebServer::WebServer(std::string host_, int port_, std::string root_, std::share
   clientConnected = [this](const std::shared_ptr<sys::net::Socket>& s) {
     auto c = std::make_shared<WebServerClient>(s, root, luaManger);
     c->onProcessRequestComplete = onProcessRequestComplete;
+    c->loopbackHostsOnly = loopbackHostsOnly;
     return rt::Dynamic::fromObject(c);
   };
 }

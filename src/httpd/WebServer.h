@@ -30,6 +30,10 @@ class WebServer : public sys::net::WebServer {
   std::string root;
   std::shared_ptr<hlua::LuaManager> luaManger;
   Completion onProcessRequestComplete;
+  // When set, a request whose Host header names anything but this machine's
+  // loopback (a page that reached the port under a foreign name) is refused
+  // with 403 and not processed.
+  bool loopbackHostsOnly = false;
 
   static std::string name;
 

@@ -137,6 +137,37 @@ WebServerClient::WebServerClient(std::shared_ptr<sys::net::Socket> socket_, std:
 
 std::string WebServerClient::htmlEscape(const std::string& text) { return rt::StringTools::htmlEscape(text, true); }
 
+bool WebServerClient::isLoopbackHostHeader(const std::string& value) {
+  std::string host = rt::StringTools::trim(value);
+  if (!host.empty() && host[0] == '[') {
+    std::size_t close = host.find(']');
+    if (close == std::string::npos) return false;
+    std::string rest = host.substr(close + 1);
+    if (!rest.empty() && (rest[0] != ':' || rest.find_first_not_of("0123456789", 1) != std::string::npos)) return false;
+    return host.substr(1, close - 1) == "::1";
+  }
+  std::size_t colon = host.find(':');
+  if (colon != std::string::npos) {
+    if (host.find_first_not_of("0123456789", colon + 1) != std::string::npos) return false;
+    host.resize(colon);
+  }
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (host == "localhost") return true;
+  // A dotted IPv4 address in 127.0.0.0/8, written out in full.
+  int parts = 0;
+  std::size_t b = 0;
+  while (b <= host.size()) {
+    std::size_t e = host.find('.', b);
+    if (e == std::string::npos) e = host.size();
+    std::string part = host.substr(b, e - b);
+    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (std::stoi(part) > 255 || (parts == 0 && part != "127")) return false;
+    ++parts;
+    b = e + 1;
+  }
+  return parts == 4;
+}
+
 std::map<std::string, std::string> WebServerClient::createResponseHeaders() {
   auto h = sys::net::WebServerClient::createResponseHeaders();
   h["Server"] = WebServer::name;
@@ -147,6 +178,15 @@ void WebServerClient::processRequest(const std::shared_ptr<sys::net::HTTPRequest
                                      const std::optional<std::string>& rootArg) {
   sys::net::WebServerClient::processRequest(req, rootArg);
   const sys::net::HTTPRequest& r = rt::deref(req);
+  if (loopbackHostsOnly) {
+    const std::string* host = r.header("Host");
+    if (!host || !isLoopbackHostHeader(*host)) {
+      setError(403, "Forbidden", std::string("This server answers local requests only"));
+      finalize();
+      logHTTPRequest(req);
+      return;
+    }
+  }
   std::string base = rootArg ? *rootArg : root;
   std::string decoded = sys::net::HTTPRequest::percentDecode(r.url, true);
 

@@ -36,6 +36,9 @@ class WebServerClient : public sys::net::WebServerClient {
   std::vector<std::string> indexFileNames{"index"};
   std::vector<std::string> indexFileTypes{"html", "htm"};
   Completion onProcessRequestComplete;
+  // Refuse requests whose Host header is not a loopback name (403, no
+  // completion call).
+  bool loopbackHostsOnly = false;
   std::string root;
   std::shared_ptr<hlua::LuaManager> luaManager;
 
@@ -53,6 +56,9 @@ class WebServerClient : public sys::net::WebServerClient {
   static std::string createTemplateHtml(const std::string& assetPath, const rt::Dynamic& context);
 
   static std::string htmlEscape(const std::string& text);
+  // Whether a Host header value names this machine's loopback: "localhost",
+  // 127.x.y.z or [::1], with or without a port.
+  static bool isLoopbackHostHeader(const std::string& value);
 
  private:
   void sendListing(const std::string& path, const std::string& url);

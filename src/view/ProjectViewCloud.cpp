@@ -10,6 +10,7 @@
 
 #include "app/Busy.h"
 #include "cloud/CloudDropboxAPI.h"
+#include "cloud/CloudGoogleDriveAPI.h"
 #include "cloud/CloudItemNode.h"
 #include "cloud/ICloudAPI.h"
 #include "db/SqliteBlob.h"
@@ -171,7 +172,8 @@ std::shared_ptr<cloud::ICloudAPI> ProjectView::makeCloudProvider(int cloudSystem
   switch (cloudSystemId) {
     case 3:
       return std::make_shared<cloud::CloudDropboxAPI>();
-    case 1:  // Google Drive
+    case 1:
+      return std::make_shared<cloud::CloudGoogleDriveAPI>();
     case 2:  // OneDrive
       return nullptr;
     default:
@@ -196,6 +198,11 @@ bool authorised(cloud::ICloudAPI& api) {
   if (api.isKeyObtained()) return true;
   try {
     api.obtainKey();
+    // The flow goes on in the browser; the action is the user's to repeat.
+    refuse("Cloud storage",
+           "The cloud service's authorisation page has opened in your browser. Allow the access there, then try "
+           "again.",
+           100);
   } catch (...) {
     projectview::alertError("Cloud storage", std::current_exception());
   }

@@ -8,12 +8,21 @@
 // with the one valid token; an expired or unknown token gets 401 with the
 // service's error object, a missing header or a wrong media type 400 with
 // its error text. Listings come in pages of PAGE entries.
+//
+// The authorisation side: GET "/oauth2/authorize" sends the browser back
+// to its redirect_uri with a fresh code and the state it was given (or
+// `stateBack` when set), keeping the client id, redirect URI and PKCE
+// challenge of that code; POST "/oauth2/token" exchanges the code once,
+// checking the client's credentials, the redirect URI and the verifier,
+// and answers the valid token with its lifetime and a refresh token.
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "oauth/OAuth2.h"
 #include "rt/Json.h"
 #include "rt/Record.h"
 #include "support/LoopbackHttpServer.h"
@@ -25,6 +34,12 @@ class FakeDropbox {
   static constexpr std::size_t PAGE = 2;
   std::string validToken = "sl.valid-token";
   std::string expiredToken = "sl.expired-token";
+  std::string clientId = "abcdefghijklmno";
+  std::string clientSecret = "pqrstuvwxyz0123";
+  std::string refreshToken = "rt-1/Az==";
+  std::optional<std::string> stateBack;
+  int exchanges = 0;  // token requests that got a token
+  std::string lastTokenError;
 
   struct Entry {
     std::string tag;  // "file" or "folder"
@@ -98,7 +113,52 @@ class FakeDropbox {
     return nullptr;
   }
 
+  struct Grant {
+    std::string redirectUri, challenge, method;
+  };
+
+  HttpAnswer authorize(const HttpExchange& ex) {
+    auto q = ex.query();
+    if (q["response_type"] != "code" || q["client_id"] != clientId || q["redirect_uri"].empty())
+      return HttpAnswer(400, "Bad authorisation request", "text/plain");
+    std::string code = "code-" + std::to_string(++lastCode_) + "/x+y";
+    grants_[code] = {q["redirect_uri"], q["code_challenge"], q["code_challenge_method"]};
+    std::string back = q["redirect_uri"] + "?code=" + rt::StringTools::urlEncode(code) +
+                       "&state=" + rt::StringTools::urlEncode(stateBack.value_or(q["state"]));
+    return HttpAnswer(302, "", "text/html", {{"Location", back}});
+  }
+
+  HttpAnswer tokenError(const std::string& what) {
+    lastTokenError = what;
+    return HttpAnswer(400, "{\"error\": \"invalid_grant\", \"error_description\": \"" + what + "\"}");
+  }
+
+  HttpAnswer token(const HttpExchange& ex) {
+    auto f = ex.fields();
+    if (f["grant_type"] != "authorization_code") return tokenError("grant_type");
+    if (f["client_id"] != clientId || f["client_secret"] != clientSecret) return tokenError("client");
+    auto it = grants_.find(f["code"]);
+    if (it == grants_.end()) return tokenError("code");
+    Grant g = it->second;
+    grants_.erase(it);
+    if (f["redirect_uri"] != g.redirectUri) return tokenError("redirect_uri");
+    if (!g.challenge.empty() &&
+        (g.method != "S256" || oauth::OAuth2::codeChallenge(f["code_verifier"]) != g.challenge))
+      return tokenError("code_verifier");
+    ++exchanges;
+    return HttpAnswer(200, "{\"access_token\": \"" + validToken + "\", \"token_type\": \"bearer\", "
+                           "\"expires_in\": 14400, \"refresh_token\": \"" + refreshToken + "\"}");
+  }
+
   HttpAnswer handle(const HttpExchange& ex) {
+    if (ex.path == "/oauth2/authorize" && ex.method == "GET") {
+      std::lock_guard lock(m_);
+      return authorize(ex);
+    }
+    if (ex.path == "/oauth2/token" && ex.method == "POST") {
+      std::lock_guard lock(m_);
+      return token(ex);
+    }
     std::string route = ex.path.size() > 3 ? ex.path.substr(3) : ex.path;  // after "/2/"
     if (ex.method != "POST") return textError(route, "Unsupported method");
     std::string auth = ex.header("authorization");
@@ -189,6 +249,8 @@ class FakeDropbox {
   }
 
   std::mutex m_;
+  std::map<std::string, Grant> grants_;
+  int lastCode_ = 0;
   std::vector<Entry> entries_;
   int lastId_ = 0;
   LoopbackHttpServer server_;

@@ -6,6 +6,7 @@
 
 #include "hlua/LuaManager.h"
 #include "hlua/SessionTestSupport.h"
+#include "httpd/WebServerClient.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
 
@@ -15,18 +16,19 @@ using qntest::SessionTest;
 namespace webtest {
 
 // The web server's connection of one request, as the session sees it: it
-// answers errors through setError. The server's layer sits above this one,
-// so this binary brings a stand-in of its own.
-class WebServerClient : public rt::Object {
+// answers errors through setError. The server's own class answers on a
+// live connection; this one, of its kind, keeps what it was told.
+class WebServerClient : public httpd::WebServerClient {
   QN_OBJECT(WebServerClient)
  public:
+  WebServerClient() : httpd::WebServerClient(nullptr, "", nullptr) {}
   void setError(int code, const std::string& text, const rt::Dynamic& message) {
     errors.push_back(std::to_string(code) + " " + text + (message.isNull() ? "" : ": " + message.toString()));
   }
   std::vector<std::string> errors;
 };
 
-QN_REGISTER_CLASS(WebServerClient, "httpd.WebServerClient", rt::Object) {
+QN_REGISTER_CLASS(WebServerClient, "webtest.WebServerClient", httpd::WebServerClient) {
   c.methodFn("setError", 3, [](rt::Object* o, rt::DynamicArgs a) {
     static_cast<WebServerClient*>(o)->setError(rt::argOr(a, 0, 0), rt::argOr<std::string>(a, 1, ""), rt::arg(a, 2));
     return rt::Dynamic();

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -8,11 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "cloud/BaseCloudAPI.h"
 #include "cloud/FakeDropbox.h"
+#include "cloud/FakeGoogleDrive.h"
 #include "db/SqliteConnection.h"
 #include "diff/WindowDiff.h"
+#include "httpd/WebServer.h"
 #include "rt/Bytes.h"
 #include "rt/Json.h"
+#include "rt/MainThread.h"
+#include "sys/Sys.h"
 #include "ui/window/Confirm.h"
 #include "view/EditorType.h"
 #include "view/ProjectViewSupport.h"
@@ -492,6 +504,31 @@ TEST_F(CloudViewTest, ProvidersThatCannotServeSaySoAndNamesFromOutsideAreChecked
   EXPECT_EQ(scalar("SELECT count(*) AS n FROM ProjectStructure"), 0);
   view->clearProjectView();
 
+  // Settings but no token: the authorisation starts in the browser and the
+  // user is told to come back.
+  fs::remove(storage() + "/dropbox/api/token.txt");
+  int port = 0;
+  {
+    qntest::LoopbackHttpServer probe([](const qntest::HttpExchange&) { return qntest::HttpAnswer(); });
+    port = probe.port;
+  }
+  std::ofstream(storage() + "/cloud.conf", std::ios::app)
+      << "dropbox.web_host=" << fake.url() << "\nredirect_port=" << port << "\n";
+  std::vector<std::string> opened;
+  auto previous = sys::Sys::setUrlOpener([&](const std::string& url) { opened.push_back(url); });
+  buildOnCloudTab();
+  clickAndWait(view->btnCloudDownload);
+  EXPECT_EQ(alertText().rfind("Cloud storage / The cloud service's authorisation page has opened in your browser.", 0),
+            0u)
+      << alertText();
+  closeAlert();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].rfind(fake.url() + "/oauth2/authorize?", 0), 0u) << opened[0];
+  EXPECT_TRUE(httpd::WebServer::isStarted("localhost", port));
+  httpd::WebServer::stop("localhost", port);
+  sys::Sys::setUrlOpener(previous);
+  view->clearProjectView();
+
   // No settings: the authorisation cannot start.
   fs::remove(storage() + "/dropbox/api/token.txt");
   fs::remove(storage() + "/cloud.conf");
@@ -502,7 +539,7 @@ TEST_F(CloudViewTest, ProvidersThatCannotServeSaySoAndNamesFromOutsideAreChecked
   EXPECT_TRUE(view->projectItemList->get_visible());
   view->clearProjectView();
 
-  for (int system : {1, 2}) {
+  for (int system : {2}) {
     record.set("defaultCloudSystemId", system);
     buildOnCloudTab();
     for (auto* b : {&view->btnCloudDownload}) {
@@ -512,6 +549,103 @@ TEST_F(CloudViewTest, ProvidersThatCannotServeSaySoAndNamesFromOutsideAreChecked
     }
     view->clearProjectView();
   }
+}
+
+// The same road through the Google Drive provider: upload, overwrite,
+// compare, and fetch into a new item, against its own fake.
+class GoogleDriveViewTest : public CloudViewTest {
+ protected:
+  GoogleDriveViewTest() {
+    writePrivate(storage() + "/cloud.conf", "googledrive.client_id=" + drive.clientId + "\ngoogledrive.client_secret=" +
+                                                drive.clientSecret + "\ngoogledrive.api_host=" + drive.url() +
+                                                "\ngoogledrive.accounts_host=" + drive.url() +
+                                                "\nredirect_port=" + std::to_string(port) + "\n");
+    writePrivate(storage() + "/googledrive/api/token.txt",
+                 "accessToken=" + drive.validToken + "\nexpires=3599\nrefreshToken=" + drive.refreshToken);
+    connection()->request("UPDATE ProjectConfiguration SET defaultCloudSystemId = 1");
+    record.set("defaultCloudSystemId", 1);
+  }
+  ~GoogleDriveViewTest() override {
+    // An authorisation a test began ends with it.
+    httpd::WebServer::stop(cloud::BaseCloudAPI::LOOPBACK_HOST, port);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (httpd::WebServer::isStarted(cloud::BaseCloudAPI::LOOPBACK_HOST, port) &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    fs::remove_all(storage() + "/googledrive");
+  }
+
+  // A port nobody listens on now, for the local authorisation server.
+  static int freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+  }
+
+  int port = freePort();
+  qntest::FakeGoogleDrive drive;
+};
+
+TEST_F(GoogleDriveViewTest, UploadsOverwritesComparesAndFetches) {
+  std::string lib = drive.addFolder("lib");
+  std::string util = drive.addFile("util.lua", "return {}\n", {lib});
+  int id = addFile("main", "lua", -1, "print('hello')\n");
+  buildOnCloudTab();
+
+  uploadSelected("main.lua");
+  EXPECT_EQ(alertText(), "");
+  auto sent = drive.byTitle("main.lua");
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->content, "print('hello')\n");
+  ASSERT_FALSE(link(id).isNull());
+  EXPECT_EQ(link(id).get("cloudKey").toString(), sent->id);
+  EXPECT_EQ(link(id).get("cloudId").asInt(), 1);
+
+  // A linked file is written over in place.
+  connection()->request("UPDATE ProjectStructureContent SET content=? WHERE content_id=?",
+                        {std::string("print('changed')\n"), id});
+  clickAndWait(view->btnCloudUpload);
+  EXPECT_EQ(alertText(), "");
+  EXPECT_EQ(drive.entry(sent->id)->content, "print('changed')\n");
+  EXPECT_EQ(drive.calls("/upload/drive/v2/files/" + sent->id).size(), 1u);
+
+  clickAndWait(view->btnCloudDiff);
+  auto w = diffWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_NE(w->tf2->get_text().find("print('changed')"), std::string::npos);
+  w->destroy();
+
+  select("main.lua");  // back to nothing selected
+  downloadNew({"lib", "util.lua"});
+  EXPECT_EQ(alertText(), "");
+  int fetched = idOf("util");
+  ASSERT_GT(fetched, 0);
+  EXPECT_EQ(contentOf(fetched), "return {}\n");
+  EXPECT_EQ(link(fetched).get("cloudKey").toString(), util);
+  EXPECT_EQ(link(fetched).get("cloudSize").asInt(), 10);
+  // Every call checked its token first, and none was refused.
+  EXPECT_GE(drive.calls("tokeninfo").size(), 4u);
+  EXPECT_TRUE(drive.calls("/o/oauth2/token").empty());
+}
+
+TEST_F(GoogleDriveViewTest, ARefusedRefreshInTheBackgroundOpensANewAuthorisationFromTheMainThread) {
+  std::string token = storage() + "/googledrive/api/token.txt";
+  writePrivate(token, "accessToken=" + drive.expiredToken + "\nexpires=3599\nrefreshToken=1//revoked");
+  std::vector<bool> openedOnMain;
+  auto previous = sys::Sys::setUrlOpener([&openedOnMain](const std::string&) { openedOnMain.push_back(rt::isMainThread()); });
+  buildOnCloudTab();
+  clickAndWait(view->btnCloudDownload);  // the listing runs in the background job
+  app.stepFrames(2);
+  sys::Sys::setUrlOpener(previous);
+  EXPECT_FALSE(fs::exists(token));
+  EXPECT_EQ(drive.calls("/o/oauth2/token").size(), 1u);
+  EXPECT_EQ(openedOnMain, std::vector<bool>{true});
 }
 
 }  // namespace
