@@ -11,6 +11,7 @@
 #include "app/Busy.h"
 #include "cloud/CloudDropboxAPI.h"
 #include "cloud/CloudItemNode.h"
+#include "cloud/CloudOneDriveAPI.h"
 #include "cloud/ICloudAPI.h"
 #include "db/SqliteBlob.h"
 #include "db/SqliteConnection.h"
@@ -168,8 +169,9 @@ std::shared_ptr<cloud::ICloudAPI> ProjectView::makeCloudProvider(int cloudSystem
   switch (cloudSystemId) {
     case 3:
       return std::make_shared<cloud::CloudDropboxAPI>();
+    case 2:
+      return std::make_shared<cloud::CloudOneDriveAPI>();
     case 1:  // Google Drive
-    case 2:  // OneDrive
       return nullptr;
     default:
       throw rt::Error("Unknown cloud system");
