@@ -81,10 +81,8 @@ void makePrivateFolder(const std::string& path, bool restrictLast = true) {
     throw rt::Error("Cannot restrict the folder " + path + ": " + errnoText());
 }
 
-// Writes text to a new file at path that only its owner may read.
-void writeNewPrivateFile(const std::string& path, const std::string& text) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) throw rt::Error("Cannot write " + path + ": " + errnoText());
+// Writes all of text to fd and closes it; path is removed on a failure.
+void writeAndClose(int fd, const std::string& path, const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -97,10 +95,24 @@ void writeNewPrivateFile(const std::string& path, const std::string& text) {
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+  if (::fsync(fd) != 0) {
+    std::string why = errnoText();
+    ::close(fd);
     ::unlink(path.c_str());
-    throw rt::Error("Cannot write " + path + ": " + errnoText());
+    throw rt::Error("Cannot write " + path + ": " + why);
   }
+  if (::close(fd) != 0) {
+    std::string why = errnoText();
+    ::unlink(path.c_str());
+    throw rt::Error("Cannot write " + path + ": " + why);
+  }
+}
+
+// Writes text to a new file at path that only its owner may read.
+void writeNewPrivateFile(const std::string& path, const std::string& text) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) throw rt::Error("Cannot write " + path + ": " + errnoText());
+  writeAndClose(fd, path, text);
 }
 
 std::string withSlash(std::string path) {
@@ -208,16 +220,19 @@ void serveAuthorisation(const std::string& root, int port, const std::string& to
     cleanup();
     return;
   }
+  std::optional<std::string> failure = "the server ended before it listened";
   try {
     server->start();
   } catch (const std::exception& e) {
     httpd::WebServer::error(rt::Dynamic(std::string(e.what())));
-    signal->finish(std::string(e.what()));
+    failure = e.what();
   }
-  signal->finish(std::string("the server ended before it listened"));
-  sys::net::ServerRegistry::remove(server.get());
-  server->onProcessRequestComplete = nullptr;
+  // The script goes before the server leaves the registry: once the port is
+  // free, nothing of this authorisation is left.
   cleanup();
+  server->onProcessRequestComplete = nullptr;
+  sys::net::ServerRegistry::remove(server.get());
+  signal->finish(failure);
 }
 
 }  // namespace
@@ -341,9 +356,15 @@ void BaseCloudAPI::writeTokenFile(const std::string& apiStoragePath, const Token
   std::string text = "accessToken=" + t.accessToken + "\nexpires=" + std::to_string(t.expires);
   if (t.refreshToken) text += "\nrefreshToken=" + *t.refreshToken;
   std::string path = withSlash(apiStoragePath) + TOKEN_FILE;
-  std::string temp = path + ".new";
-  ::unlink(temp.c_str());
-  writeNewPrivateFile(temp, text);
+  // A temporary file of its own (mkstemp makes it the owner's alone), so
+  // that writers never meet and readers see the old file or the new one.
+  std::vector<char> name(path.begin(), path.end());
+  for (char c : std::string(".XXXXXX")) name.push_back(c);
+  name.push_back('\0');
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) throw rt::Error("Cannot write " + path + ": " + errnoText());
+  std::string temp = name.data();
+  writeAndClose(fd, temp, text);
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     std::string why = errnoText();
     ::unlink(temp.c_str());

@@ -21,6 +21,7 @@
 #include "cloud/CloudItemNode.h"
 #include "cloud/FakeDropbox.h"
 #include "httpd/WebServer.h"
+#include "nme/Assets.h"
 #include "oauth/AccessToken.h"
 #include "oauth/Client.h"
 #include "rt/Record.h"
@@ -148,6 +149,7 @@ class CloudAuth : public ::testing::Test {
  protected:
   void SetUp() override {
     clean();
+    nme::Assets::setRoot(QN_SOURCE_DIR);
     port = freePort();
     // The browser: what the program opens is recorded, never shown.
     previous = sys::Sys::setUrlOpener([this](const std::string& url) { opened.push_back(url); });

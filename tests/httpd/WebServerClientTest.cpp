@@ -179,6 +179,14 @@ TEST(WebServerClientStatics, DateTimeAndEscaping) {
   EXPECT_EQ(httpd::WebServerClient::htmlEscape("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#039;");
 }
 
+TEST(WebServerClientStatics, LoopbackHostHeaders) {
+  for (const char* local : {"localhost", "LocalHost:2000", "127.0.0.1", "127.8.9.10:80", "[::1]", "[::1]:2000"})
+    EXPECT_TRUE(httpd::WebServerClient::isLoopbackHostHeader(local)) << local;
+  for (const char* foreign : {"", "localhost.example", "127.0.0.1.example", "evil.example", "128.0.0.1", "127.0.0",
+                              "127.0.0.1:80x", "[::2]", "[::1]x", "0x7f.0.0.1", "127.0.0.256"})
+    EXPECT_FALSE(httpd::WebServerClient::isLoopbackHostHeader(foreign)) << foreign;
+}
+
 }  // namespace
 
 namespace {

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cloud/BaseCloudAPI.h"
@@ -21,8 +21,8 @@
 #include "cloud/FakeOneDrive.h"
 #include "db/SqliteConnection.h"
 #include "diff/WindowDiff.h"
-#include "rt/Bytes.h"
 #include "httpd/WebServer.h"
+#include "rt/Bytes.h"
 #include "rt/Json.h"
 #include "rt/MainThread.h"
 #include "sys/Sys.h"
@@ -460,6 +460,31 @@ TEST_F(CloudViewTest, ProvidersThatCannotServeSaySoAndNamesFromOutsideAreChecked
   EXPECT_EQ(alertText(), "New Script / The cloud file's name can't be used for a project file.");
   closeAlert();
   EXPECT_EQ(scalar("SELECT count(*) AS n FROM ProjectStructure"), 0);
+  view->clearProjectView();
+
+  // Settings but no token: the authorisation starts in the browser and the
+  // user is told to come back.
+  fs::remove(storage() + "/dropbox/api/token.txt");
+  int port = 0;
+  {
+    qntest::LoopbackHttpServer probe([](const qntest::HttpExchange&) { return qntest::HttpAnswer(); });
+    port = probe.port;
+  }
+  std::ofstream(storage() + "/cloud.conf", std::ios::app)
+      << "dropbox.web_host=" << fake.url() << "\nredirect_port=" << port << "\n";
+  std::vector<std::string> opened;
+  auto previous = sys::Sys::setUrlOpener([&](const std::string& url) { opened.push_back(url); });
+  buildOnCloudTab();
+  clickAndWait(view->btnCloudDownload);
+  EXPECT_EQ(alertText().rfind("Cloud storage / The cloud service's authorisation page has opened in your browser.", 0),
+            0u)
+      << alertText();
+  closeAlert();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].rfind(fake.url() + "/oauth2/authorize?", 0), 0u) << opened[0];
+  EXPECT_TRUE(httpd::WebServer::isStarted("localhost", port));
+  httpd::WebServer::stop("localhost", port);
+  sys::Sys::setUrlOpener(previous);
   view->clearProjectView();
 
   // No settings: the authorisation cannot start.
