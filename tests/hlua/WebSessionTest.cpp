@@ -6,44 +6,34 @@
 
 #include "hlua/LuaManager.h"
 #include "hlua/SessionTestSupport.h"
+#include "httpd/WebServerClient.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
 
 using hlua::LuaManager;
 using qntest::SessionTest;
 
-namespace webtest {
-
 // The web server's connection of one request, as the session sees it: it
-// answers errors through setError. The server's layer sits above this one,
-// so this binary brings a stand-in of its own.
-class WebServerClient : public rt::Object {
-  QN_OBJECT(WebServerClient)
- public:
-  void setError(int code, const std::string& text, const rt::Dynamic& message) {
-    errors.push_back(std::to_string(code) + " " + text + (message.isNull() ? "" : ": " + message.toString()));
-  }
-  std::vector<std::string> errors;
-};
-
-QN_REGISTER_CLASS(WebServerClient, "httpd.WebServerClient", rt::Object) {
-  c.methodFn("setError", 3, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<WebServerClient*>(o)->setError(rt::argOr(a, 0, 0), rt::argOr<std::string>(a, 1, ""), rt::arg(a, 2));
-    return rt::Dynamic();
-  });
+// answers errors through setError. No request reaches it here, so it needs
+// no socket.
+std::shared_ptr<httpd::WebServerClient> makeClient() {
+  return std::make_shared<httpd::WebServerClient>(nullptr, "/", nullptr);
 }
 
-}  // namespace webtest
+std::string answered(const httpd::WebServerClient& c) {
+  return std::to_string(c.responseCode.code) + " " + c.responseCode.text;
+}
 
 // A failing page answers its client with a 500 that tells nothing of the
 // program; the error itself goes to the session's log.
 TEST_F(SessionTest, AFailingWebPageAnswers500WithoutItsInternals) {
-  auto client = std::make_shared<webtest::WebServerClient>();
+  auto client = makeClient();
   auto record = manager->makeLuaInstance(LuaManager::luaWebSessions, "/page.lua", nullptr, rt::Dynamic(client),
                                          console.sink(), rt::Dynamic(), project);
   ASSERT_TRUE(record->webClient.same(rt::Dynamic(client)));
   manager->runLuaInstance("print(Lib.Sys.VM.Thread) error('secret detail')", record);
-  EXPECT_EQ(client->errors, std::vector<std::string>{"500 Lua exception"});
+  EXPECT_EQ(answered(*client), "500 Lua exception");
+  EXPECT_EQ(client->bufferOutput.value_or("").find("secret"), std::string::npos);
   EXPECT_EQ(console.lines(), (std::vector<std::string>{"0|[print /page.lua]:1: nil",
                                                        "1|[string \"/page.lua\"]:1: secret detail"}));
   manager->terminateLuaInstance(record);
