@@ -12,6 +12,7 @@
 #include "cloud/CloudDropboxAPI.h"
 #include "cloud/CloudGoogleDriveAPI.h"
 #include "cloud/CloudItemNode.h"
+#include "cloud/CloudOneDriveAPI.h"
 #include "cloud/ICloudAPI.h"
 #include "db/SqliteBlob.h"
 #include "db/SqliteConnection.h"
@@ -172,22 +173,18 @@ std::shared_ptr<cloud::ICloudAPI> ProjectView::makeCloudProvider(int cloudSystem
   switch (cloudSystemId) {
     case 3:
       return std::make_shared<cloud::CloudDropboxAPI>();
+    case 2:
+      return std::make_shared<cloud::CloudOneDriveAPI>();
     case 1:
       return std::make_shared<cloud::CloudGoogleDriveAPI>();
-    case 2:  // OneDrive
-      return nullptr;
     default:
       throw rt::Error("Unknown cloud system");
   }
 }
 
 std::shared_ptr<cloud::ICloudAPI> ProjectView::cloudProvider() {
-  if (cloudApi_) return cloudApi_;
-  static const char* const names[] = {"", "Google Drive", "OneDrive", "Dropbox"};
-  int id = cloudSystemId();
-  refuse("Cloud storage", std::string(id >= 1 && id <= 3 ? names[id] : "This cloud storage") +
-                              " is not available yet in this version.");
-  return nullptr;
+  // Null only once the screen is gone.
+  return cloudApi_;
 }
 
 namespace {

@@ -103,10 +103,14 @@ class LoopbackHttpServer {
     switch (status) {
       case 200: return "OK";
       case 201: return "Created";
+      case 206: return "Partial Content";
+      case 302: return "Found";
       case 400: return "Bad Request";
       case 401: return "Unauthorized";
       case 404: return "Not Found";
       case 409: return "Conflict";
+      case 415: return "Unsupported Media Type";
+      case 416: return "Range Not Satisfiable";
       default: return "Status";
     }
   }

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "cloud/BaseCloudAPI.h"
 #include "cloud/FakeDropbox.h"
 #include "cloud/FakeGoogleDrive.h"
+#include "cloud/FakeOneDrive.h"
 #include "db/SqliteConnection.h"
 #include "diff/WindowDiff.h"
 #include "httpd/WebServer.h"
@@ -538,17 +540,6 @@ TEST_F(CloudViewTest, ProvidersThatCannotServeSaySoAndNamesFromOutsideAreChecked
   closeAlert();
   EXPECT_TRUE(view->projectItemList->get_visible());
   view->clearProjectView();
-
-  for (int system : {2}) {
-    record.set("defaultCloudSystemId", system);
-    buildOnCloudTab();
-    for (auto* b : {&view->btnCloudDownload}) {
-      clickAndWait(*b);
-      EXPECT_NE(alertText().find("is not available yet"), std::string::npos) << system;
-      closeAlert();
-    }
-    view->clearProjectView();
-  }
 }
 
 // The same road through the Google Drive provider: upload, overwrite,
@@ -648,4 +639,105 @@ TEST_F(GoogleDriveViewTest, ARefusedRefreshInTheBackgroundOpensANewAuthorisation
   EXPECT_EQ(openedOnMain, std::vector<bool>{true});
 }
 
+// The same road through the OneDrive provider: its listing, its multipart
+// upload, its content replacement and its redirected, ranged downloads.
+class OneDriveViewTest : public CloudViewTest {
+ protected:
+  OneDriveViewTest() {
+    fs::remove_all(storage() + "/onedrive");
+    writePrivate(storage() + "/cloud.conf", "onedrive.client_id=" + onedrive.clientId + "\nonedrive.client_secret=" +
+                                                onedrive.clientSecret + "\nonedrive.api_host=" + onedrive.apiUrl() +
+                                                "\nonedrive.login_host=" + onedrive.loginUrl() +
+                                                "\nredirect_port=" + std::to_string(port) + "\n");
+    writePrivate(storage() + "/onedrive/api/token.txt", "accessToken=" + onedrive.accessToken() + "\nexpires=3600");
+    connection()->request("UPDATE ProjectConfiguration SET defaultCloudSystemId = 2");
+    record.set("defaultCloudSystemId", 2);
+  }
+  ~OneDriveViewTest() override {
+    // An authorisation a test began ends with it.
+    httpd::WebServer::stop(cloud::BaseCloudAPI::LOOPBACK_HOST, port);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (httpd::WebServer::isStarted(cloud::BaseCloudAPI::LOOPBACK_HOST, port) &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    fs::remove_all(storage() + "/onedrive");
+  }
+
+  // A port nobody listens on now, for the local authorisation server.
+  static int freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+  }
+
+  int port = freePort();
+  qntest::FakeOneDrive onedrive;
+};
+
+TEST_F(OneDriveViewTest, UploadsUpdatesDownloadsAndCompares) {
+  const std::string big = pattern(C + 10, 7);
+  onedrive.addFolder("/src");
+  onedrive.addFile("/src/notes.txt", "cloud notes\n");
+  onedrive.addFile("/big.bin", big);
+  onedrive.addFile("/changed.lua", "print('same')\n");
+  int main = addFile("main", "lua", -1, "print('hello')\n");
+  int changed = addFile("changed", "lua", -1, "print('same')\r\n");
+  buildOnCloudTab();
+  ASSERT_TRUE(view->linkProjectToCloudFileIfNotExists(changed, onedrive.idOf("/changed.lua")));
+
+  uploadSelected("main.lua");
+  EXPECT_EQ(alertText(), "");
+  EXPECT_EQ(onedrive.contentOf("/main.lua"), "print('hello')\n");
+  ASSERT_FALSE(link(main).isNull());
+  EXPECT_EQ(link(main).get("cloudKey").toString(), onedrive.idOf("/main.lua"));
+  EXPECT_EQ(link(main).get("cloudId").asInt(), 2);
+
+  // Linked: written over in place.
+  connection()->request("UPDATE ProjectStructureContent SET content=? WHERE content_id=?",
+                        {std::string("print('again')\n"), main});
+  clickAndWait(view->btnCloudUpload);
+  EXPECT_EQ(alertText(), "");
+  EXPECT_EQ(onedrive.contentOf("/main.lua"), "print('again')\n");
+  select("main.lua");
+
+  downloadNew({"src", "notes.txt"});
+  EXPECT_EQ(alertText(), "");
+  EXPECT_EQ(contentOf(idOf("notes")), "cloud notes\n");
+  // Larger than one range: fetched range by range through the redirect.
+  downloadNew({"big.bin"});
+  EXPECT_EQ(alertText(), "");
+  EXPECT_EQ(contentOf(idOf("big")), big);
+  EXPECT_EQ(link(idOf("big")).get("cloudDownloadProgress").asInt(), static_cast<int>(big.size()));
+  EXPECT_FALSE(onedrive.tokensSeenByContent());
+
+  select("changed.lua");
+  clickAndWait(view->btnCloudDiff);
+  auto w = diffWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->tf1Label->get_text(), "changed.lua");
+  EXPECT_NE(w->tf2->get_text().find("print('same')\xC2\xB6"), std::string::npos) << w->tf2->get_text();
+  w->destroy();
+}
+
+TEST_F(OneDriveViewTest, ARefusedRefreshInTheBackgroundOpensANewAuthorisationFromTheMainThread) {
+  std::string token = storage() + "/onedrive/api/token.txt";
+  writePrivate(token, "accessToken=" + onedrive.expiredToken + "\nexpires=3600\nrefreshToken=M.C105_BAY.revoked-elsewhere");
+  std::vector<bool> openedOnMain;
+  auto previous = sys::Sys::setUrlOpener([&openedOnMain](const std::string&) { openedOnMain.push_back(rt::isMainThread()); });
+  buildOnCloudTab();
+  clickAndWait(view->btnCloudDownload);  // the listing runs in the background job
+  app.stepFrames(2);
+  sys::Sys::setUrlOpener(previous);
+  EXPECT_FALSE(fs::exists(token));
+  auto sent = onedrive.api().exchanges();
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const qntest::HttpExchange& e) { return e.path == "/oauth20_token.srf"; }),
+            1);
+  EXPECT_EQ(openedOnMain, std::vector<bool>{true});
+}
 }  // namespace
