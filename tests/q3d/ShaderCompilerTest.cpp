@@ -20,8 +20,9 @@ using namespace shadertest;
 // registers it reads.
 class ProbeEffect : public EffectMethodBase {
  public:
-  bool uv = false, globalVertex = false, normals = false;
+  bool uv = false, globalVertex = false, normals = false, projection = false;
   void initVO(MethodVO& vo) override {
+    vo.needsProjection = projection;
     vo.needsUV = uv;
     vo.needsGlobalVertexPos = globalVertex;
     vo.needsNormals = normals;
@@ -103,6 +104,29 @@ TEST(ShaderCompiler, SeparateWorldPositionWhenForced) {
   EXPECT_EQ(c->get_vertexCode(), "m44 vt1, vt0, vc4\nm44 op, vt1, vc0\t\t\n");
   EXPECT_EQ(c->get_sceneMatrixIndex(), 16);
   EXPECT_EQ(count(c->get_vertexCode(), "mov v"), 0);
+}
+
+TEST(ShaderCompiler, ProjectedPositionGoesThroughAFreeTemporary) {
+  auto setup = std::make_shared<ShaderMethodSetup>();
+  setup->_normalMethod->set_normalMap(std::make_shared<q3d::textures::BitmapTexture>(
+      std::make_shared<nme::display::BitmapData>(4, 4, true, 0xFF8080FF)));
+  auto effect = std::make_shared<ProbeEffect>();
+  effect->projection = true;
+  setup->addMethod(effect);
+  Options o;
+  o.point = 1;
+  auto c = compile<SuperShaderCompiler>(setup, o);
+  const auto& r = *c->sharedRegisters();
+  ASSERT_TRUE(r.projectionFragment);
+  const std::string v = c->get_vertexCode();
+  auto at = v.find(", vc0\t\t\n");
+  ASSERT_NE(at, std::string::npos);
+  std::string line = v.substr(v.rfind('\n', at) + 1, at - v.rfind('\n', at) - 1);
+  std::string temp = line.substr(4, line.find(',') - 4);  // "m44 vtN, pos"
+  // Not the local position, the world position, nor the normal or tangent still to be transformed.
+  for (const auto& live : {r.localPosition, r.globalPositionVertex, r.animatedNormal, r.animatedTangent})
+    EXPECT_NE(temp, registerText(live)) << v;
+  EXPECT_NE(v.find("mov " + registerText(r.projectionFragment) + ", " + temp + "\nmov op, " + temp + "\n"), std::string::npos) << v;
 }
 
 TEST(ShaderCompiler, WorldPositionIsFreedAfterItsLastReader) {

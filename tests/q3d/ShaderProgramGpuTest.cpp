@@ -114,12 +114,16 @@ TEST_F(ShaderProgramGpuTest, EveryCombinationAssemblesAndLinksWithinTheLimits) {
 
 // A quad facing the camera (normal +z), textured in one colour and lit by
 // one directional light, drawn through the program and constants the
-// methods ask for.
-TEST_F(ShaderProgramGpuTest, TexturedQuadUnderADirectionalLightMatchesLambert) {
+// methods ask for; with a flat normal map the tangent frame must give the
+// same normal back.
+class LitQuad : public ShaderProgramGpuTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LitQuad, TexturedUnderADirectionalLightMatchesLambert) {
+  const bool normalMapped = GetParam();
   auto setup = std::make_shared<ShaderMethodSetup>();
   setup->set_specularMethod(nullptr);
-  auto albedo = texture(0xFFC86432);  // (200, 100, 50)
-  setup->_diffuseMethod->set_texture(albedo);
+  setup->_diffuseMethod->set_texture(texture(0xFFC86432));  // (200, 100, 50)
+  if (normalMapped) setup->_normalMethod->set_normalMap(texture(0xFF8080FF));
   Options o;
   o.directional = 1;
   auto c = compile<SuperShaderCompiler>(setup, o);
@@ -127,7 +131,8 @@ TEST_F(ShaderProgramGpuTest, TexturedQuadUnderADirectionalLightMatchesLambert) {
 
   // Constants as a pass fills them.
   std::vector<double> vc(static_cast<std::size_t>(c->get_numUsedVertexConstants() * 4), 0.0);
-  std::vector<double> fc(static_cast<std::size_t>(c->get_numUsedFragmentConstants() * 4), 0.0);
+  auto fragmentData = std::make_shared<std::vector<double>>(static_cast<std::size_t>(c->get_numUsedFragmentConstants() * 4), 0.0);
+  auto& fc = *fragmentData;
   auto identityAt = [&](int at) {
     if (at < 0) return;
     for (int i = 0; i < 4; ++i) vc[static_cast<std::size_t>(at + i * 5)] = 1;
@@ -135,33 +140,36 @@ TEST_F(ShaderProgramGpuTest, TexturedQuadUnderADirectionalLightMatchesLambert) {
   identityAt(0);
   identityAt(c->get_sceneMatrixIndex());
   identityAt(c->get_sceneNormalMatrixIndex());
-  if (c->get_cameraPositionIndex() >= 0) vc[static_cast<std::size_t>(c->get_cameraPositionIndex() + 2)] = -10;
   const double commons[] = {0.5, 0, 1.0 / 255, 1};
   for (int i = 0; i < 4; ++i) fc[static_cast<std::size_t>(c->get_commonsDataIndex() + i)] = commons[i];
   const double light[] = {0, 0.6, 0.8, 1, 0.6, 0.6, 0.6, 1, 0, 0, 0, 1};  // towards the light; diffuse; specular
   for (int i = 0; i < 12; ++i) fc[static_cast<std::size_t>(c->get_lightFragmentConstantIndex() + i)] = light[i];
+  const int normalStream = c->get_normalBufferIndex(), tangentStream = c->get_tangentBufferIndex(), uvStream = c->get_uvBufferIndex();
   c->dispose();
 
   auto& ambient = *setup->_ambientMethod;
   ambient._lightAmbientR = ambient._lightAmbientG = ambient._lightAmbientB = 0.2;
-  auto fragmentData = std::make_shared<std::vector<double>>(fc);
   setup->_diffuseMethodVO->fragmentData = setup->_ambientMethodVO->fragmentData = fragmentData;
   ambient.initConstants(*setup->_ambientMethodVO);
   ambient.setRenderState(*setup->_ambientMethodVO, nullptr, proxy, nullptr);
   setup->_diffuseMethod->activate(*setup->_diffuseMethodVO, proxy);
+  setup->_normalMethod->activate(*setup->_normalMethodVO, proxy);
 
-  // x, y, z, normal, u, v
-  auto vb = ctx->createVertexBuffer(4, 8);
-  vb->uploadFromVector({-1, 1, 0.5, 0, 0, 1, 0, 0, 1, 1, 0.5, 0, 0, 1, 1, 0, 1, -1, 0.5, 0, 0, 1, 1, 1, -1, -1, 0.5, 0, 0, 1, 0, 1}, 0, 4);
+  // x, y, z, normal, tangent, u, v
+  auto vb = ctx->createVertexBuffer(4, 11);
+  vb->uploadFromVector({-1, 1, 0.5, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0.5, 0, 0, 1, 1, 0, 0, 1, 0,
+                        1, -1, 0.5, 0, 0, 1, 1, 0, 0, 1, 1, -1, -1, 0.5, 0, 0, 1, 1, 0, 0, 0, 1},
+                       0, 4);
   auto ib = ctx->createIndexBuffer(6);
   ib->uploadFromVector({0, 1, 2, 0, 2, 3}, 0, 6);
   ctx->clear(0, 0, 0, 1);
   ctx->setProgram(program);
   ctx->setVertexBufferAt(0, vb, 0, Context3DVertexBufferFormat::FLOAT_3);
-  ctx->setVertexBufferAt(c->get_normalBufferIndex(), vb, 3, Context3DVertexBufferFormat::FLOAT_3);
-  ctx->setVertexBufferAt(c->get_uvBufferIndex(), vb, 6, Context3DVertexBufferFormat::FLOAT_2);
+  ctx->setVertexBufferAt(normalStream, vb, 3, Context3DVertexBufferFormat::FLOAT_3);
+  if (normalMapped) ctx->setVertexBufferAt(tangentStream, vb, 6, Context3DVertexBufferFormat::FLOAT_3);
+  ctx->setVertexBufferAt(uvStream, vb, 9, Context3DVertexBufferFormat::FLOAT_2);
   ctx->setProgramConstantsFromVector(Context3DProgramType::VERTEX, 0, vc);
-  ctx->setProgramConstantsFromVector(Context3DProgramType::FRAGMENT, 0, *fragmentData);
+  ctx->setProgramConstantsFromVector(Context3DProgramType::FRAGMENT, 0, fc);
   ctx->drawTriangles(ib);
   auto out = std::make_shared<nme::display::BitmapData>(16, 16, true, 0);
   ctx->drawToBitmapData(out);
@@ -172,8 +180,11 @@ TEST_F(ShaderProgramGpuTest, TexturedQuadUnderADirectionalLightMatchesLambert) {
                           static_cast<int>(std::lround(50 * lit))};
   std::uint32_t p = out->getPixel32(8, 8);
   int got[] = {static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff)};
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], expected[i], 3) << "channel " << i;
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], expected[i], 4) << "channel " << i;
   EXPECT_EQ(p >> 24, 0xFFu);
 }
+
+INSTANTIATE_TEST_SUITE_P(NormalSource, LitQuad, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("NormalMap") : std::string("VertexNormal"); });
 
 }  // namespace

@@ -134,6 +134,9 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
       {"q3d.textures.BitmapTexture", {"textures the power-of-two bitmap it is given", [] {
          return std::vector<Dynamic>{create("nme.display.BitmapData", {4, 4})};
        }}},
+      {"q3d.materials.methods.ShadowMapMethodBase", {"shadows the light it is given, which it makes cast shadows", [] {
+         return std::vector<Dynamic>{create("q3d.lights.DirectionalLight")};
+       }}},
       {"sys.net.Host", {"resolves the host name it is given", [] { return std::vector<Dynamic>{"127.0.0.1"}; }}},
       {"format.svg.dom.DOMDocument", {"holds the root of the document it is given", [] {
          return std::vector<Dynamic>{create("format.svg.SVGData")};
@@ -219,6 +222,7 @@ const std::map<std::string, std::string> NOT_READ_BACK = {
     {"ui.window.Window.height", "whole pixels"},
     {"q3d.core.base.Object3D.eulers", "stored in radians: the degrees read back within rounding"},
     {"q3d.core.base.Object3D.position", "takes x, y and z; w is no part of a position"},
+    {"q3d.materials.methods.BasicDiffuseMethod.alphaThreshold", "kept within 0 to 1"},
 };
 
 bool skipped(const Member& m) { return NOT_READ_BACK.count(m.owner->name() + "." + m.name) != 0; }
