@@ -24,16 +24,17 @@ Camera3D::Camera3D(const LensPtr& lens) : _viewProjection(std::make_shared<nme::
   listenTo(_lens);
 }
 
-Camera3D::~Camera3D() {
-  if (_lens) _lens->removeEventListener(events::LensEvent::MATRIX_CHANGED, _lensListener);
-}
+Camera3D::~Camera3D() { listenTo(nullptr); }
 
-void Camera3D::listenTo(const LensPtr& lens) { lens->addEventListener(events::LensEvent::MATRIX_CHANGED, _lensListener); }
+void Camera3D::listenTo(const LensPtr& lens) {
+  if (_listenedLens) _listenedLens->removeEventListener(events::LensEvent::MATRIX_CHANGED, _lensListener);
+  _listenedLens = lens;
+  if (lens) lens->addEventListener(events::LensEvent::MATRIX_CHANGED, _lensListener);
+}
 
 Camera3D::LensPtr Camera3D::set_lens(const LensPtr& value) {
   if (value == _lens) return value;
   if (!value) nme::errors::Error::raise(std::make_shared<nme::errors::Error>("Lens cannot be null!"));
-  _lens->removeEventListener(events::LensEvent::MATRIX_CHANGED, _lensListener);
   _lens = value;
   listenTo(_lens);
   _viewProjectionDirty = true;
