@@ -1,36 +1,102 @@
 #include "q3d/textures/BitmapTexture.h"
 
 #include "nme/errors/Error.h"
+#include "nme/utils/ByteArray.h"
+#include "q3d/tools/utils/TextureUtils.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 
 namespace q3d::textures {
 
-namespace {
-bool powerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
-}  // namespace
+using tools::utils::TextureUtils;
 
-BitmapTexture::BitmapTexture(const nme::display::BitmapDataPtr& bitmapData, bool generateMipmaps)
-    : _generateMipmaps(generateMipmaps) {
+std::vector<std::vector<BitmapTexture::BitmapDataPtr>> BitmapTexture::_mipMaps;
+std::vector<std::vector<int>> BitmapTexture::_mipMapUses;
+
+BitmapTexture::BitmapTexture(const BitmapDataPtr& bitmapData, bool generateMipmaps) : _generateMipmaps(generateMipmaps) {
+  rt::deref(bitmapData);  // a texture needs a bitmap
   set_bitmapData(bitmapData);
+  setSize(_bitmapData->get_width(), _bitmapData->get_height());
+  _hasMipmaps = generateMipmaps;
 }
 
-bool BitmapTexture::isBitmapDataValid(const nme::display::BitmapData& b) {
-  return powerOfTwo(b.get_width()) && powerOfTwo(b.get_height()) && b.get_width() <= MAX_SIZE &&
-         b.get_height() <= MAX_SIZE;
-}
-
-nme::display::BitmapDataPtr BitmapTexture::set_bitmapData(const nme::display::BitmapDataPtr& b) {
-  if (!isBitmapDataValid(rt::deref(b)))
+BitmapTexture::BitmapDataPtr BitmapTexture::set_bitmapData(const BitmapDataPtr& value) {
+  if (value == _bitmapData) return nullptr;
+  if (!TextureUtils::isBitmapDataValid(value))
     nme::errors::Error::raise(std::make_shared<nme::errors::Error>(
-        "Invalid bitmapData: Width and height must be power of 2 and cannot exceed 2048"));
-  return _bitmapData = b;
+        "Invalid bitmapData: Width and height must be power of 2 and " + TextureUtils::boundText()));
+  const nme::display::BitmapData& bitmap = rt::deref(value);
+  if (bitmap.nmeDisposed()) throw rt::Error("Invalid bitmapData: the bitmap has been disposed");
+  invalidateContent();
+  setSize(bitmap.get_width(), bitmap.get_height());
+  _bitmapData = value;
+  _bitmapDataArray = bitmap.getRGBAPixels()->data;
+  return value;
 }
 
-QN_REGISTER_CLASS(BitmapTexture, "q3d.textures.BitmapTexture", rt::Object) {
-  c.ctor<nme::display::BitmapDataPtr, bool>(nullptr, true);
-  c.prop("bitmapData", &BitmapTexture::get_bitmapData, &BitmapTexture::set_bitmapData);
-  c.prop("generateMipmaps", &BitmapTexture::get_generateMipmaps);
+void BitmapTexture::uploadContent(const TextureBasePtr& texture) {
+  auto* target = dynamic_cast<nme::display3D::textures::Texture*>(texture.get());
+  if (!target) throw rt::Error("Invalid Cast: a bitmap texture fills 2D textures only");
+  target->uploadFromUInt8Array(_bitmapDataArray, 0);
+}
+
+void BitmapTexture::dispose() {
+  Texture2DBase::dispose();
+  if (_mipMapHolder) freeMipMapHolder();
+}
+
+void BitmapTexture::getMipMapHolder() {
+  const nme::display::BitmapData& source = rt::deref(_bitmapData);
+  const int w = source.get_width(), h = source.get_height();
+  if (_mipMapHolder) {
+    if (_mipMapHolder->get_width() == w && _mipMapHolder->get_height() == h) return;
+    freeMipMapHolder();
+  }
+  const auto uw = static_cast<std::size_t>(w), uh = static_cast<std::size_t>(h);
+  if (_mipMaps.size() <= uw) {
+    _mipMaps.resize(uw + 1);
+    _mipMapUses.resize(uw + 1);
+  }
+  if (_mipMaps[uw].size() <= uh) {
+    _mipMaps[uw].resize(uh + 1);
+    _mipMapUses[uw].resize(uh + 1, 0);
+  }
+  if (!_mipMaps[uw][uh]) {
+    _mipMaps[uw][uh] = std::make_shared<nme::display::BitmapData>(w, h, true);
+    _mipMapUses[uw][uh] = 1;
+  } else {
+    ++_mipMapUses[uw][uh];
+  }
+  _mipMapHolder = _mipMaps[uw][uh];
+}
+
+void BitmapTexture::freeMipMapHolder() {
+  if (!_mipMapHolder) return;
+  const auto w = static_cast<std::size_t>(_mipMapHolder->get_width());
+  const auto h = static_cast<std::size_t>(_mipMapHolder->get_height());
+  // Given back once only: the holder is dropped, so a second call cannot
+  // release a bitmap that other textures still hold.
+  _mipMapHolder = nullptr;
+  if (w >= _mipMapUses.size() || h >= _mipMapUses[w].size()) return;
+  if (--_mipMapUses[w][h] == 0) {
+    if (_mipMaps[w][h]) _mipMaps[w][h]->dispose();
+    _mipMaps[w][h] = nullptr;
+  }
+}
+
+QN_REGISTER_CLASS(BitmapTexture, "q3d.textures.BitmapTexture", Texture2DBase) {
+  using T = BitmapTexture;
+  c.ctor<T::BitmapDataPtr, bool>(nullptr, true);
+  c.prop("bitmapData", &T::get_bitmapData, &T::set_bitmapData);
+  c.prop("generateMipmaps", &T::get_generateMipmaps);
+  c.field("_bitmapData", &T::_bitmapData);
+  c.field("_mipMapHolder", &T::_mipMapHolder);
+  c.field("_generateMipmaps", &T::_generateMipmaps);
+  c.field("_bitmapDataArray", &T::_bitmapDataArray);
+  c.staticField("_mipMaps", &T::_mipMaps);
+  c.staticField("_mipMapUses", &T::_mipMapUses);
+  c.method("getMipMapHolder", &T::getMipMapHolder);
+  c.method("freeMipMapHolder", &T::freeMipMapHolder);
 }
 
 }  // namespace q3d::textures

@@ -1,29 +1,45 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "nme/display/BitmapData.h"
-#include "rt/Object.h"
+#include "q3d/textures/Texture2DBase.h"
 
 namespace q3d::textures {
 
-// A texture made from bitmap data whose sides are powers of two, up to
-// MAX_SIZE.
-class BitmapTexture : public rt::Object {
+// A 2D texture filled from a bitmap whose sides are powers of two, up to
+// TextureUtils.MAX_SIZE. The pixels are copied when the bitmap is set; later
+// drawing into the bitmap reaches the GPU only when the bitmap is set again.
+class BitmapTexture : public Texture2DBase {
   QN_OBJECT(BitmapTexture)
  public:
-  static constexpr int MAX_SIZE = 2048;
+  using BitmapDataPtr = nme::display::BitmapDataPtr;
 
-  explicit BitmapTexture(const nme::display::BitmapDataPtr& bitmapData = nullptr, bool generateMipmaps = true);
+  explicit BitmapTexture(const BitmapDataPtr& bitmapData = nullptr, bool generateMipmaps = true);
 
-  static bool isBitmapDataValid(const nme::display::BitmapData& bitmapData);
-  const nme::display::BitmapDataPtr& get_bitmapData() const { return _bitmapData; }
-  nme::display::BitmapDataPtr set_bitmapData(const nme::display::BitmapDataPtr& b);
+  const BitmapDataPtr& get_bitmapData() const { return _bitmapData; }
+  // Null when the bitmap is the one already set.
+  BitmapDataPtr set_bitmapData(const BitmapDataPtr& value);
   bool get_generateMipmaps() const { return _generateMipmaps; }
 
- private:
-  nme::display::BitmapDataPtr _bitmapData;
+  void uploadContent(const TextureBasePtr& texture) override;
+  void dispose() override;
+
+  // A scratch bitmap of the texture's size, shared by every bitmap texture of
+  // that size and counted; freeMipMapHolder gives it back.
+  void getMipMapHolder();
+  void freeMipMapHolder();
+
+  BitmapDataPtr _bitmapData;
+  BitmapDataPtr _mipMapHolder;
   bool _generateMipmaps;
+  std::vector<std::uint8_t> _bitmapDataArray;
+
+  // The shared scratch bitmaps and their use counts, by width then height.
+  static std::vector<std::vector<BitmapDataPtr>> _mipMaps;
+  static std::vector<std::vector<int>> _mipMapUses;
 };
 
 using BitmapTexturePtr = std::shared_ptr<BitmapTexture>;

@@ -93,6 +93,8 @@ class GpuContext {
   void checkLive() const;
   void makeCurrent() const;
   void adopt(Resource* r) { resources_.push_back(r); }
+  // GPU objects made by this context and not yet disposed.
+  std::size_t liveResources() const { return resources_.size(); }
   void orphan(Resource* r);
   void unbind(Resource* r);
 

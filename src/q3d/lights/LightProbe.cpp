@@ -1,0 +1,25 @@
+#include "q3d/lights/LightProbe.h"
+
+#include "nme/errors/Error.h"
+#include "rt/Bind.h"
+
+namespace q3d::lights {
+
+LightProbe::LightProbe(const CubePtr& diffuseMap, const CubePtr& specularMap)
+    : _diffuseMap(diffuseMap), _specularMap(specularMap) {}
+
+nme::geom::Matrix3DPtr LightProbe::getObjectProjectionMatrix(core::base::IRenderable*, const nme::geom::Matrix3DPtr&) {
+  nme::errors::Error::raise(
+      std::make_shared<nme::errors::Error>("Object projection matrices are not supported for LightProbe objects!"));
+}
+
+QN_REGISTER_CLASS(LightProbe, "q3d.lights.LightProbe", LightBase) {
+  using T = LightProbe;
+  c.ctor<T::CubePtr, T::CubePtr>(nullptr, nullptr);
+  c.prop("diffuseMap", &T::get_diffuseMap, &T::set_diffuseMap);
+  c.prop("specularMap", &T::get_specularMap, &T::set_specularMap);
+  c.field("_diffuseMap", &T::_diffuseMap);
+  c.field("_specularMap", &T::_specularMap);
+}
+
+}  // namespace q3d::lights

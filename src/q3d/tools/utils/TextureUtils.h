@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "nme/display/BitmapData.h"
+#include "rt/Object.h"
+
+namespace q3d::tools::utils {
+
+// Size rules of GPU textures: power-of-two sides up to MAX_SIZE.
+class TextureUtils : public rt::Object {
+  QN_OBJECT(TextureUtils)
+ public:
+  // The largest side accepted. 2048 is the least that every GLES 3 device
+  // must support, and the bound that the texture error messages state.
+  static int MAX_SIZE;
+
+  // True for null; otherwise both sides are powers of two up to MAX_SIZE.
+  static bool isBitmapDataValid(const nme::display::BitmapDataPtr& bitmapData);
+  static bool isDimensionValid(int size);
+  // The smallest power of two not below value (1 for values up to 1),
+  // at most MAX_SIZE.
+  static int getBestPowerOf2(int value);
+  // "cannot exceed N", with N the current MAX_SIZE, for the error texts.
+  static std::string boundText();
+};
+
+}  // namespace q3d::tools::utils
