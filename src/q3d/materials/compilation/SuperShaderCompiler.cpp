@@ -1,0 +1,243 @@
+#include "q3d/materials/compilation/SuperShaderCompiler.h"
+
+#include "rt/Bind.h"
+#include "rt/Error.h"
+
+namespace q3d::materials::compilation {
+
+void SuperShaderCompiler::initLightData() {
+  ShaderCompiler::initLightData();
+  _pointLightRegisters.assign(static_cast<std::size_t>(_numPointLights * 3), nullptr);
+  _dirLightRegisters.assign(static_cast<std::size_t>(_numDirectionalLights * 3), nullptr);
+}
+
+void SuperShaderCompiler::calculateDependencies() {
+  ShaderCompiler::calculateDependencies();
+  _dependencyCounter->addWorldSpaceDependencies(true);
+}
+
+void SuperShaderCompiler::createNormalRegisters() {
+  auto& regs = shared();
+  if (_dependencyCounter->get_normalDependencies() > 0) {
+    regs.normalInput = cache().getFreeVertexAttribute();
+    _normalBufferIndex = regs.normalInput->get_index();
+    regs.animatedNormal = cache().getFreeVertexVectorTemp();
+    cache().addVertexTempUsages(regs.animatedNormal, 1);
+    _animatableAttributes.push_back(registerText(regs.normalInput));
+    _animationTargetRegisters.push_back(registerText(regs.animatedNormal));
+  }
+  if (rt::deref(setup()._normalMethod).get_hasOutput()) {
+    regs.tangentInput = cache().getFreeVertexAttribute();
+    _tangentBufferIndex = regs.tangentInput->get_index();
+    regs.animatedTangent = cache().getFreeVertexVectorTemp();
+    cache().addVertexTempUsages(regs.animatedTangent, 1);
+    _animatableAttributes.push_back(registerText(regs.tangentInput));
+    _animationTargetRegisters.push_back(registerText(regs.animatedTangent));
+  }
+}
+
+void SuperShaderCompiler::compileNormalCode() {
+  auto& regs = shared();
+  std::vector<ShaderRegisterElementPtr> m(3);
+  regs.normalFragment = cache().getFreeFragmentVectorTemp();
+  cache().addFragmentTempUsages(regs.normalFragment, _dependencyCounter->get_normalDependencies());
+  regs.normalVarying = cache().getFreeVarying();
+  for (auto& row : m) row = cache().getFreeVertexConstant();
+  cache().getFreeVertexConstant();
+  _sceneNormalMatrixIndex = m[0]->get_index() * 4;
+  if (rt::deref(setup()._normalMethod).get_hasOutput()) {
+    compileTangentVertexCode(m);
+    compileTangentNormalMapFragmentCode();
+  } else {
+    _vertexCode += "m33 " + regs.normalVarying + ".xyz, " + regs.animatedNormal + ", " + m[0] + "\n" + "mov " + regs.normalVarying +
+                   ".w, " + regs.animatedNormal + ".w\t\n";
+    _fragmentCode += "nrm " + regs.normalFragment + ".xyz, " + regs.normalVarying + "\n" + "mov " + regs.normalFragment + ".w, " +
+                     regs.normalVarying + ".w\t\t\n";
+    if (_dependencyCounter->get_tangentDependencies() > 0) {
+      regs.tangentInput = cache().getFreeVertexAttribute();
+      _tangentBufferIndex = regs.tangentInput->get_index();
+      regs.tangentVarying = cache().getFreeVarying();
+      _vertexCode += "mov " + regs.tangentVarying + ", " + regs.tangentInput + "\n";
+    }
+  }
+  cache().removeVertexTempUsage(regs.animatedNormal);
+}
+
+void SuperShaderCompiler::compileTangentVertexCode(const std::vector<ShaderRegisterElementPtr>& m) {
+  auto& regs = shared();
+  regs.tangentVarying = cache().getFreeVarying();
+  regs.bitangentVarying = cache().getFreeVarying();
+  const auto& an = regs.animatedNormal;
+  const auto& at = regs.animatedTangent;
+  _vertexCode += "m33 " + an + ".xyz, " + an + ", " + m[0] + "\n" + "nrm " + an + ".xyz, " + an + "\n";
+  _vertexCode += "m33 " + at + ".xyz, " + at + ", " + m[0] + "\n" + "nrm " + at + ".xyz, " + at + "\n";
+  auto b = cache().getFreeVertexVectorTemp();
+  const auto& tv = regs.tangentVarying;
+  const auto& bv = regs.bitangentVarying;
+  const auto& nv = regs.normalVarying;
+  const auto& ni = regs.normalInput;
+  _vertexCode += "mov " + tv + ".x, " + at + ".x  \n" + "mov " + tv + ".z, " + an + ".x  \n" + "mov " + tv + ".w, " + ni + ".w  \n" +
+                 "mov " + bv + ".x, " + at + ".y  \n" + "mov " + bv + ".z, " + an + ".y  \n" + "mov " + bv + ".w, " + ni + ".w  \n" +
+                 "mov " + nv + ".x, " + at + ".z  \n" + "mov " + nv + ".z, " + an + ".z  \n" + "mov " + nv + ".w, " + ni + ".w  \n" +
+                 "crs " + b + ".xyz, " + an + ", " + at + "\n" + "mov " + tv + ".y, " + b + ".x    \n" + "mov " + bv + ".y, " + b +
+                 ".y  \n" + "mov " + nv + ".y, " + b + ".z    \n";
+  cache().removeVertexTempUsage(at);
+}
+
+void SuperShaderCompiler::compileTangentNormalMapFragmentCode() {
+  auto& regs = shared();
+  auto& s = setup();
+  // The m33 below reads its rows from t and the two registers after it.
+  auto rows = cache().getFreeFragmentVectorTemps(3);
+  const auto& t = rows[0];
+  const auto& b = rows[1];
+  const auto& n = rows[2];
+  for (const auto& r : rows) cache().addFragmentTempUsages(r, 1);
+  _fragmentCode += "nrm " + t + ".xyz, " + regs.tangentVarying + "\n" + "mov " + t + ".w, " + regs.tangentVarying + ".w\t\n" + "nrm " +
+                   b + ".xyz, " + regs.bitangentVarying + "\n" + "nrm " + n + ".xyz, " + regs.normalVarying + "\n";
+  auto sample = cache().getFreeFragmentVectorTemp();
+  cache().addFragmentTempUsages(sample, 1);
+  auto& vo = rt::deref(s._normalMethodVO);
+  _fragmentCode += s._normalMethod->getFragmentCode(vo, cache(), sample) + "m33 " + regs.normalFragment + ".xyz, " + sample + ", " +
+                   t + "\t\n" + "mov " + regs.normalFragment + ".w,   " + regs.normalVarying + ".w\t\t\t\n";
+  cache().removeFragmentTempUsage(sample);
+  if (vo.needsView) cache().removeFragmentTempUsage(regs.viewDirFragment);
+  if (vo.needsGlobalVertexPos || vo.needsGlobalFragmentPos) cache().removeVertexTempUsage(regs.globalPositionVertex);
+  cache().removeFragmentTempUsage(b);
+  cache().removeFragmentTempUsage(t);
+  cache().removeFragmentTempUsage(n);
+}
+
+void SuperShaderCompiler::compileViewDirCode() {
+  auto& regs = shared();
+  auto c = cache().getFreeVertexConstant();
+  regs.viewDirVarying = cache().getFreeVarying();
+  regs.viewDirFragment = cache().getFreeFragmentVectorTemp();
+  cache().addFragmentTempUsages(regs.viewDirFragment, _dependencyCounter->get_viewDirDependencies());
+  _cameraPositionIndex = c->get_index() * 4;
+  _vertexCode += "sub " + regs.viewDirVarying + ", " + c + ", " + regs.globalPositionVertex + "\n";
+  _fragmentCode += "nrm " + regs.viewDirFragment + ".xyz, " + regs.viewDirVarying + "\n" + "mov " + regs.viewDirFragment + ".w,   " +
+                   regs.viewDirVarying + ".w \t\t\n";
+  cache().removeVertexTempUsage(regs.globalPositionVertex);
+}
+
+void SuperShaderCompiler::compileLightingCode() {
+  auto& regs = shared();
+  auto& s = setup();
+  auto& dm = rt::deref(s._diffuseMethod);
+  auto& dvo = rt::deref(s._diffuseMethodVO);
+  auto& am = rt::deref(s._ambientMethod);
+  auto& avo = rt::deref(s._ambientMethodVO);
+  regs.shadedTarget = cache().getFreeFragmentVectorTemp();
+  cache().addFragmentTempUsages(regs.shadedTarget, 1);
+  const auto& target = regs.shadedTarget;
+
+  _vertexCode += dm.getVertexCode(dvo, cache());
+  _fragmentCode += dm.getFragmentPreLightingCode(dvo, cache());
+  if (_usingSpecularMethod) {
+    _vertexCode += s._specularMethod->getVertexCode(*s._specularMethodVO, cache());
+    _fragmentCode += s._specularMethod->getFragmentPreLightingCode(*s._specularMethodVO, cache());
+  }
+  if (usesLights()) {
+    initLightRegisters();
+    compileDirectionalLightCode();
+    compilePointLightCode();
+  }
+  if (usesProbes()) compileLightProbeCode();
+
+  _vertexCode += am.getVertexCode(avo, cache());
+  _fragmentCode += am.getFragmentCode(avo, cache(), target);
+  if (avo.needsNormals) cache().removeFragmentTempUsage(regs.normalFragment);
+  if (avo.needsView) cache().removeFragmentTempUsage(regs.viewDirFragment);
+
+  ShaderRegisterElementPtr shadow;
+  if (const auto& hm = s._shadowMethod) {
+    auto& hvo = rt::deref(s._shadowMethodVO);
+    _vertexCode += hm->getVertexCode(hvo, cache());
+    // The shadow factor goes to the w of the normal register, whose xyz
+    // the shadow code leaves alone; or to a temporary of its own.
+    if (_dependencyCounter->get_normalDependencies() > 0) {
+      shadow = regs.normalFragment;
+    } else {
+      shadow = cache().getFreeFragmentVectorTemp();
+      cache().addFragmentTempUsages(shadow, 1);
+    }
+    dm.set_shadowRegister(shadow);
+    _fragmentCode += hm->getFragmentCode(hvo, cache(), shadow);
+  }
+
+  _fragmentCode += dm.getFragmentPostLightingCode(dvo, cache(), target);
+  if (_alphaPremultiplied) {
+    const auto& c = regs.commons;
+    _fragmentCode += "add " + target + ".w, " + target + ".w, " + c + ".z\n" + "div " + target + ".xyz, " + target + ", " + target +
+                     ".w\n" + "sub " + target + ".w, " + target + ".w, " + c + ".z\n" + "sat " + target + ".xyz, " + target + "\n";
+  }
+  if (dvo.needsNormals) cache().removeFragmentTempUsage(regs.normalFragment);
+  if (dvo.needsView) cache().removeFragmentTempUsage(regs.viewDirFragment);
+
+  if (_usingSpecularMethod) {
+    auto& sm = *s._specularMethod;
+    auto& svo = rt::deref(s._specularMethodVO);
+    sm.set_shadowRegister(shadow);
+    _fragmentCode += sm.getFragmentPostLightingCode(svo, cache(), target);
+    if (svo.needsNormals) cache().removeFragmentTempUsage(regs.normalFragment);
+    if (svo.needsView) cache().removeFragmentTempUsage(regs.viewDirFragment);
+  }
+}
+
+void SuperShaderCompiler::initLightRegisters() {
+  for (auto& r : _dirLightRegisters) {
+    r = cache().getFreeFragmentConstant();
+    if (_lightFragmentConstantIndex == -1) _lightFragmentConstantIndex = r->get_index() * 4;
+  }
+  for (auto& r : _pointLightRegisters) {
+    r = cache().getFreeFragmentConstant();
+    if (_lightFragmentConstantIndex == -1) _lightFragmentConstantIndex = r->get_index() * 4;
+  }
+}
+
+void SuperShaderCompiler::compileDirectionalLightCode() {
+  bool addSpec = _usingSpecularMethod && usesLightsForSpecular();
+  bool addDiff = usesLightsForDiffuse();
+  if (!addSpec && !addDiff) return;
+  auto& s = setup();
+  for (int j = 0; j < _numDirectionalLights; ++j) {
+    const auto& d = _dirLightRegisters[static_cast<std::size_t>(3 * j)];
+    const auto& dc = _dirLightRegisters[static_cast<std::size_t>(3 * j + 1)];
+    const auto& sc = _dirLightRegisters[static_cast<std::size_t>(3 * j + 2)];
+    if (addDiff) _fragmentCode += s._diffuseMethod->getFragmentCodePerLight(*s._diffuseMethodVO, d, dc, cache());
+    if (addSpec) _fragmentCode += s._specularMethod->getFragmentCodePerLight(*s._specularMethodVO, d, sc, cache());
+  }
+}
+
+void SuperShaderCompiler::compilePointLightCode() {
+  bool addSpec = _usingSpecularMethod && usesLightsForSpecular();
+  bool addDiff = usesLightsForDiffuse();
+  if (!addSpec && !addDiff) return;
+  auto& s = setup();
+  const auto& gpos = shared().globalPositionVarying;
+  for (int j = 0; j < _numPointLights; ++j) {
+    const auto& p = _pointLightRegisters[static_cast<std::size_t>(3 * j)];
+    const auto& dc = _pointLightRegisters[static_cast<std::size_t>(3 * j + 1)];
+    const auto& sc = _pointLightRegisters[static_cast<std::size_t>(3 * j + 2)];
+    auto l = cache().getFreeFragmentVectorTemp();
+    cache().addFragmentTempUsages(l, 1);
+    _fragmentCode += "sub " + l + ", " + p + ", " + gpos + "\n" + "dp3 " + l + ".w, " + l + ", " + l + "\n" + "sub " + l + ".w, " + l +
+                     ".w, " + dc + ".w\n" + "mul " + l + ".w, " + l + ".w, " + sc + ".w\n" + "sat " + l + ".w, " + l + ".w\n" +
+                     "sub " + l + ".w, " + p + ".w, " + l + ".w\n" + "nrm " + l + ".xyz, " + l + "\n";
+    if (addDiff) _fragmentCode += s._diffuseMethod->getFragmentCodePerLight(*s._diffuseMethodVO, l, dc, cache());
+    if (addSpec) _fragmentCode += s._specularMethod->getFragmentCodePerLight(*s._specularMethodVO, l, sc, cache());
+    cache().removeFragmentTempUsage(l);
+  }
+}
+
+QN_REGISTER_CLASS(SuperShaderCompiler, "q3d.materials.compilation.SuperShaderCompiler", ShaderCompiler) {
+  using S = SuperShaderCompiler;
+  c.ctor<std::string>("");
+  c.method("initLightRegisters", &S::initLightRegisters);
+  c.method("compileDirectionalLightCode", &S::compileDirectionalLightCode);
+  c.method("compilePointLightCode", &S::compilePointLightCode);
+  c.method("compileTangentNormalMapFragmentCode", &S::compileTangentNormalMapFragmentCode);
+}
+
+}  // namespace q3d::materials::compilation

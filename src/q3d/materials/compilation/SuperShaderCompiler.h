@@ -1,0 +1,37 @@
+#pragma once
+
+#include "q3d/materials/compilation/ShaderCompiler.h"
+
+namespace q3d::materials::compilation {
+
+// The compiler of a single-pass lit material: one program lights the
+// surface with every directional light, point light and probe at once.
+// The light constants are one unbroken run from lightFragmentConstantIndex:
+// three per directional light (direction, diffuse, specular), then three
+// per point light (position with w 1, diffuse with w = radius², specular
+// with w = fall-off factor).
+class SuperShaderCompiler : public ShaderCompiler {
+  QN_OBJECT(SuperShaderCompiler)
+ public:
+  explicit SuperShaderCompiler(std::string profile = std::string()) : ShaderCompiler(std::move(profile)) {}
+
+  void initLightData() override;
+  void calculateDependencies() override;
+
+  void initLightRegisters();
+  void compileDirectionalLightCode();
+  void compilePointLightCode();
+  void compileTangentVertexCode(const std::vector<ShaderRegisterElementPtr>& matrix);
+  void compileTangentNormalMapFragmentCode();
+
+ protected:
+  void createNormalRegisters() override;
+  void compileLightingCode() override;
+  void compileViewDirCode() override;
+  void compileNormalCode() override;
+
+  std::vector<ShaderRegisterElementPtr> _pointLightRegisters;
+  std::vector<ShaderRegisterElementPtr> _dirLightRegisters;
+};
+
+}  // namespace q3d::materials::compilation

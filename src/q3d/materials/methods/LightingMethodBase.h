@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+
+#include "q3d/materials/methods/ShadingMethodBase.h"
+
+namespace q3d::materials::methods {
+
+// A method that takes part in the lighting sum (diffuse, specular): code
+// before the lights, once per light, once per probe, and after them all.
+class LightingMethodBase : public ShadingMethodBase {
+  QN_OBJECT(LightingMethodBase)
+ public:
+  // Rescales one light's or probe's contribution in targetReg in place;
+  // composite methods install it on the method they wrap.
+  using ModulateMethod = std::function<std::string(MethodVO& vo, const ShaderRegisterElementPtr& targetReg,
+                                                   ShaderRegisterCache& regCache, const ShaderRegisterDataPtr& sharedRegisters)>;
+
+  virtual std::string getFragmentPreLightingCode(MethodVO& vo, ShaderRegisterCache& regCache);
+  // lightDirReg: the unit vector towards the light, attenuation in w.
+  virtual std::string getFragmentCodePerLight(MethodVO& vo, const ShaderRegisterElementPtr& lightDirReg,
+                                              const ShaderRegisterElementPtr& lightColReg, ShaderRegisterCache& regCache);
+  // weightRegister: one constant component ("fc5.y") holding the probe's weight.
+  virtual std::string getFragmentCodePerProbe(MethodVO& vo, const ShaderRegisterElementPtr& cubeMapReg,
+                                              const std::string& weightRegister, ShaderRegisterCache& regCache);
+  virtual std::string getFragmentPostLightingCode(MethodVO& vo, ShaderRegisterCache& regCache,
+                                                  const ShaderRegisterElementPtr& targetReg);
+
+  // The register whose w holds the shadow factor (null without a shadow method).
+  virtual ShaderRegisterElementPtr set_shadowRegister(const ShaderRegisterElementPtr& value) { return value; }
+
+  ModulateMethod _modulateMethod;
+};
+
+using LightingMethodBasePtr = std::shared_ptr<LightingMethodBase>;
+
+}  // namespace q3d::materials::methods

@@ -1,0 +1,68 @@
+#include "q3d/materials/methods/MethodVO.h"
+
+#include "rt/Bind.h"
+#include "rt/Error.h"
+
+namespace q3d::materials::methods {
+
+void MethodVO::reset() {
+  texturesIndex = -1;
+  vertexConstantsIndex = -1;
+  fragmentConstantsIndex = -1;
+  useMipmapping = true;
+  useSmoothTextures = true;
+  repeatTextures = false;
+  anisotropy = textures::Anisotropy::ANISOTROPIC2X;
+  needsProjection = needsView = needsNormals = needsTangents = false;
+  needsUV = needsSecondaryUV = needsGlobalVertexPos = needsGlobalFragmentPos = false;
+  numLights = 0;
+  useLightFallOff = true;
+}
+
+namespace {
+// The shared arrays reach scripts as copies; a write by name gives the
+// record a new array of the values given.
+template <ConstantData MethodVO::*data>
+void constantDataField(rt::ClassBuilder<MethodVO>& c, const char* name) {
+  c.propFn(
+      name,
+      [](rt::Object* o) -> rt::Dynamic {
+        const auto& d = static_cast<MethodVO*>(o)->*data;
+        return d ? rt::Conv<std::vector<double>>::to(*d) : rt::Dynamic();
+      },
+      [](rt::Object* o, const rt::Dynamic& v) -> rt::Dynamic {
+        auto& d = static_cast<MethodVO*>(o)->*data;
+        d = v.isNull() ? nullptr : std::make_shared<std::vector<double>>(rt::Conv<std::vector<double>>::from(v));
+        return v;
+      });
+}
+}  // namespace
+
+QN_REGISTER_CLASS(MethodVO, "q3d.materials.methods.MethodVO", rt::Object) {
+  c.ctor<>();
+  constantDataField<&MethodVO::vertexData>(c, "vertexData");
+  constantDataField<&MethodVO::fragmentData>(c, "fragmentData");
+  c.field("texturesIndex", &MethodVO::texturesIndex);
+  c.field("secondaryTexturesIndex", &MethodVO::secondaryTexturesIndex);
+  c.field("vertexConstantsIndex", &MethodVO::vertexConstantsIndex);
+  c.field("secondaryVertexConstantsIndex", &MethodVO::secondaryVertexConstantsIndex);
+  c.field("fragmentConstantsIndex", &MethodVO::fragmentConstantsIndex);
+  c.field("secondaryFragmentConstantsIndex", &MethodVO::secondaryFragmentConstantsIndex);
+  c.field("useMipmapping", &MethodVO::useMipmapping);
+  c.field("useSmoothTextures", &MethodVO::useSmoothTextures);
+  c.field("repeatTextures", &MethodVO::repeatTextures);
+  c.field("anisotropy", &MethodVO::anisotropy);
+  c.field("needsProjection", &MethodVO::needsProjection);
+  c.field("needsView", &MethodVO::needsView);
+  c.field("needsNormals", &MethodVO::needsNormals);
+  c.field("needsTangents", &MethodVO::needsTangents);
+  c.field("needsUV", &MethodVO::needsUV);
+  c.field("needsSecondaryUV", &MethodVO::needsSecondaryUV);
+  c.field("needsGlobalVertexPos", &MethodVO::needsGlobalVertexPos);
+  c.field("needsGlobalFragmentPos", &MethodVO::needsGlobalFragmentPos);
+  c.field("numLights", &MethodVO::numLights);
+  c.field("useLightFallOff", &MethodVO::useLightFallOff);
+  c.method("reset", &MethodVO::reset);
+}
+
+}  // namespace q3d::materials::methods

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "q3d/textures/Anisotropy.h"
+#include "rt/Object.h"
+
+namespace q3d::materials::methods {
+
+// The constant arrays of a pass, shared with the records of its methods,
+// which write their values in place.
+using ConstantData = std::shared_ptr<std::vector<double>>;
+
+// The compilation record of one method in one pass: the compiler copies the
+// pass's sampling settings into it, the method declares what it needs, and
+// code generation notes the registers the method later binds and fills.
+class MethodVO : public rt::Object {
+  QN_OBJECT(MethodVO)
+ public:
+  // Back to the state before a compilation; the constant arrays and the
+  // secondary indices are kept.
+  void reset();
+
+  ConstantData vertexData;
+  ConstantData fragmentData;
+  int texturesIndex = 0;
+  int secondaryTexturesIndex = 0;
+  int vertexConstantsIndex = 0;
+  int secondaryVertexConstantsIndex = 0;
+  int fragmentConstantsIndex = 0;
+  int secondaryFragmentConstantsIndex = 0;
+  bool useMipmapping = false;
+  bool useSmoothTextures = false;
+  bool repeatTextures = false;
+  std::optional<textures::Anisotropy> anisotropy;
+  bool needsProjection = false;
+  bool needsView = false;
+  bool needsNormals = false;
+  bool needsTangents = false;
+  bool needsUV = false;
+  bool needsSecondaryUV = false;
+  bool needsGlobalVertexPos = false;
+  bool needsGlobalFragmentPos = false;
+  int numLights = 0;
+  bool useLightFallOff = true;
+};
+
+using MethodVOPtr = std::shared_ptr<MethodVO>;
+
+}  // namespace q3d::materials::methods
