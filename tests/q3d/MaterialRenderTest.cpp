@@ -133,10 +133,10 @@ TEST_F(MaterialRoad, ColorMaterialIsItsColourUnderTheSameLight) {
   mesh->set_material(material);
   draw(*material);
   expectNear(at(16, 16), {191, 96, 48, 255}, 3, "centre");
-  // Without lights the surface shows its colour times the (black) ambient term.
+  // Without any light the program is rebuilt and shows the plain albedo.
   material->set_lightPicker(nullptr);
   draw(*material);
-  expectNear(at(16, 16), {0, 0, 0, 255}, 3, "unlit");
+  expectNear(at(16, 16), {255, 128, 64, 255}, 3, "unlit");
 }
 
 TEST_F(MaterialRoad, MultiPassMaterialWithManyLightsRendersBatchByBatch) {

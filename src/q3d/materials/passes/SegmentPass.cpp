@@ -61,7 +61,7 @@ void SegmentPass::activate(const Stage3DProxyPtr& stage3DProxy, const Camera3DPt
     _constants[0] = _thickness / std::min(rect->width, rect->height);
   else
     _constants[0] = _thickness / std::min(stage3DProxy->get_width(), stage3DProxy->get_height());
-  const auto& lens = rt::deref(rt::deref(camera).get_lens());
+  auto& lens = rt::deref(rt::deref(camera).get_lens());
   _constants[2] = lens.get_near();
   using nme::display3D::Context3DProgramType;
   context.setProgramConstantsFromVector(Context3DProgramType::VERTEX, 5, ONE_VECTOR);
