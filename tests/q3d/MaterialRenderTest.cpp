@@ -125,6 +125,10 @@ TEST_F(MaterialRoad, TextureMaterialLitByADirectionalLightMatchesTheLightingForm
   expectNear(at(8, 24), {0, 0, lit, 255}, 3, "bottom left");
   expectNear(at(24, 24), {lit, lit, lit, 255}, 3, "bottom right");
   EXPECT_NE(material->get_renderOrderId(), 0);  // the pass reported its program
+  // Handing the material the picker it has (a script may do so every
+  // frame) keeps the compiled program.
+  material->set_lightPicker(material->get_lightPicker());
+  EXPECT_NE(material->screenPass()->_program3Ds[0], nullptr);
 }
 
 TEST_F(MaterialRoad, ColorMaterialIsItsColourUnderTheSameLight) {
