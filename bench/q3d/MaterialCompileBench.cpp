@@ -10,6 +10,7 @@
 
 #include "nme/display/BitmapData.h"
 #include "nme/display3D/Context3D.h"
+#include "q3d/cameras/Camera3D.h"
 #include "q3d/core/managers/AGALProgram3DCache.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/lights/DirectionalLight.h"
@@ -44,19 +45,19 @@ struct Scene {
   std::shared_ptr<q3d::materials::TextureMaterial> material() const {
     auto m = std::make_shared<q3d::materials::TextureMaterial>(texture);
     m->set_lightPicker(picker);
-    m->set_specularLightSources(3);  // probes feed the specular method too
     return m;
   }
 
   // What the first frame does: update the material, build its program.
   void compile(q3d::materials::TextureMaterial& m) const {
     m.updateMaterial(ctx);
-    m.activatePass(0, proxy, nullptr);
+    m.activatePass(0, proxy, camera);
     m.deactivatePass(0, proxy);
   }
 
   nme::display3D::Context3DPtr ctx;
   q3d::core::managers::Stage3DProxyPtr proxy;
+  std::shared_ptr<q3d::cameras::Camera3D> camera = std::make_shared<q3d::cameras::Camera3D>();
   std::shared_ptr<q3d::textures::BitmapTexture> texture;
   std::shared_ptr<q3d::materials::lightpickers::StaticLightPicker> picker;
 };
