@@ -98,7 +98,7 @@ TEST(LightPickerTest, ShadowSwitchesMoveLightsBetweenGroupsAndAnnounceChange) {
   p1->set_castsShadows(true);
   EXPECT_EQ(lightEvents, 1);
   EXPECT_TRUE(p1->get_shadowMapper());
-  EXPECT_EQ(p1->get_shadowMapper()->get_light(), p1.get());
+  EXPECT_EQ(p1->get_shadowMapper()->get_light(), p1);
   EXPECT_EQ(picker->get_castingPointLights(), (StaticLightPicker::PointLightList{p1}));
   EXPECT_EQ(picker->get_pointLights(), (StaticLightPicker::PointLightList{p2}));
   EXPECT_EQ(picker->get_numCastingPointLights(), 1);

@@ -6,6 +6,7 @@
 
 #include "GpuTextureSupport.h"
 #include "nme/display3D/textures/Texture.h"
+#include "q3d/cameras/Camera3D.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "q3d/textures/BitmapCubeTexture.h"
 #include "q3d/textures/BitmapTexture.h"
@@ -13,6 +14,7 @@
 #include "q3d/textures/RenderTexture.h"
 #include "q3d/tools/utils/TextureUtils.h"
 #include "rt/Error.h"
+#include "rt/Array.h"
 #include "rt/Reflect.h"
 
 namespace {
@@ -240,6 +242,33 @@ TEST(TextureUtilsTest, PowersOfTwoUpToTheLimit) {
   EXPECT_TRUE(TextureUtils::isBitmapDataValid(nullptr));
   EXPECT_TRUE(TextureUtils::isBitmapDataValid(std::make_shared<BitmapData>(256, 64)));
   EXPECT_FALSE(TextureUtils::isBitmapDataValid(std::make_shared<BitmapData>(256, 65)));
+}
+
+}  // namespace
+
+namespace {
+
+// Scripts reach the raw fields by name; what they write there gives errors
+// or is absorbed, never a crash.
+TEST_F(TextureProxyBaseTest, FieldsWrittenByNameCannotBreakTheSlotsOrTheCamera) {
+  auto texture = std::make_shared<BitmapTexture>(std::make_shared<BitmapData>(2, 2));
+  std::vector<rt::Dynamic> many(12);
+  rt::Reflect::setField(rt::Dynamic::fromObject(texture), "_textures", rt::makeArray(std::move(many)));
+  ASSERT_EQ(texture->_textures.size(), 12u);
+  EXPECT_TRUE(texture->getTextureForStage3D(proxy));
+  texture->invalidateContent();
+  texture->dispose();
+  EXPECT_EQ(texture->_textures.size(), 12u);
+  EXPECT_EQ(live(ctx), 0u);
+
+  BitmapTexture::_mipMapUses.clear();  // written by name: the holders still count
+  auto held = std::make_shared<BitmapTexture>(std::make_shared<BitmapData>(8, 8));
+  held->getMipMapHolder();
+  held->dispose();
+
+  auto camera = std::make_shared<q3d::cameras::Camera3D>();
+  rt::Reflect::setField(rt::Dynamic::fromObject(camera), "_lens", rt::Dynamic());
+  EXPECT_THROW(camera->get_viewProjection(), rt::Error);
 }
 
 }  // namespace

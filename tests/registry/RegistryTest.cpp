@@ -20,6 +20,7 @@
 #include "nme/display3D/Context3D.h"
 #include "nme/events/Listener.h"
 #include "nme/media/SoundChannel.h"
+#include "nme/utils/ByteArray.h"
 #include "q3d/controllers/ControllerBase.h"
 #include "q3d/core/pick/PickingCollisionVO.h"
 #include "rt/Array.h"
@@ -89,6 +90,11 @@ const std::shared_ptr<nme::display::Stage>& stage() {
   return s;
 }
 
+// A 4 x 4 compressed ATF texture of one level.
+Dynamic atfBytes() {
+  return Dynamic(std::make_shared<nme::utils::ByteArray>(std::vector<std::uint8_t>{'A', 'T', 'F', 0, 0, 0, 2, 2, 2, 1, 0, 0}));
+}
+
 const std::map<std::string, NeedsArguments>& needsArguments() {
   static const std::string element = "belongs to the document and the DOM element it is given";
   static const std::map<std::string, NeedsArguments> table = {
@@ -137,6 +143,17 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
        }}},
       {"q3d.textures.BitmapTexture", {"textures the power-of-two bitmap it is given", [] {
          return std::vector<Dynamic>{create("nme.display.BitmapData", {4, 4})};
+       }}},
+      {"q3d.textures.BitmapCubeTexture", {"is made of the six square bitmaps it is given", [] {
+         std::vector<Dynamic> faces;
+         for (int i = 0; i < 6; ++i) faces.push_back(create("nme.display.BitmapData", {4, 4}));
+         return faces;
+       }}},
+      {"q3d.textures.ATFData", {"reads the header of the ATF bytes it is given", [] {
+         return std::vector<Dynamic>{atfBytes()};
+       }}},
+      {"q3d.textures.ATFTexture", {"takes its size and format from the ATF bytes it is given", [] {
+         return std::vector<Dynamic>{atfBytes()};
        }}},
       {"sys.net.Host", {"resolves the host name it is given", [] { return std::vector<Dynamic>{"127.0.0.1"}; }}},
       {"format.svg.dom.DOMDocument", {"holds the root of the document it is given", [] {
@@ -207,6 +224,17 @@ const std::map<std::string, std::string> NO_INSTANCE = {
 // the class that declares them.
 const std::map<std::string, std::string> NOT_READ_BACK = {
     {"q3d.textures.BitmapTexture.bitmapData", "takes only power-of-two bitmaps, and the checks' other value is none"},
+    {"q3d.textures.BitmapCubeTexture.positiveX", "takes only square power-of-two bitmaps of the cube's size"},
+    {"q3d.textures.BitmapCubeTexture.negativeX", "takes only square power-of-two bitmaps of the cube's size"},
+    {"q3d.textures.BitmapCubeTexture.positiveY", "takes only square power-of-two bitmaps of the cube's size"},
+    {"q3d.textures.BitmapCubeTexture.negativeY", "takes only square power-of-two bitmaps of the cube's size"},
+    {"q3d.textures.BitmapCubeTexture.positiveZ", "takes only square power-of-two bitmaps of the cube's size"},
+    {"q3d.textures.BitmapCubeTexture.negativeZ", "takes only square power-of-two bitmaps of the cube's size"},
+    {"q3d.textures.TextureProxyBase.width", "render targets take only powers of two"},
+    {"q3d.textures.TextureProxyBase.height", "render targets take only powers of two"},
+    {"q3d.textures.RenderCubeTexture.size", "takes only powers of two"},
+    {"q3d.lights.LightBase.shadowMapper", "takes a mapper, not none"},
+    {"q3d.lights.LightBase.castsShadows", "a light probe has no shadow mapper, so it refuses to cast shadows"},
     {"q3d.core.base.SubMesh.material", "falls back on its mesh's, and the checks' sub-mesh belongs to no mesh"},
     {"q3d.materials.MaterialBase.blendMode", "a lit material's pass draws only the blend modes it supports; others fail"},
     {"q3d.materials.TextureMaterial.alpha", "kept within 0..1"},

@@ -24,16 +24,17 @@ Camera3D::Camera3D(const LensPtr& lens) : _viewProjection(std::make_shared<nme::
   listenTo(_lens);
 }
 
-Camera3D::~Camera3D() {
-  if (_lens) _lens->removeEventListener(events::LensEvent::MATRIX_CHANGED, _lensListener);
-}
+Camera3D::~Camera3D() { listenTo(nullptr); }
 
-void Camera3D::listenTo(const LensPtr& lens) { lens->addEventListener(events::LensEvent::MATRIX_CHANGED, _lensListener); }
+void Camera3D::listenTo(const LensPtr& lens) {
+  if (_listenedLens) _listenedLens->removeEventListener(events::LensEvent::MATRIX_CHANGED, _lensListener);
+  _listenedLens = lens;
+  if (lens) lens->addEventListener(events::LensEvent::MATRIX_CHANGED, _lensListener);
+}
 
 Camera3D::LensPtr Camera3D::set_lens(const LensPtr& value) {
   if (value == _lens) return value;
   if (!value) nme::errors::Error::raise(std::make_shared<nme::errors::Error>("Lens cannot be null!"));
-  _lens->removeEventListener(events::LensEvent::MATRIX_CHANGED, _lensListener);
   _lens = value;
   listenTo(_lens);
   _viewProjectionDirty = true;
@@ -44,8 +45,8 @@ Camera3D::LensPtr Camera3D::set_lens(const LensPtr& value) {
 
 const nme::geom::Matrix3DPtr& Camera3D::get_viewProjection() {
   if (_viewProjectionDirty) {
-    _viewProjection->copyFrom(get_inverseSceneTransform());
-    _viewProjection->append(_lens->get_matrix());
+    rt::deref(_viewProjection).copyFrom(get_inverseSceneTransform());
+    _viewProjection->append(rt::deref(_lens).get_matrix());
     _viewProjectionDirty = false;
   }
   return _viewProjection;
@@ -57,6 +58,10 @@ const std::vector<Camera3D::PlanePtr>& Camera3D::get_frustumPlanes() {
 }
 
 void Camera3D::updateFrustum() {
+  // The plane list may have been written by name.
+  _frustumPlanes.resize(6);
+  for (auto& plane : _frustumPlanes)
+    if (!plane) plane = std::make_shared<core::math::Plane3D>();
   const std::vector<double>& r = get_viewProjection()->raw();
   const double planes[6][4] = {
       {r[3] + r[0], r[7] + r[4], r[11] + r[8], -(r[15] + r[12])},
@@ -79,15 +84,15 @@ void Camera3D::updateFrustum() {
 }
 
 Camera3D::Vector3DPtr Camera3D::unproject(double nX, double nY, double sZ) {
-  return get_sceneTransform()->transformVector(_lens->unproject(nX, nY, sZ));
+  return get_sceneTransform()->transformVector(rt::deref(_lens).unproject(nX, nY, sZ));
 }
 
 Camera3D::Vector3DPtr Camera3D::getRay(double nX, double nY, double sZ) {
-  return get_sceneTransform()->deltaTransformVector(_lens->unproject(nX, nY, sZ));
+  return get_sceneTransform()->deltaTransformVector(rt::deref(_lens).unproject(nX, nY, sZ));
 }
 
 Camera3D::Vector3DPtr Camera3D::project(const Vector3DPtr& point3d) {
-  return _lens->project(get_inverseSceneTransform()->transformVector(point3d));
+  return rt::deref(_lens).project(get_inverseSceneTransform()->transformVector(point3d));
 }
 
 void Camera3D::invalidateSceneTransform() {

@@ -49,6 +49,7 @@ class Camera3D : public entities::Entity {
  private:
   void listenTo(const LensPtr& lens);
   rt::Dynamic _lensListener;
+  LensPtr _listenedLens;  // the lens that hears the listener
 };
 
 using Camera3DPtr = std::shared_ptr<Camera3D>;

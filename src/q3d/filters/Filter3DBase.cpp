@@ -9,19 +9,21 @@ namespace q3d::filters {
 namespace {
 const Filter3DBase::TaskPtr& task(const std::vector<Filter3DBase::TaskPtr>& tasks, bool last) {
   if (tasks.empty()) throw rt::Error("Null Object Reference: the filter has no tasks");
-  return last ? tasks.back() : tasks.front();
+  const Filter3DBase::TaskPtr& t = last ? tasks.back() : tasks.front();
+  rt::deref(t);
+  return t;
 }
 }  // namespace
 
 int Filter3DBase::set_textureWidth(int value) {
   _textureWidth = value;
-  for (const auto& t : _tasks) t->set_textureWidth(value);
+  for (const auto& t : _tasks) rt::deref(t).set_textureWidth(value);
   return value;
 }
 
 int Filter3DBase::set_textureHeight(int value) {
   _textureHeight = value;
-  for (const auto& t : _tasks) t->set_textureHeight(value);
+  for (const auto& t : _tasks) rt::deref(t).set_textureHeight(value);
   return value;
 }
 
@@ -40,7 +42,8 @@ void Filter3DBase::setRenderTargets(const TexturePtr& mainTarget, const ProxyPtr
 }
 
 void Filter3DBase::dispose() {
-  for (const auto& t : _tasks) t->dispose();
+  for (const auto& t : _tasks)
+    if (t) t->dispose();
 }
 
 QN_REGISTER_CLASS(Filter3DBase, "q3d.filters.Filter3DBase", rt::Object) {

@@ -13,13 +13,17 @@ double channel(std::uint32_t colour, int shift) { return static_cast<double>((co
 
 LightBase::LightBase() = default;
 
+std::shared_ptr<LightBase> LightBase::self() {
+  return std::static_pointer_cast<LightBase>(weak_from_this().lock());
+}
+
 bool LightBase::set_castsShadows(bool value) {
   if (value == _castsShadows) return value;
   if (value) {
     // A kind without a mapper raises here, before the flag changes: a light
     // never says it casts shadows while it has no mapper.
     if (!_shadowMapper) _shadowMapper = createShadowMapper();
-    _shadowMapper->set_light(this);
+    _shadowMapper->set_light(self());
     _castsShadows = true;
   } else {
     _castsShadows = false;
@@ -66,7 +70,7 @@ std::uint32_t LightBase::set_ambientColor(std::uint32_t value) {
 
 LightBase::ShadowMapperPtr LightBase::set_shadowMapper(const ShadowMapperPtr& mapper) {
   _shadowMapper = mapper;
-  rt::deref(mapper).set_light(this);
+  rt::deref(mapper).set_light(self());
   return mapper;
 }
 

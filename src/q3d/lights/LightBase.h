@@ -65,6 +65,8 @@ class LightBase : public entities::Entity {
   ShadowMapperPtr _shadowMapper;
 
  protected:
+  // This light as shared, null while it is not (yet) held by a pointer.
+  std::shared_ptr<LightBase> self();
   core::partition::EntityNodePtr createEntityPartitionNode() override;
   void updateBounds() override;
 };

@@ -14,10 +14,11 @@ namespace {
   nme::errors::Error::raise(std::make_shared<nme::errors::Error>(message));
 }
 
-// The side of a stored size exponent, refused beyond the largest texture.
+// The side of a stored size exponent, refused beyond the largest texture
+// (and beyond what any GPU takes, whatever MAX_SIZE was set to).
 int side(int exponent) {
-  const int max = tools::utils::TextureUtils::MAX_SIZE;
-  if (exponent > 30 || (1 << exponent) > max)
+  const int max = std::min(tools::utils::TextureUtils::MAX_SIZE, 16384);
+  if (exponent > 14 || (1 << exponent) > max)
     refuse("Invalid ATF size: Width and height must not exceed " + std::to_string(max));
   return 1 << exponent;
 }

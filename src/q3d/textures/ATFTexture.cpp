@@ -29,11 +29,11 @@ void ATFTexture::uploadContent(const TextureBasePtr& texture) {
   auto* target = dynamic_cast<nme::display3D::textures::Texture*>(texture.get());
   if (!target) throw rt::Error("Invalid Cast: an ATF texture fills 2D textures only");
   target->uploadFromUInt8Array(std::vector<std::uint8_t>(static_cast<std::size_t>(_width) * _height * 4, 0xFF), 0);
-  target->uploadCompressedTextureFromByteArray(rt::Dynamic::fromObject(_atfData->data), 0, false);
+  target->uploadCompressedTextureFromByteArray(rt::Dynamic::fromObject(rt::deref(_atfData).data), 0, false);
 }
 
 ATFTexture::TextureBasePtr ATFTexture::createTexture(const Context3DPtr& context) {
-  return rt::deref(context).createTexture(_width, _height, _atfData->format, false);
+  return rt::deref(context).createTexture(_width, _height, rt::deref(_atfData).format, false);
 }
 
 QN_REGISTER_CLASS(ATFTexture, "q3d.textures.ATFTexture", Texture2DBase) {

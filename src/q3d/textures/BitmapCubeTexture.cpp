@@ -67,7 +67,8 @@ QN_REGISTER_CLASS(BitmapCubeTexture, "q3d.textures.BitmapCubeTexture", CubeTextu
   c.prop("negativeY", &T::get_negativeY, &T::set_negativeY);
   c.prop("positiveZ", &T::get_positiveZ, &T::set_positiveZ);
   c.prop("negativeZ", &T::get_negativeZ, &T::set_negativeZ);
-  c.field("_bitmapDatas", &T::_bitmapDatas);
+  // Read only: the six faces are set one by one.
+  c.prop("_bitmapDatas", [](T* t) { return t->_bitmapDatas; });
   c.method("testSize", &T::testSize);
 }
 

@@ -53,14 +53,11 @@ void BitmapTexture::getMipMapHolder() {
     freeMipMapHolder();
   }
   const auto uw = static_cast<std::size_t>(w), uh = static_cast<std::size_t>(h);
-  if (_mipMaps.size() <= uw) {
-    _mipMaps.resize(uw + 1);
-    _mipMapUses.resize(uw + 1);
-  }
-  if (_mipMaps[uw].size() <= uh) {
-    _mipMaps[uw].resize(uh + 1);
-    _mipMapUses[uw].resize(uh + 1, 0);
-  }
+  // The two lists may have been written by name: each is grown on its own.
+  if (_mipMaps.size() <= uw) _mipMaps.resize(uw + 1);
+  if (_mipMapUses.size() <= uw) _mipMapUses.resize(uw + 1);
+  if (_mipMaps[uw].size() <= uh) _mipMaps[uw].resize(uh + 1);
+  if (_mipMapUses[uw].size() <= uh) _mipMapUses[uw].resize(uh + 1, 0);
   if (!_mipMaps[uw][uh]) {
     _mipMaps[uw][uh] = std::make_shared<nme::display::BitmapData>(w, h, true);
     _mipMapUses[uw][uh] = 1;
@@ -78,7 +75,7 @@ void BitmapTexture::freeMipMapHolder() {
   // release a bitmap that other textures still hold.
   _mipMapHolder = nullptr;
   if (w >= _mipMapUses.size() || h >= _mipMapUses[w].size()) return;
-  if (--_mipMapUses[w][h] == 0) {
+  if (--_mipMapUses[w][h] == 0 && w < _mipMaps.size() && h < _mipMaps[w].size()) {
     if (_mipMaps[w][h]) _mipMaps[w][h]->dispose();
     _mipMaps[w][h] = nullptr;
   }

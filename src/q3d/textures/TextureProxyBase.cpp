@@ -1,5 +1,7 @@
 #include "q3d/textures/TextureProxyBase.h"
 
+#include <algorithm>
+
 #include "q3d/errors/AbstractMethodError.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
@@ -28,10 +30,7 @@ TextureProxyBase::TextureBasePtr TextureProxyBase::getTextureForStage3D(
   const int index = rt::deref(stage3DProxy).get_stage3DIndex();
   if (index < 0) throw rt::Error("Invalid Stage3D index " + std::to_string(index));
   const auto i = static_cast<std::size_t>(index);
-  if (i >= _textures.size()) {
-    _textures.resize(i + 1);
-    _dirty.resize(i + 1);
-  }
+  ensureSlots(i + 1);
   const Context3DPtr& context = stage3DProxy->get_context3D();
   SlotState& state = _dirty[i];
   TextureBasePtr& tex = _textures[i];
@@ -60,12 +59,20 @@ void TextureProxyBase::setSize(int width, int height) {
   _height = height;
 }
 
+void TextureProxyBase::ensureSlots(std::size_t count) {
+  // The texture list may have been written by name: both lists keep one length.
+  count = std::max({count, _textures.size(), _dirty.size(), static_cast<std::size_t>(SLOTS)});
+  _textures.resize(count);
+  _dirty.resize(count);
+}
+
 void TextureProxyBase::invalidateContent() {
-  if (_dirty.size() < SLOTS) _dirty.resize(SLOTS);
+  ensureSlots(SLOTS);
   for (auto& state : _dirty) state.uploaded = false;
 }
 
 void TextureProxyBase::invalidateSize() {
+  ensureSlots(SLOTS);
   for (std::size_t i = 0; i < _textures.size(); ++i) {
     if (_textures[i]) _textures[i]->dispose();
     _textures[i] = nullptr;

@@ -61,6 +61,7 @@ class TextureProxyBase : public library::assets::NamedAssetBase, public library:
   virtual TextureBasePtr createTexture(const Context3DPtr& context);
 
  private:
+  void ensureSlots(std::size_t count);
   struct SlotState {
     std::weak_ptr<nme::display3D::Context3D> context;  // the context of the texture in the slot
     bool uploaded = false;                             // filled since the last invalidation

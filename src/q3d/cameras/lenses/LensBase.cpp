@@ -17,6 +17,7 @@ LensBase::LensBase()
 }
 
 const LensBase::Matrix3DPtr& LensBase::get_matrix() {
+  rt::deref(_matrix);  // it may have been written by name
   if (_matrixInvalid) {
     updateMatrix();
     _matrixInvalid = false;
@@ -85,6 +86,7 @@ void LensBase::invalidateMatrix() {
 }
 
 void LensBase::updateScissorRect(double x, double y, double width, double height) {
+  if (!_scissorRect) _scissorRect = std::make_shared<nme::geom::Rectangle>();
   _scissorRect->x = x;
   _scissorRect->y = y;
   _scissorRect->width = width;
@@ -93,6 +95,7 @@ void LensBase::updateScissorRect(double x, double y, double width, double height
 }
 
 void LensBase::updateViewport(double x, double y, double width, double height) {
+  if (!_viewPort) _viewPort = std::make_shared<nme::geom::Rectangle>();
   _viewPort->x = x;
   _viewPort->y = y;
   _viewPort->width = width;

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "rt/Bind.h"
+#include "rt/Error.h"
 
 namespace q3d::cameras::lenses {
 
@@ -47,8 +48,8 @@ std::shared_ptr<LensBase> PerspectiveLens::clone() {
 void PerspectiveLens::updateMatrix() {
   std::vector<double> raw(16, 0.0);
   const double n = _near, f = _far;
-  const nme::geom::Rectangle& s = *_scissorRect;
-  const nme::geom::Rectangle& v = *_viewPort;
+  const nme::geom::Rectangle& s = rt::deref(_scissorRect);
+  const nme::geom::Rectangle& v = rt::deref(_viewPort);
   _yMax = n * _focalLengthInv;
   _xMax = _yMax * _aspectRatio;
   double xLow, xHigh, yLow, yHigh;
@@ -79,7 +80,7 @@ void PerspectiveLens::updateMatrix() {
     raw[11] = 1;
     raw[14] = -2 * f * n / (f - n);
   }
-  _matrix->copyRawDataFrom(raw, 0, false);
+  rt::deref(_matrix).copyRawDataFrom(raw, 0, false);
   const double yMaxFar = f * _focalLengthInv;
   const double xMaxFar = yMaxFar * _aspectRatio;
   const double corners[24] = {xLow,     yLow,     n, xHigh,   yLow,     n, xHigh,    yHigh,   n, xLow,    yHigh,   n,

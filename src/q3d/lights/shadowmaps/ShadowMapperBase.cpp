@@ -8,10 +8,7 @@ namespace q3d::lights::shadowmaps {
 QN_REGISTER_CLASS(ShadowMapperBase, "q3d.lights.shadowmaps.ShadowMapperBase", rt::Object) {
   using T = ShadowMapperBase;
   c.ctor<>();
-  c.propFn("light", [](rt::Object* o) {
-    LightBase* light = static_cast<T*>(o)->get_light();
-    return light ? rt::Dynamic::fromObject(light->shared_from_this()) : rt::Dynamic();
-  });
+  c.propFn("light", [](rt::Object* o) { return rt::Dynamic::fromObject(static_cast<T*>(o)->get_light()); });
   c.prop("disposed", &T::get_disposed);
   c.method("dispose", &T::dispose);
 }

@@ -18,14 +18,15 @@ class ShadowMapperBase : public rt::Object {
  public:
   ShadowMapperBase() = default;
 
-  // The light owns its mapper, so the mapper keeps no hold on the light.
-  LightBase* get_light() const { return _light; }
-  LightBase* set_light(LightBase* light) { return _light = light; }
+  // The light owns its mapper, so the mapper holds the light weakly: null
+  // once the light is gone.
+  std::shared_ptr<LightBase> get_light() const { return _light.lock(); }
+  void set_light(const std::shared_ptr<LightBase>& light) { _light = light; }
   bool get_disposed() const { return _disposed; }
   virtual void dispose() { _disposed = true; }
 
  protected:
-  LightBase* _light = nullptr;
+  std::weak_ptr<LightBase> _light;
   bool _disposed = false;
 };
 

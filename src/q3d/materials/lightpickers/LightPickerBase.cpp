@@ -67,6 +67,20 @@ QN_REGISTER_CLASS(LightPickerBase, "q3d.materials.lightpickers.LightPickerBase",
   c.field("_lightProbes", &T::_lightProbes);
   c.field("_lightProbeWeights", &T::_lightProbeWeights);
   c.method("dispose", &T::dispose);
+  // Renderables reach these by name as the objects they are.
+  auto renderableArg = [](rt::DynamicArgs a) {
+    auto* renderable = dynamic_cast<core::base::IRenderable*>(rt::arg(a, 0).asObject().get());
+    if (!renderable) throw rt::Error("Invalid Cast: not a renderable");
+    return renderable;
+  };
+  c.methodFn("collectLights", 2, [renderableArg](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<T*>(o)->collectLights(renderableArg(a), nullptr);
+    return rt::Dynamic();
+  });
+  c.methodFn("updateProbeWeights", 1, [renderableArg](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<T*>(o)->updateProbeWeights(renderableArg(a));
+    return rt::Dynamic();
+  });
 }
 
 }  // namespace q3d::materials::lightpickers

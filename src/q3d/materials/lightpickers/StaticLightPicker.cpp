@@ -27,9 +27,8 @@ StaticLightPicker::StaticLightPicker(const LightList& lights) {
 StaticLightPicker::~StaticLightPicker() { clearListeners(); }
 
 StaticLightPicker::LightList StaticLightPicker::set_lights(const LightList& value) {
-  if (_hasLights) clearListeners();
+  clearListeners();
   _lights = value;
-  _hasLights = true;
   _allPickedLights = value;
   _pointLights.clear();
   _castingPointLights.clear();
@@ -45,6 +44,7 @@ StaticLightPicker::LightList StaticLightPicker::set_lights(const LightList& valu
       throw rt::Error("Null Object Reference: light " + std::to_string(i) + " of the list is null");
     }
     light->addEventListener(events::LightEvent::CASTS_SHADOW_CHANGE, _castShadowListener);
+    _listened.push_back(light);
     if (auto point = std::dynamic_pointer_cast<lights::PointLight>(light)) {
       (point->get_castsShadows() ? _castingPointLights : _pointLights).push_back(point);
     } else if (auto directional = std::dynamic_pointer_cast<lights::DirectionalLight>(light)) {
@@ -74,8 +74,8 @@ StaticLightPicker::LightList StaticLightPicker::set_lights(const LightList& valu
 }
 
 void StaticLightPicker::clearListeners() {
-  for (const auto& light : _lights)
-    if (light) light->removeEventListener(events::LightEvent::CASTS_SHADOW_CHANGE, _castShadowListener);
+  for (const auto& light : _listened) light->removeEventListener(events::LightEvent::CASTS_SHADOW_CHANGE, _castShadowListener);
+  _listened.clear();
 }
 
 void StaticLightPicker::onCastShadowChange(events::LightEvent& event) {

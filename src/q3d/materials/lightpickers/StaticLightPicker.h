@@ -23,10 +23,11 @@ class StaticLightPicker : public LightPickerBase {
   void updateDirectionalCasting(const lights::DirectionalLightPtr& light);
 
   LightList _lights;
-  bool _hasLights = false;  // a list was assigned
 
  private:
   rt::Dynamic _castShadowListener;
+  // The lights that hear the listener, whatever is written to _lights by name.
+  LightList _listened;
 };
 
 using StaticLightPickerPtr = std::shared_ptr<StaticLightPicker>;

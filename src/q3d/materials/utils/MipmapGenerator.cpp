@@ -62,6 +62,9 @@ void MipmapGenerator::generateMipMaps(const nme::display::BitmapDataPtr& source,
     if (!target) throw rt::Error("Null Object Reference: no texture to upload the mip levels to");
     throw rt::Error("Invalid Cast: mip levels go to a 2D or a cube texture");
   }
+  // The scratch statics may have been written by name.
+  if (!_matrix) _matrix = std::make_shared<nme::geom::Matrix>();
+  if (!_rect) _rect = std::make_shared<nme::geom::Rectangle>();
   int w = src.get_width(), h = src.get_height();
   _rect->width = w;
   _rect->height = h;
