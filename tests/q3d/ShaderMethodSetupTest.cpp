@@ -124,7 +124,8 @@ TEST_F(ShaderMethodSetupTest, EffectListOrderAndLookups) {
   EXPECT_TRUE(setup->hasMethod(e1));
   EXPECT_EQ(setup->getMethodAt(0), e2);
   EXPECT_EQ(eventsOf([&] { setup->removeMethod(std::make_shared<ColorTransformMethod>()); }), 0);
-  EXPECT_EQ(eventsOf([&] { setup->addMethod(nullptr); }), 0);
+  EXPECT_EQ(eventsOf([&] { EXPECT_THROW(setup->addMethod(nullptr), rt::Error); }), 0);
+  EXPECT_EQ(setup->get_numMethods(), 4);
 }
 
 TEST_F(ShaderMethodSetupTest, DisposeDetachesAndEndsTheList) {

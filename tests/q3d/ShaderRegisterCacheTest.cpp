@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "nme/errors/Error.h"
 #include "q3d/materials/compilation/RegisterPool.h"
 #include "q3d/materials/compilation/ShaderRegisterCache.h"
 #include "rt/Error.h"
@@ -48,7 +49,16 @@ TEST(RegisterPool, PersistentPoolsCountEveryRequestUntilOverflow) {
   EXPECT_FALSE(pool.hasRegisteredRegs());
   for (int i = 0; i < 8; ++i) EXPECT_EQ(pool.requestFreeVectorReg()->toString(), "fs" + std::to_string(i));
   EXPECT_TRUE(pool.hasRegisteredRegs());
-  EXPECT_EQ(errorText([&] { pool.requestFreeVectorReg(); }), "Register overflow!");
+  try {
+    pool.requestFreeVectorReg();
+    ADD_FAILURE() << "a ninth sampler";
+  } catch (const rt::Error& e) {
+    auto error = e.value().as<nme::errors::Error>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message, "Register overflow!");
+    EXPECT_EQ(error->errorID, 0);
+  }
+  EXPECT_EQ(pool.usageCount(7), 1);  // the failed request changed nothing
   RegisterPool empty("v", 0);
   EXPECT_EQ(errorText([&] { empty.requestFreeVectorReg(); }), "Register overflow!");
   EXPECT_EQ(errorText([&] { empty.requestFreeRegComponent(); }), "Register overflow!");

@@ -144,6 +144,12 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
       {"q3d.textures.BitmapTexture", {"textures the power-of-two bitmap it is given", [] {
          return std::vector<Dynamic>{create("nme.display.BitmapData", {4, 4})};
        }}},
+      {"q3d.materials.methods.ShadowMapMethodBase", {"shadows the light it is given, which it makes cast shadows", [] {
+         return std::vector<Dynamic>{create("q3d.lights.DirectionalLight")};
+       }}},
+      {"q3d.materials.methods.MethodVOSet", {"pairs the effect method it is given with a record", [] {
+         return std::vector<Dynamic>{create("q3d.materials.methods.ColorTransformMethod")};
+       }}},
       {"q3d.textures.BitmapCubeTexture", {"is made of the six square bitmaps it is given", [] {
          std::vector<Dynamic> faces;
          for (int i = 0; i < 6; ++i) faces.push_back(create("nme.display.BitmapData", {4, 4}));
@@ -256,6 +262,7 @@ const std::map<std::string, std::string> NOT_READ_BACK = {
     {"ui.window.Window.height", "whole pixels"},
     {"q3d.core.base.Object3D.eulers", "stored in radians: the degrees read back within rounding"},
     {"q3d.core.base.Object3D.position", "takes x, y and z; w is no part of a position"},
+    {"q3d.materials.methods.BasicDiffuseMethod.alphaThreshold", "kept within 0 to 1"},
 };
 
 bool skipped(const Member& m) { return NOT_READ_BACK.count(m.owner->name() + "." + m.name) != 0; }

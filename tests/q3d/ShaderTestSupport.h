@@ -1,0 +1,67 @@
+#pragma once
+
+// Compiles a method set-up the way a compiled pass does, and joins the
+// final program texts as the pass would without an animation set.
+
+#include <memory>
+#include <string>
+
+#include "q3d/materials/LightSources.h"
+#include "q3d/materials/compilation/LightingShaderCompiler.h"
+#include "q3d/materials/compilation/SuperShaderCompiler.h"
+#include "q3d/materials/methods/ShaderMethodSetup.h"
+
+namespace shadertest {
+
+using namespace q3d::materials;
+using namespace q3d::materials::compilation;
+using namespace q3d::materials::methods;
+
+struct Options {
+  int directional = 0, point = 0, probes = 0;
+  std::string profile = "baseline";
+  bool fallOff = true, preserveAlpha = true, alphaPremultiplied = false;
+  bool animateUVs = false, animateUVs2 = false, forceSeparateMVP = false;
+  int diffuseSources = LightSources::ALL, specularSources = LightSources::LIGHTS;
+};
+
+template <class Compiler>
+std::shared_ptr<Compiler> compile(const ShaderMethodSetupPtr& setup, const Options& o = {}) {
+  auto c = std::make_shared<Compiler>(o.profile);
+  c->set_forceSeperateMVP(o.forceSeparateMVP);
+  c->set_numPointLights(o.point);
+  c->set_numDirectionalLights(o.directional);
+  c->set_numLightProbes(o.probes);
+  c->set_methodSetup(setup);
+  c->set_diffuseLightSources(o.diffuseSources);
+  c->set_specularLightSources(o.specularSources);
+  c->setTextureSampling(true, false, true, q3d::textures::Anisotropy::ANISOTROPIC2X);
+  c->setConstantDataBuffers(std::make_shared<std::vector<double>>(), std::make_shared<std::vector<double>>());
+  c->set_animateUVs(o.animateUVs);
+  c->set_animateUVs2(o.animateUVs2);
+  c->set_alphaPremultiplied(o.alphaPremultiplied);
+  c->set_preserveAlpha(o.preserveAlpha);
+  c->set_enableLightFallOff(o.fallOff);
+  c->compile();
+  return c;
+}
+
+// Animation copies and the UV transfer before the compiler's own text.
+inline std::string vertexProgram(const ShaderCompiler& c) {
+  std::string code;
+  const auto& from = c.get_animatableAttributes();
+  const auto& to = c.get_animationTargetRegisters();
+  for (std::size_t i = 0; i < from.size(); ++i) code += "mov " + to[i] + ", " + from[i] + "\n";
+  if (c.get_needUVAnimation()) code += "mov " + c.get_UVTarget() + ", " + c.get_UVSource() + "\n";
+  return code + c.get_vertexCode();
+}
+
+inline std::string fragmentProgram(const ShaderCompiler& c) { return c.get_fragmentLightCode() + c.get_fragmentPostLightCode(); }
+
+inline int count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+}  // namespace shadertest
