@@ -137,6 +137,10 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
       {"sys.io.BytesInput", {"reads the byte buffer it is given", [] {
          return std::vector<Dynamic>{ClassInfo::byName("Bytes")->value().get("ofString")("0123456789")};
        }}},
+      {"q3d.materials.SpriteSheetMaterial", {"shows one of the diffuse textures it is given, at least one", [] {
+         Dynamic sheet = create("q3d.textures.BitmapTexture", {create("nme.display.BitmapData", {4, 4})});
+         return std::vector<Dynamic>{rt::makeArray({sheet}), Dynamic(), Dynamic()};
+       }}},
       {"q3d.textures.BitmapTexture", {"textures the power-of-two bitmap it is given", [] {
          return std::vector<Dynamic>{create("nme.display.BitmapData", {4, 4})};
        }}},
@@ -238,6 +242,11 @@ const std::map<std::string, std::string> NOT_READ_BACK = {
     {"q3d.lights.LightBase.shadowMapper", "takes a mapper, not none"},
     {"q3d.lights.LightBase.castsShadows", "a light probe has no shadow mapper, so it refuses to cast shadows"},
     {"q3d.core.base.SubMesh.material", "falls back on its mesh's, and the checks' sub-mesh belongs to no mesh"},
+    {"q3d.materials.MaterialBase.blendMode", "a lit material's pass draws only the blend modes it supports; others fail"},
+    {"q3d.materials.TextureMaterial.alpha", "kept within 0..1"},
+    {"q3d.materials.ColorMaterial.alpha", "kept within 0..1"},
+    {"q3d.materials.passes.DepthMapPass.alphaThreshold", "kept within 0..1"},
+    {"q3d.materials.passes.DistanceMapPass.alphaThreshold", "kept within 0..1"},
     {"nme.display.DisplayObject.width", "scales the content, and an empty object has nothing to scale"},
     {"nme.display.DisplayObject.height", "scales the content, and an empty object has nothing to scale"},
     {"nme.text.TextField.scrollH", "kept within the text"},

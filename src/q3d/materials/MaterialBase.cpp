@@ -1,45 +1,298 @@
 #include "q3d/materials/MaterialBase.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "nme/errors/Error.h"
+#include "q3d/animators/IAnimationSet.h"
 #include "q3d/animators/IAnimator.h"
+#include "q3d/cameras/Camera3D.h"
 #include "q3d/core/base/IMaterialOwner.h"
+#include "q3d/core/base/IRenderable.h"
+#include "q3d/core/traverse/EntityCollector.h"
+#include "q3d/materials/lightpickers/LightPickerBase.h"
+#include "q3d/materials/passes/DepthMapPass.h"
+#include "q3d/materials/passes/DistanceMapPass.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 
 namespace q3d::materials {
 
-MaterialBase::MaterialBase() = default;
+int MaterialBase::MATERIAL_ID_COUNT = 0;
+
+namespace {
+// The first program id a pass holds in any context slot, or -1.
+int firstProgramId(const passes::MaterialPassBase& pass) {
+  for (int id : pass._program3Dids)
+    if (id != -1) return id;
+  return -1;
+}
+
+// Truncation toward zero keeping the low 32 bits, as a 32-bit sum wraps.
+std::int32_t wrap32(double v) {
+  if (!std::isfinite(v)) return 0;
+  const double t = std::trunc(v);
+  if (t >= -9.2e18 && t <= 9.2e18) return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(t)));
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::fmod(std::fabs(t), 18446744073709551616.0))));
+}
+
+std::shared_ptr<animators::IAnimationSet> asSet(const rt::ObjectPtr& set) {
+  return std::dynamic_pointer_cast<animators::IAnimationSet>(set);
+}
+}  // namespace
+
+MaterialBase::MaterialBase() : library::assets::NamedAssetBase("null") {
+  _depthPass = std::make_shared<passes::DepthMapPass>();
+  _distancePass = std::make_shared<passes::DistanceMapPass>();
+  _passListener = makeListener([this](nme::events::Event& e) { onPassChange(e); });
+  _depthListener = makeListener([this](nme::events::Event& e) { onDepthPassChange(e); });
+  _distanceListener = makeListener([this](nme::events::Event& e) { onDistancePassChange(e); });
+  _depthPass->addEventListener("change", _depthListener);
+  _distancePass->addEventListener("change", _distanceListener);
+  set_alphaPremultiplied(false);
+  _uniqueId = MATERIAL_ID_COUNT++;
+}
+
+MaterialBase::~MaterialBase() {
+  // The passes may outlive the material (a caller may hold one): they must
+  // not call back into it.
+  for (const auto& p : _passes)
+    if (p) {
+      p->removeEventListener("change", _passListener);
+      if (p->materialPtr() == this) p->set_material(nullptr);
+    }
+  if (_depthPass) _depthPass->removeEventListener("change", _depthListener);
+  if (_distancePass) _distancePass->removeEventListener("change", _distanceListener);
+}
+
+MaterialBase::LightPickerPtr MaterialBase::set_lightPicker(const LightPickerPtr& value) {
+  if (value == _lightPicker) return value;
+  _lightPicker = value;
+  for (int i = 0; i < _numPasses; ++i) {
+    auto& pass = *_passes[static_cast<std::size_t>(i)];
+    pass.set_lightPicker(lightPickerFor(pass));
+  }
+  return value;
+}
+
+bool MaterialBase::set_mipmap(bool value) {
+  _mipmap = value;
+  for (int i = 0; i < _numPasses; ++i) _passes[static_cast<std::size_t>(i)]->set_mipmap(value);
+  return value;
+}
+
+bool MaterialBase::set_smooth(bool value) {
+  _smooth = value;
+  for (int i = 0; i < _numPasses; ++i) _passes[static_cast<std::size_t>(i)]->set_smooth(value);
+  return value;
+}
+
+bool MaterialBase::set_repeat(bool value) {
+  _repeat = value;
+  for (int i = 0; i < _numPasses; ++i) _passes[static_cast<std::size_t>(i)]->set_repeat(value);
+  return value;
+}
+
+MaterialBase::Anisotropy MaterialBase::set_anisotropy(Anisotropy value) {
+  _anisotropy = value;
+  for (int i = 0; i < _numPasses; ++i) _passes[static_cast<std::size_t>(i)]->set_anisotropy(value);
+  return value;
+}
+
+bool MaterialBase::set_bothSides(bool value) {
+  _bothSides = value;
+  for (int i = 0; i < _numPasses; ++i) _passes[static_cast<std::size_t>(i)]->set_bothSides(value);
+  _depthPass->set_bothSides(value);
+  _distancePass->set_bothSides(value);
+  return value;
+}
+
+bool MaterialBase::set_alphaPremultiplied(bool value) {
+  _alphaPremultiplied = value;
+  for (int i = 0; i < _numPasses; ++i) _passes[static_cast<std::size_t>(i)]->set_alphaPremultiplied(value);
+  return value;
+}
 
 void MaterialBase::addOwner(core::base::IMaterialOwner* owner) {
   _owners.push_back(&rt::deref(owner));
   auto animator = owner->get_animator();
   if (!animator) return;
   const auto& set = animator->get_animationSet();
-  if (_animationSet && set != _animationSet) {
+  if (_animationSet && set != _animationSet)
     nme::errors::Error::raise(std::make_shared<nme::errors::Error>(
         "A Material instance cannot be shared across renderables with different animator libraries"));
-  }
-  if (!_animationSet) {
-    _animationSet = set;
-    invalidatePasses();
-  }
+  if (_animationSet == set) return;
+  _animationSet = set;
+  const auto gpuSet = asSet(_animationSet);
+  for (int i = 0; i < _numPasses; ++i) _passes[static_cast<std::size_t>(i)]->set_animationSet(gpuSet);
+  _depthPass->set_animationSet(gpuSet);
+  _distancePass->set_animationSet(gpuSet);
+  invalidatePasses(nullptr);
 }
 
 void MaterialBase::removeOwner(core::base::IMaterialOwner* owner) {
   auto it = std::find(_owners.begin(), _owners.end(), owner);
-  if (it != _owners.end()) _owners.erase(it);
-  if (_owners.empty() && _animationSet) {
-    _animationSet.reset();
-    invalidatePasses();
+  if (it == _owners.end()) return;
+  _owners.erase(it);
+  if (!_owners.empty()) return;
+  _animationSet = nullptr;
+  for (int i = 0; i < _numPasses; ++i) _passes[static_cast<std::size_t>(i)]->set_animationSet(nullptr);
+  _depthPass->set_animationSet(nullptr);
+  _distancePass->set_animationSet(nullptr);
+  invalidatePasses(nullptr);
+}
+
+void MaterialBase::addPass(const PassPtr& pass) {
+  auto& p = rt::deref(pass);
+  _passes.push_back(pass);
+  ++_numPasses;
+  p.set_animationSet(asSet(_animationSet));
+  p.set_alphaPremultiplied(_alphaPremultiplied);
+  p.set_mipmap(_mipmap);
+  p.set_smooth(_smooth);
+  p.set_repeat(_repeat);
+  p.set_anisotropy(_anisotropy);
+  p.set_lightPicker(lightPickerFor(p));
+  p.set_bothSides(_bothSides);
+  p.addEventListener("change", _passListener);
+  invalidatePasses(nullptr);
+}
+
+void MaterialBase::removePass(const PassPtr& pass) {
+  auto it = std::find(_passes.begin(), _passes.end(), pass);
+  if (it == _passes.end()) return;
+  _passes.erase(it);
+  --_numPasses;
+}
+
+void MaterialBase::clearPasses() {
+  for (const auto& p : _passes) p->removeEventListener("change", _passListener);
+  _passes.clear();
+  _numPasses = 0;
+}
+
+void MaterialBase::invalidatePasses(passes::MaterialPassBase* triggerPass) {
+  _depthPass->invalidateShaderProgram();
+  _distancePass->invalidateShaderProgram();
+  if (_animationSet) {
+    if (auto set = asSet(_animationSet)) set->resetGPUCompatibility();
+    for (auto* owner : _owners)
+      if (auto animator = owner->get_animator()) {
+        animator->testGPUCompatibility(_depthPass.get());
+        animator->testGPUCompatibility(_distancePass.get());
+      }
   }
+  const int n = _numPasses;
+  for (int i = 0; i < n && i < static_cast<int>(_passes.size()); ++i) {
+    auto& pass = *_passes[static_cast<std::size_t>(i)];
+    if (&pass != triggerPass) pass.invalidateShaderProgram(false);
+    if (_animationSet)
+      for (auto* owner : _owners)
+        if (auto animator = owner->get_animator()) animator->testGPUCompatibility(&pass);
+  }
+}
+
+passes::MaterialPassBase& MaterialBase::passAt(int index) const {
+  if (index < 0 || index >= _numPasses) rt::throwNullReference();
+  return *_passes[static_cast<std::size_t>(index)];
+}
+
+bool MaterialBase::passRendersToTexture(int index) const { return passAt(index).get_renderToTexture(); }
+
+void MaterialBase::activatePass(int index, const Stage3DProxyPtr& stage3DProxy, const Camera3DPtr& camera) {
+  passAt(index).activate(stage3DProxy, camera);
+}
+
+void MaterialBase::renderPass(int index, core::base::IRenderable* renderable, const Stage3DProxyPtr& stage3DProxy,
+                              core::traverse::EntityCollector* entityCollector,
+                              const nme::geom::Matrix3DPtr& viewProjection) {
+  auto& collector = rt::deref(entityCollector);
+  if (_lightPicker) _lightPicker->collectLights(renderable, entityCollector);
+  auto& pass = passAt(index);
+  if (rt::deref(renderable).get_animator()) pass.updateAnimationState(renderable, stage3DProxy, collector.get_camera());
+  pass.render(renderable, stage3DProxy, collector.get_camera(), viewProjection);
+}
+
+void MaterialBase::deactivatePass(int index, const Stage3DProxyPtr& stage3DProxy) { passAt(index).deactivate(stage3DProxy); }
+
+void MaterialBase::deactivate(const Stage3DProxyPtr& stage3DProxy) { passAt(_numPasses - 1).deactivate(stage3DProxy); }
+
+bool MaterialBase::hasDepthAlphaThreshold() const { return _depthPass->get_alphaThreshold() > 0; }
+
+passes::MaterialPassBase& MaterialBase::depthPassInUse() const {
+  if (_distanceBasedDepthRender) return *_distancePass;
+  return *_depthPass;
+}
+
+void MaterialBase::activateForDepth(const Stage3DProxyPtr& stage3DProxy, const Camera3DPtr& camera, bool distanceBased) {
+  _distanceBasedDepthRender = distanceBased;
+  depthPassInUse().activate(stage3DProxy, camera);
+}
+
+void MaterialBase::renderDepth(core::base::IRenderable* renderable, const Stage3DProxyPtr& stage3DProxy,
+                               const Camera3DPtr& camera, const nme::geom::Matrix3DPtr& viewProjection) {
+  auto& pass = depthPassInUse();
+  if (rt::deref(renderable).get_animator()) pass.updateAnimationState(renderable, stage3DProxy, camera);
+  pass.render(renderable, stage3DProxy, camera, viewProjection);
+}
+
+void MaterialBase::deactivateForDepth(const Stage3DProxyPtr& stage3DProxy) { depthPassInUse().deactivate(stage3DProxy); }
+
+void MaterialBase::onPassChange(nme::events::Event&) {
+  std::int32_t id = 0;
+  double f = 1;
+  for (int i = 0; i < _numPasses; ++i) {
+    const int first = firstProgramId(*_passes[static_cast<std::size_t>(i)]);
+    if (first != -1)
+      id = static_cast<std::int32_t>(static_cast<std::uint32_t>(id) + static_cast<std::uint32_t>(wrap32(first * f)));
+    f *= 1000;
+  }
+  _renderOrderId = id;
+}
+
+void MaterialBase::onDepthPassChange(nme::events::Event&) {
+  const int first = firstProgramId(*_depthPass);
+  _depthPassId = first == -1 ? 0 : first;
+}
+
+void MaterialBase::onDistancePassChange(nme::events::Event&) {
+  const int first = firstProgramId(*_distancePass);
+  _depthPassId = first == -1 ? 0 : first;
+}
+
+void MaterialBase::dispose() {
+  for (int i = 0; i < _numPasses; ++i) _passes[static_cast<std::size_t>(i)]->dispose();
+  _depthPass->dispose();
+  _distancePass->dispose();
+  _depthPass->removeEventListener("change", _depthListener);
+  _distancePass->removeEventListener("change", _distanceListener);
 }
 
 QN_REGISTER_CLASS(MaterialBase, "q3d.materials.MaterialBase", library::assets::NamedAssetBase) {
   c.ctor<>();
+  c.staticField("MATERIAL_ID_COUNT", &MaterialBase::MATERIAL_ID_COUNT);
+  c.field("extra", &MaterialBase::extra);
+  c.field("_classification", &MaterialBase::_classification);
+  c.prop("assetType", &MaterialBase::get_assetType);
+  c.prop("lightPicker", &MaterialBase::get_lightPicker, &MaterialBase::set_lightPicker);
+  c.prop("mipmap", &MaterialBase::get_mipmap, &MaterialBase::set_mipmap);
+  c.prop("smooth", &MaterialBase::get_smooth, &MaterialBase::set_smooth);
+  c.prop("repeat", &MaterialBase::get_repeat, &MaterialBase::set_repeat);
+  c.prop("anisotropy", &MaterialBase::get_anisotropy, &MaterialBase::set_anisotropy);
+  c.prop("bothSides", &MaterialBase::get_bothSides, &MaterialBase::set_bothSides);
+  c.prop("alphaPremultiplied", &MaterialBase::get_alphaPremultiplied, &MaterialBase::set_alphaPremultiplied);
+  c.prop("depthCompareMode", &MaterialBase::get_depthCompareMode, &MaterialBase::set_depthCompareMode);
+  c.prop("blendMode", &MaterialBase::get_blendMode, &MaterialBase::set_blendMode);
+  c.prop("requiresBlending", &MaterialBase::get_requiresBlending);
+  c.prop("uniqueId", &MaterialBase::get_uniqueId);
+  c.prop("numPasses", &MaterialBase::get_numPasses);
   c.prop("animationSet", &MaterialBase::get_animationSet);
-  c.propFn("numOwners", [](rt::Object* o) { return rt::Dynamic(static_cast<int>(static_cast<MaterialBase*>(o)->get_owners().size())); });
+  c.propFn("numOwners", [](rt::Object* o) {
+    return rt::Dynamic(static_cast<int>(static_cast<MaterialBase*>(o)->get_owners().size()));
+  });
+  c.method("hasDepthAlphaThreshold", &MaterialBase::hasDepthAlphaThreshold);
+  c.method("passRendersToTexture", &MaterialBase::passRendersToTexture);
+  c.method("dispose", &MaterialBase::dispose);
 }
 
 }  // namespace q3d::materials

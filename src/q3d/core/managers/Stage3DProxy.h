@@ -33,7 +33,30 @@ class Stage3DProxy : public nme::events::EventDispatcher {
   static int indexBufferCount;
   static int vertexBufferCount;
 
+  // The profile name handed to shader code generators.
+  const std::string& get_profile() const { return profile_; }
+  std::string set_profile(const std::string& p) { return profile_ = p; }
+
+  // Render target: a texture, or null for the back buffer.
+  const nme::display3D::textures::TextureBasePtr& get_renderTarget() const { return renderTarget_; }
+  int get_renderSurfaceSelector() const { return renderSurfaceSelector_; }
+  bool get_enableDepthAndStencil() const { return enableDepthAndStencil_; }
+  void setRenderTarget(const nme::display3D::textures::TextureBasePtr& target, bool enableDepthAndStencil = false,
+                       int surfaceSelector = 0);
+  const nme::geom::RectanglePtr& get_scissorRect() const { return scissorRect_; }
+  nme::geom::RectanglePtr set_scissorRect(const nme::geom::RectanglePtr& rect);
+  int get_width() const;
+  int get_height() const;
+  // Counts the draw call and draws on the current context.
+  void drawTriangles(const nme::display3D::IndexBuffer3DPtr& indexBuffer, int firstIndex = 0, int numTriangles = -1);
+  static int drawCalls;
+
  private:
+  std::string profile_ = "baseline";
+  nme::display3D::textures::TextureBasePtr renderTarget_;
+  int renderSurfaceSelector_ = 0;
+  bool enableDepthAndStencil_ = false;
+  nme::geom::RectanglePtr scissorRect_;
   int stage3DIndex_;
   nme::display3D::Context3DPtr context_;
   bool hadContext_;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "q3d/materials/MultiPassMaterialBase.h"
+
+namespace q3d::materials {
+
+// A multi-pass material of one flat diffuse colour.
+class ColorMultiPassMaterial : public MultiPassMaterialBase {
+  QN_OBJECT(ColorMultiPassMaterial)
+ public:
+  explicit ColorMultiPassMaterial(unsigned color = 0xCCCCCC);
+
+  unsigned get_color() const;
+  unsigned set_color(unsigned value);
+};
+
+}  // namespace q3d::materials

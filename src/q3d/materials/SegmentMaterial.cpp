@@ -1,0 +1,20 @@
+#include "q3d/materials/SegmentMaterial.h"
+
+#include "q3d/materials/passes/SegmentPass.h"
+#include "rt/Bind.h"
+
+namespace q3d::materials {
+
+SegmentMaterial::SegmentMaterial(double thickness) {
+  set_bothSides(true);
+  _screenPass = std::make_shared<passes::SegmentPass>(thickness);
+  addPass(_screenPass);
+  _screenPass->set_material(this);
+}
+
+QN_REGISTER_CLASS(SegmentMaterial, "q3d.materials.SegmentMaterial", MaterialBase) {
+  c.ctor<double>(1.25);
+  c.field("_screenPass", &SegmentMaterial::_screenPass);
+}
+
+}  // namespace q3d::materials

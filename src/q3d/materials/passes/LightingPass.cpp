@@ -1,0 +1,231 @@
+#include "q3d/materials/passes/LightingPass.h"
+
+#include <algorithm>
+
+#include "q3d/cameras/Camera3D.h"
+#include "q3d/core/base/IRenderable.h"
+#include "q3d/lights/DirectionalLight.h"
+#include "q3d/lights/LightProbe.h"
+#include "q3d/lights/PointLight.h"
+#include "q3d/materials/LightSources.h"
+#include "q3d/materials/compilation/LightingShaderCompiler.h"
+#include "q3d/materials/lightpickers/LightPickerBase.h"
+#include "q3d/materials/methods/ShaderMethodSetup.h"
+#include "q3d/textures/CubeTextureBase.h"
+#include "rt/Bind.h"
+#include "rt/Error.h"
+
+namespace q3d::materials::passes {
+
+namespace {
+double& at(std::vector<double>& v, int i) {
+  if (i >= static_cast<int>(v.size())) v.resize(static_cast<std::size_t>(i) + 1, 0.0);
+  return v[static_cast<std::size_t>(i)];
+}
+// What remains of a list past an offset; an offset past the end leaves none.
+int remaining(int count, unsigned offset) { return std::max(0, count - static_cast<int>(offset)); }
+}  // namespace
+
+void writeObjectSpacePoint(const std::vector<double>& m, double x, double y, double z, std::vector<double>& out, int i) {
+  for (int r = 0; r < 3; ++r)
+    at(out, i + r) = m[static_cast<std::size_t>(r)] * x + m[static_cast<std::size_t>(4 + r)] * y +
+                     m[static_cast<std::size_t>(8 + r)] * z + m[static_cast<std::size_t>(12 + r)];
+}
+
+void writeObjectSpaceDirection(const std::vector<double>& m, double x, double y, double z, std::vector<double>& out,
+                               int i) {
+  for (int r = 0; r < 3; ++r)
+    at(out, i + r) = m[static_cast<std::size_t>(r)] * x + m[static_cast<std::size_t>(4 + r)] * y +
+                     m[static_cast<std::size_t>(8 + r)] * z;
+}
+
+LightingPass::LightingPass(MaterialBase* material) : CompiledPass(material) {}
+
+bool LightingPass::set_includeCasters(bool value) {
+  if (_includeCasters == value) return value;
+  _includeCasters = value;
+  invalidateShaderProgram(true);
+  return value;
+}
+
+CompiledPass::CompilerPtr LightingPass::createCompiler(const std::string& profile) {
+  _maxLights = profile == "baselineConstrained" ? 1 : 3;
+  return std::make_shared<compilation::LightingShaderCompiler>(profile);
+}
+
+// The casting lights continue the non-casting list of their kind: one
+// offset runs through both, so that the batches of a material light every
+// light exactly once.
+int LightingPass::calculateNumDirectionalLights(int numDirectionalLights) const {
+  int total = numDirectionalLights + (_includeCasters && _lightPicker ? _lightPicker->get_numCastingDirectionalLights() : 0);
+  return std::min(remaining(total, _directionalLightsOffset), _maxLights);
+}
+
+int LightingPass::calculateNumPointLights(int numPointLights) const {
+  int total = numPointLights + (_includeCasters && _lightPicker ? _lightPicker->get_numCastingPointLights() : 0);
+  return std::min(remaining(total, _pointLightsOffset), std::max(0, _maxLights - _numDirectionalLights));
+}
+
+int LightingPass::calculateNumProbes(int numLightProbes) const {
+  int channels = 0;
+  if (_specularLightSources & LightSources::PROBES) ++channels;
+  if (_diffuseLightSources & LightSources::PROBES) ++channels;
+  const int capacity = channels == 0 ? 0 : 4 / channels;
+  return std::min(remaining(numLightProbes, _lightProbesOffset), capacity);
+}
+
+void LightingPass::updateLights() {
+  const int oldD = _numDirectionalLights, oldP = _numPointLights, oldR = _numLightProbes;
+  if (!_lightPicker) {
+    _numDirectionalLights = _numPointLights = _numLightProbes = 0;
+  } else {
+    _numDirectionalLights = calculateNumDirectionalLights(_lightPicker->get_numDirectionalLights());
+    _numPointLights = calculateNumPointLights(_lightPicker->get_numPointLights());
+    _numLightProbes = calculateNumProbes(_lightPicker->get_numLightProbes());
+  }
+  if (oldD != _numDirectionalLights || oldP != _numPointLights || oldR != _numLightProbes) invalidateShaderProgram(true);
+}
+
+void LightingPass::updateShaderProperties() {
+  CompiledPass::updateShaderProperties();
+  _tangentSpace = std::static_pointer_cast<compilation::LightingShaderCompiler>(_compiler)->get_tangentSpace();
+}
+
+void LightingPass::updateRegisterIndices() {
+  CompiledPass::updateRegisterIndices();
+  _lightVertexConstantIndex =
+      std::static_pointer_cast<compilation::LightingShaderCompiler>(_compiler)->get_lightVertexConstantIndex();
+}
+
+void LightingPass::activate(const Stage3DProxyPtr& stage3DProxy, const Camera3DPtr& camera) {
+  CompiledPass::activate(stage3DProxy, camera);
+  if (!_tangentSpace && _cameraPositionIndex >= 0) {
+    const auto& p = rt::deref(rt::deref(camera).get_scenePosition());
+    at((*_vertexConstantData), _cameraPositionIndex) = p.x;
+    at((*_vertexConstantData), _cameraPositionIndex + 1) = p.y;
+    at((*_vertexConstantData), _cameraPositionIndex + 2) = p.z;
+    at((*_vertexConstantData), _cameraPositionIndex + 3) = 1;
+  }
+}
+
+void LightingPass::render(core::base::IRenderable* renderable, const Stage3DProxyPtr& stage3DProxy,
+                          const Camera3DPtr& camera, const nme::geom::Matrix3DPtr& viewProjection) {
+  auto& r = rt::deref(renderable);
+  if (_inverseSceneMatrix.size() < 16) _inverseSceneMatrix.resize(16);
+  rt::deref(r.get_inverseSceneTransform()).copyRawDataTo(_inverseSceneMatrix, 0, false);
+  if (_tangentSpace && _cameraPositionIndex >= 0) {
+    const auto& p = rt::deref(rt::deref(camera).get_scenePosition());
+    writeObjectSpacePoint(_inverseSceneMatrix, p.x, p.y, p.z, (*_vertexConstantData), _cameraPositionIndex);
+  }
+  CompiledPass::render(renderable, stage3DProxy, camera, viewProjection);
+}
+
+void LightingPass::updateLightConstants() {
+  auto& picker = rt::deref(_lightPicker);
+  int l = _lightVertexConstantIndex;
+  int k = _lightFragmentConstantIndex;
+  auto& vd = (*_vertexConstantData);
+  auto& fd = (*_fragmentConstantData);
+  const auto& m = _inverseSceneMatrix;
+
+  // Directional lights: the non-casting list, then (when included) the
+  // casting one, as one list from the pass's offset.
+  {
+    const auto& first = picker.get_directionalLights();
+    const auto& casting = picker.get_castingDirectionalLights();
+    const std::size_t n1 = first.size(), n2 = _includeCasters ? casting.size() : 0;
+    int written = 0;
+    for (std::size_t i = _directionalLightsOffset; i < n1 + n2 && written < _numDirectionalLights; ++i, ++written) {
+      const auto& light = i < n1 ? first[i] : casting[i - n1];
+      const auto& d = rt::deref(light->get_sceneDirection());
+      _ambientLightR += light->_ambientR;
+      _ambientLightG += light->_ambientG;
+      _ambientLightB += light->_ambientB;
+      if (_tangentSpace) {
+        writeObjectSpaceDirection(m, -d.x, -d.y, -d.z, vd, l);
+        at(vd, l + 3) = 1;
+        l += 4;
+      } else {
+        at(fd, k++) = -d.x;
+        at(fd, k++) = -d.y;
+        at(fd, k++) = -d.z;
+        at(fd, k++) = 1;
+      }
+      const double v[] = {light->_diffuseR, light->_diffuseG, light->_diffuseB, 1,
+                          light->_specularR, light->_specularG, light->_specularB, 1};
+      for (double x : v) at(fd, k++) = x;
+    }
+    const int per = _tangentSpace ? 8 : 12;
+    for (; written < _numDirectionalLights; ++written)
+      for (int j = 0; j < per; ++j) at(fd, k++) = 0;
+  }
+  {
+    const auto& first = picker.get_pointLights();
+    const auto& casting = picker.get_castingPointLights();
+    const std::size_t n1 = first.size(), n2 = _includeCasters ? casting.size() : 0;
+    int written = 0;
+    for (std::size_t i = _pointLightsOffset; i < n1 + n2 && written < _numPointLights; ++i, ++written) {
+      const auto& light = i < n1 ? first[i] : casting[i - n1];
+      const auto& p = rt::deref(light->get_scenePosition());
+      _ambientLightR += light->_ambientR;
+      _ambientLightG += light->_ambientG;
+      _ambientLightB += light->_ambientB;
+      if (_tangentSpace) {
+        writeObjectSpacePoint(m, p.x, p.y, p.z, vd, l);
+      } else {
+        at(vd, l) = p.x;
+        at(vd, l + 1) = p.y;
+        at(vd, l + 2) = p.z;
+      }
+      at(vd, l + 3) = 1;
+      l += 4;
+      const double v[] = {light->_diffuseR, light->_diffuseG, light->_diffuseB, light->_radius * light->_radius,
+                          light->_specularR, light->_specularG, light->_specularB, light->_fallOffFactor};
+      for (double x : v) at(fd, k++) = x;
+    }
+    for (; written < _numPointLights; ++written)
+      for (int j = 0; j < 8; ++j) at(fd, k++) = 0;
+  }
+}
+
+bool LightingPass::usesProbesForSpecular() const {
+  return _numLightProbes > 0 && (_specularLightSources & LightSources::PROBES) != 0;
+}
+
+bool LightingPass::usesProbesForDiffuse() const {
+  return _numLightProbes > 0 && (_diffuseLightSources & LightSources::PROBES) != 0;
+}
+
+void LightingPass::updateProbes(const Stage3DProxyPtr& stage3DProxy) {
+  auto& picker = rt::deref(_lightPicker);
+  auto& context = rt::deref(rt::deref(stage3DProxy).get_context3D());
+  const auto& probes = picker.get_lightProbes();
+  const auto& weights = picker.get_lightProbeWeights();
+  const bool addDiffuse = usesProbesForDiffuse();
+  const bool addSpecular = _methodSetup->_specularMethod && usesProbesForSpecular();
+  if (!addDiffuse && !addSpecular) return;
+  const int n = std::min(_numLightProbes, remaining(static_cast<int>(probes.size()), _lightProbesOffset));
+  for (int i = 0; i < n; ++i) {
+    const auto& probe = rt::deref(probes[_lightProbesOffset + static_cast<unsigned>(i)]);
+    const auto ui = static_cast<std::size_t>(i);
+    if (addDiffuse && ui < _lightProbeDiffuseIndices.size())
+      context.setTextureAt(_lightProbeDiffuseIndices[ui], rt::deref(probe.get_diffuseMap()).getTextureForStage3D(stage3DProxy));
+    if (addSpecular && ui < _lightProbeSpecularIndices.size())
+      context.setTextureAt(_lightProbeSpecularIndices[ui],
+                           rt::deref(probe.get_specularMap()).getTextureForStage3D(stage3DProxy));
+  }
+  for (int i = 0; i < n; ++i) {
+    const std::size_t w = _lightProbesOffset + static_cast<std::size_t>(i);
+    at((*_fragmentConstantData), _probeWeightsIndex + i) = w < weights.size() ? weights[w] : 0;
+  }
+}
+
+QN_REGISTER_CLASS(LightingPass, "q3d.materials.passes.LightingPass", CompiledPass) {
+  c.ctorFn([](rt::DynamicArgs) -> rt::ObjectPtr { return std::make_shared<LightingPass>(nullptr); }, 1);
+  c.prop("directionalLightsOffset", &LightingPass::get_directionalLightsOffset, &LightingPass::set_directionalLightsOffset);
+  c.prop("pointLightsOffset", &LightingPass::get_pointLightsOffset, &LightingPass::set_pointLightsOffset);
+  c.prop("lightProbesOffset", &LightingPass::get_lightProbesOffset, &LightingPass::set_lightProbesOffset);
+  c.prop("includeCasters", &LightingPass::get_includeCasters, &LightingPass::set_includeCasters);
+}
+
+}  // namespace q3d::materials::passes

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "q3d/materials/passes/CompiledPass.h"
+
+namespace q3d::materials::passes {
+
+// One batch of lights of a multi-pass material: at most _maxLights
+// directional and point lights and a few probes, from three offsets into
+// the picker's lists. The shadow-casting lights follow the others in each
+// list when the pass includes them.
+class LightingPass : public CompiledPass {
+  QN_OBJECT(LightingPass)
+ public:
+  explicit LightingPass(MaterialBase* material);
+
+  unsigned get_directionalLightsOffset() const { return _directionalLightsOffset; }
+  unsigned set_directionalLightsOffset(unsigned v) { return _directionalLightsOffset = v; }
+  unsigned get_pointLightsOffset() const { return _pointLightsOffset; }
+  unsigned set_pointLightsOffset(unsigned v) { return _pointLightsOffset = v; }
+  unsigned get_lightProbesOffset() const { return _lightProbesOffset; }
+  unsigned set_lightProbesOffset(unsigned v) { return _lightProbesOffset = v; }
+  bool get_includeCasters() const { return _includeCasters; }
+  bool set_includeCasters(bool value);
+
+  void render(core::base::IRenderable* renderable, const Stage3DProxyPtr& stage3DProxy, const Camera3DPtr& camera,
+              const nme::geom::Matrix3DPtr& viewProjection) override;
+  void activate(const Stage3DProxyPtr& stage3DProxy, const Camera3DPtr& camera) override;
+  void updateLights() override;
+  CompilerPtr createCompiler(const std::string& profile) override;
+  void updateShaderProperties() override;
+  void updateRegisterIndices() override;
+  void updateLightConstants() override;
+  void updateProbes(const Stage3DProxyPtr& stage3DProxy) override;
+
+  int calculateNumDirectionalLights(int numDirectionalLights) const;
+  int calculateNumPointLights(int numPointLights) const;
+  int calculateNumProbes(int numLightProbes) const;
+  bool usesProbesForSpecular() const;
+  bool usesProbesForDiffuse() const;
+
+ protected:
+  bool _includeCasters = true;
+  bool _tangentSpace = false;
+  int _lightVertexConstantIndex = 0;
+  std::vector<double> _inverseSceneMatrix;
+  unsigned _directionalLightsOffset = 0;
+  unsigned _pointLightsOffset = 0;
+  unsigned _lightProbesOffset = 0;
+  int _maxLights = 3;
+};
+
+// The camera's scene position, and vectors into a renderable's object
+// space by an inverse scene matrix (column-major raw data).
+void writeObjectSpacePoint(const std::vector<double>& m, double x, double y, double z, std::vector<double>& out, int at);
+void writeObjectSpaceDirection(const std::vector<double>& m, double x, double y, double z, std::vector<double>& out,
+                               int at);
+
+}  // namespace q3d::materials::passes

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "nme/geom/ColorTransform.h"
+#include "q3d/materials/passes/CompiledPass.h"
+
+namespace q3d::materials::methods {
+class ColorTransformMethod;
+class EffectMethodBase;
+}
+
+namespace q3d::materials::passes {
+
+// The pass that shades with every light of its picker in one program,
+// plus a colour transform and any number of effect methods.
+class SuperShaderPass : public CompiledPass {
+  QN_OBJECT(SuperShaderPass)
+ public:
+  using EffectPtr = std::shared_ptr<methods::EffectMethodBase>;
+
+  explicit SuperShaderPass(MaterialBase* material);
+
+  bool get_includeCasters() const { return _includeCasters; }
+  bool set_includeCasters(bool value);
+  bool get_ignoreLights() const { return _ignoreLights; }
+  bool set_ignoreLights(bool value) { return _ignoreLights = value; }
+  nme::geom::ColorTransformPtr get_colorTransform() const;
+  nme::geom::ColorTransformPtr set_colorTransform(const nme::geom::ColorTransformPtr& value);
+  std::shared_ptr<methods::ColorTransformMethod> get_colorTransformMethod() const;
+  std::shared_ptr<methods::ColorTransformMethod> set_colorTransformMethod(
+      const std::shared_ptr<methods::ColorTransformMethod>& value);
+  int get_numMethods() const;
+  void addMethod(const EffectPtr& method);
+  void addMethodAt(const EffectPtr& method, int index);
+  bool hasMethod(const EffectPtr& method) const;
+  EffectPtr getMethodAt(int index) const;
+  void removeMethod(const EffectPtr& method);
+
+  void activate(const Stage3DProxyPtr& stage3DProxy, const Camera3DPtr& camera) override;
+  void deactivate(const Stage3DProxyPtr& stage3DProxy) override;
+  void updateLights() override;
+  CompilerPtr createCompiler(const std::string& profile) override;
+  void addPassesFromMethods() override;
+  void updateMethodConstants() override;
+  void updateLightConstants() override;
+  void updateProbes(const Stage3DProxyPtr& stage3DProxy) override;
+  bool usesProbesForSpecular() const;
+  bool usesProbesForDiffuse() const;
+
+ private:
+  bool _includeCasters = true;
+  bool _ignoreLights = false;
+};
+
+using SuperShaderPassPtr = std::shared_ptr<SuperShaderPass>;
+
+}  // namespace q3d::materials::passes
