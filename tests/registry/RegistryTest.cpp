@@ -202,6 +202,8 @@ const std::map<std::string, std::string> NO_INSTANCE = {
 // Settable members that do not read back what was set, by design; named by
 // the class that declares them.
 const std::map<std::string, std::string> NOT_READ_BACK = {
+    {"q3d.core.partition.NodeBase.showDebugBounds", "no node kind makes a debug wireframe, so it reads false after true"},
+    {"q3d.core.partition.Partition3D.showDebugBounds", "the root node's setting, which reads false after true"},
     {"q3d.textures.BitmapTexture.bitmapData", "takes only power-of-two bitmaps, and the checks' other value is none"},
     {"q3d.core.base.SubMesh.material", "falls back on its mesh's, and the checks' sub-mesh belongs to no mesh"},
     {"nme.display.DisplayObject.width", "scales the content, and an empty object has nothing to scale"},
