@@ -18,26 +18,26 @@
 #include "q3d/core/base/Geometry.h"
 #include "q3d/core/base/SubGeometry.h"
 #include "q3d/entities/Mesh.h"
+#include "q3d/materials/MaterialBase.h"
 
 namespace {
 
 using q3d::core::math::Plane3D;
 
-// One unit box of geometry shared by every mesh.
+// A unit box of geometry. Each mesh gets its own geometry and material:
+// the owner and listener lists of a shared one grow with every mesh, and
+// filling them would dominate the setup of 100,000.
 std::shared_ptr<q3d::core::base::Geometry> unitBox() {
-  static auto g = [] {
-    auto s = std::make_shared<q3d::core::base::SubGeometry>();
-    s->updateVertexData(std::make_shared<std::vector<double>>(std::vector<double>{-0.5, -0.5, -0.5, 0.5, 0.5, 0.5, 0.5, -0.5, 0.5}));
-    s->updateIndexData(std::make_shared<std::vector<std::uint32_t>>(std::vector<std::uint32_t>{0, 1, 2}));
-    auto geometry = std::make_shared<q3d::core::base::Geometry>();
-    geometry->addSubGeometry(s);
-    return geometry;
-  }();
-  return g;
+  auto s = std::make_shared<q3d::core::base::SubGeometry>();
+  s->updateVertexData(std::make_shared<std::vector<double>>(std::vector<double>{-0.5, -0.5, -0.5, 0.5, 0.5, 0.5, 0.5, -0.5, 0.5}));
+  s->updateIndexData(std::make_shared<std::vector<std::uint32_t>>(std::vector<std::uint32_t>{0, 1, 2}));
+  auto geometry = std::make_shared<q3d::core::base::Geometry>();
+  geometry->addSubGeometry(s);
+  return geometry;
 }
 
 struct Box : q3d::entities::Mesh {
-  Box() : Mesh(unitBox()) { set_mouseEnabled(true); }
+  Box() : Mesh(unitBox(), std::make_shared<q3d::materials::MaterialBase>()) { set_mouseEnabled(true); }
 };
 
 // Entities on a square grid in the x–z plane, two units apart.
