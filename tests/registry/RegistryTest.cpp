@@ -229,6 +229,8 @@ const std::map<std::string, std::string> NO_INSTANCE = {
 // Settable members that do not read back what was set, by design; named by
 // the class that declares them.
 const std::map<std::string, std::string> NOT_READ_BACK = {
+    {"q3d.core.partition.NodeBase.showDebugBounds", "no node kind makes a debug wireframe, so it reads false after true"},
+    {"q3d.core.partition.Partition3D.showDebugBounds", "the root node's setting, which reads false after true"},
     {"q3d.textures.BitmapTexture.bitmapData", "takes only power-of-two bitmaps, and the checks' other value is none"},
     {"q3d.textures.BitmapCubeTexture.positiveX", "takes only square power-of-two bitmaps of the cube's size"},
     {"q3d.textures.BitmapCubeTexture.negativeX", "takes only square power-of-two bitmaps of the cube's size"},

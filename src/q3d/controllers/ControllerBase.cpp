@@ -9,13 +9,16 @@ namespace q3d::controllers {
 
 ControllerBase::ControllerBase(const std::shared_ptr<entities::Entity>& targetObject) { set_targetObject(targetObject); }
 
-ControllerBase::~ControllerBase() {
+ControllerBase::~ControllerBase() { unregister(); }
+
+void ControllerBase::unregister() {
+  // Another controller registered later keeps its place.
   if (_targetObject && _targetObject->_controller == this) _targetObject->_controller = nullptr;
 }
 
 std::shared_ptr<entities::Entity> ControllerBase::set_targetObject(const std::shared_ptr<entities::Entity>& v) {
   if (_targetObject == v) return v;
-  if (_targetObject && _autoUpdate) _targetObject->_controller = nullptr;
+  if (_autoUpdate) unregister();
   _targetObject = v;
   if (_targetObject && _autoUpdate) _targetObject->_controller = this;
   notifyUpdate();
@@ -25,7 +28,9 @@ std::shared_ptr<entities::Entity> ControllerBase::set_targetObject(const std::sh
 bool ControllerBase::set_autoUpdate(bool v) {
   if (_autoUpdate == v) return v;
   _autoUpdate = v;
-  if (_targetObject) _targetObject->_controller = v ? this : nullptr;
+  if (!_targetObject) return v;
+  if (v) _targetObject->_controller = this;
+  else unregister();
   return v;
 }
 
@@ -41,7 +46,10 @@ QN_REGISTER_CLASS(ControllerBase, "q3d.controllers.ControllerBase", rt::Object) 
   c.prop("targetObject", &ControllerBase::get_targetObject, &ControllerBase::set_targetObject);
   c.prop("autoUpdate", &ControllerBase::get_autoUpdate, &ControllerBase::set_autoUpdate);
   c.method("notifyUpdate", &ControllerBase::notifyUpdate);
-  c.method("update", &ControllerBase::update);
+  c.methodFn("update", 1, [](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<ControllerBase*>(o)->update(rt::argOr(a, 0, true));
+    return rt::Dynamic();
+  });
 }
 
 }  // namespace q3d::controllers

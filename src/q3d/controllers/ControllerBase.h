@@ -10,9 +10,11 @@ class Entity;
 
 namespace q3d::controllers {
 
-// Drives an entity (usually a camera) from outside. While it updates by
-// itself, the target carries it, and a change asks the target's partition
-// to run the target's update in its next pass.
+// Drives an entity (usually a camera) from a few high-level settings.
+// While it updates by itself, the target carries it (one controller a
+// target: the one registered last), and a change asks the target's
+// partition to run the controller in its next pass. Without a target
+// nothing is registered or queued.
 class ControllerBase : public rt::Object {
   QN_OBJECT(ControllerBase)
  public:
@@ -25,10 +27,14 @@ class ControllerBase : public rt::Object {
   bool set_autoUpdate(bool v);
 
   void notifyUpdate();
-  // Each kind of controller moves its target here.
+  // Each kind of controller moves its target here; it may be called at any
+  // time, whether the controller updates by itself or not.
   virtual void update(bool interpolate = true);
 
  protected:
+  // Clears the target's link when it is this controller.
+  void unregister();
+
   std::shared_ptr<entities::Entity> _targetObject;
   bool _autoUpdate = true;
 };

@@ -4,6 +4,7 @@
 #include "q3d/containers/Scene3D.h"
 #include "q3d/controllers/ControllerBase.h"
 #include "q3d/errors/AbstractMethodError.h"
+#include "q3d/primitives/WireframePrimitiveBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

@@ -309,7 +309,9 @@ void Object3D::lookAt(const Vector3DPtr& target, const Vector3DPtr& upAxis) {
   auto zAxis = std::make_shared<Vector3D>(t);
   auto pos = get_position();
   zAxis->setTo(t.x - pos->x, t.y - pos->y, t.z - pos->z);
-  zAxis->normalize();
+  // A target at the object's own place gives no direction: building the
+  // basis from it would wipe the scale.
+  if (zAxis->normalize() == 0) return;
   auto xAxis = up->crossProduct(zAxis);
   // Looking along the up axis leaves no sideways direction: fall back to
   // the one across the z axis.

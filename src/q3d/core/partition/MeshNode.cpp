@@ -10,16 +10,19 @@ namespace q3d::core::partition {
 MeshNode::MeshNode(entities::Mesh* mesh) : EntityNode(mesh), _mesh(mesh) {}
 
 void MeshNode::acceptTraverser(traverse::PartitionTraverser& traverser) {
-  if (!traverser.enterNode(*this)) return;
-  if (_mesh) {
-    traverser.applyEntity(*_mesh);
-    // Read through the accessor: the geometry is validated first.
-    const auto& subMeshes = _mesh->get_subMeshes();
-    for (std::size_t i = 0; i < subMeshes.size(); ++i) traverser.applyRenderable(*subMeshes[i]);
-  }
-  acceptChildren(traverser);
+  if (!enterAndApplyEntity(traverser)) return;
+  // Read through the accessor, once: the geometry is validated first,
+  // which may change the list.
+  const auto& subMeshes = rt::deref(_mesh).get_subMeshes();
+  const std::size_t n = subMeshes.size();
+  for (std::size_t i = 0; i < n && i < subMeshes.size(); ++i) traverser.applyRenderable(*subMeshes[i]);
 }
 
-QN_REGISTER_CLASS(MeshNode, "q3d.core.partition.MeshNode", EntityNode) {}
+QN_REGISTER_CLASS(MeshNode, "q3d.core.partition.MeshNode", EntityNode) {
+  c.propFn("mesh", [](rt::Object* o) -> rt::Dynamic {
+    auto* m = static_cast<MeshNode*>(o)->get_mesh();
+    return m ? rt::Dynamic::fromObject(m->shared_from_this()) : rt::Dynamic();
+  });
+}
 
 }  // namespace q3d::core::partition

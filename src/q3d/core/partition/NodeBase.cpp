@@ -1,12 +1,22 @@
 #include "q3d/core/partition/NodeBase.h"
 
-#include <algorithm>
-
+#include "q3d/core/base/IRenderable.h"
 #include "q3d/core/traverse/PartitionTraverser.h"
+#include "q3d/primitives/WireframePrimitiveBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 
 namespace q3d::core::partition {
+
+NodeBase::NodeBase() = default;
+
+NodeBase::~NodeBase() {
+  for (const auto& child : _childNodes) child->_parent = nullptr;
+}
+
+void NodeBase::addToCounts(int delta) {
+  for (NodeBase* n = this; n; n = n->_parent) n->_numEntities += delta;
+}
 
 void NodeBase::addNode(const std::shared_ptr<NodeBase>& node) {
   NodeBase& n = rt::deref(node);
@@ -14,31 +24,63 @@ void NodeBase::addNode(const std::shared_ptr<NodeBase>& node) {
   auto keep = node;
   if (n._parent) n._parent->removeNode(&n);
   n._parent = this;
-  _childNodes.push_back(keep);
+  _childNodes.push_back(std::move(keep));
+  ++_numChildNodes;
+  n.set_showDebugBounds(_debugPrimitive != nullptr);
+  addToCounts(n._numEntities);
 }
 
 void NodeBase::removeNode(NodeBase* node) {
-  auto it = std::find_if(_childNodes.begin(), _childNodes.end(), [&](const auto& c) { return c.get() == node; });
-  if (it == _childNodes.end()) return;
-  (*it)->_parent = nullptr;
-  _childNodes.erase(it);
+  for (std::size_t i = 0; i < _childNodes.size(); ++i) {
+    if (_childNodes[i].get() != node) continue;
+    auto gone = std::move(_childNodes[i]);
+    if (i + 1 != _childNodes.size()) _childNodes[i] = std::move(_childNodes.back());
+    _childNodes.pop_back();
+    --_numChildNodes;
+    gone->_parent = nullptr;
+    addToCounts(-gone->_numEntities);
+    return;
+  }
 }
+
+void NodeBase::updateNumEntities(int value) { addToCounts(value - _numEntities); }
 
 void NodeBase::acceptTraverser(traverse::PartitionTraverser& traverser) {
-  if (traverser.enterNode(*this)) acceptChildren(traverser);
-}
-
-void NodeBase::acceptChildren(traverse::PartitionTraverser& traverser) {
-  // A traverser may move nodes while it visits them: walk a stable count.
-  for (std::size_t i = 0; i < _childNodes.size(); ++i) {
-    auto child = _childNodes[i];
+  if (_numEntities == 0 && !_debugPrimitive) return;
+  if (!traverser.enterNode(*this)) return;
+  // The count is read again before each child: a traverser may change the
+  // tree while it walks it. The child is held for its own visit.
+  for (int i = 0; i < _numChildNodes; ++i) {
+    auto child = _childNodes[static_cast<std::size_t>(i)];
     child->acceptTraverser(traverser);
   }
+  if (_debugPrimitive) {
+    if (auto* renderable = dynamic_cast<base::IRenderable*>(_debugPrimitive.get())) traverser.applyRenderable(*renderable);
+  }
+}
+
+bool NodeBase::set_showDebugBounds(bool value) {
+  if ((_debugPrimitive != nullptr) == value) return value;
+  if (value) {
+    _debugPrimitive = createDebugBounds();
+  } else {
+    auto gone = std::move(_debugPrimitive);
+    gone->dispose();
+  }
+  const int n = _numChildNodes;
+  for (int i = 0; i < n; ++i) _childNodes[static_cast<std::size_t>(i)]->set_showDebugBounds(value);
+  return value;
 }
 
 QN_REGISTER_CLASS(NodeBase, "q3d.core.partition.NodeBase", rt::Object) {
   c.ctor<>();
+  c.prop("parent", [](NodeBase* n) -> rt::ObjectPtr { return n->get_parent() ? n->get_parent()->shared_from_this() : nullptr; });
+  c.prop("numEntities", &NodeBase::get_numEntities);
   c.prop("numChildNodes", &NodeBase::get_numChildNodes);
+  c.prop("showDebugBounds", &NodeBase::get_showDebugBounds, &NodeBase::set_showDebugBounds);
+  c.field("_collectionMark", &NodeBase::_collectionMark);
+  c.method("addNode", &NodeBase::addNode);
+  c.method("updateNumEntities", &NodeBase::updateNumEntities);
 }
 QN_REGISTER_CLASS(NullNode, "q3d.core.partition.NullNode", NodeBase) { c.ctor<>(); }
 

@@ -3,48 +3,85 @@
 #include <memory>
 #include <vector>
 
+#include "nme/geom/Vector3D.h"
 #include "rt/Object.h"
 
 namespace q3d::entities {
 class Entity;
 }
+namespace q3d::core::math {
+class Plane3D;
+}
 namespace q3d::core::traverse {
 class PartitionTraverser;
+}
+namespace q3d::primitives {
+class WireframePrimitiveBase;
 }
 
 namespace q3d::core::partition {
 
 // A node of a partition tree; a new node has no parent and no children.
-// The plain node keeps every entity node handed to it as a child and hands
-// a traverser its children in order.
+// Every node keeps the number of entities in its subtree, so that a walk
+// skips empty subtrees without asking the traverser. No node kind of this
+// engine subdivides space: each takes the entity nodes handed to it as
+// direct children.
 class NodeBase : public rt::Object {
   QN_OBJECT(NodeBase)
  public:
-  NodeBase() = default;
+  using Plane3DPtr = std::shared_ptr<math::Plane3D>;
+  using WireframePtr = std::shared_ptr<primitives::WireframePrimitiveBase>;
+
+  NodeBase();
+  ~NodeBase() override;
 
   NodeBase* get_parent() const { return _parent; }
-  int get_numChildNodes() const { return static_cast<int>(_childNodes.size()); }
+  int get_numEntities() const { return _numEntities; }
+  int get_numChildNodes() const { return _numChildNodes; }
+  NodeBase* childAt(int i) const { return _childNodes[static_cast<std::size_t>(i)].get(); }
+  bool get_showDebugBounds() const { return _debugPrimitive != nullptr; }
+  bool set_showDebugBounds(bool value);
+
+  // Attaches a child, taking it from a former parent first, and adds its
+  // entities to this node and every ancestor.
   void addNode(const std::shared_ptr<NodeBase>& node);
+  // Detaches a child: the last child takes its place, so the order of the
+  // others changes. A node that is no child here changes nothing.
   void removeNode(NodeBase* node);
-  // The node of this tree where an entity belongs: here, for the plain node.
+  // Sets this node's entity count and carries the difference up the tree.
+  void updateNumEntities(int value);
+  // The node of this tree where an entity's node belongs: here.
   virtual NodeBase* findPartitionForEntity(entities::Entity& entity) { return this; }
+  // Whether the node can hold anything inside the first count planes.
+  virtual bool isInFrustum(const std::vector<Plane3DPtr>& planes, int count) { return true; }
+  // Whether the node can hold anything the ray (in scene space) hits.
+  virtual bool isIntersectingRay(const nme::geom::Vector3DPtr& rayPosition, const nme::geom::Vector3DPtr& rayDirection) {
+    return true;
+  }
   virtual void acceptTraverser(traverse::PartitionTraverser& traverser);
+  // The wireframe that shows the node's bounds, or none.
+  virtual WireframePtr createDebugBounds() { return nullptr; }
+
+  // The traversal that last met this node; only traversers write it.
+  int _collectionMark = 0;
 
  protected:
-  // Hands the traverser each child node in order.
-  void acceptChildren(traverse::PartitionTraverser& traverser);
+  void addToCounts(int delta);
 
-  NodeBase* _parent = nullptr;  // cleared by the parent when it lets go
+  NodeBase* _parent = nullptr;  // cleared by the parent when it lets go or goes
   std::vector<std::shared_ptr<NodeBase>> _childNodes;
+  int _numChildNodes = 0;
+  WireframePtr _debugPrimitive;
+  int _numEntities = 0;
 };
 
-// A node that holds nothing: it takes no nodes and shows a traverser
-// nothing.
+// The root of a partition made without one: a plain node.
 class NullNode : public NodeBase {
   QN_OBJECT(NullNode)
  public:
-  NodeBase* findPartitionForEntity(entities::Entity&) override { return nullptr; }
-  void acceptTraverser(traverse::PartitionTraverser&) override {}
+  NullNode() = default;
 };
+
+using NodeBasePtr = std::shared_ptr<NodeBase>;
 
 }  // namespace q3d::core::partition

@@ -15,7 +15,9 @@ bool Partition3D::isQueued(const entities::Entity& entity) const {
 
 void Partition3D::markForUpdate(entities::Entity* entity) {
   const auto& node = rt::deref(entity).getEntityPartitionNode();
-  // The queue holds a node once; a node is in one queue at a time.
+  // The node's own flag stands for a walk of the queue: a node is in one
+  // queue at a time, since a scene takes an entity out of its old
+  // partition before it marks it in another.
   if (node->_queued) return;
   node->_updateQueueNext = std::move(_updateQueue);
   node->_queued = true;
@@ -35,7 +37,8 @@ void Partition3D::removeEntity(entities::Entity* entity) {
       }
     }
   }
-  node._updateQueueNext.reset();
+  // A node queued elsewhere keeps its place in that queue.
+  if (!node._queued) node._updateQueueNext.reset();
   _updatesMade = _updateQueue != nullptr;
 }
 
@@ -48,7 +51,10 @@ void Partition3D::updateEntities() {
     // An entity that went while queued leaves a node without entity.
     if (entities::Entity* entity = node->get_entity()) {
       NodeBase* target = _rootNode->findPartitionForEntity(*entity);
-      if (target && node->get_parent() != target) target->addNode(node);
+      if (target && node->get_parent() != target) {
+        node->removeFromParent();
+        target->addNode(node);
+      }
       entity->internalUpdate();
     }
     node = std::move(next);
@@ -56,14 +62,34 @@ void Partition3D::updateEntities() {
 }
 
 void Partition3D::traverse(traverse::PartitionTraverser* traverser) {
+  auto& t = rt::deref(traverser);
   if (_updatesMade) updateEntities();
-  ++traverse::PartitionTraverser::_collectionMark;
-  _rootNode->acceptTraverser(rt::deref(traverser));
+  // Wraps as a 32-bit counter.
+  auto& mark = traverse::PartitionTraverser::_collectionMark;
+  mark = static_cast<int>(static_cast<unsigned>(mark) + 1u);
+  _rootNode->acceptTraverser(t);
 }
 
 QN_REGISTER_CLASS(Partition3D, "q3d.core.partition.Partition3D", rt::Object) {
   c.ctor<std::shared_ptr<NodeBase>>(nullptr);
   c.prop("rootNode", &Partition3D::get_rootNode);
+  c.prop("showDebugBounds", &Partition3D::get_showDebugBounds, &Partition3D::set_showDebugBounds);
+  c.method("updateEntities", &Partition3D::updateEntities);
+  c.methodFn("traverse", 1, [](rt::Object* o, rt::DynamicArgs a) {
+    auto t = a.empty() ? nullptr : a[0].as<traverse::PartitionTraverser>();
+    static_cast<Partition3D*>(o)->traverse(t.get());
+    return rt::Dynamic();
+  });
+  c.methodFn("markForUpdate", 1, [](rt::Object* o, rt::DynamicArgs a) {
+    auto e = a.empty() ? nullptr : a[0].as<entities::Entity>();
+    static_cast<Partition3D*>(o)->markForUpdate(e.get());
+    return rt::Dynamic();
+  });
+  c.methodFn("removeEntity", 1, [](rt::Object* o, rt::DynamicArgs a) {
+    auto e = a.empty() ? nullptr : a[0].as<entities::Entity>();
+    static_cast<Partition3D*>(o)->removeEntity(e.get());
+    return rt::Dynamic();
+  });
 }
 
 }  // namespace q3d::core::partition

@@ -1,0 +1,43 @@
+#include "q3d/bounds/NullBounds.h"
+
+#include <limits>
+
+#include "q3d/core/math/Plane3D.h"
+#include "q3d/primitives/WireframePrimitiveBase.h"
+#include "rt/Bind.h"
+#include "rt/Error.h"
+
+namespace q3d::bounds {
+
+NullBounds::NullBounds(bool alwaysIn, WireframePtr renderable) : _alwaysIn(alwaysIn), _renderable(std::move(renderable)) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  _max->setTo(inf, inf, inf);
+  const double lo = alwaysIn ? -inf : inf;
+  _min->setTo(lo, lo, lo);
+}
+
+std::shared_ptr<BoundingVolumeBase> NullBounds::clone() const { return std::make_shared<NullBounds>(_alwaysIn); }
+
+NullBounds::WireframePtr NullBounds::createBoundingRenderable() {
+  if (_renderable) return _renderable;
+  return std::make_shared<primitives::WireframeSphere>(100, 16, 12, 0xFFFFFF, 0.5);
+}
+
+int NullBounds::classifyToPlane(const core::math::Plane3D&) { return core::math::PlaneClassification::INTERSECT; }
+
+void NullBounds::transformFrom(const BoundingVolumeBase& bounds, const nme::geom::Matrix3D&) {
+  const auto* other = dynamic_cast<const NullBounds*>(&bounds);
+  if (!other) rt::throwInvalidCast();
+  _alwaysIn = other->_alwaysIn;
+}
+
+QN_REGISTER_CLASS(NullBounds, "q3d.bounds.NullBounds", BoundingVolumeBase) {
+  c.ctorFn(
+      [](rt::DynamicArgs a) -> std::shared_ptr<rt::Object> {
+        return std::make_shared<NullBounds>(rt::argOr(a, 0, true),
+                                            a.size() > 1 ? a[1].as<primitives::WireframePrimitiveBase>() : nullptr);
+      },
+      2);
+}
+
+}  // namespace q3d::bounds

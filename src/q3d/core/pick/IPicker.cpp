@@ -1,0 +1,9 @@
+#include "q3d/core/pick/IPicker.h"
+
+#include "rt/Bind.h"
+
+namespace q3d::core::pick {
+
+QN_REGISTER_CLASS(IPicker, "q3d.core.pick.IPicker", rt::Object) {}
+
+}  // namespace q3d::core::pick
