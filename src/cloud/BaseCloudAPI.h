@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -69,6 +70,14 @@ class BaseCloudAPI : public rt::Object {
   int redirectPort = REDIRECT_PORT;
 
  protected:
+  // A whole number of a service's answer or of a range record, 64-bit:
+  // JSON numbers beyond 32 bits arrive as floats. Null for anything else.
+  static std::optional<std::int64_t> wholeNumber(const rt::Dynamic& v) {
+    if (v.isInt()) return v.asInt();
+    if (v.isFloat()) return static_cast<std::int64_t>(v.asFloat());
+    return std::nullopt;
+  }
+
   // Writes the script, starts the loopback server thread, opens the
   // browser. Raises an error when the local server cannot listen (the port
   // is taken) or the script cannot be written; nothing is opened then.

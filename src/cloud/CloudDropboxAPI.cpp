@@ -285,8 +285,8 @@ std::shared_ptr<rt::Bytes> CloudDropboxAPI::downloadFile(const std::string& key,
   http.setHeader("Authorization", "Bearer " + client->accessToken->token.value_or(""));
   http.setHeader("Dropbox-API-Arg", "{\"path\":" + jsonString(key) + "}");
   if (!range.isNull())
-    http.setHeader("Range", "bytes=" + std::to_string(range.get("from").asInt()) + "-" +
-                                std::to_string(range.get("to").asInt()));
+    http.setHeader("Range", "bytes=" + std::to_string(wholeNumber(range.get("from")).value_or(0)) + "-" +
+                                std::to_string(wholeNumber(range.get("to")).value_or(0)));
   http.setPostBytes(std::string());
   std::shared_ptr<rt::Bytes> bytes;
   http.onBytesData = [&bytes](const std::string& body) {
@@ -330,9 +330,7 @@ std::optional<std::string> CloudDropboxAPI::getItemContentType(const rt::Dynamic
 
 std::optional<std::int64_t> CloudDropboxAPI::getItemSize(const rt::Dynamic& item) {
   if (tagOf(item) != "file") return std::nullopt;
-  rt::Dynamic size = member(item, "size");
-  if (!size.isNumber()) return std::nullopt;
-  return size.isInt() ? size.asInt() : static_cast<std::int64_t>(size.asFloat());
+  return wholeNumber(member(item, "size"));
 }
 
 std::optional<std::string> CloudDropboxAPI::getItemModifiedDate(const rt::Dynamic& item) {

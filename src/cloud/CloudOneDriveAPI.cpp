@@ -93,11 +93,6 @@ std::string boundaryFor(const std::string& metadata, const std::vector<std::uint
 
 std::string typeOrDefault(const std::string& mimeType) { return mimeType.empty() ? OCTET_STREAM : mimeType; }
 
-// A byte position of a range: offsets past 2 GiB arrive as floating values.
-std::int64_t position(const rt::Dynamic& v) {
-  return v.isInt() ? v.asInt() : v.isFloat() ? static_cast<std::int64_t>(v.asFloat()) : 0;
-}
-
 }  // namespace
 
 CloudOneDriveAPI::CloudOneDriveAPI() {
@@ -410,8 +405,8 @@ std::shared_ptr<rt::Bytes> CloudOneDriveAPI::downloadFile(const std::string& key
   // with the API's origin.
   if (sameOrigin(location, apiHost)) second.setHeader("Authorization", bearer);
   if (!range.isNull())
-    second.setHeader("Range", "bytes=" + std::to_string(position(range.get("from"))) + "-" +
-                                  std::to_string(position(range.get("to"))));
+    second.setHeader("Range", "bytes=" + std::to_string(wholeNumber(range.get("from")).value_or(0)) + "-" +
+                                  std::to_string(wholeNumber(range.get("to")).value_or(0)));
   second.onBytesData = [&bytes](const std::string& body) {
     bytes = std::make_shared<rt::Bytes>(std::vector<std::uint8_t>(body.begin(), body.end()));
   };

@@ -31,6 +31,8 @@
 
 namespace {
 
+using qntest::freePort;
+
 namespace fs = std::filesystem;
 using cloud::BaseCloudAPI;
 using cloud::CloudDropboxAPI;
@@ -48,20 +50,6 @@ unsigned modeOf(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return 07777;
   return st.st_mode & 0777;
-}
-
-// A port nobody listens on now: the system's pick for a socket that is
-// closed again at once, so that parallel runs do not meet on one number.
-int freePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
 }
 
 struct Reply {

@@ -30,6 +30,8 @@
 
 namespace {
 
+using qntest::freePort;
+
 namespace fs = std::filesystem;
 using cloud::CloudItemNode;
 using cloud::CloudOneDriveAPI;
@@ -56,19 +58,6 @@ std::shared_ptr<rt::Bytes> bytes(const std::string& s) {
 }
 
 std::string text(const std::shared_ptr<rt::Bytes>& b) { return b ? std::string(b->data.begin(), b->data.end()) : "<null>"; }
-
-// A port nobody listens on now.
-int freePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 // Until the condition holds (a server stops on its own thread), at most 10 s.
 bool eventually(const std::function<bool()>& condition) {

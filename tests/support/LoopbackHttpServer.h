@@ -15,6 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "rt/StringTools.h"
 #include "sys/net/Host.h"
 #include "sys/net/Socket.h"
@@ -168,5 +173,20 @@ class LoopbackHttpServer {
   std::mutex m_;
   std::vector<HttpExchange> exchanges_;
 };
+
+// A loopback port nobody listens on now: the system's pick for a socket
+// that is closed again at once, so that parallel runs do not meet on one
+// number.
+inline int freePort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
 
 }  // namespace qntest

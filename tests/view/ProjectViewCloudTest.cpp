@@ -542,9 +542,24 @@ TEST_F(CloudViewTest, ProvidersThatCannotServeSaySoAndNamesFromOutsideAreChecked
   view->clearProjectView();
 }
 
+// A provider whose token refresh can start a new authorisation: the local
+// server it may have begun on its own port ends with the test.
+class AuthorisingViewTest : public CloudViewTest {
+ protected:
+  ~AuthorisingViewTest() override {
+    httpd::WebServer::stop(cloud::BaseCloudAPI::LOOPBACK_HOST, port);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (httpd::WebServer::isStarted(cloud::BaseCloudAPI::LOOPBACK_HOST, port) &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+
+  int port = qntest::freePort();
+};
+
 // The same road through the Google Drive provider: upload, overwrite,
 // compare, and fetch into a new item, against its own fake.
-class GoogleDriveViewTest : public CloudViewTest {
+class GoogleDriveViewTest : public AuthorisingViewTest {
  protected:
   GoogleDriveViewTest() {
     writePrivate(storage() + "/cloud.conf", "googledrive.client_id=" + drive.clientId + "\ngoogledrive.client_secret=" +
@@ -556,30 +571,7 @@ class GoogleDriveViewTest : public CloudViewTest {
     connection()->request("UPDATE ProjectConfiguration SET defaultCloudSystemId = 1");
     record.set("defaultCloudSystemId", 1);
   }
-  ~GoogleDriveViewTest() override {
-    // An authorisation a test began ends with it.
-    httpd::WebServer::stop(cloud::BaseCloudAPI::LOOPBACK_HOST, port);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (httpd::WebServer::isStarted(cloud::BaseCloudAPI::LOOPBACK_HOST, port) &&
-           std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    fs::remove_all(storage() + "/googledrive");
-  }
-
-  // A port nobody listens on now, for the local authorisation server.
-  static int freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-  }
-
-  int port = freePort();
+  ~GoogleDriveViewTest() override { fs::remove_all(storage() + "/googledrive"); }
   qntest::FakeGoogleDrive drive;
 };
 
@@ -641,7 +633,7 @@ TEST_F(GoogleDriveViewTest, ARefusedRefreshInTheBackgroundOpensANewAuthorisation
 
 // The same road through the OneDrive provider: its listing, its multipart
 // upload, its content replacement and its redirected, ranged downloads.
-class OneDriveViewTest : public CloudViewTest {
+class OneDriveViewTest : public AuthorisingViewTest {
  protected:
   OneDriveViewTest() {
     fs::remove_all(storage() + "/onedrive");
@@ -653,30 +645,7 @@ class OneDriveViewTest : public CloudViewTest {
     connection()->request("UPDATE ProjectConfiguration SET defaultCloudSystemId = 2");
     record.set("defaultCloudSystemId", 2);
   }
-  ~OneDriveViewTest() override {
-    // An authorisation a test began ends with it.
-    httpd::WebServer::stop(cloud::BaseCloudAPI::LOOPBACK_HOST, port);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (httpd::WebServer::isStarted(cloud::BaseCloudAPI::LOOPBACK_HOST, port) &&
-           std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    fs::remove_all(storage() + "/onedrive");
-  }
-
-  // A port nobody listens on now, for the local authorisation server.
-  static int freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-  }
-
-  int port = freePort();
+  ~OneDriveViewTest() override { fs::remove_all(storage() + "/onedrive"); }
   qntest::FakeOneDrive onedrive;
 };
 
