@@ -238,6 +238,8 @@ class ProjectView : public rt::Object {
                    const std::optional<std::string>& extension, bool link);
   void startRange(const std::shared_ptr<CloudTransfer>& t);
   bool rangeArrived(const std::shared_ptr<CloudTransfer>& t);
+  bool storeRange(const std::shared_ptr<CloudTransfer>& t, const std::shared_ptr<rt::Bytes>& buffer,
+                  std::int64_t from, std::int64_t to);
   void wholeFileFinish(int id, const std::shared_ptr<rt::Bytes>& content, const rt::Dynamic& item,
                        const std::optional<std::string>& extension, const std::optional<std::string>& contentType);
 

@@ -159,12 +159,25 @@ struct ProjectView::CloudTransfer {
   std::int64_t to = 0;
   std::optional<std::string> extension;
   std::optional<std::string> contentType;
-  std::shared_ptr<rt::Bytes> buffer;
+  // The ranges one job fetched, from `from` on, and the failure that ended
+  // the job's fetching early.
+  std::vector<std::shared_ptr<rt::Bytes>> buffers;
+  std::optional<std::string> error;
   std::shared_ptr<db::SqliteBlob> blob;
-  // Set when a range could not be stored while the next one was already
-  // on its way: that one is dropped when it arrives.
+  // Set when a range could not be stored while the next ones were already
+  // on their way: those are dropped when they arrive.
   bool stopped = false;
 };
+
+namespace {
+
+// How many ranges one background job fetches before it hands them to the
+// main thread, which stores each in its own transaction. The main thread
+// takes one finished job a frame, so this is what lets a download go
+// faster than a range a frame.
+constexpr int RANGES_A_JOB = 8;
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // The provider
@@ -556,18 +569,27 @@ bool ProjectView::downloadFromCloud(int id, std::int64_t cloudSize, const std::o
 void ProjectView::startRange(const std::shared_ptr<CloudTransfer>& t) {
   auto api = cloudApi_;
   auto error = std::make_shared<std::optional<std::string>>();
-  std::int64_t from = t->from, to = t->to;
+  auto fetched = std::make_shared<std::vector<std::shared_ptr<rt::Bytes>>>();
+  std::int64_t from = t->from, to = t->to, size = t->size, chunk = PROGRESS_CHUNK;
   std::string key = t->key;
-  auto buffer = std::make_shared<std::shared_ptr<rt::Bytes>>();
   startJob(
-      [api, error, buffer, key, from, to] {
-        rt::Dynamic range = rt::makeRecord({{"from", rt::Dynamic(from)}, {"to", rt::Dynamic(to)}});
-        *buffer = api->downloadFile(key, range, [error](const std::string& text) { *error = text; });
-        if (*error) throw rt::Error(**error);
+      [api, error, fetched, key, from, to, size, chunk] {
+        std::int64_t f = from, e = to;
+        for (int i = 0; i < RANGES_A_JOB; ++i) {
+          rt::Dynamic range = rt::makeRecord({{"from", rt::Dynamic(f)}, {"to", rt::Dynamic(e)}});
+          auto bytes = api->downloadFile(key, range, [error](const std::string& text) { *error = text; });
+          if (*error || !bytes) return;
+          fetched->push_back(bytes);
+          // A reply of the wrong length ends the chain; the main thread says so.
+          if (static_cast<std::int64_t>(bytes->length()) != e - f + 1 || e + 1 >= size) return;
+          f = e + 1;
+          e = std::min(f + chunk, size) - 1;
+        }
       },
-      [this, t, buffer] {
-        t->buffer = *buffer;
-        // The busy window stays up from one range to the next.
+      [this, t, error, fetched] {
+        t->buffers = std::move(*fetched);
+        t->error = *error;
+        // The busy window stays up from one job to the next.
         if (!screen_ || t->stopped || !rangeArrived(t)) app::Busy::clear();
       },
       [t](const rt::Dynamic& e) {
@@ -580,37 +602,80 @@ void ProjectView::startRange(const std::shared_ptr<CloudTransfer>& t) {
 bool ProjectView::rangeArrived(const std::shared_ptr<CloudTransfer>& t) {
   // The file stays locked with the progress of the last range recorded
   // whenever the chain stops early.
-  if (!t->buffer) {
-    alertFailure(NO_DATA);
-    return false;
+  std::vector<std::shared_ptr<rt::Bytes>> buffers = std::move(t->buffers);
+  std::optional<std::string> error = std::move(t->error);
+  t->buffers.clear();
+  t->error.reset();
+  // The ranges that came whole, and what ended the job early.
+  std::size_t whole = 0;
+  std::optional<std::string> failure = error;
+  {
+    std::int64_t f = t->from, e = t->to;
+    for (const auto& b : buffers) {
+      std::int64_t expected = e - f + 1;
+      if (static_cast<std::int64_t>(b->length()) != expected) {
+        failure = "The cloud storage sent " + std::to_string(b->length()) + " bytes for a range of " +
+                  std::to_string(expected) + "; the download was stopped.";
+        break;
+      }
+      ++whole;
+      f = e + 1;
+      e = std::min(f + PROGRESS_CHUNK, t->size) - 1;
+    }
   }
-  std::int64_t expected = t->to - t->from + 1;
-  if (static_cast<std::int64_t>(t->buffer->length()) != expected) {
-    alertFailure("The cloud storage sent " + std::to_string(t->buffer->length()) + " bytes for a range of " +
-                 std::to_string(expected) + "; the download was stopped.");
-    return false;
-  }
-  // The next range is fetched while this one is written: the network and
-  // the disk work side by side. Its arrival checks `stopped` first.
+  if (buffers.empty() && !failure) failure = NO_DATA;
+  std::int64_t first = t->from;
+  for (std::size_t i = 0; i < whole; ++i)
+    first = std::min<std::int64_t>(first + PROGRESS_CHUNK, t->size);
+  bool reachesEnd = first >= t->size;
+  // The next ranges are fetched while these are written: the network and
+  // the disk work side by side. Their arrival checks `stopped` first.
+  bool fetching = !failure && !reachesEnd;
   std::int64_t from = t->from, to = t->to;
-  std::shared_ptr<rt::Bytes> buffer = std::move(t->buffer);
-  bool last = to + 1 >= t->size;
-  if (!last) {
-    t->from = to + 1;
+  if (fetching) {
+    t->from = first;
     t->to = std::min(t->from + PROGRESS_CHUNK, t->size) - 1;
     startRange(t);
   }
+  for (std::size_t i = 0; i < whole; ++i) {
+    if (!storeRange(t, buffers[i], from, to)) {
+      // With the next ranges on their way the busy window stays until they
+      // arrive and are dropped.
+      t->stopped = true;
+      return fetching;
+    }
+    from = to + 1;
+    to = std::min(from + PROGRESS_CHUNK, t->size) - 1;
+  }
+  if (failure) {
+    alertFailure(*failure);
+    return false;
+  }
+  if (reachesEnd) {
+    app::Busy::clear();
+    btnCloudUpload->set_visible(true);
+    btnCloudRemoveLink->set_visible(true);
+    btnCloudDiff->set_visible(ProjectHelper::getEditorType(t->extension, t->contentType) != EditorType::UNKNOWN);
+    drawProjectItemList(currentFolderId);
+    return true;
+  }
+  app::Busy::progress(0, static_cast<double>(first) / static_cast<double>(t->size) * 360);
+  return true;
+}
+
+bool ProjectView::storeRange(const std::shared_ptr<CloudTransfer>& t, const std::shared_ptr<rt::Bytes>& buffer,
+                             std::int64_t from, std::int64_t to) {
   // The range's bytes and the progress that names them are written in one
   // transaction: the recorded progress never claims bytes that are not
   // there, and one commit a range is all the disk sees.
+  bool last = to + 1 >= t->size;
   std::int64_t progress = last ? t->size : to;
   auto c = connection();
-  bool written = false;
   try {
-    written = projectview::runWrite(c, "Update download progress error", [&] {
+    return projectview::runWrite(c, "Update download progress error", [&] {
       try {
         t->blob = c->blobOpen("ProjectStructureContent", "content", t->id);
-        t->blob->write(buffer, static_cast<int>(expected), 0, static_cast<int>(from));
+        t->blob->write(buffer, static_cast<int>(to - from + 1), 0, static_cast<int>(from));
         t->blob->close();
       } catch (...) {
         if (t->blob) t->blob->close();
@@ -622,23 +687,8 @@ bool ProjectView::rangeArrived(const std::shared_ptr<CloudTransfer>& t) {
     });
   } catch (...) {
     projectview::alertError("Error:", std::current_exception());
+    return false;
   }
-  if (!written) {
-    // With the next range on its way the busy window stays until it
-    // arrives and is dropped; the file stays locked at the last progress.
-    t->stopped = true;
-    return !last;
-  }
-  if (last) {
-    app::Busy::clear();
-    btnCloudUpload->set_visible(true);
-    btnCloudRemoveLink->set_visible(true);
-    btnCloudDiff->set_visible(ProjectHelper::getEditorType(t->extension, t->contentType) != EditorType::UNKNOWN);
-    drawProjectItemList(currentFolderId);
-    return true;
-  }
-  app::Busy::progress(0, static_cast<double>(to) / static_cast<double>(t->size) * 360);
-  return true;
 }
 
 void ProjectView::wholeFileFinish(int id, const std::shared_ptr<rt::Bytes>& content, const rt::Dynamic& item,

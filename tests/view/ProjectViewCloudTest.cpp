@@ -401,13 +401,13 @@ TEST_F(CloudViewTest, AnInterruptedChunkedDownloadResumesWhereItStopped) {
   EXPECT_EQ(link(id).get("cloudDownloadProgress").asInt(), static_cast<int>(big.size()));
 }
 
-// Each range is stored while the next one is already being fetched: a
-// range that cannot be stored stops the chain, the one on its way is
+// The ranges a job fetched are stored while the next job fetches more: a
+// range that cannot be stored stops the chain, the ranges on their way are
 // dropped, and the download resumes later from the last stored byte.
 TEST_F(CloudViewTest, ARangeThatCannotBeStoredStopsTheDownloadAndItResumesLater) {
   ContentHost host(fake);
   configure(host.url());
-  const std::string big = pattern(3 * C + 7, 9);
+  const std::string big = pattern(9 * C + 7, 9);  // ten ranges: more than one job fetches
   fake.addFile("/big.bin", big);
   host.serve("/big.bin");
   int id = addFile("big", "bin", -1, "old");
@@ -423,7 +423,9 @@ TEST_F(CloudViewTest, ARangeThatCannotBeStoredStopsTheDownloadAndItResumesLater)
   EXPECT_NE(alertText().find("disk is full"), std::string::npos) << alertText();
   closeAlert();
   EXPECT_FALSE(app::Busy::w);
-  EXPECT_EQ(host.ranges().size(), 3u);  // the third was on its way and dropped
+  // The first job brought eight ranges; the second, on its way with the
+  // last two, was dropped.
+  EXPECT_EQ(host.ranges().size(), 10u);
   EXPECT_EQ(locked(id), 1);
   EXPECT_EQ(link(id).get("cloudDownloadProgress").asInt(), C - 1);
   std::string part = contentOf(id);
@@ -437,8 +439,8 @@ TEST_F(CloudViewTest, ARangeThatCannotBeStoredStopsTheDownloadAndItResumesLater)
   confirmOk();
   EXPECT_EQ(alertText(), "");
   auto r = host.ranges();
-  ASSERT_EQ(r.size(), 6u);
-  EXPECT_EQ(r[3], "bytes=524288-1048575");
+  ASSERT_EQ(r.size(), 19u);
+  EXPECT_EQ(r[10], "bytes=524288-1048575");
   EXPECT_EQ(contentOf(id), big);
   EXPECT_EQ(locked(id), 0);
   EXPECT_EQ(link(id).get("cloudDownloadProgress").asInt(), static_cast<int>(big.size()));
