@@ -131,31 +131,9 @@ void LightingShaderCompiler::compileLightingCode() {
   auto& s = setup();
   auto& dm = rt::deref(s._diffuseMethod);
   auto& dvo = rt::deref(s._diffuseMethodVO);
-  auto& am = rt::deref(s._ambientMethod);
-  auto& avo = rt::deref(s._ambientMethodVO);
   if (s._shadowMethod) compileShadowCode();
   dm.set_shadowRegister(_shadowRegister);
-  regs.shadedTarget = cache().getFreeFragmentVectorTemp();
-  cache().addFragmentTempUsages(regs.shadedTarget, 1);
-  const auto& target = regs.shadedTarget;
-
-  _vertexCode += dm.getVertexCode(dvo, cache());
-  _fragmentCode += dm.getFragmentPreLightingCode(dvo, cache());
-  if (_usingSpecularMethod) {
-    _vertexCode += s._specularMethod->getVertexCode(*s._specularMethodVO, cache());
-    _fragmentCode += s._specularMethod->getFragmentPreLightingCode(*s._specularMethodVO, cache());
-  }
-  if (usesLights()) {
-    initLightRegisters();
-    compileDirectionalLightCode();
-    compilePointLightCode();
-  }
-  if (usesProbes()) compileLightProbeCode();
-
-  _vertexCode += am.getVertexCode(avo, cache());
-  _fragmentCode += am.getFragmentCode(avo, cache(), target);
-  if (avo.needsNormals) cache().removeFragmentTempUsage(regs.normalFragment);
-  if (avo.needsView) cache().removeFragmentTempUsage(regs.viewDirFragment);
+  const auto& target = compileLitSurfaceCode();
 
   _fragmentCode += dm.getFragmentPostLightingCode(dvo, cache(), target);
   if (_alphaPremultiplied) {

@@ -19,9 +19,9 @@ class LightingShaderCompiler : public ShaderCompiler {
 
   void initLightData() override;
   void calculateDependencies() override;
-  void initLightRegisters();
-  void compileDirectionalLightCode();
-  void compilePointLightCode();
+  void initLightRegisters() override;
+  void compileDirectionalLightCode() override;
+  void compilePointLightCode() override;
   void compileShadowCode();
   void compileTangentSpaceNormalMapCode();
 

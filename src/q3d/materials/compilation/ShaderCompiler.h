@@ -134,6 +134,16 @@ class ShaderCompiler : public rt::Object {
   // sampler per probe and kind, the methods' per-probe code.
   void compileLightProbeCode();
 
+  // The per-light code of the lighting compilers.
+  virtual void initLightRegisters() {}
+  virtual void compileDirectionalLightCode() {}
+  virtual void compilePointLightCode() {}
+
+  // The lit surface both lighting compilers write: the shaded target, the
+  // diffuse and specular set-up, every light and probe, then the ambient
+  // term. Answers the shaded target.
+  const ShaderRegisterElementPtr& compileLitSurfaceCode();
+
   // Fall-off off for the profile that cannot afford it.
   bool lightFallOff() const;
   methods::ShaderMethodSetup& setup() const { return rt::deref(_methodSetup); }

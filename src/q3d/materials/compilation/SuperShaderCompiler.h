@@ -18,9 +18,9 @@ class SuperShaderCompiler : public ShaderCompiler {
   void initLightData() override;
   void calculateDependencies() override;
 
-  void initLightRegisters();
-  void compileDirectionalLightCode();
-  void compilePointLightCode();
+  void initLightRegisters() override;
+  void compileDirectionalLightCode() override;
+  void compilePointLightCode() override;
   void compileTangentVertexCode(const std::vector<ShaderRegisterElementPtr>& matrix);
   void compileTangentNormalMapFragmentCode();
 
