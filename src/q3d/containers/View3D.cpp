@@ -390,7 +390,12 @@ void View3D::updateGlobalPos() {
 
 void View3D::updateTime() {
   const int t = nme::Lib::getTimer();
-  if (_time == 0) _time = t;
+  // The first frame has no delta; a clock that reads 0 then is no
+  // reason to give the second frame none either.
+  if (!_timeStarted) {
+    _time = t;
+    _timeStarted = true;
+  }
   _deltaTime = t - _time;
   _time = t;
 }
