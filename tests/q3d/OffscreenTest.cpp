@@ -13,7 +13,6 @@
 #include "q3d/core/managers/RTTBufferManager.h"
 #include "q3d/core/render/Filter3DRenderer.h"
 #include "q3d/filters/Filter3DBase.h"
-#include "q3d/filters/tasks/Filter3DTaskBase.h"
 #include "q3d/tools/utils/TextureUtils.h"
 
 namespace {
@@ -98,8 +97,8 @@ TEST_F(RTTBuffers, QuadsAreBuiltOnDemandAndOnlyAfterAChange) {
   EXPECT_EQ(Stage3DProxy::indexBufferCount, indexBuffers + 1);
   EXPECT_EQ(contents<std::uint32_t>(manager->get_indexBuffer()->nmeBuffer(), 6),
             (std::vector<std::uint32_t>{2, 1, 0, 3, 2, 0}));
-  // x, y, u, v, vertex number; v runs up from the bottom edge.
-  const float u1 = 0.109375f, u2 = 0.890625f, vb = 0.20703125f, vt = 0.79296875f;
+  // x, y, u, v, vertex number; v runs down from the top edge.
+  const float u1 = 0.109375f, u2 = 0.890625f, vt = 0.20703125f, vb = 0.79296875f;
   EXPECT_EQ(contents<float>(screen->nmeBuffer(), 20),
             (std::vector<float>{-1, -1, u1, vb, 0, 1, -1, u2, vb, 1, 1, 1, u2, vt, 2, -1, 1, u1, vt, 3}));
   const float x = 0.78125f, y = 0.5859375f;
@@ -125,15 +124,7 @@ TEST_F(RTTBuffers, QuadsAreBuiltOnDemandAndOnlyAfterAChange) {
   manager = fresh;
 }
 
-// A filter that swaps the red and blue of its input.
-struct SwapTask : q3d::filters::tasks::Filter3DTaskBase {
-  std::string getFragmentCode() override { return "tex ft0, v0, fs0 <2d,nearest,clamp>\nmov oc, ft0.zyxw\n"; }
-};
-struct SwapFilter : q3d::filters::Filter3DBase {
-  SwapFilter() { addTask(std::make_shared<SwapTask>()); }
-  void update(const ProxyPtr&, const std::shared_ptr<q3d::cameras::Camera3D>&) override { ++updates; }
-  int updates = 0;
-};
+using viewtest::SwapFilter;
 
 using Filtered = viewtest::ViewOnStage;
 
@@ -141,14 +132,18 @@ TEST_F(Filtered, EachFilterOfTheChainWorksOnWhatTheOneBeforeDrew) {
   addView();
   addQuad(0, 0, 4000, 0xff0000, "red");
   auto first = std::make_shared<SwapFilter>(), second = std::make_shared<SwapFilter>();
+  auto top = addQuad(0, 400, 200, 0x00ff00, "top");
+  top->set_z(-100);
   view->set_filters3d({first});
   app->stepFrames(1);
   EXPECT_EQ(framePixel(W / 2, H / 2), 0x0000ffu) << "one swap";
+  EXPECT_EQ(framePixel(W / 2, 8), 0x00ff00u) << "what is up stays up";
   EXPECT_EQ(first->updates, 1);
 
   view->set_filters3d({first, second});
   app->stepFrames(1);
   EXPECT_EQ(framePixel(W / 2, H / 2), 0xff0000u) << "swapped back by the second filter";
+  EXPECT_EQ(framePixel(W / 2, 8), 0x00ff00u) << "what is up stays up";
   EXPECT_EQ(first->get_tasks()[0]->get_target(), second->getMainInputTexture(view->get_stage3DProxy()));
   EXPECT_EQ(second->get_tasks()[0]->get_target(), nullptr) << "the last draws onto the screen";
   EXPECT_EQ(first->get_textureWidth(), 64);

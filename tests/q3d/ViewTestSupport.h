@@ -21,6 +21,8 @@
 #include "q3d/containers/View3D.h"
 #include "q3d/core/managers/AGALProgram3DCache.h"
 #include "q3d/events/MouseEvent3D.h"
+#include "q3d/filters/Filter3DBase.h"
+#include "q3d/filters/tasks/Filter3DTaskBase.h"
 #include "q3d/materials/ColorMaterial.h"
 
 namespace viewtest {
@@ -95,5 +97,15 @@ inline void record(const std::shared_ptr<q3d::entities::Mesh>& mesh, std::vector
     });
   }
 }
+
+// A post filter that swaps the red and blue of its input.
+struct SwapTask : q3d::filters::tasks::Filter3DTaskBase {
+  std::string getFragmentCode() override { return "tex ft0, v0, fs0 <2d,nearest,clamp>\nmov oc, ft0.zyxw\n"; }
+};
+struct SwapFilter : q3d::filters::Filter3DBase {
+  SwapFilter() { addTask(std::make_shared<SwapTask>()); }
+  void update(const ProxyPtr&, const std::shared_ptr<q3d::cameras::Camera3D>&) override { ++updates; }
+  int updates = 0;
+};
 
 }  // namespace viewtest
