@@ -299,6 +299,8 @@ QN_REGISTER_CLASS(SegmentSet, "q3d.entities.SegmentSet", Entity) {
   c.prop("material", &SegmentSet::get_material, &SegmentSet::set_material);
   c.prop("animator", &SegmentSet::get_animator);
   c.prop("castsShadows", &SegmentSet::get_castsShadows);
+  // Stored for the children, read as false: segments are never picked.
+  c.prop("mouseEnabled", &SegmentSet::get_mouseEnabled, &containers::ObjectContainer3D::set_mouseEnabled);
   c.prop("numTriangles", &SegmentSet::get_numTriangles);
   c.prop("numVertices", &SegmentSet::get_numVertices);
   c.prop("vertexStride", &SegmentSet::get_vertexStride);

@@ -7,7 +7,11 @@ namespace q3d::tools::helpers::data {
 
 nme::geom::Matrix3DPtr ParticleGeometryTransform::set_vertexTransform(const nme::geom::Matrix3DPtr& value) {
   _defaultVertexTransform = value;
-  auto inverse = rt::deref(value).clone();
+  if (!value) {
+    _defaultInvVertexTransform = nullptr;
+    return value;
+  }
+  auto inverse = value->clone();
   inverse->invert();
   inverse->transpose();
   _defaultInvVertexTransform = inverse;

@@ -15,8 +15,7 @@ class ParticleGeometryTransform : public rt::Object {
  public:
   ParticleGeometryTransform() = default;
 
-  // Also stores the inverse, transposed; a null matrix fails (null object)
-  // after it was stored.
+  // Also stores the inverse, transposed; none clears both.
   nme::geom::Matrix3DPtr set_vertexTransform(const nme::geom::Matrix3DPtr& value);
   nme::geom::MatrixPtr set_UVTransform(const nme::geom::MatrixPtr& value) { return _defaultUVTransform = value; }
   const nme::geom::MatrixPtr& get_UVTransform() const { return _defaultUVTransform; }
