@@ -96,6 +96,8 @@ TEST(GeomUtil, IndicesThatNameNoVertexAreRefused) {
     EXPECT_THROW(GeomUtil::fromVectors(floats(9), big, nullptr, nullptr, nullptr, nullptr, nullptr), rt::Error);
   }
   EXPECT_THROW(GeomUtil::fromVectors(nullptr, indices({}), nullptr, nullptr, nullptr, nullptr, nullptr), rt::Error);
+  EXPECT_TRUE(GeomUtil::fromVectors(floats(0), indices({}), nullptr, nullptr).empty());
+  EXPECT_THROW(GeomUtil::fromVectors(floats(0), indices({0, 0, 0}), nullptr, nullptr), rt::Error);
 }
 
 TEST(GeomUtil, OnePieceKindsFollowTheListsGiven) {

@@ -164,7 +164,7 @@ TEST(SpriteSheetHelper, ClipNodeFramesFollowTheCells) {
     EXPECT_EQ(frames[i]->scaleU, 0.25);
     EXPECT_EQ(frames[i]->scaleV, 0.5);
     EXPECT_EQ(frames[i]->mapID, 0);
-    EXPECT_EQ(node->get_durations()[i], 16);
+    EXPECT_EQ(node->get_durations()[i], 16u);
   }
   auto part = helper.generateSpriteSheetClipNode(std::nullopt, 4, 2, 2, 3, 12);
   EXPECT_EQ(part->get_name(), "null");

@@ -6,7 +6,7 @@ namespace q3d::animators::nodes {
 
 void SpriteSheetClipNode::addFrame(const FramePtr& spriteSheetAnimationFrame, int duration) {
   _frames.push_back(spriteSheetAnimationFrame);
-  _durations.push_back(duration);
+  _durations.push_back(static_cast<std::uint32_t>(duration));
   _numFrames = static_cast<int>(_durations.size());
   _stitchDirty = false;
 }

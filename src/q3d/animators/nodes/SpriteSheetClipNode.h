@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -18,13 +19,13 @@ class SpriteSheetClipNode : public library::assets::NamedAssetBase {
   SpriteSheetClipNode() = default;
 
   const std::vector<FramePtr>& get_frames() const { return _frames; }
-  const std::vector<int>& get_durations() const { return _durations; }
+  const std::vector<std::uint32_t>& get_durations() const { return _durations; }
   int get_numFrames() const { return _numFrames; }
   void addFrame(const FramePtr& spriteSheetAnimationFrame, int duration);
 
  protected:
   std::vector<FramePtr> _frames;
-  std::vector<int> _durations;
+  std::vector<std::uint32_t> _durations;
   int _numFrames = 0;
   bool _stitchDirty = true;
 };

@@ -69,6 +69,8 @@ GeomUtil::SubGeometryList GeomUtil::fromVectors(const FloatList& verts, const In
       nme::errors::Error::raise(std::make_shared<nme::errors::Error>(
           "Bad index data: vertex " + std::to_string(o) + " of " + std::to_string(vertexCount)));
 
+  // No vertices (and so no triangles): nothing to make.
+  if (vertexCount == 0) return {};
   if (idx.size() < MAX_INDICES && v.size() < MAX_POSITIONS)
     return {constructSubGeometry(verts, indices, uvs, normals, tangents, weights, joints)};
 

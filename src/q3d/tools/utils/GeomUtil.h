@@ -21,12 +21,14 @@ class GeomUtil : public rt::Object {
 
   // One sub-geometry, or pieces in the order of the triangles when the
   // lists are too large for one. Empty optional lists count as absent. An
-  // index that names no vertex of the positions is refused (an nme Error).
+  // index that names no vertex of the positions is refused (an nme Error);
+  // without any vertex the list is empty.
   // Joint weights and indices travel with their vertices, as many a vertex
   // as the weights hold (weight count / vertex count).
   static SubGeometryList fromVectors(const FloatList& verts, const IndexList& indices, const FloatList& uvs,
-                                     const FloatList& normals, const FloatList& tangents, const FloatList& weights,
-                                     const IndexList& jointIndices, int triangleOffset = 0);
+                                     const FloatList& normals, const FloatList& tangents = nullptr,
+                                     const FloatList& weights = nullptr, const IndexList& jointIndices = nullptr,
+                                     int triangleOffset = 0);
   // Exactly these lists in one sub-geometry: a skinned one when both joint
   // lists are there.
   static core::base::SubGeometryBasePtr constructSubGeometry(const FloatList& verts, const IndexList& indices,
