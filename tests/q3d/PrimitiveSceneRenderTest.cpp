@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/ImageCompare.h"
+#include "GpuTextureSupport.h"
 #include "MaterialTestSupport.h"
 #include "nme/display/BitmapData.h"
 #include "nme/geom/Vector3D.h"
@@ -98,12 +99,8 @@ class PrimitiveScene : public ::testing::Test {
 
 // A texture of four quarters: red, green, blue, white.
 std::shared_ptr<q3d::textures::BitmapTexture> quarters() {
-  auto bmp = std::make_shared<nme::display::BitmapData>(2, 2, false, 0);
-  bmp->setPixel(0, 0, 0xFF0000);
-  bmp->setPixel(1, 0, 0x00FF00);
-  bmp->setPixel(0, 1, 0x0000FF);
-  bmp->setPixel(1, 1, 0xFFFFFF);
-  return std::make_shared<q3d::textures::BitmapTexture>(bmp, false);
+  return std::make_shared<q3d::textures::BitmapTexture>(
+      q3dtest::bitmapOf(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}, false), false);
 }
 
 TEST_F(PrimitiveScene, EveryKindDrawsWhereItStands) {

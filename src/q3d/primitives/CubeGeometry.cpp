@@ -115,22 +115,16 @@ void CubeGeometry::buildGeometry(const CompactSubGeometryPtr& targetPtr) {
 
 void CubeGeometry::buildUVs(const CompactSubGeometryPtr& targetPtr) {
   auto& target = rt::deref(targetPtr);
-  auto list = uvList(target, numVertices());
-  auto& uv = *list;
-  const std::size_t S = static_cast<std::size_t>(target.get_UVStride());
-  std::size_t p = static_cast<std::size_t>(target.get_UVOffset());
-  const double su = target.get_scaleU(), sv = target.get_scaleV();
+  auto uv = uvWriter(target, numVertices());
   const double us = _tile6 ? 1.0 / 3 : 0, vs = _tile6 ? 0.5 : 0;
   const double U = _tile6 ? 1.0 / 3 : 1, V = _tile6 ? 0.5 : 1;
   // Stores the two faces' (u, v) of each grid point of a group.
   auto group = [&](int outer, int inner, double du, double dv, auto coords) {
     for (int i = 0; i <= outer; ++i) {
-      for (int j = 0; j <= inner; ++j, p += 2 * S) {
+      for (int j = 0; j <= inner; ++j) {
         const auto [u1, v1, u2, v2] = coords(i * du, j * dv);
-        uv[p] = u1 * su;
-        uv[p + 1] = v1 * sv;
-        uv[p + S] = u2 * su;
-        uv[p + S + 1] = v2 * sv;
+        uv.add(u1, v1);
+        uv.add(u2, v2);
       }
     }
   };
@@ -143,7 +137,7 @@ void CubeGeometry::buildUVs(const CompactSubGeometryPtr& targetPtr) {
   group(sD, sH, U / _segmentsD, V / _segmentsH, [&](double iu, double jv) {
     return std::array<double, 4>{iu, (V - jv) + vs, (U - iu) + 2 * us, (V - jv) + vs};
   });
-  target.updateData(list);
+  target.updateData(uv.list);
 }
 
 QN_REGISTER_CLASS(CubeGeometry, "q3d.primitives.CubeGeometry", PrimitiveBase) {

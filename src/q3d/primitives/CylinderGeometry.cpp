@@ -142,32 +142,24 @@ void CylinderGeometry::buildGeometry(const CompactSubGeometryPtr& targetPtr) {
 
 void CylinderGeometry::buildUVs(const CompactSubGeometryPtr& targetPtr) {
   auto& target = rt::deref(targetPtr);
-  auto list = uvList(target, numVertices());
-  auto& uv = *list;
-  const std::size_t S = static_cast<std::size_t>(target.get_UVStride());
-  std::size_t p = static_cast<std::size_t>(target.get_UVOffset());
-  const double su = target.get_scaleU(), sv = target.get_scaleV();
+  auto uv = uvWriter(target, numVertices());
   const int sW = _segmentsW, sH = _segmentsH;
   const double delta = 2 * std::numbers::pi / sW;
-  auto put = [&](std::size_t at, double u, double w) {
-    uv[at] = u * su;
-    uv[at + 1] = w * sv;
-  };
   // The caps map onto the disc of radius 0.5 around the texture's centre,
   // the top one mirrored in u.
   auto cap = [&](double mirror) {
-    for (int i = 0; i <= sW; ++i, p += 2 * S) {
-      put(p, 0.5, 0.5);
-      put(p + S, 0.5 + mirror * 0.5 * std::cos(i * delta), 0.5 * std::sin(i * delta) + 0.5);
+    for (int i = 0; i <= sW; ++i) {
+      uv.add(0.5, 0.5);
+      uv.add(0.5 + mirror * 0.5 * std::cos(i * delta), 0.5 * std::sin(i * delta) + 0.5);
     }
   };
   if (topCap()) cap(-1);
   if (bottomCap()) cap(1);
   if (_surfaceClosed) {
     for (int j = 0; j <= sH; ++j)
-      for (int i = 0; i <= sW; ++i, p += S) put(p, static_cast<double>(i) / sW, static_cast<double>(j) / sH);
+      for (int i = 0; i <= sW; ++i) uv.add(static_cast<double>(i) / sW, static_cast<double>(j) / sH);
   }
-  target.updateData(list);
+  target.updateData(uv.list);
 }
 
 QN_REGISTER_CLASS(CylinderGeometry, "q3d.primitives.CylinderGeometry", PrimitiveBase) {

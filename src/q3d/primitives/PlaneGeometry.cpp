@@ -89,21 +89,12 @@ void PlaneGeometry::buildGeometry(const CompactSubGeometryPtr& targetPtr) {
 
 void PlaneGeometry::buildUVs(const CompactSubGeometryPtr& targetPtr) {
   auto& target = rt::deref(targetPtr);
-  auto list = uvList(target, numVertices());
-  auto& uv = *list;
-  const std::size_t S = static_cast<std::size_t>(target.get_UVStride());
-  std::size_t p = static_cast<std::size_t>(target.get_UVOffset());
-  for (int yi = 0; yi <= _segmentsH; ++yi) {
-    for (int xi = 0; xi <= _segmentsW; ++xi) {
-      const double u = static_cast<double>(xi) / _segmentsW * target.get_scaleU();
-      const double w = (1 - static_cast<double>(yi) / _segmentsH) * target.get_scaleV();
-      for (int side = 0; side < sides(); ++side, p += S) {
-        uv[p] = u;
-        uv[p + 1] = w;
-      }
-    }
-  }
-  target.updateData(list);
+  auto uv = uvWriter(target, numVertices());
+  for (int yi = 0; yi <= _segmentsH; ++yi)
+    for (int xi = 0; xi <= _segmentsW; ++xi)
+      for (int side = 0; side < sides(); ++side)
+        uv.add(static_cast<double>(xi) / _segmentsW, 1 - static_cast<double>(yi) / _segmentsH);
+  target.updateData(uv.list);
 }
 
 QN_REGISTER_CLASS(PlaneGeometry, "q3d.primitives.PlaneGeometry", PrimitiveBase) {

@@ -95,6 +95,11 @@ FloatList PrimitiveBase::uvList(CompactSubGeometry& target, int numVertices) {
   return std::make_shared<std::vector<double>>(length, 0.0);
 }
 
+PrimitiveBase::UVWriter PrimitiveBase::uvWriter(CompactSubGeometry& target, int numVertices) {
+  return {uvList(target, numVertices), static_cast<std::size_t>(target.get_UVStride()),
+          static_cast<std::size_t>(target.get_UVOffset()), target.get_scaleU(), target.get_scaleV()};
+}
+
 void PrimitiveBase::commit(CompactSubGeometry& target, const GeometryLists& lists) {
   target.updateData(lists.vertexList);
   target.updateIndexData(lists.indexList);

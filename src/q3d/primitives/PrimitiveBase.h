@@ -61,6 +61,22 @@ class PrimitiveBase : public core::base::Geometry {
   // The list a UV build writes: the target's own when it has the length of
   // numVertices records, otherwise a new one, which carries no positions.
   core::base::FloatList uvList(core::base::CompactSubGeometry& target, int numVertices);
+  // Writes a UV build's texture coordinates into that list record after
+  // record, in vertex order, times the target's UV scale.
+  struct UVWriter {
+    core::base::FloatList list;
+    std::size_t stride = 0;
+    std::size_t at = 0;
+    double scaleU = 1;
+    double scaleV = 1;
+
+    void add(double u, double v) {
+      (*list)[at] = u * scaleU;
+      (*list)[at + 1] = v * scaleV;
+      at += stride;
+    }
+  };
+  UVWriter uvWriter(core::base::CompactSubGeometry& target, int numVertices);
   static void commit(core::base::CompactSubGeometry& target, const GeometryLists& lists);
   // Appends vertices (position, normal, tangent) and triangles in order, as
   // the shapes built ring by ring write them; both lists grow when needed.

@@ -108,17 +108,10 @@ void SphereGeometry::buildGeometry(const CompactSubGeometryPtr& targetPtr) {
 
 void SphereGeometry::buildUVs(const CompactSubGeometryPtr& targetPtr) {
   auto& target = rt::deref(targetPtr);
-  auto list = uvList(target, numVertices());
-  auto& uv = *list;
-  const std::size_t S = static_cast<std::size_t>(target.get_UVStride());
-  std::size_t p = static_cast<std::size_t>(target.get_UVOffset());
-  for (int j = 0; j <= _segmentsH; ++j) {
-    for (int i = 0; i <= _segmentsW; ++i, p += S) {
-      uv[p] = static_cast<double>(i) / _segmentsW * target.get_scaleU();
-      uv[p + 1] = static_cast<double>(j) / _segmentsH * target.get_scaleV();
-    }
-  }
-  target.updateData(list);
+  auto uv = uvWriter(target, numVertices());
+  for (int j = 0; j <= _segmentsH; ++j)
+    for (int i = 0; i <= _segmentsW; ++i) uv.add(static_cast<double>(i) / _segmentsW, static_cast<double>(j) / _segmentsH);
+  target.updateData(uv.list);
 }
 
 QN_REGISTER_CLASS(SphereGeometry, "q3d.primitives.SphereGeometry", PrimitiveBase) {

@@ -94,17 +94,10 @@ void TorusGeometry::buildGeometry(const CompactSubGeometryPtr& targetPtr) {
 
 void TorusGeometry::buildUVs(const CompactSubGeometryPtr& targetPtr) {
   auto& target = rt::deref(targetPtr);
-  auto list = uvList(target, numVertices());
-  auto& uv = *list;
-  const std::size_t S = static_cast<std::size_t>(target.get_UVStride());
-  std::size_t p = static_cast<std::size_t>(target.get_UVOffset());
-  for (int j = 0; j <= _segmentsT; ++j) {
-    for (int i = 0; i <= _segmentsR; ++i, p += S) {
-      uv[p] = static_cast<double>(i) / _segmentsR * target.get_scaleU();
-      uv[p + 1] = static_cast<double>(j) / _segmentsT * target.get_scaleV();
-    }
-  }
-  target.updateData(list);
+  auto uv = uvWriter(target, numVertices());
+  for (int j = 0; j <= _segmentsT; ++j)
+    for (int i = 0; i <= _segmentsR; ++i) uv.add(static_cast<double>(i) / _segmentsR, static_cast<double>(j) / _segmentsT);
+  target.updateData(uv.list);
 }
 
 QN_REGISTER_CLASS(TorusGeometry, "q3d.primitives.TorusGeometry", PrimitiveBase) {
