@@ -67,7 +67,6 @@ class Sprite3D : public Entity, public core::base::IRenderable {
   // camera showed it; false without a collider, a record or a camera.
   bool collidesBefore(double shortestCollisionDistance, bool findClosest) override;
   core::pick::IPickingColliderPtr set_pickingCollider(const core::pick::IPickingColliderPtr& v) override;
-  std::string get_assetType() const override { return "entity"; }
 
   std::shared_ptr<cameras::Camera3D> get_camera() const { return _camera.lock(); }
   void set_camera(const std::shared_ptr<cameras::Camera3D>& camera) { _camera = camera; }

@@ -69,7 +69,7 @@ core::base::ParticleGeometryPtr ParticleGeometryHelper::generateGeometry(
         const auto& vertex = transform._defaultVertexTransform;
         const auto& inverse = transform._defaultInvVertexTransform;
         const auto& uv = transform._defaultUVTransform;
-        if (vertex) rt::deref(inverse);
+        if (vertex) rt::deref(inverse);  // normals need the inverse (missing only when set by name)
         for (std::size_t v = 0; v < n; ++v) {
           double record[STRIDE] = {};
           for (std::size_t k = 0; k < STRIDE; ++k) record[k] = v * STRIDE + k < data.size() ? data[v * STRIDE + k] : 0;
