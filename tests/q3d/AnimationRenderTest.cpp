@@ -280,16 +280,6 @@ TEST_F(AnimationRender, MorphedMeshBlendsItsFramesInBothModes) {
   }
 }
 
-// 2 × 2 texels, nearest: red, green / blue, white.
-std::shared_ptr<q3d::textures::BitmapTexture> quarters() {
-  auto bmp = std::make_shared<nme::display::BitmapData>(2, 2, false, 0);
-  bmp->setPixel(0, 0, 0xFF0000);
-  bmp->setPixel(1, 0, 0x00FF00);
-  bmp->setPixel(0, 1, 0x0000FF);
-  bmp->setPixel(1, 1, 0xFFFFFF);
-  return std::make_shared<q3d::textures::BitmapTexture>(bmp, false);
-}
-
 std::shared_ptr<q3d::textures::BitmapTexture> solid(std::uint32_t colour) {
   return std::make_shared<q3d::textures::BitmapTexture>(std::make_shared<nme::display::BitmapData>(2, 2, false, colour),
                                                         false);
