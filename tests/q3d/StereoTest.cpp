@@ -208,8 +208,11 @@ TEST_F(Stereo, AResizeReplacesTheEyeTexturesAndDisposalFreesAll) {
     v->dispose();
     view = nullptr;
   }
-  for (const auto& weak : contexts)
-    if (auto c = weak.lock()) EXPECT_EQ(c->nmeRender().liveResources(), 0u);
+  for (const auto& weak : contexts) {
+    if (auto c = weak.lock()) {
+      EXPECT_EQ(c->nmeRender().liveResources(), 0u);
+    }
+  }
 }
 
 }  // namespace

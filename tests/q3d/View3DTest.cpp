@@ -148,8 +148,11 @@ TEST_F(ViewOnStage, ManyViewsMadeAndDisposedLeaveNothingBehind) {
   EXPECT_EQ(q3d::core::managers::RTTBufferManager::numInstances(), 0);
   auto manager = q3d::core::managers::Stage3DManager::getInstance(stage);
   EXPECT_EQ(manager->get_numProxySlotsUsed(), 0);
-  for (const auto& weak : contexts)
-    if (auto c = weak.lock()) EXPECT_EQ(c->nmeRender().liveResources(), 0u);
+  for (const auto& weak : contexts) {
+    if (auto c = weak.lock()) {
+      EXPECT_EQ(c->nmeRender().liveResources(), 0u);
+    }
+  }
 }
 
 TEST_F(ViewOnStage, ASharedContextStaysWithItsOwner) {

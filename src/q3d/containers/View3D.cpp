@@ -315,9 +315,13 @@ void View3D::render() {
   if (_backBufferInvalid) updateBackBuffer();
   if (_shareContext && _layeredView) proxy.clearDepthBuffer();
   if (!_parentIsStage) {
-    auto global = rt::deref(get_parent()).localToGlobal(_localPos);
-    if (global->x != _globalPos->x || global->y != _globalPos->y) {
-      _globalPos = global;
+    // Through the parent's matrix rather than localToGlobal: this runs every
+    // frame and must not allocate.
+    double x = _localPos->x, y = _localPos->y;
+    rt::deref(get_parent()).nmeGlobalMatrix().apply(x, y);
+    if (x != _globalPos->x || y != _globalPos->y) {
+      _globalPos->x = x;
+      _globalPos->y = y;
       _globalPosDirty = true;
     }
   }
