@@ -6,19 +6,10 @@
 
 namespace q3d::materials::methods {
 
-namespace {
-void put(MethodVO& vo, int at, double value) {
-  auto& data = rt::deref(vo.fragmentData);
-  if (at < 0) return;
-  if (data.size() <= static_cast<std::size_t>(at)) data.resize(static_cast<std::size_t>(at) + 1, 0.0);
-  data[static_cast<std::size_t>(at)] = value;
-}
-}  // namespace
-
 void BasicAmbientMethod::initVO(MethodVO& vo) { vo.needsUV = _useTexture; }
 
 void BasicAmbientMethod::initConstants(MethodVO& vo) {
-  if (!_useTexture) put(vo, vo.fragmentConstantsIndex + 3, 1.0);
+  if (!_useTexture) putConstants(vo.fragmentData, vo.fragmentConstantsIndex, {1.0}, 3);
 }
 
 std::string BasicAmbientMethod::getFragmentCode(MethodVO& vo, ShaderRegisterCache& regCache, const ShaderRegisterElementPtr& target) {
@@ -51,9 +42,7 @@ void BasicAmbientMethod::updateAmbient() {
 void BasicAmbientMethod::setRenderState(MethodVO& vo, core::base::IRenderable*, const core::managers::Stage3DProxyPtr&, const std::shared_ptr<cameras::Camera3D>&) {
   updateAmbient();
   if (_useTexture) return;
-  put(vo, vo.fragmentConstantsIndex, _ambientR);
-  put(vo, vo.fragmentConstantsIndex + 1, _ambientG);
-  put(vo, vo.fragmentConstantsIndex + 2, _ambientB);
+  putConstants(vo.fragmentData, vo.fragmentConstantsIndex, {_ambientR, _ambientG, _ambientB});
 }
 
 void BasicAmbientMethod::copyFrom(const std::shared_ptr<ShadingMethodBase>& method) {
