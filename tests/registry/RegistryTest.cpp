@@ -147,6 +147,13 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
       {"q3d.materials.methods.ShadowMapMethodBase", {"shadows the light it is given, which it makes cast shadows", [] {
          return std::vector<Dynamic>{create("q3d.lights.DirectionalLight")};
        }}},
+      {"q3d.materials.methods.TerrainDiffuseMethod", {"mixes the splat textures it is given by its blending texture", [] {
+         Dynamic splat = create("q3d.textures.BitmapTexture", {create("nme.display.BitmapData", {4, 4})});
+         return std::vector<Dynamic>{rt::makeArray({splat}), splat, Dynamic()};
+       }}},
+      {"q3d.materials.methods.FogMethod", {"fogs between the two distances it is given", [] {
+         return std::vector<Dynamic>{0, 100};
+       }}},
       {"q3d.materials.methods.MethodVOSet", {"pairs the effect method it is given with a record", [] {
          return std::vector<Dynamic>{create("q3d.materials.methods.ColorTransformMethod")};
        }}},
