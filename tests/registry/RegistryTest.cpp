@@ -141,6 +141,18 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
          Dynamic sheet = create("q3d.textures.BitmapTexture", {create("nme.display.BitmapData", {4, 4})});
          return std::vector<Dynamic>{rt::makeArray({sheet}), Dynamic(), Dynamic()};
        }}},
+      {"q3d.entities.TextureProjector", {"projects the texture it is given", [] {
+         return std::vector<Dynamic>{create("q3d.textures.BitmapTexture", {create("nme.display.BitmapData", {4, 4})})};
+       }}},
+      {"q3d.core.managers.Stage3DManager", {"is made by getInstance, which hands it its token", [] {
+         return std::vector<Dynamic>{Dynamic(stage()), create("q3d.core.managers.Stage3DManagerSingletonEnforcer")};
+       }}},
+      {"q3d.core.managers.RTTBufferManager", {"is made by getInstance, which hands it its token", [] {
+         return std::vector<Dynamic>{create("q3d.core.managers.SingletonEnforcer"), create("q3d.core.managers.Stage3DProxy")};
+       }}},
+      {"q3d.core.render.Filter3DRenderer", {"runs the filters of the proxy it is given", [] {
+         return std::vector<Dynamic>{create("q3d.core.managers.Stage3DProxy")};
+       }}},
       {"q3d.textures.BitmapTexture", {"textures the power-of-two bitmap it is given", [] {
          return std::vector<Dynamic>{create("nme.display.BitmapData", {4, 4})};
        }}},
@@ -249,6 +261,14 @@ const std::map<std::string, std::string> NOT_READ_BACK = {
     {"q3d.textures.TextureProxyBase.height", "render targets take only powers of two"},
     {"q3d.textures.RenderCubeTexture.size", "takes only powers of two"},
     {"q3d.lights.LightBase.shadowMapper", "takes a mapper, not none"},
+    {"q3d.containers.View3D.renderer", "takes a renderer, not none"},
+    {"q3d.containers.View3D.stage3DProxy", "takes a proxy, not none"},
+    {"q3d.core.managers.Stage3DProxy.scissorRect", "is handed to the context, and the checks' proxy has none"},
+    {"q3d.core.traverse.EntityCollector.camera", "takes a camera, not none"},
+    {"q3d.core.render.DepthRenderer.backgroundR", "depth clears to white whatever was set"},
+    {"q3d.core.render.DepthRenderer.backgroundG", "depth clears to white whatever was set"},
+    {"q3d.core.render.DepthRenderer.backgroundB", "depth clears to white whatever was set"},
+    {"q3d.primitives.SkyBox.material", "fixed for the sky box's life: setting it fails"},
     {"q3d.lights.LightBase.castsShadows", "a light probe has no shadow mapper, so it refuses to cast shadows"},
     {"q3d.core.base.SubMesh.material", "falls back on its mesh's, and the checks' sub-mesh belongs to no mesh"},
     {"q3d.materials.MaterialBase.blendMode", "a lit material's pass draws only the blend modes it supports; others fail"},
