@@ -90,8 +90,9 @@ class MethodScene : public GpuFixture {
   void SetUp() override {
     GpuFixture::SetUp();
     if (IsSkipped()) return;
-    context->configureBackBuffer(S, S, 0, true);
+    proxy->configureBackBuffer(S, S, 0, true);
     camera = std::make_shared<q3d::cameras::Camera3D>();
+    camera->moveTo(0, 0, 0);
     collector = std::make_shared<q3d::core::traverse::EntityCollector>();
     collector->set_camera(camera);
     viewProjection = std::make_shared<nme::geom::Matrix3D>();

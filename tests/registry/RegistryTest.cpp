@@ -159,6 +159,23 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
       {"q3d.materials.methods.ShadowMapMethodBase", {"shadows the light it is given, which it makes cast shadows", [] {
          return std::vector<Dynamic>{create("q3d.lights.DirectionalLight")};
        }}},
+      {"q3d.materials.methods.SimpleShadowMapMethodBase", {"shadows the light it is given, which it makes cast shadows", [] {
+         return std::vector<Dynamic>{create("q3d.lights.DirectionalLight")};
+       }}},
+      {"q3d.materials.methods.HardShadowMapMethod", {"shadows the light it is given, which it makes cast shadows", [] {
+         return std::vector<Dynamic>{create("q3d.lights.PointLight")};
+       }}},
+      {"q3d.materials.methods.SoftShadowMapMethod", {"shadows the directional light it is given", [] {
+         return std::vector<Dynamic>{create("q3d.lights.DirectionalLight")};
+       }}},
+      {"q3d.materials.methods.FilteredShadowMapMethod", {"shadows the directional light it is given", [] {
+         return std::vector<Dynamic>{create("q3d.lights.DirectionalLight")};
+       }}},
+      {"q3d.materials.methods.NearShadowMapMethod", {"fades the shadows of the method it is given, whose light has a near mapper", [] {
+         Dynamic light = create("q3d.lights.DirectionalLight");
+         rt::Reflect::setField(light, "shadowMapper", create("q3d.lights.shadowmaps.NearDirectionalShadowMapper"));
+         return std::vector<Dynamic>{create("q3d.materials.methods.HardShadowMapMethod", {light})};
+       }}},
       {"q3d.materials.methods.TerrainDiffuseMethod", {"mixes the splat textures it is given by its blending texture", [] {
          Dynamic splat = create("q3d.textures.BitmapTexture", {create("nme.display.BitmapData", {4, 4})});
          return std::vector<Dynamic>{rt::makeArray({splat}), splat, Dynamic()};
