@@ -22,7 +22,13 @@
 #include "q3d/lights/DirectionalLight.h"
 #include "q3d/lights/PointLight.h"
 #include "q3d/lights/shadowmaps/NearDirectionalShadowMapper.h"
+#include "q3d/lights/shadowmaps/DirectionalShadowMapper.h"
 #include "q3d/materials/ColorMaterial.h"
+#include "q3d/core/math/PoissonLookup.h"
+#include "q3d/materials/compilation/ShaderRegisterCache.h"
+#include "q3d/materials/compilation/ShaderRegisterElement.h"
+#include "q3d/materials/methods/ShaderMethodSetup.h"
+#include "q3d/materials/passes/SuperShaderPass.h"
 #include "q3d/materials/lightpickers/StaticLightPicker.h"
 #include "q3d/materials/methods/FilteredShadowMapMethod.h"
 #include "q3d/materials/methods/HardShadowMapMethod.h"
@@ -35,6 +41,8 @@ namespace {
 
 using namespace q3d::materials;
 using namespace q3d::materials::methods;
+using q3d::materials::compilation::ShaderRegisterCache;
+using q3d::materials::compilation::ShaderRegisterElement;
 using q3d::lights::DirectionalLight;
 using q3d::lights::LightBase;
 using q3d::lights::PointLight;
@@ -102,7 +110,7 @@ class ShadowScene : public GpuFixture {
   // The ground shadowed by `shadow` under `light` (ambient 0.2), the
   // square in plain red above it.
   void build(const std::shared_ptr<LightBase>& light, const ShadowMapMethodBasePtr& shadow, double groundHalf) {
-    auto ground = std::make_shared<ColorMaterial>(0xFFFFFF);
+    auto ground = groundMaterial = std::make_shared<ColorMaterial>(0xFFFFFF);
     ground->set_lightPicker(std::make_shared<lightpickers::StaticLightPicker>(std::vector<std::shared_ptr<LightBase>>{light}));
     ground->set_shadowMethod(shadow);
     ground->set_specular(0);
@@ -163,6 +171,7 @@ class ShadowScene : public GpuFixture {
   std::shared_ptr<q3d::core::render::DefaultRenderer> renderer;
   std::shared_ptr<q3d::core::traverse::EntityCollector> collector;
   nme::display::BitmapDataPtr pixels;
+  std::shared_ptr<ColorMaterial> groundMaterial;
   double _groundHalf = 0;
 };
 
@@ -285,6 +294,44 @@ TEST_P(ShadowMethodScenes, DarkenTheGroundExactlyUnderTheSquare) {
 
 INSTANTIATE_TEST_SUITE_P(OneAMethod, ShadowMethodScenes, ::testing::ValuesIn(SHADOWS),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What reaches the GPU as constants at each activation: the bias from the
+// mapper's depth range, 1 − alpha, the sample offsets scaled to the map.
+TEST_F(ShadowScene, ConstantsFollowTheMapperAndTheSettings) {
+  auto light = sun();
+  auto soft = std::make_shared<SoftShadowMapMethod>(light, 5, 2);
+  soft->set_alpha(0.75);
+  soft->set_epsilon(EPSILON);
+  build(light, soft, 200);
+  frame();
+  const auto& mapper = static_cast<q3d::lights::shadowmaps::DirectionalShadowMapper&>(*light->get_shadowMapper());
+  const MethodVO& vo = *groundMaterial->screenPass()->methodSetup()->_shadowMethodVO;
+  const auto& vc = *vo.vertexData;
+  const auto& fc = *vo.fragmentData;
+  const auto j = static_cast<std::size_t>(vo.vertexConstantsIndex), i = static_cast<std::size_t>(vo.fragmentConstantsIndex);
+  EXPECT_NEAR(vc.at(j + 3), -1 / (mapper.get_depth() * EPSILON), 1e-12);
+  EXPECT_DOUBLE_EQ(fc.at(i + 5), 0.25);
+  EXPECT_DOUBLE_EQ(fc.at(i + 8), 0.2);
+  const auto offsets = q3d::core::math::PoissonLookup::getDistribution(5);
+  const double scale = 0.5 * 2 / mapper.get_depthMapSize();
+  for (std::size_t k = 0; k < offsets->size(); ++k) EXPECT_DOUBLE_EQ(fc.at(i + 10 + k), (*offsets)[k] * scale) << k;
+
+  // Activated for a cascade it has no sampler of its own: it binds nothing
+  // and fills its cascade constants, scaled by the whole range.
+  MethodVO cascade;
+  cascade.reset();
+  cascade.fragmentData = std::make_shared<std::vector<double>>();
+  cascade.vertexData = std::make_shared<std::vector<double>>();
+  ShaderRegisterCache cache("baseline");
+  cache.reset();
+  auto reg = [](const char* name, int index) { return std::make_shared<ShaderRegisterElement>(name, index); };
+  soft->getCascadeFragmentCode(cascade, cache, reg("fc", 0), reg("fs", 0), reg("ft", 1), reg("ft", 2));
+  ASSERT_EQ(cascade.texturesIndex, -1);
+  soft->activateForCascade(cascade, proxy);
+  const auto c = static_cast<std::size_t>(cascade.secondaryFragmentConstantsIndex);
+  EXPECT_DOUBLE_EQ(cascade.fragmentData->at(c), 0.2);
+  EXPECT_DOUBLE_EQ(cascade.fragmentData->at(c + 2), (*offsets)[0] * 2 / mapper.get_depthMapSize());
+}
 
 }  // namespace
 }  // namespace mattest
