@@ -180,11 +180,7 @@ TEST_F(MethodCombinations, AssembleAndLinkWithinTheRegisterLimits) {
               ADD_FAILURE() << "compiling: " << e.what();
               continue;
             }
-            EXPECT_LE(c->get_numUsedVertexConstants(), 128);
-            EXPECT_LE(c->get_numUsedFragmentConstants(), 28);
-            EXPECT_LE(c->get_numUsedStreams(), 8);
-            EXPECT_LE(c->get_numUsedTextures(), 8);
-            EXPECT_LE(c->get_numUsedVaryings(), 8);
+            expectWithinLimits(*c);
             try {
               link(*c);
             } catch (const std::exception& e) {

@@ -24,13 +24,6 @@ using namespace shadertest;
 using nme::display3D::Context3DTextureFormat;
 using q3d::textures::BitmapTexture;
 
-std::shared_ptr<BitmapTexture> texture(bool mipmaps = true, Context3DTextureFormat format = Context3DTextureFormat::BGRA) {
-  auto t = std::make_shared<BitmapTexture>(std::make_shared<nme::display::BitmapData>(4, 4, true, 0xFF808080), mipmaps);
-  t->_hasMipmaps = mipmaps;
-  t->_format = format;
-  return t;
-}
-
 std::shared_ptr<q3d::textures::BitmapCubeTexture> cube(bool mipmaps = true,
                                                        Context3DTextureFormat format = Context3DTextureFormat::BGRA) {
   auto face = std::make_shared<nme::display::BitmapData>(4, 4, false, 0x404040);
@@ -38,15 +31,6 @@ std::shared_ptr<q3d::textures::BitmapCubeTexture> cube(bool mipmaps = true,
   t->_hasMipmaps = mipmaps;
   t->_format = format;
   return t;
-}
-
-int invalidations(ShadingMethodBase& method, const std::function<void()>& change) {
-  int n = 0;
-  auto listener = method.addEventListener(q3d::events::ShadingMethodEvent::SHADER_INVALIDATED,
-                                          [&](q3d::events::ShadingMethodEvent&) { ++n; });
-  change();
-  method.removeEventListener(q3d::events::ShadingMethodEvent::SHADER_INVALIDATED, listener);
-  return n;
 }
 
 Options lights(int directional, int point = 0, int probes = 0) {

@@ -26,15 +26,6 @@ using namespace shadertest;
 using q3d::lights::DirectionalLight;
 using q3d::lights::PointLight;
 
-int invalidations(ShadingMethodBase& method, const std::function<void()>& change) {
-  int n = 0;
-  auto listener = method.addEventListener(q3d::events::ShadingMethodEvent::SHADER_INVALIDATED,
-                                          [&](q3d::events::ShadingMethodEvent&) { ++n; });
-  change();
-  method.removeEventListener(q3d::events::ShadingMethodEvent::SHADER_INVALIDATED, listener);
-  return n;
-}
-
 // The casting light's pass of a multi-pass material, with the constants
 // that the pass has the shadow method write after the code.
 std::shared_ptr<LightingShaderCompiler> compileShadowed(const ShadowMapMethodBasePtr& shadow, bool point = false) {

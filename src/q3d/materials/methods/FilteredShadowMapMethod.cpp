@@ -38,17 +38,14 @@ void FilteredShadowMapMethod::initConstants(MethodVO& vo) {
 
 std::string FilteredShadowMapMethod::getPlanarFragmentCode(MethodVO& vo, ShaderRegisterCache& regCache,
                                                            const ShaderRegisterElementPtr& target) {
-  auto mapReg = regCache.getFreeTextureReg();
-  auto decodeReg = regCache.getFreeFragmentConstant();
-  regCache.getFreeFragmentConstant();  // DATA, read by the alpha blend
+  const auto registers = claimMapRegisters(vo, regCache);
   auto texelReg = regCache.getFreeFragmentConstant();
   auto depthReg = regCache.getFreeFragmentVectorTemp();
   regCache.addFragmentTempUsages(depthReg, 1);
   auto uvReg = regCache.getFreeFragmentVectorTemp();
   regCache.addFragmentTempUsages(uvReg, 1);
-  vo.fragmentConstantsIndex = decodeReg->get_index() * 4;
 
-  const std::string map = registerText(mapReg), decode = registerText(decodeReg), texel = registerText(texelReg);
+  const std::string map = registerText(registers.map), decode = registerText(registers.decode), texel = registerText(texelReg);
   const std::string depth = registerText(depthReg), uv = registerText(uvReg), coord = registerText(_depthMapCoordReg);
   const std::string g = registerText(target);
   std::string code = "mov " + uv + ", " + coord + "\n" + compare(depth, coord, map, decode, coord, uv + ".z") + "add " + uv + ".x, " +
@@ -61,7 +58,6 @@ std::string FilteredShadowMapMethod::getPlanarFragmentCode(MethodVO& vo, ShaderR
           uv + ".w, " + g + ".w\n" + "mul " + uv + ".w, " + uv + ".w, " + depth + ".x\n" + "add " + g + ".w, " + g + ".w, " + uv + ".w\n";
   regCache.removeFragmentTempUsage(depthReg);
   regCache.removeFragmentTempUsage(uvReg);
-  vo.texturesIndex = mapReg->get_index();
   return code;
 }
 

@@ -11,12 +11,8 @@ HardShadowMapMethod::HardShadowMapMethod(const std::shared_ptr<lights::LightBase
 
 std::string HardShadowMapMethod::getPlanarFragmentCode(MethodVO& vo, ShaderRegisterCache& regCache,
                                                        const ShaderRegisterElementPtr& target) {
-  auto map = regCache.getFreeTextureReg();
-  auto decode = regCache.getFreeFragmentConstant();
-  regCache.getFreeFragmentConstant();  // DATA, read by the alpha blend
+  const auto [map, decode, data] = claimMapRegisters(vo, regCache);
   auto depth = regCache.getFreeFragmentVectorTemp();
-  vo.fragmentConstantsIndex = decode->get_index() * 4;
-  vo.texturesIndex = map->get_index();
   const auto& coord = _depthMapCoordReg;
   return "tex " + depth + ", " + coord + ", " + map + " <2d, nearest, clamp>\n" + "dp4 " + depth + ".z, " + depth + ", " + decode +
          "                               \n" + "slt " + target + ".w, " + coord + ".z, " + depth + ".z               \n";
@@ -24,15 +20,11 @@ std::string HardShadowMapMethod::getPlanarFragmentCode(MethodVO& vo, ShaderRegis
 
 std::string HardShadowMapMethod::getPointFragmentCode(MethodVO& vo, ShaderRegisterCache& regCache,
                                                       const ShaderRegisterElementPtr& target) {
-  auto map = regCache.getFreeTextureReg();
-  auto decode = regCache.getFreeFragmentConstant();
-  auto data = regCache.getFreeFragmentConstant();
+  const auto [map, decode, data] = claimMapRegisters(vo, regCache);
   auto light = regCache.getFreeFragmentConstant();
   auto depth = regCache.getFreeFragmentVectorTemp();
   regCache.addFragmentTempUsages(depth, 1);
   auto dir = regCache.getFreeFragmentVectorTemp();
-  vo.fragmentConstantsIndex = decode->get_index() * 4;
-  vo.texturesIndex = map->get_index();
   const auto& position = rt::deref(_sharedRegisters).globalPositionVarying;
   std::string code = "sub " + dir + ", " + position + ", " + light + "   \n" + "dp3 " + dir + ".w, " + dir + ".xyz, " + dir +
                      ".xyz                     \n" + "mul " + dir + ".w, " + dir + ".w, " + light +

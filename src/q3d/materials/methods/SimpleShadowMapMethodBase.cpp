@@ -23,6 +23,16 @@ int SimpleShadowMapMethodBase::depthMapSize() const {
   return rt::deref(rt::deref(_castingLight).get_shadowMapper()).get_depthMapSize();
 }
 
+SimpleShadowMapMethodBase::MapRegisters SimpleShadowMapMethodBase::claimMapRegisters(MethodVO& vo, ShaderRegisterCache& regCache) {
+  MapRegisters r;
+  r.map = regCache.getFreeTextureReg();
+  r.decode = regCache.getFreeFragmentConstant();
+  r.data = regCache.getFreeFragmentConstant();
+  vo.texturesIndex = r.map->get_index();
+  vo.fragmentConstantsIndex = r.decode->get_index() * 4;
+  return r;
+}
+
 void SimpleShadowMapMethodBase::initVO(MethodVO& vo) {
   vo.needsView = true;
   vo.needsGlobalVertexPos = true;

@@ -57,6 +57,13 @@ class SimpleShadowMapMethodBase : public ShadowMapMethodBase {
   lights::shadowmaps::DirectionalShadowMapper& directionalMapper() const;
   // The size of the map of the light's current mapper.
   int depthMapSize() const;
+  // What every shadow method's own fragment code starts with: the map's
+  // sampler, then the decode constant and the data constant (1 − alpha,
+  // read by the blend), noted in the record.
+  struct MapRegisters {
+    ShaderRegisterElementPtr map, decode, data;
+  };
+  MapRegisters claimMapRegisters(MethodVO& vo, ShaderRegisterCache& regCache);
 
   ShaderRegisterElementPtr _depthMapCoordReg;
   bool _usePoint = false;

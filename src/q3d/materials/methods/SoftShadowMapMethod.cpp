@@ -46,13 +46,9 @@ void SoftShadowMapMethod::activate(MethodVO& vo, const core::managers::Stage3DPr
 
 std::string SoftShadowMapMethod::getPlanarFragmentCode(MethodVO& vo, ShaderRegisterCache& regCache,
                                                        const ShaderRegisterElementPtr& target) {
-  auto map = regCache.getFreeTextureReg();
-  auto decode = regCache.getFreeFragmentConstant();
-  regCache.getFreeFragmentConstant();  // DATA, read by the alpha blend
+  const auto registers = claimMapRegisters(vo, regCache);
   auto samples = regCache.getFreeFragmentConstant();
-  vo.fragmentConstantsIndex = decode->get_index() * 4;
-  vo.texturesIndex = map->get_index();
-  return getSampleCode(regCache, map, decode, target, samples);
+  return getSampleCode(regCache, registers.map, registers.decode, target, samples);
 }
 
 std::string SoftShadowMapMethod::getSampleCode(ShaderRegisterCache& regCache, const ShaderRegisterElementPtr& map,
