@@ -6,8 +6,8 @@
 
 namespace q3d::animators::data {
 
-// One frame of a sprite-sheet animation: the cell's corner and size in UV
-// space and the texture map that holds it.
+// One cell of a sprite sheet: its corner and size in UV space and the index
+// of the texture map of a sprite-sheet material that holds it.
 class SpriteSheetAnimationFrame : public rt::Object {
   QN_OBJECT(SpriteSheetAnimationFrame)
  public:
@@ -15,10 +15,7 @@ class SpriteSheetAnimationFrame : public rt::Object {
                                      int mapID = 0)
       : offsetU(offsetU), offsetV(offsetV), scaleU(scaleU), scaleV(scaleV), mapID(mapID) {}
 
-  double offsetU;
-  double offsetV;
-  double scaleU;
-  double scaleV;
+  double offsetU, offsetV, scaleU, scaleV;
   int mapID;
 };
 

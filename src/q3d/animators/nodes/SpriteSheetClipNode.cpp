@@ -1,21 +1,21 @@
 #include "q3d/animators/nodes/SpriteSheetClipNode.h"
 
+#include "q3d/animators/states/SpriteSheetAnimationState.h"
 #include "rt/Bind.h"
 
 namespace q3d::animators::nodes {
 
-void SpriteSheetClipNode::addFrame(const FramePtr& spriteSheetAnimationFrame, int duration) {
+SpriteSheetClipNode::SpriteSheetClipNode() { _stateClass = &states::SpriteSheetAnimationState::staticClass(); }
+
+void SpriteSheetClipNode::addFrame(const data::SpriteSheetAnimationFramePtr& spriteSheetAnimationFrame, int duration) {
   _frames.push_back(spriteSheetAnimationFrame);
-  _durations.push_back(static_cast<std::uint32_t>(duration));
-  _numFrames = static_cast<int>(_durations.size());
+  addDuration(static_cast<std::uint32_t>(duration));
   _stitchDirty = false;
 }
 
-QN_REGISTER_CLASS(SpriteSheetClipNode, "q3d.animators.nodes.SpriteSheetClipNode", library::assets::NamedAssetBase) {
+QN_REGISTER_CLASS(SpriteSheetClipNode, "q3d.animators.nodes.SpriteSheetClipNode", AnimationClipNodeBase) {
   c.ctor<>();
   c.prop("frames", &SpriteSheetClipNode::get_frames);
-  c.prop("durations", &SpriteSheetClipNode::get_durations);
-  c.prop("numFrames", &SpriteSheetClipNode::get_numFrames);
   c.method("addFrame", &SpriteSheetClipNode::addFrame);
 }
 

@@ -1,33 +1,25 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "q3d/animators/data/SpriteSheetAnimationFrame.h"
-#include "q3d/library/assets/NamedAssetBase.h"
+#include "q3d/animators/nodes/AnimationClipNodeBase.h"
 
 namespace q3d::animators::nodes {
 
-// A sprite-sheet clip: its frames in order, each with a duration in
-// milliseconds. (The playback of clips is built on this elsewhere.)
-class SpriteSheetClipNode : public library::assets::NamedAssetBase {
+// The cells of a sprite-sheet clip in play order. The animator steps them
+// at its frame rate: the durations are kept but do not pace the clip.
+class SpriteSheetClipNode : public AnimationClipNodeBase {
   QN_OBJECT(SpriteSheetClipNode)
  public:
-  using FramePtr = data::SpriteSheetAnimationFramePtr;
+  SpriteSheetClipNode();
 
-  SpriteSheetClipNode() = default;
-
-  const std::vector<FramePtr>& get_frames() const { return _frames; }
-  const std::vector<std::uint32_t>& get_durations() const { return _durations; }
-  int get_numFrames() const { return _numFrames; }
-  void addFrame(const FramePtr& spriteSheetAnimationFrame, int duration);
+  const std::vector<data::SpriteSheetAnimationFramePtr>& get_frames() const { return _frames; }
+  void addFrame(const data::SpriteSheetAnimationFramePtr& spriteSheetAnimationFrame, int duration);
 
  protected:
-  std::vector<FramePtr> _frames;
-  std::vector<std::uint32_t> _durations;
-  int _numFrames = 0;
-  bool _stitchDirty = true;
+  std::vector<data::SpriteSheetAnimationFramePtr> _frames;
 };
 
 using SpriteSheetClipNodePtr = std::shared_ptr<SpriteSheetClipNode>;
