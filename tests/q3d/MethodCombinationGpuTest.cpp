@@ -180,12 +180,7 @@ TEST_F(MethodCombinations, AssembleAndLinkWithinTheRegisterLimits) {
               ADD_FAILURE() << "compiling: " << e.what();
               continue;
             }
-            expectWithinLimits(*c);
-            try {
-              link(*c);
-            } catch (const std::exception& e) {
-              ADD_FAILURE() << e.what() << "\n--- vertex\n" << vertexProgram(*c) << "--- fragment\n" << fragmentProgram(*c);
-            }
+            expectWithinLimitsAndLinks(*c, [&] { link(*c); });
             c->dispose();
           }
 }

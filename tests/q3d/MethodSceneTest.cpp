@@ -140,13 +140,7 @@ class MethodScene : public GpuFixture {
 
   void draw(MaterialBase& material, q3d::entities::Mesh& mesh) {
     auto* renderable = mesh.get_subMeshes().at(0).get();
-    material.updateMaterial(context);
-    for (int j = 0; j < std::max(1, material.get_numPasses()); ++j) {
-      material.activatePass(j, proxy, camera);
-      material.renderPass(j, renderable, proxy, collector.get(), viewProjection);
-      material.deactivatePass(j, proxy);
-    }
-    material.deactivate(proxy);
+    drawPasses(material, renderable, camera, collector.get(), viewProjection);
   }
 
   // Clears, draws every mesh with its material, reads back.

@@ -98,12 +98,7 @@ TEST_F(ShaderProgramGpuTest, EveryCombinationAssemblesAndLinksWithinTheLimits) {
     if (k.lighting) o.specularSources = o.diffuseSources = o.probes ? LightSources::ALL : LightSources::LIGHTS;
     ShaderCompilerPtr c = k.lighting ? ShaderCompilerPtr(compile<LightingShaderCompiler>(setup, o))
                                      : ShaderCompilerPtr(compile<SuperShaderCompiler>(setup, o));
-    expectWithinLimits(*c);
-    try {
-      link(*c);
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << e.what() << "\n--- vertex\n" << vertexProgram(*c) << "--- fragment\n" << fragmentProgram(*c);
-    }
+    expectWithinLimitsAndLinks(*c, [&] { link(*c); });
     c->dispose();
   }
 }

@@ -73,14 +73,20 @@ inline int count(const std::string& text, const std::string& part) {
   return n;
 }
 
-// The limits of the baseline profile: 128 vertex and 28 fragment constants,
-// 8 streams, samplers and varyings.
-inline void expectWithinLimits(const ShaderCompiler& c) {
+// Within the limits of the baseline profile (128 vertex and 28 fragment
+// constants, 8 streams, samplers and varyings), and `link` (assembling and
+// uploading the program) succeeds; a failure shows both program texts.
+inline void expectWithinLimitsAndLinks(const ShaderCompiler& c, const std::function<void()>& link) {
   EXPECT_LE(c.get_numUsedVertexConstants(), 128);
   EXPECT_LE(c.get_numUsedFragmentConstants(), 28);
   EXPECT_LE(c.get_numUsedStreams(), 8);
   EXPECT_LE(c.get_numUsedTextures(), 8);
   EXPECT_LE(c.get_numUsedVaryings(), 8);
+  try {
+    link();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what() << "\n--- vertex\n" << vertexProgram(c) << "--- fragment\n" << fragmentProgram(c);
+  }
 }
 
 // A grey 4x4 texture, of the mip state and format it is said to have.

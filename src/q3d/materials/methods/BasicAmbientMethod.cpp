@@ -34,9 +34,9 @@ void BasicAmbientMethod::activate(MethodVO& vo, const core::managers::Stage3DPro
 }
 
 void BasicAmbientMethod::updateAmbient() {
-  _ambientR = static_cast<double>((_ambientColor >> 16) & 0xff) / 255 * _ambient * _lightAmbientR;
-  _ambientG = static_cast<double>((_ambientColor >> 8) & 0xff) / 255 * _ambient * _lightAmbientG;
-  _ambientB = static_cast<double>(_ambientColor & 0xff) / 255 * _ambient * _lightAmbientB;
+  _ambientR = colorChannel(_ambientColor, 16) * _ambient * _lightAmbientR;
+  _ambientG = colorChannel(_ambientColor, 8) * _ambient * _lightAmbientG;
+  _ambientB = colorChannel(_ambientColor, 0) * _ambient * _lightAmbientB;
 }
 
 void BasicAmbientMethod::setRenderState(MethodVO& vo, core::base::IRenderable*, const core::managers::Stage3DProxyPtr&, const std::shared_ptr<cameras::Camera3D>&) {

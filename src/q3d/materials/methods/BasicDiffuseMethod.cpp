@@ -13,9 +13,9 @@ unsigned BasicDiffuseMethod::set_diffuseColor(unsigned value) {
 }
 
 void BasicDiffuseMethod::updateDiffuse() {
-  _diffuseR = static_cast<double>((_diffuseColor >> 16) & 0xff) / 255;
-  _diffuseG = static_cast<double>((_diffuseColor >> 8) & 0xff) / 255;
-  _diffuseB = static_cast<double>(_diffuseColor & 0xff) / 255;
+  _diffuseR = colorChannel(_diffuseColor, 16);
+  _diffuseG = colorChannel(_diffuseColor, 8);
+  _diffuseB = colorChannel(_diffuseColor, 0);
 }
 
 std::shared_ptr<textures::Texture2DBase> BasicDiffuseMethod::set_texture(const std::shared_ptr<textures::Texture2DBase>& value) {

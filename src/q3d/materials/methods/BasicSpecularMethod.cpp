@@ -23,9 +23,9 @@ unsigned BasicSpecularMethod::set_specularColor(unsigned value) {
 }
 
 void BasicSpecularMethod::updateSpecular() {
-  _specularR = static_cast<double>((_specularColor >> 16) & 0xff) / 255 * _specular;
-  _specularG = static_cast<double>((_specularColor >> 8) & 0xff) / 255 * _specular;
-  _specularB = static_cast<double>(_specularColor & 0xff) / 255 * _specular;
+  _specularR = colorChannel(_specularColor, 16) * _specular;
+  _specularG = colorChannel(_specularColor, 8) * _specular;
+  _specularB = colorChannel(_specularColor, 0) * _specular;
 }
 
 std::shared_ptr<textures::Texture2DBase> BasicSpecularMethod::set_texture(const std::shared_ptr<textures::Texture2DBase>& value) {

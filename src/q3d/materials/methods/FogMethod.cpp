@@ -12,9 +12,9 @@ FogMethod::FogMethod(double minDistance, double maxDistance, unsigned fogColor)
 
 unsigned FogMethod::set_fogColor(unsigned value) {
   _fogColor = value;
-  _fogR = static_cast<double>((value >> 16) & 0xFF) / 255;
-  _fogG = static_cast<double>((value >> 8) & 0xFF) / 255;
-  _fogB = static_cast<double>(value & 0xFF) / 255;
+  _fogR = colorChannel(value, 16);
+  _fogG = colorChannel(value, 8);
+  _fogB = colorChannel(value, 0);
   return value;
 }
 

@@ -19,6 +19,10 @@ using ConstantData = std::shared_ptr<std::vector<double>>;
 // writes nothing.
 void putConstants(const ConstantData& data, int index, std::initializer_list<double> values, int offset = 0);
 
+// The 8-bit channel of an RGB colour that starts at bit `shift` (16 red,
+// 8 green, 0 blue), from 0 to 1.
+inline double colorChannel(unsigned color, int shift) { return static_cast<double>((color >> shift) & 0xFF) / 255; }
+
 // The compilation record of one method in one pass: the compiler copies the
 // pass's sampling settings into it, the method declares what it needs, and
 // code generation notes the registers the method later binds and fills.

@@ -16,9 +16,9 @@ SubsurfaceScatteringDiffuseMethod::SubsurfaceScatteringDiffuseMethod(int depthMa
 
 unsigned SubsurfaceScatteringDiffuseMethod::set_scatterColor(unsigned value) {
   _scatterColor = value;
-  _scatterR = static_cast<double>((value >> 16) & 0xFF) / 255;
-  _scatterG = static_cast<double>((value >> 8) & 0xFF) / 255;
-  _scatterB = static_cast<double>(value & 0xFF) / 255;
+  _scatterR = colorChannel(value, 16);
+  _scatterG = colorChannel(value, 8);
+  _scatterB = colorChannel(value, 0);
   return value;
 }
 
