@@ -3,6 +3,7 @@
 // and small files (a PNG, OBJ text) made in memory.
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <memory>
@@ -88,6 +89,52 @@ inline const std::vector<std::string>& allLoadEvents() {
     return t;
   }();
   return types;
+}
+
+}  // namespace qntest
+
+#include "q3d/loaders/AssetLoader.h"
+
+namespace qntest {
+
+// One load of data through an asset loader with the given parser (or by
+// detection), run to its end; the assets it announced, in order.
+struct LoadRun {
+  EventLog log;
+  std::vector<q3d::library::assets::NamedAssetBasePtr> assets;
+  std::string error;  // the load or parse error, if any
+  bool complete = false;
+
+  LoadRun(nme::app::Headless& app, const std::shared_ptr<nme::utils::ByteArray>& data,
+          const q3d::loaders::parsers::ParserBasePtr& parser,
+          const q3d::loaders::misc::AssetLoaderContextPtr& context = nullptr, int maxFrames = 3000) {
+    auto loader = std::make_shared<q3d::loaders::AssetLoader>();
+    log.watch(*loader, allLoadEvents());
+    loader->addEventListener("assetComplete", [this](q3d::events::Asset3DEvent& e) { assets.push_back(e.get_asset()); });
+    loader->addEventListener("loadError", [this](q3d::events::LoaderEvent& e) { error = e.get_message().value_or("?"); });
+    loader->addEventListener("parseError", [this](q3d::events::ParserEvent& e) { error = e.get_message(); });
+    loader->addEventListener("resourceComplete", [this](nme::events::Event&) { complete = true; });
+    loader->loadData(rt::Dynamic::fromObject(data), "", context, std::nullopt, parser);
+    runUntil(app, [&] { return complete || !error.empty(); }, maxFrames);
+  }
+  template <class T>
+  std::vector<std::shared_ptr<T>> all() const {
+    std::vector<std::shared_ptr<T>> out;
+    for (const auto& a : assets)
+      if (auto t = std::dynamic_pointer_cast<T>(a)) out.push_back(t);
+    return out;
+  }
+  std::vector<std::string> types() const {
+    std::vector<std::string> out;
+    for (const auto& a : assets) out.push_back(a->get_assetType());
+    return out;
+  }
+};
+
+inline std::shared_ptr<nme::utils::ByteArray> fixture(const std::string& name) {
+  std::ifstream in(std::string(QN_FIXTURES_DIR) + "/q3d/" + name, std::ios::binary);
+  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return bytesOf(s);
 }
 
 }  // namespace qntest

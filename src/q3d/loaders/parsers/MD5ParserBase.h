@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+
+#include "nme/geom/Vector3D.h"
+#include "q3d/core/math/Quaternion.h"
+#include "q3d/loaders/parsers/ParserBase.h"
+
+namespace q3d::loaders::parsers {
+
+// The text tokenizer the MD5 mesh and animation parsers share: tokens are
+// runs of characters other than space, tab, line feed and carriage return;
+// "//" starts a comment; errors carry the line (from 1) and character.
+class MD5ParserBase : public ParserBase {
+  QN_OBJECT(MD5ParserBase)
+ public:
+  MD5ParserBase();
+
+  std::string getNextChar();
+  void putBack();
+  void skipWhiteSpace();
+  void ignoreLine();
+  std::string getNextToken();
+  int getNextInt();
+  double getNextNumber();
+  std::string parseLiteralString();
+  void parseCMD() { parseLiteralString(); }
+  [[noreturn]] void sendParseError(const std::string& expected);
+  [[noreturn]] void sendUnknownKeywordError();
+  [[noreturn]] void sendEOFError();
+
+  std::string _textData;
+  bool _startedParsing = false;
+  int _parseIndex = 0;
+  bool _reachedEOF = false;
+  int _line = 0;
+  int _charLineIndex = 0;
+  int _version = 0;
+
+ protected:
+  // A count read from the file, refused when the text could not hold that
+  // many records of at least `minChars` characters each.
+  int boundedCount(int count, int minChars, const char* what);
+  // A record number that must lie below the count read before it.
+  int checkedIndex(int index, int count, const char* what);
+  void expectToken(const char* token);
+  [[noreturn]] void fail(const std::string& message);
+  // Reads the characters after a record: an optional comment, then whether
+  // the block's "}" follows.
+  bool blockEnds();
+};
+
+}  // namespace q3d::loaders::parsers
