@@ -283,10 +283,16 @@ void AssetLoader::raise(const std::string& message) {
 void AssetLoader::onReadyForDependencies(nme::events::Event& event) {
   auto loader = event.currentTargetAs<SingleFileLoader>();
   if (!loader) return;
-  if (!_context || _context->get_includeDependencies())
+  if (!_context || _context->get_includeDependencies()) {
     retrieveLoaderDependencies(loader);
-  else if (loader->get_parser())
+  } else if (loader->get_parser()) {
+    // Dependencies not fetched count as failed for the parser, so that one
+    // waiting for them (an OBJ file for its material library) goes on.
+    std::vector<ResourceDependencyPtr> skipped = loader->get_dependencies();
+    loader->set_dependencies({});
+    for (const auto& dependency : skipped) dependency->resolveFailure();
     loader->get_parser()->resumeParsingAfterDependencies();
+  }
 }
 
 void AssetLoader::onRetrievalComplete(nme::events::Event& event) {
