@@ -11,14 +11,16 @@
 #include <vector>
 
 #include "nme/backend/gl/Device.h"
+#include "nme/display/BitmapData.h"
 #include "nme/display3D/Context3D.h"
-#include "q3d/animators/IAnimationSet.h"
+#include "q3d/animators/AnimationSetBase.h"
 #include "q3d/animators/IAnimator.h"
 #include "q3d/core/base/IMaterialOwner.h"
 #include "q3d/core/managers/AGALProgram3DCache.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/materials/MaterialBase.h"
 #include "q3d/materials/passes/MaterialPassBase.h"
+#include "q3d/textures/BitmapTexture.h"
 
 namespace mattest {
 
@@ -46,23 +48,41 @@ class FlatPass : public q3d::materials::passes::MaterialPassBase {
   int builds = 0, invalidations = 0, lightUpdates = 0;
 };
 
-struct AnimationSet : q3d::animators::IAnimationSet {
+// A set without code of its own: the attributes pass through.
+struct AnimationSet : q3d::animators::AnimationSetBase {
   int resets = 0;
   void resetGPUCompatibility() override {
     ++resets;
-    IAnimationSet::resetGPUCompatibility();
+    AnimationSetBase::resetGPUCompatibility();
   }
+  std::string getAGALVertexCode(Pass*, const Registers& source, const Registers& target, const std::string&) override {
+    std::string code;
+    for (std::size_t i = 0; i < source.size() && i < target.size(); ++i) code += "mov " + target[i] + ", " + source[i] + "\n";
+    return code;
+  }
+  std::string getAGALFragmentCode(Pass*, const std::string&, const std::string&) override { return std::string(); }
+  std::string getAGALUVCode(Pass*, const std::string& source, const std::string& target) override {
+    return "mov " + target + "," + source + "\n";
+  }
+  void doneAGALCode(Pass*) override {}
+  void activate(const Stage3DProxyPtr&, Pass*) override {}
+  void deactivate(const Stage3DProxyPtr&, Pass*) override {}
 };
 
 struct Animator : q3d::animators::IAnimator {
-  explicit Animator(rt::ObjectPtr set) : set(std::move(set)) {}
-  rt::ObjectPtr set;
+  explicit Animator(q3d::animators::IAnimationSetPtr set) : set(std::move(set)) {}
+  q3d::animators::IAnimationSetPtr set;
   std::vector<q3d::materials::passes::MaterialPassBase*> tested;
-  const rt::ObjectPtr& get_animationSet() const override { return set; }
+  const q3d::animators::IAnimationSetPtr& get_animationSet() const override { return set; }
+  void setRenderState(const q3d::core::managers::Stage3DProxyPtr&, q3d::core::base::IRenderable*, int, int,
+                      const std::shared_ptr<q3d::cameras::Camera3D>&) override {}
   void addOwner(q3d::entities::Mesh*) override {}
   void removeOwner(q3d::entities::Mesh*) override {}
+  StatePtr getAnimationState(const NodePtr&) override { return nullptr; }
+  StatePtr getAnimationStateByName(const std::string&) override { return nullptr; }
   std::shared_ptr<IAnimator> clone() override { return std::make_shared<Animator>(set); }
   void testGPUCompatibility(q3d::materials::passes::MaterialPassBase* pass) override { tested.push_back(pass); }
+  void dispose() override {}
 };
 
 struct Owner : q3d::core::base::IMaterialOwner {
@@ -75,6 +95,17 @@ struct Owner : q3d::core::base::IMaterialOwner {
   }
   std::shared_ptr<q3d::animators::IAnimator> get_animator() const override { return animator; }
 };
+
+// A 2 × 2 texture, sampled nearest: red, green / blue, white, each texel a
+// quarter of the image.
+inline std::shared_ptr<q3d::textures::BitmapTexture> quarters() {
+  auto bmp = std::make_shared<nme::display::BitmapData>(2, 2, false, 0);
+  bmp->setPixel(0, 0, 0xFF0000);
+  bmp->setPixel(1, 0, 0x00FF00);
+  bmp->setPixel(0, 1, 0x0000FF);
+  bmp->setPixel(1, 1, 0xFFFFFF);
+  return std::make_shared<q3d::textures::BitmapTexture>(bmp, false);
+}
 
 // A GPU context of a headless stage, behind the proxy of slot 0.
 class GpuFixture : public ::testing::Test {

@@ -12,7 +12,7 @@
 #include "nme/display3D/Context3D.h"
 #include "nme/display3D/shaders/AGLSLShaderUtils.h"
 #include "nme/geom/Matrix3D.h"
-#include "q3d/animators/IAnimator.h"
+#include "q3d/animators/VertexAnimationSet.h"
 #include "q3d/core/base/CompactSubGeometry.h"
 #include "q3d/core/base/Geometry.h"
 #include "q3d/core/base/ParticleGeometry.h"
@@ -51,12 +51,17 @@ std::shared_ptr<SubGeometry> triangle(double x = 0) {
 }
 
 struct Animator : IAnimator {
-  rt::ObjectPtr set = std::make_shared<rt::Object>();
+  q3d::animators::IAnimationSetPtr set = std::make_shared<q3d::animators::VertexAnimationSet>();
   std::vector<Mesh*> owners;
   int disposed = 0;
-  const rt::ObjectPtr& get_animationSet() const override { return set; }
+  const q3d::animators::IAnimationSetPtr& get_animationSet() const override { return set; }
+  void setRenderState(const q3d::core::managers::Stage3DProxyPtr&, q3d::core::base::IRenderable*, int, int,
+                      const std::shared_ptr<q3d::cameras::Camera3D>&) override {}
+  void testGPUCompatibility(q3d::materials::passes::MaterialPassBase*) override {}
   void addOwner(Mesh* m) override { owners.push_back(m); }
   void removeOwner(Mesh* m) override { std::erase(owners, m); }
+  StatePtr getAnimationState(const NodePtr&) override { return nullptr; }
+  StatePtr getAnimationStateByName(const std::string&) override { return nullptr; }
   std::shared_ptr<IAnimator> clone() override {
     auto c = std::make_shared<Animator>();
     c->set = set;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "q3d/core/managers/Stage3DProxy.h"
-#include "rt/Object.h"
+#include "q3d/library/assets/NamedAssetBase.h"
 
 namespace q3d::materials::passes {
 class MaterialPassBase;
@@ -13,27 +13,34 @@ class MaterialPassBase;
 
 namespace q3d::animators {
 
-// What the passes need of an animation set: whether it runs on the CPU,
-// the program code it adds to a pass, and its binding around the pass's
-// draws. An animation set that adds no code answers with empty texts.
-class IAnimationSet : public rt::Object {
+namespace nodes {
+class AnimationNodeBase;
+}
+
+// What materials, passes and animators use of an animation set: its named
+// nodes, whether it runs on the CPU, the program code it adds to a pass and
+// the GPU state it sets around the pass's draws.
+class IAnimationSet : public library::assets::NamedAssetBase {
   QN_OBJECT(IAnimationSet)
  public:
-  virtual bool get_usesCPU() const { return _usesCPU; }
-  virtual void resetGPUCompatibility() { _usesCPU = false; }
-  virtual std::string getAGALVertexCode(materials::passes::MaterialPassBase* pass,
-                                        const std::vector<std::string>& sourceRegisters,
-                                        const std::vector<std::string>& targetRegisters, const std::string& profile);
-  virtual std::string getAGALFragmentCode(materials::passes::MaterialPassBase* pass, const std::string& shadedTarget,
-                                          const std::string& profile);
-  virtual std::string getAGALUVCode(materials::passes::MaterialPassBase* pass, const std::string& UVSource,
-                                    const std::string& UVTarget);
-  virtual void doneAGALCode(materials::passes::MaterialPassBase* pass) {}
-  virtual void activate(const core::managers::Stage3DProxyPtr& stage3DProxy, materials::passes::MaterialPassBase* pass) {}
-  virtual void deactivate(const core::managers::Stage3DProxyPtr& stage3DProxy, materials::passes::MaterialPassBase* pass) {}
+  using Pass = materials::passes::MaterialPassBase;
+  using Stage3DProxyPtr = core::managers::Stage3DProxyPtr;
+  using Registers = std::vector<std::string>;
 
- protected:
-  bool _usesCPU = false;
+  virtual bool hasAnimation(const std::string& name) const = 0;
+  virtual std::shared_ptr<nodes::AnimationNodeBase> getAnimation(const std::string& name) const = 0;
+  virtual bool get_usesCPU() const = 0;
+  virtual void resetGPUCompatibility() = 0;
+  virtual void cancelGPUCompatibility() = 0;
+  // Code that animates each source attribute register into its target
+  // temporary (one target per source).
+  virtual std::string getAGALVertexCode(Pass* pass, const Registers& sourceRegisters, const Registers& targetRegisters,
+                                        const std::string& profile) = 0;
+  virtual std::string getAGALFragmentCode(Pass* pass, const std::string& shadedTarget, const std::string& profile) = 0;
+  virtual std::string getAGALUVCode(Pass* pass, const std::string& UVSource, const std::string& UVTarget) = 0;
+  virtual void doneAGALCode(Pass* pass) = 0;
+  virtual void activate(const Stage3DProxyPtr& stage3DProxy, Pass* pass) = 0;
+  virtual void deactivate(const Stage3DProxyPtr& stage3DProxy, Pass* pass) = 0;
 };
 
 using IAnimationSetPtr = std::shared_ptr<IAnimationSet>;

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <memory>
-#include <vector>
+#include <string>
 
+#include "q3d/animators/IAnimationSet.h"
 #include "q3d/core/managers/Stage3DProxy.h"
-#include "rt/Object.h"
+#include "q3d/library/assets/NamedAssetBase.h"
 
 namespace q3d::entities {
 class Mesh;
@@ -21,23 +22,37 @@ class MaterialPassBase;
 
 namespace q3d::animators {
 
-// An animator drives the meshes registered as its owners from one
-// animation set.
-class IAnimator : public rt::Object {
+namespace nodes {
+class AnimationNodeBase;
+}
+namespace states {
+class AnimationStateBase;
+}
+
+// What meshes, materials and passes use of an animator: the set it plays,
+// its owners, one state per node, and the upload before each draw.
+class IAnimator : public library::assets::NamedAssetBase {
   QN_OBJECT(IAnimator)
  public:
-  virtual const rt::ObjectPtr& get_animationSet() const = 0;
-  // Uploads the per-renderable constants from vertex constant register
-  // vertexConstantOffset on and binds extra streams from vertexStreamOffset on.
+  using StatePtr = std::shared_ptr<states::AnimationStateBase>;
+  using NodePtr = std::shared_ptr<nodes::AnimationNodeBase>;
+
+  virtual const IAnimationSetPtr& get_animationSet() const = 0;
+  // Uploads the animation data for one draw of the renderable: vertex
+  // constants from register vertexConstantOffset on, extra streams from
+  // vertexStreamOffset on.
   virtual void setRenderState(const core::managers::Stage3DProxyPtr& stage3DProxy, core::base::IRenderable* renderable,
                               int vertexConstantOffset, int vertexStreamOffset,
-                              const std::shared_ptr<cameras::Camera3D>& camera) {}
-  // Tells the animation set whether the pass can run it on the GPU.
-  virtual void testGPUCompatibility(materials::passes::MaterialPassBase* pass) {}
+                              const std::shared_ptr<cameras::Camera3D>& camera) = 0;
+  // Cancels the set's GPU use when this animator cannot animate on the GPU
+  // for the pass.
+  virtual void testGPUCompatibility(materials::passes::MaterialPassBase* pass) = 0;
   virtual void addOwner(entities::Mesh* mesh) = 0;
   virtual void removeOwner(entities::Mesh* mesh) = 0;
+  virtual StatePtr getAnimationState(const NodePtr& node) = 0;
+  virtual StatePtr getAnimationStateByName(const std::string& name) = 0;
   virtual std::shared_ptr<IAnimator> clone() = 0;
-  virtual void dispose() {}
+  virtual void dispose() = 0;
 };
 
 using IAnimatorPtr = std::shared_ptr<IAnimator>;

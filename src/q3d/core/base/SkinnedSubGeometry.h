@@ -20,6 +20,8 @@ class SkinnedSubGeometry : public CompactSubGeometry {
   const IndexList& get_jointIndexData() const { return _jointIndexData; }
   const FloatList& get_jointWeightsData() const { return _jointWeightsData; }
   FloatList get_animatedData() const;
+  // The animated vertices as given; null while none are set.
+  const FloatList& storedAnimatedData() const { return _animatedData; }
   const IndexList& get_condensedIndexLookUp() const { return _condensedIndexLookUp; }
   int get_numCondensedJoints() const { return _numCondensedJoints; }
   int get_jointsPerVertex() const { return _jointsPerVertex; }

@@ -21,6 +21,9 @@ class LightPickerBase;
 namespace q3d::animators {
 class IAnimationSet;
 }
+namespace q3d::animators::data {
+class AnimationRegisterCache;
+}
 namespace q3d::cameras {
 class Camera3D;
 }
@@ -106,6 +109,10 @@ class MaterialPassBase : public nme::events::EventDispatcher {
   // What the last deactivated pass of each context slot left bound.
   static std::vector<int> _previousUsedStreams;
   static std::vector<int> _previousUsedTexs;
+
+  // Made by an animation set whose code the GPU runs wholly; this class
+  // neither reads nor writes it.
+  std::shared_ptr<animators::data::AnimationRegisterCache> animationRegisterCache;
 
  protected:
   MaterialBase* _material = nullptr;  // the owner; it outlives its passes

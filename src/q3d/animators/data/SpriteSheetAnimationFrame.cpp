@@ -1,0 +1,16 @@
+#include "q3d/animators/data/SpriteSheetAnimationFrame.h"
+
+#include "rt/Bind.h"
+
+namespace q3d::animators::data {
+
+QN_REGISTER_CLASS(SpriteSheetAnimationFrame, "q3d.animators.data.SpriteSheetAnimationFrame", rt::Object) {
+  c.ctor<double, double, double, double, int>(0.0, 0.0, 1.0, 1.0, 0);
+  c.field("offsetU", &SpriteSheetAnimationFrame::offsetU);
+  c.field("offsetV", &SpriteSheetAnimationFrame::offsetV);
+  c.field("scaleU", &SpriteSheetAnimationFrame::scaleU);
+  c.field("scaleV", &SpriteSheetAnimationFrame::scaleV);
+  c.field("mapID", &SpriteSheetAnimationFrame::mapID);
+}
+
+}  // namespace q3d::animators::data

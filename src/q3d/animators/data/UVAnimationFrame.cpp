@@ -1,0 +1,16 @@
+#include "q3d/animators/data/UVAnimationFrame.h"
+
+#include "rt/Bind.h"
+
+namespace q3d::animators::data {
+
+QN_REGISTER_CLASS(UVAnimationFrame, "q3d.animators.data.UVAnimationFrame", rt::Object) {
+  c.ctor<double, double, double, double, double>(0.0, 0.0, 1.0, 1.0, 0.0);
+  c.field("offsetU", &UVAnimationFrame::offsetU);
+  c.field("offsetV", &UVAnimationFrame::offsetV);
+  c.field("scaleU", &UVAnimationFrame::scaleU);
+  c.field("scaleV", &UVAnimationFrame::scaleV);
+  c.field("rotation", &UVAnimationFrame::rotation);
+}
+
+}  // namespace q3d::animators::data
