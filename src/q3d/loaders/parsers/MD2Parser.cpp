@@ -30,9 +30,7 @@ MD2Parser::MD2Parser(const std::optional<std::string>& textureType, std::optiona
 MD2Parser::~MD2Parser() = default;
 
 bool MD2Parser::supportsType(const std::string& extension) {
-  std::string e = extension;
-  std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return std::tolower(c); });
-  return e == "md2";
+  return utils::ParserUtil::isExtension(extension, "md2");
 }
 
 bool MD2Parser::supportsData(const rt::Dynamic& data) { return utils::ParserUtil::toString(data, 4) == "IDP2"; }

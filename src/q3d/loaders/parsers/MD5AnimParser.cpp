@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "q3d/loaders/parsers/utils/ByName.h"
+#include "q3d/loaders/parsers/utils/ParserUtil.h"
 #include "rt/Bind.h"
 
 namespace q3d::loaders::parsers {
@@ -26,22 +27,16 @@ MD5AnimParser::MD5AnimParser(const nme::geom::Vector3DPtr& axis, double angle) {
 }
 
 bool MD5AnimParser::supportsType(const std::string& extension) {
-  std::string e = extension;
-  std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return std::tolower(c); });
-  return e == "md5anim";
+  return utils::ParserUtil::isExtension(extension, "md5anim");
 }
 
 nme::geom::Vector3DPtr MD5AnimParser::parseVector3D() {
-  expectToken("(");
-  double x = getNextNumber(), y = getNextNumber(), z = getNextNumber();
-  expectToken(")");
+  auto [x, y, z] = parseTriple();
   return std::make_shared<nme::geom::Vector3D>(x, y, z);
 }
 
 std::shared_ptr<Quaternion> MD5AnimParser::parseQuaternion() {
-  expectToken("(");
-  double x = getNextNumber(), y = getNextNumber(), z = getNextNumber();
-  expectToken(")");
+  auto [x, y, z] = parseTriple();
   double t = 1 - x * x - y * y - z * z;
   return std::make_shared<Quaternion>(x, y, z, t < 0 ? 0 : -std::sqrt(t));
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "q3d/loaders/parsers/utils/ByName.h"
+#include "q3d/loaders/parsers/utils/ParserUtil.h"
 #include "rt/Bind.h"
 
 namespace q3d::loaders::parsers {
@@ -23,9 +24,7 @@ MD5MeshParser::MD5MeshParser(const nme::geom::Vector3DPtr& axis, double angle) {
 }
 
 bool MD5MeshParser::supportsType(const std::string& extension) {
-  std::string e = extension;
-  std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return std::tolower(c); });
-  return e == "md5mesh";
+  return utils::ParserUtil::isExtension(extension, "md5mesh");
 }
 
 bool MD5MeshParser::proceedParsing() {
@@ -64,16 +63,12 @@ bool MD5MeshParser::proceedParsing() {
 }
 
 nme::geom::Vector3DPtr MD5MeshParser::parseVector3D() {
-  expectToken("(");
-  double x = getNextNumber(), y = getNextNumber(), z = getNextNumber();
-  expectToken(")");
+  auto [x, y, z] = parseTriple();
   return std::make_shared<nme::geom::Vector3D>(-x, y, z);
 }
 
 std::shared_ptr<Quaternion> MD5MeshParser::parseQuaternion() {
-  expectToken("(");
-  double x = getNextNumber(), y = getNextNumber(), z = getNextNumber();
-  expectToken(")");
+  auto [x, y, z] = parseTriple();
   auto q = std::make_shared<Quaternion>(x, -y, -z, 0);
   double t = 1 - x * x - y * y - z * z;
   q->w = t < 0 ? 0 : -std::sqrt(t);

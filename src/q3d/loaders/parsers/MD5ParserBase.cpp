@@ -122,6 +122,14 @@ void MD5ParserBase::expectToken(const char* token) {
   if (getNextToken() != token) sendParseError(token);
 }
 
+std::array<double, 3> MD5ParserBase::parseTriple() {
+  expectToken("(");
+  std::array<double, 3> v;
+  for (double& x : v) x = getNextNumber();
+  expectToken(")");
+  return v;
+}
+
 bool MD5ParserBase::blockEnds() {
   std::string ch = getNextChar();
   if (ch == "/") {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "nme/geom/Vector3D.h"
@@ -44,6 +45,8 @@ class MD5ParserBase : public ParserBase {
   // A record number that must lie below the count read before it.
   int checkedIndex(int index, int count, const char* what);
   void expectToken(const char* token);
+  // "(", three numbers, ")".
+  std::array<double, 3> parseTriple();
   [[noreturn]] void fail(const std::string& message);
   // Reads the characters after a record: an optional comment, then whether
   // the block's "}" follows.

@@ -39,9 +39,7 @@ Max3DSParser::Max3DSParser(bool useSmoothingGroups) : ParserBase("binary"), _use
 Max3DSParser::~Max3DSParser() = default;
 
 bool Max3DSParser::supportsType(const std::string& extension) {
-  std::string e = extension;
-  std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return std::tolower(c); });
-  return e == "3ds";
+  return utils::ParserUtil::isExtension(extension, "3ds");
 }
 
 bool Max3DSParser::supportsData(const rt::Dynamic& data) {

@@ -106,9 +106,7 @@ OBJParser::OBJParser(double scale) : ParserBase("plainText"), _scale(scale) {}
 OBJParser::~OBJParser() = default;
 
 bool OBJParser::supportsType(const std::string& extension) {
-  std::string e = extension;
-  std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return std::tolower(c); });
-  return e == "obj";
+  return utils::ParserUtil::isExtension(extension, "obj");
 }
 
 bool OBJParser::supportsData(const rt::Dynamic& data) {
@@ -721,9 +719,7 @@ QN_REGISTER_CLASS(OBJParser, "q3d.loaders.parsers.OBJParser", ParserBase) {
   c.field("_mtlLib", &T::_mtlLib);
   c.field("_mtlLibLoaded", &T::_mtlLibLoaded);
   c.field("_activeMaterialID", &T::_activeMaterialID);
-  c.propFn("scale", nullptr, [](rt::Object* o, const rt::Dynamic& v) {
-    return rt::Dynamic(static_cast<T*>(o)->set_scale(rt::Conv<double>::from(v)));
-  });
+  c.prop("scale", &T::get_scale, &T::set_scale);
   c.method("proceedParsing", &T::proceedParsing);
   c.method("resolveDependency", &T::resolveDependency);
   c.method("resolveDependencyFailure", &T::resolveDependencyFailure);

@@ -33,6 +33,7 @@ class OBJParser : public ParserBase {
   static bool supportsType(const std::string& extension);
   static bool supportsData(const rt::Dynamic& data);
 
+  double get_scale() const { return _scale; }
   double set_scale(double value) { return _scale = value; }
   bool proceedParsing() override;
   void resolveDependency(const ResourceDependencyPtr& resourceDependency) override;

@@ -1,8 +1,12 @@
 #include "q3d/tools/utils/GeomUtil.h"
 
+#include "nme/errors/Error.h"
 #include "q3d/core/base/CompactSubGeometry.h"
+#include "q3d/core/base/Geometry.h"
 #include "q3d/core/base/SkinnedSubGeometry.h"
+#include "q3d/entities/Mesh.h"
 #include "rt/Bind.h"
+#include "rt/Error.h"
 
 namespace q3d::tools::utils {
 
@@ -11,133 +15,198 @@ using core::base::IndexList;
 
 namespace {
 
-// Past these sizes the lists are split; a sub-geometry closes before a
-// triangle once it holds more indices, or this many position values (65533
-// vertices).
-constexpr std::size_t SPLIT_INDICES = 983024;
-constexpr std::size_t SPLIT_VERTS = 196605;
-constexpr std::size_t CLOSE_INDICES = 983022;
-constexpr std::size_t CLOSE_VERTS = 196599;
+// Below these a piece is left whole: 65535 vertices, 15 x 65535 indices.
+constexpr std::size_t MAX_INDICES = 15 * 65535;
+constexpr std::size_t MAX_POSITIONS = 3 * 65535;
 
-double at(const FloatList& list, std::size_t i) { return list && i < list->size() ? (*list)[i] : 0.0; }
+template <class List>
+List present(const List& list) {
+  return list && !list->empty() ? list : nullptr;
+}
 
-struct Builder {
-  FloatList verts = std::make_shared<std::vector<double>>();
-  FloatList uvs = std::make_shared<std::vector<double>>();
-  FloatList normals = std::make_shared<std::vector<double>>();
-  FloatList tangents = std::make_shared<std::vector<double>>();
-  FloatList weights = std::make_shared<std::vector<double>>();
-  IndexList joints = std::make_shared<std::vector<std::uint32_t>>();
-  IndexList indices = std::make_shared<std::vector<std::uint32_t>>();
+template <class T>
+T at(const std::vector<T>& v, std::size_t i) {
+  return i < v.size() ? v[i] : T(0);
+}
+
+// The lists of one piece of a split, with the optional kinds of the input.
+struct Piece {
+  FloatList verts, uvs, normals, tangents, weights;
+  IndexList indices, joints;
+
+  explicit Piece(bool hasUVs, bool hasNormals, bool hasTangents, bool hasWeights, bool hasJoints)
+      : verts(std::make_shared<std::vector<double>>()),
+        uvs(hasUVs ? std::make_shared<std::vector<double>>() : nullptr),
+        normals(hasNormals ? std::make_shared<std::vector<double>>() : nullptr),
+        tangents(hasTangents ? std::make_shared<std::vector<double>>() : nullptr),
+        weights(hasWeights ? std::make_shared<std::vector<double>>() : nullptr),
+        indices(std::make_shared<std::vector<std::uint32_t>>()),
+        joints(hasJoints ? std::make_shared<std::vector<std::uint32_t>>() : nullptr) {}
 };
 
-core::base::SubGeometryBasePtr make(Builder& b, bool hasUvs, bool hasNormals, bool hasTangents, int jointsPerVertex) {
-  std::shared_ptr<core::base::CompactSubGeometry> sub;
-  std::shared_ptr<core::base::SkinnedSubGeometry> skinned;
-  if (jointsPerVertex > 0) sub = skinned = std::make_shared<core::base::SkinnedSubGeometry>(jointsPerVertex);
-  else sub = std::make_shared<core::base::CompactSubGeometry>();
-  sub->fromVectors(b.verts, hasUvs ? b.uvs : nullptr, hasNormals ? b.normals : nullptr,
-                   hasTangents ? b.tangents : nullptr);
-  sub->updateIndexData(b.indices);
-  if (skinned) {
-    skinned->updateJointWeightsData(b.weights);
-    skinned->updateJointIndexData(b.joints);
-  }
-  return sub;
+template <class T>
+void copyRecord(const std::shared_ptr<std::vector<T>>& from, const std::shared_ptr<std::vector<T>>& to, std::size_t o,
+                std::size_t width) {
+  if (!to) return;
+  for (std::size_t k = 0; k < width; ++k) to->push_back(at(*from, o * width + k));
 }
 
 }  // namespace
 
-std::vector<core::base::SubGeometryBasePtr> GeomUtil::fromVectors(const FloatList& verts, const IndexList& indices,
-                                                                   const FloatList& uvs, const FloatList& normals,
-                                                                   const FloatList& tangents, const FloatList& weights,
-                                                                   const IndexList& jointIndices, int triangleOffset) {
-  std::vector<core::base::SubGeometryBasePtr> subs;
-  if (!verts || verts->empty() || !indices) return subs;
-  std::size_t vertexCount = verts->size() / 3;
-  bool hasUvs = uvs && !uvs->empty();
-  bool hasNormals = normals && !normals->empty();
-  bool hasTangents = tangents && !tangents->empty();
-  int jointsPerVertex =
-      weights && jointIndices && !weights->empty() && vertexCount ? static_cast<int>(weights->size() / vertexCount) : 0;
+GeomUtil::SubGeometryList GeomUtil::fromVectors(const FloatList& verts, const IndexList& indices, const FloatList& uvsIn,
+                                                const FloatList& normalsIn, const FloatList& tangentsIn,
+                                                const FloatList& weightsIn, const IndexList& jointsIn, int) {
+  const auto uvs = present(uvsIn), normals = present(normalsIn), tangents = present(tangentsIn);
+  const auto weights = present(weightsIn);
+  const auto joints = present(jointsIn);
+  const std::vector<double>& v = rt::deref(verts);
+  const std::vector<std::uint32_t>& idx = rt::deref(indices);
+  const std::size_t vertexCount = v.size() / 3;
+  // Model files are outside input: a triangle may not name a vertex that
+  // is not there.
+  for (std::uint32_t o : idx)
+    if (o >= vertexCount)
+      nme::errors::Error::raise(std::make_shared<nme::errors::Error>(
+          "Bad index data: vertex " + std::to_string(o) + " of " + std::to_string(vertexCount)));
 
-  if (indices->size() <= SPLIT_INDICES && verts->size() < SPLIT_VERTS) {
-    Builder b;
-    b.verts = verts;
-    b.indices = indices;
-    if (hasUvs) b.uvs = uvs;
-    if (hasNormals) b.normals = normals;
-    if (hasTangents) b.tangents = tangents;
-    if (jointsPerVertex) {
-      b.weights = weights;
-      b.joints = jointIndices;
-    }
-    subs.push_back(make(b, hasUvs, hasNormals, hasTangents, jointsPerVertex));
-    return subs;
-  }
+  // No vertices (and so no triangles): nothing to make.
+  if (vertexCount == 0) return {};
+  if (idx.size() < MAX_INDICES && v.size() < MAX_POSITIONS)
+    return {constructSubGeometry(verts, indices, uvs, normals, tangents, weights, joints)};
 
-  // Vertices are numbered anew in each part; `mapped[v] - 1` is v's number
-  // in the current part when `stamp[v]` is the part's number.
-  std::vector<std::uint32_t> mapped(vertexCount, 0), stamp(vertexCount, 0);
-  std::uint32_t part = 1;
-  Builder b;
-  std::size_t count = 0;
-  auto copyVertex = [&](std::uint32_t v) {
-    for (int k = 0; k < 3; ++k) b.verts->push_back(at(verts, v * 3 + k));
-    if (hasUvs)
-      for (int k = 0; k < 2; ++k) b.uvs->push_back(at(uvs, v * 2 + k));
-    if (hasNormals)
-      for (int k = 0; k < 3; ++k) b.normals->push_back(at(normals, v * 3 + k));
-    if (hasTangents)
-      for (int k = 0; k < 3; ++k) b.tangents->push_back(at(tangents, v * 3 + k));
-    for (int k = 0; k < jointsPerVertex; ++k) {
-      std::size_t i = std::size_t(v) * jointsPerVertex + k;
-      b.weights->push_back(at(weights, i));
-      b.joints->push_back(i < jointIndices->size() ? (*jointIndices)[i] : 0);
-    }
+  const std::size_t weightsPerVertex = weights ? weights->size() / vertexCount : 0;
+  const std::size_t jointsPerVertex = joints ? joints->size() / vertexCount : 0;
+  SubGeometryList out;
+  auto newPiece = [&] { return Piece(bool(uvs), bool(normals), bool(tangents), bool(weights), bool(joints)); };
+  Piece piece = newPiece();
+  std::vector<long> mapping(vertexCount, -1);
+  std::size_t counter = 0;
+  auto finish = [&] {
+    out.push_back(constructSubGeometry(piece.verts, piece.indices, piece.uvs, piece.normals, piece.tangents,
+                                       piece.weights, piece.joints));
+    piece = newPiece();
+    std::fill(mapping.begin(), mapping.end(), -1);
+    counter = 0;
   };
-  for (std::size_t t = 0; t + 2 < indices->size(); t += 3) {
-    if (b.indices->size() > CLOSE_INDICES || b.verts->size() >= CLOSE_VERTS) {
-      subs.push_back(make(b, hasUvs, hasNormals, hasTangents, jointsPerVertex));
-      b = Builder();
-      ++part;
-      count = 0;
-    }
-    for (int c = 0; c < 3; ++c) {
-      std::uint32_t v = (*indices)[t + c];
-      if (v >= vertexCount) v = 0;
-      if (stamp[v] != part) {
-        stamp[v] = part;
-        mapped[v] = static_cast<std::uint32_t>(count++);
-        copyVertex(v);
+  for (std::size_t i = 0; i < idx.size(); i += 3) {
+    if (counter > MAX_INDICES - 3 || piece.verts->size() >= MAX_POSITIONS - 6) finish();
+    for (std::size_t corner = 0; corner < 3; ++corner) {
+      // A partial last triangle is completed with vertex 0.
+      const std::size_t o = at(idx, i + corner);
+      long p = mapping[o];
+      if (p < 0) {
+        p = static_cast<long>(piece.verts->size() / 3);
+        copyRecord(verts, piece.verts, o, 3);
+        copyRecord(uvs, piece.uvs, o, 2);
+        copyRecord(normals, piece.normals, o, 3);
+        copyRecord(tangents, piece.tangents, o, 3);
+        copyRecord(weights, piece.weights, o, weightsPerVertex);
+        copyRecord(joints, piece.joints, o, jointsPerVertex);
+        mapping[o] = p;
       }
-      b.indices->push_back(mapped[v]);
+      piece.indices->push_back(static_cast<std::uint32_t>(p));
     }
+    counter += 3;
   }
-  if (!b.indices->empty()) subs.push_back(make(b, hasUvs, hasNormals, hasTangents, jointsPerVertex));
-  (void)triangleOffset;
-  return subs;
+  if (!piece.verts->empty()) finish();
+  return out;
+}
+
+core::base::SubGeometryBasePtr GeomUtil::constructSubGeometry(const FloatList& verts, const IndexList& indices,
+                                                              const FloatList& uvs, const FloatList& normals,
+                                                              const FloatList& tangents, const FloatList& weights,
+                                                              const IndexList& jointIndices, int) {
+  std::shared_ptr<core::base::CompactSubGeometry> sub;
+  if (weights && jointIndices) {
+    const double vertexCount = static_cast<double>(rt::deref(verts).size() / 3);
+    const double perVertex = vertexCount > 0 ? static_cast<double>(weights->size()) / vertexCount : 0;
+    auto skinned = std::make_shared<core::base::SkinnedSubGeometry>(static_cast<int>(perVertex));
+    skinned->updateJointWeightsData(weights);
+    skinned->updateJointIndexData(jointIndices);
+    sub = skinned;
+  } else {
+    sub = std::make_shared<core::base::CompactSubGeometry>();
+  }
+  sub->updateIndexData(indices);
+  sub->fromVectors(verts, uvs, normals, tangents);
+  return sub;
+}
+
+FloatList GeomUtil::interleaveBuffers(int numVertices, const FloatList& vertices, const FloatList& normals,
+                                      const FloatList& tangents, const FloatList& uvs, const FloatList& suvs) {
+  auto data = std::make_shared<std::vector<double>>();
+  if (numVertices <= 0) return data;
+  static const std::vector<double> none;
+  const auto& p = vertices ? *vertices : none;
+  const auto& n = normals ? *normals : none;
+  const auto& t = tangents ? *tangents : none;
+  const auto& u = uvs ? *uvs : none;
+  const auto& s = suvs ? *suvs : none;
+  data->reserve(static_cast<std::size_t>(numVertices) * 13);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(numVertices); ++i) {
+    for (const auto* list : {&p, &n, &t})
+      for (std::size_t k = 0; k < 3; ++k) data->push_back(at(*list, 3 * i + k));
+    for (const auto* list : {&u, &s})
+      for (std::size_t k = 0; k < 2; ++k) data->push_back(at(*list, 2 * i + k));
+  }
+  return data;
+}
+
+namespace {
+
+template <class List, class Item>
+int positionIn(const List& list, const Item& item) {
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i] == item) return static_cast<int>(i);
+  return 0;
+}
+
+}  // namespace
+
+int GeomUtil::getMeshSubgeometryIndex(const core::base::SubGeometryBasePtr& subGeometry) {
+  const auto parent = rt::deref(subGeometry).get_parentGeometry();
+  return positionIn(rt::deref(parent).get_subGeometries(), subGeometry);
+}
+
+int GeomUtil::getMeshSubMeshIndex(const core::base::SubMeshPtr& subMesh) {
+  entities::Mesh* parent = rt::deref(subMesh).get_parentMesh();
+  if (!parent) rt::throwNullReference();
+  return positionIn(parent->get_subMeshes(), subMesh);
 }
 
 namespace {
 
 IndexList indexListArg(rt::DynamicArgs args, std::size_t i) {
   if (i >= args.size() || args[i].isNull()) return nullptr;
-  auto out = std::make_shared<std::vector<std::uint32_t>>();
-  for (double v : rt::Conv<std::vector<double>>::from(args[i])) out->push_back(static_cast<std::uint32_t>(v));
-  return out;
+  auto list = std::make_shared<std::vector<std::uint32_t>>();
+  for (double v : rt::Conv<std::vector<double>>::from(args[i])) list->push_back(static_cast<std::uint32_t>(static_cast<long long>(v)));
+  return list;
 }
+
+using core::base::floatListArg;
 
 }  // namespace
 
 QN_REGISTER_CLASS(GeomUtil, "q3d.tools.utils.GeomUtil", rt::Object) {
-  c.staticFn("fromVectors", 8, [](rt::DynamicArgs args) -> rt::Dynamic {
-    using core::base::floatListArg;
-    auto subs = GeomUtil::fromVectors(floatListArg(args, 0), indexListArg(args, 1), floatListArg(args, 2),
-                                      floatListArg(args, 3), floatListArg(args, 4), floatListArg(args, 5),
-                                      indexListArg(args, 6), rt::argOr(args, 7, 0));
-    return rt::Conv<std::vector<core::base::SubGeometryBasePtr>>::to(subs);
+  c.ctor<>();
+  c.staticFn("fromVectors", 8, [](rt::DynamicArgs a) {
+    auto list = GeomUtil::fromVectors(floatListArg(a, 0), indexListArg(a, 1), floatListArg(a, 2), floatListArg(a, 3),
+                                      floatListArg(a, 4), floatListArg(a, 5), indexListArg(a, 6));
+    return rt::Conv<GeomUtil::SubGeometryList>::to(list);
   });
+  c.staticFn("constructSubGeometry", 8, [](rt::DynamicArgs a) {
+    return rt::Dynamic::fromObject(GeomUtil::constructSubGeometry(floatListArg(a, 0), indexListArg(a, 1),
+                                                                  floatListArg(a, 2), floatListArg(a, 3),
+                                                                  floatListArg(a, 4), floatListArg(a, 5),
+                                                                  indexListArg(a, 6)));
+  });
+  c.staticFn("interleaveBuffers", 6, [](rt::DynamicArgs a) {
+    const int count = a.empty() ? 0 : a[0].asInt();
+    return rt::Conv<std::vector<double>>::to(*GeomUtil::interleaveBuffers(
+        count, floatListArg(a, 1), floatListArg(a, 2), floatListArg(a, 3), floatListArg(a, 4), floatListArg(a, 5)));
+  });
+  c.staticMethod("getMeshSubgeometryIndex", &GeomUtil::getMeshSubgeometryIndex);
+  c.staticMethod("getMeshSubMeshIndex", &GeomUtil::getMeshSubMeshIndex);
 }
 
 }  // namespace q3d::tools::utils

@@ -1,6 +1,7 @@
 #include "q3d/loaders/parsers/utils/ParserUtil.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "rt/Bind.h"
 
@@ -21,6 +22,12 @@ std::optional<std::string> ParserUtil::toString(const rt::Dynamic& data, std::ui
   if (!bytes) return std::nullopt;
   bytes->set_position(0);
   return bytes->readUTFBytes(static_cast<int>(std::min(limit, bytes->data.size())));
+}
+
+bool ParserUtil::isExtension(const std::string& extension, const char* wanted) {
+  std::string e = extension;
+  std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return e == wanted;
 }
 
 QN_REGISTER_CLASS(ParserUtil, "q3d.loaders.parsers.utils.ParserUtil", rt::Object) {

@@ -20,6 +20,8 @@ class ParserUtil : public rt::Object {
   // The first `length` characters of a text or bytes of a byte array (read
   // from position 0, leaving the position after them); 0 means all. Null
   // for data of any other kind.
+  // Whether a file extension is `wanted` (lower case), whatever its case.
+  static bool isExtension(const std::string& extension, const char* wanted);
   static std::optional<std::string> toString(const rt::Dynamic& data, std::uint32_t length = 0);
 };
 
