@@ -222,6 +222,7 @@ TEST(MD5MeshParser, ReportsTokenErrorsAndBrokenReferences) {
       {with("tri 0 0 1 2", "tri 0 0 1 9"), "names vertex 9"},
       {with("numverts 3", "numverts 2000000000"), "more than the file holds"},
       {std::string(MD5_MESH).substr(0, std::string(MD5_MESH).find("numweights 4") + 13), "Unexpected end of file"},
+      {"MD5Version 10\n", "no mesh block"},
   };
   for (const Case& c : cases) {
     LoadRun run = parseMd5Mesh(app, c.text);

@@ -71,17 +71,18 @@ loaders::misc::AssetLoaderTokenPtr Asset3DLibraryBundle::load(const nme::net::UR
                                                               const loaders::misc::AssetLoaderContextPtr& context,
                                                               const std::optional<std::string>& ns,
                                                               const loaders::parsers::ParserBasePtr& parser) {
-  return startLoad(rt::Dynamic::fromObject(req), rt::Dynamic(), context, ns, parser);
+  return startLoad(req, rt::Dynamic(), context, ns, parser);
 }
 
 loaders::misc::AssetLoaderTokenPtr Asset3DLibraryBundle::loadData(const rt::Dynamic& data,
                                                                   const loaders::misc::AssetLoaderContextPtr& context,
                                                                   const std::optional<std::string>& ns,
                                                                   const loaders::parsers::ParserBasePtr& parser) {
-  return startLoad(rt::Dynamic(), data.isNull() ? rt::Dynamic(false) : data, context, ns, parser);
+  return startLoad(nullptr, data, context, ns, parser);
 }
 
-loaders::misc::AssetLoaderTokenPtr Asset3DLibraryBundle::startLoad(const rt::Dynamic& request, const rt::Dynamic& data,
+loaders::misc::AssetLoaderTokenPtr Asset3DLibraryBundle::startLoad(const nme::net::URLRequestPtr& request,
+                                                                   const rt::Dynamic& data,
                                                                    const loaders::misc::AssetLoaderContextPtr& context,
                                                                    const std::optional<std::string>& ns,
                                                                    const loaders::parsers::ParserBasePtr& parser) {
@@ -124,8 +125,7 @@ loaders::misc::AssetLoaderTokenPtr Asset3DLibraryBundle::startLoad(const rt::Dyn
   // is not kept.
   loaders::misc::AssetLoaderTokenPtr token;
   try {
-    token = !request.isNull() ? loader->load(request.as<nme::net::URLRequest>(), context, ns, parser)
-                              : loader->loadData(data, "", context, ns, parser);
+    token = request ? loader->load(request, context, ns, parser) : loader->loadData(data, "", context, ns, parser);
   } catch (...) {
     dropLoader(loader);
     throw;

@@ -79,7 +79,8 @@ class Asset3DLibraryBundle : public nme::events::EventDispatcher {
   bool _assetDictDirty = false;
 
  private:
-  loaders::misc::AssetLoaderTokenPtr startLoad(const rt::Dynamic& request, const rt::Dynamic& data,
+  // With a request a load of its URL, else of the data.
+  loaders::misc::AssetLoaderTokenPtr startLoad(const nme::net::URLRequestPtr& request, const rt::Dynamic& data,
                                                const loaders::misc::AssetLoaderContextPtr& context,
                                                const std::optional<std::string>& ns,
                                                const loaders::parsers::ParserBasePtr& parser);

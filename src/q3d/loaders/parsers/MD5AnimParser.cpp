@@ -41,7 +41,7 @@ std::shared_ptr<Quaternion> MD5AnimParser::parseQuaternion() {
   return std::make_shared<Quaternion>(x, y, z, t < 0 ? 0 : -std::sqrt(t));
 }
 
-void MD5AnimParser::parseBlock(const char* what, const std::function<void(int)>& readRecord) {
+void MD5AnimParser::parseBlock(const std::function<void(int)>& readRecord) {
   if (getNextToken() != "{") sendUnknownKeywordError();
   for (int n = 0;; ++n) {
     if (_reachedEOF) sendEOFError();
@@ -82,7 +82,7 @@ bool MD5AnimParser::proceedParsing() {
       _numAnimatedComponents = boundedCount(getNextInt(), 2, "animated component");
     } else if (token == "hierarchy") {
       if (!_sawJoints) fail("hierarchy before numJoints");
-      parseBlock("hierarchy", [this](int n) {
+      parseBlock([this](int n) {
         checkedIndex(n, _numJoints, "hierarchy record");
         auto h = std::make_shared<HierarchyData>();
         h->name = parseLiteralString();
@@ -94,7 +94,7 @@ bool MD5AnimParser::proceedParsing() {
       });
     } else if (token == "bounds") {
       if (!_sawFrames) fail("bounds before numFrames");
-      parseBlock("bounds", [this](int n) {
+      parseBlock([this](int n) {
         checkedIndex(n, _numFrames, "bounds record");
         auto b = std::make_shared<BoundsData>();
         b->min = parseVector3D();
@@ -103,7 +103,7 @@ bool MD5AnimParser::proceedParsing() {
       });
     } else if (token == "baseframe") {
       if (!_sawJoints) fail("baseframe before numJoints");
-      parseBlock("baseframe", [this](int n) {
+      parseBlock([this](int n) {
         checkedIndex(n, _numJoints, "base frame record");
         auto b = std::make_shared<BaseFrameData>();
         b->position = parseVector3D();
@@ -114,7 +114,7 @@ bool MD5AnimParser::proceedParsing() {
       if (!_sawFrames) fail("frame before numFrames");
       int number = getNextInt();
       auto frame = std::make_shared<FrameData>();
-      parseBlock("frame", [this, &frame](int) {
+      parseBlock([this, &frame](int) {
         for (int i = 0; i < _numAnimatedComponents; ++i) frame->components.push_back(getNextNumber());
       });
       if (number >= 0 && number < _numFrames) _frameData[static_cast<std::size_t>(number)] = frame;

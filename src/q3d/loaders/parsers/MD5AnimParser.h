@@ -68,7 +68,7 @@ class MD5AnimParser : public MD5ParserBase {
  private:
   nme::geom::Vector3DPtr parseVector3D();
   std::shared_ptr<core::math::Quaternion> parseQuaternion();
-  void parseBlock(const char* what, const std::function<void(int)>& readRecord);
+  void parseBlock(const std::function<void(int)>& readRecord);
   void finish();
 
   bool _sawFrameRate = false;

@@ -207,6 +207,7 @@ std::shared_ptr<core::base::SkinnedSubGeometry> MD5MeshParser::translateGeom(con
 }
 
 void MD5MeshParser::finish() {
+  if (_meshData.empty()) fail("the file holds no mesh block");
   // Every reference between the records must hold before anything is built.
   for (const auto& mesh : _meshData) {
     int verts = static_cast<int>(mesh->vertexData.size()), weights = static_cast<int>(mesh->weightData.size());

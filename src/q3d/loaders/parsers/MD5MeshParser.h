@@ -45,7 +45,7 @@ class MeshData : public rt::Object {
 // numtris, numweights, numJoints), counts may not exceed what the text can
 // hold, and every reference (a vertex's weights, a weight's joint, a
 // triangle's vertices) must name an existing record; a file that breaks
-// this fails with the line of the offence.
+// this fails with the line of the offence; so does a file without a mesh.
 class MD5MeshParser : public MD5ParserBase {
   QN_OBJECT(MD5MeshParser)
  public:

@@ -261,7 +261,6 @@ void OBJParser::parseFace(const std::vector<std::string_view>& trunk) {
                       " names none of the " + std::to_string(count) + " read so far");
     return static_cast<std::int32_t>(index - 1);
   };
-  std::size_t corners = mg.v.size();
   for (std::size_t i = 1; i < trunk.size(); ++i) {
     std::string_view token = trunk[i];
     if (token.empty()) continue;
@@ -282,7 +281,6 @@ void OBJParser::parseFace(const std::vector<std::string_view>& trunk) {
     mg.t.push_back(t);
     mg.n.push_back(n);
   }
-  (void)corners;
   mg.faceStart.push_back(static_cast<std::uint32_t>(mg.v.size()));
 }
 
