@@ -50,83 +50,65 @@ void MD5AnimParser::parseBlock(const std::function<void(int)>& readRecord) {
   }
 }
 
-bool MD5AnimParser::proceedParsing() {
-  if (!_startedParsing) {
-    _textData = getTextData();
-    _startedParsing = true;
+bool MD5AnimParser::readKeyword(const std::string& token) {
+  if (token == "numFrames") {
+    _numFrames = boundedCount(getNextInt(), 8, "frame");
+    _bounds.clear();
+    _frameData.assign(static_cast<std::size_t>(_numFrames), nullptr);
+    _sawFrames = true;
+  } else if (token == "numJoints") {
+    _numJoints = boundedCount(getNextInt(), 8, "joint");
+    _hierarchy.clear();
+    _baseFrameData.clear();
+    _sawJoints = true;
+  } else if (token == "frameRate") {
+    _frameRate = getNextInt();
+    _sawFrameRate = true;
+    if (_frameRate <= 0) fail("frameRate " + std::to_string(_frameRate) + " gives no frame duration");
+  } else if (token == "numAnimatedComponents") {
+    _numAnimatedComponents = boundedCount(getNextInt(), 2, "animated component");
+  } else if (token == "hierarchy") {
+    if (!_sawJoints) fail("hierarchy before numJoints");
+    parseBlock([this](int n) {
+      checkedIndex(n, _numJoints, "hierarchy record");
+      auto h = std::make_shared<HierarchyData>();
+      h->name = parseLiteralString();
+      h->parentIndex = getNextInt();
+      h->flags = getNextInt();
+      h->startIndex = getNextInt();
+      if (h->parentIndex >= n) fail("joint " + std::to_string(n) + " names a parent not before it");
+      _hierarchy.push_back(h);
+    });
+  } else if (token == "bounds") {
+    if (!_sawFrames) fail("bounds before numFrames");
+    parseBlock([this](int n) {
+      checkedIndex(n, _numFrames, "bounds record");
+      auto b = std::make_shared<BoundsData>();
+      b->min = parseVector3D();
+      b->max = parseVector3D();
+      _bounds.push_back(b);
+    });
+  } else if (token == "baseframe") {
+    if (!_sawJoints) fail("baseframe before numJoints");
+    parseBlock([this](int n) {
+      checkedIndex(n, _numJoints, "base frame record");
+      auto b = std::make_shared<BaseFrameData>();
+      b->position = parseVector3D();
+      b->orientation = parseQuaternion();
+      _baseFrameData.push_back(b);
+    });
+  } else if (token == "frame") {
+    if (!_sawFrames) fail("frame before numFrames");
+    int number = getNextInt();
+    auto frame = std::make_shared<FrameData>();
+    parseBlock([this, &frame](int) {
+      for (int i = 0; i < _numAnimatedComponents; ++i) frame->components.push_back(getNextNumber());
+    });
+    if (number >= 0 && number < _numFrames) _frameData[static_cast<std::size_t>(number)] = frame;
+  } else {
+    return false;
   }
-  while (hasTime()) {
-    std::string token = getNextToken();
-    if (token == "//") {
-      ignoreLine();
-    } else if (token == "MD5Version") {
-      _version = getNextInt();
-      if (_version != 10) fail("Unknown version number encountered!");
-    } else if (token == "commandline") {
-      parseCMD();
-    } else if (token == "numFrames") {
-      _numFrames = boundedCount(getNextInt(), 8, "frame");
-      _bounds.clear();
-      _frameData.assign(static_cast<std::size_t>(_numFrames), nullptr);
-      _sawFrames = true;
-    } else if (token == "numJoints") {
-      _numJoints = boundedCount(getNextInt(), 8, "joint");
-      _hierarchy.clear();
-      _baseFrameData.clear();
-      _sawJoints = true;
-    } else if (token == "frameRate") {
-      _frameRate = getNextInt();
-      _sawFrameRate = true;
-      if (_frameRate <= 0) fail("frameRate " + std::to_string(_frameRate) + " gives no frame duration");
-    } else if (token == "numAnimatedComponents") {
-      _numAnimatedComponents = boundedCount(getNextInt(), 2, "animated component");
-    } else if (token == "hierarchy") {
-      if (!_sawJoints) fail("hierarchy before numJoints");
-      parseBlock([this](int n) {
-        checkedIndex(n, _numJoints, "hierarchy record");
-        auto h = std::make_shared<HierarchyData>();
-        h->name = parseLiteralString();
-        h->parentIndex = getNextInt();
-        h->flags = getNextInt();
-        h->startIndex = getNextInt();
-        if (h->parentIndex >= n) fail("joint " + std::to_string(n) + " names a parent not before it");
-        _hierarchy.push_back(h);
-      });
-    } else if (token == "bounds") {
-      if (!_sawFrames) fail("bounds before numFrames");
-      parseBlock([this](int n) {
-        checkedIndex(n, _numFrames, "bounds record");
-        auto b = std::make_shared<BoundsData>();
-        b->min = parseVector3D();
-        b->max = parseVector3D();
-        _bounds.push_back(b);
-      });
-    } else if (token == "baseframe") {
-      if (!_sawJoints) fail("baseframe before numJoints");
-      parseBlock([this](int n) {
-        checkedIndex(n, _numJoints, "base frame record");
-        auto b = std::make_shared<BaseFrameData>();
-        b->position = parseVector3D();
-        b->orientation = parseQuaternion();
-        _baseFrameData.push_back(b);
-      });
-    } else if (token == "frame") {
-      if (!_sawFrames) fail("frame before numFrames");
-      int number = getNextInt();
-      auto frame = std::make_shared<FrameData>();
-      parseBlock([this, &frame](int) {
-        for (int i = 0; i < _numAnimatedComponents; ++i) frame->components.push_back(getNextNumber());
-      });
-      if (number >= 0 && number < _numFrames) _frameData[static_cast<std::size_t>(number)] = frame;
-    } else if (!token.empty() && !_reachedEOF) {
-      sendUnknownKeywordError();
-    }
-    if (_reachedEOF) {
-      finish();
-      return PARSING_DONE;
-    }
-  }
-  return MORE_TO_PARSE;
+  return true;
 }
 
 rt::Dynamic MD5AnimParser::translatePose(const FrameData& frame) {
@@ -234,7 +216,6 @@ QN_REGISTER_CLASS(MD5AnimParser, "q3d.loaders.parsers.MD5AnimParser", MD5ParserB
   c.field("_baseFrameData", &T::_baseFrameData);
   c.field("_rotationQuat", &T::_rotationQuat);
   c.field("_clip", &T::_clip);
-  c.method("proceedParsing", &T::proceedParsing);
 }
 
 }  // namespace q3d::loaders::parsers

@@ -51,7 +51,6 @@ class MD5AnimParser : public MD5ParserBase {
 
   static bool supportsType(const std::string& extension);
   static bool supportsData(const rt::Dynamic&) { return false; }
-  bool proceedParsing() override;
   rt::Dynamic translatePose(const FrameData& frame);
 
   int _frameRate = 0;
@@ -66,10 +65,11 @@ class MD5AnimParser : public MD5ParserBase {
   rt::Dynamic _clip;
 
  private:
+  bool readKeyword(const std::string& token) override;
+  void finish() override;
   nme::geom::Vector3DPtr parseVector3D();
   std::shared_ptr<core::math::Quaternion> parseQuaternion();
   void parseBlock(const std::function<void(int)>& readRecord);
-  void finish();
 
   bool _sawFrameRate = false;
   bool _sawJoints = false, _sawFrames = false;

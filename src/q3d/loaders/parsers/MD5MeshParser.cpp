@@ -27,39 +27,21 @@ bool MD5MeshParser::supportsType(const std::string& extension) {
   return utils::ParserUtil::isExtension(extension, "md5mesh");
 }
 
-bool MD5MeshParser::proceedParsing() {
-  if (!_startedParsing) {
-    _textData = getTextData();
-    _startedParsing = true;
+bool MD5MeshParser::readKeyword(const std::string& token) {
+  if (token == "numJoints") {
+    _numJoints = getNextInt();
+    _declaredJoints = boundedCount(_numJoints, 8, "joint");
+    _bindPoses.clear();
+  } else if (token == "numMeshes") {
+    _numMeshes = getNextInt();
+  } else if (token == "joints") {
+    parseJoints();
+  } else if (token == "mesh") {
+    parseMesh();
+  } else {
+    return false;
   }
-  while (hasTime()) {
-    std::string token = getNextToken();
-    if (token == "//") {
-      ignoreLine();
-    } else if (token == "MD5Version") {
-      _version = getNextInt();
-      if (_version != 10) fail("Unknown version number encountered!");
-    } else if (token == "commandline") {
-      parseCMD();
-    } else if (token == "numJoints") {
-      _numJoints = getNextInt();
-      _declaredJoints = boundedCount(_numJoints, 8, "joint");
-      _bindPoses.clear();
-    } else if (token == "numMeshes") {
-      _numMeshes = getNextInt();
-    } else if (token == "joints") {
-      parseJoints();
-    } else if (token == "mesh") {
-      parseMesh();
-    } else if (!_reachedEOF) {
-      sendUnknownKeywordError();
-    }
-    if (_reachedEOF) {
-      finish();
-      return PARSING_DONE;
-    }
-  }
-  return MORE_TO_PARSE;
+  return true;
 }
 
 nme::geom::Vector3DPtr MD5MeshParser::parseVector3D() {
@@ -288,7 +270,6 @@ QN_REGISTER_CLASS(MD5MeshParser, "q3d.loaders.parsers.MD5MeshParser", MD5ParserB
   c.field("_skeleton", &T::_skeleton);
   c.field("_animationSet", &T::_animationSet);
   c.field("_rotationQuat", &T::_rotationQuat);
-  c.method("proceedParsing", &T::proceedParsing);
 }
 
 }  // namespace q3d::loaders::parsers

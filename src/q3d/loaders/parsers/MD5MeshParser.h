@@ -54,7 +54,6 @@ class MD5MeshParser : public MD5ParserBase {
 
   static bool supportsType(const std::string& extension);
   static bool supportsData(const rt::Dynamic&) { return false; }
-  bool proceedParsing() override;
 
   int _numJoints = 0;
   int _numMeshes = 0;
@@ -69,13 +68,14 @@ class MD5MeshParser : public MD5ParserBase {
   std::shared_ptr<core::math::Quaternion> _rotationQuat;
 
  private:
+  bool readKeyword(const std::string& token) override;
+  void finish() override;
   void parseJoints();
   void parseMesh();
   nme::geom::Vector3DPtr parseVector3D();
   std::shared_ptr<core::math::Quaternion> parseQuaternion();
   void calculateMaxJointCount();
   std::shared_ptr<core::base::SkinnedSubGeometry> translateGeom(const MeshData& mesh);
-  void finish();
 
   std::optional<int> _declaredJoints;
 };

@@ -144,6 +144,31 @@ bool MD5ParserBase::blockEnds() {
   return true;
 }
 
+bool MD5ParserBase::proceedParsing() {
+  if (!_startedParsing) {
+    _textData = getTextData();
+    _startedParsing = true;
+  }
+  while (hasTime()) {
+    std::string token = getNextToken();
+    if (token == "//") {
+      ignoreLine();
+    } else if (token == "MD5Version") {
+      _version = getNextInt();
+      if (_version != 10) fail("Unknown version number encountered!");
+    } else if (token == "commandline") {
+      parseCMD();
+    } else if (!readKeyword(token) && !token.empty() && !_reachedEOF) {
+      sendUnknownKeywordError();
+    }
+    if (_reachedEOF) {
+      finish();
+      return PARSING_DONE;
+    }
+  }
+  return MORE_TO_PARSE;
+}
+
 QN_REGISTER_CLASS(MD5ParserBase, "q3d.loaders.parsers.MD5ParserBase", ParserBase) {
   using T = MD5ParserBase;
   c.field("_textData", &T::_textData);

@@ -29,6 +29,10 @@ class MD5ParserBase : public ParserBase {
   [[noreturn]] void sendParseError(const std::string& expected);
   [[noreturn]] void sendUnknownKeywordError();
   [[noreturn]] void sendEOFError();
+  // Reads tokens while there is time: comments, the version and the command
+  // line here, every other keyword through readKeyword; at the end of the
+  // text, finish.
+  bool proceedParsing() override;
 
   std::string _textData;
   bool _startedParsing = false;
@@ -39,6 +43,10 @@ class MD5ParserBase : public ParserBase {
   int _version = 0;
 
  protected:
+  // Reads what follows a keyword of the file kind; false for one it does not know.
+  virtual bool readKeyword(const std::string&) { return false; }
+  // Builds the assets once the whole text is read.
+  virtual void finish() {}
   // A count read from the file, refused when the text could not hold that
   // many records of at least `minChars` characters each.
   int boundedCount(int count, int minChars, const char* what);
