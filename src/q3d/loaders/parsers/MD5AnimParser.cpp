@@ -194,18 +194,10 @@ QN_REGISTER_CLASS(BoundsData, "q3d.loaders.parsers.BoundsData", rt::Object) {
 
 QN_REGISTER_CLASS(MD5AnimParser, "q3d.loaders.parsers.MD5AnimParser", MD5ParserBase) {
   using T = MD5AnimParser;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> std::shared_ptr<rt::Object> {
-        return std::make_shared<T>(a.size() > 0 ? a[0].as<nme::geom::Vector3D>() : nullptr, rt::argOr(a, 1, 0.0));
-      },
-      2);
-  c.staticMethod("supportsType", &T::supportsType);
-  c.staticMethod("supportsData", &T::supportsData);
-  c.constants({{"VERSION_TOKEN", "MD5Version"}, {"COMMAND_LINE_TOKEN", "commandline"}, {"NUM_FRAMES_TOKEN", "numFrames"},
-               {"NUM_JOINTS_TOKEN", "numJoints"}, {"FRAME_RATE_TOKEN", "frameRate"},
+  describeMD5Parser(c);
+  c.constants({{"NUM_FRAMES_TOKEN", "numFrames"}, {"NUM_JOINTS_TOKEN", "numJoints"}, {"FRAME_RATE_TOKEN", "frameRate"},
                {"NUM_ANIMATED_COMPONENTS_TOKEN", "numAnimatedComponents"}, {"HIERARCHY_TOKEN", "hierarchy"},
-               {"BOUNDS_TOKEN", "bounds"}, {"BASE_FRAME_TOKEN", "baseframe"}, {"FRAME_TOKEN", "frame"},
-               {"COMMENT_TOKEN", "//"}});
+               {"BOUNDS_TOKEN", "bounds"}, {"BASE_FRAME_TOKEN", "baseframe"}, {"FRAME_TOKEN", "frame"}});
   c.field("_frameRate", &T::_frameRate);
   c.field("_numFrames", &T::_numFrames);
   c.field("_numJoints", &T::_numJoints);

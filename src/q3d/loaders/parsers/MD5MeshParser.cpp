@@ -247,15 +247,8 @@ QN_REGISTER_CLASS(MeshData, "q3d.loaders.parsers.MeshData", rt::Object) {
 
 QN_REGISTER_CLASS(MD5MeshParser, "q3d.loaders.parsers.MD5MeshParser", MD5ParserBase) {
   using T = MD5MeshParser;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> std::shared_ptr<rt::Object> {
-        return std::make_shared<T>(a.size() > 0 ? a[0].as<nme::geom::Vector3D>() : nullptr, rt::argOr(a, 1, 0.0));
-      },
-      2);
-  c.staticMethod("supportsType", &T::supportsType);
-  c.staticMethod("supportsData", &T::supportsData);
-  c.constants({{"VERSION_TOKEN", "MD5Version"}, {"COMMAND_LINE_TOKEN", "commandline"}, {"NUM_JOINTS_TOKEN", "numJoints"},
-               {"NUM_MESHES_TOKEN", "numMeshes"}, {"COMMENT_TOKEN", "//"}, {"JOINTS_TOKEN", "joints"},
+  describeMD5Parser(c);
+  c.constants({{"NUM_JOINTS_TOKEN", "numJoints"}, {"NUM_MESHES_TOKEN", "numMeshes"}, {"JOINTS_TOKEN", "joints"},
                {"MESH_TOKEN", "mesh"}, {"MESH_SHADER_TOKEN", "shader"}, {"MESH_NUM_VERTS_TOKEN", "numverts"},
                {"MESH_VERT_TOKEN", "vert"}, {"MESH_NUM_TRIS_TOKEN", "numtris"}, {"MESH_TRI_TOKEN", "tri"},
                {"MESH_NUM_WEIGHTS_TOKEN", "numweights"}, {"MESH_WEIGHT_TOKEN", "weight"}});

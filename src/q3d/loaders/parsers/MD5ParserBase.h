@@ -6,6 +6,7 @@
 #include "nme/geom/Vector3D.h"
 #include "q3d/core/math/Quaternion.h"
 #include "q3d/loaders/parsers/ParserBase.h"
+#include "rt/Bind.h"
 
 namespace q3d::loaders::parsers {
 
@@ -60,5 +61,20 @@ class MD5ParserBase : public ParserBase {
   // the block's "}" follows.
   bool blockEnds();
 };
+
+// What the reflected MD5 parser classes share: the constructor taking an
+// additional rotation axis and angle, the type tests and the tokens every
+// MD5 text holds.
+template <class T>
+void describeMD5Parser(rt::ClassBuilder<T>& c) {
+  c.ctorFn(
+      [](rt::DynamicArgs a) -> std::shared_ptr<rt::Object> {
+        return std::make_shared<T>(a.size() > 0 ? a[0].as<nme::geom::Vector3D>() : nullptr, rt::argOr(a, 1, 0.0));
+      },
+      2);
+  c.staticMethod("supportsType", &T::supportsType);
+  c.staticMethod("supportsData", &T::supportsData);
+  c.constants({{"VERSION_TOKEN", "MD5Version"}, {"COMMAND_LINE_TOKEN", "commandline"}, {"COMMENT_TOKEN", "//"}});
+}
 
 }  // namespace q3d::loaders::parsers
