@@ -31,7 +31,9 @@
 #include "q3d/core/base/SubMesh.h"
 #include "q3d/core/traverse/EntityCollector.h"
 #include "q3d/entities/Mesh.h"
+#include "q3d/lights/DirectionalLight.h"
 #include "q3d/materials/ColorMaterial.h"
+#include "q3d/materials/lightpickers/StaticLightPicker.h"
 #include "q3d/materials/SpriteSheetMaterial.h"
 #include "q3d/materials/TextureMaterial.h"
 #include "q3d/textures/BitmapTexture.h"
@@ -117,6 +119,21 @@ class AnimationRender : public GpuFixture {
   nme::geom::Matrix3DPtr viewProjection;
 };
 
+// White, unlit or lit from the front at half strength: lit, the program
+// animates normals too.
+std::shared_ptr<q3d::materials::ColorMaterial> white(bool lit) {
+  auto material = std::make_shared<q3d::materials::ColorMaterial>(0xFFFFFF);
+  if (lit) {
+    auto light = std::make_shared<q3d::lights::DirectionalLight>(0, 0, 1);
+    light->set_diffuse(0.5);
+    light->set_ambient(0);
+    light->set_specular(0);
+    material->set_lightPicker(std::make_shared<q3d::materials::lightpickers::StaticLightPicker>(
+        std::vector<std::shared_ptr<q3d::lights::LightBase>>{light}));
+  }
+  return material;
+}
+
 // A bar up the middle in two quads: the lower one on joint 0, the upper one
 // on joint 1, both resting at the origin; the vertices between them are
 // shared half and half, the top ones list joint 0 first with weight 0.
@@ -195,19 +212,22 @@ struct BentBar {
 
 TEST_F(AnimationRender, SkinnedMeshMatchesItsHandPosedShapeOnGpuAndCpu) {
   const BentBar bar;
-  const auto want = reference(bar.bent(45), std::make_shared<q3d::materials::ColorMaterial>(0xFFFFFF));
-  const auto rest = reference(bar.bent(0), std::make_shared<q3d::materials::ColorMaterial>(0xFFFFFF));
-  for (bool cpu : {false, true}) {
-    SCOPED_TRACE(cpu ? "CPU" : "GPU");
-    auto animator = BentBar::animator(cpu);
-    auto mesh = bar.mesh(animator, std::make_shared<q3d::materials::ColorMaterial>(0xFFFFFF));
-    expectSame(*draw(*mesh), *rest, "before play");
-    animator->play("bend");
-    animator->update(500);
-    const auto got = draw(*mesh);
-    EXPECT_EQ(animator->get_animationSet()->get_usesCPU(), cpu);
-    expectSame(*got, *want, "bent by 45°");
-    EXPECT_EQ(rgb(*got, 6, 6), 0xFFFFFFu);  // the bar now leans over to the upper left
+  for (bool lit : {false, true}) {
+    const auto want = reference(bar.bent(45), white(lit));
+    const auto rest = reference(bar.bent(0), white(lit));
+    EXPECT_NEAR(static_cast<int>(rgb(*rest, 16, 24) & 0xFF), lit ? 128 : 255, 2);
+    for (bool cpu : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (cpu ? "CPU" : "GPU") << (lit ? ", lit" : ""));
+      auto animator = BentBar::animator(cpu);
+      auto mesh = bar.mesh(animator, white(lit));
+      expectSame(*draw(*mesh), *rest, "before play");
+      animator->play("bend");
+      animator->update(500);
+      const auto got = draw(*mesh);
+      EXPECT_EQ(animator->get_animationSet()->get_usesCPU(), cpu);
+      expectSame(*got, *want, "bent by 45°");
+      EXPECT_NE(rgb(*got, 6, 6), 0u);  // the bar now leans over to the upper left
+    }
   }
 }
 
@@ -236,8 +256,6 @@ std::shared_ptr<q3d::animators::VertexAnimator> vertexAnimator(const std::string
 
 TEST_F(AnimationRender, MorphedMeshBlendsItsFramesInBothModes) {
   const Slide slide;
-  const auto want = reference(flat(slide.middle, QUAD), std::make_shared<q3d::materials::ColorMaterial>(0xFFFFFF));
-  const auto atLeft = reference(flat(slide.left, QUAD), std::make_shared<q3d::materials::ColorMaterial>(0xFFFFFF));
   struct Case {
     const char* mode;
     Floats frame0, frame1;  // absolute: positions; additive: offsets from the mesh's own
@@ -245,26 +263,21 @@ TEST_F(AnimationRender, MorphedMeshBlendsItsFramesInBothModes) {
       {"absolute", slide.left, slide.right},
       {"additive", Floats(8, 0.0), {1.2, 0, 1.2, 0, 1.2, 0, 1.2, 0}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.mode);
-    auto animator = vertexAnimator(c.mode, flat(c.frame0, QUAD), flat(c.frame1, QUAD));
-    Mesh mesh(flat(slide.left, QUAD), std::make_shared<q3d::materials::ColorMaterial>(0xFFFFFF));
-    mesh.set_animator(animator);
-    expectSame(*draw(mesh), *atLeft, "before play");
-    animator->play("slide");
-    animator->update(500);
-    expectSame(*draw(mesh), *want, "half way");
+  for (bool lit : {false, true}) {
+    const auto want = reference(flat(slide.middle, QUAD), white(lit));
+    EXPECT_NEAR(static_cast<int>(rgb(*want, 16, 16) & 0xFF), lit ? 128 : 255, 2);
+    const auto atLeft = reference(flat(slide.left, QUAD), white(lit));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.mode << (lit ? ", lit" : ""));
+      auto animator = vertexAnimator(c.mode, flat(c.frame0, QUAD), flat(c.frame1, QUAD));
+      Mesh mesh(flat(slide.left, QUAD), white(lit));
+      mesh.set_animator(animator);
+      expectSame(*draw(mesh), *atLeft, "before play");
+      animator->play("slide");
+      animator->update(500);
+      expectSame(*draw(mesh), *want, "half way");
+    }
   }
-}
-
-// 2 × 2 texels, nearest: red, green / blue, white.
-std::shared_ptr<q3d::textures::BitmapTexture> quarters() {
-  auto bmp = std::make_shared<nme::display::BitmapData>(2, 2, false, 0);
-  bmp->setPixel(0, 0, 0xFF0000);
-  bmp->setPixel(1, 0, 0x00FF00);
-  bmp->setPixel(0, 1, 0x0000FF);
-  bmp->setPixel(1, 1, 0xFFFFFF);
-  return std::make_shared<q3d::textures::BitmapTexture>(bmp, false);
 }
 
 std::shared_ptr<q3d::textures::BitmapTexture> solid(std::uint32_t colour) {

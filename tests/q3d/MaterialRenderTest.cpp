@@ -103,16 +103,6 @@ class MaterialRoad : public GpuFixture {
   nme::display::BitmapDataPtr pixels;
 };
 
-// A 2 × 2 texture, sampled nearest: each texel covers one quarter of the image.
-std::shared_ptr<q3d::textures::BitmapTexture> quarters() {
-  auto bmp = std::make_shared<nme::display::BitmapData>(2, 2, false, 0);
-  bmp->setPixel(0, 0, 0xFF0000);
-  bmp->setPixel(1, 0, 0x00FF00);
-  bmp->setPixel(0, 1, 0x0000FF);
-  bmp->setPixel(1, 1, 0xFFFFFF);
-  return std::make_shared<q3d::textures::BitmapTexture>(bmp, false);
-}
-
 TEST_F(MaterialRoad, TextureMaterialLitByADirectionalLightMatchesTheLightingFormula) {
   auto material = std::make_shared<q3d::materials::TextureMaterial>(quarters(), false, false, false);
   material->set_lightPicker(std::make_shared<q3d::materials::lightpickers::StaticLightPicker>(LightList{keyLight()}));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "nme/backend/gl/Device.h"
+#include "nme/display/BitmapData.h"
 #include "nme/display3D/Context3D.h"
 #include "q3d/animators/AnimationSetBase.h"
 #include "q3d/animators/IAnimator.h"
@@ -19,6 +20,7 @@
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/materials/MaterialBase.h"
 #include "q3d/materials/passes/MaterialPassBase.h"
+#include "q3d/textures/BitmapTexture.h"
 
 namespace mattest {
 
@@ -93,6 +95,17 @@ struct Owner : q3d::core::base::IMaterialOwner {
   }
   std::shared_ptr<q3d::animators::IAnimator> get_animator() const override { return animator; }
 };
+
+// A 2 × 2 texture, sampled nearest: red, green / blue, white, each texel a
+// quarter of the image.
+inline std::shared_ptr<q3d::textures::BitmapTexture> quarters() {
+  auto bmp = std::make_shared<nme::display::BitmapData>(2, 2, false, 0);
+  bmp->setPixel(0, 0, 0xFF0000);
+  bmp->setPixel(1, 0, 0x00FF00);
+  bmp->setPixel(0, 1, 0x0000FF);
+  bmp->setPixel(1, 1, 0xFFFFFF);
+  return std::make_shared<q3d::textures::BitmapTexture>(bmp, false);
+}
 
 // A GPU context of a headless stage, behind the proxy of slot 0.
 class GpuFixture : public ::testing::Test {

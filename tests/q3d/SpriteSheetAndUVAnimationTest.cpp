@@ -14,6 +14,7 @@
 #include "q3d/animators/UVAnimator.h"
 #include "q3d/animators/VertexAnimationSet.h"
 #include "q3d/animators/nodes/SpriteSheetClipNode.h"
+#include "q3d/animators/nodes/UVClipNode.h"
 #include "q3d/events/AnimationStateEvent.h"
 #include "q3d/events/AnimatorEvent.h"
 #include "rt/Error.h"
@@ -120,6 +121,19 @@ TEST_F(SheetOnStage, GoingToAFrameHoldsItForOneStep) {
   animator->gotoAndPlay(2);
   EXPECT_EQ(run(*animator, 3), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(animator->get_totalFrames(), 4);
+}
+
+TEST_F(SheetOnStage, AClipOfAnotherKindIsRefusedAndStepsNothing) {
+  auto animator = sheet(4);
+  animator->play("cells");
+  auto uv = std::make_shared<q3d::animators::nodes::UVClipNode>();
+  uv->set_name("scroll");
+  uv->addFrame(std::make_shared<q3d::animators::data::UVAnimationFrame>(), 100);
+  std::static_pointer_cast<SpriteSheetAnimationSet>(animator->get_animationSet())->addAnimation(uv);
+  EXPECT_THROW(animator->play("scroll"), rt::Error);
+  app.stepFrames(2);  // the sheet's clip no longer plays
+  animator->play("cells");
+  EXPECT_EQ(animator->get_currentFrameNumber(), 0);
 }
 
 TEST_F(SheetOnStage, UVAutoMotionAddsOncePerTimeStep) {

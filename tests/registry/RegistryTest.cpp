@@ -147,6 +147,18 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
          Dynamic sheet = create("q3d.textures.BitmapTexture", {create("nme.display.BitmapData", {4, 4})});
          return std::vector<Dynamic>{rt::makeArray({sheet}), Dynamic(), Dynamic()};
        }}},
+      {"q3d.animators.SkeletonAnimator", {"plays the set it is given on the skeleton it is given", [] {
+         return std::vector<Dynamic>{create("q3d.animators.SkeletonAnimationSet"), create("q3d.animators.data.Skeleton")};
+       }}},
+      {"q3d.animators.VertexAnimator", {"plays the vertex set it is given, whose pose count it keeps", [] {
+         return std::vector<Dynamic>{create("q3d.animators.VertexAnimationSet")};
+       }}},
+      {"q3d.animators.SubGeomAnimationState", {"starts as a copy of the vertices of the sub-geometry it is given", [] {
+         Dynamic sub = create("q3d.core.base.CompactSubGeometry");
+         std::vector<Dynamic> vertex(13, Dynamic(0.0));
+         sub.get("updateData")(rt::makeArray(vertex));
+         return std::vector<Dynamic>{sub};
+       }}},
       {"q3d.textures.BitmapTexture", {"textures the power-of-two bitmap it is given", [] {
          return std::vector<Dynamic>{create("nme.display.BitmapData", {4, 4})};
        }}},
@@ -288,6 +300,7 @@ const std::map<std::string, std::string> NOT_READ_BACK = {
     {"q3d.core.base.Object3D.eulers", "stored in radians: the degrees read back within rounding"},
     {"q3d.core.base.Object3D.position", "takes x, y and z; w is no part of a position"},
     {"q3d.materials.methods.BasicDiffuseMethod.alphaThreshold", "kept within 0 to 1"},
+    {"q3d.animators.states.SpriteSheetAnimationState.currentFrameNumber", "kept below the clip's number of frames"},
 };
 
 bool skipped(const Member& m) { return NOT_READ_BACK.count(m.owner->name() + "." + m.name) != 0; }

@@ -37,11 +37,6 @@ const std::vector<double>& SkeletonAnimator::get_globalMatrices() {
   return _globalMatrices;
 }
 
-const data::SkeletonPosePtr& SkeletonAnimator::get_globalPose() {
-  if (_globalPropertiesDirty) updateGlobalProperties();
-  return _globalPose;
-}
-
 std::shared_ptr<IAnimator> SkeletonAnimator::clone() {
   return std::make_shared<SkeletonAnimator>(std::dynamic_pointer_cast<SkeletonAnimationSet>(_animationSet), _skeleton,
                                             _forceCPU);
@@ -171,79 +166,82 @@ void SkeletonAnimator::updateGlobalProperties() {
   // Nothing played yet: the palette keeps its rows.
   if (!_activeSkeletonState) return;
   const auto& skeleton = *_skeleton;
-  localToGlobalPose(*_activeSkeletonState->getSkeletonPose(skeleton), *_globalPose, skeleton);
+  localToGlobalPose(*_activeSkeletonState->getSkeletonPose(skeleton), skeleton);
+  _globalPoseDirty = true;
 
-  const auto& poses = _globalPose->jointPoses;
-  const std::size_t n = std::min({static_cast<std::size_t>(_numJoints), poses.size(), skeleton.joints.size()});
+  const std::size_t n = std::min({static_cast<std::size_t>(_numJoints), _global.size(), skeleton.joints.size()});
   double* out = _globalMatrices.data();
   for (std::size_t i = 0; i < n; ++i, out += 12) {
-    const auto& pose = *poses[i];
-    const auto& q = *pose.orientation;
-    const auto& t = *pose.translation;
-    const auto& bind = skeleton.joints[i]->inverseBindPose;
-    double b[12] = {};  // rows 0..2 of the inverse bind pose, column-major source
-    const std::size_t nb = std::min<std::size_t>(bind.size(), 16);
-    for (std::size_t k = 0; k < nb; ++k)
-      if (k % 4 != 3) b[(k / 4) * 3 + k % 4] = bind[k];
-    // b[3c + k] is row k, column c.
-    const double x = q.x, y = q.y, z = q.z, w = q.w;
+    const GlobalJoint& g = _global[i];
+    const auto& bindPose = skeleton.joints[i]->inverseBindPose;
+    // Column c of the inverse bind pose is b[4c .. 4c + 2]; a short list counts as zeros.
+    double padded[16] = {};
+    const double* b = padded;
+    if (bindPose.size() >= 16)
+      b = bindPose.data();
+    else
+      std::copy(bindPose.begin(), bindPose.end(), padded);
+    const double x = g.q[0], y = g.q[1], z = g.q[2], w = g.q[3];
     const double xx = x * x, yy = y * y, zz = z * z, ww = w * w;
     const double xy2 = 2 * x * y, xz2 = 2 * x * z, yz2 = 2 * y * z, xw2 = 2 * x * w, yw2 = 2 * y * w, zw2 = 2 * z * w;
     const double r[3][3] = {{xx - yy - zz + ww, xy2 - zw2, xz2 + yw2},
                             {xy2 + zw2, -xx + yy - zz + ww, yz2 - xw2},
                             {xz2 - yw2, yz2 + xw2, -xx - yy + zz + ww}};
-    const double tr[3] = {t.x, t.y, t.z};
     for (int row = 0; row < 3; ++row) {
       const double* R = r[row];
-      for (int c = 0; c < 4; ++c) out[4 * row + c] = R[0] * b[3 * c] + R[1] * b[3 * c + 1] + R[2] * b[3 * c + 2];
-      out[4 * row + 3] += tr[row];
+      for (int c = 0; c < 4; ++c) out[4 * row + c] = R[0] * b[4 * c] + R[1] * b[4 * c + 1] + R[2] * b[4 * c + 2];
+      out[4 * row + 3] += g.t[row];
     }
   }
 }
 
-void SkeletonAnimator::localToGlobalPose(const data::SkeletonPose& sourcePose, data::SkeletonPose& targetPose,
-                                         const data::Skeleton& skeleton) {
+const data::SkeletonPosePtr& SkeletonAnimator::get_globalPose() {
+  if (_globalPropertiesDirty) updateGlobalProperties();
+  if (!_globalPoseDirty) return _globalPose;
+  _globalPoseDirty = false;
+  auto& poses = _globalPose->jointPoses;
+  poses.resize(_global.size());
+  for (std::size_t i = 0; i < poses.size(); ++i) {
+    if (!poses[i]) poses[i] = std::make_shared<data::JointPose>();
+    const GlobalJoint& g = _global[i];
+    auto& q = *poses[i]->orientation;
+    auto& t = *poses[i]->translation;
+    q.x = g.q[0], q.y = g.q[1], q.z = g.q[2], q.w = g.q[3];
+    t.x = g.t[0], t.y = g.t[1], t.z = g.t[2];
+  }
+  return _globalPose;
+}
+
+void SkeletonAnimator::localToGlobalPose(const data::SkeletonPose& sourcePose, const data::Skeleton& skeleton) {
   const auto& source = sourcePose.jointPoses;
-  auto& target = targetPose.jointPoses;
   const std::size_t n = source.size();
-  target.resize(n);
+  _global.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (!target[i]) target[i] = std::make_shared<data::JointPose>();
-    auto& out = *target[i];
+    GlobalJoint& out = _global[i];
     const auto& local = rt::deref(source[i]);
     const auto& lq = *local.orientation;
     const auto& lt = *local.translation;
-    auto& oq = *out.orientation;
-    auto& ot = *out.translation;
     const int p = i < skeleton.joints.size() ? rt::deref(skeleton.joints[i]).parentIndex : -1;
     // A parent that does not come before its joint (a damaged file) makes a root.
     if (p < 0 || static_cast<std::size_t>(p) >= i) {
-      oq.x = lq.x;
-      oq.y = lq.y;
-      oq.z = lq.z;
-      oq.w = lq.w;
-      ot.x = lt.x;
-      ot.y = lt.y;
-      ot.z = lt.z;
+      out = GlobalJoint{{lq.x, lq.y, lq.z, lq.w}, {lt.x, lt.y, lt.z}};
       continue;
     }
-    const auto& parent = *target[static_cast<std::size_t>(p)];
-    const auto& pq = *parent.orientation;
-    const auto& pt = *parent.translation;
-    const double px = pq.x, py = pq.y, pz = pq.z, pw = pq.w;
+    const GlobalJoint& parent = _global[static_cast<std::size_t>(p)];
+    const double px = parent.q[0], py = parent.q[1], pz = parent.q[2], pw = parent.q[3];
     const double x3 = lt.x, y3 = lt.y, z3 = lt.z;
     const double w1 = -px * x3 - py * y3 - pz * z3;
     const double x1 = pw * x3 + py * z3 - pz * y3;
     const double y1 = pw * y3 - px * z3 + pz * x3;
     const double z1 = pw * z3 + px * y3 - py * x3;
-    ot.x = -w1 * px + x1 * pw - y1 * pz + z1 * py + pt.x;
-    ot.y = -w1 * py + x1 * pz + y1 * pw - z1 * px + pt.y;
-    ot.z = -w1 * pz - x1 * py + y1 * px + z1 * pw + pt.z;
+    out.t[0] = -w1 * px + x1 * pw - y1 * pz + z1 * py + parent.t[0];
+    out.t[1] = -w1 * py + x1 * pz + y1 * pw - z1 * px + parent.t[1];
+    out.t[2] = -w1 * pz - x1 * py + y1 * px + z1 * pw + parent.t[2];
     const double x2 = lq.x, y2 = lq.y, z2 = lq.z, w2 = lq.w;
-    oq.w = pw * w2 - px * x2 - py * y2 - pz * z2;
-    oq.x = pw * x2 + px * w2 + py * z2 - pz * y2;
-    oq.y = pw * y2 - px * z2 + py * w2 + pz * x2;
-    oq.z = pw * z2 + px * y2 - py * x2 + pz * w2;
+    out.q[3] = pw * w2 - px * x2 - py * y2 - pz * z2;
+    out.q[0] = pw * x2 + px * w2 + py * z2 - pz * y2;
+    out.q[1] = pw * y2 - px * z2 + py * w2 + pz * x2;
+    out.q[2] = pw * z2 + px * y2 - py * x2 + pz * w2;
   }
 }
 
@@ -265,8 +263,9 @@ void SkeletonAnimator::morphGeometry(SubGeomAnimationState& state, SkinnedSubGeo
       const double weight = j + k < weights.size() ? weights[j + k] : 0.0;
       if (!(weight > 0)) continue;
       const std::size_t m = j + k < indices.size() ? static_cast<std::size_t>(indices[j + k]) * 4 : 0;
-      double M[12];
-      for (int e = 0; e < 12; ++e) M[e] = m + e < paletteSize ? _globalMatrices[m + e] : 0.0;
+      // A joint the palette does not have moves its share to the origin.
+      static const double NONE[12] = {};
+      const double* M = m + 12 <= paletteSize ? &_globalMatrices[m] : NONE;
       for (int r = 0; r < 3; ++r) {
         const double* row = M + 4 * r;
         sums[r] += weight * (row[0] * P[0] + row[1] * P[1] + row[2] * P[2] + row[3]);
@@ -274,7 +273,8 @@ void SkeletonAnimator::morphGeometry(SubGeomAnimationState& state, SkinnedSubGeo
         sums[6 + r] += weight * (row[0] * P[6] + row[1] * P[7] + row[2] * P[8]);
       }
     }
-    std::copy(sums, sums + 9, target.begin() + static_cast<std::ptrdiff_t>(v));
+    double* out = &target[v];
+    for (int e = 0; e < 9; ++e) out[e] = sums[e];
   }
 }
 

@@ -65,8 +65,8 @@ class SkeletonAnimator : public AnimatorBase {
   };
 
   void updateGlobalProperties();
-  static void localToGlobalPose(const data::SkeletonPose& sourcePose, data::SkeletonPose& targetPose,
-                                const data::Skeleton& skeleton);
+  // The model-space orientation and translation of every joint, into _global.
+  void localToGlobalPose(const data::SkeletonPose& sourcePose, const data::Skeleton& skeleton);
   void morphGeometry(SubGeomAnimationState& state, core::base::SkinnedSubGeometry& subGeom) const;
   void updateCondensedMatrices(const std::vector<std::uint32_t>& condensedIndexLookUp, int numJoints);
   SubGeomAnimationState& cpuState(const std::shared_ptr<core::base::SkinnedSubGeometry>& subGeom);
@@ -75,7 +75,15 @@ class SkeletonAnimator : public AnimatorBase {
   void onTransitionComplete(events::AnimationStateEvent& event);
 
   std::vector<double> _globalMatrices;
+  // Joints in model space: kept flat for the palette, copied into the pose
+  // objects only when the pose is read.
+  struct GlobalJoint {
+    double q[4];  // x, y, z, w
+    double t[3];
+  };
+  std::vector<GlobalJoint> _global;
   data::SkeletonPosePtr _globalPose = std::make_shared<data::SkeletonPose>();
+  bool _globalPoseDirty = false;
   bool _globalPropertiesDirty = false;
   int _numJoints;
   std::unordered_map<const core::base::SkinnedSubGeometry*, SubGeomEntry> _skeletonAnimationStates;

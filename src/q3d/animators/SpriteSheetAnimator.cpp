@@ -65,6 +65,7 @@ void SpriteSheetAnimator::play(const std::string& name, const transitions::IAnim
   if (!node) return;
   _activeNode = node;
   _activeState = getAnimationState(node);
+  _activeSpriteSheetState = nullptr;  // a state of another kind steps nothing
   _activeSpriteSheetState = &sheetState();
   takeCurrentFrame();
   swapOwnersMaps();
