@@ -37,30 +37,6 @@ ParticleColorState::ParticleColorState(const std::shared_ptr<ParticleAnimator>& 
   updateColorData();
 }
 
-nme::geom::ColorTransformPtr ParticleColorState::set_startColor(const nme::geom::ColorTransformPtr& value) {
-  _startColor = value;
-  updateColorData();
-  return value;
-}
-
-nme::geom::ColorTransformPtr ParticleColorState::set_endColor(const nme::geom::ColorTransformPtr& value) {
-  _endColor = value;
-  updateColorData();
-  return value;
-}
-
-double ParticleColorState::set_cycleDuration(double value) {
-  _cycleDuration = value;
-  updateColorData();
-  return value;
-}
-
-double ParticleColorState::set_cyclePhase(double value) {
-  _cyclePhase = value;
-  updateColorData();
-  return value;
-}
-
 void ParticleColorState::updateColorData() {
   if (_usesCycle) {
     if (_cycleDuration <= 0)

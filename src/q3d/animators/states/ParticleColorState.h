@@ -16,13 +16,13 @@ class ParticleColorState : public ParticleStateBase {
                      const nodes::ParticleColorNodePtr& particleColorNode);
 
   const nme::geom::ColorTransformPtr& get_startColor() const { return _startColor; }
-  nme::geom::ColorTransformPtr set_startColor(const nme::geom::ColorTransformPtr& value);
+  nme::geom::ColorTransformPtr set_startColor(const nme::geom::ColorTransformPtr& value) { return store(_startColor, value); }
   const nme::geom::ColorTransformPtr& get_endColor() const { return _endColor; }
-  nme::geom::ColorTransformPtr set_endColor(const nme::geom::ColorTransformPtr& value);
+  nme::geom::ColorTransformPtr set_endColor(const nme::geom::ColorTransformPtr& value) { return store(_endColor, value); }
   double get_cycleDuration() const { return _cycleDuration; }
-  double set_cycleDuration(double value);
+  double set_cycleDuration(double value) { return store(_cycleDuration, value); }
   double get_cyclePhase() const { return _cyclePhase; }
-  double set_cyclePhase(double value);
+  double set_cyclePhase(double value) { return store(_cyclePhase, value); }
 
   // The cycle constant, and the shared colour vectors of a GLOBAL node.
   // With a cycle, a duration of 0 or less raises "the cycle duration must
@@ -40,6 +40,14 @@ class ParticleColorState : public ParticleStateBase {
   nme::geom::Vector3DPtr _cycleData;
   nme::geom::Vector3DPtr _startMultiplierData, _deltaMultiplierData;
   nme::geom::Vector3DPtr _startOffsetData, _deltaOffsetData;
+
+ private:
+  template <class T>
+  T store(T& field, const T& value) {
+    field = value;
+    updateColorData();
+    return value;
+  }
 };
 
 }  // namespace q3d::animators::states
