@@ -15,7 +15,8 @@
 #include "q3d/core/base/Geometry.h"
 #include "q3d/core/base/SubGeometry.h"
 #include "q3d/core/math/Plane3D.h"
-#include "q3d/primitives/WireframePrimitiveBase.h"
+#include "q3d/primitives/WireframeCube.h"
+#include "q3d/primitives/WireframeSphere.h"
 #include "rt/ClassInfo.h"
 #include "rt/Error.h"
 
@@ -203,7 +204,7 @@ TEST(AxisAlignedBoundingBox, TransformsCloneAndShowsItself) {
   EXPECT_DOUBLE_EQ(wire->get_scaleX(), 0.001);
   EXPECT_DOUBLE_EQ(wire->get_x(), 0);
   b->disposeRenderable();
-  EXPECT_TRUE(std::static_pointer_cast<q3d::primitives::WireframePrimitiveBase>(wire)->get_disposed());
+  EXPECT_EQ(std::static_pointer_cast<q3d::primitives::WireframePrimitiveBase>(wire)->get_material(), nullptr);
   EXPECT_NE(b->get_boundingRenderable(), wire);
 }
 

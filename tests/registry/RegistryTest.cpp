@@ -147,6 +147,14 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
          Dynamic sheet = create("q3d.textures.BitmapTexture", {create("nme.display.BitmapData", {4, 4})});
          return std::vector<Dynamic>{rt::makeArray({sheet}), Dynamic(), Dynamic()};
        }}},
+      {"q3d.textfield.VAlign", {"holds the names of the vertical alignments and is never made", nullptr}},
+      {"q3d.textfield.HAlign", {"holds the names of the horizontal alignments and is never made", nullptr}},
+      {"q3d.textfield.TextField", {"lays out the text it is given in the font it is given", [] {
+         return std::vector<Dynamic>{100.0, 40.0, "Hi", create("q3d.textfield.BitmapFont")};
+       }}},
+      {"q3d.extrusions.Elevation", {"is raised from the height map it is given", [] {
+         return std::vector<Dynamic>{Dynamic(), create("nme.display.BitmapData", {4, 4})};
+       }}},
       {"q3d.animators.SkeletonAnimator", {"plays the set it is given on the skeleton it is given", [] {
          return std::vector<Dynamic>{create("q3d.animators.SkeletonAnimationSet"), create("q3d.animators.data.Skeleton")};
        }}},
@@ -300,6 +308,10 @@ const std::map<std::string, std::string> NOT_READ_BACK = {
     {"q3d.core.base.Object3D.eulers", "stored in radians: the degrees read back within rounding"},
     {"q3d.core.base.Object3D.position", "takes x, y and z; w is no part of a position"},
     {"q3d.materials.methods.BasicDiffuseMethod.alphaThreshold", "kept within 0 to 1"},
+    {"q3d.entities.SegmentSet.mouseEnabled", "segments are never picked: it reads false"},
+    {"q3d.primitives.CubeGeometry.segmentsW", "at least 1: the faces are divided by it"},
+    {"q3d.primitives.CubeGeometry.segmentsH", "at least 1: the faces are divided by it"},
+    {"q3d.primitives.CubeGeometry.segmentsD", "at least 1: the faces are divided by it"},
     {"q3d.animators.states.SpriteSheetAnimationState.currentFrameNumber", "kept below the clip's number of frames"},
 };
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "q3d/core/math/Plane3D.h"
-#include "q3d/primitives/WireframePrimitiveBase.h"
+#include "q3d/primitives/WireframeSphere.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

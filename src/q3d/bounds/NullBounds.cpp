@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "q3d/core/math/Plane3D.h"
-#include "q3d/primitives/WireframePrimitiveBase.h"
+#include "q3d/primitives/WireframeSphere.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

@@ -1,32 +1,84 @@
 #include "q3d/primitives/WireframePrimitiveBase.h"
 
+#include "q3d/errors/AbstractMethodError.h"
+#include "q3d/primitives/LineSegment.h"
 #include "rt/Bind.h"
+#include "rt/Error.h"
 
 namespace q3d::primitives {
 
-void WireframePrimitiveBase::dispose() {
-  ObjectContainer3D::dispose();
-  _disposed = true;
+WireframePrimitiveBase::WireframePrimitiveBase(int color, double thickness)
+    : _color(color), _thickness(thickness <= 0 ? 1 : thickness) {
+  set_mouseChildren(false);
+  set_mouseEnabled(false);
 }
 
-QN_REGISTER_CLASS(WireframePrimitiveBase, "q3d.primitives.WireframePrimitiveBase", containers::ObjectContainer3D) {
-  c.ctor<int, double>(0xFFFFFF, 1.0);
+int WireframePrimitiveBase::set_color(int v) {
+  _color = v;
+  for (const auto& ref : _segments) {
+    ref->segment->set_endColor(v);
+    ref->segment->set_startColor(v);
+  }
+  return v;
+}
+
+double WireframePrimitiveBase::set_thickness(double v) {
+  _thickness = v;
+  for (const auto& ref : _segments) ref->segment->set_thickness(v);
+  return v;
+}
+
+void WireframePrimitiveBase::updateOrAddSegment(int index, const nme::geom::Vector3DPtr& startPtr,
+                                                const nme::geom::Vector3DPtr& endPtr) {
+  const auto& start = rt::deref(startPtr);
+  const auto& end = rt::deref(endPtr);
+  ++_placed;
+  if (auto segment = getSegment(index)) {
+    auto& s = rt::deref(segment->get_start());
+    auto& e = rt::deref(segment->get_end());
+    s.x = start.x;
+    s.y = start.y;
+    s.z = start.z;
+    e.x = end.x;
+    e.y = end.y;
+    e.z = end.z;
+    segment->updateSegment(segment->get_start(), segment->get_end(), nullptr, _color, _color, _thickness);
+  } else {
+    addSegment(std::make_shared<LineSegment>(start.clone(), end.clone(), _color, _color, _thickness));
+  }
+}
+
+void WireframePrimitiveBase::removeAllSegments() { SegmentSet::removeAllSegments(); }
+
+void WireframePrimitiveBase::buildGeometry() { errors::AbstractMethodError::raise(); }
+
+void WireframePrimitiveBase::invalidateGeometry() {
+  _geomDirty = true;
+  invalidateBounds();
+}
+
+void WireframePrimitiveBase::updateGeometry() {
+  _placed = 0;
+  buildGeometry();
+  while (get_segmentCount() > _placed) removeSegmentByIndex(get_segmentCount() - 1);
+  _geomDirty = false;
+}
+
+void WireframePrimitiveBase::updateBounds() {
+  if (_geomDirty) updateGeometry();
+  SegmentSet::updateBounds();
+}
+
+void WireframePrimitiveBase::updateMouseChildren() { _ancestorsAllowMouseEnabled = false; }
+
+QN_REGISTER_CLASS(WireframePrimitiveBase, "q3d.primitives.WireframePrimitiveBase", entities::SegmentSet) {
   c.prop("color", &WireframePrimitiveBase::get_color, &WireframePrimitiveBase::set_color);
   c.prop("thickness", &WireframePrimitiveBase::get_thickness, &WireframePrimitiveBase::set_thickness);
-}
-
-QN_REGISTER_CLASS(WireframeCube, "q3d.primitives.WireframeCube", WireframePrimitiveBase) {
-  c.ctor<double, double, double, int, double>(100.0, 100.0, 100.0, 0xFFFFFF, 1.0);
-  c.prop("width", &WireframeCube::get_width);
-  c.prop("height", &WireframeCube::get_height);
-  c.prop("depth", &WireframeCube::get_depth);
-}
-
-QN_REGISTER_CLASS(WireframeSphere, "q3d.primitives.WireframeSphere", WireframePrimitiveBase) {
-  c.ctor<double, int, int, int, double>(50.0, 16, 12, 0xFFFFFF, 1.0);
-  c.prop("radius", &WireframeSphere::get_radius);
-  c.prop("segmentsW", &WireframeSphere::get_segmentsW);
-  c.prop("segmentsH", &WireframeSphere::get_segmentsH);
+  c.field("_geomDirty", &WireframePrimitiveBase::_geomDirty);
+  c.method("updateOrAddSegment", &WireframePrimitiveBase::updateOrAddSegment);
+  c.method("buildGeometry", &WireframePrimitiveBase::buildGeometry);
+  c.method("invalidateGeometry", &WireframePrimitiveBase::invalidateGeometry);
+  c.method("updateGeometry", &WireframePrimitiveBase::updateGeometry);
 }
 
 }  // namespace q3d::primitives

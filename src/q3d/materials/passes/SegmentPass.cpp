@@ -4,7 +4,7 @@
 
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/core/base/IRenderable.h"
-#include "q3d/entities/Entity.h"
+#include "q3d/entities/SegmentSet.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 
@@ -72,14 +72,19 @@ void SegmentPass::activate(const Stage3DProxyPtr& stage3DProxy, const Camera3DPt
 
 void SegmentPass::render(core::base::IRenderable* renderable, const Stage3DProxyPtr& stage3DProxy,
                          const Camera3DPtr& camera, const nme::geom::Matrix3DPtr&) {
-  auto& r = rt::deref(renderable);
+  auto* set = dynamic_cast<entities::SegmentSet*>(&rt::deref(renderable));
+  if (!set) rt::throwInvalidCast();
   auto& context = rt::deref(rt::deref(stage3DProxy).get_context3D());
-  _calcMatrix->copyFrom(rt::deref(r.get_sourceEntity()).get_sceneTransform());
+  _calcMatrix->copyFrom(rt::deref(set->get_sourceEntity()).get_sceneTransform());
   _calcMatrix->append(rt::deref(camera).get_inverseSceneTransform());
-  if (r.get_numTriangles() < 1) return;
-  r.activateVertexBuffer(0, stage3DProxy);
-  context.setProgramConstantsFromMatrix(nme::display3D::Context3DProgramType::VERTEX, 8, _calcMatrix, true);
-  stage3DProxy->drawTriangles(r.getIndexBuffer(stage3DProxy), 0, r.get_numTriangles());
+  if (!set->get_hasData()) return;
+  // One draw a batch; a batch left empty draws nothing.
+  for (int i = 0; i < set->get_subSetCount(); ++i) {
+    set->activateVertexBuffer(i, stage3DProxy);
+    if (set->get_numTriangles() < 1) continue;
+    context.setProgramConstantsFromMatrix(nme::display3D::Context3DProgramType::VERTEX, 8, _calcMatrix, true);
+    stage3DProxy->drawTriangles(set->getIndexBuffer(stage3DProxy), 0, set->get_numTriangles());
+  }
 }
 
 void SegmentPass::deactivate(const Stage3DProxyPtr& stage3DProxy) {

@@ -6,7 +6,9 @@ namespace q3d::tools::utils {
 
 int TextureUtils::MAX_SIZE = 2048;
 
-bool TextureUtils::isDimensionValid(int size) { return size >= 1 && size <= MAX_SIZE && (size & (size - 1)) == 0; }
+bool TextureUtils::isPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
+
+bool TextureUtils::isDimensionValid(int size) { return size >= 1 && size <= MAX_SIZE && isPowerOfTwo(size); }
 
 bool TextureUtils::isBitmapDataValid(const nme::display::BitmapDataPtr& bitmapData) {
   if (!bitmapData) return true;
@@ -25,6 +27,7 @@ QN_REGISTER_CLASS(TextureUtils, "q3d.tools.utils.TextureUtils", rt::Object) {
   c.staticField("MAX_SIZE", &TextureUtils::MAX_SIZE);
   c.staticMethod("isBitmapDataValid", &TextureUtils::isBitmapDataValid);
   c.staticMethod("isDimensionValid", &TextureUtils::isDimensionValid);
+  c.staticMethod("isPowerOfTwo", &TextureUtils::isPowerOfTwo);
   c.staticMethod("getBestPowerOf2", &TextureUtils::getBestPowerOf2);
 }
 

@@ -18,6 +18,8 @@ class TextureUtils : public rt::Object {
   // True for null; otherwise both sides are powers of two up to MAX_SIZE.
   static bool isBitmapDataValid(const nme::display::BitmapDataPtr& bitmapData);
   static bool isDimensionValid(int size);
+  // Whatever MAX_SIZE holds.
+  static bool isPowerOfTwo(int value);
   // The smallest power of two not below value (1 for values up to 1),
   // at most MAX_SIZE.
   static int getBestPowerOf2(int value);

@@ -1,0 +1,13 @@
+#include "q3d/primitives/LineSegment.h"
+
+#include "rt/Bind.h"
+
+namespace q3d::primitives {
+
+QN_REGISTER_CLASS(LineSegment, "q3d.primitives.LineSegment", data::Segment) {
+  c.ctor<LineSegment::Vector3DPtr, LineSegment::Vector3DPtr, int, int, double>(nullptr, nullptr, 0x333333, 0x333333,
+                                                                               1.0);
+  c.field("TYPE", &LineSegment::TYPE);
+}
+
+}  // namespace q3d::primitives

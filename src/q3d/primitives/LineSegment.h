@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "q3d/primitives/data/Segment.h"
+
+namespace q3d::primitives {
+
+// The segment that scripts and the wireframe shapes create.
+class LineSegment : public data::Segment {
+  QN_OBJECT(LineSegment)
+ public:
+  LineSegment(const Vector3DPtr& start = nullptr, const Vector3DPtr& end = nullptr, int startColor = 0x333333,
+              int endColor = 0x333333, double thickness = 1)
+      : Segment(start, end, nullptr, startColor, endColor, thickness) {}
+
+  std::string TYPE = "line";
+};
+
+}  // namespace q3d::primitives
