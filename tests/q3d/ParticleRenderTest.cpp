@@ -28,6 +28,7 @@
 #include "q3d/core/traverse/EntityCollector.h"
 #include "q3d/entities/Mesh.h"
 #include "q3d/materials/ColorMaterial.h"
+#include "q3d/tools/helpers/ParticleGeometryHelper.h"
 #include "support/ImageCompare.h"
 
 namespace mattest {
@@ -339,6 +340,25 @@ TEST_F(ParticleRender, ParticleSystemMatchesItsReference) {
     const auto red = static_cast<int>(rgbAt(*got, expected[static_cast<std::size_t>(i)].x, expected[static_cast<std::size_t>(i)].y) >> 16);
     EXPECT_NEAR(red, 255 * (1 - lived[i]), 3) << "particle " << i;
   }
+}
+
+// Copies of one square packed by the geometry tools, two to a
+// sub-geometry, each placed by its own position.
+TEST_F(ParticleRender, PackedCopiesArePlacedOneByOne) {
+  using q3d::tools::helpers::ParticleGeometryHelper;
+  const int maxVertex = ParticleGeometryHelper::MAX_VERTEX;
+  ParticleGeometryHelper::MAX_VERTEX = 8;
+  std::vector<q3d::core::base::GeometryPtr> copies(3, particletest::squares(1, 0.2));
+  auto geometry = ParticleGeometryHelper::generateGeometry(copies);
+  ParticleGeometryHelper::MAX_VERTEX = maxVertex;
+  ASSERT_EQ(geometry->get_subGeometries().size(), 2u);
+  const double at[3][2] = {{-0.5, 0.5}, {0.5, 0}, {-0.25, -0.5}};
+  auto system = makeSystem(with({std::make_shared<nodes::ParticlePositionNode>(Mode::LOCAL_STATIC)}), geometry,
+                           [&](ParticleProperties& p) {
+                             lifeOfOneSecond(p);
+                             put(p, "PositionVector3D", vec(at[p.index][0], at[p.index][1]));
+                           });
+  expectSame(*draw(*system.mesh), *still({{-0.5, 0.5, 0.2}, {0.5, 0, 0.2}, {-0.25, -0.5, 0.2}}), "placed copies");
 }
 
 TEST_F(ParticleRender, ChangedPerParticleValuesReachTheNextDraw) {
