@@ -187,7 +187,11 @@ void Quarnel::addedToStage(const rt::Dynamic&) {
       if (auto current = nme::Lib::get_current()) setStage3D(current->get_stage());
     });
   }
-  // The 3D model parsers are enabled here once they exist; none is built yet.
+  // The bundled 3D model parsers, found by name: the 3D engine is linked
+  // into the programs that show 3D, not into this library.
+  if (const rt::ClassInfo* parsers = rt::ClassInfo::byName("q3d.loaders.parsers.Parsers"))
+    if (const rt::Member* enable = parsers->findStatic("enableAllBundled"); enable && enable->invoke)
+      enable->invoke(nullptr, {});
   defaultMode();
 }
 

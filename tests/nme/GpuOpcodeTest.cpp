@@ -29,6 +29,8 @@ const OpCase CASES[] = {
     // The source component for each written component is taken by position.
     {"mask picks swizzle by position", nullptr, "mov ft0, fc1\nmov ft0.zw, fc0.xy\nmov oc, ft0", {},
      {0.2f, 0.4f, 0.6f, 0.8f, 0, 0, 0, 0}, {0, 0, 102, 102}},
+    {"a mask letter repeated counts once", nullptr, "mov ft0, fc1\nmul ft0.xyzz, fc0.xyzz, fc1.w\nmov oc, ft0", {},
+     {0.2f, 0.4f, 0.6f, 0.8f, 0, 0, 0, 1}, {51, 102, 153, 255}},
     {"add sub", nullptr, "add ft0, fc0, fc1\nsub oc, ft0, fc2", {},
      {0.1f, 0.2f, 0.3f, 0.4f, 0.3f, 0.4f, 0.5f, 0.6f, 0.2f, 0.2f, 0.2f, 0.2f}, {51, 102, 153, 204}},
     {"mul div", nullptr, "mul ft0, fc0, fc1\ndiv oc, ft0, fc2", {},

@@ -95,6 +95,12 @@ Dynamic atfBytes() {
   return Dynamic(std::make_shared<nme::utils::ByteArray>(std::vector<std::uint8_t>{'A', 'T', 'F', 0, 0, 0, 2, 2, 2, 1, 0, 0}));
 }
 
+// A particle animator, and a node of the kind for one of its states.
+std::vector<Dynamic> particleState(const std::string& kind) {
+  Dynamic animator = create("q3d.animators.ParticleAnimator", {create("q3d.animators.ParticleAnimationSet")});
+  return {animator, create(("q3d.animators.nodes.Particle" + kind + "Node").c_str())};
+}
+
 const std::map<std::string, NeedsArguments>& needsArguments() {
   static const std::string element = "belongs to the document and the DOM element it is given";
   static const std::map<std::string, NeedsArguments> table = {
@@ -179,6 +185,30 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
       {"q3d.materials.methods.ShadowMapMethodBase", {"shadows the light it is given, which it makes cast shadows", [] {
          return std::vector<Dynamic>{create("q3d.lights.DirectionalLight")};
        }}},
+      {"q3d.materials.methods.SimpleShadowMapMethodBase", {"shadows the light it is given, which it makes cast shadows", [] {
+         return std::vector<Dynamic>{create("q3d.lights.DirectionalLight")};
+       }}},
+      {"q3d.materials.methods.HardShadowMapMethod", {"shadows the light it is given, which it makes cast shadows", [] {
+         return std::vector<Dynamic>{create("q3d.lights.PointLight")};
+       }}},
+      {"q3d.materials.methods.SoftShadowMapMethod", {"shadows the directional light it is given", [] {
+         return std::vector<Dynamic>{create("q3d.lights.DirectionalLight")};
+       }}},
+      {"q3d.materials.methods.FilteredShadowMapMethod", {"shadows the directional light it is given", [] {
+         return std::vector<Dynamic>{create("q3d.lights.DirectionalLight")};
+       }}},
+      {"q3d.materials.methods.NearShadowMapMethod", {"fades the shadows of the method it is given, whose light has a near mapper", [] {
+         Dynamic light = create("q3d.lights.DirectionalLight");
+         rt::Reflect::setField(light, "shadowMapper", create("q3d.lights.shadowmaps.NearDirectionalShadowMapper"));
+         return std::vector<Dynamic>{create("q3d.materials.methods.HardShadowMapMethod", {light})};
+       }}},
+      {"q3d.materials.methods.TerrainDiffuseMethod", {"mixes the splat textures it is given by its blending texture", [] {
+         Dynamic splat = create("q3d.textures.BitmapTexture", {create("nme.display.BitmapData", {4, 4})});
+         return std::vector<Dynamic>{rt::makeArray({splat}), splat, Dynamic()};
+       }}},
+      {"q3d.materials.methods.FogMethod", {"fogs between the two distances it is given", [] {
+         return std::vector<Dynamic>{0, 100};
+       }}},
       {"q3d.materials.methods.MethodVOSet", {"pairs the effect method it is given with a record", [] {
          return std::vector<Dynamic>{create("q3d.materials.methods.ColorTransformMethod")};
        }}},
@@ -217,6 +247,23 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
           return std::vector<Dynamic>{
               "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n"};
         }}},
+      {"q3d.animators.ParticleAnimator", {"plays the particle animation set it is given", [] {
+         return std::vector<Dynamic>{create("q3d.animators.ParticleAnimationSet")};
+       }}},
+      {"q3d.animators.data.ParticleAnimationData", {"describes the particle it is given", [] {
+         return std::vector<Dynamic>{0, 0.0, 1.0, 0.0, create("q3d.core.base.data.ParticleData")};
+       }}},
+      {"q3d.animators.states.ParticleBezierCurveState",
+       {"plays the node it is given", [] { return particleState("BezierCurve"); }}},
+      {"q3d.animators.states.ParticleBillboardState",
+       {"plays the node it is given", [] { return particleState("Billboard"); }}},
+      {"q3d.animators.states.ParticleColorState", {"plays the node it is given", [] { return particleState("Color"); }}},
+      {"q3d.animators.states.ParticleFollowState", {"plays the node it is given", [] { return particleState("Follow"); }}},
+      {"q3d.animators.states.ParticlePositionState",
+       {"plays the node it is given", [] { return particleState("Position"); }}},
+      {"q3d.animators.states.ParticleScaleState", {"plays the node it is given", [] { return particleState("Scale"); }}},
+      {"q3d.animators.states.ParticleVelocityState",
+       {"plays the node it is given", [] { return particleState("Velocity"); }}},
       {"nme.display3D.shaders.glsl.GLSLProgram",
        {"belongs to the Context3D it is given",
         [] { return std::vector<Dynamic>{Dynamic(std::make_shared<nme::display3D::Context3D>())}; }}},

@@ -103,9 +103,11 @@ class Scanner {
     int last = -1;
     std::string letters = componentLetters();
     if (letters.empty()) fail(kind_, line_, "empty write mask");
+    // A letter repeated right after itself counts once ("xyzz" is xyz), as
+    // engine code writes masks that match a four-letter source swizzle.
     for (char c : letters) {
       int i = component(c);
-      if (i <= last) fail(kind_, line_, "write mask \"" + letters + "\" must name components in order, each once");
+      if (i < last) fail(kind_, line_, "write mask \"" + letters + "\" must name components in order");
       last = i;
       m |= static_cast<std::uint8_t>(1 << i);
     }

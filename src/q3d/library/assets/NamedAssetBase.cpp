@@ -1,34 +1,59 @@
 #include "q3d/library/assets/NamedAssetBase.h"
 
-#include <atomic>
-
+#include "q3d/events/Asset3DEvent.h"
 #include "rt/Bind.h"
 
 namespace q3d::library::assets {
 
-namespace {
-std::string nextId() {
-  static std::atomic<unsigned long long> counter{0};
-  return "asset-" + std::to_string(++counter);
-}
-}  // namespace
+std::string NamedAssetBase::DEFAULT_NAMESPACE = "default";
 
-NamedAssetBase::NamedAssetBase(std::string name) : _originalName(name), _name(std::move(name)), _id(nextId()) {
+NamedAssetBase::NamedAssetBase(std::optional<std::string> name) {
+  _name = name ? std::move(*name) : "null";
+  _originalName = _name;
   updateFullPath();
 }
 
-std::string NamedAssetBase::set_name(const std::string& name) {
-  _name = name;
+std::optional<std::string> NamedAssetBase::set_name(std::optional<std::string> name) {
+  std::string previous = _name;
+  _name = name ? *name : "null";
   updateFullPath();
+  if (hasEventListener(events::Asset3DEvent::ASSET_RENAME)) {
+    auto self = std::static_pointer_cast<NamedAssetBase>(shared_from_this());
+    dispatchEvent(std::make_shared<events::Asset3DEvent>(events::Asset3DEvent::ASSET_RENAME, self, previous));
+  }
   return name;
 }
 
+bool NamedAssetBase::assetPathEquals(const std::optional<std::string>& name,
+                                     const std::optional<std::string>& ns) const {
+  return name && _name == *name && (!ns || _namespace == ns);
+}
+
+void NamedAssetBase::resetAssetPath(const std::optional<std::string>& name, const std::optional<std::string>& ns,
+                                    bool replace) {
+  _name = name ? *name : "null";
+  _namespace = ns ? *ns : DEFAULT_NAMESPACE;
+  if (replace) _originalName = _name;
+  updateFullPath();
+}
+
 QN_REGISTER_CLASS(NamedAssetBase, "q3d.library.assets.NamedAssetBase", nme::events::EventDispatcher) {
-  c.ctor<std::string>("null");
-  c.prop("name", &NamedAssetBase::get_name, &NamedAssetBase::set_name);
-  c.prop("originalName", &NamedAssetBase::get_originalName);
-  c.prop("assetNamespace", &NamedAssetBase::get_assetNamespace);
-  c.prop("id", &NamedAssetBase::get_id, &NamedAssetBase::set_id);
+  using T = NamedAssetBase;
+  c.ctor<std::optional<std::string>>(std::nullopt);
+  c.staticField("DEFAULT_NAMESPACE", &T::DEFAULT_NAMESPACE);
+  c.prop("name", &T::get_name, &T::set_name);
+  c.prop("originalName", &T::get_originalName);
+  c.prop("assetNamespace", &T::get_assetNamespace);
+  c.prop("id", &T::get_id, &T::set_id);
+  c.prop("assetFullPath", &T::get_assetFullPath);
+  c.prop("assetType", &T::get_assetType);
+  c.method("assetPathEquals", &T::assetPathEquals);
+  c.methodFn("resetAssetPath", 3, [](rt::Object* o, rt::DynamicArgs args) {
+    static_cast<T*>(o)->resetAssetPath(rt::argAt<std::optional<std::string>>(args, 0),
+                                       rt::argAt<std::optional<std::string>>(args, 1), rt::argOr(args, 2, true));
+    return rt::Dynamic();
+  });
+  c.method("dispose", &T::dispose);
 }
 
 }  // namespace q3d::library::assets
