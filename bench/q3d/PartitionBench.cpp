@@ -84,13 +84,13 @@ void BM_FrustumCullThroughPartition(benchmark::State& state) {
   World& w = cullWorld();
   q3d::core::traverse::EntityCollector collector;
   collector.set_cullPlanes(frustum(2.0 * 317));
-  int kept = 0;
   for (auto _ : state) {
     collector.clear();
     w.scene->traversePartitions(&collector);
-    kept = collector.get_numEntities();
     benchmark::DoNotOptimize(collector.get_entityHead());
   }
+  int kept = 0;
+  for (auto* i = collector.get_entityHead(); i; i = i->next) ++kept;
   state.counters["kept"] = kept;
   state.SetItemsProcessed(state.iterations() * kCullCount);
 }

@@ -1,6 +1,9 @@
 #include "hlua/LuaView3D.h"
 
 #include "hlua/LuaStereoView3D.h"
+#include "q3d/cameras/Camera3D.h"
+#include "q3d/containers/Scene3D.h"
+#include "q3d/core/render/RendererBase.h"
 #include "rt/Bind.h"
 
 namespace hlua {
@@ -18,7 +21,8 @@ LuaStereoView3D::List& LuaStereoView3D::viewStereo3DList() {
 QN_REGISTER_CLASS(LuaView3D, "hlua.LuaView3D", q3d::containers::View3D) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return LuaView3D::create(rt::arg(a, 0), rt::arg(a, 1), rt::arg(a, 2), rt::argOr(a, 3, false),
+        return LuaView3D::create(rt::arg(a, 0).as<q3d::containers::Scene3D>(), rt::arg(a, 1).as<q3d::cameras::Camera3D>(),
+                                 rt::arg(a, 2).as<q3d::core::render::RendererBase>(), rt::argOr(a, 3, false),
                                  rt::argOr<std::string>(a, 4, q3d::containers::View3D::DEFAULT_PROFILE),
                                  rt::argOr(a, 5, -1));
       },
@@ -29,7 +33,9 @@ QN_REGISTER_CLASS(LuaView3D, "hlua.LuaView3D", q3d::containers::View3D) {
 QN_REGISTER_CLASS(LuaStereoView3D, "hlua.LuaStereoView3D", q3d::stereo::StereoView3D) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return LuaStereoView3D::create(rt::arg(a, 0), rt::arg(a, 1), rt::arg(a, 2), rt::arg(a, 3));
+        return LuaStereoView3D::create(rt::arg(a, 0).as<q3d::containers::Scene3D>(),
+                                       rt::arg(a, 1).as<q3d::cameras::Camera3D>(),
+                                       rt::arg(a, 2).as<q3d::core::render::RendererBase>(), rt::arg(a, 3));
       },
       4);
   c.method("dispose", &LuaStereoView3D::dispose);

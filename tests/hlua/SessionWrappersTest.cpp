@@ -57,8 +57,8 @@ TEST(SessionWrappers, SensorsAreListedWhileTheyRun) {
 
 TEST(SessionWrappers, ViewsAreListedUntilDisposed) {
   auto view = hlua::LuaView3D::create();
-  EXPECT_EQ(view->profile, "baseline");
-  EXPECT_EQ(view->contextIndex, -1);
+  EXPECT_EQ(view->get_profile(), "baseline");
+  EXPECT_EQ(view->get_contextIndex(), -1);
   checkViewListing(view);
   checkViewListing(hlua::LuaStereoView3D::create());
 }

@@ -205,7 +205,9 @@ TEST(LightTest, FactorsFollowTheTermsAndDirectionsAimTheLight) {
   EXPECT_DOUBLE_EQ(point.fallOffFactor(), 1 / 1.9e9);
   EXPECT_EQ(point.set_radius(120000), 120000);
   EXPECT_EQ(point.get_fallOff(), 120000);
-  EXPECT_TRUE(std::isinf(point.fallOffFactor()));
+  // Radius and fall-off meet: the factor stays finite for the shaders.
+  EXPECT_TRUE(std::isfinite(point.fallOffFactor()));
+  EXPECT_GT(point.fallOffFactor(), 1e5);
   point.set_fallOff(-1);
   EXPECT_EQ(point.get_radius(), 0);
 }

@@ -73,13 +73,7 @@ class MaterialRoad : public GpuFixture {
   void draw(MaterialBase& material) {
     auto* renderable = mesh->get_subMeshes().at(0).get();
     context->clear(0, 0, 0, 1);
-    material.updateMaterial(context);
-    for (int j = 0; j < std::max(1, material.get_numPasses()); ++j) {
-      material.activatePass(j, proxy, camera);
-      material.renderPass(j, renderable, proxy, collector.get(), viewProjection);
-      material.deactivatePass(j, proxy);
-    }
-    material.deactivate(proxy);
+    drawPasses(material, renderable, camera, collector.get(), viewProjection);
     pixels = std::make_shared<nme::display::BitmapData>(W, H, true, 0);
     context->drawToBitmapData(pixels);
   }

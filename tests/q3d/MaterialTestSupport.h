@@ -1,11 +1,13 @@
 #pragma once
 
 // What the material and pass tests share: a GPU context on a headless
-// stage behind a Stage3DProxy, a pass with fixed program text, and owners
-// with animators of a chosen animation set.
+// stage behind a Stage3DProxy with a material's drawing through its
+// passes, a pass with fixed program text, and owners with animators of a
+// chosen animation set.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,9 +17,11 @@
 #include "nme/display3D/Context3D.h"
 #include "q3d/animators/AnimationSetBase.h"
 #include "q3d/animators/IAnimator.h"
+#include "q3d/cameras/Camera3D.h"
 #include "q3d/core/base/IMaterialOwner.h"
 #include "q3d/core/managers/AGALProgram3DCache.h"
 #include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/core/traverse/EntityCollector.h"
 #include "q3d/materials/MaterialBase.h"
 #include "q3d/materials/passes/MaterialPassBase.h"
 #include "q3d/textures/BitmapTexture.h"
@@ -120,6 +124,20 @@ class GpuFixture : public ::testing::Test {
   }
 
   void TearDown() override { AGALProgram3DCache::disposeCache(); }
+
+  // A material's colour drawing of one renderable as the renderer makes it:
+  // each pass activated, drawn and deactivated, then the material deactivated.
+  void drawPasses(q3d::materials::MaterialBase& material, q3d::core::base::IRenderable* renderable,
+                  const std::shared_ptr<q3d::cameras::Camera3D>& camera, q3d::core::traverse::EntityCollector* collector,
+                  const nme::geom::Matrix3DPtr& viewProjection) {
+    material.updateMaterial(context);
+    for (int j = 0; j < std::max(1, material.get_numPasses()); ++j) {
+      material.activatePass(j, proxy, camera);
+      material.renderPass(j, renderable, proxy, collector, viewProjection);
+      material.deactivatePass(j, proxy);
+    }
+    material.deactivate(proxy);
+  }
 
   // A fresh context for the same slot, as after a lost device.
   void replaceContext() {

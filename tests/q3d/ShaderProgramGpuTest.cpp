@@ -98,16 +98,7 @@ TEST_F(ShaderProgramGpuTest, EveryCombinationAssemblesAndLinksWithinTheLimits) {
     if (k.lighting) o.specularSources = o.diffuseSources = o.probes ? LightSources::ALL : LightSources::LIGHTS;
     ShaderCompilerPtr c = k.lighting ? ShaderCompilerPtr(compile<LightingShaderCompiler>(setup, o))
                                      : ShaderCompilerPtr(compile<SuperShaderCompiler>(setup, o));
-    EXPECT_LE(c->get_numUsedVertexConstants(), 128);
-    EXPECT_LE(c->get_numUsedFragmentConstants(), 28);
-    EXPECT_LE(c->get_numUsedStreams(), 8);
-    EXPECT_LE(c->get_numUsedTextures(), 8);
-    EXPECT_LE(c->get_numUsedVaryings(), 8);
-    try {
-      link(*c);
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << e.what() << "\n--- vertex\n" << vertexProgram(*c) << "--- fragment\n" << fragmentProgram(*c);
-    }
+    expectWithinLimitsAndLinks(*c, [&] { link(*c); });
     c->dispose();
   }
 }

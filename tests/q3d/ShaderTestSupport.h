@@ -1,15 +1,24 @@
 #pragma once
 
-// Compiles a method set-up the way a compiled pass does, and joins the
-// final program texts as the pass would without an animation set.
+// Compiles a method set-up the way a compiled pass does, joins the final
+// program texts as the pass would without an animation set, checks the
+// counts against the register limits; and the small textures and the
+// invalidation count that the methods' tests share.
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <memory>
 #include <string>
+
+#include "nme/display/BitmapData.h"
+#include "q3d/events/ShadingMethodEvent.h"
 
 #include "q3d/materials/LightSources.h"
 #include "q3d/materials/compilation/LightingShaderCompiler.h"
 #include "q3d/materials/compilation/SuperShaderCompiler.h"
 #include "q3d/materials/methods/ShaderMethodSetup.h"
+#include "q3d/textures/BitmapTexture.h"
 
 namespace shadertest {
 
@@ -61,6 +70,42 @@ inline std::string fragmentProgram(const ShaderCompiler& c) { return c.get_fragm
 inline int count(const std::string& text, const std::string& part) {
   int n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// Within the limits of the baseline profile (128 vertex and 28 fragment
+// constants, 8 streams, samplers and varyings), and `link` (assembling and
+// uploading the program) succeeds; a failure shows both program texts.
+inline void expectWithinLimitsAndLinks(const ShaderCompiler& c, const std::function<void()>& link) {
+  EXPECT_LE(c.get_numUsedVertexConstants(), 128);
+  EXPECT_LE(c.get_numUsedFragmentConstants(), 28);
+  EXPECT_LE(c.get_numUsedStreams(), 8);
+  EXPECT_LE(c.get_numUsedTextures(), 8);
+  EXPECT_LE(c.get_numUsedVaryings(), 8);
+  try {
+    link();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what() << "\n--- vertex\n" << vertexProgram(c) << "--- fragment\n" << fragmentProgram(c);
+  }
+}
+
+// A grey 4x4 texture, of the mip state and format it is said to have.
+inline std::shared_ptr<q3d::textures::BitmapTexture> texture(
+    bool mipmaps = true, nme::display3D::Context3DTextureFormat format = nme::display3D::Context3DTextureFormat::BGRA) {
+  auto t = std::make_shared<q3d::textures::BitmapTexture>(std::make_shared<nme::display::BitmapData>(4, 4, true, 0xFF808080),
+                                                          mipmaps);
+  t->_hasMipmaps = mipmaps;
+  t->_format = format;
+  return t;
+}
+
+// How many times `change` invalidates the method's program.
+inline int invalidations(ShadingMethodBase& method, const std::function<void()>& change) {
+  int n = 0;
+  auto listener = method.addEventListener(q3d::events::ShadingMethodEvent::SHADER_INVALIDATED,
+                                          [&](q3d::events::ShadingMethodEvent&) { ++n; });
+  change();
+  method.removeEventListener(q3d::events::ShadingMethodEvent::SHADER_INVALIDATED, listener);
   return n;
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "ShaderTestSupport.h"
 #include "nme/display/BitmapData.h"
 #include "nme/geom/ColorTransform.h"
 #include "q3d/events/ShadingMethodEvent.h"
@@ -25,25 +26,11 @@ using nme::display3D::Context3DTextureFilter;
 using nme::display3D::Context3DTextureFormat;
 using q3d::textures::Anisotropy;
 using q3d::textures::BitmapTexture;
-
-std::shared_ptr<BitmapTexture> texture(bool mipmaps = true, Context3DTextureFormat format = Context3DTextureFormat::BGRA) {
-  auto t = std::make_shared<BitmapTexture>(std::make_shared<nme::display::BitmapData>(4, 4, true, 0xFF808080), mipmaps);
-  t->_hasMipmaps = mipmaps;
-  t->_format = format;
-  return t;
-}
+using shadertest::invalidations;
+using shadertest::texture;
 
 ShaderRegisterElementPtr reg(const char* name, int index, int component = -1) {
   return std::make_shared<ShaderRegisterElement>(name, index, component);
-}
-
-int invalidations(ShadingMethodBase& method, const std::function<void()>& change) {
-  int n = 0;
-  auto listener = method.addEventListener(q3d::events::ShadingMethodEvent::SHADER_INVALIDATED,
-                                          [&](q3d::events::ShadingMethodEvent&) { ++n; });
-  change();
-  method.removeEventListener(q3d::events::ShadingMethodEvent::SHADER_INVALIDATED, listener);
-  return n;
 }
 
 TEST(ShadingMethodBase, SamplingLines) {

@@ -140,7 +140,7 @@ TEST_F(TextureProxyBaseTest, SizesThatAreRefusedLeaveTheTextureAsItWas) {
   bare->setSize(2, 2);
   EXPECT_THROW(bare->getTextureForStage3D(proxy), rt::Error);
   // No context yet: a clear error, not a crash.
-  auto early = std::make_shared<Stage3DProxy>(2, nullptr);
+  auto early = std::make_shared<Stage3DProxy>(2);
   EXPECT_THROW(texture->getTextureForStage3D(early), rt::Error);
   texture->dispose();
 }

@@ -147,6 +147,18 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
          Dynamic sheet = create("q3d.textures.BitmapTexture", {create("nme.display.BitmapData", {4, 4})});
          return std::vector<Dynamic>{rt::makeArray({sheet}), Dynamic(), Dynamic()};
        }}},
+      {"q3d.entities.TextureProjector", {"projects the texture it is given", [] {
+         return std::vector<Dynamic>{create("q3d.textures.BitmapTexture", {create("nme.display.BitmapData", {4, 4})})};
+       }}},
+      {"q3d.core.managers.Stage3DManager", {"is made by getInstance, which hands it its token", [] {
+         return std::vector<Dynamic>{Dynamic(stage()), create("q3d.core.managers.Stage3DManagerSingletonEnforcer")};
+       }}},
+      {"q3d.core.managers.RTTBufferManager", {"is made by getInstance, which hands it its token", [] {
+         return std::vector<Dynamic>{create("q3d.core.managers.SingletonEnforcer"), create("q3d.core.managers.Stage3DProxy")};
+       }}},
+      {"q3d.core.render.Filter3DRenderer", {"runs the filters of the proxy it is given", [] {
+         return std::vector<Dynamic>{create("q3d.core.managers.Stage3DProxy")};
+       }}},
       {"q3d.textfield.VAlign", {"holds the names of the vertical alignments and is never made", nullptr}},
       {"q3d.textfield.HAlign", {"holds the names of the horizontal alignments and is never made", nullptr}},
       {"q3d.textfield.TextField", {"lays out the text it is given in the font it is given", [] {
@@ -172,6 +184,30 @@ const std::map<std::string, NeedsArguments>& needsArguments() {
        }}},
       {"q3d.materials.methods.ShadowMapMethodBase", {"shadows the light it is given, which it makes cast shadows", [] {
          return std::vector<Dynamic>{create("q3d.lights.DirectionalLight")};
+       }}},
+      {"q3d.materials.methods.SimpleShadowMapMethodBase", {"shadows the light it is given, which it makes cast shadows", [] {
+         return std::vector<Dynamic>{create("q3d.lights.DirectionalLight")};
+       }}},
+      {"q3d.materials.methods.HardShadowMapMethod", {"shadows the light it is given, which it makes cast shadows", [] {
+         return std::vector<Dynamic>{create("q3d.lights.PointLight")};
+       }}},
+      {"q3d.materials.methods.SoftShadowMapMethod", {"shadows the directional light it is given", [] {
+         return std::vector<Dynamic>{create("q3d.lights.DirectionalLight")};
+       }}},
+      {"q3d.materials.methods.FilteredShadowMapMethod", {"shadows the directional light it is given", [] {
+         return std::vector<Dynamic>{create("q3d.lights.DirectionalLight")};
+       }}},
+      {"q3d.materials.methods.NearShadowMapMethod", {"fades the shadows of the method it is given, whose light has a near mapper", [] {
+         Dynamic light = create("q3d.lights.DirectionalLight");
+         rt::Reflect::setField(light, "shadowMapper", create("q3d.lights.shadowmaps.NearDirectionalShadowMapper"));
+         return std::vector<Dynamic>{create("q3d.materials.methods.HardShadowMapMethod", {light})};
+       }}},
+      {"q3d.materials.methods.TerrainDiffuseMethod", {"mixes the splat textures it is given by its blending texture", [] {
+         Dynamic splat = create("q3d.textures.BitmapTexture", {create("nme.display.BitmapData", {4, 4})});
+         return std::vector<Dynamic>{rt::makeArray({splat}), splat, Dynamic()};
+       }}},
+      {"q3d.materials.methods.FogMethod", {"fogs between the two distances it is given", [] {
+         return std::vector<Dynamic>{0, 100};
        }}},
       {"q3d.materials.methods.MethodVOSet", {"pairs the effect method it is given with a record", [] {
          return std::vector<Dynamic>{create("q3d.materials.methods.ColorTransformMethod")};
@@ -285,6 +321,14 @@ const std::map<std::string, std::string> NOT_READ_BACK = {
     {"q3d.textures.TextureProxyBase.height", "render targets take only powers of two"},
     {"q3d.textures.RenderCubeTexture.size", "takes only powers of two"},
     {"q3d.lights.LightBase.shadowMapper", "takes a mapper, not none"},
+    {"q3d.containers.View3D.renderer", "takes a renderer, not none"},
+    {"q3d.containers.View3D.stage3DProxy", "takes a proxy, not none"},
+    {"q3d.core.managers.Stage3DProxy.scissorRect", "is handed to the context, and the checks' proxy has none"},
+    {"q3d.core.traverse.EntityCollector.camera", "takes a camera, not none"},
+    {"q3d.core.render.DepthRenderer.backgroundR", "depth clears to white whatever was set"},
+    {"q3d.core.render.DepthRenderer.backgroundG", "depth clears to white whatever was set"},
+    {"q3d.core.render.DepthRenderer.backgroundB", "depth clears to white whatever was set"},
+    {"q3d.primitives.SkyBox.material", "fixed for the sky box's life: setting it fails"},
     {"q3d.lights.LightBase.castsShadows", "a light probe has no shadow mapper, so it refuses to cast shadows"},
     {"q3d.core.base.SubMesh.material", "falls back on its mesh's, and the checks' sub-mesh belongs to no mesh"},
     {"q3d.materials.MaterialBase.blendMode", "a lit material's pass draws only the blend modes it supports; others fail"},

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "nme/errors/Error.h"
+#include "q3d/bounds/NullBounds.h"
 #include "q3d/cameras/lenses/PerspectiveLens.h"
 #include "q3d/events/CameraEvent.h"
 #include "q3d/events/LensEvent.h"
@@ -13,6 +14,8 @@ namespace q3d::cameras {
 
 Camera3D::Camera3D(const LensPtr& lens) : _viewProjection(std::make_shared<nme::geom::Matrix3D>()) {
   _sceneHooks = true;
+  _bounds = std::make_shared<bounds::NullBounds>();
+  _worldBounds = std::make_shared<bounds::NullBounds>();
   _lens = lens ? lens : std::make_shared<lenses::PerspectiveLens>();
   for (int i = 0; i < 6; ++i) _frustumPlanes.push_back(std::make_shared<core::math::Plane3D>());
   // Removed again when the camera goes: the lens may outlive it.
@@ -22,6 +25,7 @@ Camera3D::Camera3D(const LensPtr& lens) : _viewProjection(std::make_shared<nme::
     dispatchEvent(e.clone());
   });
   listenTo(_lens);
+  set_z(-1000);
 }
 
 Camera3D::~Camera3D() { listenTo(nullptr); }
@@ -101,12 +105,14 @@ void Camera3D::invalidateSceneTransform() {
   _frustumPlanesDirty = true;
 }
 
-// Cameras take part in partitions as plain entity nodes.
 core::partition::EntityNodePtr Camera3D::createEntityPartitionNode() {
-  return std::make_shared<core::partition::EntityNode>(this);
+  return std::make_shared<core::partition::CameraNode>(this);
 }
 
-void Camera3D::updateBounds() { _boundsInvalid = false; }
+void Camera3D::updateBounds() {
+  _bounds->nullify();
+  _boundsInvalid = false;
+}
 
 QN_REGISTER_CLASS(Camera3D, "q3d.cameras.Camera3D", entities::Entity) {
   using T = Camera3D;

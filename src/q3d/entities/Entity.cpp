@@ -19,6 +19,11 @@ Entity::Entity() {
 }
 
 Entity::~Entity() {
+  // Managers may still hold the record of the last pick.
+  if (_pickingCollisionVO) {
+    _pickingCollisionVO->entity = nullptr;
+    _pickingCollisionVO->renderable = nullptr;
+  }
   if (_partitionNode) {
     _partitionNode->removeFromParent();
     _partitionNode->detachEntity();

@@ -1,6 +1,12 @@
 #include "q3d/lights/DirectionalLight.h"
 
 #include <cmath>
+#include <limits>
+
+#include "q3d/bounds/NullBounds.h"
+#include "q3d/core/base/IRenderable.h"
+#include "q3d/core/partition/LightNode.h"
+#include "q3d/lights/shadowmaps/DirectionalShadowMapper.h"
 
 #include "rt/Bind.h"
 #include "rt/Error.h"
@@ -9,6 +15,8 @@ namespace q3d::lights {
 
 DirectionalLight::DirectionalLight(double xDir, double yDir, double zDir) {
   _sceneHooks = true;
+  _bounds = std::make_shared<bounds::NullBounds>();
+  _worldBounds = std::make_shared<bounds::NullBounds>();
   set_direction(std::make_shared<nme::geom::Vector3D>(xDir, yDir, zDir, 0));
   _sceneDirection = std::make_shared<nme::geom::Vector3D>();
 }
@@ -50,6 +58,40 @@ DirectionalLight::ShadowMapperPtr DirectionalLight::createShadowMapper() {
   return std::make_shared<shadowmaps::DirectionalShadowMapper>();
 }
 
+core::partition::EntityNodePtr DirectionalLight::createEntityPartitionNode() {
+  return std::make_shared<core::partition::DirectionalLightNode>(this);
+}
+
+nme::geom::Matrix3DPtr DirectionalLight::getObjectProjectionMatrix(core::base::IRenderable* renderable,
+                                                                   const nme::geom::Matrix3DPtr& target) {
+  auto& r = rt::deref(renderable);
+  auto& bounds = rt::deref(rt::deref(r.get_sourceEntity()).get_bounds());
+  auto m = std::make_shared<nme::geom::Matrix3D>();
+  m->copyFrom(r.get_sceneTransform());
+  m->append(get_inverseSceneTransform());
+  _projAABBPoints.resize(24);
+  m->transformVectors(bounds.get_aabbPoints(), _projAABBPoints);
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  double lo[3] = {inf, inf, inf}, hi[3] = {-inf, -inf, -inf};
+  for (std::size_t i = 0; i < 24; i += 3)
+    for (std::size_t a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], _projAABBPoints[i + a]);
+      hi[a] = std::max(hi[a], _projAABBPoints[i + a]);
+    }
+  std::vector<double> raw(16, 0.0);
+  raw[0] = 2 / (hi[0] - lo[0]);
+  raw[5] = 2 / (hi[1] - lo[1]);
+  raw[10] = 1 / (hi[2] - lo[2]);
+  raw[12] = -(hi[0] + lo[0]) / (hi[0] - lo[0]);
+  raw[13] = -(hi[1] + lo[1]) / (hi[1] - lo[1]);
+  raw[14] = -lo[2] / (hi[2] - lo[2]);
+  raw[15] = 1;
+  auto out = target ? target : std::make_shared<nme::geom::Matrix3D>();
+  out->copyRawDataFrom(raw);
+  out->prepend(m);
+  return out;
+}
+
 QN_REGISTER_CLASS(DirectionalLight, "q3d.lights.DirectionalLight", LightBase) {
   using T = DirectionalLight;
   c.ctor<double, double, double>(0.0, -1.0, 1.0);
@@ -58,6 +100,7 @@ QN_REGISTER_CLASS(DirectionalLight, "q3d.lights.DirectionalLight", LightBase) {
   c.field("_direction", &T::_direction);
   c.field("_tmpLookAt", &T::_tmpLookAt);
   c.field("_sceneDirection", &T::_sceneDirection);
+  c.field("_projAABBPoints", &T::_projAABBPoints);
 }
 
 }  // namespace q3d::lights

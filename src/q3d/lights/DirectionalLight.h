@@ -18,13 +18,20 @@ class DirectionalLight : public LightBase {
   const nme::geom::Vector3DPtr& get_sceneDirection();
 
   ShadowMapperPtr createShadowMapper() override;
+  // An orthographic projection along the light that fits the renderable's
+  // bounds into x and y of −1..1 and z of 0..1.
+  nme::geom::Matrix3DPtr getObjectProjectionMatrix(core::base::IRenderable* renderable,
+                                                   const nme::geom::Matrix3DPtr& target = nullptr) override;
 
   nme::geom::Vector3DPtr _direction;
   nme::geom::Vector3DPtr _tmpLookAt;
   nme::geom::Vector3DPtr _sceneDirection;
+  std::vector<double> _projAABBPoints;
 
  protected:
   void updateSceneTransform() override;
+  core::partition::EntityNodePtr createEntityPartitionNode() override;
+  void updateBounds() override {}
 };
 
 using DirectionalLightPtr = std::shared_ptr<DirectionalLight>;

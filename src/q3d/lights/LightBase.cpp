@@ -1,5 +1,6 @@
 #include "q3d/lights/LightBase.h"
 
+#include "q3d/core/partition/LightNode.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "q3d/events/LightEvent.h"
 #include "rt/Bind.h"
@@ -22,13 +23,17 @@ bool LightBase::set_castsShadows(bool value) {
   if (value) {
     // A kind without a mapper raises here, before the flag changes: a light
     // never says it casts shadows while it has no mapper.
-    if (!_shadowMapper) _shadowMapper = createShadowMapper();
+    if (!_shadowMapper) {
+      _shadowMapper = createShadowMapper();
+      _ownsShadowMapper = true;
+    }
     _shadowMapper->set_light(self());
     _castsShadows = true;
   } else {
     _castsShadows = false;
     if (_shadowMapper) _shadowMapper->dispose();
     _shadowMapper = nullptr;
+    _ownsShadowMapper = false;
   }
   dispatchEvent(std::make_shared<events::LightEvent>(events::LightEvent::CASTS_SHADOW_CHANGE));
   return value;
@@ -69,8 +74,12 @@ std::uint32_t LightBase::set_ambientColor(std::uint32_t value) {
 }
 
 LightBase::ShadowMapperPtr LightBase::set_shadowMapper(const ShadowMapperPtr& mapper) {
+  rt::deref(mapper);
+  // A mapper the light made for itself would keep its depth map otherwise.
+  if (_shadowMapper && _shadowMapper != mapper && _ownsShadowMapper) _shadowMapper->dispose();
+  _ownsShadowMapper = false;
   _shadowMapper = mapper;
-  rt::deref(mapper).set_light(self());
+  mapper->set_light(self());
   return mapper;
 }
 
@@ -98,9 +107,8 @@ nme::geom::Matrix3DPtr LightBase::getObjectProjectionMatrix(core::base::IRendera
   errors::AbstractMethodError::raise();
 }
 
-// Lights take part in partitions as plain entity nodes.
 core::partition::EntityNodePtr LightBase::createEntityPartitionNode() {
-  return std::make_shared<core::partition::EntityNode>(this);
+  return std::make_shared<core::partition::LightNode>(this);
 }
 
 void LightBase::updateBounds() { _boundsInvalid = false; }

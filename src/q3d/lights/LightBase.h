@@ -47,6 +47,9 @@ class LightBase : public entities::Entity {
 
   // A new mapper of the light's kind; lights without one raise AbstractMethodError.
   virtual ShadowMapperPtr createShadowMapper();
+  // The matrix from the renderable's own space into the light's
+  // projection, fitted to the renderable's bounds, written into target (a
+  // new matrix when none is given).
   virtual nme::geom::Matrix3DPtr getObjectProjectionMatrix(core::base::IRenderable* renderable,
                                                            const nme::geom::Matrix3DPtr& target = nullptr);
 
@@ -65,6 +68,7 @@ class LightBase : public entities::Entity {
   ShadowMapperPtr _shadowMapper;
 
  protected:
+  bool _ownsShadowMapper = false;  // made by createShadowMapper, not handed in
   // This light as shared, null while it is not (yet) held by a pointer.
   std::shared_ptr<LightBase> self();
   core::partition::EntityNodePtr createEntityPartitionNode() override;

@@ -1,12 +1,21 @@
 #include "q3d/lights/LightProbe.h"
 
 #include "nme/errors/Error.h"
+#include "q3d/bounds/NullBounds.h"
+#include "q3d/core/partition/LightNode.h"
 #include "rt/Bind.h"
 
 namespace q3d::lights {
 
 LightProbe::LightProbe(const CubePtr& diffuseMap, const CubePtr& specularMap)
-    : _diffuseMap(diffuseMap), _specularMap(specularMap) {}
+    : _diffuseMap(diffuseMap), _specularMap(specularMap) {
+  _bounds = std::make_shared<bounds::NullBounds>();
+  _worldBounds = std::make_shared<bounds::NullBounds>();
+}
+
+core::partition::EntityNodePtr LightProbe::createEntityPartitionNode() {
+  return std::make_shared<core::partition::LightProbeNode>(this);
+}
 
 nme::geom::Matrix3DPtr LightProbe::getObjectProjectionMatrix(core::base::IRenderable*, const nme::geom::Matrix3DPtr&) {
   nme::errors::Error::raise(

@@ -24,6 +24,9 @@ class LightProbe : public LightBase {
 
   CubePtr _diffuseMap;
   CubePtr _specularMap;
+
+ protected:
+  core::partition::EntityNodePtr createEntityPartitionNode() override;
 };
 
 using LightProbePtr = std::shared_ptr<LightProbe>;

@@ -8,8 +8,8 @@ namespace q3d::stereo {
 class StereoView3D : public containers::View3D {
   QN_OBJECT(StereoView3D)
  public:
-  StereoView3D(rt::Dynamic scene = rt::Dynamic(), rt::Dynamic camera = rt::Dynamic(),
-               rt::Dynamic renderer = rt::Dynamic(), rt::Dynamic stereoRenderMethod = rt::Dynamic())
+  StereoView3D(Scene3DPtr scene = nullptr, Camera3DPtr camera = nullptr, RendererPtr renderer = nullptr,
+               rt::Dynamic stereoRenderMethod = rt::Dynamic())
       : View3D(std::move(scene), std::move(camera), std::move(renderer)),
         stereoRenderMethod(std::move(stereoRenderMethod)) {}
 

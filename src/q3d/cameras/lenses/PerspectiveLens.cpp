@@ -76,9 +76,11 @@ void PerspectiveLens::updateMatrix() {
     raw[5] = 2 * n / (yHigh - yLow);
     raw[8] = (xHigh + xLow) / (xHigh - xLow);
     raw[9] = (yHigh + yLow) / (yHigh - yLow);
-    raw[10] = (f + n) / (f - n);
+    // The depth range stays 0 at the near plane to 1 at the far plane, as in
+    // the full form, so that the near cull plane lies at the near distance.
+    raw[10] = f / (f - n);
     raw[11] = 1;
-    raw[14] = -2 * f * n / (f - n);
+    raw[14] = -n * f / (f - n);
   }
   rt::deref(_matrix).copyRawDataFrom(raw, 0, false);
   const double yMaxFar = f * _focalLengthInv;

@@ -6,6 +6,7 @@
 #include "q3d/containers/Scene3D.h"
 #include "q3d/containers/View3D.h"
 #include "q3d/core/pick/PickingCollisionVO.h"
+#include "q3d/core/pick/ShaderPicker.h"
 #include "q3d/core/traverse/RaycastCollector.h"
 #include "q3d/entities/Entity.h"
 #include "rt/Bind.h"
@@ -18,10 +19,17 @@ RaycastPicker::RaycastPicker(bool findClosestCollision)
 
 RaycastPicker::~RaycastPicker() = default;
 
-std::shared_ptr<PickingCollisionVO> RaycastPicker::getViewCollision(double, double,
+std::shared_ptr<PickingCollisionVO> RaycastPicker::getViewCollision(double x, double y,
                                                                     const std::shared_ptr<containers::View3D>& view) {
-  rt::deref(view);
-  return nullptr;
+  auto& v = rt::deref(view);
+  const auto& collector = v.get_entityCollector();
+  if (!collector || collector->get_numMouseEnableds() == 0) return nullptr;
+  auto rayPosition = v.unproject(x, y, 0);
+  auto rayDirection = v.unproject(x, y, 1);
+  rayDirection->x -= rayPosition->x;
+  rayDirection->y -= rayPosition->y;
+  rayDirection->z -= rayPosition->z;
+  return getCollectorCollision(rayPosition, rayDirection, *collector);
 }
 
 std::shared_ptr<PickingCollisionVO> RaycastPicker::getCollectorCollision(const Vector3DPtr& position,
@@ -124,6 +132,11 @@ const IPickerPtr& PickingType::get_RAYCAST_BEST_HIT() {
   return picker;
 }
 
+const IPickerPtr& PickingType::get_SHADER() {
+  static const IPickerPtr picker = std::make_shared<ShaderPicker>();
+  return picker;
+}
+
 QN_REGISTER_CLASS(RaycastPicker, "q3d.core.pick.RaycastPicker", IPicker) {
   c.ctor<bool>(false);
   c.method("getViewCollision", &RaycastPicker::getViewCollision);
@@ -137,6 +150,7 @@ QN_REGISTER_CLASS(RaycastPicker, "q3d.core.pick.RaycastPicker", IPicker) {
 QN_REGISTER_CLASS(PickingType, "q3d.core.pick.PickingType", rt::Object) {
   c.staticProp("RAYCAST_FIRST_ENCOUNTERED", &PickingType::get_RAYCAST_FIRST_ENCOUNTERED);
   c.staticProp("RAYCAST_BEST_HIT", &PickingType::get_RAYCAST_BEST_HIT);
+  c.staticProp("SHADER", &PickingType::get_SHADER);
 }
 
 }  // namespace q3d::core::pick

@@ -33,9 +33,9 @@ class RaycastPicker : public IPicker {
   explicit RaycastPicker(bool findClosestCollision = false);
   ~RaycastPicker() override;
 
-  // The view's pixel becomes a ray through its camera, which this build of
-  // the engine does not have yet: the pick answers null until it does,
-  // and at once when the view's last frame collected nothing to pick.
+  // The view's pixel becomes a ray through its camera; candidates are the
+  // entities of the view's last frame. Null at once when that frame
+  // collected nothing to pick.
   std::shared_ptr<PickingCollisionVO> getViewCollision(double x, double y,
                                                        const std::shared_ptr<containers::View3D>& view) override;
   std::shared_ptr<PickingCollisionVO> getSceneCollision(const Vector3DPtr& position, const Vector3DPtr& direction,
@@ -76,6 +76,7 @@ class PickingType : public rt::Object {
  public:
   static const IPickerPtr& get_RAYCAST_FIRST_ENCOUNTERED();
   static const IPickerPtr& get_RAYCAST_BEST_HIT();
+  static const IPickerPtr& get_SHADER();
 };
 
 }  // namespace q3d::core::pick

@@ -6,19 +6,10 @@
 
 namespace q3d::materials::methods {
 
-namespace {
-void put(MethodVO& vo, int at, double value) {
-  auto& data = rt::deref(vo.fragmentData);
-  if (at < 0) return;
-  if (data.size() <= static_cast<std::size_t>(at)) data.resize(static_cast<std::size_t>(at) + 1, 0.0);
-  data[static_cast<std::size_t>(at)] = value;
-}
-}  // namespace
-
 void BasicAmbientMethod::initVO(MethodVO& vo) { vo.needsUV = _useTexture; }
 
 void BasicAmbientMethod::initConstants(MethodVO& vo) {
-  if (!_useTexture) put(vo, vo.fragmentConstantsIndex + 3, 1.0);
+  if (!_useTexture) putConstants(vo.fragmentData, vo.fragmentConstantsIndex, {1.0}, 3);
 }
 
 std::string BasicAmbientMethod::getFragmentCode(MethodVO& vo, ShaderRegisterCache& regCache, const ShaderRegisterElementPtr& target) {
@@ -43,17 +34,15 @@ void BasicAmbientMethod::activate(MethodVO& vo, const core::managers::Stage3DPro
 }
 
 void BasicAmbientMethod::updateAmbient() {
-  _ambientR = static_cast<double>((_ambientColor >> 16) & 0xff) / 255 * _ambient * _lightAmbientR;
-  _ambientG = static_cast<double>((_ambientColor >> 8) & 0xff) / 255 * _ambient * _lightAmbientG;
-  _ambientB = static_cast<double>(_ambientColor & 0xff) / 255 * _ambient * _lightAmbientB;
+  _ambientR = colorChannel(_ambientColor, 16) * _ambient * _lightAmbientR;
+  _ambientG = colorChannel(_ambientColor, 8) * _ambient * _lightAmbientG;
+  _ambientB = colorChannel(_ambientColor, 0) * _ambient * _lightAmbientB;
 }
 
 void BasicAmbientMethod::setRenderState(MethodVO& vo, core::base::IRenderable*, const core::managers::Stage3DProxyPtr&, const std::shared_ptr<cameras::Camera3D>&) {
   updateAmbient();
   if (_useTexture) return;
-  put(vo, vo.fragmentConstantsIndex, _ambientR);
-  put(vo, vo.fragmentConstantsIndex + 1, _ambientG);
-  put(vo, vo.fragmentConstantsIndex + 2, _ambientB);
+  putConstants(vo.fragmentData, vo.fragmentConstantsIndex, {_ambientR, _ambientG, _ambientB});
 }
 
 void BasicAmbientMethod::copyFrom(const std::shared_ptr<ShadingMethodBase>& method) {

@@ -6,15 +6,6 @@
 
 namespace q3d::materials::methods {
 
-namespace {
-void put(MethodVO& vo, int at, double value) {
-  auto& data = rt::deref(vo.fragmentData);
-  if (at < 0) return;
-  if (data.size() <= static_cast<std::size_t>(at)) data.resize(static_cast<std::size_t>(at) + 1, 0.0);
-  data[static_cast<std::size_t>(at)] = value;
-}
-}  // namespace
-
 unsigned BasicDiffuseMethod::set_diffuseColor(unsigned value) {
   _diffuseColor = value;
   updateDiffuse();
@@ -22,9 +13,9 @@ unsigned BasicDiffuseMethod::set_diffuseColor(unsigned value) {
 }
 
 void BasicDiffuseMethod::updateDiffuse() {
-  _diffuseR = static_cast<double>((_diffuseColor >> 16) & 0xff) / 255;
-  _diffuseG = static_cast<double>((_diffuseColor >> 8) & 0xff) / 255;
-  _diffuseB = static_cast<double>(_diffuseColor & 0xff) / 255;
+  _diffuseR = colorChannel(_diffuseColor, 16);
+  _diffuseG = colorChannel(_diffuseColor, 8);
+  _diffuseB = colorChannel(_diffuseColor, 0);
 }
 
 std::shared_ptr<textures::Texture2DBase> BasicDiffuseMethod::set_texture(const std::shared_ptr<textures::Texture2DBase>& value) {
@@ -168,12 +159,9 @@ std::string BasicDiffuseMethod::getFragmentPostLightingCode(MethodVO& vo, Shader
 void BasicDiffuseMethod::activate(MethodVO& vo, const core::managers::Stage3DProxyPtr& stage3DProxy) {
   if (_useTexture) {
     bindTexture(vo, stage3DProxy, *_texture);
-    if (_alphaThreshold > 0) put(vo, vo.fragmentConstantsIndex, _alphaThreshold);
+    if (_alphaThreshold > 0) putConstants(vo.fragmentData, vo.fragmentConstantsIndex, {_alphaThreshold});
   } else {
-    put(vo, vo.fragmentConstantsIndex, _diffuseR);
-    put(vo, vo.fragmentConstantsIndex + 1, _diffuseG);
-    put(vo, vo.fragmentConstantsIndex + 2, _diffuseB);
-    put(vo, vo.fragmentConstantsIndex + 3, _diffuseA);
+    putConstants(vo.fragmentData, vo.fragmentConstantsIndex, {_diffuseR, _diffuseG, _diffuseB, _diffuseA});
   }
 }
 

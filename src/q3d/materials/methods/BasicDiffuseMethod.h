@@ -14,6 +14,9 @@ namespace q3d::materials::methods {
 // constant colour) and the ambient value already in the target.
 class BasicDiffuseMethod : public LightingMethodBase {
   QN_OBJECT(BasicDiffuseMethod)
+  // A composite reads back the sum register of the method it wraps.
+  friend class CompositeDiffuseMethod;
+
  public:
   virtual double get_diffuseAlpha() const { return _diffuseA; }
   virtual double set_diffuseAlpha(double value) { return _diffuseA = value; }
@@ -24,8 +27,8 @@ class BasicDiffuseMethod : public LightingMethodBase {
   virtual double get_alphaThreshold() const { return _alphaThreshold; }
   virtual double set_alphaThreshold(double value);
   ShaderRegisterElementPtr set_shadowRegister(const ShaderRegisterElementPtr& value) override { return _shadowRegister = value; }
-  bool get_useAmbientTexture() const { return _useAmbientTexture; }
-  bool set_useAmbientTexture(bool value);
+  virtual bool get_useAmbientTexture() const { return _useAmbientTexture; }
+  virtual bool set_useAmbientTexture(bool value);
 
   void initVO(MethodVO& vo) override;
   void dispose() override;

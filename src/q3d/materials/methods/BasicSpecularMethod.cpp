@@ -23,9 +23,9 @@ unsigned BasicSpecularMethod::set_specularColor(unsigned value) {
 }
 
 void BasicSpecularMethod::updateSpecular() {
-  _specularR = static_cast<double>((_specularColor >> 16) & 0xff) / 255 * _specular;
-  _specularG = static_cast<double>((_specularColor >> 8) & 0xff) / 255 * _specular;
-  _specularB = static_cast<double>(_specularColor & 0xff) / 255 * _specular;
+  _specularR = colorChannel(_specularColor, 16) * _specular;
+  _specularG = colorChannel(_specularColor, 8) * _specular;
+  _specularB = colorChannel(_specularColor, 0) * _specular;
 }
 
 std::shared_ptr<textures::Texture2DBase> BasicSpecularMethod::set_texture(const std::shared_ptr<textures::Texture2DBase>& value) {
@@ -82,14 +82,9 @@ std::string BasicSpecularMethod::accumulate(const ShaderRegisterElementPtr& t, S
   return code;
 }
 
-std::string BasicSpecularMethod::getFragmentCodePerLight(MethodVO& vo, const ShaderRegisterElementPtr& lightDir,
-                                                         const ShaderRegisterElementPtr& lightColor, ShaderRegisterCache& regCache) {
-  const auto& shared = rt::deref(_sharedRegisters);
-  const auto& normal = shared.normalFragment;
-  const auto& view = shared.viewDirFragment;
-  auto t = lightRegister(regCache);
-  std::string code = "add " + t + ", " + lightDir + ", " + view + "\n" + "nrm " + t + ".xyz, " + t + "\n" + "dp3 " + t + ".w, " +
-                     normal + ", " + t + "\n" + "sat " + t + ".w, " + t + ".w\n";
+std::string BasicSpecularMethod::glossCode(MethodVO& vo, const ShaderRegisterElementPtr& t, const ShaderRegisterElementPtr& lightDir,
+                                           ShaderRegisterCache& regCache) {
+  std::string code;
   if (_useTexture) {
     code += "mul " + _specularTexData + ".w, " + _specularTexData + ".y, " + _specularDataRegister + ".w\n" + "pow " + t + ".w, " +
             t + ".w, " + _specularTexData + ".w\n";
@@ -98,6 +93,18 @@ std::string BasicSpecularMethod::getFragmentCodePerLight(MethodVO& vo, const Sha
   }
   if (vo.useLightFallOff) code += "mul " + t + ".w, " + t + ".w, " + lightDir + ".w\n";
   if (_modulateMethod) code += _modulateMethod(vo, t, regCache, _sharedRegisters);
+  return code;
+}
+
+std::string BasicSpecularMethod::getFragmentCodePerLight(MethodVO& vo, const ShaderRegisterElementPtr& lightDir,
+                                                         const ShaderRegisterElementPtr& lightColor, ShaderRegisterCache& regCache) {
+  const auto& shared = rt::deref(_sharedRegisters);
+  const auto& normal = shared.normalFragment;
+  const auto& view = shared.viewDirFragment;
+  auto t = lightRegister(regCache);
+  std::string code = "add " + t + ", " + lightDir + ", " + view + "\n" + "nrm " + t + ".xyz, " + t + "\n" + "dp3 " + t + ".w, " +
+                     normal + ", " + t + "\n" + "sat " + t + ".w, " + t + ".w\n";
+  code += glossCode(vo, t, lightDir, regCache);
   code += "mul " + t + ".xyz, " + lightColor + ", " + t + ".w\n";
   return code + accumulate(t, regCache);
 }
@@ -134,14 +141,7 @@ std::string BasicSpecularMethod::getFragmentPostLightingCode(MethodVO& vo, Shade
 void BasicSpecularMethod::activate(MethodVO& vo, const core::managers::Stage3DProxyPtr& stage3DProxy) {
   if (vo.numLights == 0) return;
   if (_useTexture) bindTexture(vo, stage3DProxy, *_texture);
-  auto& data = rt::deref(vo.fragmentData);
-  if (vo.fragmentConstantsIndex < 0) return;
-  std::size_t i = static_cast<std::size_t>(vo.fragmentConstantsIndex);
-  if (data.size() < i + 4) data.resize(i + 4, 0.0);
-  data[i] = _specularR;
-  data[i + 1] = _specularG;
-  data[i + 2] = _specularB;
-  data[i + 3] = _gloss;
+  putConstants(vo.fragmentData, vo.fragmentConstantsIndex, {_specularR, _specularG, _specularB, _gloss});
 }
 
 void BasicSpecularMethod::copyFrom(const std::shared_ptr<ShadingMethodBase>& method) {

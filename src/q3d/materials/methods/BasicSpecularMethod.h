@@ -22,8 +22,8 @@ class BasicSpecularMethod : public LightingMethodBase {
   virtual const std::shared_ptr<textures::Texture2DBase>& get_texture() const { return _texture; }
   virtual std::shared_ptr<textures::Texture2DBase> set_texture(const std::shared_ptr<textures::Texture2DBase>& value);
   ShaderRegisterElementPtr set_shadowRegister(const ShaderRegisterElementPtr& value) override { return _shadowRegister = value; }
-  unsigned get_specularColor() const { return _specularColor; }
-  unsigned set_specularColor(unsigned value);
+  virtual unsigned get_specularColor() const { return _specularColor; }
+  virtual unsigned set_specularColor(unsigned value);
   void updateSpecular();
 
   void initVO(MethodVO& vo) override;
@@ -42,6 +42,10 @@ class BasicSpecularMethod : public LightingMethodBase {
   // The working register of one light or probe: the sum itself for the first.
   ShaderRegisterElementPtr lightRegister(ShaderRegisterCache& regCache);
   std::string accumulate(const ShaderRegisterElementPtr& t, ShaderRegisterCache& regCache);
+  // t.w = the light's intensity, sat(cosine) in t.w raised to the gloss,
+  // attenuated, then the modulation hook.
+  std::string glossCode(MethodVO& vo, const ShaderRegisterElementPtr& t, const ShaderRegisterElementPtr& lightDir,
+                        ShaderRegisterCache& regCache);
 
   bool _useTexture = false;
   ShaderRegisterElementPtr _totalLightColorReg;

@@ -18,6 +18,15 @@ std::string LightingMethodBase::getFragmentPostLightingCode(MethodVO&, ShaderReg
   return std::string();
 }
 
+LightingMethodBase::ModulateMethod LightingMethodBase::scriptHook(const rt::Dynamic& function) {
+  if (!function.isFunction()) return nullptr;
+  return [function](MethodVO& vo, const ShaderRegisterElementPtr& target, ShaderRegisterCache& regCache,
+                    const ShaderRegisterDataPtr& shared) {
+    rt::Dynamic text = function(vo.self(), rt::Dynamic::fromObject(target), regCache.self(), rt::Dynamic::fromObject(shared));
+    return text.isNull() ? std::string() : text.toString();
+  };
+}
+
 QN_REGISTER_CLASS(LightingMethodBase, "q3d.materials.methods.LightingMethodBase", ShadingMethodBase) {
   using M = LightingMethodBase;
   using compilation::ShaderRegisterCachePtr;

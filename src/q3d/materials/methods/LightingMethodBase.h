@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "rt/Error.h"
+
 #include "q3d/materials/methods/ShadingMethodBase.h"
 
 namespace q3d::materials::methods {
@@ -30,6 +32,23 @@ class LightingMethodBase : public ShadingMethodBase {
   virtual ShaderRegisterElementPtr set_shadowRegister(const ShaderRegisterElementPtr& value) { return value; }
 
   ModulateMethod _modulateMethod;
+  // A script function as the hook: called with the same four arguments.
+  static ModulateMethod scriptHook(const rt::Dynamic& function);
+
+ protected:
+  // For composites: makes `value` the method wrapped in `slot`, moving the
+  // hook that the old one carried and the relay of its invalidations to it.
+  template <class M>
+  void rewrap(std::shared_ptr<M>& slot, const std::shared_ptr<M>& value) {
+    if (value == slot) return;
+    M& next = rt::deref(value);
+    next._modulateMethod = std::move(slot->_modulateMethod);
+    slot->_modulateMethod = nullptr;
+    stopRelaying(slot.get());
+    slot = value;
+    relayInvalidation(next);
+    invalidateShaderProgram();
+  }
 };
 
 using LightingMethodBasePtr = std::shared_ptr<LightingMethodBase>;

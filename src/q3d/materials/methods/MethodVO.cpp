@@ -1,9 +1,19 @@
 #include "q3d/materials/methods/MethodVO.h"
 
+#include <algorithm>
+
 #include "rt/Bind.h"
 #include "rt/Error.h"
 
 namespace q3d::materials::methods {
+
+void putConstants(const ConstantData& data, int index, std::initializer_list<double> values, int offset) {
+  if (index < 0) return;
+  auto& d = rt::deref(data);
+  const std::size_t first = static_cast<std::size_t>(index + offset);
+  if (d.size() < first + values.size()) d.resize(first + values.size(), 0.0);
+  std::copy(values.begin(), values.end(), d.begin() + static_cast<std::ptrdiff_t>(first));
+}
 
 void MethodVO::reset() {
   texturesIndex = -1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,6 +13,15 @@ namespace q3d::materials::methods {
 // The constant arrays of a pass, shared with the records of its methods,
 // which write their values in place.
 using ConstantData = std::shared_ptr<std::vector<double>>;
+
+// Writes values from element index + offset of a constant array on, growing
+// the array to fit; a negative index (a register the program does not use)
+// writes nothing.
+void putConstants(const ConstantData& data, int index, std::initializer_list<double> values, int offset = 0);
+
+// The 8-bit channel of an RGB colour that starts at bit `shift` (16 red,
+// 8 green, 0 blue), from 0 to 1.
+inline double colorChannel(unsigned color, int shift) { return static_cast<double>((color >> shift) & 0xFF) / 255; }
 
 // The compilation record of one method in one pass: the compiler copies the
 // pass's sampling settings into it, the method declares what it needs, and

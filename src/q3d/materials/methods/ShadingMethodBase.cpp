@@ -93,6 +93,15 @@ bool ShadingMethodBase::textureKindChanges(bool hadTexture, const textures::Text
   return now->get_format() != was->get_format();
 }
 
+void ShadingMethodBase::relayInvalidation(ShadingMethodBase& wrapped) {
+  if (_relay.isNull()) _relay = makeListener([this](events::ShadingMethodEvent&) { invalidateShaderProgram(); });
+  wrapped.addEventListener(events::ShadingMethodEvent::SHADER_INVALIDATED, _relay);
+}
+
+void ShadingMethodBase::stopRelaying(ShadingMethodBase* wrapped) {
+  if (wrapped && !_relay.isNull()) wrapped->removeEventListener(events::ShadingMethodEvent::SHADER_INVALIDATED, _relay);
+}
+
 QN_REGISTER_CLASS(ShadingMethodBase, "q3d.materials.methods.ShadingMethodBase", library::assets::NamedAssetBase) {
   c.ctor<>();
   c.prop("sharedRegisters", &ShadingMethodBase::get_sharedRegisters, &ShadingMethodBase::set_sharedRegisters);

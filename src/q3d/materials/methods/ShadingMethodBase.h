@@ -84,9 +84,17 @@ class ShadingMethodBase : public library::assets::NamedAssetBase {
   // added or removed, or different mip levels or format.
   static bool textureKindChanges(bool hadTexture, const textures::TextureProxyBase* was, const textures::TextureProxyBase* now);
   std::string filterText(MethodVO& vo, const textures::TextureProxyBase& texture) const;
+  // For methods that wrap another: the wrapped method's "ShaderInvalidated"
+  // becomes this method's own. stopRelaying undoes it and must run before
+  // this method goes, since the listener refers to it.
+  void relayInvalidation(ShadingMethodBase& wrapped);
+  void stopRelaying(ShadingMethodBase* wrapped);
 
   ShaderRegisterDataPtr _sharedRegisters;
   std::vector<std::shared_ptr<passes::MaterialPassBase>> _passes;
+
+ private:
+  rt::Dynamic _relay;
 };
 
 using ShadingMethodBasePtr = std::shared_ptr<ShadingMethodBase>;

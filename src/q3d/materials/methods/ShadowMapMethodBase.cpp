@@ -9,6 +9,7 @@ namespace q3d::materials::methods {
 
 ShadowMapMethodBase::ShadowMapMethodBase(const std::shared_ptr<lights::LightBase>& castingLight) : _castingLight(castingLight) {
   rt::deref(_castingLight).set_castsShadows(true);
+  _shadowMapper = _castingLight->get_shadowMapper();
 }
 
 std::string ShadowMapMethodBase::getFragmentCode(MethodVO&, ShaderRegisterCache&, const ShaderRegisterElementPtr&) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "q3d/lights/shadowmaps/ShadowMapperBase.h"
 #include "q3d/materials/methods/ShadingMethodBase.h"
 
 namespace q3d::lights {
@@ -18,7 +19,7 @@ namespace q3d::materials::methods {
 class ShadowMapMethodBase : public ShadingMethodBase {
   QN_OBJECT(ShadowMapMethodBase)
  public:
-  // Makes the light cast shadows.
+  // Makes the light cast shadows, and keeps the shadow mapper it has then.
   explicit ShadowMapMethodBase(const std::shared_ptr<lights::LightBase>& castingLight);
 
   const std::shared_ptr<lights::LightBase>& get_castingLight() const { return _castingLight; }
@@ -31,6 +32,7 @@ class ShadowMapMethodBase : public ShadingMethodBase {
 
  protected:
   std::shared_ptr<lights::LightBase> _castingLight;
+  lights::shadowmaps::ShadowMapperBasePtr _shadowMapper;
   double _epsilon = 0.02;
   double _alpha = 1;
 };

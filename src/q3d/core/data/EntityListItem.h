@@ -1,0 +1,15 @@
+#pragma once
+
+namespace q3d::entities {
+class Entity;
+}
+
+namespace q3d::core::data {
+
+// One entity a traversal met, pooled like the renderable items.
+struct EntityListItem {
+  entities::Entity* entity = nullptr;
+  EntityListItem* next = nullptr;
+};
+
+}  // namespace q3d::core::data

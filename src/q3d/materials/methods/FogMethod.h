@@ -1,0 +1,34 @@
+#pragma once
+
+#include "q3d/materials/methods/EffectMethodBase.h"
+
+namespace q3d::materials::methods {
+
+// Fades the shaded colour (and its alpha, towards 1) into the fog colour
+// linearly with the projected depth, from none at minDistance to full at
+// maxDistance.
+class FogMethod : public EffectMethodBase {
+  QN_OBJECT(FogMethod)
+ public:
+  FogMethod(double minDistance, double maxDistance, unsigned fogColor = 0x808080);
+
+  double get_minDistance() const { return _minDistance; }
+  double set_minDistance(double value) { return _minDistance = value; }
+  double get_maxDistance() const { return _maxDistance; }
+  double set_maxDistance(double value) { return _maxDistance = value; }
+  unsigned get_fogColor() const { return _fogColor; }
+  unsigned set_fogColor(unsigned value);
+
+  void initVO(MethodVO& vo) override;
+  void initConstants(MethodVO& vo) override;
+  void activate(MethodVO& vo, const core::managers::Stage3DProxyPtr& stage3DProxy) override;
+  std::string getFragmentCode(MethodVO& vo, ShaderRegisterCache& regCache, const ShaderRegisterElementPtr& targetReg) override;
+
+ private:
+  double _minDistance = 0;
+  double _maxDistance = 1000;
+  unsigned _fogColor = 0;
+  double _fogR = 0, _fogG = 0, _fogB = 0;
+};
+
+}  // namespace q3d::materials::methods

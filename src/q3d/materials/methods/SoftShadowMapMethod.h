@@ -1,0 +1,56 @@
+#pragma once
+
+#include "q3d/core/math/PoissonLookup.h"
+#include "q3d/materials/methods/SimpleShadowMapMethodBase.h"
+
+namespace q3d::lights {
+class DirectionalLight;
+}
+
+namespace q3d::materials::methods {
+
+// Percentage-closer filtering of a directional light's depth map over a
+// Poisson disc of numSamples points (1 to 32), range texels across.
+//
+// Constants after the decoding and bias registers: (1/n, 0, offset 0) and
+// then the offsets of samples 1 to n − 1, two a register.
+class SoftShadowMapMethod : public SimpleShadowMapMethodBase {
+  QN_OBJECT(SoftShadowMapMethod)
+ public:
+  explicit SoftShadowMapMethod(const std::shared_ptr<lights::DirectionalLight>& castingLight, int numSamples = 5, double range = 1);
+
+  int get_numSamples() const { return _numSamples; }
+  // Clamps into 1..32 and always rebuilds the program; returns `value`.
+  int set_numSamples(int value);
+  double get_range() const { return _range; }
+  double set_range(double value) { return _range = value; }
+
+  void initConstants(MethodVO& vo) override;
+  void activate(MethodVO& vo, const core::managers::Stage3DProxyPtr& stage3DProxy) override;
+  std::string getPlanarFragmentCode(MethodVO& vo, ShaderRegisterCache& regCache, const ShaderRegisterElementPtr& targetReg) override;
+  std::string getCascadeFragmentCode(MethodVO& vo, ShaderRegisterCache& regCache, const ShaderRegisterElementPtr& decodeReg,
+                                     const ShaderRegisterElementPtr& depthMapReg, const ShaderRegisterElementPtr& coordReg,
+                                     const ShaderRegisterElementPtr& targetReg) override;
+  void activateForCascade(MethodVO& vo, const core::managers::Stage3DProxyPtr& stage3DProxy) override;
+
+  // The sample loop; dataReg holds 1/n, 0 and the first offset.
+  std::string getSampleCode(ShaderRegisterCache& regCache, const ShaderRegisterElementPtr& depthMapReg,
+                            const ShaderRegisterElementPtr& decodeReg, const ShaderRegisterElementPtr& targetReg,
+                            const ShaderRegisterElementPtr& dataReg);
+  // One further sample at uvReg, added to targetReg.w.
+  std::string addSample(const ShaderRegisterElementPtr& uvReg, const ShaderRegisterElementPtr& depthMapReg,
+                        const ShaderRegisterElementPtr& decodeReg, const ShaderRegisterElementPtr& targetReg, ShaderRegisterCache& regCache);
+
+ private:
+  void setSamples(int value);
+  // The offsets times `scale` from element `at` of the record's fragment data.
+  void putOffsets(MethodVO& vo, int at, double scale) const;
+
+  double _range = 1;
+  int _numSamples = 5;
+  core::math::PoissonLookup::List _offsets;
+};
+
+using SoftShadowMapMethodPtr = std::shared_ptr<SoftShadowMapMethod>;
+
+}  // namespace q3d::materials::methods
