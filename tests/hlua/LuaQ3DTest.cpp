@@ -147,6 +147,15 @@ TEST(LuaQ3DTree, EveryEntryHoldsTheClassOfItsNameAndAConstructorOfItsArity) {
       "Materials.TextureMaterial _=q3d.materials.TextureMaterial new/5",
       "Materials.ColorMaterial _=q3d.materials.ColorMaterial new/2",
       "Materials.TextureMultiPassMaterial _=q3d.materials.TextureMultiPassMaterial new/5",
+      "Materials.Methods.TerrainDiffuseMethod _=q3d.materials.methods.TerrainDiffuseMethod new/3",
+      "Materials.Methods.HardShadowMapMethod _=q3d.materials.methods.HardShadowMapMethod new/1",
+      "Materials.Methods.FresnelSpecularMethod _=q3d.materials.methods.FresnelSpecularMethod new/2",
+      "Materials.Methods.SimpleWaterNormalMethod _=q3d.materials.methods.SimpleWaterNormalMethod new/2",
+      "Materials.Methods.EnvMapMethod _=q3d.materials.methods.EnvMapMethod new/2",
+      "Materials.Methods.SoftShadowMapMethod _=q3d.materials.methods.SoftShadowMapMethod new/3",
+      "Materials.Methods.FilteredShadowMapMethod _=q3d.materials.methods.FilteredShadowMapMethod new/1",
+      "Materials.Methods.NearShadowMapMethod _=q3d.materials.methods.NearShadowMapMethod new/2",
+      "Materials.Methods.FogMethod _=q3d.materials.methods.FogMethod new/3",
       "Materials.SpriteSheetMaterial _=q3d.materials.SpriteSheetMaterial new/6",
       "Extrusions.Elevation _=q3d.extrusions.Elevation new/10",
       "Entities.Sprite3D _=q3d.entities.Sprite3D new/3",
@@ -387,6 +396,44 @@ TEST_F(LuaQ3D, MaterialsEntitiesAndTerrainTakeTheirDefaults) {
       {"Q.Entities.Mesh.new().geometry.subGeometries ~= nil and Q.Entities.Mesh.new().material ~= nil", "true"},
       {"Q.Entities.Sprite3D.new(Q.Materials.ColorMaterial.new()).width .. Q.Entities.Sprite3D.new().height", "00"},
       {"Q.Entities.SegmentSet.new().material ~= nil", "true"},
+  });
+}
+
+TEST_F(LuaQ3D, ShadingMethodsTakeTheirDefaults) {
+  expectAll({
+      {"(function() local f = Q.Materials.Methods.FogMethod.new()"
+       " return f.minDistance .. ' ' .. f.maxDistance .. ' ' .. string.format('%06x', f.fogColor) end)()",
+       "0 0 808080"},
+      {"Q.Materials.Methods.FogMethod.new(10, nil, '4096px').fogColor", "4096"},
+      {"(function() local f = Q.Materials.Methods.FresnelSpecularMethod.new()"
+       " return tostring(f.basedOnSurface) .. ' ' .. f.fresnelPower .. ' ' .. f.normalReflectance .. ' '"
+       " .. tostring(f.baseMethod ~= nil) end)()",
+       "true 5 0.028 true"},
+      {"Q.Materials.Methods.EnvMapMethod.new().alpha .. ' ' .. tostring(Q.Materials.Methods.EnvMapMethod.new().envMap)",
+       "1 nil"},
+      {"(function() local t = Q.Textures.BitmapTexture local B = Lib.Media.Display.BitmapData"
+       " local a, b = t.new(B.new(8, 8)), t.new(B.new(8, 8))"
+       " local w = Q.Materials.Methods.SimpleWaterNormalMethod.new(a, b)"
+       " return tostring(w.normalMap == a) .. tostring(w.secondaryNormalMap == b) .. w.water2OffsetY end)()",
+       "truetrue0"},
+      {"(function() local s = Q.Materials.Methods.SoftShadowMapMethod local l = Q.Lights.DirectionalLight.new()"
+       " return s.new(l, 0).numSamples .. ' ' .. s.new(l, 100).numSamples .. ' ' .. s.new(l).numSamples .. ' '"
+       " .. tostring(l.castsShadows) end)()",
+       "1 32 5 true"},
+      {"Q.Materials.Methods.SoftShadowMapMethod.new(Q.Lights.PointLight.new())", "error: Null Object Reference"},
+      {"Q.Materials.Methods.FilteredShadowMapMethod.new()", "error: Null Object Reference"},
+      {"Q.Materials.Methods.HardShadowMapMethod.new()", "error: Null Object Reference"},
+      {"(function() local m = Q.Materials.Methods.HardShadowMapMethod.new(Q.Lights.PointLight.new())"
+       " return m.epsilon .. ' ' .. m.alpha end)()",
+       "0.02 1"},
+      {"Q.Materials.Methods.NearShadowMapMethod.new()", "error: Null Object Reference"},
+      {"Q.Materials.Methods.TerrainDiffuseMethod.new()", "error: Null Object Reference"},
+      {"(function() local t = Q.Textures.BitmapTexture.new(Lib.Media.Display.BitmapData.new(8, 8))"
+       " return Q.Materials.Methods.TerrainDiffuseMethod.new({t, t, t, t, t}, t, {1, 1, 1, 1, 1}) end)()",
+       "error: More than 4 splatting layers is not supported!"},
+      {"(function() local t = Q.Textures.BitmapTexture.new(Lib.Media.Display.BitmapData.new(8, 8))"
+       " return Q.Materials.Methods.TerrainDiffuseMethod.new({t, t}, t, {4, 8}) ~= nil end)()",
+       "true"},
   });
 }
 

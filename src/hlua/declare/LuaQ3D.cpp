@@ -79,6 +79,7 @@ Node buildQ3D() {
   const char* TEXTURE = "q3d.textures.Texture2DBase";
   const char* MATERIAL = "q3d.materials.MaterialBase";
   const char* COLOR = "nme.geom.ColorTransform";
+  const char* DIRECTIONAL = "q3d.lights.DirectionalLight";
   Node tools = table({{"Helpers", table({
                            {"ParticleGeometryHelper", only("q3d.tools.helpers.ParticleGeometryHelper")},
                            {"SpriteSheetHelper", entry("q3d.tools.helpers.SpriteSheetHelper", {})},
@@ -265,6 +266,20 @@ Node buildQ3D() {
       {"ColorMaterial", entry("q3d.materials.ColorMaterial", {I(0xCCCCCC), N(1)})},
       {"TextureMultiPassMaterial", entry("q3d.materials.TextureMultiPassMaterial",
                                          {O(TEXTURE), B(true), B(false), B(true), E("q3d.textures.Anisotropy")})},
+      {"Methods", table({
+                      {"TerrainDiffuseMethod", entry("q3d.materials.methods.TerrainDiffuseMethod", {L(), O(TEXTURE), L()})},
+                      {"HardShadowMapMethod", entry("q3d.materials.methods.HardShadowMapMethod", {O("q3d.lights.LightBase")})},
+                      {"FresnelSpecularMethod", entry("q3d.materials.methods.FresnelSpecularMethod",
+                                                      {B(true), O("q3d.materials.methods.BasicSpecularMethod")})},
+                      {"SimpleWaterNormalMethod",
+                       entry("q3d.materials.methods.SimpleWaterNormalMethod", {O(TEXTURE), O(TEXTURE)})},
+                      {"EnvMapMethod", entry("q3d.materials.methods.EnvMapMethod", {O(CUBE), N(1)})},
+                      {"SoftShadowMapMethod", entry("q3d.materials.methods.SoftShadowMapMethod", {O(DIRECTIONAL), I(5), N(1)})},
+                      {"FilteredShadowMapMethod", entry("q3d.materials.methods.FilteredShadowMapMethod", {O(DIRECTIONAL)})},
+                      {"NearShadowMapMethod", entry("q3d.materials.methods.NearShadowMapMethod",
+                                                    {O("q3d.materials.methods.SimpleShadowMapMethodBase"), N(0.1)})},
+                      {"FogMethod", entry("q3d.materials.methods.FogMethod", {N(), N(), I(0x808080)})},
+                  })},
       {"SpriteSheetMaterial",
        entry("q3d.materials.SpriteSheetMaterial", {L(), L(), L(), B(true), B(false), B(true)})},
   });
