@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -488,6 +493,62 @@ TEST_F(LuaQ3D, CastsOfANameNeedAProjectThatReadsBytes) {
     EXPECT_TRUE(console.has("false\t" + message)) << console.all();
     EXPECT_TRUE(console.has("nil")) << console.all();
   }
+}
+
+std::string sampleFile(const std::string& name) {
+  std::ifstream in(std::string(QN_SOURCE_DIR) + "/samples/3D/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A script loads the samples' model and its animation through loaders and
+// parsers of its own, plays the clip and sees the joints move.
+TEST_F(LuaQ3D, AScriptLoadsAModelAndPlaysItsAnimation) {
+  addFile("/Worm.md5mesh", sampleFile("Worm.md5mesh"));
+  addFile("/Worm.md5anim", sampleFile("Worm.md5anim"));
+  run(R"(
+    local Q = Lib.Q3D
+    local ASSET_COMPLETE = Q.Events.Asset3DEvent._.ASSET_COMPLETE
+    local mesh, skeleton, set, clip
+    local function ready()
+      if not (mesh and skeleton and set and clip) then return end
+      clip.name = "sway"
+      set.addAnimation(clip)
+      local animator = Q.Animators.SkeletonAnimator.new(set, skeleton)
+      mesh.animator = animator
+      animator.play(clip.name)
+      print("playing", clip.name, #skeleton.joints, set.jointsPerVertex)
+      Lib.Media.Display.stage.addEventListener("enterFrame", function()
+        local m = animator.globalMatrices
+        print(string.format("tip %.3f %.3f %.3f", m[25], m[26], m[27]))
+      end)
+    end
+    local model = Q.Loaders.Loader3D.new(false)
+    model.addEventListener(ASSET_COMPLETE, function(e)
+      local kind = e.asset.assetType
+      if kind == Q.Library.Assets.Asset3DType.MESH then mesh = e.asset
+      elseif kind == Q.Library.Assets.Asset3DType.SKELETON then skeleton = e.asset
+      elseif kind == Q.Library.Assets.Asset3DType.ANIMATION_SET then set = e.asset end
+      ready()
+    end)
+    model.loadData(Lib.Project.getText("/Worm.md5mesh"), nil, nil, Q.Loaders.Parsers.MD5MeshParser.new())
+    local motion = Q.Loaders.Loader3D.new(false)
+    motion.addEventListener(ASSET_COMPLETE, function(e)
+      if e.asset.assetType == Q.Library.Assets.Asset3DType.ANIMATION_NODE then clip = e.asset ready() end
+    end)
+    motion.loadData(Lib.Project.getText("/Worm.md5anim"), nil, nil, Q.Loaders.Parsers.MD5AnimParser.new())
+  )");
+  for (int i = 0; i < 200 && !console.has("playing"); ++i) app->stepFrames(1);
+  ASSERT_TRUE(console.has("playing")) << console.all();
+  EXPECT_TRUE(console.has("\t3\t2")) << console.all();
+  EXPECT_FALSE(console.has("rror")) << console.all();
+  std::set<std::string> poses;
+  for (int i = 0; i < 30; ++i) {
+    app->stepFrames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  for (const std::string& line : console.lines())
+    if (line.find("tip ") != std::string::npos) poses.insert(line.substr(line.find("tip ")));
+  EXPECT_GT(poses.size(), 3u) << "the top joint turns as the clip plays:\n" << console.all();
 }
 
 // The engine lives on the main thread: a Lua thread's session has no Lib.Q3D,
