@@ -432,6 +432,13 @@ TEST_F(LuaQ3D, ShadingMethodsTakeTheirDefaults) {
        " return m.epsilon .. ' ' .. m.alpha end)()",
        "0.02 1"},
       {"Q.Materials.Methods.NearShadowMapMethod.new()", "error: Null Object Reference"},
+      {"(function() local m = Q.Materials.ColorMaterial.new() local l = Q.Lights.DirectionalLight.new()"
+       " m.shadowMethod = Q.Materials.Methods.FilteredShadowMapMethod.new(l) m.lightPicker = Q.Materials.LightPickers.StaticLightPicker.new({l})"
+       " return m.shadowMethod.castingLight == l end)()",
+       "true"},
+      {"(function() local m = Q.Materials.TextureMultiPassMaterial.new() m.specularMethod = Q.Materials.Methods.FresnelSpecularMethod.new()"
+       " return m.specularMethod.fresnelPower end)()",
+       "5"},
       {"Q.Materials.Methods.TerrainDiffuseMethod.new()", "error: Null Object Reference"},
       {"(function() local t = Q.Textures.BitmapTexture.new(Lib.Media.Display.BitmapData.new(8, 8))"
        " return Q.Materials.Methods.TerrainDiffuseMethod.new({t, t, t, t, t}, t, {1, 1, 1, 1, 1}) end)()",
