@@ -35,7 +35,8 @@ QN_REGISTER_CLASS(LuaStereoView3D, "hlua.LuaStereoView3D", q3d::stereo::StereoVi
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
         return LuaStereoView3D::create(rt::arg(a, 0).as<q3d::containers::Scene3D>(),
                                        rt::arg(a, 1).as<q3d::cameras::Camera3D>(),
-                                       rt::arg(a, 2).as<q3d::core::render::RendererBase>(), rt::arg(a, 3));
+                                       rt::arg(a, 2).as<q3d::core::render::RendererBase>(),
+                                       rt::arg(a, 3).as<q3d::stereo::methods::StereoRenderMethodBase>());
       },
       4);
   c.method("dispose", &LuaStereoView3D::dispose);

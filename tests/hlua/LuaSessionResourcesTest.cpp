@@ -10,6 +10,13 @@
 #include "hlua/LuaManager.h"
 #include "hlua/LuaSocket.h"
 #include "hlua/LuaSqliteConnection.h"
+#include "hlua/LuaView3D.h"
+#include "nme/backend/gl/Device.h"
+#include "nme/backend/gl/GpuContext.h"
+#include "nme/display/BitmapData.h"
+#include "nme/display3D/Context3D.h"
+#include "q3d/core/managers/Stage3DManager.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "hlua/SessionTestSupport.h"
 #include "nme/text/Font.h"
 #include "rt/Array.h"
@@ -157,4 +164,39 @@ TEST_F(SessionTest, AnExceptionOfAnEventHandlerIsReportedByTheSessionsOfItsThrea
   app->stage()->dispatchEvent(std::make_shared<nme::events::Event>("ping"));
   EXPECT_EQ(console.all(), "") << "the failed session hears no more events";
   manager->terminateLuaInstance(other);
+}
+
+// A script shows a 3D view on its stage and draws it every frame; when the
+// session ends, the view goes and with it everything it held on the GPU.
+TEST_F(SessionTest, AScriptsViewDrawsOnTheStageAndGoesWithItsSession) {
+  if (!nme::backend::gl::Device::available()) GTEST_SKIP() << "no GLES 3 device";
+  run(R"lua(
+    local stage = Lib.Media.Display.stage
+    local view = Lib.Q3D.Containers.View3D.new()
+    view.width, view.height = 80, 60
+    view.x, view.y = 40, 30
+    view.backgroundColor = 0x3366cc
+    stage.addChild(view)
+    stage.addEventListener(Lib.Media.Events.Event.ENTER_FRAME, function() view.render() end)
+    print("faces", view.renderedFacesCount)
+  )lua");
+  ASSERT_TRUE(console.has("faces\t0")) << console.all();
+  ASSERT_EQ(hlua::LuaView3D::view3DList().size(), 1u);
+  app->stepFrames(2);
+  auto view = hlua::LuaView3D::view3DList()[0];
+  ASSERT_TRUE(view->get_stage3DProxy());
+  std::weak_ptr<nme::display3D::Context3D> context = view->get_stage3DProxy()->get_context3D();
+  ASSERT_FALSE(context.expired());
+  std::string png = ::testing::TempDir() + "/lua-view3d.png";
+  app->capture(png);
+  auto shot = nme::display::BitmapData::load(png);
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->getPixel(80, 60), 0x3366CCu) << "inside the view";
+  EXPECT_EQ(shot->getPixel(20, 20), 0xFFFFFFu) << "the stage outside it";
+  view = nullptr;
+
+  EXPECT_GE(disposeRun(), 0);
+  EXPECT_TRUE(hlua::LuaView3D::view3DList().empty());
+  if (auto live = context.lock()) EXPECT_EQ(live->nmeRender().liveResources(), 0u);
+  EXPECT_EQ(q3d::core::managers::Stage3DManager::getInstance(app->stage())->get_numProxySlotsUsed(), 0);
 }

@@ -76,5 +76,20 @@ TEST_F(ProgramCache, ANewContextDiscardsTheCacheAndItsPrograms) {
   EXPECT_NO_THROW(AGALProgram3DCache::disposeCache());
 }
 
+TEST_F(ProgramCache, AProxyGoneWithoutDisposingLeavesNothingToTheNextInItsSlot) {
+  FlatPass a;
+  AGALProgram3DCache::getInstance(proxy)->setProgram3D(&a, "m44 op, va0, vc0\n", "mov oc, fc0\n");
+  proxy.reset();
+  context = std::make_shared<nme::display3D::Context3D>();
+  context->configureBackBuffer(W, H, 0, true);
+  proxy = std::make_shared<Stage3DProxy>(0, context);
+  auto cache = AGALProgram3DCache::getInstance(proxy);
+  EXPECT_EQ(cache->get_numPrograms(), 0);
+  FlatPass b;
+  cache->setProgram3D(&b, "m44 op, va0, vc0\n", "mov oc, fc0\n");
+  context->setProgram(b._program3Ds[0]);  // refuses a program of another context
+  EXPECT_EQ(cache->get_numPrograms(), 1);
+}
+
 }  // namespace
 }  // namespace mattest

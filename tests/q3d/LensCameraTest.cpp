@@ -13,7 +13,9 @@
 #include "q3d/cameras/lenses/PerspectiveLens.h"
 #include "q3d/core/math/Plane3D.h"
 #include "q3d/errors/AbstractMethodError.h"
+#include "q3d/entities/TextureProjector.h"
 #include "q3d/events/LensEvent.h"
+#include "q3d/textures/RenderTexture.h"
 
 namespace {
 
@@ -171,6 +173,64 @@ TEST(Camera, FollowsItsLensAndRefusesNone) {
   EXPECT_EQ(matrixEvents, 1);
   EXPECT_THROW(camera->set_lens(nullptr), rt::Error);
   EXPECT_THROW(camera->getRay(0, 0, 1), rt::Error);
+}
+
+// A projector spreads its texture over what lies ahead of it: a point on
+// its axis lands in the middle of its clip space, wherever the projector
+// or its parent went and whatever its lens became.
+TEST(TextureProjector, ProjectsAlongItsAxisAfterEveryChange) {
+  auto parent = std::make_shared<q3d::containers::ObjectContainer3D>();
+  auto projector = std::make_shared<q3d::entities::TextureProjector>(
+      std::make_shared<q3d::textures::RenderTexture>(512, 256));
+  parent->addChild(projector);
+  EXPECT_DOUBLE_EQ(projector->get_aspectRatio(), 2);
+  EXPECT_DOUBLE_EQ(projector->get_fieldOfView(), 60);
+  EXPECT_DOUBLE_EQ(projector->get_rotationX(), -90);
+  EXPECT_EQ(projector->get_assetType(), "textureProjector");
+
+  // Clip x and y of a scene point, and of the point 100 ahead on the axis.
+  auto clip = [&](const Vector3D& p) {
+    auto c = projector->get_viewProjection()->transformVector(vec(p.x, p.y, p.z));
+    return std::make_pair(c->x / c->w, c->y / c->w);
+  };
+  auto ahead = [&] {
+    auto at = projector->get_scenePosition();
+    auto f = projector->get_forwardVector();
+    return Vector3D(at->x + 100 * f->x, at->y + 100 * f->y, at->z + 100 * f->z);
+  };
+  auto centred = [&](const char* after) {
+    auto [x, y] = clip(ahead());
+    EXPECT_NEAR(x, 0, 1e-9) << after;
+    EXPECT_NEAR(y, 0, 1e-9) << after;
+  };
+  centred("new");
+  const auto* cached = projector->get_viewProjection().get();
+  EXPECT_EQ(projector->get_viewProjection().get(), cached) << "one matrix, handed out again";
+
+  const Vector3D before = ahead();
+  parent->set_x(30);
+  EXPECT_NE(clip(before).first, 0) << "the old point is off the axis now";
+  centred("the parent moved");
+  projector->set_rotationY(20);
+  centred("the projector turned");
+
+  // Off the axis by 20 at distance 100: tan(half the field of view) scales it.
+  auto side = [&] {
+    auto p = ahead();
+    auto r = projector->get_rightVector();
+    return Vector3D(p.x + 20 * r->x, p.y + 20 * r->y, p.z + 20 * r->z);
+  };
+  const double x60 = clip(side()).first;
+  EXPECT_NEAR(std::abs(x60), 0.2 / std::tan(M_PI / 6) / 2, 1e-9);
+  projector->set_fieldOfView(90);
+  EXPECT_NEAR(std::abs(clip(side()).first), 0.2 / 2, 1e-9) << "a wider lens";
+  projector->set_aspectRatio(1);
+  EXPECT_NEAR(std::abs(clip(side()).first), 0.2, 1e-9) << "a squarer lens";
+  EXPECT_EQ(projector->get_viewProjection().get(), cached);
+
+  projector->set_texture(std::make_shared<q3d::textures::RenderTexture>(1024, 256));
+  EXPECT_DOUBLE_EQ(projector->get_aspectRatio(), 1) << "the ratio comes from the first texture only";
+  EXPECT_THROW(q3d::entities::TextureProjector(nullptr), rt::Error);
 }
 
 }  // namespace

@@ -315,9 +315,13 @@ void View3D::render() {
   if (_backBufferInvalid) updateBackBuffer();
   if (_shareContext && _layeredView) proxy.clearDepthBuffer();
   if (!_parentIsStage) {
-    auto global = rt::deref(get_parent()).localToGlobal(_localPos);
-    if (global->x != _globalPos->x || global->y != _globalPos->y) {
-      _globalPos = global;
+    // Through the parent's matrix rather than localToGlobal: this runs every
+    // frame and must not allocate.
+    double x = _localPos->x, y = _localPos->y;
+    rt::deref(get_parent()).nmeGlobalMatrix().apply(x, y);
+    if (x != _globalPos->x || y != _globalPos->y) {
+      _globalPos->x = x;
+      _globalPos->y = y;
       _globalPosDirty = true;
     }
   }
@@ -390,7 +394,12 @@ void View3D::updateGlobalPos() {
 
 void View3D::updateTime() {
   const int t = nme::Lib::getTimer();
-  if (_time == 0) _time = t;
+  // The first frame has no delta; a clock that reads 0 then is no
+  // reason to give the second frame none either.
+  if (!_timeStarted) {
+    _time = t;
+    _timeStarted = true;
+  }
   _deltaTime = t - _time;
   _time = t;
 }

@@ -193,6 +193,7 @@ class View3D : public nme::display::Sprite {
   void listenToProxy(bool add);
   bool _disposed = false;
   bool _touchViewSet = false;
+  bool _timeStarted = false;
   // The objects listened to, so that a replacement stops the right one.
   Scene3DPtr _listenedScene;
   Camera3DPtr _listenedCamera;

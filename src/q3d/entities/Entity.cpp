@@ -103,6 +103,10 @@ void Entity::internalUpdate() {
 bool Entity::collidesBefore(double, bool) { return true; }
 
 bool Entity::isIntersectingRay(const Vector3DPtr& rayPosition, const Vector3DPtr& rayDirection) {
+  // The world bounds hold the transformed local ones: a ray that misses
+  // them misses the entity, and costs no transform and no vectors.
+  thread_local const auto unusedNormal = std::make_shared<nme::geom::Vector3D>();
+  if (get_worldBounds()->rayIntersection(rayPosition, rayDirection, unusedNormal) < 0) return false;
   const auto& inverse = *get_inverseSceneTransform();
   auto localPosition = inverse.transformVector(rayPosition);
   auto localDirection = inverse.deltaTransformVector(rayDirection);

@@ -36,6 +36,18 @@ class Entity : public containers::ObjectContainer3D {
   bool set_shaderPickingDetails(bool v) { return _shaderPickingDetails = v; }
   bool get_boundsInvalid() const { return _boundsInvalid; }
   bool get_worldBoundsInvalid() const { return _worldBoundsInvalid; }
+  // Hints for a walk over many entities: the state a frustum test reads
+  // first (visibility, the world-bounds pointer and flag), then the world
+  // bounds themselves. They read nothing.
+  void prefetchCullState() const {
+    __builtin_prefetch(&_explicitVisibility);
+    __builtin_prefetch(&_worldBounds);
+  }
+  void prefetchWorldBounds() const {
+    const char* bounds = reinterpret_cast<const char*>(_worldBounds.get());
+    __builtin_prefetch(bounds);
+    __builtin_prefetch(bounds + 64);
+  }
 
   const core::partition::EntityNodePtr& getEntityPartitionNode();
   void internalUpdate();

@@ -7,6 +7,7 @@ namespace q3d::entities {
 
 TextureProjector::TextureProjector(const TexturePtr& texture)
     : _viewProjection(std::make_shared<nme::geom::Matrix3D>()) {
+  _sceneHooks = true;  // a move of any ancestor must reach the cached matrix
   _lens = std::make_shared<cameras::lenses::PerspectiveLens>();
   _lensListener = EventDispatcher::makeListener([this](events::LensEvent&) { _viewProjectionInvalid = true; });
   listenTo(_lens);

@@ -45,6 +45,13 @@ AGALProgram3DCachePtr AGALProgram3DCache::getInstance(const Stage3DProxyPtr& sta
   }
   if (index >= static_cast<int>(_instances.size())) _instances.resize(static_cast<std::size_t>(index) + 1);
   auto& slot = _instances[static_cast<std::size_t>(index)];
+  // A proxy that went away without disposing its context leaves its cache in
+  // the slot; its programs belong to that context and must not be handed to
+  // the proxy that now holds the index.
+  if (slot && slot->_stage3DProxy.lock() != stage3DProxy) {
+    if (slot->_stage3DProxy.expired()) slot->dispose();
+    slot = nullptr;
+  }
   if (!slot) {
     slot = std::make_shared<AGALProgram3DCache>(stage3DProxy);
     listenTo(*stage3DProxy, true);

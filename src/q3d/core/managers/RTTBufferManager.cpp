@@ -112,7 +112,10 @@ void RTTBufferManager::updateRTTBuffers() {
   _textureRatioX = x;
   _textureRatioY = y;
   const double u1 = (1 - x) * 0.5, u2 = (x + 1) * 0.5;
-  const double vb = 1 - (y + 1) * 0.5, vt = 1 - (1 - y) * 0.5;
+  // Texture v = 0 is the image's top row, as clip y = +1 is: v runs down
+  // from the quad's top edge, so an image drawn into a texture comes back
+  // the right way up.
+  const double vt = (1 - y) * 0.5, vb = (1 + y) * 0.5;
   Stage3DProxy::uploadVertexBufferFromVector(
       _renderToTextureVertexBuffer, {-x, -y, u1, vb, 0, x, -y, u2, vb, 1, x, y, u2, vt, 2, -x, y, u1, vt, 3}, 0, 4);
   Stage3DProxy::uploadVertexBufferFromVector(

@@ -1,6 +1,7 @@
 #include "q3d/core/managers/Stage3DProxy.h"
 
 #include "nme/Lib.h"
+#include "nme/backend/gl/GpuContext.h"
 #include "nme/display/MovieClip.h"
 #include "nme/display/Stage.h"
 #include "nme/errors/Error.h"
@@ -252,7 +253,9 @@ void Stage3DProxy::notifyViewportUpdated() {
 
 bool Stage3DProxy::recoverFromDisposal() {
   if (!_context3D) return false;
-  if (_context3D->get_driverInfo() == "Disposed") {
+  // Asked of the GPU layer directly: the driver text would be a new string
+  // every frame.
+  if (_context3D->nmeRender().disposed()) {
     _context3D = nullptr;
     announce(Stage3DEvent::CONTEXT3D_DISPOSED);
     return false;

@@ -7,7 +7,10 @@
 
 namespace q3d::core::partition {
 
-EntityNode::EntityNode(entities::Entity* entity) : _entity(entity) { _numEntities = 1; }
+EntityNode::EntityNode(entities::Entity* entity) {
+  _entity = entity;
+  _numEntities = 1;
+}
 
 entities::Entity& EntityNode::entity() const { return rt::deref(_entity); }
 

@@ -48,8 +48,6 @@ class EntityNode : public NodeBase {
   // Enters, then hands over the entity: the first steps of every kind.
   bool enterAndApplyEntity(traverse::PartitionTraverser& traverser);
   entities::Entity& entity() const;
-
-  entities::Entity* _entity;
 };
 
 using EntityNodePtr = std::shared_ptr<EntityNode>;

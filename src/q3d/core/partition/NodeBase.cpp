@@ -2,6 +2,7 @@
 
 #include "q3d/core/base/IRenderable.h"
 #include "q3d/core/traverse/PartitionTraverser.h"
+#include "q3d/entities/Entity.h"
 #include "q3d/primitives/WireframePrimitiveBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
@@ -49,10 +50,27 @@ void NodeBase::acceptTraverser(traverse::PartitionTraverser& traverser) {
   if (_numEntities == 0 && !_debugPrimitive) return;
   if (!traverser.enterNode(*this)) return;
   // The count is read again before each child: a traverser may change the
-  // tree while it walks it. The child is held for its own visit.
+  // tree while it walks it. An entity node taken out during its visit lives
+  // on, as its entity owns it; any other child is held for its visit.
+  //
+  // The walk waits on memory: what the visit of a child reads first is
+  // fetched ahead of it in three steps (the node, then its entity's state,
+  // then the entity's world bounds).
+  constexpr std::size_t NODE = 12, ENTITY = 8, BOUNDS = 4;
   for (int i = 0; i < _numChildNodes; ++i) {
-    auto child = _childNodes[static_cast<std::size_t>(i)];
-    child->acceptTraverser(traverser);
+    const auto at = static_cast<std::size_t>(i);
+    const std::size_t n = _childNodes.size();
+    if (at + NODE < n) __builtin_prefetch(_childNodes[at + NODE].get());
+    if (at + ENTITY < n)
+      if (const entities::Entity* e = _childNodes[at + ENTITY]->_entity) e->prefetchCullState();
+    if (at + BOUNDS < n)
+      if (const entities::Entity* e = _childNodes[at + BOUNDS]->_entity) e->prefetchWorldBounds();
+    if (_childNodes[at]->_entity) {
+      _childNodes[at]->acceptTraverser(traverser);
+    } else {
+      const auto held = _childNodes[at];
+      held->acceptTraverser(traverser);
+    }
   }
   if (_debugPrimitive) {
     if (auto* renderable = dynamic_cast<base::IRenderable*>(_debugPrimitive.get())) traverser.applyRenderable(*renderable);

@@ -68,6 +68,10 @@ class NodeBase : public rt::Object {
  protected:
   void addToCounts(int delta);
 
+  // The entity of an entity node (null for the other kinds): the walk
+  // reads it of children it has not reached yet.
+  entities::Entity* _entity = nullptr;
+
   NodeBase* _parent = nullptr;  // cleared by the parent when it lets go or goes
   std::vector<std::shared_ptr<NodeBase>> _childNodes;
   int _numChildNodes = 0;

@@ -70,6 +70,11 @@ Filter3DRenderer::TexturePtr Filter3DRenderer::getMainInputTexture(const ProxyPt
 
 void Filter3DRenderer::render(const ProxyPtr& stage3DProxy, const std::shared_ptr<cameras::Camera3D>& camera,
                               const TexturePtr& depthTexture) {
+  renderInto(stage3DProxy, camera, depthTexture, nullptr);
+}
+
+void Filter3DRenderer::renderInto(const ProxyPtr& stage3DProxy, const std::shared_ptr<cameras::Camera3D>& camera,
+                                  const TexturePtr& depthTexture, const TexturePtr& finalTarget) {
   auto& proxy = rt::deref(stage3DProxy);
   auto& context = rt::deref(proxy.get_context3D());
   auto& manager = rt::deref(_rttManager);
@@ -83,15 +88,18 @@ void Filter3DRenderer::render(const ProxyPtr& stage3DProxy, const std::shared_pt
   VertexBuffer3DPtr vertexBuffer = manager.get_renderToTextureVertexBuffer();
   for (const auto& f : _filters) f->update(stage3DProxy, camera);
   const std::size_t n = _tasks.size();
-  if (n >= 2) {
+  if (n >= 2 || (n == 1 && finalTarget)) {
     context.setVertexBufferAt(0, vertexBuffer, 0, Context3DVertexBufferFormat::FLOAT_2);
     context.setVertexBufferAt(1, vertexBuffer, 2, Context3DVertexBufferFormat::FLOAT_2);
   }
-  for (const auto& t : _tasks) {
-    auto& task = rt::deref(t);
-    proxy.setRenderTarget(task.get_target());
+  for (std::size_t i = 0; i < n; ++i) {
+    auto& task = rt::deref(_tasks[i]);
+    // The last task draws into the given texture, in its image rectangle,
+    // instead of onto the screen.
+    const TexturePtr& target = i + 1 == n && finalTarget ? finalTarget : task.get_target();
+    proxy.setRenderTarget(target);
     context.setProgram(task.getProgram3D(stage3DProxy));
-    if (!task.get_target()) {
+    if (!target) {
       proxy.set_scissorRect(nullptr);
       vertexBuffer = manager.get_renderToScreenVertexBuffer();
       context.setVertexBufferAt(0, vertexBuffer, 0, Context3DVertexBufferFormat::FLOAT_2);

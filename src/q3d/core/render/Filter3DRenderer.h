@@ -34,6 +34,10 @@ class Filter3DRenderer : public rt::Object {
   TexturePtr getMainInputTexture(const ProxyPtr& stage3DProxy);
   void render(const ProxyPtr& stage3DProxy, const std::shared_ptr<cameras::Camera3D>& camera,
               const TexturePtr& depthTexture);
+  // As render, with the chain's result drawn into `finalTarget` (at the
+  // image rectangle of the render-to-texture buffers) when that is given.
+  void renderInto(const ProxyPtr& stage3DProxy, const std::shared_ptr<cameras::Camera3D>& camera,
+                  const TexturePtr& depthTexture, const TexturePtr& finalTarget);
   void updateFilterTasks(const ProxyPtr& stage3DProxy);
   void updateFilterSizes();
   void onRTTResize(const rt::Dynamic& event);

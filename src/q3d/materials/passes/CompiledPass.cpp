@@ -32,6 +32,19 @@ void copyRaw(const nme::geom::Matrix3D& m, std::vector<double>& out, int offset,
   if (static_cast<int>(out.size()) < offset + 16) out.resize(static_cast<std::size_t>(offset) + 16, 0.0);
   m.copyRawDataTo(out, offset, transpose);
 }
+
+// The product lhs * rhs of two column-major matrices, transposed into out at
+// offset; in place, as it runs for every renderable of every frame.
+void copyProductTransposed(const std::vector<double>& lhs, const std::vector<double>& rhs, std::vector<double>& out,
+                           int offset) {
+  if (static_cast<int>(out.size()) < offset + 16) out.resize(static_cast<std::size_t>(offset) + 16, 0.0);
+  for (int c = 0; c < 4; ++c)
+    for (int row = 0; row < 4; ++row) {
+      double s = 0;
+      for (int k = 0; k < 4; ++k) s += lhs[static_cast<std::size_t>(k * 4 + row)] * rhs[static_cast<std::size_t>(c * 4 + k)];
+      out[static_cast<std::size_t>(offset + row * 4 + c)] = s;
+    }
+}
 }  // namespace
 
 CompiledPass::CompiledPass(MaterialBase* material) : MaterialPassBase(false) {
@@ -340,10 +353,7 @@ void CompiledPass::render(core::base::IRenderable* renderable, const Stage3DProx
     copyRaw(*sceneTransform, (*_vertexConstantData), _sceneMatrixIndex, true);
     copyRaw(*viewProjection, (*_vertexConstantData), 0, true);
   } else {
-    nme::geom::Matrix3D m;
-    m.copyFrom(sceneTransform);
-    m.append(viewProjection);
-    copyRaw(m, (*_vertexConstantData), 0, true);
+    copyProductTransposed(viewProjection->raw(), sceneTransform->raw(), (*_vertexConstantData), 0);
   }
   if (_sceneNormalMatrixIndex >= 0)
     copyRaw(*r.get_inverseSceneTransform(), (*_vertexConstantData), _sceneNormalMatrixIndex, false);
