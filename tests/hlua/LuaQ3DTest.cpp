@@ -118,16 +118,22 @@ TEST(LuaQ3DTree, EveryEntryHoldsTheClassOfItsNameAndAConstructorOfItsArity) {
       "Controllers.LookAtController _=q3d.controllers.LookAtController new/2",
       "Library.Asset3DLibrary _=q3d.library.Asset3DLibrary",
       "Lights.DirectionalLight _=q3d.lights.DirectionalLight new/3",
+      "Lights.ShadowMaps.NearDirectionalShadowMapper _=q3d.lights.shadowmaps.NearDirectionalShadowMapper new/1",
       "Lights.LightProbe _=q3d.lights.LightProbe new/2",
       "Lights.PointLight _=q3d.lights.PointLight new/0",
+      "Core.Managers.Mouse3DManager _=q3d.core.managers.Mouse3DManager new/0",
+      "Core.Managers.Touch3DManager _=q3d.core.managers.Touch3DManager new/0",
       "Core.Base.Object3D _=q3d.core.base.Object3D new/0",
       "Core.Math.PlaneClassification bare=q3d.core.math.PlaneClassification",
       "Core.Math.Plane3D _=q3d.core.math.Plane3D new/4",
       "Core.Pick.RaycastPicker _=q3d.core.pick.RaycastPicker new/1",
+      "Core.Pick.ShaderPicker _=q3d.core.pick.ShaderPicker new/0",
       "Core.Pick.PickingCollider _=q3d.core.pick.PickingCollider new/1",
       "Core.Pick.PickingColliderType bare=q3d.core.pick.PickingColliderType",
       "Core.Pick.PickingCollisionVO _=q3d.core.pick.PickingCollisionVO new/1",
       "Core.Pick.PickingType bare=q3d.core.pick.PickingType",
+      "Core.Sort.RenderableMergeSort _=q3d.core.sort.RenderableMergeSort new/0",
+      "Core.Render.BackgroundImageRenderer _=q3d.core.render.BackgroundImageRenderer new/1",
       "Core.Traverse.EntityCollector _=q3d.core.traverse.EntityCollector new/0",
       "Text.VAlign bare=q3d.textfield.VAlign",
       "Text.BitmapFont _=q3d.textfield.BitmapFont new/2",
@@ -139,8 +145,13 @@ TEST(LuaQ3DTree, EveryEntryHoldsTheClassOfItsNameAndAConstructorOfItsArity) {
       "Primitives.PlaneGeometry _=q3d.primitives.PlaneGeometry new/6",
       "Primitives.WireframeSphere _=q3d.primitives.WireframeSphere new/5",
       "Primitives.TorusGeometry _=q3d.primitives.TorusGeometry new/5",
+      "Primitives.SkyBox _=q3d.primitives.SkyBox new/1",
       "Primitives.Data.Segment _=q3d.primitives.data.Segment new/6",
       "Primitives.CylinderGeometry _=q3d.primitives.CylinderGeometry new/9",
+      "Stereo.Methods.AnaglyphStereoRenderMethod _=q3d.stereo.methods.AnaglyphStereoRenderMethod new/0",
+      "Stereo.Methods.SBSStereoRenderMethod _=q3d.stereo.methods.SBSStereoRenderMethod new/0",
+      "Stereo.Methods.InterleavedStereoRenderMethod _=q3d.stereo.methods.InterleavedStereoRenderMethod new/0",
+      "Stereo.StereoCamera3D _=q3d.stereo.StereoCamera3D new/1",
       "Stereo.StereoView3D _=hlua.LuaStereoView3D new/4",
       "Utils.Cast _=q3d.utils.Cast",
       "Utils.Cast.bitmapData fn/1",
@@ -148,6 +159,7 @@ TEST(LuaQ3DTree, EveryEntryHoldsTheClassOfItsNameAndAConstructorOfItsArity) {
       "Textures.BitmapTexture _=q3d.textures.BitmapTexture new/2",
       "Textures.Anisotropy bare=q3d.textures.Anisotropy",
       "Textures.BitmapCubeTexture _=q3d.textures.BitmapCubeTexture new/6",
+      "Textures.PlanarReflectionTexture _=q3d.textures.PlanarReflectionTexture new/0",
       "Materials.LightPickers.StaticLightPicker _=q3d.materials.lightpickers.StaticLightPicker new/1",
       "Materials.TextureMaterial _=q3d.materials.TextureMaterial new/5",
       "Materials.ColorMaterial _=q3d.materials.ColorMaterial new/2",
@@ -161,8 +173,10 @@ TEST(LuaQ3DTree, EveryEntryHoldsTheClassOfItsNameAndAConstructorOfItsArity) {
       "Materials.Methods.FilteredShadowMapMethod _=q3d.materials.methods.FilteredShadowMapMethod new/1",
       "Materials.Methods.NearShadowMapMethod _=q3d.materials.methods.NearShadowMapMethod new/2",
       "Materials.Methods.FogMethod _=q3d.materials.methods.FogMethod new/3",
+      "Materials.Methods.PlanarReflectionMethod _=q3d.materials.methods.PlanarReflectionMethod new/2",
       "Materials.SpriteSheetMaterial _=q3d.materials.SpriteSheetMaterial new/6",
       "Extrusions.Elevation _=q3d.extrusions.Elevation new/10",
+      "Debug.Q3DFPS _=q3d.debug.Q3DFPS new/5",
       "Entities.Sprite3D _=q3d.entities.Sprite3D new/3",
       "Entities.Mesh _=q3d.entities.Mesh new/2",
       "Entities.SegmentSet _=q3d.entities.SegmentSet new/0",
@@ -221,7 +235,7 @@ TEST_F(LuaQ3D, CamerasEventsAndLoadersTakeTheirDefaults) {
       {"Q.Cameras.Lenses.PerspectiveLens.new(nil).fieldOfView", "60"},
       {"Q.Cameras.Lenses.PerspectiveLens.new(90, 'extra').fieldOfView", "90"},
       {"Q.Cameras.Lenses.PerspectiveLens.new('45deg').fieldOfView", "45"},
-      {"Q.Cameras.Camera3D.new().lens.fieldOfView", "60"},
+      {"Q.Cameras.Camera3D.new().z .. ' ' .. Q.Cameras.Camera3D.new().lens.fieldOfView", "-1000 60"},
       {"Q.Cameras.Camera3D.new('a lens').lens.fieldOfView", "60"},
       {"Q.Cameras.Camera3D.new(Q.Cameras.Lenses.PerspectiveLens.new(30)).lens.fieldOfView", "30"},
       {"Q.Containers.Scene3D.new().numChildren", "0"},
@@ -446,6 +460,41 @@ TEST_F(LuaQ3D, ShadingMethodsTakeTheirDefaults) {
       {"(function() local t = Q.Textures.BitmapTexture.new(Lib.Media.Display.BitmapData.new(8, 8))"
        " return Q.Materials.Methods.TerrainDiffuseMethod.new({t, t}, t, {4, 8}) ~= nil end)()",
        "true"},
+  });
+}
+
+TEST_F(LuaQ3D, ViewsStereoShadowMappersAndDebugTakeTheirDefaults) {
+  expectAll({
+      {"(function() local s = Q.Containers.Scene3D.new() local v = Q.Containers.View3D.new(s)"
+       " return tostring(v.scene ~= s and v.scene ~= nil and v.camera ~= nil) .. ' ' .. v.profile .. ' ' .. v.contextIndex end)()",
+       "true baseline -1"},
+      {"(function() local m = Q.Lights.ShadowMaps.NearDirectionalShadowMapper"
+       " return m.new(2).coverageRatio .. ' ' .. m.new(-1).coverageRatio .. ' ' .. m.new().coverageRatio end)()",
+       "1 0 0.5"},
+      {"(function() local l = Q.Lights.DirectionalLight.new() l.shadowMapper = Q.Lights.ShadowMaps.NearDirectionalShadowMapper.new()"
+       " return Q.Materials.Methods.NearShadowMapMethod.new(Q.Materials.Methods.HardShadowMapMethod.new(l)).fadeRatio end)()",
+       "0.1"},
+      {"Q.Materials.Methods.NearShadowMapMethod.new(Q.Materials.Methods.HardShadowMapMethod.new(Q.Lights.DirectionalLight.new()))",
+       "error: NearShadowMapMethod requires a light that has a NearDirectionalShadowMapper instance assigned to shadowMapper."},
+      {"(function() local c = Q.Stereo.StereoCamera3D.new()"
+       " return c.stereoOffset .. ' ' .. c.stereoFocus .. ' ' .. c.lens.fieldOfView .. ' ' .. tostring(c.leftCamera ~= nil) end)()",
+       "0 1000 60 true"},
+      {"(function() local v = Q.Stereo.StereoView3D.new() local ok = v.stereoRenderMethod ~= nil and v.scene ~= nil v.dispose()"
+       " return ok end)()",
+       "true"},
+      {"Q.Stereo.StereoView3D.new(nil, Q.Cameras.Camera3D.new())", "error: StereoView3D must be used with StereoCamera3D"},
+      {"(function() local f = Q.Debug.Q3DFPS.new(Q.Containers.View3D.new())"
+       " return f.x .. ' ' .. f.y .. ' ' .. f.scaleX .. ' ' .. f.scaleY end)()",
+       "10 10 4 4"},
+      {"(function() local B = Lib.Media.Display.BitmapData local f = B.new(64, 64)"
+       " local cube = Q.Textures.BitmapCubeTexture.new(f, f, f, f, f, f)"
+       " local p = Q.Lights.LightProbe.new(Q.Textures.BitmapTexture.new(f), cube)"
+       " return tostring(p.diffuseMap) .. ' ' .. tostring(p.specularMap == cube) .. ' ' .. tostring(Q.Primitives.SkyBox.new(cube).material ~= nil) end)()",
+       "nil true true"},
+      {"(function() local t = Q.Textures.PlanarReflectionTexture.new() local m = Q.Materials.Methods.PlanarReflectionMethod.new(t)"
+       " return tostring(m.texture == t) .. ' ' .. m.alpha .. ' ' .. m.normalDisplacement end)()",
+       "true 1 0"},
+      {"Q.Core.Render.BackgroundImageRenderer.new('no proxy').stage3DProxy", "nil"},
   });
 }
 

@@ -211,10 +211,16 @@ Node buildQ3D() {
   });
   Node lights = table({
       {"DirectionalLight", entry("q3d.lights.DirectionalLight", {N(0), N(-1), N(1)})},
+      {"ShadowMaps", table({{"NearDirectionalShadowMapper",
+                             entry("q3d.lights.shadowmaps.NearDirectionalShadowMapper", {N(0.5)})}})},
       {"LightProbe", entry("q3d.lights.LightProbe", {O(CUBE), O(CUBE)})},
       {"PointLight", entry("q3d.lights.PointLight", {})},
   });
   Node core = table({
+      {"Managers", table({
+                       {"Mouse3DManager", entry("q3d.core.managers.Mouse3DManager", {})},
+                       {"Touch3DManager", entry("q3d.core.managers.Touch3DManager", {})},
+                   })},
       {"Base", table({{"Object3D", entry("q3d.core.base.Object3D", {})}})},
       {"Math", table({
                    {"PlaneClassification", direct("q3d.core.math.PlaneClassification")},
@@ -222,11 +228,15 @@ Node buildQ3D() {
                })},
       {"Pick", table({
                    {"RaycastPicker", entry("q3d.core.pick.RaycastPicker", {B()})},
+                   {"ShaderPicker", entry("q3d.core.pick.ShaderPicker", {})},
                    {"PickingCollider", entry("q3d.core.pick.PickingCollider", {B(false)})},
                    {"PickingColliderType", direct("q3d.core.pick.PickingColliderType")},
                    {"PickingCollisionVO", entry("q3d.core.pick.PickingCollisionVO", 1, newPickingCollisionVO)},
                    {"PickingType", direct("q3d.core.pick.PickingType")},
                })},
+      {"Sort", table({{"RenderableMergeSort", entry("q3d.core.sort.RenderableMergeSort", {})}})},
+      {"Render", table({{"BackgroundImageRenderer", entry("q3d.core.render.BackgroundImageRenderer",
+                                                          {O("q3d.core.managers.Stage3DProxy")})}})},
       {"Traverse", table({{"EntityCollector", entry("q3d.core.traverse.EntityCollector", {})}})},
   });
   Node text = table({
@@ -243,12 +253,19 @@ Node buildQ3D() {
       {"PlaneGeometry", entry("q3d.primitives.PlaneGeometry", {N(100), N(100), I(1), I(1), B(true), B(false)})},
       {"WireframeSphere", entry("q3d.primitives.WireframeSphere", {N(50), I(16), I(12), I(0xFFFFFF), N(1)})},
       {"TorusGeometry", entry("q3d.primitives.TorusGeometry", {N(50), N(50), I(16), I(8), B(true)})},
+      {"SkyBox", entry("q3d.primitives.SkyBox", {O(CUBE)})},
       {"Data", table({{"Segment", entry("q3d.primitives.data.Segment",
                                         {O(V3), O(V3), O(V3), I(0x333333), I(0x333333), N(1)})}})},
       {"CylinderGeometry", entry("q3d.primitives.CylinderGeometry",
                                  {N(50), N(50), N(100), I(16), I(1), B(true), B(true), B(true), B(true)})},
   });
   Node stereo = table({
+      {"Methods", table({
+                      {"AnaglyphStereoRenderMethod", entry("q3d.stereo.methods.AnaglyphStereoRenderMethod", {})},
+                      {"SBSStereoRenderMethod", entry("q3d.stereo.methods.SBSStereoRenderMethod", {})},
+                      {"InterleavedStereoRenderMethod", entry("q3d.stereo.methods.InterleavedStereoRenderMethod", {})},
+                  })},
+      {"StereoCamera3D", entry("q3d.stereo.StereoCamera3D", {O(LENS)})},
       {"StereoView3D", entry("hlua.LuaStereoView3D",
                              {O("q3d.containers.Scene3D"), O("q3d.cameras.Camera3D"),
                               O("q3d.core.render.RendererBase"), O("q3d.stereo.methods.StereoRenderMethodBase")})},
@@ -258,6 +275,7 @@ Node buildQ3D() {
       {"Anisotropy", direct("q3d.textures.Anisotropy")},
       {"BitmapCubeTexture",
        entry("q3d.textures.BitmapCubeTexture", {O(BITMAP), O(BITMAP), O(BITMAP), O(BITMAP), O(BITMAP), O(BITMAP)})},
+      {"PlanarReflectionTexture", entry("q3d.textures.PlanarReflectionTexture", {})},
   });
   Node materials = table({
       {"LightPickers", table({{"StaticLightPicker", entry("q3d.materials.lightpickers.StaticLightPicker", {needed(L())})}})},
@@ -279,6 +297,8 @@ Node buildQ3D() {
                       {"NearShadowMapMethod", entry("q3d.materials.methods.NearShadowMapMethod",
                                                     {O("q3d.materials.methods.SimpleShadowMapMethodBase"), N(0.1)})},
                       {"FogMethod", entry("q3d.materials.methods.FogMethod", {N(), N(), I(0x808080)})},
+                      {"PlanarReflectionMethod", entry("q3d.materials.methods.PlanarReflectionMethod",
+                                                       {O("q3d.textures.PlanarReflectionTexture"), N(1)})},
                   })},
       {"SpriteSheetMaterial",
        entry("q3d.materials.SpriteSheetMaterial", {L(), L(), L(), B(true), B(false), B(true)})},
@@ -311,6 +331,7 @@ Node buildQ3D() {
       {"Textures", textures},
       {"Materials", materials},
       {"Extrusions", extrusions},
+      {"Debug", table({{"Q3DFPS", entry("q3d.debug.Q3DFPS", {O("q3d.containers.View3D"), N(10), N(10), I(0), N(4)})}})},
       {"Entities", entities},
   });
 }
