@@ -1,40 +1,11 @@
 // A view whose scene stands still draws its frames from its pools: the
 // heap is not asked for anything by the main thread during a frame.
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "HeapCounting.h"
 #include "ViewTestSupport.h"
 #include "q3d/lights/DirectionalLight.h"
 #include "q3d/lights/PointLight.h"
 #include "q3d/materials/lightpickers/StaticLightPicker.h"
-
-namespace {
-// Counts the main thread's allocations while it is set.
-thread_local bool counting = false;
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (counting) ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  if (counting) ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-// The replaced forms pair malloc with free; the compiler, seeing the
-// library's operator new inlined beside them, cannot tell.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace viewtest {
 namespace {
@@ -56,11 +27,9 @@ TEST_F(ViewOnStage, AFrameOfAStillSceneAllocatesNothing) {
   addQuad(0, 200, 100, 0x00ff00, "plain");
   app->mouseMove(32, 32);
   app->stepFrames(3);
-  allocations = 0;
-  counting = true;
+  qntest::heap::AllocationCount allocations;
   view->render();
-  counting = false;
-  EXPECT_EQ(allocations.load(), 0);
+  EXPECT_EQ(allocations.value(), 0);
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
 
+#include "HeapCounting.h"
 #include "LoaderTestSupport.h"
 #include "q3d/loaders/parsers/ImageParser.h"
 #include "q3d/loaders/parsers/MD2Parser.h"
@@ -13,46 +11,8 @@
 #include "q3d/loaders/parsers/Max3DSParser.h"
 #include "q3d/loaders/parsers/OBJParser.h"
 
-// Live heap bytes of this program, with their peak, to hold each parse of
-// damaged data to an allocation its input can justify.
-namespace {
-std::atomic<long long> g_live{0}, g_peak{0};
-constexpr std::size_t kHeader = 16;
-
-void* allocate(std::size_t n) {
-  void* p = std::malloc(n + kHeader);
-  if (!p) throw std::bad_alloc();
-  *static_cast<std::size_t*>(p) = n;
-  long long now = g_live += static_cast<long long>(n);
-  long long peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-  return static_cast<char*>(p) + kHeader;
-}
-void release(void* p) noexcept {
-  if (!p) return;
-  char* base = static_cast<char*>(p) - kHeader;
-  g_live -= static_cast<long long>(*reinterpret_cast<std::size_t*>(base));
-  std::free(base);
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return allocate(n); }
-void* operator new[](std::size_t n) { return allocate(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return operator new(n, std::nothrow); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
+// Each parse of damaged data is held to an allocation its input can
+// justify: the heap's peak is watched through HeapCounting.h.
 
 namespace {
 
@@ -105,10 +65,10 @@ TEST(ParserFuzz, DamagedInputEndsWithoutCrashHangOrOversizedAllocation) {
       std::string input = mutate(seed.bytes, rng);
       auto context = std::make_shared<q3d::loaders::misc::AssetLoaderContext>();
       context->set_includeDependencies(false);
-      long long base = g_live.load();
-      g_peak = base;
+      long long base = qntest::heap::live.load();
+      qntest::heap::peak = base;
       LoadRun run(app, qntest::bytesOf(input), seed.make(), context, 600);
-      long long grown = g_peak.load() - base;
+      long long grown = qntest::heap::peak.load() - base;
       // The MD2 seed is cut, so most of its runs fail early; every run must end.
       EXPECT_TRUE(run.complete || !run.error.empty()) << seed.name << " run " << i << " neither ended nor failed";
       EXPECT_LT(grown, 64LL * static_cast<long long>(input.size()) + (32LL << 20)) << seed.name << " run " << i;
