@@ -1,7 +1,5 @@
 #include "hlua/declare/LuaQ3D.h"
 
-#include <string>
-
 #include "hlua/declare/LuaArgs.h"
 #include "hlua/declare/LuaEntries.h"
 #include "nme/display/BitmapData.h"
@@ -38,19 +36,20 @@ rt::Dynamic castSource(const Session& s, const rt::Dynamic& data) {
   return data;
 }
 
+template <class Cast>
+Node castFunction(Cast cast) {
+  return fn(1, [cast](const Session& s, rt::DynamicArgs in) -> rt::Dynamic {
+    const rt::Dynamic& data = args::at(in, 0);
+    if (data.isNull()) return rt::Dynamic();
+    return rt::Dynamic::fromObject(cast(castSource(s, data)));
+  });
+}
+
 Node castEntry() {
   return table({
       {"_", direct("q3d.utils.Cast")},
-      {"bitmapData", fn(1, [](const Session& s, rt::DynamicArgs in) -> rt::Dynamic {
-         const rt::Dynamic& data = args::at(in, 0);
-         if (data.isNull()) return rt::Dynamic();
-         return rt::Dynamic::fromObject(q3d::utils::Cast::bitmapData(castSource(s, data)));
-       })},
-      {"bitmapTexture", fn(1, [](const Session& s, rt::DynamicArgs in) -> rt::Dynamic {
-         const rt::Dynamic& data = args::at(in, 0);
-         if (data.isNull()) return rt::Dynamic();
-         return rt::Dynamic::fromObject(q3d::utils::Cast::bitmapTexture(castSource(s, data)));
-       })},
+      {"bitmapData", castFunction(&q3d::utils::Cast::bitmapData)},
+      {"bitmapTexture", castFunction(&q3d::utils::Cast::bitmapTexture)},
   });
 }
 
