@@ -42,7 +42,7 @@ namespace {
 constexpr const char* SAMPLES_NAME = "Samples";
 constexpr const char* SAMPLES_ASSET = "assets/Samples.quarnel";
 // An installed samples project older than this is replaced.
-constexpr double SAMPLES_VERSION = 0.0017;
+constexpr double SAMPLES_VERSION = 0.0018;
 constexpr int SAMPLES_MOVE_ATTEMPTS = 100;
 
 std::string samplesFile() { return std::string(SAMPLES_NAME) + view::ProjectListView::EXTENSION; }
@@ -287,7 +287,7 @@ void Quarnel::defaultMode() {
     ui::window::Alert::show("What's New:",
                             "<b>What's New in version: " + VERSION + "</b><br/><br/>" +
                                 "<p>- minor fixes and UI improvements</p>" + "<p>- libraries and samples updated</p>" +
-                                "<p>- new sample: /Window/MultiWindow.lua</p>",
+                                "<p>- new 3D samples: /3D/LitScene.lua, /3D/AnimatedModel.lua, /3D/Particles.lua, /3D/Picking.lua</p>",
                             Env::mmToPixels(100), Env::mmToPixels(100), true);
     saveCongigXml(makeCongigXml());
   }

@@ -19,6 +19,7 @@
 #include "rt/Bind.h"
 #include "rt/ClassInfo.h"
 #include "rt/Error.h"
+#include "rt/MainThread.h"
 #include "rt/Record.h"
 #include "rt/Reflect.h"
 #include "rt/ScopeGuard.h"
@@ -57,8 +58,10 @@ rt::Dynamic DefaultLuaVars::getNME(const std::shared_ptr<LuaManager>& luaManager
                                    const std::shared_ptr<LuaInstance>& luaInstance) {
   const LuaInstance& record = rt::deref(luaInstance);
   rt::Dynamic project = record.luaProject;
+  // The 3D engine lives on the main thread: sessions of Lua threads and
+  // served pages, which run elsewhere, have no Lib.Q3D.
   rt::Dynamic lib = rt::makeRecord({
-      {"Q3D", declare::LuaQ3D::getDeclaration(project)},
+      {"Q3D", rt::isMainThread() ? declare::LuaQ3D::getDeclaration(project) : rt::Dynamic()},
       {"Media", declare::LuaMedia::getDeclaration(luaManager, luaInstance)},
       {"OAuth", declare::LuaOAuth::getDeclaration()},
       {"Reflect", declare::LuaReflect::getDeclaration()},

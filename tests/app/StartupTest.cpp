@@ -53,7 +53,7 @@ class StartupTest : public shelltest::ShellTest {
 TEST_F(StartupTest, FirstStartWritesSettingsInstallsSamplesAndSaysWhatsNew) {
   auto main = start();
   EXPECT_EQ(listed(main), (std::vector<std::string>{"Samples"}));
-  EXPECT_EQ(samplesVersion(documents / "Samples.quarnel"), "0.0017");
+  EXPECT_EQ(samplesVersion(documents / "Samples.quarnel"), "0.0018");
   EXPECT_TRUE(Alert::box().isOpen());
   EXPECT_NE(Alert::box().titleField->get_text().find("What's New"), std::string::npos);
   auto conf = storedSettings();
@@ -154,7 +154,7 @@ TEST_F(StartupTest, SamplesCheck) {
     std::string movedTo;              // where the old copy goes, if anywhere
   };
   for (const Case& c : {
-           Case{"current copy", {}, "0.0017", ""},
+           Case{"current copy", {}, "0.0018", ""},
            Case{"newer copy", {}, "0.5", ""},
            Case{"outdated copy", {}, "0.0015", "Samples_old_v0_0015.quarnel"},
            Case{"names taken",
@@ -181,7 +181,7 @@ TEST_F(StartupTest, SamplesCheck) {
       EXPECT_EQ(readFile(samples), before) << c.name;
     } else {
       EXPECT_EQ(readFile(documents / c.movedTo), before) << c.name;
-      EXPECT_EQ(samplesVersion(samples), "0.0017") << c.name;
+      EXPECT_EQ(samplesVersion(samples), "0.0018") << c.name;
       EXPECT_FALSE(shelltest::fs::exists(documents / "Samples.quarnel-journal")) << c.name;
     }
     for (const auto& f : c.before) EXPECT_EQ(readFile(documents / f), "taken") << c.name;
@@ -209,7 +209,7 @@ TEST_F(StartupTest, NoFreeNameAsksBeforeReplacingTheSamples) {
     else
       Confirm::cancelClick();
     EXPECT_NE(main->projectListView, nullptr);
-    EXPECT_EQ(samplesVersion(documents / "Samples.quarnel"), confirm ? "0.0017" : "0.001");
+    EXPECT_EQ(samplesVersion(documents / "Samples.quarnel"), confirm ? "0.0018" : "0.001");
     main->projectListView->clearProjectListView();
     nme::Lib::get_current()->removeChild(main);
     shelltest::fs::remove(storage / "qn_config.xml");

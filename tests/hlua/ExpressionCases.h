@@ -15,7 +15,8 @@ using Cases = std::vector<std::pair<std::string, std::string>>;
 
 // Evaluates expressions in one script of a real session. Each shows as
 // text: nil as "nil", a list as its elements in braces joined by "|", an
-// error as "error: " and its message without its position. M is Lib.Media.
+// error as "error: " and its message without its position. M is Lib.Media,
+// Q is Lib.Q3D.
 class ExpressionTest : public SessionTest {
  protected:
   std::vector<std::string> evaluate(const Cases& cases) {
@@ -31,6 +32,7 @@ class ExpressionTest : public SessionTest {
       end
       function check(f) print("=" .. show(pcall(f))) end
       M = Lib.Media
+      Q = Lib.Q3D
     )lua";
     for (const auto& c : cases) script += "check(function() return " + c.first + " end)\n";
     run(script);

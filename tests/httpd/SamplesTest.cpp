@@ -19,6 +19,13 @@ class Samples : public qntest::SessionTest, public ::testing::WithParamInterface
 TEST_P(Samples, RunWithoutAnError) {
   std::string script = qntest::readFixture("../../samples/" + GetParam());
   ASSERT_FALSE(script.empty()) << GetParam();
+  // The project's other files, which samples read by their paths.
+  std::filesystem::path root = std::filesystem::path(QN_SOURCE_DIR) / "samples";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (entry.is_regular_file() && entry.path().extension() != ".lua") {
+      std::string path = std::filesystem::relative(entry.path(), root).string();
+      addFile("/" + path, qntest::readFixture("../../samples/" + path));
+    }
   run(script, GetParam());
   app->stepFrames(5);
   app->click(60, 60);

@@ -12,6 +12,7 @@
 #include "hlua/LuaStage.h"
 #include "hlua/LuaWindow.h"
 #include "hlua/declare/LuaArgs.h"
+#include "hlua/declare/LuaEntries.h"
 #include "hlua/declare/LuaMediaAudio.h"
 #include "hlua/declare/LuaMediaFilters.h"
 #include "hlua/declare/LuaTables.h"
@@ -33,187 +34,7 @@
 namespace hlua::declare {
 namespace {
 
-// What the session-bound functions capture.
-struct Session {
-  std::weak_ptr<LuaManager> manager;
-  std::weak_ptr<LuaInstance> record;
-  std::shared_ptr<LuaInstance> strong;  // only while the table is built
-};
-
-// One value of the table, made anew for each session.
-using Node = std::function<rt::Dynamic(const Session&)>;
-struct Key {
-  std::string name;
-  Node node;
-};
-
-// ---- parameters of the constructor functions
-
-enum class Kind { Int, Number, Bool, Text, Any, Object, Enum, IntList, NumberList, Absent };
-
-struct Param {
-  Kind kind;
-  rt::Dynamic fallback;  // null: the kind's zero (Object, Enum, Any, lists: null)
-  bool absentWhenNil = false;  // nil goes to the platform as absent: its own default
-  const rt::ClassInfo* cls = nullptr;
-  const rt::EnumInfo* en = nullptr;
-};
-
-Param I(int d = 0) { return {Kind::Int, d}; }
-Param N(double d = 0) { return {Kind::Number, d}; }
-Param B(bool d = false) { return {Kind::Bool, d}; }
-Param T() { return {Kind::Text, rt::Dynamic()}; }
-Param T(const char* d) { return {Kind::Text, rt::Dynamic(d)}; }
-Param A() { return {Kind::Any, rt::Dynamic()}; }
-Param IL() { return {Kind::IntList, rt::Dynamic()}; }
-Param NL() { return {Kind::NumberList, rt::Dynamic()}; }
-// A platform argument that the table never passes.
-Param Skip() { return {Kind::Absent, rt::Dynamic()}; }
-Param O(const char* className) { return {Kind::Object, rt::Dynamic(), false, rt::Type::resolveClass(className)}; }
-Param E(const char* enumName) { return {Kind::Enum, rt::Dynamic(), false, nullptr, rt::EnumInfo::byName(enumName)}; }
-Param platformDefault(Param p) {
-  p.absentWhenNil = true;
-  return p;
-}
-
-rt::Dynamic convert(const Param& p, const rt::Dynamic& v) {
-  if (v.isNull()) {
-    if (p.absentWhenNil || p.kind == Kind::Absent) return rt::Dynamic();
-    switch (p.kind) {
-      case Kind::Int: return p.fallback.isNull() ? rt::Dynamic(0) : p.fallback;
-      case Kind::Number: return p.fallback.isNull() ? rt::Dynamic(0.0) : p.fallback;
-      case Kind::Bool: return p.fallback.isNull() ? rt::Dynamic(false) : p.fallback;
-      default: return p.fallback;
-    }
-  }
-  switch (p.kind) {
-    case Kind::Int: return args::toInt(v);
-    case Kind::Number: return args::toNumber(v);
-    case Kind::Bool: return args::toInt(v) != 0;
-    case Kind::Text: return v.isString() ? v : rt::Dynamic(v.toString());
-    case Kind::Any: return v;
-    case Kind::Object: {
-      const rt::ClassInfo* c = v.isObject() ? rt::Type::getClass(v) : nullptr;
-      return c && p.cls && c->isSubclassOf(*p.cls) ? v : rt::Dynamic();
-    }
-    case Kind::Enum: {
-      if (!v.isEnum() || !p.en) return rt::Dynamic();
-      auto* e = dynamic_cast<const rt::EnumValue*>(v.asObject().get());
-      return e && &e->enumInfo() == p.en ? v : rt::Dynamic();
-    }
-    case Kind::IntList:
-    case Kind::NumberList: {
-      rt::Array* list = v.asArray();
-      if (!list) return rt::Dynamic();
-      std::vector<rt::Dynamic> out;
-      out.reserve(list->items.size());
-      for (const rt::Dynamic& e : list->items)
-        out.push_back(p.kind == Kind::IntList ? rt::Dynamic(args::toInt(e)) : rt::Dynamic(args::toNumber(e)));
-      return rt::makeArray(std::move(out));
-    }
-    case Kind::Absent: return rt::Dynamic();
-  }
-  return rt::Dynamic();
-}
-
-struct CtorSpec {
-  const rt::ClassInfo* cls;
-  std::vector<Param> params;
-  int arity;  // the Lua arguments read: every parameter but the skipped ones
-};
-
-// The constructor function of the class: arguments converted by kind, then
-// the platform constructor.
-rt::Dynamic constructor(const std::shared_ptr<const CtorSpec>& spec) {
-  return rt::makeFunction(
-      [spec](rt::DynamicArgs in) {
-        std::vector<rt::Dynamic> out;
-        out.reserve(spec->params.size());
-        std::size_t next = 0;
-        for (const Param& p : spec->params) {
-          if (p.kind == Kind::Absent) {
-            out.emplace_back();
-            continue;
-          }
-          out.push_back(convert(p, args::at(in, next++)));
-        }
-        // Trailing absent arguments are left out: the platform's defaults apply.
-        while (!out.empty() && out.back().isNull()) out.pop_back();
-        return rt::Dynamic::fromObject(spec->cls->createInstance(out));
-      },
-      spec->arity);
-}
-
-const rt::ClassInfo* classNamed(const char* name) { return rt::Type::resolveClass(name); }
-
-rt::Dynamic typeValue(const char* name) {
-  if (const rt::ClassInfo* c = classNamed(name)) return c->value();
-  if (const rt::EnumInfo* e = rt::EnumInfo::byName(name)) return e->value();
-  return rt::Dynamic();
-}
-
-// ---- the shapes of the table's values
-
-Node value(rt::Dynamic v) {
-  return [v](const Session&) { return v; };
-}
-
-Node table(std::vector<Key> keys) {
-  return [keys = std::move(keys)](const Session& s) {
-    std::vector<rt::Record::Field> fields;
-    fields.reserve(keys.size());
-    for (const Key& k : keys) fields.push_back({k.name, k.node(s)});
-    return rt::Dynamic::fromObject(std::make_shared<rt::Record>(std::move(fields)));
-  };
-}
-
-template <class V>
-Node constants(std::initializer_list<std::pair<const char*, V>> items) {
-  std::vector<Key> keys;
-  for (const auto& [name, v] : items) keys.push_back({name, value(rt::Dynamic(v))});
-  return table(std::move(keys));
-}
-
-// {_ = class, new = its constructor, constants...}
-Node entry(const char* className, std::vector<Param> params, std::vector<Key> extra = {}) {
-  const rt::ClassInfo* cls = classNamed(className);
-  QN_ASSERT(cls);
-  int arity = 0;
-  for (const Param& p : params) arity += p.kind == Kind::Absent ? 0 : 1;
-  auto spec = std::make_shared<const CtorSpec>(CtorSpec{cls, std::move(params), arity});
-  std::vector<Key> keys{{"_", value(cls->value())}, {"new", [spec](const Session&) { return constructor(spec); }}};
-  for (Key& k : extra) keys.push_back(std::move(k));
-  return table(std::move(keys));
-}
-
-// {_ = class or enumeration, constants...}
-Node only(const char* name, std::vector<Key> extra = {}) {
-  rt::Dynamic v = typeValue(name);
-  QN_ASSERT(!v.isNull());
-  std::vector<Key> keys{{"_", value(v)}};
-  for (Key& k : extra) keys.push_back(std::move(k));
-  return table(std::move(keys));
-}
-
-Node direct(const char* name) {
-  rt::Dynamic v = typeValue(name);
-  QN_ASSERT(!v.isNull());
-  return value(v);
-}
-
-Node fn(int arity, std::function<rt::Dynamic(const Session&, rt::DynamicArgs)> body) {
-  return [arity, body = std::move(body)](const Session& s) {
-    Session captured{s.manager, s.record, nullptr};
-    return rt::makeFunction([captured, body](rt::DynamicArgs in) { return body(captured, in); }, arity);
-  };
-}
-
-template <class V>
-std::vector<Key> keysOf(std::initializer_list<std::pair<const char*, V>> items) {
-  std::vector<Key> keys;
-  for (const auto& [name, v] : items) keys.push_back({name, value(rt::Dynamic(v))});
-  return keys;
-}
+using namespace entries;
 
 // ---- the session-bound parts
 
@@ -317,10 +138,6 @@ std::vector<Key> keyboardKeys() {
 
 Node eventEntry(const char* className, std::vector<Param> params, std::vector<Key> names) {
   return entry(className, std::move(params), std::move(names));
-}
-
-std::vector<Key> strings(std::initializer_list<std::pair<const char*, const char*>> items) {
-  return keysOf<const char*>(items);
 }
 
 Node buildMedia() {
@@ -491,7 +308,7 @@ Node buildMedia() {
       {"getURL", fn(2, [](const Session&, rt::DynamicArgs in) {
          const rt::Dynamic& request = args::at(in, 0);
          const rt::ClassInfo* c = request.isObject() ? rt::Type::getClass(request) : nullptr;
-         const rt::ClassInfo* wanted = classNamed("nme.net.URLRequest");
+         const rt::ClassInfo* wanted = rt::Type::resolveClass("nme.net.URLRequest");
          if (!c || !wanted || !c->isSubclassOf(*wanted)) rt::throwNullReference();
          rt::Dynamic target = args::text(in, 1);
          nme::Lib::getURL(request, target.isNull() ? std::nullopt : std::optional<std::string>(target.asString()));
@@ -640,7 +457,7 @@ rt::Dynamic LuaMedia::getDeclaration(const std::shared_ptr<LuaManager>& luaManag
                                      const std::shared_ptr<LuaInstance>& luaInstance) {
   if (!luaInstance) rt::throwNullReference();
   static const Node media = buildMedia();
-  return media(Session{luaManager, luaInstance, luaInstance});
+  return media(Session{luaManager, luaInstance, luaInstance, rt::Dynamic()});
 }
 
 }  // namespace hlua::declare

@@ -445,6 +445,12 @@ QN_REGISTER_CLASS(MultiPassMaterialBase, "q3d.materials.MultiPassMaterialBase", 
   c.prop("diffuseLightSources", &MultiPassMaterialBase::get_diffuseLightSources,
          &MultiPassMaterialBase::set_diffuseLightSources);
   c.prop("numMethods", &MultiPassMaterialBase::get_numMethods);
+  c.prop("ambientMethod", &MultiPassMaterialBase::get_ambientMethod, &MultiPassMaterialBase::set_ambientMethod);
+  c.prop("shadowMethod", &MultiPassMaterialBase::get_shadowMethod, &MultiPassMaterialBase::set_shadowMethod);
+  c.prop("diffuseMethod", &MultiPassMaterialBase::get_diffuseMethod, &MultiPassMaterialBase::set_diffuseMethod);
+  c.prop("specularMethod", &MultiPassMaterialBase::get_specularMethod, &MultiPassMaterialBase::set_specularMethod);
+  c.prop("normalMethod", &MultiPassMaterialBase::get_normalMethod, &MultiPassMaterialBase::set_normalMethod);
+  c.prop("normalMap", &MultiPassMaterialBase::get_normalMap, &MultiPassMaterialBase::set_normalMap);
   c.prop("gloss", &MultiPassMaterialBase::get_gloss, &MultiPassMaterialBase::set_gloss);
   c.prop("ambient", &MultiPassMaterialBase::get_ambient, &MultiPassMaterialBase::set_ambient);
   c.prop("specular", &MultiPassMaterialBase::get_specular, &MultiPassMaterialBase::set_specular);

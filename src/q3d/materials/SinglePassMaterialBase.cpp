@@ -195,6 +195,12 @@ QN_REGISTER_CLASS(SinglePassMaterialBase, "q3d.materials.SinglePassMaterialBase"
          &SinglePassMaterialBase::set_diffuseLightSources);
   c.prop("colorTransform", &SinglePassMaterialBase::get_colorTransform, &SinglePassMaterialBase::set_colorTransform);
   c.prop("numMethods", &SinglePassMaterialBase::get_numMethods);
+  c.prop("ambientMethod", &SinglePassMaterialBase::get_ambientMethod, &SinglePassMaterialBase::set_ambientMethod);
+  c.prop("shadowMethod", &SinglePassMaterialBase::get_shadowMethod, &SinglePassMaterialBase::set_shadowMethod);
+  c.prop("diffuseMethod", &SinglePassMaterialBase::get_diffuseMethod, &SinglePassMaterialBase::set_diffuseMethod);
+  c.prop("specularMethod", &SinglePassMaterialBase::get_specularMethod, &SinglePassMaterialBase::set_specularMethod);
+  c.prop("normalMethod", &SinglePassMaterialBase::get_normalMethod, &SinglePassMaterialBase::set_normalMethod);
+  c.prop("normalMap", &SinglePassMaterialBase::get_normalMap, &SinglePassMaterialBase::set_normalMap);
   c.prop("gloss", &SinglePassMaterialBase::get_gloss, &SinglePassMaterialBase::set_gloss);
   c.prop("ambient", &SinglePassMaterialBase::get_ambient, &SinglePassMaterialBase::set_ambient);
   c.prop("specular", &SinglePassMaterialBase::get_specular, &SinglePassMaterialBase::set_specular);

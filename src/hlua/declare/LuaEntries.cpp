@@ -1,0 +1,147 @@
+#include "hlua/declare/LuaEntries.h"
+
+#include "hlua/declare/LuaArgs.h"
+#include "rt/Array.h"
+#include "rt/Assert.h"
+#include "rt/ClassInfo.h"
+#include "rt/Enum.h"
+#include "rt/Error.h"
+#include "rt/Function.h"
+#include "rt/Record.h"
+#include "rt/Reflect.h"
+
+namespace hlua::declare::entries {
+namespace {
+
+struct CtorSpec {
+  const rt::ClassInfo* cls;
+  std::vector<Param> params;
+  int arity;  // the script arguments read: every parameter but the skipped ones
+};
+
+rt::Dynamic constructor(const std::shared_ptr<const CtorSpec>& spec) {
+  return rt::makeFunction(
+      [spec](rt::DynamicArgs in) {
+        std::vector<rt::Dynamic> out;
+        out.reserve(spec->params.size());
+        std::size_t next = 0;
+        for (const Param& p : spec->params) {
+          if (p.kind == Kind::Absent) {
+            out.emplace_back();
+            continue;
+          }
+          out.push_back(convert(p, args::at(in, next++)));
+          if (p.needed && out.back().isNull()) rt::throwNullReference();
+        }
+        while (!out.empty() && out.back().isNull()) out.pop_back();
+        return rt::Dynamic::fromObject(spec->cls->createInstance(out));
+      },
+      spec->arity);
+}
+
+}  // namespace
+
+Param O(const char* className) { return {Kind::Object, rt::Dynamic(), false, rt::Type::resolveClass(className)}; }
+
+Param E(const char* enumName) { return {Kind::Enum, rt::Dynamic(), false, nullptr, rt::EnumInfo::byName(enumName)}; }
+
+rt::Dynamic convert(const Param& p, const rt::Dynamic& v) {
+  if (v.isNull()) {
+    if (p.absentWhenNil || p.kind == Kind::Absent) return rt::Dynamic();
+    switch (p.kind) {
+      case Kind::Int: return p.fallback.isNull() ? rt::Dynamic(0) : p.fallback;
+      case Kind::Number: return p.fallback.isNull() ? rt::Dynamic(0.0) : p.fallback;
+      case Kind::Bool: return p.fallback.isNull() ? rt::Dynamic(false) : p.fallback;
+      default: return p.fallback;
+    }
+  }
+  switch (p.kind) {
+    case Kind::Int: return args::toInt(v);
+    case Kind::Number: return args::toNumber(v);
+    case Kind::Bool: return args::toInt(v) != 0;
+    case Kind::Text: return v.isString() ? v : rt::Dynamic(v.toString());
+    case Kind::Any: return v;
+    case Kind::Object: {
+      const rt::ClassInfo* c = v.isObject() ? rt::Type::getClass(v) : nullptr;
+      return c && p.cls && c->isSubclassOf(*p.cls) ? v : rt::Dynamic();
+    }
+    case Kind::Enum: {
+      if (!v.isEnum() || !p.en) return rt::Dynamic();
+      auto* e = dynamic_cast<const rt::EnumValue*>(v.asObject().get());
+      return e && &e->enumInfo() == p.en ? v : rt::Dynamic();
+    }
+    case Kind::List: return v.isArray() ? v : rt::Dynamic();
+    case Kind::IntList:
+    case Kind::NumberList: {
+      rt::Array* list = v.asArray();
+      if (!list) return rt::Dynamic();
+      std::vector<rt::Dynamic> out;
+      out.reserve(list->items.size());
+      for (const rt::Dynamic& e : list->items)
+        out.push_back(p.kind == Kind::IntList ? rt::Dynamic(args::toInt(e)) : rt::Dynamic(args::toNumber(e)));
+      return rt::makeArray(std::move(out));
+    }
+    case Kind::Absent: return rt::Dynamic();
+  }
+  return rt::Dynamic();
+}
+
+rt::Dynamic typeValue(const char* name) {
+  if (const rt::ClassInfo* c = rt::Type::resolveClass(name)) return c->value();
+  if (const rt::EnumInfo* e = rt::EnumInfo::byName(name)) return e->value();
+  return rt::Dynamic();
+}
+
+Node value(rt::Dynamic v) {
+  return [v](const Session&) { return v; };
+}
+
+Node table(std::vector<Key> keys) {
+  return [keys = std::move(keys)](const Session& s) {
+    std::vector<rt::Record::Field> fields;
+    fields.reserve(keys.size());
+    for (const Key& k : keys) fields.push_back({k.name, k.node(s)});
+    return rt::Dynamic::fromObject(std::make_shared<rt::Record>(std::move(fields)));
+  };
+}
+
+Node entry(const char* className, std::vector<Param> params, std::vector<Key> extra) {
+  const rt::ClassInfo* cls = rt::Type::resolveClass(className);
+  QN_ASSERT(cls);
+  int arity = 0;
+  for (const Param& p : params) arity += p.kind == Kind::Absent ? 0 : 1;
+  auto spec = std::make_shared<const CtorSpec>(CtorSpec{cls, std::move(params), arity});
+  std::vector<Key> keys{{"_", value(cls->value())}, {"new", [spec](const Session&) { return constructor(spec); }}};
+  for (Key& k : extra) keys.push_back(std::move(k));
+  return table(std::move(keys));
+}
+
+Node entry(const char* className, int arity, std::function<rt::Dynamic(rt::DynamicArgs)> make) {
+  const rt::ClassInfo* cls = rt::Type::resolveClass(className);
+  QN_ASSERT(cls);
+  return table({{"_", value(cls->value())},
+                {"new", [arity, make = std::move(make)](const Session&) { return rt::makeFunction(make, arity); }}});
+}
+
+Node only(const char* name, std::vector<Key> extra) {
+  rt::Dynamic v = typeValue(name);
+  QN_ASSERT(!v.isNull());
+  std::vector<Key> keys{{"_", value(v)}};
+  for (Key& k : extra) keys.push_back(std::move(k));
+  return table(std::move(keys));
+}
+
+Node direct(const char* name) {
+  rt::Dynamic v = typeValue(name);
+  QN_ASSERT(!v.isNull());
+  return value(v);
+}
+
+Node fn(int arity, std::function<rt::Dynamic(const Session&, rt::DynamicArgs)> body) {
+  return [arity, body = std::move(body)](const Session& s) {
+    Session captured{s.manager, s.record, nullptr, s.luaProject};
+    return rt::makeFunction([captured, body](rt::DynamicArgs in) { return body(captured, in); }, arity);
+  };
+}
+
+}  // namespace hlua::declare::entries

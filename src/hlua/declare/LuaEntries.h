@@ -1,0 +1,126 @@
+#pragma once
+
+// The shapes of the Lib tables: a tree of nodes described once and made
+// anew for every session, whose leaves are class entries {_ = class,
+// new = constructor}, constants and functions. The constructors convert
+// the script's arguments by declared kind and never fail on a wrong kind:
+// it gives the kind's zero or null, and nil (or a missing argument) gives
+// the declared default.
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "rt/Dynamic.h"
+
+namespace rt {
+class ClassInfo;
+class EnumInfo;
+}  // namespace rt
+namespace hlua {
+class LuaInstance;
+class LuaManager;
+}  // namespace hlua
+
+namespace hlua::declare::entries {
+
+// What the session-bound functions capture.
+struct Session {
+  std::weak_ptr<LuaManager> manager;
+  std::weak_ptr<LuaInstance> record;
+  std::shared_ptr<LuaInstance> strong;  // only while the table is built
+  rt::Dynamic luaProject;
+};
+
+// One value of the table, made anew for each session.
+using Node = std::function<rt::Dynamic(const Session&)>;
+struct Key {
+  std::string name;
+  Node node;
+};
+
+// ---- parameters of the constructor functions
+
+enum class Kind { Int, Number, Bool, Text, Any, Object, Enum, List, IntList, NumberList, Absent };
+
+struct Param {
+  Kind kind;
+  rt::Dynamic fallback;  // null: the kind's zero (Object, Enum, Any, lists: null)
+  bool absentWhenNil = false;  // nil goes to the constructor as absent: its own default
+  const rt::ClassInfo* cls = nullptr;
+  const rt::EnumInfo* en = nullptr;
+  bool needed = false;
+};
+
+inline Param I(int d = 0) { return {Kind::Int, d}; }
+inline Param N(double d = 0) { return {Kind::Number, d}; }
+inline Param B(bool d = false) { return {Kind::Bool, d}; }
+inline Param T() { return {Kind::Text, rt::Dynamic()}; }
+inline Param T(const char* d) { return {Kind::Text, rt::Dynamic(d)}; }
+// The value unchanged, or the default for nil.
+inline Param A(rt::Dynamic d = rt::Dynamic()) { return {Kind::Any, std::move(d)}; }
+// An array as it is; anything else is null.
+inline Param L() { return {Kind::List, rt::Dynamic()}; }
+inline Param IL() { return {Kind::IntList, rt::Dynamic()}; }
+inline Param NL() { return {Kind::NumberList, rt::Dynamic()}; }
+// A constructor argument that the table never passes.
+inline Param Skip() { return {Kind::Absent, rt::Dynamic()}; }
+// An instance of the class (or a subclass), else null.
+Param O(const char* className);
+// A value of the enumeration, else null.
+Param E(const char* enumName);
+inline Param platformDefault(Param p) {
+  p.absentWhenNil = true;
+  return p;
+}
+// A parameter that the constructor cannot do without: nil, or a value of
+// the wrong kind, is the run time's null-object error.
+inline Param needed(Param p) {
+  p.needed = true;
+  return p;
+}
+
+rt::Dynamic convert(const Param& p, const rt::Dynamic& v);
+
+// The class or enumeration of that name as a value; null when none has it.
+rt::Dynamic typeValue(const char* name);
+
+// ---- the shapes of the table's values
+
+Node value(rt::Dynamic v);
+Node table(std::vector<Key> keys);
+
+template <class V>
+std::vector<Key> keysOf(std::initializer_list<std::pair<const char*, V>> items) {
+  std::vector<Key> keys;
+  for (const auto& [name, v] : items) keys.push_back({name, value(rt::Dynamic(v))});
+  return keys;
+}
+
+template <class V>
+Node constants(std::initializer_list<std::pair<const char*, V>> items) {
+  return table(keysOf<V>(items));
+}
+
+inline std::vector<Key> strings(std::initializer_list<std::pair<const char*, const char*>> items) {
+  return keysOf<const char*>(items);
+}
+
+// {_ = class, new = its constructor over these parameters, extra...}. The
+// constructor reads one script argument for each parameter but the
+// skipped ones; trailing absent arguments are left out, so that the class's
+// own defaults apply.
+Node entry(const char* className, std::vector<Param> params, std::vector<Key> extra = {});
+// {_ = class, new = a function of that arity that makes the object}
+Node entry(const char* className, int arity, std::function<rt::Dynamic(rt::DynamicArgs)> make);
+// {_ = class or enumeration, extra...}
+Node only(const char* name, std::vector<Key> extra = {});
+// The class or enumeration itself.
+Node direct(const char* name);
+// A function of that arity; the body sees the session without holding it.
+Node fn(int arity, std::function<rt::Dynamic(const Session&, rt::DynamicArgs)> body);
+
+}  // namespace hlua::declare::entries
