@@ -182,9 +182,13 @@ Vector3DPtr Matrix3D::set_position(const Vector3DPtr& p) {
   return p;
 }
 
-void Matrix3D::append(const std::shared_ptr<Matrix3D>& lhs) { multiply(rt::deref(lhs).raw().data(), raw_->data(), raw_->data()); }
+void Matrix3D::append(const std::shared_ptr<Matrix3D>& lhs) {
+  multiply(rt::deref(lhs).raw().data(), raw_->data(), raw_->data());
+}
 
-void Matrix3D::prepend(const std::shared_ptr<Matrix3D>& rhs) { multiply(raw_->data(), rt::deref(rhs).raw().data(), raw_->data()); }
+void Matrix3D::prepend(const std::shared_ptr<Matrix3D>& rhs) {
+  multiply(raw_->data(), rt::deref(rhs).raw().data(), raw_->data());
+}
 
 void Matrix3D::appendRotation(double degrees, const Vector3DPtr& axis, const Vector3DPtr& pivot) {
   *raw_ = multiply(rotationAbout(degrees, axis, pivot), *raw_);
