@@ -1,5 +1,6 @@
--- A lit scene of primitives: a sun that casts soft shadows on the ground, a
--- warm point light, and a camera that orbits when the mouse drags.
+-- A lit scene of primitives: a sun that casts soft shadows on the ground and
+-- on each other, and a camera that orbits when the mouse drags. A shadow
+-- darkens every light of a single-pass material, so the sun is its only one.
 local Q = Lib.Q3D
 local M = Lib.Media
 local stage = M.Display.stage
@@ -13,12 +14,7 @@ local sun = Q.Lights.DirectionalLight.new(-1, -2, 1)
 sun.ambient = 0.35
 sun.ambientColor = 0x8090b0
 view.scene.addChild(sun)
-local lamp = Q.Lights.PointLight.new()
-lamp.color = 0xffaa55
-lamp.radius, lamp.fallOff = 200, 600
-lamp.y = 120
-view.scene.addChild(lamp)
-local lights = Q.Materials.LightPickers.StaticLightPicker.new({sun, lamp})
+local lights = Q.Materials.LightPickers.StaticLightPicker.new({sun})
 local shadows = Q.Materials.Methods.SoftShadowMapMethod.new(sun, 12, 2)
 
 local function material(color)
