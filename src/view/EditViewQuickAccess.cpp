@@ -14,8 +14,6 @@ namespace view {
 
 namespace {
 
-double mm(double v) { return app::Env::mmToPixels(v); }
-
 nme::text::TextFieldPtr rowLabel(const nme::text::TextFormatPtr& format, double width) {
   auto t = std::make_shared<nme::text::TextField>();
   t->set_defaultTextFormat(format);

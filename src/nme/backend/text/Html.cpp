@@ -228,7 +228,7 @@ std::vector<HtmlSpan> parseHtml(std::string_view html, const CharFormat& base) {
           }
           continue;
         }
-        Open o{n, {}};
+        Open o{n, {}, {}};
         if (n == "b") {
           o.patch.bold = true;
         } else if (n == "i") {
