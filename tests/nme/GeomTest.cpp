@@ -176,6 +176,18 @@ TEST(Geom, Matrix3DKeepsItsListAndComposesInOrder) {
   auto o = rp->transformVector(std::make_shared<Vector3D>(0, 0, 0));
   EXPECT_NEAR(o->x, 1, kEps);
   EXPECT_NEAR(o->y, -1, kEps);
+
+  // Products land in the matrix's own list, also when it is its own factor.
+  auto own = std::make_shared<Matrix3D::Raw>(Matrix3D::Raw{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1});
+  auto sq = std::make_shared<Matrix3D>(own);
+  sq->append(sq);
+  EXPECT_EQ(sq->rawList(), own);
+  expectRaw(*sq, {4, 0, 0, 0, 0, 4, 0, 0, 0, 0, 4, 0, 3, 6, 9, 1});
+  sq->prepend(sq);
+  expectRaw(*sq, {16, 0, 0, 0, 0, 16, 0, 0, 0, 0, 16, 0, 15, 30, 45, 1});
+  ASSERT_TRUE(sq->invert());
+  EXPECT_EQ(sq->rawList(), own);
+  EXPECT_DOUBLE_EQ((*own)[0], 1.0 / 16);
 }
 
 TEST(Geom, Matrix3DInvertDeterminantAndCopies) {

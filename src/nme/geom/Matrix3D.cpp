@@ -65,7 +65,7 @@ struct Quat {
 };
 
 // Rotation part of a matrix whose columns are unit length.
-Quat quatOf(const Matrix3D::Raw& m) {
+Quat quatOf(const double* m) {
   double trace = m[0] + m[5] + m[10];
   Quat q;
   if (trace > 0) {
@@ -141,13 +141,19 @@ Matrix3D& Matrix3D::operator=(const Matrix3D& o) {
 
 Matrix3D::Raw Matrix3D::multiply(const Raw& a, const Raw& b) {
   Raw r(16);
+  multiply(a.data(), b.data(), r.data());
+  return r;
+}
+
+void Matrix3D::multiply(const double* a, const double* b, double* out) {
+  std::array<double, 16> r;
   for (int c = 0; c < 4; ++c)
     for (int row = 0; row < 4; ++row) {
       double s = 0;
       for (int k = 0; k < 4; ++k) s += a[k * 4 + row] * b[c * 4 + k];
       r[c * 4 + row] = s;
     }
-  return r;
+  std::copy(r.begin(), r.end(), out);
 }
 
 Matrix3D::Raw Matrix3D::set_rawData(const Raw& v) {
@@ -155,8 +161,9 @@ Matrix3D::Raw Matrix3D::set_rawData(const Raw& v) {
   return *raw_;
 }
 
-double Matrix3D::get_determinant() const {
-  const Raw& m = *raw_;
+double Matrix3D::get_determinant() const { return determinant(raw_->data()); }
+
+double Matrix3D::determinant(const double* m) {
   return (m[0] * m[5] - m[4] * m[1]) * (m[10] * m[15] - m[14] * m[11]) -
          (m[0] * m[9] - m[8] * m[1]) * (m[6] * m[15] - m[14] * m[7]) +
          (m[0] * m[13] - m[12] * m[1]) * (m[6] * m[11] - m[10] * m[7]) +
@@ -175,9 +182,13 @@ Vector3DPtr Matrix3D::set_position(const Vector3DPtr& p) {
   return p;
 }
 
-void Matrix3D::append(const std::shared_ptr<Matrix3D>& lhs) { *raw_ = multiply(rt::deref(lhs).raw(), *raw_); }
+void Matrix3D::append(const std::shared_ptr<Matrix3D>& lhs) {
+  multiply(rt::deref(lhs).raw().data(), raw_->data(), raw_->data());
+}
 
-void Matrix3D::prepend(const std::shared_ptr<Matrix3D>& rhs) { *raw_ = multiply(*raw_, rt::deref(rhs).raw()); }
+void Matrix3D::prepend(const std::shared_ptr<Matrix3D>& rhs) {
+  multiply(raw_->data(), rt::deref(rhs).raw().data(), raw_->data());
+}
 
 void Matrix3D::appendRotation(double degrees, const Vector3DPtr& axis, const Vector3DPtr& pivot) {
   *raw_ = multiply(rotationAbout(degrees, axis, pivot), *raw_);
@@ -220,7 +231,7 @@ void Matrix3D::prependTranslation(double x, double y, double z) { *raw_ = multip
 
 bool Matrix3D::invert() {
   const Raw& m = *raw_;
-  Raw inv(16);
+  std::array<double, 16> inv;
   inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
            m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
   inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
@@ -256,7 +267,7 @@ bool Matrix3D::invert() {
   double det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
   if (std::abs(det) < 1e-300 || !std::isfinite(det)) return false;
   for (double& v : inv) v /= det;
-  *raw_ = std::move(inv);
+  std::copy(inv.begin(), inv.end(), raw_->begin());
   return true;
 }
 
@@ -327,52 +338,61 @@ void Matrix3D::copyRowFrom(int row, const Vector3DPtr& v) { laneFrom(*raw_, fals
 void Matrix3D::copyRowTo(int row, const Vector3DPtr& v) const { laneTo(*raw_, false, row, v); }
 
 std::vector<Vector3DPtr> Matrix3D::decompose(int style) const {
-  Raw m = *raw_;
-  auto pos = std::make_shared<Vector3D>(m[12], m[13], m[14]);
+  auto pos = std::make_shared<Vector3D>(), rot = std::make_shared<Vector3D>(), scale = std::make_shared<Vector3D>();
+  decomposeRaw(raw_->data(), *pos, *rot, *scale, style);
+  return {pos, rot, scale};
+}
+
+void Matrix3D::decomposeRaw(const double* raw, Vector3D& pos, Vector3D& rot, Vector3D& scale, int style) {
+  std::array<double, 16> m;
+  std::copy(raw, raw + 16, m.begin());
+  pos.setTo(m[12], m[13], m[14]);
+  pos.w = 0;
   double sx = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
   double sy = std::sqrt(m[4] * m[4] + m[5] * m[5] + m[6] * m[6]);
   double sz = std::sqrt(m[8] * m[8] + m[9] * m[9] + m[10] * m[10]);
-  if (get_determinant() < 0) sz = -sz;
-  auto scale = std::make_shared<Vector3D>(sx, sy, sz);
+  if (determinant(m.data()) < 0) sz = -sz;
+  scale.setTo(sx, sy, sz);
+  scale.w = 0;
   // The rotation with the scale divided out.
   for (int i = 0; i < 3; ++i) {
     if (sx != 0) m[i] /= sx;
     if (sy != 0) m[4 + i] /= sy;
     if (sz != 0) m[8 + i] /= sz;
   }
-  auto rot = std::make_shared<Vector3D>();
+  rot.setTo(0, 0, 0);
+  rot.w = 0;
   if (style == 1) {
     if (m[2] == 1 || m[2] == -1) {
-      rot->y = m[2] == -1 ? kPi / 2 : -kPi / 2;
-      rot->x = std::atan2(m[4], m[5]);
-      rot->z = 0;
+      rot.y = m[2] == -1 ? kPi / 2 : -kPi / 2;
+      rot.x = std::atan2(m[4], m[5]);
+      rot.z = 0;
     } else {
-      rot->y = std::asin(std::clamp(-m[2], -1.0, 1.0));
-      rot->x = std::atan2(m[6], m[10]);
-      rot->z = std::atan2(m[1], m[0]);
+      rot.y = std::asin(std::clamp(-m[2], -1.0, 1.0));
+      rot.x = std::atan2(m[6], m[10]);
+      rot.z = std::atan2(m[1], m[0]);
     }
   } else {
-    Quat q = quatOf(m);
+    Quat q = quatOf(m.data());
     if (style == 2) {
-      rot->x = q.x;
-      rot->y = q.y;
-      rot->z = q.z;
-      rot->w = q.w;
+      rot.x = q.x;
+      rot.y = q.y;
+      rot.z = q.z;
+      rot.w = q.w;
     } else {
       q = normalized(q);
       double angle = 2 * std::acos(std::clamp(q.w, -1.0, 1.0));
       double s = std::sqrt(std::max(0.0, 1 - q.w * q.w));
       if (s > 1e-12) {
-        rot->x = q.x / s;
-        rot->y = q.y / s;
-        rot->z = q.z / s;
+        rot.x = q.x / s;
+        rot.y = q.y / s;
+        rot.z = q.z / s;
       } else {
-        rot->x = 1;
+        rot.x = 1;
       }
-      rot->w = angle;
+      rot.w = angle;
     }
   }
-  return {pos, rot, scale};
 }
 
 bool Matrix3D::recompose(const std::vector<Vector3DPtr>& c, int style) {

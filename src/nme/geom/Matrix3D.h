@@ -62,6 +62,9 @@ class Matrix3D : public rt::Object {
   // [translation, rotation, scale]; orientation 0 axis-angle (axis in x,
   // y, z, angle in radians in w), 1 Euler angles in radians, 2 quaternion.
   std::vector<Vector3DPtr> decompose(int orientationStyle = 1) const;
+  // The same of 16 raw values, into the caller's vectors.
+  static void decomposeRaw(const double* raw, Vector3D& position, Vector3D& rotation, Vector3D& scale,
+                           int orientationStyle = 1);
   bool recompose(const std::vector<Vector3DPtr>& components, int orientationStyle = 1);
   // As a point (translation included, w not divided) and as a direction.
   Vector3DPtr transformVector(const Vector3DPtr& v) const;
@@ -76,6 +79,9 @@ class Matrix3D : public rt::Object {
 
   // Value forms: a · b is "b acts first, then a".
   static Raw multiply(const Raw& a, const Raw& b);
+  // a · b of 16 raw values each into out, which may be a or b.
+  static void multiply(const double* a, const double* b, double* out);
+  static double determinant(const double* raw);
 
  private:
   std::shared_ptr<Raw> raw_;

@@ -1,5 +1,6 @@
 #include "q3d/core/base/Object3D.h"
 
+#include <array>
 #include <cmath>
 
 #include "q3d/core/math/MathConsts.h"
@@ -145,14 +146,14 @@ const Object3D::Matrix3DPtr& Object3D::get_transform() {
 void Object3D::storeDecomposed(const Matrix3D& given) {
   // The decomposition works on a copy: the caller's matrix is never
   // touched, and a zero first element is nudged so that it decomposes.
-  Matrix3D m(given.raw().size() == 16 ? given.raw() : Matrix3D().raw());
-  if (m.raw()[0] == 0) m.raw()[0] = _smallestNumber;
-  const auto parts = m.decompose();
-  const Vector3D &t = *parts[0], &r = *parts[1], &s = *parts[2];
+  std::array<double, 16> a = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  if (given.raw().size() == 16) std::copy(given.raw().begin(), given.raw().end(), a.begin());
+  if (a[0] == 0) a[0] = _smallestNumber;
+  Vector3D t, r, s;
+  Matrix3D::decomposeRaw(a.data(), t, r, s);
   double px = t.x, py = t.y, pz = t.z;
   if (!_pivotZero) {
     // The composed translation is position + pivot − (rotation·scale)·pivot.
-    const auto& a = m.raw();
     const Vector3D& p = *_pivotPoint;
     px += a[0] * p.x + a[4] * p.y + a[8] * p.z - p.x;
     py += a[1] * p.x + a[5] * p.y + a[9] * p.z - p.y;

@@ -1,5 +1,7 @@
 #include "q3d/lights/shadowmaps/DirectionalShadowMapper.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "q3d/cameras/Camera3D.h"
@@ -26,10 +28,18 @@ const nme::geom::Matrix3DPtr& DirectionalShadowMapper::get_depthProjection() {
 }
 
 void DirectionalShadowMapper::updateDepthProjection(const Camera3DPtr& viewCamera) {
-  updateProjectionFromFrustumCorners(viewCamera, rt::deref(rt::deref(viewCamera).get_lens()).get_frustumCorners(),
-                                     _matrix);
-  _overallDepthLens->set_matrix(_matrix);
+  fitProjection(viewCamera, rt::deref(rt::deref(viewCamera).get_lens()).get_frustumCorners());
   updateCullPlanes(viewCamera);
+}
+
+void DirectionalShadowMapper::fitProjection(const Camera3DPtr& viewCamera, const std::vector<double>& corners) {
+  std::array<double, 16> was;
+  std::copy(_matrix->raw().begin(), _matrix->raw().end(), was.begin());
+  updateProjectionFromFrustumCorners(viewCamera, corners, _matrix);
+  // Telling the lens sends events and makes the depth camera recompute
+  // its projection: only when the projection moved.
+  if (_overallDepthLens->_matrix != _matrix || !std::equal(was.begin(), was.end(), _matrix->raw().begin()))
+    _overallDepthLens->set_matrix(_matrix);
 }
 
 void DirectionalShadowMapper::updateProjectionFromFrustumCorners(const Camera3DPtr& viewCamera,
@@ -46,10 +56,11 @@ void DirectionalShadowMapper::updateProjectionFromFrustumCorners(const Camera3DP
   _overallDepthCamera->set_y(y);
   _overallDepthCamera->set_z(z);
 
-  _matrix->copyFrom(_overallDepthCamera->get_inverseSceneTransform());
-  _matrix->prepend(view.get_sceneTransform());
+  thread_local nme::geom::Matrix3D viewToLight;
+  nme::geom::Matrix3D::multiply(_overallDepthCamera->get_inverseSceneTransform()->raw().data(),
+                                rt::deref(view.get_sceneTransform()).raw().data(), viewToLight.raw().data());
   _localFrustum.resize(24);
-  _matrix->transformVectors(corners, _localFrustum);
+  viewToLight.transformVectors(corners, _localFrustum);
 
   double minX = _localFrustum[0], maxX = minX;
   double minY = _localFrustum[1], maxY = minY;
@@ -75,7 +86,8 @@ void DirectionalShadowMapper::updateProjectionFromFrustumCorners(const Camera3DP
   maxX = minX + w;
   maxY = minY + h;
 
-  std::vector<double> raw(16, 0.0);
+  auto& raw = rt::deref(matrix).raw();
+  std::fill(raw.begin(), raw.end(), 0.0);
   raw[0] = 2 / w;
   raw[5] = 2 / h;
   raw[10] = d;
@@ -83,7 +95,6 @@ void DirectionalShadowMapper::updateProjectionFromFrustumCorners(const Camera3DP
   raw[13] = -(maxY + minY) / h;
   raw[14] = -_minZ * d;
   raw[15] = 1;
-  rt::deref(matrix).copyRawDataFrom(raw);
 }
 
 void DirectionalShadowMapper::updateCullPlanes(const Camera3DPtr& viewCamera) {

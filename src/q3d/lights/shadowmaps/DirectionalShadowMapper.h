@@ -40,6 +40,9 @@ class DirectionalShadowMapper : public ShadowMapperBase {
   void updateProjectionFromFrustumCorners(const Camera3DPtr& viewCamera, const std::vector<double>& corners,
                                           const nme::geom::Matrix3DPtr& matrix);
   void updateCullPlanes(const Camera3DPtr& viewCamera);
+  // Fits the projection around the corners into _matrix and hands it to
+  // the depth lens.
+  void fitProjection(const Camera3DPtr& viewCamera, const std::vector<double>& corners);
   void drawDepthMap(const nme::display3D::textures::TextureBasePtr& target, containers::Scene3D& scene,
                     core::render::DepthRenderer& renderer) override;
 

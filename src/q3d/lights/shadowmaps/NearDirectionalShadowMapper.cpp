@@ -22,8 +22,7 @@ void NearDirectionalShadowMapper::updateDepthProjection(const Camera3DPtr& viewC
     _localFrustum[i] = near;
     _localFrustum[i + 12] = near + (far - near) * _coverageRatio;
   }
-  updateProjectionFromFrustumCorners(viewCamera, _localFrustum, _matrix);
-  _overallDepthLens->set_matrix(_matrix);
+  fitProjection(viewCamera, _localFrustum);
   // Without its own planes the caster collector would cull nothing and
   // draw every caster of the scene.
   updateCullPlanes(viewCamera);

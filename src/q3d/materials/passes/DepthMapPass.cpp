@@ -82,9 +82,9 @@ void DepthMapPass::render(core::base::IRenderable* renderable, const Stage3DProx
   auto& r = rt::deref(renderable);
   auto& context = rt::deref(rt::deref(stage3DProxy).get_context3D());
   if (_builtWithAlphaTest) r.activateUVBuffer(1, stage3DProxy);
-  auto m = std::make_shared<nme::geom::Matrix3D>();
-  m->copyFrom(r.getRenderSceneTransform(camera));
-  m->append(viewProjection);
+  double m[16];
+  nme::geom::Matrix3D::multiply(rt::deref(viewProjection).raw().data(),
+                                rt::deref(r.getRenderSceneTransform(camera)).raw().data(), m);
   context.setProgramConstantsFromMatrix(nme::display3D::Context3DProgramType::VERTEX, 0, m, true);
   r.activateVertexBuffer(0, stage3DProxy);
   stage3DProxy->drawTriangles(r.getIndexBuffer(stage3DProxy), 0, r.get_numTriangles());

@@ -90,9 +90,8 @@ void DistanceMapPass::render(core::base::IRenderable* renderable, const Stage3DP
   context.setProgramConstantsFromMatrix(Context3DProgramType::VERTEX, 5, t, true);
   context.setProgramConstantsFromVector(Context3DProgramType::VERTEX, 9, _vertexData, 1);
   if (_builtWithAlphaTest) r.activateUVBuffer(1, stage3DProxy);
-  auto m = std::make_shared<nme::geom::Matrix3D>();
-  m->copyFrom(t);
-  m->append(viewProjection);
+  double m[16];
+  nme::geom::Matrix3D::multiply(rt::deref(viewProjection).raw().data(), rt::deref(t).raw().data(), m);
   context.setProgramConstantsFromMatrix(Context3DProgramType::VERTEX, 0, m, true);
   r.activateVertexBuffer(0, stage3DProxy);
   stage3DProxy->drawTriangles(r.getIndexBuffer(stage3DProxy), 0, r.get_numTriangles());
