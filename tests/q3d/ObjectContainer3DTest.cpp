@@ -126,6 +126,35 @@ TEST(ObjectContainer3D, ChildListOperationsAndTheirErrors) {
   EXPECT_EQ(b->get_numChildren(), 1);
 }
 
+// A child only its parent holds goes when it leaves the parent: not before
+// its own dispose has finished.
+struct Probe : ObjectContainer3D {
+  static inline bool disposing = false, diedDisposing = false;
+  ~Probe() override { diedDisposing = diedDisposing || disposing; }
+  void dispose() override {
+    disposing = true;
+    ObjectContainer3D::dispose();
+    disposing = false;
+  }
+};
+
+TEST(ObjectContainer3D, ChildrenOnlyTheParentHoldsOutliveTheirOwnDispose) {
+  auto parent = std::make_shared<ObjectContainer3D>();
+  std::weak_ptr<ObjectContainer3D> first, second;
+  {
+    auto a = std::make_shared<Probe>(), b = std::make_shared<Probe>();
+    parent->addChild(a);
+    parent->addChild(b);
+    first = a;
+    second = b;
+  }
+  parent->disposeWithChildren();
+  EXPECT_FALSE(Probe::diedDisposing);
+  EXPECT_TRUE(first.expired());
+  EXPECT_TRUE(second.expired());
+  EXPECT_EQ(parent->get_numChildren(), 0);
+}
+
 TEST(ObjectContainer3D, SceneMembershipEventsAndPartitions) {
   auto scene = Scene3D::create();
   EXPECT_EQ(scene->get_numChildren(), 0);

@@ -3,6 +3,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "nme/events/Event.h"
 #include "q3d/core/managers/RTTBufferManager.h"
 #include "q3d/core/render/Filter3DRenderer.h"
+#include "q3d/entities/SegmentSet.h"
 #include "q3d/filters/Filter3DBase.h"
+#include "q3d/primitives/LineSegment.h"
 #include "q3d/tools/utils/TextureUtils.h"
 
 namespace {
@@ -161,6 +164,33 @@ TEST_F(Filtered, EachFilterOfTheChainWorksOnWhatTheOneBeforeDrew) {
   EXPECT_EQ(framePixel(W / 2, H / 2), 0xff0000u) << "straight to the screen again";
   first->dispose();
   second->dispose();
+}
+
+// A view whose size is no power of two draws into part of its filter's
+// texture: segments there land where they land on the screen.
+TEST_F(Filtered, SegmentsStayInPlaceThroughAFilter) {
+  addView();
+  view->set_width(40);
+  view->set_height(48);
+  auto segments = std::make_shared<q3d::entities::SegmentSet>();
+  using nme::geom::Vector3D;
+  segments->addSegment(std::make_shared<q3d::primitives::LineSegment>(
+      std::make_shared<Vector3D>(250, -300, 0), std::make_shared<Vector3D>(250, 300, 0), 0xff0000, 0xff0000, 3));
+  view->get_scene()->addChild(segments);
+  auto row = [&] {
+    app->stepFrames(1);
+    std::vector<std::uint32_t> pixels;
+    for (int x = 0; x < 40; ++x) pixels.push_back(framePixel(x, 24));
+    return pixels;
+  };
+  auto expected = row();
+  ASSERT_NE(std::count(expected.begin(), expected.end(), 0xff0000u), 0) << "the segment crosses the row";
+  std::replace(expected.begin(), expected.end(), 0xff0000u, 0x0000ffu);
+
+  auto swap = std::make_shared<SwapFilter>();
+  view->set_filters3d({swap});
+  EXPECT_EQ(row(), expected);
+  swap->dispose();
 }
 
 TEST_F(RTTBuffers, AFilterRendererWithoutAChainDrawsNothing) {

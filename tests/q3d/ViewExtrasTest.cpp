@@ -6,28 +6,17 @@
 #include <vector>
 
 #include "ViewTestSupport.h"
-#include "nme/display/BitmapData.h"
 #include "nme/text/TextField.h"
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/debug/Debug.h"
 #include "q3d/debug/Q3DFPS.h"
 #include "q3d/primitives/SkyBox.h"
-#include "q3d/textures/BitmapCubeTexture.h"
 #include "rt/Trace.h"
 
 namespace viewtest {
 namespace {
 
 using q3d::primitives::SkyBox;
-
-// One colour per face: +x, -x, +y, -y, +z, -z.
-constexpr unsigned FACES[6] = {0xff0000, 0x00ffff, 0x00ff00, 0xff00ff, 0x0000ff, 0xffff00};
-
-std::shared_ptr<q3d::textures::BitmapCubeTexture> coloredCube() {
-  auto face = [](unsigned color) { return std::make_shared<nme::display::BitmapData>(4, 4, false, color); };
-  return std::make_shared<q3d::textures::BitmapCubeTexture>(face(FACES[0]), face(FACES[1]), face(FACES[2]),
-                                                            face(FACES[3]), face(FACES[4]), face(FACES[5]));
-}
 
 TEST(SkyBox, AUnitCubeWhoseFacesAllLookInward) {
   SkyBox sky(nullptr);

@@ -15,6 +15,7 @@
 #include "nme/app/Headless.h"
 #include "nme/backend/gl/Device.h"
 #include "nme/backend/window/headless/HeadlessWindow.h"
+#include "nme/display/BitmapData.h"
 #include "nme/display/Stage.h"
 #include "nme/events/Event.h"
 #include "q3d/containers/Scene3D.h"
@@ -24,6 +25,7 @@
 #include "q3d/filters/Filter3DBase.h"
 #include "q3d/filters/tasks/Filter3DTaskBase.h"
 #include "q3d/materials/ColorMaterial.h"
+#include "q3d/textures/BitmapCubeTexture.h"
 
 namespace viewtest {
 
@@ -31,9 +33,12 @@ class ViewOnStage : public ::testing::Test {
  protected:
   static constexpr int W = 64, H = 64;
 
+  ViewOnStage() = default;
+  ViewOnStage(int width, int height) : stageWidth(width), stageHeight(height) {}
+
   void SetUp() override {
     if (!nme::backend::gl::Device::available()) GTEST_SKIP() << "no GLES 3 device";
-    app = std::make_unique<nme::app::Headless>(W, H);
+    app = std::make_unique<nme::app::Headless>(stageWidth, stageHeight);
     stage = app->stage();
   }
 
@@ -79,10 +84,29 @@ class ViewOnStage : public ::testing::Test {
     return *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4) & 0xffffff;
   }
 
+  // The whole last composited frame, opaque.
+  nme::display::BitmapDataPtr frame() const {
+    auto out = std::make_shared<nme::display::BitmapData>(stageWidth, stageHeight, false, 0);
+    for (int y = 0; y < stageHeight; ++y)
+      for (int x = 0; x < stageWidth; ++x) out->setPixel(x, y, framePixel(x, y));
+    return out;
+  }
+
+  const int stageWidth = W, stageHeight = H;
+
   std::unique_ptr<nme::app::Headless> app;
   std::shared_ptr<nme::display::Stage> stage;
   std::shared_ptr<q3d::containers::View3D> view;
 };
+
+// One colour per face of a sky box: +x, -x, +y, -y, +z, -z.
+constexpr unsigned FACES[6] = {0xff0000, 0x00ffff, 0x00ff00, 0xff00ff, 0x0000ff, 0xffff00};
+
+inline std::shared_ptr<q3d::textures::BitmapCubeTexture> coloredCube() {
+  auto face = [](unsigned color) { return std::make_shared<nme::display::BitmapData>(4, 4, false, color); };
+  return std::make_shared<q3d::textures::BitmapCubeTexture>(face(FACES[0]), face(FACES[1]), face(FACES[2]),
+                                                            face(FACES[3]), face(FACES[4]), face(FACES[5]));
+}
 
 // Writes "type:name" for each 3D mouse event the objects receive.
 inline void record(const std::shared_ptr<q3d::entities::Mesh>& mesh, std::vector<std::string>& log) {

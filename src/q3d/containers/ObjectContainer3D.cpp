@@ -278,7 +278,11 @@ void ObjectContainer3D::dispose() {
 
 void ObjectContainer3D::disposeWithChildren() {
   dispose();
-  while (get_numChildren() > 0) _children[0]->dispose();
+  while (get_numChildren() > 0) {
+    // The list may be the child's only owner, and its dispose leaves the list.
+    const Ptr child = _children[0];
+    child->dispose();
+  }
 }
 
 std::shared_ptr<core::base::Object3D> ObjectContainer3D::clone() {

@@ -15,7 +15,7 @@ const std::vector<double> SegmentPass::FRONT_VECTOR = {0, 0, -1, 0};
 
 SegmentPass::SegmentPass(double thickness)
     : MaterialPassBase(false), _constants{0, 1.0 / 255, 0, 0}, _calcMatrix(std::make_shared<nme::geom::Matrix3D>()),
-      _thickness(thickness) {}
+      _projection(std::make_shared<nme::geom::Matrix3D>()), _thickness(thickness) {}
 
 std::string SegmentPass::getVertexCode() {
   // View space looks along +z: a start point nearer than the near plane is
@@ -67,17 +67,22 @@ void SegmentPass::activate(const Stage3DProxyPtr& stage3DProxy, const Camera3DPt
   context.setProgramConstantsFromVector(Context3DProgramType::VERTEX, 5, ONE_VECTOR);
   context.setProgramConstantsFromVector(Context3DProgramType::VERTEX, 6, FRONT_VECTOR);
   context.setProgramConstantsFromVector(Context3DProgramType::VERTEX, 7, _constants);
-  context.setProgramConstantsFromMatrix(Context3DProgramType::VERTEX, 0, lens.get_matrix(), true);
 }
 
 void SegmentPass::render(core::base::IRenderable* renderable, const Stage3DProxyPtr& stage3DProxy,
-                         const Camera3DPtr& camera, const nme::geom::Matrix3DPtr&) {
+                         const Camera3DPtr& camera, const nme::geom::Matrix3DPtr& viewProjection) {
   auto* set = dynamic_cast<entities::SegmentSet*>(&rt::deref(renderable));
   if (!set) rt::throwInvalidCast();
   auto& context = rt::deref(rt::deref(stage3DProxy).get_context3D());
+  auto& cam = rt::deref(camera);
   _calcMatrix->copyFrom(rt::deref(set->get_sourceEntity()).get_sceneTransform());
-  _calcMatrix->append(rt::deref(camera).get_inverseSceneTransform());
+  _calcMatrix->append(cam.get_inverseSceneTransform());
   if (!set->get_hasData()) return;
+  // The projection the renderer draws with, which may scale the lens's into
+  // part of a render texture: the view-projection with the view taken off.
+  _projection->copyFrom(cam.get_sceneTransform());
+  _projection->append(viewProjection);
+  context.setProgramConstantsFromMatrix(nme::display3D::Context3DProgramType::VERTEX, 0, _projection, true);
   // One draw a batch; a batch left empty draws nothing.
   for (int i = 0; i < set->get_subSetCount(); ++i) {
     set->activateVertexBuffer(i, stage3DProxy);

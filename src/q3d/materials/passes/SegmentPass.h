@@ -28,6 +28,7 @@ class SegmentPass : public MaterialPassBase {
 
  private:
   nme::geom::Matrix3DPtr _calcMatrix;
+  nme::geom::Matrix3DPtr _projection;
   double _thickness;
 };
 
