@@ -33,6 +33,19 @@ nme::geom::Matrix3D& scratch() {
 double at(const std::vector<double>* v, std::size_t i) { return v && i < v->size() ? (*v)[i] : 0.0; }
 std::uint32_t at(const std::vector<std::uint32_t>* v, std::size_t i) { return v && i < v->size() ? (*v)[i] : 0u; }
 
+// A ray carried into an entity's space by its inverse scene transform.
+struct LocalRay {
+  double ox, oy, oz, dx, dy, dz;
+};
+LocalRay toLocal(const std::vector<double>& r, const nme::geom::Vector3D& pos, const nme::geom::Vector3D& dir) {
+  return {r[0] * pos.x + r[4] * pos.y + r[8] * pos.z + r[12],
+          r[1] * pos.x + r[5] * pos.y + r[9] * pos.z + r[13],
+          r[2] * pos.x + r[6] * pos.y + r[10] * pos.z + r[14],
+          r[0] * dir.x + r[4] * dir.y + r[8] * dir.z,
+          r[1] * dir.x + r[5] * dir.y + r[9] * dir.z,
+          r[2] * dir.x + r[6] * dir.y + r[10] * dir.z};
+}
+
 const char* const PROJECT =
     "m44 vt0, va0, vc0\t\t\t\n"
     "mul vt1.xy, vt0.w, vc4.zw\t\n"
@@ -241,13 +254,7 @@ bool ShaderPicker::getPreciseDetails(cameras::Camera3D& camera) {
   updateRay(camera);
 
   // The ray in the entity's space.
-  const auto& r = rt::deref(_hitRenderable->get_inverseSceneTransform()).raw();
-  const double dx = _rayDir->x, dy = _rayDir->y, dz = _rayDir->z;
-  const double ox = _rayPos->x, oy = _rayPos->y, oz = _rayPos->z;
-  const double ldx = r[0] * dx + r[4] * dy + r[8] * dz, ldy = r[1] * dx + r[5] * dy + r[9] * dz,
-               ldz = r[2] * dx + r[6] * dy + r[10] * dz;
-  const double lox = r[0] * ox + r[4] * oy + r[8] * oz + r[12], loy = r[1] * ox + r[5] * oy + r[9] * oz + r[13],
-               loz = r[2] * ox + r[6] * oy + r[10] * oz + r[14];
+  const LocalRay l = toLocal(rt::deref(_hitRenderable->get_inverseSceneTransform()).raw(), *_rayPos, *_rayDir);
 
   double bestT = std::numeric_limits<double>::infinity();
   std::size_t best = n;
@@ -266,11 +273,11 @@ bool ShaderPicker::getPreciseDetails(cameras::Camera3D& camera) {
         (p[0][2] < pz - qz && p[1][2] < pz - qz && p[2][2] < pz - qz))
       continue;
     const double nx = at(normals, i), ny = at(normals, i + 1), nz = at(normals, i + 2);
-    const double denom = nx * ldx + ny * ldy + nz * ldz;
+    const double denom = nx * l.dx + ny * l.dy + nz * l.dz;
     if (denom == 0) continue;
-    const double t = ((p[0][0] - lox) * nx + (p[0][1] - loy) * ny + (p[0][2] - loz) * nz) / denom;
+    const double t = ((p[0][0] - l.ox) * nx + (p[0][1] - l.oy) * ny + (p[0][2] - l.oz) * nz) / denom;
     if (!(t >= 0) || t >= bestT) continue;
-    const double hx = lox + t * ldx, hy = loy + t * ldy, hz = loz + t * ldz;
+    const double hx = l.ox + t * l.dx, hy = l.oy + t * l.dy, hz = l.oz + t * l.dz;
     const double e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
     const double e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
     const double w[3] = {hx - p[0][0], hy - p[0][1], hz - p[0][2]};
@@ -322,17 +329,11 @@ bool ShaderPicker::getPreciseDetails(cameras::Camera3D& camera) {
 
 void ShaderPicker::getPrecisePosition(const nme::geom::Matrix3D& invSceneTransform, double nx, double ny, double nz,
                                       double v0x, double v0y, double v0z) {
-  const auto& r = invSceneTransform.raw();
-  const double dx = _rayDir->x, dy = _rayDir->y, dz = _rayDir->z;
-  const double ox = _rayPos->x, oy = _rayPos->y, oz = _rayPos->z;
-  const double ldx = r[0] * dx + r[4] * dy + r[8] * dz, ldy = r[1] * dx + r[5] * dy + r[9] * dz,
-               ldz = r[2] * dx + r[6] * dy + r[10] * dz;
-  const double lox = r[0] * ox + r[4] * oy + r[8] * oz + r[12], loy = r[1] * ox + r[5] * oy + r[9] * oz + r[13],
-               loz = r[2] * ox + r[6] * oy + r[10] * oz + r[14];
-  const double t = ((v0x - lox) * nx + (v0y - loy) * ny + (v0z - loz) * nz) / (nx * ldx + ny * ldy + nz * ldz);
-  _localHitPosition->x = lox + t * ldx;
-  _localHitPosition->y = loy + t * ldy;
-  _localHitPosition->z = loz + t * ldz;
+  const LocalRay l = toLocal(invSceneTransform.raw(), *_rayPos, *_rayDir);
+  const double t = ((v0x - l.ox) * nx + (v0y - l.oy) * ny + (v0z - l.oz) * nz) / (nx * l.dx + ny * l.dy + nz * l.dz);
+  _localHitPosition->x = l.ox + t * l.dx;
+  _localHitPosition->y = l.oy + t * l.dy;
+  _localHitPosition->z = l.oz + t * l.dz;
 }
 
 void ShaderPicker::dispose() {
