@@ -81,16 +81,8 @@ class ParticleRender : public GpuFixture {
   nme::display::BitmapDataPtr draw(const std::vector<Mesh*>& meshes) {
     context->clear(0, 0, 0, 1);
     for (Mesh* mesh : meshes)
-      for (const auto& subMesh : mesh->get_subMeshes()) {
-        auto& material = *subMesh->get_material();
-        material.updateMaterial(context);
-        for (int j = 0; j < material.get_numPasses(); ++j) {
-          material.activatePass(j, proxy, camera);
-          material.renderPass(j, subMesh.get(), proxy, collector.get(), viewProjection);
-          material.deactivatePass(j, proxy);
-        }
-        material.deactivate(proxy);
-      }
+      for (const auto& subMesh : mesh->get_subMeshes())
+        drawPasses(*subMesh->get_material(), subMesh.get(), camera, collector.get(), viewProjection);
     auto pixels = std::make_shared<nme::display::BitmapData>(W, H, true, 0);
     context->drawToBitmapData(pixels);
     return pixels;
