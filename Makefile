@@ -1,12 +1,15 @@
 # Two entry points for a fresh Debian 12 machine:
 #   make run    sets up, builds and starts Quarnel
-#   make test   sets up, builds and runs every test; with CI=true it then
-#               builds a second tree with AddressSanitizer and
-#               UndefinedBehaviorSanitizer and runs the tests of the run
-#               time, the native modules and the parsers there too
+#   make test   sets up, builds and runs every test; with CI=true the
+#               build checks its invariants (QN_ASSERT), and a second tree
+#               with AddressSanitizer and UndefinedBehaviorSanitizer then
+#               runs the tests of the run time, the native modules and the
+#               parsers there too
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
+# CI tests the program with its invariants checked.
+CMAKE_FLAGS ?= $(if $(filter true,$(CI)),-DQN_ASSERTS=ON,)
 
 # A sanitizer finding ends the test that made it, with a stack. The run
 # time, the native modules (Lua, SQLite), the parsers in rt and utils and the
@@ -22,7 +25,7 @@ setup:
 	@bash scripts/setup
 
 $(BUILD)/build.ninja: CMakeLists.txt
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
 
 configure: setup $(BUILD)/build.ninja
 

@@ -77,9 +77,13 @@ function(qn_use_pch target)
 endfunction()
 
 # qn_library(NAME [OWN_PCH] DIRS dir... DEPS target...)
-# One static library made of every .cpp under the given src/ directories.
-# The library remembers its own layers (itself and every qn_ library below
-# it) in QN_LAYERS, so qn_link_whole can take a package with all it stands on.
+# Every .cpp under the given src/ directories, compiled once into the object
+# library NAME. The program and the benchmarks link those objects directly,
+# so each holds every layer complete (classes register their reflection data
+# from static initialisers, referenced or not); the tests link NAME_so, a
+# shared library of the same objects, so that a test binary carries its own
+# code and not a copy of every layer below it. The library remembers its own
+# layers (itself and every qn_ library below it) in QN_LAYERS.
 function(qn_library name)
   cmake_parse_arguments(ARG "OWN_PCH" "" "DIRS;DEPS" ${ARGN})
   foreach(dep ${ARG_DEPS})
@@ -99,9 +103,23 @@ function(qn_library name)
     file(WRITE ${stub} "// no sources yet\n")
     set(sources ${stub})
   endif()
-  add_library(${name} STATIC ${sources})
+  add_library(${name} OBJECT ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  # The shared twin: the same objects, linked against the twins of the
+  # layers below and the outside libraries the package uses.
+  set(so_deps)
+  foreach(dep ${ARG_DEPS})
+    if(TARGET ${dep}_so)
+      list(APPEND so_deps ${dep}_so)
+    else()
+      list(APPEND so_deps ${dep})
+    endif()
+  endforeach()
+  add_library(${name}_so SHARED $<TARGET_OBJECTS:${name}>)
+  target_include_directories(${name}_so PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name}_so PUBLIC ${so_deps})
+  set_target_properties(${name}_so PROPERTIES OUTPUT_NAME ${name} EXCLUDE_FROM_ALL ON)
   # The first layer builds the header everything above reuses.
   qn_pch_of(pch ${ARG_DEPS})
   if(ARG_OWN_PCH OR NOT pch)
@@ -138,11 +156,9 @@ function(qn_group name)
   set_target_properties(${name} PROPERTIES QN_LAYERS "${layers}" QN_PCH "${pch}")
 endfunction()
 
-# Classes register their reflection data from static initialisers, so every
-# object file of our libraries must be linked, referenced or not. Each named
-# library is linked whole together with the layers it stands on: a binary
-# always holds a layer complete, as the program does.
-function(qn_link_whole target)
+# qn_layers_of(OUT lib...): the named libraries with every layer they stand
+# on (a group stands for its members).
+function(qn_layers_of out)
   set(libs)
   foreach(lib ${ARGN})
     get_target_property(layers ${lib} QN_LAYERS)
@@ -153,17 +169,74 @@ function(qn_link_whole target)
     endif()
   endforeach()
   list(REMOVE_DUPLICATES libs)
-  set(archives)
-  foreach(lib ${libs})
-    list(APPEND archives "$<TARGET_FILE:${lib}>")
-  endforeach()
-  target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${archives} "LINKER:--no-whole-archive")
+  set(${out} "${libs}" PARENT_SCOPE)
+endfunction()
+
+# qn_link_whole(TARGET lib...)
+# Links the objects of each named library and of the layers it stands on
+# into TARGET, as the program holds them: every layer complete.
+function(qn_link_whole target)
+  qn_layers_of(libs ${ARGN})
   target_link_libraries(${target} PRIVATE ${libs})
+endfunction()
+
+# qn_link_shared(TARGET lib...)
+# Links TARGET against the shared twins of the named libraries; the layers
+# below come along as their dependencies and load with them.
+function(qn_link_shared target)
+  qn_layers_of(libs ${ARGN})
+  set(shared)
+  foreach(lib ${libs})
+    if(TARGET ${lib}_so)
+      list(APPEND shared ${lib}_so)
+    else()
+      list(APPEND shared ${lib})
+    endif()
+  endforeach()
+  # Every named library loads, whether the test refers to it or not: its
+  # classes register themselves when it does.
+  target_link_options(${target} PRIVATE "LINKER:--no-as-needed")
+  target_link_libraries(${target} PRIVATE ${shared})
+endfunction()
+
+# qn_use_test_pch(TARGET lib...)
+# A test's files all include GoogleTest, which costs a small file more than
+# the file itself: the tests share a precompiled header that holds it beside
+# the run time's headers, one for each header the libraries bring.
+function(qn_use_test_pch target)
+  qn_pch_of(from ${ARGN})
+  if(NOT from OR from STREQUAL "OWN" OR NOT QN_PCH)
+    qn_use_pch(${target} ${ARGN})
+    return()
+  endif()
+  set(holder qn_test_pch_${from})
+  if(NOT TARGET ${holder})
+    set(stub ${PROJECT_BINARY_DIR}/tests/${holder}.cpp)
+    file(WRITE ${stub} "// the tests' precompiled header is built here\n")
+    add_library(${holder} OBJECT ${stub})
+    target_link_libraries(${holder} PRIVATE ${from}_so GTest::gtest)
+    set(headers)
+    foreach(h ${QN_PCH_HEADERS} <gtest/gtest.h>)
+      list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
+    endforeach()
+    target_precompile_headers(${holder} PRIVATE ${headers})
+    qn_test_flags(${holder})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${holder})
+endfunction()
+
+# The code under test is optimised as the program is; the tests' own files,
+# nearly half of what the build compiles, need no more than -Og.
+function(qn_test_flags target)
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${target} PRIVATE -Og)
+  endif()
 endfunction()
 
 # qn_test(NAME DIR dir LIBS lib... DEPS target...)
 # One GoogleTest executable per package directory under tests/. LIBS are the
-# packages under test (linked whole, with their layers); DEPS anything else.
+# packages under test (their shared twins, with their layers); DEPS anything
+# else.
 function(qn_test name)
   cmake_parse_arguments(ARG "" "DIR" "LIBS;DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${ARG_DIR}/*.cpp)
@@ -172,13 +245,14 @@ function(qn_test name)
   endif()
   add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  qn_link_whole(${name} ${ARG_LIBS})
+  qn_link_shared(${name} ${ARG_LIBS})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock ${ARG_DEPS})
   target_compile_definitions(${name} PRIVATE
     QN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QN_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     QN_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  qn_use_pch(${name} ${ARG_LIBS} ${ARG_DEPS})
+  qn_use_test_pch(${name} ${ARG_LIBS} ${ARG_DEPS})
+  qn_test_flags(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "QN_TEST=1")
 endfunction()

@@ -537,11 +537,14 @@ struct ClassRegistrar {
 //   QN_REGISTER_CLASS(ui::Button, "ui.button.Button", nme::display::Sprite) {
 //     c.method("setText", &ui::Button::setText);
 //   }
-#define QN_REGISTER_CLASS(Cls, dotted, Super)                                                                   \
-  static void QN_CAT(qnDescribe_, __LINE__)(::rt::ClassBuilder<Cls> & c);                                      \
+// The helpers' names are numbered by __COUNTER__, not by line, so that
+// several files compiled as one unit never define the same name twice.
+#define QN_REGISTER_CLASS(Cls, dotted, Super) QN_REGISTER_CLASS_AS(Cls, dotted, Super, __COUNTER__)
+#define QN_REGISTER_CLASS_AS(Cls, dotted, Super, id)                                                            \
+  static void QN_CAT(qnDescribe_, id)(::rt::ClassBuilder<Cls> & c);                                            \
   const ::rt::ClassInfo& Cls::staticClass() {                                                                   \
-    static const ::rt::ClassInfo& info = ::rt::buildClass<Cls>(dotted, &Super::staticClass(), &QN_CAT(qnDescribe_, __LINE__)); \
+    static const ::rt::ClassInfo& info = ::rt::buildClass<Cls>(dotted, &Super::staticClass(), &QN_CAT(qnDescribe_, id)); \
     return info;                                                                                                \
   }                                                                                                             \
-  static const ::rt::ClassRegistrar QN_CAT(qnRegistrar_, __LINE__)(&Cls::staticClass);                         \
-  static void QN_CAT(qnDescribe_, __LINE__)([[maybe_unused]] ::rt::ClassBuilder<Cls> & c)
+  static const ::rt::ClassRegistrar QN_CAT(qnRegistrar_, id)(&Cls::staticClass);                               \
+  static void QN_CAT(qnDescribe_, id)([[maybe_unused]] ::rt::ClassBuilder<Cls> & c)

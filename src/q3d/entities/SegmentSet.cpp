@@ -277,7 +277,7 @@ void SegmentSet::updateBounds() {
 }
 
 namespace {
-SegmentSet& self(rt::Object* o) { return *static_cast<SegmentSet*>(o); }
+SegmentSet& setOf(rt::Object* o) { return *static_cast<SegmentSet*>(o); }
 }  // namespace
 
 QN_REGISTER_CLASS(SegmentSet, "q3d.entities.SegmentSet", Entity) {
@@ -307,7 +307,7 @@ QN_REGISTER_CLASS(SegmentSet, "q3d.entities.SegmentSet", Entity) {
   c.prop("vertexOffset", &SegmentSet::get_vertexOffset);
   c.prop("vertexNormalOffset", &SegmentSet::get_vertexNormalOffset);
   c.prop("vertexTangentOffset", &SegmentSet::get_vertexTangentOffset);
-  c.propFn("sourceEntity", [](rt::Object* o) { return self(o).self(); });
+  c.propFn("sourceEntity", [](rt::Object* o) { return setOf(o).self(); });
   c.propFn("uvTransform", [](rt::Object*) { return rt::Dynamic(); });
   c.propFn("uvTransform2", [](rt::Object*) { return rt::Dynamic(); });
   for (const char* none : {"vertexData", "indexData", "UVData", "vertexNormalData", "vertexTangentData"})

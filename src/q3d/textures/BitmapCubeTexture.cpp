@@ -12,7 +12,7 @@ namespace q3d::textures {
 using tools::utils::TextureUtils;
 
 namespace {
-[[noreturn]] void refuse(const std::string& message) {
+[[noreturn]] void refuseCube(const std::string& message) {
   nme::errors::Error::raise(std::make_shared<nme::errors::Error>(message));
 }
 constexpr const char* SAME_SIZE = "All faces of a cube texture must have the same size!";
@@ -25,16 +25,16 @@ BitmapCubeTexture::BitmapCubeTexture(const BitmapDataPtr& posX, const BitmapData
   for (const auto& f : faces) testSize(f);
   const int size = faces[0]->get_width();
   for (const auto& f : faces)
-    if (f->get_width() != size) refuse(SAME_SIZE);
+    if (f->get_width() != size) refuseCube(SAME_SIZE);
   for (int k = 0; k < 6; ++k) _bitmapDatas[static_cast<std::size_t>(k)] = faces[k];
   setSize(size, size);
 }
 
 void BitmapCubeTexture::testSize(const BitmapDataPtr& bitmapData) {
   const nme::display::BitmapData& b = rt::deref(bitmapData);
-  if (b.get_width() != b.get_height()) refuse("BitmapData should have equal width and height!");
+  if (b.get_width() != b.get_height()) refuseCube("BitmapData should have equal width and height!");
   if (!TextureUtils::isBitmapDataValid(bitmapData))
-    refuse("Invalid bitmapData: Width and height must be power of 2 and " + TextureUtils::boundText());
+    refuseCube("Invalid bitmapData: Width and height must be power of 2 and " + TextureUtils::boundText());
 }
 
 BitmapCubeTexture::BitmapDataPtr BitmapCubeTexture::setFace(int k, const BitmapDataPtr& value) {
@@ -42,7 +42,7 @@ BitmapCubeTexture::BitmapDataPtr BitmapCubeTexture::setFace(int k, const BitmapD
   // A face of another size is taken only when it is the one face set.
   for (int j = 0; j < 6; ++j) {
     const BitmapDataPtr& other = _bitmapDatas[static_cast<std::size_t>(j)];
-    if (j != k && other && other->get_width() != value->get_width()) refuse(SAME_SIZE);
+    if (j != k && other && other->get_width() != value->get_width()) refuseCube(SAME_SIZE);
   }
   invalidateContent();
   setSize(value->get_width(), value->get_height());

@@ -30,7 +30,7 @@ void DepthRenderer::draw(traverse::EntityCollector& entityCollector, const Textu
 }
 
 namespace {
-materials::MaterialBase* materialOf(const traverse::RenderableListItem& item) {
+materials::MaterialBase* depthMaterialOf(const traverse::RenderableListItem& item) {
   return rt::deref(item.renderable).get_material().get();
 }
 }  // namespace
@@ -38,17 +38,17 @@ materials::MaterialBase* materialOf(const traverse::RenderableListItem& item) {
 void DepthRenderer::drawRenderables(traverse::RenderableListItem* item, traverse::EntityCollector& entityCollector) {
   const auto& camera = entityCollector.get_camera();
   while (item) {
-    _activeMaterial = &rt::deref(materialOf(*item));
+    _activeMaterial = &rt::deref(depthMaterialOf(*item));
     traverse::RenderableListItem* next = item;
     if (_disableColor && _activeMaterial->hasDepthAlphaThreshold()) {
       do next = next->next;
-      while (next && materialOf(*next) == _activeMaterial);
+      while (next && depthMaterialOf(*next) == _activeMaterial);
     } else {
       _activeMaterial->activateForDepth(_stage3DProxy, camera, _distanceBased);
       do {
         _activeMaterial->renderDepth(next->renderable, _stage3DProxy, camera, _rttViewProjectionMatrix);
         next = next->next;
-      } while (next && materialOf(*next) == _activeMaterial);
+      } while (next && depthMaterialOf(*next) == _activeMaterial);
       _activeMaterial->deactivateForDepth(_stage3DProxy);
     }
     item = next;

@@ -1,4 +1,5 @@
 #include "q3d/materials/passes/CompiledPass.h"
+#include "q3d/materials/passes/ConstantData.h"
 
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/core/base/IRenderable.h"
@@ -23,10 +24,7 @@ namespace {
 // Resizes in place: the method records hold these very arrays.
 void reSize(std::vector<double>& v, std::size_t n) { v.resize(n, 0.0); }
 
-double& at(std::vector<double>& v, int i) {
-  if (i >= static_cast<int>(v.size())) v.resize(static_cast<std::size_t>(i) + 1, 0.0);
-  return v[static_cast<std::size_t>(i)];
-}
+using constants::at;
 
 void copyRaw(const nme::geom::Matrix3D& m, std::vector<double>& out, int offset, bool transpose) {
   if (static_cast<int>(out.size()) < offset + 16) out.resize(static_cast<std::size_t>(offset) + 16, 0.0);

@@ -1,4 +1,5 @@
 #include "q3d/materials/passes/LightingPass.h"
+#include "q3d/materials/passes/ConstantData.h"
 
 #include <algorithm>
 
@@ -18,10 +19,7 @@
 namespace q3d::materials::passes {
 
 namespace {
-double& at(std::vector<double>& v, int i) {
-  if (i >= static_cast<int>(v.size())) v.resize(static_cast<std::size_t>(i) + 1, 0.0);
-  return v[static_cast<std::size_t>(i)];
-}
+using constants::at;
 // What remains of a list past an offset; an offset past the end leaves none.
 int remaining(int count, unsigned offset) { return std::max(0, count - static_cast<int>(offset)); }
 }  // namespace

@@ -1,4 +1,5 @@
 #include "q3d/materials/passes/ShadowCasterPass.h"
+#include "q3d/materials/passes/ConstantData.h"
 
 #include "nme/errors/Error.h"
 #include "q3d/cameras/Camera3D.h"
@@ -14,10 +15,7 @@
 namespace q3d::materials::passes {
 
 namespace {
-double& at(std::vector<double>& v, int i) {
-  if (i >= static_cast<int>(v.size())) v.resize(static_cast<std::size_t>(i) + 1, 0.0);
-  return v[static_cast<std::size_t>(i)];
-}
+using constants::at;
 }  // namespace
 
 ShadowCasterPass::ShadowCasterPass(MaterialBase* material) : CompiledPass(material) {}

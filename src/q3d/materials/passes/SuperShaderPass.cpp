@@ -1,4 +1,5 @@
 #include "q3d/materials/passes/SuperShaderPass.h"
+#include "q3d/materials/passes/ConstantData.h"
 
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/lights/DirectionalLight.h"
@@ -19,10 +20,7 @@
 namespace q3d::materials::passes {
 
 namespace {
-double& at(std::vector<double>& v, int i) {
-  if (i >= static_cast<int>(v.size())) v.resize(static_cast<std::size_t>(i) + 1, 0.0);
-  return v[static_cast<std::size_t>(i)];
-}
+using constants::at;
 }  // namespace
 
 SuperShaderPass::SuperShaderPass(MaterialBase* material) : CompiledPass(material) { _needFragmentAnimation = true; }
