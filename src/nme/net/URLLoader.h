@@ -9,11 +9,9 @@
 #include "nme/events/EventDispatcher.h"
 #include "nme/net/URLRequest.h"
 
-namespace net {
-class Http;
-}
-
 namespace nme::net {
+
+class HttpExchange;
 
 class URLLoaderDataFormat {
  public:
@@ -63,7 +61,7 @@ class URLLoader : public events::EventDispatcher {
   void fail(int generation, const std::string& text);
 
   std::mutex mutex_;
-  std::shared_ptr<::net::Http> http_;
+  std::shared_ptr<HttpExchange> http_;
   std::atomic<int> generation_{0};
 };
 
