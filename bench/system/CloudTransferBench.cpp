@@ -13,18 +13,19 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/Busy.h"
-#include "app/Env.h"
-#include "app/Quarnel.h"
+#include "busy/Busy.h"
 #include "cloud/FakeDropbox.h"
 #include "cloud/ICloudAPI.h"
-#include "rt/Bytes.h"
 #include "db/Sqlite.h"
 #include "db/SqliteConnection.h"
+#include "env/Env.h"
 #include "hlua/DefaultLuaVars.h"
 #include "nme/Assets.h"
 #include "nme/app/Headless.h"
 #include "nme/events/MouseEvent.h"
+#include "rt/Bytes.h"
+#include "theme/Settings.h"
+#include "theme/Theme.h"
 #include "ui/list/ListItem.h"
 #include "view/ProjectHelper.h"
 #include "view/ProjectView.h"
@@ -78,8 +79,8 @@ struct Screen {
   std::vector<std::string> keys;
 
   Screen() {
-    app::Quarnel::makeCongigXml();
-    app::Quarnel::updateTheme();
+    theme::Settings::makeCongigXml();
+    theme::Theme::updateTheme();
     writePrivate(benchDir() / "storage" / "cloud.conf",
                  "dropbox.client_id=abcdefghijklmno\ndropbox.client_secret=pqrstuvwxyz0123\ndropbox.api_host=" +
                      fake.url() + "\ndropbox.content_host=" + fake.url() + "\n");
@@ -87,7 +88,7 @@ struct Screen {
                  "accessToken=" + fake.validToken + "\nexpires=14400");
     path = (benchDir() / "bench.quarnel").string();
     auto c = db::Sqlite::open(path);
-    app::Env::runSQL(c, view::ProjectHelper::newProjectScript(), false);
+    env::Env::runSQL(c, view::ProjectHelper::newProjectScript(), false);
     c->request("UPDATE ProjectConfiguration SET defaultCloudSystemId = 3");
     for (int i = 0; i < FILES; ++i) {
       std::string name = "f" + std::to_string(i);
@@ -119,7 +120,7 @@ struct Screen {
   }
 
   void waitForJobs() {
-    while (app::Busy::w) headless.stepFrames(1);
+    while (busy::Busy::w) headless.stepFrames(1);
   }
   std::shared_ptr<cloud::ICloudAPI> api() {
     return std::dynamic_pointer_cast<cloud::ICloudAPI>(projectView->cloudAPI.as<rt::Object>());
@@ -128,7 +129,7 @@ struct Screen {
 
 Screen& screen() {
   nme::Assets::setRoot(sourceRoot());
-  app::Env::setScreenDpi(96);
+  env::Env::setScreenDpi(96);
   static Screen s;
   return s;
 }

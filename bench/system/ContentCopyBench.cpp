@@ -12,9 +12,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/Env.h"
 #include "db/Sqlite.h"
 #include "db/SqliteConnection.h"
+#include "env/Env.h"
 #include "nme/Assets.h"
 #include "view/ContentCopy.h"
 #include "view/ProjectHelper.h"
@@ -62,7 +62,7 @@ std::string newProject(const std::string& name) {
   std::string path = (folder().root / (name + ".quarnel")).string();
   fs::remove(path);
   auto c = db::Sqlite::open(path);
-  app::Env::runSQL(c, view::ProjectHelper::newProjectScript(), false);
+  env::Env::runSQL(c, view::ProjectHelper::newProjectScript(), false);
   c->close();
   return path;
 }

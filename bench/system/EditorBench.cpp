@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "app/Env.h"
 #include "editor/LuaEditor.h"
+#include "env/Env.h"
 #include "nme/app/Headless.h"
 #include "nme/display/Stage.h"
 #include "nme/text/Enums.h"
@@ -68,7 +68,7 @@ void waitIdle(editor::Editor& e) {
 // set_text to a painted screen: the worker's full pass, its reply, the
 // painting of the visible runs.
 void Editor_FullHighlight(benchmark::State& state) {
-  app::Env::UNIT_TESTING = true;
+  env::Env::UNIT_TESTING = true;
   const std::string text = luaFile();
   auto ed = std::make_shared<editor::LuaEditor>();
   ed->set_height(600);
@@ -118,7 +118,7 @@ void typeAt(nme::app::Headless& app, Target& target, int lines, int where, LineO
 void Editor_TypeChar(benchmark::State& state) {
   const int lines = int(state.range(0));
   const int where = int(state.range(1));
-  app::Env::UNIT_TESTING = true;
+  env::Env::UNIT_TESTING = true;
   nme::app::Headless app(800, 600);
   auto ed = std::make_shared<editor::LuaEditor>();
   ed->set_width(780);
@@ -141,7 +141,7 @@ BENCHMARK(Editor_TypeChar)
 void Editor_TypeCharBareField(benchmark::State& state) {
   const int lines = int(state.range(0));
   const int where = int(state.range(1));
-  app::Env::UNIT_TESTING = true;
+  env::Env::UNIT_TESTING = true;
   nme::app::Headless app(800, 600);
   auto tf = std::make_shared<nme::text::TextField>();
   tf->set_width(760);
@@ -162,7 +162,7 @@ BENCHMARK(Editor_TypeCharBareField)
 // A search with 1,000 matches: the worker's pass (a full re-highlight,
 // then the search) and its reply.
 void Editor_Search1000(benchmark::State& state) {
-  app::Env::UNIT_TESTING = true;
+  env::Env::UNIT_TESTING = true;
   auto ed = std::make_shared<editor::LuaEditor>();
   ed->set_text(luaFile());
   waitIdle(*ed);

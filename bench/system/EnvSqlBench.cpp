@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "app/Env.h"
 #include "db/Sqlite.h"
 #include "db/SqliteConnection.h"
+#include "env/Env.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ void BM_RunSqlOneStatementOfManyLines(benchmark::State& state) {
   script += ";\n";
   for (auto _ : state) {
     auto c = db::Sqlite::open(":memory:");
-    app::Env::runSQL(c, script, false);
+    env::Env::runSQL(c, script, false);
     c->close();
   }
   state.SetComplexityN(lines);
@@ -30,7 +30,7 @@ void BM_RunSqlManyStatements(benchmark::State& state) {
   for (int i = 0; i < 10000; ++i) script += "INSERT INTO t VALUES (" + std::to_string(i) + ");\n";
   for (auto _ : state) {
     auto c = db::Sqlite::open(":memory:");
-    app::Env::runSQL(c, script, false);
+    env::Env::runSQL(c, script, false);
     c->close();
   }
 }

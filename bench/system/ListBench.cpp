@@ -13,12 +13,12 @@
 #include <memory>
 #include <string>
 
-#include "app/Env.h"
-#include "app/Quarnel.h"
+#include "env/Env.h"
 #include "nme/app/Headless.h"
 #include "nme/display/Stage.h"
 #include "nme/text/TextField.h"
 #include "nme/text/TextFormat.h"
+#include "theme/Theme.h"
 #include "ui/list/List.h"
 
 namespace {
@@ -29,11 +29,11 @@ constexpr int ROWS = 10000;
 // taller than its label.
 std::shared_ptr<ui::list::List> buildList() {
   auto list = std::make_shared<ui::list::List>();
-  list->set_x(app::Env::mmToPixels(1));
+  list->set_x(env::Env::mmToPixels(1));
   list->set_width(400);
   list->set_height(560);
-  auto format = std::make_shared<nme::text::TextFormat>(app::Env::defaultSystemFontName, 14.0,
-                                                        app::Quarnel::LIST_TEXT_COLOR);
+  auto format = std::make_shared<nme::text::TextFormat>(env::Env::defaultSystemFontName, 14.0,
+                                                        theme::Theme::LIST_TEXT_COLOR);
   for (int i = 0; i < ROWS; ++i) {
     auto label = std::make_shared<nme::text::TextField>();
     label->set_defaultTextFormat(format);
@@ -41,7 +41,7 @@ std::shared_ptr<ui::list::List> buildList() {
     label->mouseEnabled = false;
     label->set_text("project_" + std::to_string(i) + ".lua");
     auto row = std::make_shared<ui::list::ListItem>(label);
-    row->set_itemHeight(label->get_height() + app::Env::mmToPixels(2));
+    row->set_itemHeight(label->get_height() + env::Env::mmToPixels(2));
     row->data = rt::Dynamic(label->get_text());
     list->addItem(row);
   }
@@ -51,7 +51,7 @@ std::shared_ptr<ui::list::List> buildList() {
 std::size_t heapInUse() { return mallinfo2().uordblks; }
 
 void List_Build(benchmark::State& state) {
-  app::Env::UNIT_TESTING = true;
+  env::Env::UNIT_TESTING = true;
   nme::app::Headless app(800, 600);
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -71,7 +71,7 @@ BENCHMARK(List_Build)->Unit(benchmark::kMillisecond)->Iterations(3);
 // frame. Dragging moves the pointer 6 pixels a frame, up and then back; the
 // wheel turns one unit a frame.
 void scrollFrames(benchmark::State& state, bool wheel) {
-  app::Env::UNIT_TESTING = true;
+  env::Env::UNIT_TESTING = true;
   nme::app::Headless app(800, 600);
   auto list = buildList();
   app.stage()->addChild(list);

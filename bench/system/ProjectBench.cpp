@@ -7,9 +7,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/Env.h"
 #include "db/Sqlite.h"
 #include "db/SqliteConnection.h"
+#include "env/Env.h"
 #include "hlua/DefaultLuaVars.h"
 #include "nme/Assets.h"
 #include "view/ProjectHelper.h"
@@ -35,7 +35,7 @@ Project makeProject(const char* name, bool withIndex) {
                .string();
   std::filesystem::remove(p.path);
   auto c = db::Sqlite::open(p.path);
-  app::Env::runSQL(c, view::ProjectHelper::newProjectScript(), false);
+  env::Env::runSQL(c, view::ProjectHelper::newProjectScript(), false);
   if (!withIndex) c->request("DROP INDEX ProjectStructure_parent_name");
   c->request("BEGIN TRANSACTION");
   for (int f = 0; f < FOLDERS; ++f) {

@@ -7,13 +7,14 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/Env.h"
-#include "app/Quarnel.h"
 #include "db/Sqlite.h"
 #include "db/SqliteConnection.h"
+#include "env/Env.h"
 #include "hlua/DefaultLuaVars.h"
 #include "nme/Assets.h"
 #include "nme/app/Headless.h"
+#include "theme/Settings.h"
+#include "theme/Theme.h"
 #include "view/ProjectHelper.h"
 #include "view/ProjectView.h"
 
@@ -31,13 +32,13 @@ struct Screen {
   rt::Dynamic record;
   std::shared_ptr<view::ProjectView> projectView;
   Screen() {
-    app::Quarnel::makeCongigXml();
-    app::Quarnel::updateTheme();
+    theme::Settings::makeCongigXml();
+    theme::Theme::updateTheme();
     path = (std::filesystem::temp_directory_path() / ("qn-bench-view-" + std::to_string(getpid()) + ".quarnel"))
                .string();
     std::filesystem::remove(path);
     auto c = db::Sqlite::open(path);
-    app::Env::runSQL(c, view::ProjectHelper::newProjectScript(), false);
+    env::Env::runSQL(c, view::ProjectHelper::newProjectScript(), false);
     c->request("BEGIN TRANSACTION");
     for (int i = 0; i < 10000; ++i)
       c->request("INSERT INTO ProjectStructure (parentId, type, name, extension) VALUES (-1, ?, ?, ?)",
@@ -60,7 +61,7 @@ struct Screen {
 
 Screen& screen() {
   nme::Assets::setRoot(sourceRoot());
-  app::Env::setScreenDpi(96);
+  env::Env::setScreenDpi(96);
   static Screen s;
   return s;
 }

@@ -17,11 +17,12 @@
 #include <string>
 
 #include "../../tests/e2e/E2eSupport.h"
-#include "app/Env.h"
-#include "app/Quarnel.h"
+#include "env/Env.h"
 #include "nme/Assets.h"
 #include "nme/app/Headless.h"
 #include "nme/display/Stage.h"
+#include "theme/Settings.h"
+#include "theme/Theme.h"
 #include "view/ProjectListView.h"
 
 namespace {
@@ -41,7 +42,7 @@ std::filesystem::path makeWorld(const char* name) {
   std::filesystem::create_directories(dir / "storage");
   for (int i = 0; i < PROJECTS; ++i) std::ofstream(dir / "documents" / ("Project " + std::to_string(i) + ".quarnel"));
   std::ofstream(dir / "storage" / "qn_config.xml")
-      << "<conf qnversion=\"" << app::Quarnel::VERSION << "\" themeid=\"0\" uiscale=\"1\" editorFontSize=\"12\"/>";
+      << "<conf qnversion=\"" << theme::Settings::VERSION << "\" themeid=\"0\" uiscale=\"1\" editorFontSize=\"12\"/>";
   return dir;
 }
 
@@ -131,13 +132,13 @@ void BM_ProjectListRebuildOnResize(benchmark::State& state) {
   ::setenv("QN_STORAGE_DIR", (dir / "storage").c_str(), 1);
   // The assets beside the program.
   nme::Assets::setRoot(programPath().parent_path().string());
-  app::Env::UNIT_TESTING = true;
-  app::Env::setScreenDpi(72);
+  env::Env::UNIT_TESTING = true;
+  env::Env::setScreenDpi(72);
   {
     nme::app::Headless headless(800, 600);
-    app::Env::setup();
-    app::Quarnel::makeCongigXml();
-    app::Quarnel::updateTheme();
+    env::Env::setup();
+    theme::Settings::makeCongigXml();
+    theme::Theme::updateTheme();
     auto screen = std::make_shared<view::ProjectListView>();
     screen->switchToProjectListView();
     for (auto _ : state) {

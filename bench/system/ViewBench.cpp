@@ -23,10 +23,9 @@
 #include <string>
 #include <thread>
 
-#include "app/Env.h"
-#include "app/Quarnel.h"
 #include "db/Sqlite.h"
 #include "db/SqliteConnection.h"
+#include "env/Env.h"
 #include "hlua/DefaultLuaVars.h"
 #include "nme/Assets.h"
 #include "nme/app/Headless.h"
@@ -34,6 +33,8 @@
 #include "nme/ui/Keyboard.h"
 #include "rt/Array.h"
 #include "rt/Function.h"
+#include "theme/Settings.h"
+#include "theme/Theme.h"
 #include "view/EditView.h"
 #include "view/ProjectHelper.h"
 #include "view/RunView.h"
@@ -62,7 +63,7 @@ class Project {
     std::string path = (dir_ / "bench.quarnel").string();
     fs::remove(path);
     auto c = db::Sqlite::open(path);
-    app::Env::runSQL(c, view::ProjectHelper::newProjectScript(), false);
+    env::Env::runSQL(c, view::ProjectHelper::newProjectScript(), false);
     c->request(
         "INSERT INTO ProjectStructure (id, parentId, type, name, extension, content_type, flag, locked) "
         "VALUES (1, -1, 1, 'main', 'lua', 'text/x-lua', 1, 0)");
@@ -82,10 +83,10 @@ class Project {
 };
 
 void theme() {
-  app::Env::UNIT_TESTING = true;
-  app::Env::setScreenDpi(72);
-  app::Quarnel::makeCongigXml();
-  app::Quarnel::updateTheme();
+  env::Env::UNIT_TESTING = true;
+  env::Env::setScreenDpi(72);
+  theme::Settings::makeCongigXml();
+  theme::Theme::updateTheme();
 }
 
 Clock::time_point marked;

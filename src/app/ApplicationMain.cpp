@@ -14,6 +14,7 @@
 #include "rt/Bind.h"
 #include "rt/Error.h"
 #include "sys/FileSystem.h"
+#include "theme/Settings.h"
 
 namespace app {
 
@@ -46,7 +47,7 @@ void checkAssets() {
 // A settings file that exists but cannot be read (as opposed to one whose
 // content is damaged, which start-up sets aside) stops the program.
 void checkSettingsReadable() {
-  std::string path = Quarnel::configPath();
+  std::string path = theme::Settings::configPath();
   if (!sys::FileSystem::exists(path)) return;
   std::ifstream in(path, std::ios::binary);
   char c;
@@ -58,7 +59,7 @@ void checkSettingsReadable() {
 
 void ApplicationMain::main() {
   using nme::app::Application;
-  Application::setPackage(COMPANY, FILE_NAME, PACKAGE, Quarnel::VERSION);
+  Application::setPackage(COMPANY, FILE_NAME, PACKAGE, theme::Settings::VERSION);
   checkAssets();
   checkSettingsReadable();
   Application::setFixedOrientation(Application::ORIENTATION_ANY);

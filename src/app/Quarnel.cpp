@@ -1,241 +1,346 @@
 #include "app/Quarnel.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <string_view>
+#include <exception>
 
-#include "app/Env.h"
+#include "db/ResultSet.h"
+#include "db/Sqlite.h"
+#include "db/SqliteConnection.h"
+#include "env/Env.h"
+#include "nme/Assets.h"
 #include "nme/Lib.h"
 #include "nme/app/Application.h"
 #include "nme/display/MovieClip.h"
 #include "nme/display/Stage.h"
+#include "nme/display/Stage3D.h"
+#include "nme/display3D/Context3D.h"
+#include "nme/events/Event.h"
 #include "nme/filesystem/File.h"
-#include "rt/Error.h"
+#include "nme/utils/Timer.h"
+#include "q3d/loaders/parsers/Parsers.h"
+#include "rt/Array.h"
+#include "rt/Bind.h"
 #include "rt/NumberText.h"
 #include "rt/Std.h"
+#include "rt/StringTools.h"
 #include "rt/Trace.h"
 #include "rt/Xml.h"
 #include "sys/FileSystem.h"
+#include "sys/Sys.h"
 #include "sys/io/File.h"
+#include "theme/Settings.h"
+#include "theme/Theme.h"
+#include "ui/window/Alert.h"
+#include "ui/window/Confirm.h"
+#include "view/ProjectHelper.h"
+#include "view/ProjectListView.h"
+#include "view/RunView.h"
 
 namespace app {
 
-const std::string Quarnel::VERSION = "2.2.0";
-const double Quarnel::MIN_UI_SCALE = 0.75;
-const double Quarnel::MAX_UI_SCALE = 1.3;
-double Quarnel::EDITOR_FONT_SIZE = 12.0;
-int Quarnel::THEME_ID = 0;
+using env::Env;
+using theme::Settings;
+using theme::Theme;
 
 namespace {
 
-constexpr const char* CONFIG_FILE = "qn_config.xml";
+constexpr const char* SAMPLES_NAME = "Samples";
+constexpr const char* SAMPLES_ASSET = "assets/Samples.quarnel";
+// An installed samples project older than this is replaced.
+constexpr double SAMPLES_VERSION = 0.0018;
+constexpr int SAMPLES_MOVE_ATTEMPTS = 100;
 
-// One theme's colours, in the order of the statics.
-struct Theme {
-  int background, windowTitleBackground;
-  const char* button;
-  const char* popupWindowButton;
-  int menuFont, loadIndicator, listBackground, listScrollbar, listBorder, listText, listSelectedText,
-      listDisabledText, listSelectedItemBackground, editorSelectorBorder, editorBorder, editorLeftBackground,
-      editorLeftText, editorRightBackground, editorRightText, editorRightTextComment, editorRightTextString,
-      editorRightTextKeyword, editorRightTextTag, editorRightTextOperator, editorRightTextAttr, editorRightTextCdata,
-      assistantbarBackground, assistantbarLine, assistantbarText;
-};
+std::string samplesFile() { return std::string(SAMPLES_NAME) + view::ProjectListView::EXTENSION; }
 
-constexpr Theme THEMES[] = {
-    // Moon
-    {0x293955, 0x293955, "#F4E578", "#000000", 0xFFFFFF, 0x000000, 0xFFFFFF, 0x293955, 0x000000, 0x000000, 0x000000,
-     0x737373, 0xD6D6D6, 0x0000FF, 0x000000, 0xDEDEDE, 0xFF0000, 0xFFFFFF, 0x000000, 0x7F7F7F, 0x008000, 0x000080,
-     0x000080, 0x0000FF, 0x810C79, 0x964B00, 0xFFFFFF, 0x000000, 0x000000},
-    // Dark
-    {0x515658, 0x515658, "#E0E0E0", "#E0E0E0", 0xBBC2C7, 0x000000, 0x262626, 0xBBC2C7, 0xBBC2C7, 0xBBC2C7, 0x262626,
-     0x737373, 0xD6D6D6, 0xFFFF00, 0x989A9B, 0x202020, 0x62625E, 0x202020, 0xA2AC97, 0x616258, 0x169381, 0xDD2867,
-     0xDD2867, 0xFFFFFF, 0xA2AC97, 0x964B00, 0x515658, 0xBBC2C7, 0xE0E0E0},
-    // Light
-    {0xFFFFFF, 0xDEDEDE, "#000000", "#000000", 0x000000, 0x000000, 0xFFFFFF, 0x000000, 0x000000, 0x000000, 0x000000,
-     0x737373, 0xD6D6D6, 0x0000FF, 0x000000, 0xDEDEDE, 0xFF0000, 0xFFFFFF, 0x000000, 0x7F7F7F, 0x008000, 0x000080,
-     0x000080, 0x0000FF, 0x810C79, 0x964B00, 0xFFFFFF, 0x000000, 0x000000},
-};
-
-constexpr const Theme& MOON = THEMES[0];
-
-void assignTheme(const Theme& t) {
-  Quarnel::BACKGROUND_COLOR = t.background;
-  Quarnel::WINDOW_TITLE_BACKGROUND_COLOR = t.windowTitleBackground;
-  Quarnel::BUTTON_COLOR = t.button;
-  Quarnel::POPUP_WINDOW_BUTTON_COLOR = t.popupWindowButton;
-  Quarnel::MENU_FONT_COLOR = t.menuFont;
-  Quarnel::LOAD_INDICATOR_COLOR = t.loadIndicator;
-  Quarnel::LIST_BACKGROUND_COLOR = t.listBackground;
-  Quarnel::LIST_SCROLLBAR_COLOR = t.listScrollbar;
-  Quarnel::LIST_BORDER_COLOR = t.listBorder;
-  Quarnel::LIST_TEXT_COLOR = t.listText;
-  Quarnel::LIST_SELECTED_TEXT_COLOR = t.listSelectedText;
-  Quarnel::LIST_DISABLED_TEXT_COLOR = t.listDisabledText;
-  Quarnel::LIST_SELECTED_ITEM_BACKGROUND_COLOR = t.listSelectedItemBackground;
-  Quarnel::EDITOR_SELECTOR_BORDER_COLOR = t.editorSelectorBorder;
-  Quarnel::EDITOR_BORDER_COLOR = t.editorBorder;
-  Quarnel::EDITOR_LEFT_BACKGROUND_COLOR = t.editorLeftBackground;
-  Quarnel::EDITOR_LEFT_TEXT_COLOR = t.editorLeftText;
-  Quarnel::EDITOR_RIGHT_BACKGROUND_COLOR = t.editorRightBackground;
-  Quarnel::EDITOR_RIGHT_TEXT_COLOR = t.editorRightText;
-  Quarnel::EDITOR_RIGHT_TEXT_COMMENT_COLOR = t.editorRightTextComment;
-  Quarnel::EDITOR_RIGHT_TEXT_STRING_COLOR = t.editorRightTextString;
-  Quarnel::EDITOR_RIGHT_TEXT_KEYWORD_COLOR = t.editorRightTextKeyword;
-  Quarnel::EDITOR_RIGHT_TEXT_TAG_COLOR = t.editorRightTextTag;
-  Quarnel::EDITOR_RIGHT_TEXT_OPERATOR_COLOR = t.editorRightTextOperator;
-  Quarnel::EDITOR_RIGHT_TEXT_ATTR_COLOR = t.editorRightTextAttr;
-  Quarnel::EDITOR_RIGHT_TEXT_CDATA_COLOR = t.editorRightTextCdata;
-  Quarnel::ASSISTANTBAR_BACKGROUND_COLOR = t.assistantbarBackground;
-  Quarnel::ASSISTANTBAR_LINE_COLOR = t.assistantbarLine;
-  Quarnel::ASSISTANTBAR_TEXT_COLOR = t.assistantbarText;
+// "Samples_old_v0_0015.quarnel", then with "_1", "_2" ... before the extension.
+std::string movedAsideName(double version, int attempt) {
+  std::string v = rt::StringTools::replace(rt::NumberText::floatToString(version), ".", "_");
+  std::string suffix = attempt == 0 ? "" : "_" + std::to_string(attempt);
+  return std::string(SAMPLES_NAME) + "_old_v" + v + suffix + view::ProjectListView::EXTENSION;
 }
 
-std::shared_ptr<nme::display::Stage> rootStage() {
-  auto current = nme::Lib::get_current();
-  return current ? current->get_stage() : nullptr;
-}
-
-}  // namespace
-
-int Quarnel::BACKGROUND_COLOR = MOON.background;
-int Quarnel::WINDOW_TITLE_BACKGROUND_COLOR = MOON.windowTitleBackground;
-std::string Quarnel::BUTTON_COLOR = MOON.button;
-std::string Quarnel::POPUP_WINDOW_BUTTON_COLOR = MOON.popupWindowButton;
-int Quarnel::MENU_FONT_COLOR = MOON.menuFont;
-int Quarnel::LOAD_INDICATOR_COLOR = MOON.loadIndicator;
-int Quarnel::LIST_BACKGROUND_COLOR = MOON.listBackground;
-int Quarnel::LIST_SCROLLBAR_COLOR = MOON.listScrollbar;
-int Quarnel::LIST_BORDER_COLOR = MOON.listBorder;
-int Quarnel::LIST_TEXT_COLOR = MOON.listText;
-int Quarnel::LIST_SELECTED_TEXT_COLOR = MOON.listSelectedText;
-int Quarnel::LIST_DISABLED_TEXT_COLOR = MOON.listDisabledText;
-int Quarnel::LIST_SELECTED_ITEM_BACKGROUND_COLOR = MOON.listSelectedItemBackground;
-int Quarnel::EDITOR_SELECTOR_BORDER_COLOR = MOON.editorSelectorBorder;
-int Quarnel::EDITOR_BORDER_COLOR = MOON.editorBorder;
-int Quarnel::EDITOR_LEFT_BACKGROUND_COLOR = MOON.editorLeftBackground;
-int Quarnel::EDITOR_LEFT_TEXT_COLOR = MOON.editorLeftText;
-int Quarnel::EDITOR_RIGHT_BACKGROUND_COLOR = MOON.editorRightBackground;
-int Quarnel::EDITOR_RIGHT_TEXT_COLOR = MOON.editorRightText;
-int Quarnel::EDITOR_RIGHT_TEXT_COMMENT_COLOR = MOON.editorRightTextComment;
-int Quarnel::EDITOR_RIGHT_TEXT_STRING_COLOR = MOON.editorRightTextString;
-int Quarnel::EDITOR_RIGHT_TEXT_KEYWORD_COLOR = MOON.editorRightTextKeyword;
-int Quarnel::EDITOR_RIGHT_TEXT_TAG_COLOR = MOON.editorRightTextTag;
-int Quarnel::EDITOR_RIGHT_TEXT_OPERATOR_COLOR = MOON.editorRightTextOperator;
-int Quarnel::EDITOR_RIGHT_TEXT_ATTR_COLOR = MOON.editorRightTextAttr;
-int Quarnel::EDITOR_RIGHT_TEXT_CDATA_COLOR = MOON.editorRightTextCdata;
-int Quarnel::ASSISTANTBAR_BACKGROUND_COLOR = MOON.assistantbarBackground;
-int Quarnel::ASSISTANTBAR_LINE_COLOR = MOON.assistantbarLine;
-int Quarnel::ASSISTANTBAR_TEXT_COLOR = MOON.assistantbarText;
-
-std::shared_ptr<rt::Xml> Quarnel::makeCongigXml() {
-  if (THEME_ID < 0 || THEME_ID >= static_cast<int>(std::size(THEMES))) THEME_ID = 0;
-  assignTheme(THEMES[THEME_ID]);
-  int x = 0, y = 0, w = 0, h = 0;
-  if (auto window = nme::app::Application::get_window()) {
-    x = window->get_x();
-    y = window->get_y();
-    w = window->get_width();
-    h = window->get_height();
+void installSamples(const std::string& documents) {
+  std::string path = documents + "/" + samplesFile();
+  std::string journal = path + "-journal";
+  if (sys::FileSystem::exists(journal)) {
+    try {
+      sys::FileSystem::deleteFile(journal);
+    } catch (const std::exception& e) {
+      QN_TRACE("Can't delete journal " + std::string(e.what()));
+    }
   }
-  std::string text = "<conf qnversion=\"" + VERSION + "\" themeid=\"" + std::to_string(THEME_ID) + "\" uiscale=\"" +
-                     rt::NumberText::floatToString(Env::SCALE) + "\" editorFontSize=\"" +
-                     rt::NumberText::floatToString(EDITOR_FONT_SIZE) + "\"><window x=\"" + std::to_string(x) +
-                     "\" y=\"" + std::to_string(y) + "\" w=\"" + std::to_string(w) + "\" h=\"" + std::to_string(h) +
-                     "\"/></conf>";
-  return rt::Xml::parse(text);
+  auto bytes = nme::Assets::getBytes(SAMPLES_ASSET);
+  // Without the asset nothing is written: an empty file would pass for a
+  // project.
+  if (!bytes) {
+    QN_TRACE("Missing asset " + std::string(SAMPLES_ASSET));
+    return;
+  }
+  sys::io::File::saveBytes(path, bytes->data);
+  // Backups are the desktop's business on this platform; the flag is set
+  // for the record.
+  nme::filesystem::File written(path);
+  written.preventBackup = true;
 }
 
-std::string Quarnel::configPath() {
-  return nme::filesystem::File::get_applicationStorageDirectory()->get_nativePath() + "/" + CONFIG_FILE;
-}
-
-void Quarnel::saveCongigXml(const std::shared_ptr<rt::Xml>& xml) {
+// The version of the installed samples project; nothing when it cannot be
+// read (left alone then). A null version counts as 0.
+std::optional<double> installedSamplesVersion(const std::string& path) {
+  std::shared_ptr<db::SqliteConnection> connection;
+  std::optional<double> version;
   try {
-    std::string dir = nme::filesystem::File::get_applicationStorageDirectory()->get_nativePath();
-    if (!sys::FileSystem::exists(dir)) sys::FileSystem::createDirectory(dir);
-    // A new file renamed over the old one: a failed write never leaves half
-    // a settings file behind.
-    std::string path = dir + "/" + CONFIG_FILE;
-    std::string temporary = path + ".new";
-    sys::io::File::saveContent(temporary, xml ? xml->toString() : std::string());
-    sys::FileSystem::rename(temporary, path);
+    connection = db::Sqlite::open(path);
+    auto result = connection->request("SELECT * FROM ProjectConfiguration");
+    if (result && result->get_length() == 1 && result->hasNext()) {
+      rt::Dynamic row = result->next();
+      rt::Dynamic v = row.get("version");
+      version = v.isNull() ? 0.0 : v.asFloat();
+    }
   } catch (const std::exception& e) {
     QN_TRACE(std::string(e.what()));
+    version.reset();
   }
-}
-
-double Quarnel::defaultEditorFontSize() { return std::floor(Env::mmToPixels(3.5) * 100 + 0.5) / 100; }
-
-namespace {
-
-}  // namespace
-
-int Quarnel::settingInt(const std::optional<std::string>& text) {
-  if (!text) return 0;
-  std::string_view digits = *text;
-  while (!digits.empty() && std::isspace(static_cast<unsigned char>(digits.front()))) digits.remove_prefix(1);
-  rt::Dynamic value = rt::Std::parseInt(digits);
-  return value.isInt() ? value.asInt() : 0;
-}
-
-namespace {
-
-double parseSettingFloat(const std::optional<std::string>& text) {
-  return text ? rt::Std::parseFloat(*text) : std::nan("");
-}
-
-}  // namespace
-
-Quarnel::StoredSettings Quarnel::readCongigXml() {
-  StoredSettings stored;
-  std::string path = configPath();
-  if (!sys::FileSystem::exists(path)) return stored;
-  std::shared_ptr<rt::Xml> window;
-  try {
-    auto document = rt::Xml::parse(sys::io::File::getContent(path));
-    auto conf = document->firstElement();
-    if (!conf) throw rt::Error(std::string("no settings element"));
-    stored.version = conf->get("qnversion");
-    THEME_ID = settingInt(conf->get("themeid"));
-    Env::SCALE = parseSettingFloat(conf->get("uiscale"));
-    if (std::isnan(Env::SCALE)) {
-      Env::SCALE = 1.0;
-      throw rt::Error(std::string("SCALE issue!"));
-    }
-    // The settings dialog keeps the scale in this range; a scale outside
-    // it (0 above all) would make every screen unusable.
-    Env::SCALE = std::clamp(Env::SCALE, MIN_UI_SCALE, MAX_UI_SCALE);
-    if (conf->exists("editorFontSize")) {
-      EDITOR_FONT_SIZE = parseSettingFloat(conf->get("editorFontSize"));
-      if (std::isnan(EDITOR_FONT_SIZE)) {
-        EDITOR_FONT_SIZE = 12.0;
-        throw rt::Error(std::string("Editor font size issue!"));
-      }
-    } else {
-      EDITOR_FONT_SIZE = defaultEditorFontSize();
-    }
-    auto first = conf->firstElement();
-    if (first && first->get_nodeName() == "window") window = first;
-  } catch (const std::exception& e) {
-    QN_TRACE("Ca't process " + path + " error: " + e.what());
-    // Set aside, the damaged file is kept for the user and the next save
-    // writes a sound one in its place.
+  // Closed on every path, so no handle keeps the file busy.
+  if (connection) {
     try {
-      sys::FileSystem::rename(path, path + ".damaged");
-    } catch (const std::exception& moveError) {
-      QN_TRACE(std::string(moveError.what()));
+      connection->close();
+    } catch (const std::exception& e) {
+      QN_TRACE(std::string(e.what()));
     }
-    return stored;
   }
-  stored.window = window;
-  return stored;
+  return version;
 }
 
-void Quarnel::updateTheme() {
-  Env::defaultSystemFontSize = Env::mmToPixels(3.5);
-  if (auto stage = rootStage()) stage->color = static_cast<std::uint32_t>(BACKGROUND_COLOR);
+void alertAndFail(const std::string& title, const std::string& message) {
+  ui::window::Alert::show(title, message, Env::mmToPixels(100), Env::mmToPixels(100));
+  throw rt::Error(message);
+}
+
+// "-a project file [title]": opens the project and runs the file in the run
+// screen instead of showing the home screen, and ends the process with the
+// program's exit code. False when the command line asks for no such run.
+bool runFromCommandLine(const std::string& documents) {
+  std::vector<std::string> args = sys::Sys::args();
+  auto option = std::find(args.begin(), args.end(), "-a");
+  if (option == args.end()) return false;
+  std::size_t i = static_cast<std::size_t>(option - args.begin());
+  if (i + 3 < args.size())
+    if (auto window = nme::app::Application::get_window()) window->set_title(args[i + 3]);
+  if (i + 2 >= args.size()) return false;
+  std::string project = args[i + 1], file = args[i + 2];
+
+  std::string path = project;
+  if (!sys::FileSystem::exists(path)) {
+    path = documents + "/" + project;
+    if (!sys::FileSystem::exists(path)) alertAndFail("Error:", "Can't find project file: " + project);
+  }
+  rt::Dynamic record;
+  try {
+    record = view::ProjectHelper::openProject(path);
+  } catch (const std::exception& e) {
+    ui::window::Alert::show("Project load error", e.what(), Env::mmToPixels(100), Env::mmToPixels(100));
+    throw;
+  }
+  auto connection = std::dynamic_pointer_cast<db::SqliteConnection>(record.get("connection").asObject());
+  // The project screen reads the project it works on from the home screen.
+  view::ProjectListView::project = record;
+  int id = view::ProjectHelper::getProjectPathID(connection, file);
+  if (id < 0) alertAndFail("Error:", "Can't find file: " + file + " in project.");
+
+  Env::selectResultSet(
+      connection, 1,
+      "SELECT c.content, ps.flag FROM ProjectStructure ps, ProjectStructureContent c WHERE ps.id=? AND ps.id = "
+      "c.content_id",
+      nullptr,
+      [file](const rt::Dynamic& row) {
+        rt::Dynamic flag = row.get("flag");
+        int bits = flag.isNull() ? 0 : flag.asInt();
+        if ((bits & view::ProjectHelper::FILE_EXECUTABLE) == 0) alertAndFail("Error:", "File: " + file + " not executable.");
+        std::string text = row.get("content").toString();
+        bool console = (bits & view::ProjectHelper::FILE_EXECUTABLE_NO_CONSOLE) !=
+                       view::ProjectHelper::FILE_EXECUTABLE_NO_CONSOLE;
+        // The run screen and its exit handler keep each other for the rest
+        // of the process.
+        auto holder = std::make_shared<std::shared_ptr<view::RunView>>();
+        *holder = std::make_shared<view::RunView>([holder, text, file](int code, bool again, bool withConsole) {
+          if (!again) sys::Sys::exit(code);
+          (*holder)->switchToRunMode(withConsole);
+          std::weak_ptr<view::RunView> run = *holder;
+          nme::utils::Timer::delay(
+              [run, text, file] {
+                if (auto r = run.lock()) r->runLua(text, file);
+              },
+              100);
+        });
+        (*holder)->switchToRunMode(console);
+        (*holder)->runLua(text, file);
+      },
+      nullptr, rt::makeArray({id}));
+  return true;
+}
+
+}  // namespace
+
+Quarnel::Quarnel() {
+  addEventListener(nme::events::Event::ADDED_TO_STAGE,
+                   [this](nme::events::Event& e) { addedToStage(rt::Dynamic(e.self())); });
+}
+
+void Quarnel::addedToStage(const rt::Dynamic&) {
+  if (auto stage = get_stage(); stage && !stage->get_stage3Ds().empty()) {
+    stage->get_stage3Ds()[0]->addEventListener(nme::events::Event::CONTEXT3D_CREATE, [](nme::events::Event&) {
+      if (auto current = nme::Lib::get_current()) setStage3D(current->get_stage());
+    });
+  }
+  q3d::loaders::parsers::Parsers::enableAllBundled();
+  defaultMode();
+}
+
+void Quarnel::setStage3D(const std::shared_ptr<nme::display::Stage>& stage) { Env::setStage3D(stage); }
+
+void Quarnel::showProjects() {
+  projectListView = std::make_shared<view::ProjectListView>();
+  projectListView->switchToProjectListView();
+}
+
+void Quarnel::defaultMode() {
+  Env::setup();
+  Settings::EDITOR_FONT_SIZE = Settings::defaultEditorFontSize();
+  Settings::StoredSettings stored = Settings::readCongigXml();
+  Settings::makeCongigXml();
+  Theme::updateTheme();
+
+  if (stored.window) {
+    try {
+      auto number = [&](const char* name) { return Settings::settingInt(stored.window->get(name)); };
+      auto window = nme::app::Application::get_window();
+      if (!window) throw rt::Error(std::string("Null Object Reference"));
+      window->setPosition(number("x"), number("y"));
+      window->resize(number("w"), number("h"));
+    } catch (const std::exception& e) {
+      QN_TRACE(std::string(e.what()));
+    }
+  }
+
+  addEventListener(nme::events::Event::DEACTIVATE, [](nme::events::Event&) { Settings::saveCongigXml(Settings::makeCongigXml()); });
+
+  std::string documents = nme::filesystem::File::get_documentsDirectory()->get_nativePath();
+  if (runFromCommandLine(documents)) return;
+
+  std::weak_ptr<Quarnel> self = std::static_pointer_cast<Quarnel>(shared_from_this());
+  auto showHome = [self] {
+    if (auto me = self.lock()) me->showProjects();
+  };
+  std::string samples = documents + "/" + samplesFile();
+  if (!sys::FileSystem::exists(samples)) {
+    installSamples(documents);
+    showHome();
+  } else if (auto version = installedSamplesVersion(samples); !version || !(*version < SAMPLES_VERSION)) {
+    showHome();
+  } else {
+    bool moved = false;
+    try {
+      for (int n = 0; n < SAMPLES_MOVE_ATTEMPTS; ++n) {
+        std::string aside = documents + "/" + movedAsideName(*version, n);
+        if (sys::FileSystem::exists(aside)) continue;
+        sys::FileSystem::rename(samples, aside);
+        installSamples(documents);
+        moved = true;
+        break;
+      }
+    } catch (const std::exception& e) {
+      QN_TRACE(std::string(e.what()));
+    }
+    if (moved) {
+      showHome();
+    } else {
+      ui::window::Confirm::show(
+          "Confirm",
+          "New 'Samples' available. Replace old file? (if you want keep old samples cancel and rename this project)",
+          rt::makeFunction(
+              [documents, showHome](rt::DynamicArgs) {
+                try {
+                  installSamples(documents);
+                } catch (const std::exception& e) {
+                  QN_TRACE(std::string(e.what()));
+                }
+                showHome();
+                return rt::Dynamic();
+              },
+              0),
+          rt::makeFunction(
+              [showHome](rt::DynamicArgs) {
+                showHome();
+                return rt::Dynamic();
+              },
+              0),
+          Env::mmToPixels(100), Env::mmToPixels(50));
+    }
+  }
+
+  if (stored.version != Settings::VERSION) {
+    ui::window::Alert::show("What's New:",
+                            "<b>What's New in version: " + Settings::VERSION + "</b><br/><br/>" +
+                                "<p>- minor fixes and UI improvements</p>" + "<p>- libraries and samples updated</p>" +
+                                "<p>- new 3D samples: /3D/LitScene.lua, /3D/AnimatedModel.lua, /3D/Particles.lua, /3D/Picking.lua</p>",
+                            Env::mmToPixels(100), Env::mmToPixels(100), true);
+    Settings::saveCongigXml(Settings::makeCongigXml());
+  }
+}
+
+void Quarnel::main() {
+  if (auto current = nme::Lib::get_current()) current->addChild(std::make_shared<Quarnel>());
+}
+
+void Quarnel::create() { main(); }
+
+// The settings and theme statics are reflected here, on the main class,
+// and live in the theme package that the widgets read.
+QN_REGISTER_CLASS(Quarnel, "Quarnel", nme::display::Sprite) {
+  c.ctor<>();
+  c.field("projectListView", &Quarnel::projectListView);
+  c.method("addedToStage", &Quarnel::addedToStage);
+  c.method("defaultMode", &Quarnel::defaultMode);
+  c.method("showProjects", &Quarnel::showProjects);
+  c.staticField("VERSION", &Settings::VERSION);
+  c.staticField("EDITOR_FONT_SIZE", &Settings::EDITOR_FONT_SIZE);
+  c.staticMethod("setStage3D", &Quarnel::setStage3D);
+  c.staticMethod("main", &Quarnel::main);
+  c.staticMethod("create", &Quarnel::create);
+  c.staticField("THEME_ID", &Theme::THEME_ID);
+  c.staticField("BACKGROUND_COLOR", &Theme::BACKGROUND_COLOR);
+  c.staticField("WINDOW_TITLE_BACKGROUND_COLOR", &Theme::WINDOW_TITLE_BACKGROUND_COLOR);
+  c.staticField("BUTTON_COLOR", &Theme::BUTTON_COLOR);
+  c.staticField("POPUP_WINDOW_BUTTON_COLOR", &Theme::POPUP_WINDOW_BUTTON_COLOR);
+  c.staticField("MENU_FONT_COLOR", &Theme::MENU_FONT_COLOR);
+  c.staticField("LOAD_INDICATOR_COLOR", &Theme::LOAD_INDICATOR_COLOR);
+  c.staticField("LIST_BACKGROUND_COLOR", &Theme::LIST_BACKGROUND_COLOR);
+  c.staticField("LIST_SCROLLBAR_COLOR", &Theme::LIST_SCROLLBAR_COLOR);
+  c.staticField("LIST_BORDER_COLOR", &Theme::LIST_BORDER_COLOR);
+  c.staticField("LIST_TEXT_COLOR", &Theme::LIST_TEXT_COLOR);
+  c.staticField("LIST_SELECTED_TEXT_COLOR", &Theme::LIST_SELECTED_TEXT_COLOR);
+  c.staticField("LIST_DISABLED_TEXT_COLOR", &Theme::LIST_DISABLED_TEXT_COLOR);
+  c.staticField("LIST_SELECTED_ITEM_BACKGROUND_COLOR", &Theme::LIST_SELECTED_ITEM_BACKGROUND_COLOR);
+  c.staticField("EDITOR_SELECTOR_BORDER_COLOR", &Theme::EDITOR_SELECTOR_BORDER_COLOR);
+  c.staticField("EDITOR_BORDER_COLOR", &Theme::EDITOR_BORDER_COLOR);
+  c.staticField("EDITOR_LEFT_BACKGROUND_COLOR", &Theme::EDITOR_LEFT_BACKGROUND_COLOR);
+  c.staticField("EDITOR_LEFT_TEXT_COLOR", &Theme::EDITOR_LEFT_TEXT_COLOR);
+  c.staticField("EDITOR_RIGHT_BACKGROUND_COLOR", &Theme::EDITOR_RIGHT_BACKGROUND_COLOR);
+  c.staticField("EDITOR_RIGHT_TEXT_COLOR", &Theme::EDITOR_RIGHT_TEXT_COLOR);
+  c.staticField("EDITOR_RIGHT_TEXT_COMMENT_COLOR", &Theme::EDITOR_RIGHT_TEXT_COMMENT_COLOR);
+  c.staticField("EDITOR_RIGHT_TEXT_STRING_COLOR", &Theme::EDITOR_RIGHT_TEXT_STRING_COLOR);
+  c.staticField("EDITOR_RIGHT_TEXT_KEYWORD_COLOR", &Theme::EDITOR_RIGHT_TEXT_KEYWORD_COLOR);
+  c.staticField("EDITOR_RIGHT_TEXT_TAG_COLOR", &Theme::EDITOR_RIGHT_TEXT_TAG_COLOR);
+  c.staticField("EDITOR_RIGHT_TEXT_OPERATOR_COLOR", &Theme::EDITOR_RIGHT_TEXT_OPERATOR_COLOR);
+  c.staticField("EDITOR_RIGHT_TEXT_ATTR_COLOR", &Theme::EDITOR_RIGHT_TEXT_ATTR_COLOR);
+  c.staticField("EDITOR_RIGHT_TEXT_CDATA_COLOR", &Theme::EDITOR_RIGHT_TEXT_CDATA_COLOR);
+  c.staticField("ASSISTANTBAR_BACKGROUND_COLOR", &Theme::ASSISTANTBAR_BACKGROUND_COLOR);
+  c.staticField("ASSISTANTBAR_LINE_COLOR", &Theme::ASSISTANTBAR_LINE_COLOR);
+  c.staticField("ASSISTANTBAR_TEXT_COLOR", &Theme::ASSISTANTBAR_TEXT_COLOR);
+  c.staticMethod("makeCongigXml", &Settings::makeCongigXml);
+  c.staticMethod("saveCongigXml", &Settings::saveCongigXml);
+  c.staticMethod("updateTheme", &Theme::updateTheme);
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 
 #include "cloud/CloudItemNode.h"
 #include "cloud/CloudSettings.h"
+#include "cloud/MimeTypes.h"
 #include "net/Http.h"
 #include "oauth/Client.h"
 #include "oauth/Consumer.h"
@@ -86,15 +87,6 @@ std::optional<std::string> textOf(const rt::Dynamic& v) {
 std::string shown(const std::optional<std::string>& v) { return v ? *v : "null"; }
 
 std::string tagOf(const rt::Dynamic& item) { return textOf(member(item, ".tag")).value_or(""); }
-
-// The program's table of extensions, reached by name: it belongs to the
-// project view, which stands above the providers.
-std::string mimeTypeOf(const std::string& extension) {
-  const rt::ClassInfo* helper = rt::ClassInfo::byName("view.ProjectHelper");
-  if (!helper) return OCTET_STREAM;
-  rt::Dynamic type = rt::Reflect::field(helper->value(), "getMimeType")(rt::Dynamic("." + extension));
-  return type.isString() ? type.asString() : OCTET_STREAM;
-}
 
 // Whether path names a direct child of the folder at parent.
 bool isChildPath(const std::string& parent, const std::string& path) {
@@ -324,7 +316,8 @@ std::optional<std::string> CloudDropboxAPI::getItemFileExtension(const rt::Dynam
 
 std::optional<std::string> CloudDropboxAPI::getItemContentType(const rt::Dynamic& item) {
   std::optional<std::string> extension = getItemFileExtension(item);
-  if (extension && !extension->empty()) return mimeTypeOf(*extension);
+  // The program's table of extensions (the project helper's, installed).
+  if (extension && !extension->empty()) return mimeTypeOf("." + *extension);
   return std::string(OCTET_STREAM);
 }
 

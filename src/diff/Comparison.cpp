@@ -2,12 +2,12 @@
 
 #include <atomic>
 
-#include "app/Env.h"
-#include "app/Quarnel.h"
 #include "diff/TextDiffP.h"
+#include "env/Env.h"
 #include "nme/display/Stage.h"
 #include "nme/events/Event.h"
 #include "sys/thread/Thread.h"
+#include "theme/Theme.h"
 #include "ui/Stage.h"
 #include "ui/throbber/LoadIndicator.h"
 
@@ -41,9 +41,9 @@ std::function<void()> compareInBackground(std::string text1, std::string text2,
     return cancel;
   }
   auto indicator = ui::throbber::LoadIndicator::create(stage, stage->get_stageWidth() * 0.5,
-                                                        stage->get_stageHeight() * 0.5, app::Env::mmToPixels(6), 16,
-                                                        int(app::Env::mmToPixels(2)), int(app::Env::mmToPixels(0.7)),
-                                                        app::Quarnel::MENU_FONT_COLOR);
+                                                        stage->get_stageHeight() * 0.5, env::Env::mmToPixels(6), 16,
+                                                        int(env::Env::mmToPixels(2)), int(env::Env::mmToPixels(0.7)),
+                                                        theme::Theme::MENU_FONT_COLOR);
   indicator->addEventListener(nme::events::Event::ENTER_FRAME,
                               [job, indicator = std::weak_ptr(indicator), done](nme::events::Event&) {
                                 if (job->reported || !job->finished.load(std::memory_order_acquire)) return;

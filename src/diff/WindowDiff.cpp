@@ -1,7 +1,6 @@
 #include "diff/WindowDiff.h"
 
-#include "app/Env.h"
-#include "app/Quarnel.h"
+#include "env/Env.h"
 #include "nme/Assets.h"
 #include "nme/display/Stage.h"
 #include "nme/events/Event.h"
@@ -15,12 +14,12 @@
 #include "rt/Record.h"
 #include "rt/Trace.h"
 #include "rt/Utf8.h"
+#include "theme/Theme.h"
 #include "ui/Stage.h"
 
 namespace diff {
 
-using app::Env;
-using app::Quarnel;
+using env::Env;
 using nme::events::MouseEvent;
 using nme::text::TextField;
 using nme::text::TextFieldAutoSize;
@@ -115,7 +114,7 @@ WindowDiff::WindowDiff(const CompareList& compareList, const std::string& captio
     screenHeight = stage->get_stageHeight();
   }
 
-  btnClose = std::make_shared<ui::button::Button>(rt::makeRecord({{"color", rt::Dynamic(Quarnel::BUTTON_COLOR)}}));
+  btnClose = std::make_shared<ui::button::Button>(rt::makeRecord({{"color", rt::Dynamic(theme::Theme::BUTTON_COLOR)}}));
   btnClose->set_y(mm(1));
   btnClose->set_borderThick(0);
   btnClose->set_width(mm(7));
@@ -128,7 +127,7 @@ WindowDiff::WindowDiff(const CompareList& compareList, const std::string& captio
   addChild(tfContainer);
 
   auto captionFormat =
-      std::make_shared<TextFormat>(Env::defaultSystemFontName, Env::defaultSystemFontSize, Quarnel::MENU_FONT_COLOR);
+      std::make_shared<TextFormat>(Env::defaultSystemFontName, Env::defaultSystemFontSize, theme::Theme::MENU_FONT_COLOR);
   tf1Label = field(captionFormat);
   tf1Label->set_text(caption);
   tf1Label->set_x(mm(1));
@@ -193,7 +192,7 @@ void WindowDiff::draw() {
   auto g = get_graphics();
   g->clear();
   if (!tfContainer) return;
-  g->beginFill(static_cast<std::uint32_t>(Quarnel::BACKGROUND_COLOR), 1.0);
+  g->beginFill(static_cast<std::uint32_t>(theme::Theme::BACKGROUND_COLOR), 1.0);
   g->drawRect(0, 0, screenWidth, screenHeight);
   g->endFill();
   tfContainer->set_scrollRect(

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <exception>
 
-#include "app/Env.h"
-#include "app/Quarnel.h"
 #include "editor/Scan.h"
 #include "editor/Search.h"
+#include "env/Env.h"
 #include "nme/text/Enums.h"
 #include "rt/Assert.h"
 #include "rt/Bind.h"
 #include "rt/StringTools.h"
+#include "theme/Theme.h"
 
 namespace editor {
 
@@ -23,10 +23,10 @@ const std::string Editor::EDIT_FIELD_NAME = "Editor_TextField";
 
 namespace {
 
-int uLength(const std::string& s) { return app::Env::uLength(s); }
+int uLength(const std::string& s) { return env::Env::uLength(s); }
 
 void logError(const std::exception& e, int line) {
-  app::Env::log(rt::Dynamic(std::string("Highlighting error: ") + e.what()),
+  env::Env::log(rt::Dynamic(std::string("Highlighting error: ") + e.what()),
                 rt::PosInfos{"editor.Editor", "addCommand", line, __FILE__});
 }
 
@@ -55,7 +55,7 @@ Editor::Editor(const std::string& fontName, const std::string& boldFontName, dou
 
   startWorker();
 
-  auto panelFormat = std::make_shared<TextFormat>(fontName, fontSize, app::Quarnel::EDITOR_LEFT_TEXT_COLOR);
+  auto panelFormat = std::make_shared<TextFormat>(fontName, fontSize, theme::Theme::EDITOR_LEFT_TEXT_COLOR);
   panelFormat->align = std::string(nme::text::TextFormatAlign::RIGHT);
   panelFormat->leftMargin = 2;
   panelFormat->rightMargin = 2;
@@ -65,7 +65,7 @@ Editor::Editor(const std::string& fontName, const std::string& boldFontName, dou
   textField->set_width(400);
   textField->set_height(300);
   textField->set_border(true);
-  textField->set_borderColor(app::Quarnel::EDITOR_BORDER_COLOR);
+  textField->set_borderColor(theme::Theme::EDITOR_BORDER_COLOR);
   textField->set_defaultTextFormat(_default_format);
   textField->set_selectable(true);
   textField->set_multiline(true);
@@ -73,13 +73,13 @@ Editor::Editor(const std::string& fontName, const std::string& boldFontName, dou
   textField->set_wordWrap(true);
   textField->scrollToLastLine = true;
   textField->set_background(true);
-  textField->set_backgroundColor(app::Quarnel::EDITOR_RIGHT_BACKGROUND_COLOR);
+  textField->set_backgroundColor(theme::Theme::EDITOR_RIGHT_BACKGROUND_COLOR);
 
   textField2 = std::make_shared<nme::text::TextField>();
   textField2->set_y(textField->get_y());
   textField2->set_height(textField->get_height());
   textField2->set_border(true);
-  textField2->set_borderColor(app::Quarnel::EDITOR_BORDER_COLOR);
+  textField2->set_borderColor(theme::Theme::EDITOR_BORDER_COLOR);
   textField2->set_defaultTextFormat(panelFormat);
   textField2->set_selectable(false);
   textField2->set_multiline(true);
@@ -303,7 +303,7 @@ void Editor::updateScreen(bool reapplyFormats) {
 void Editor::drawPanel() {
   auto& g = *get_graphics();
   g.clear();
-  g.beginFill(static_cast<std::uint32_t>(app::Quarnel::EDITOR_LEFT_BACKGROUND_COLOR), 1.0);
+  g.beginFill(static_cast<std::uint32_t>(theme::Theme::EDITOR_LEFT_BACKGROUND_COLOR), 1.0);
   g.drawRect(0, 0, textField2->get_width(), textField2->get_height());
   drawMarkers(g);
   g.endFill();
@@ -338,7 +338,7 @@ void Editor::replaceText(int beginIndex, int endIndex, const std::string& text) 
   if (_deact_text) return;
   int start = std::min(beginIndex, endIndex);
   std::optional<std::string> removed;
-  if (beginIndex != endIndex) removed = app::Env::uSubstr(textField->get_text(), start, endIndex - start);
+  if (beginIndex != endIndex) removed = env::Env::uSubstr(textField->get_text(), start, endIndex - start);
   textField->replaceText(start, endIndex, text);
   int n = uLength(text);
   textField->setSelection(start + n, start + n);
@@ -417,9 +417,9 @@ void Editor::captureEdit(const nme::events::KeyboardEvent& event) {
     charEnd = charBegin;
     if (event.charCode == 8 && charBegin > 0) --charBegin;
     if (event.charCode == 127) charEnd = charBegin < textField->get_length() ? charBegin + 1 : charBegin;
-    if (charBegin != charEnd) deletedText = app::Env::uSubstr(text, charBegin, charEnd - charBegin);
+    if (charBegin != charEnd) deletedText = env::Env::uSubstr(text, charBegin, charEnd - charBegin);
   } else if (event.charCode == 8 || event.charCode == 13 || event.charCode > 31) {
-    deletedText = app::Env::uSubstr(text, charBegin, charEnd - charBegin);
+    deletedText = env::Env::uSubstr(text, charBegin, charEnd - charBegin);
   }
 }
 
@@ -429,7 +429,7 @@ void Editor::onTextInput(nme::events::TextEvent& event) {
   if (charBegin == charEnd)
     deletedText.reset();
   else
-    deletedText = app::Env::uSubstr(textField->get_text(), charBegin, charEnd - charBegin);
+    deletedText = env::Env::uSubstr(textField->get_text(), charBegin, charEnd - charBegin);
   newText = event.text;
 }
 

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/Env.h"
+#include "env/Env.h"
 #include "sys/thread/Thread.h"
 
 namespace editor {
@@ -10,7 +10,7 @@ namespace editor {
 namespace {
 
 void logFailure(const char* what, int line) {
-  app::Env::log(rt::Dynamic(std::string("Highlighting error: ") + what),
+  env::Env::log(rt::Dynamic(std::string("Highlighting error: ") + what),
                 rt::PosInfos{"editor.Editor", "codeProcess", line, __FILE__});
 }
 

@@ -1,6 +1,6 @@
 #include "editor/TokenEditor.h"
 
-#include "app/Env.h"
+#include "env/Env.h"
 
 namespace editor {
 
@@ -72,7 +72,7 @@ bool TokenEditor::highlightProcess(const std::string& text, int beginIndex, int 
     }
   } catch (const std::exception& e) {
     if (!guardClass_) throw;
-    app::Env::log(rt::Dynamic(std::string("Highlighting error: ") + e.what()),
+    env::Env::log(rt::Dynamic(std::string("Highlighting error: ") + e.what()),
                   rt::PosInfos{guardClass_, "highlightProcess", __LINE__, __FILE__});
     result = false;
   }

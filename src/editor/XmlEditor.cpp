@@ -1,7 +1,7 @@
 #include "editor/XmlEditor.h"
 
-#include "app/Env.h"
 #include "editor/Scan.h"
+#include "env/Env.h"
 #include "rt/Bind.h"
 
 namespace editor {
@@ -13,7 +13,7 @@ using scan::countChars;
 bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 void logError(const std::exception& e, int line) {
-  app::Env::log(rt::Dynamic(std::string("Highlighting error: ") + e.what()),
+  env::Env::log(rt::Dynamic(std::string("Highlighting error: ") + e.what()),
                 rt::PosInfos{"editor.XmlEditor", "highlightProcess", line, __FILE__});
 }
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
+#include <utility>
 
 #include "db/SqliteBlob.h"
 #include "db/SqliteConnection.h"
+#include "env/Env.h"
 #include "hlua/LuaInstance.h"
 #include "hlua/LuaManager.h"
 #include "hlua/declare/LuaMedia.h"
@@ -36,17 +39,42 @@ constexpr int CONTENT_PIECE = 2048;
 
 bool isBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
-// The project helper sits above this layer; it is reached by its name.
-int projectIdFromPath(const std::shared_ptr<db::SqliteConnection>& connection, const std::vector<std::string>& pieces) {
-  const rt::ClassInfo* helper = rt::Type::resolveClass("view.ProjectHelper");
-  if (!helper) throw rt::Error("Project helper not available");
-  std::vector<rt::Dynamic> items(pieces.begin(), pieces.end());
-  return rt::Reflect::field(helper->value(), "getProjectIDFromPath")(rt::Dynamic::fromObject(connection),
-                                                                      rt::makeArray(std::move(items)))
-      .asInt();
+// "name.ext" splits at its last "."; a piece whose first "." is its first
+// character (or that has none) is all name.
+std::pair<std::string, std::optional<std::string>> splitPiece(const std::string& piece) {
+  std::size_t first = piece.find('.');
+  if (first == std::string::npos || first == 0) return {piece, std::nullopt};
+  std::size_t last = piece.rfind('.');
+  return {piece.substr(0, last), piece.substr(last + 1)};
 }
 
 }  // namespace
+
+int DefaultLuaVars::getProjectIDFromPath(const std::shared_ptr<db::SqliteConnection>& connection,
+                                         const std::vector<std::string>& pieces) {
+  int current = -1;
+  for (const std::string& piece : pieces) {
+    if (piece.empty()) continue;
+    auto [name, extension] = splitPiece(piece);
+    std::optional<int> found;
+    auto take = [&](const rt::Dynamic& row) { found = row.get("id").asInt(); };
+    // Page size 1: the rows come one at a time, as every reader of the
+    // project's tree takes them.
+    if (extension) {
+      env::Env::selectResultSet(
+          connection, 1, "SELECT id FROM ProjectStructure WHERE parentId=? and name=? and extension=? and deleted IS NULL",
+          nullptr, take, nullptr, rt::makeArray({current, name, *extension}));
+    } else {
+      env::Env::selectResultSet(
+          connection, 1,
+          "SELECT id FROM ProjectStructure WHERE parentId=? and name=? and extension IS NULL and deleted IS NULL",
+          nullptr, take, nullptr, rt::makeArray({current, name}));
+    }
+    if (!found) return -1;
+    current = *found;
+  }
+  return current;
+}
 
 std::shared_ptr<db::SqliteConnection> DefaultLuaVars::get_connection() { return projectConnection().load(); }
 
@@ -101,7 +129,7 @@ std::shared_ptr<rt::Bytes> DefaultLuaVars::getPathContent(const rt::Dynamic& pat
     if (slash == std::string::npos) break;
     start = slash + 1;
   }
-  int id = projectIdFromPath(connection, pieces);
+  int id = getProjectIDFromPath(connection, pieces);
   if (id < 0) throw rt::Error("Path not found: " + normalized);
   return getIDContent(id);
 }

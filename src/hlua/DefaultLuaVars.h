@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "rt/Bytes.h"
 #include "rt/Dynamic.h"
@@ -36,6 +37,11 @@ class DefaultLuaVars : public rt::Object {
   // Raises "Project not connected." or "Path not found: " with the path.
   static std::shared_ptr<rt::Bytes> getPathContent(const rt::Dynamic& path);
   static std::shared_ptr<rt::Bytes> getIDContent(int id);
+  // The ProjectStructure id of the item the path pieces name, walking
+  // folders by name from the root (empty pieces skipped); -1 when there is
+  // none. The project helper's getProjectIDFromPath.
+  static int getProjectIDFromPath(const std::shared_ptr<db::SqliteConnection>& connection,
+                                  const std::vector<std::string>& pieces);
 };
 
 }  // namespace hlua

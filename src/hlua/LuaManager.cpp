@@ -5,14 +5,15 @@
 #include <thread>
 
 #include "hlua/DefaultLuaVars.h"
-#include "hlua/LuaLib.h"
-#include "hlua/LuaStage.h"
-#include "hlua/LuaWindow.h"
-#include "hlua/Prelude.h"
 #include "hlua/LuaAccelerometer.h"
 #include "hlua/LuaGeolocation.h"
+#include "hlua/LuaLib.h"
+#include "hlua/LuaStage.h"
 #include "hlua/LuaStereoView3D.h"
 #include "hlua/LuaView3D.h"
+#include "hlua/LuaWindow.h"
+#include "hlua/Prelude.h"
+#include "hlua/WebService.h"
 #include "hlua/declare/LuaThread.h"
 #include "nme/Lib.h"
 #include "nme/display/MovieClip.h"
@@ -474,9 +475,8 @@ void LuaManager::webError(const LuaInstancePtr& record, int code, const std::str
 }
 
 bool LuaManager::isWebServerClient(const rt::Dynamic& value) {
-  static const rt::ClassInfo* serverClient = rt::Type::resolveClass("httpd.WebServerClient");
-  const rt::ClassInfo* c = value.isNull() ? nullptr : rt::Type::getClass(value);
-  return serverClient && c && c->isSubclassOf(*serverClient);
+  auto service = WebService::installed();
+  return service && service->isClient(value);
 }
 
 bool LuaManager::sameThread(const rt::Dynamic& a, const rt::Dynamic& b) {

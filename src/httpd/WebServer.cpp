@@ -5,9 +5,11 @@
 #include <cstdlib>
 
 #include "hlua/LuaManager.h"
+#include "hlua/WebService.h"
 #include "httpd/WebServerClient.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
+#include "rt/Reflect.h"
 #include "sys/net/Host.h"
 #include "sys/net/ServerRegistry.h"
 
@@ -182,5 +184,35 @@ QN_REGISTER_CLASS(WebServer, "httpd.WebServer", sys::net::WebServer) {
   c.staticMethod("stopAll", &W::stopAll);
   c.staticMethod("error", &W::error);
 }
+
+namespace {
+
+// What the sessions' Lib.WebServer asks for, through the statics above:
+// the arguments come from Lua and convert as they do by name.
+class Service final : public hlua::WebService {
+ public:
+  void run(const rt::Dynamic& host, const rt::Dynamic& port, const rt::Dynamic& root,
+           const std::shared_ptr<hlua::LuaManager>& luaManager, const rt::Dynamic& onProcessRequestComplete) override {
+    statics("run")(host, port, root, rt::Dynamic::fromObject(luaManager), onProcessRequestComplete);
+  }
+  bool isStarted(const rt::Dynamic& host, const rt::Dynamic& port) override {
+    return statics("isStarted")(host, port).asBool();
+  }
+  void stop(const rt::Dynamic& host, const rt::Dynamic& port) override { statics("stop")(host, port); }
+  bool isClient(const rt::Dynamic& value) override {
+    const rt::ClassInfo* c = value.isNull() ? nullptr : rt::Type::getClass(value);
+    return c && c->isSubclassOf(WebServerClient::staticClass());
+  }
+
+ private:
+  static rt::Dynamic statics(const char* name) { return rt::Reflect::field(WebServer::staticClass().value(), name); }
+};
+
+const bool serviceInstalled = [] {
+  hlua::WebService::install(std::make_shared<Service>());
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace httpd

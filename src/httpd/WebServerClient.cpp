@@ -14,17 +14,18 @@
 
 #include "hlua/LuaInstance.h"
 #include "hlua/LuaManager.h"
+#include "hlua/declare/LuaProject.h"
 #include "httpd/WebServer.h"
 #include "nme/Assets.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
 #include "rt/Function.h"
+#include "rt/Record.h"
 #include "rt/Reflect.h"
 #include "rt/ScopeGuard.h"
-#include "rt/Record.h"
+#include "rt/StringTools.h"
 #include "rt/Template.h"
 #include "rt/Trace.h"
-#include "rt/StringTools.h"
 #include "sys/FileSystem.h"
 #include "sys/io/File.h"
 #include "sys/io/IoError.h"
@@ -406,9 +407,7 @@ void WebServerClient::runLuaPage(const std::string& path) {
               rt::PosInfos{"httpd.WebServerClient", "processRequest", 0, "WebServerClient"});
     return rt::Dynamic();
   });
-  rt::Dynamic project;
-  if (const rt::ClassInfo* declaration = rt::Type::resolveClass("hlua.declare.LuaProject"))
-    project = rt::Reflect::field(declaration->value(), "getDeclaration")();
+  rt::Dynamic project = hlua::declare::LuaProject::getDeclaration();
   // The session lives for this request only: made, run and ended here, on
   // the server's worker thread. While the manager ends its sessions no
   // session is made and the page answers empty.

@@ -2,12 +2,11 @@
 
 #include <cmath>
 
-#include "app/Env.h"
-#include "app/Quarnel.h"
 #include "db/SqliteConnection.h"
 #include "editor/JavaScriptEditor.h"
 #include "editor/LuaEditor.h"
 #include "editor/XmlEditor.h"
+#include "env/Env.h"
 #include "hlua/DefaultLuaVars.h"
 #include "nme/Assets.h"
 #include "nme/display/Graphics.h"
@@ -16,6 +15,8 @@
 #include "rt/Bind.h"
 #include "rt/Error.h"
 #include "rt/Record.h"
+#include "theme/Settings.h"
+#include "theme/Theme.h"
 #include "ui/list/ListItem.h"
 #include "ui/window/Alert.h"
 #include "view/ProjectHelper.h"
@@ -29,7 +30,7 @@ using nme::text::TextFormat;
 
 namespace {
 
-double mm(double v) { return app::Env::mmToPixels(v); }
+double mm(double v) { return env::Env::mmToPixels(v); }
 
 std::string withoutCrLf(std::string text) {
   std::string out;
@@ -205,15 +206,15 @@ void EditView::switchToEditMode() {
   }
   assistantBar = std::make_shared<Sprite>();
 
-  const std::string& font = app::Env::defaultSystemFontName;
-  const std::string& bold = app::Env::defaultSystemBoldFontName;
-  double size = app::Env::defaultSystemFontSize;
-  folderFormat = std::make_shared<TextFormat>(bold, size, app::Quarnel::LIST_TEXT_COLOR, true, std::nullopt,
+  const std::string& font = env::Env::defaultSystemFontName;
+  const std::string& bold = env::Env::defaultSystemBoldFontName;
+  double size = env::Env::defaultSystemFontSize;
+  folderFormat = std::make_shared<TextFormat>(bold, size, theme::Theme::LIST_TEXT_COLOR, true, std::nullopt,
                                               std::nullopt, std::nullopt, std::nullopt, "left", 3.0, 3.0);
-  fileFormat = std::make_shared<TextFormat>(font, size, app::Quarnel::LIST_TEXT_COLOR, false, std::nullopt,
+  fileFormat = std::make_shared<TextFormat>(font, size, theme::Theme::LIST_TEXT_COLOR, false, std::nullopt,
                                             std::nullopt, std::nullopt, std::nullopt, "left", 3.0, 3.0);
-  build_.titleFormat = std::make_shared<TextFormat>(font, size, app::Quarnel::MENU_FONT_COLOR, false);
-  build_.activeFormat = std::make_shared<TextFormat>(bold, size, app::Quarnel::MENU_FONT_COLOR, true);
+  build_.titleFormat = std::make_shared<TextFormat>(font, size, theme::Theme::MENU_FONT_COLOR, false);
+  build_.activeFormat = std::make_shared<TextFormat>(bold, size, theme::Theme::MENU_FONT_COLOR, true);
 
   navBar = std::make_shared<Sprite>();
   navBar->set_visible(!isTabCollapse);
@@ -288,7 +289,7 @@ void EditView::switchToEditMode() {
   if (auto* ed = currentEditor()) scriptScrollBar->set_y(ed->get_y());
   {
     auto g = scriptScrollBar->get_graphics();
-    g->lineStyle(2, themeColor(app::Quarnel::BUTTON_COLOR).value_or(0), 1);
+    g->lineStyle(2, themeColor(theme::Theme::BUTTON_COLOR).value_or(0), 1);
     g->beginFill(0x000000, 0);
     g->drawRoundRect(0, 0, mm(6), mm(6), mm(6) / 5, std::nullopt);
     g->moveTo(mm(1.5), mm(2));
@@ -306,7 +307,7 @@ void EditView::switchToEditMode() {
   st->addEventListener("deactivate", [this](nme::events::Event&) { saveClick(); });
   st->addChild(scriptScrollBar);
 
-  const std::string& color = app::Quarnel::BUTTON_COLOR;
+  const std::string& color = theme::Theme::BUTTON_COLOR;
   build_.runnable = type == EditorType::LUA_SCRIPT && (flag & 1) != 0;
   if (build_.runnable) {
     if (execScriptId == -1) {
@@ -341,7 +342,7 @@ void EditView::switchToEditMode() {
     btnQuickAccessAdd->set_y(mm(1));
     btnQuickAccessAdd->addEventListener("click", [this](nme::events::MouseEvent&) { openPicker(); });
 
-    labelQuickAccess = makeLabel(std::make_shared<TextFormat>(font, size, app::Quarnel::MENU_FONT_COLOR, true), "");
+    labelQuickAccess = makeLabel(std::make_shared<TextFormat>(font, size, theme::Theme::MENU_FONT_COLOR, true), "");
     labelQuickAccess->set_x(mm(8.5));
     labelQuickAccess->set_y(mm(1.6));
 
@@ -440,7 +441,7 @@ void EditView::switchToEditMode() {
   btnPaste->set_x(btnRedo->get_x() + btnRedo->get_width() + mm(1));
 
   assistantBar->set_visible(false);
-  auto labelFormat = std::make_shared<TextFormat>(font, size, app::Quarnel::ASSISTANTBAR_TEXT_COLOR, std::nullopt,
+  auto labelFormat = std::make_shared<TextFormat>(font, size, theme::Theme::ASSISTANTBAR_TEXT_COLOR, std::nullopt,
                                                   std::nullopt, std::nullopt, std::nullopt, std::nullopt, "center");
   for (const auto& text : assistantBarButtons) {
     auto label = makeLabel(labelFormat, text);
@@ -467,9 +468,9 @@ void EditView::relayout(bool fromEvent) {
 
   auto g = assistantBar->get_graphics();
   g->clear();
-  g->beginFill(app::Quarnel::ASSISTANTBAR_BACKGROUND_COLOR, 1);
+  g->beginFill(theme::Theme::ASSISTANTBAR_BACKGROUND_COLOR, 1);
   g->drawRect(0, 0, W, mm(5));
-  g->lineStyle(1, app::Quarnel::ASSISTANTBAR_LINE_COLOR, 1);
+  g->lineStyle(1, theme::Theme::ASSISTANTBAR_LINE_COLOR, 1);
   g->moveTo(0, 0);
   g->lineTo(W, 0);
   g->endFill();
@@ -503,7 +504,7 @@ void EditView::relayout(bool fromEvent) {
     quickAccessList->set_width(W - mm(4));
     quickAccessList->set_height(H - quickAccessList->get_y() - mm(2));
     auto lg = quickAccessList->get_graphics();
-    lg->beginFill(app::Quarnel::BACKGROUND_COLOR, 1);
+    lg->beginFill(theme::Theme::BACKGROUND_COLOR, 1);
     lg->drawRect(0, 0, quickAccessList->get_width(), mm(9));
     lg->endFill();
     if (btnOk->get_visible())
@@ -655,7 +656,7 @@ void EditView::loadFile() {
         "ProjectStructure s, ProjectStructureContent c "
         "WHERE id=" +
         id + " and content_id = " + id;
-    app::Env::selectResultSet(
+    env::Env::selectResultSet(
         connection, 1, sql,
         [](int count) {
           if (count != 1) throw rt::Error("Can't find project start script");
@@ -672,11 +673,11 @@ void EditView::loadRow(const rt::Dynamic& row) {
   EditorType kind = ProjectHelper::getEditorType(extension, contentType);
   if (!type) type = kind;
   double margin = std::round(mm(1.5));
-  const std::string& font = app::Env::defaultSystemFontName;
-  const std::string& bold = app::Env::defaultSystemBoldFontName;
-  double size = app::Quarnel::EDITOR_FONT_SIZE;
-  int text = app::Quarnel::EDITOR_RIGHT_TEXT_COLOR;
-  using Q = app::Quarnel;
+  const std::string& font = env::Env::defaultSystemFontName;
+  const std::string& bold = env::Env::defaultSystemBoldFontName;
+  double size = theme::Settings::EDITOR_FONT_SIZE;
+  int text = theme::Theme::EDITOR_RIGHT_TEXT_COLOR;
+  using Q = theme::Theme;
   editor::EditorPtr ed;
   switch (kind) {
     case EditorType::LUA_SCRIPT:

@@ -2,17 +2,17 @@
 // pointer handling.
 #include <cmath>
 
-#include "app/Env.h"
-#include "app/Quarnel.h"
+#include "env/Env.h"
 #include "nme/display/Graphics.h"
 #include "nme/display/Stage.h"
+#include "theme/Theme.h"
 #include "view/EditView.h"
 
 namespace view {
 
 namespace {
 
-double mm(double v) { return app::Env::mmToPixels(v); }
+double mm(double v) { return env::Env::mmToPixels(v); }
 
 bool isCommand(const nme::events::KeyboardEvent& e) { return e.commandKey || e.ctrlKey || e.controlKey; }
 
@@ -105,7 +105,7 @@ void EditView::drawTabCollapse() {
   auto g = tabCollapse->get_graphics();
   g->clear();
   g->beginFill(0, 0);
-  g->lineStyle(2, themeColor(app::Quarnel::BUTTON_COLOR).value_or(0), 1);
+  g->lineStyle(2, themeColor(theme::Theme::BUTTON_COLOR).value_or(0), 1);
   g->drawCircle(r, r + e, r);
   double c = isTabCollapse ? mm(3.2) : mm(1.9);
   double a = isTabCollapse ? mm(1.2) : mm(3.9);
@@ -236,7 +236,7 @@ void EditView::copyClick() {
   int begin = ed->get_selectionBeginIndex(), end = ed->get_selectionEndIndex();
   if (begin == end || (btnCopy && btnCopy->get_alpha() == 0.5)) return;
   if (!clipboard) return;
-  clipboard->setData(TEXT, app::Env::uSubstr(ed->get_text(), begin, end - begin));
+  clipboard->setData(TEXT, env::Env::uSubstr(ed->get_text(), begin, end - begin));
   updateEditTabButtons();
   if (btnCopy) btnCopy->set_alpha(0.5);
 }
@@ -246,7 +246,7 @@ void EditView::cutClick() {
   if (!ed) return;
   int begin = ed->get_selectionBeginIndex(), end = ed->get_selectionEndIndex();
   if (begin == end || !clipboard) return;
-  clipboard->setData(TEXT, app::Env::uSubstr(ed->get_text(), begin, end - begin));
+  clipboard->setData(TEXT, env::Env::uSubstr(ed->get_text(), begin, end - begin));
   ed->replaceText(begin, end, "");
   updateEditTabButtons();
 }
@@ -271,7 +271,7 @@ void EditView::insertLabel(const std::string& text) {
   if (searchField && searchField->get_visible() && st->get_focus() == searchField) {
     int begin = searchField->get_selectionBeginIndex();
     searchField->replaceText(begin, searchField->get_selectionEndIndex(), text);
-    int caret = begin + app::Env::uLength(text);
+    int caret = begin + env::Env::uLength(text);
     searchField->setSelection(caret, caret);
     searchTyping();
     return;

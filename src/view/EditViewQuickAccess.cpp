@@ -1,11 +1,11 @@
 // The quick-access panel of the edit view: the files a runnable script
 // keeps at hand, and the picker that adds project files to them.
-#include "app/Env.h"
-#include "app/Quarnel.h"
 #include "db/SqliteConnection.h"
+#include "env/Env.h"
 #include "nme/Assets.h"
 #include "nme/display/Stage.h"
 #include "rt/Record.h"
+#include "theme/Theme.h"
 #include "ui/list/ListItem.h"
 #include "view/EditView.h"
 #include "view/ProjectHelper.h"
@@ -35,7 +35,7 @@ void EditView::loadQuickAccess() {
       "pqa.projectAccessId = ps.id\r\n"
       "                 WHERE pqa.projectId=" +
       std::to_string(execScriptId) + " AND ps.deleted IS NULL AND ps.locked = 0";
-  app::Env::selectResultSet(
+  env::Env::selectResultSet(
       connection, 1, sql, nullptr,
       [this](const rt::Dynamic& row) {
         auto file = std::make_shared<OpenFile>();
@@ -59,7 +59,7 @@ void EditView::drawQickAccessList() {
     ui::button::ButtonPtr remove;
     if (id != scriptId && id != execScriptId) {
       remove =
-          std::make_shared<ui::button::Button>(rt::makeRecord({{"color", app::Quarnel::POPUP_WINDOW_BUTTON_COLOR}}));
+          std::make_shared<ui::button::Button>(rt::makeRecord({{"color", theme::Theme::POPUP_WINDOW_BUTTON_COLOR}}));
       remove->set_borderThick(0);
       remove->set_x(1);
       remove->set_y((2 + h - 7) * 0.5);
@@ -103,7 +103,7 @@ void EditView::drawProjectItemList(int id) {
         "LEFT JOIN ProjectStructureContent c ON c.content_id = "
         "s.id WHERE s.id=" +
         std::to_string(id);
-    app::Env::selectResultSet(
+    env::Env::selectResultSet(
         connection, 1, sql, nullptr,
         [&](const rt::Dynamic& row) {
           addRow(folderFormat, "..", row.get("parentId"));
@@ -113,7 +113,7 @@ void EditView::drawProjectItemList(int id) {
           label->set_htmlText("<b>" + row.get("name").toString() + (ext.isNull() ? "" : "." + ext.toString()) +
                               "</b> <br/><br/>");
           rt::Dynamic content = row.get("content");
-          if (!content.isNull()) label->appendText(app::Env::uSubstr(content.toString(), 0, 500) + "...");
+          if (!content.isNull()) label->appendText(env::Env::uSubstr(content.toString(), 0, 500) + "...");
           auto item = std::make_shared<ui::list::ListItem>(label, nullptr);
           item->set_itemHeight(2 + label->get_textHeight());
           quickAccessList->addItem(item);
@@ -126,7 +126,7 @@ void EditView::drawProjectItemList(int id) {
       "SELECT id, parentId, type, name, extension, content_type, "
       "flag FROM ProjectStructure WHERE parentId=" +
       std::to_string(id) + " AND locked = 0 AND deleted IS NULL ORDER BY type, name";
-  app::Env::selectResultSet(
+  env::Env::selectResultSet(
       connection, 100, sql, nullptr,
       [&](const rt::Dynamic& row) {
         bool folder = row.get("type").asInt() == 0;

@@ -5,9 +5,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/Env.h"
+#include "cloud/MimeTypes.h"
 #include "db/Sqlite.h"
 #include "db/SqliteConnection.h"
+#include "env/Env.h"
 #include "hlua/DefaultLuaVars.h"
 #include "nme/Assets.h"
 #include "rt/Array.h"
@@ -41,14 +42,14 @@ std::string schemaScript(const std::string& id) {
 int eachRow(const std::shared_ptr<db::SqliteConnection>& connection, const std::string& sql, rt::Dynamic params,
             const std::function<void(const rt::Dynamic&)>& onRow) {
   int count = 0;
-  app::Env::selectResultSet(
+  env::Env::selectResultSet(
       connection, 1, sql, [&](int n) { count = n; }, onRow, nullptr, params);
   return count;
 }
 
 void readConfiguration(const std::shared_ptr<db::SqliteConnection>& connection,
                        const std::function<void(const rt::Dynamic&)>& onRow) {
-  app::Env::selectResultSet(
+  env::Env::selectResultSet(
       connection, 1, "SELECT * FROM ProjectConfiguration",
       [](int n) {
         if (n != 1) throw rt::Error(BROKEN_CONFIGURATION);
@@ -57,15 +58,6 @@ void readConfiguration(const std::shared_ptr<db::SqliteConnection>& connection,
 }
 
 bool isSpace(char ch) { return ch == ' ' || (ch >= 9 && ch <= 13); }
-
-// The name and the extension of one path segment: an extension only when
-// the first "." is not the segment's first character.
-std::pair<std::string, std::optional<std::string>> splitSegment(const std::string& segment) {
-  std::size_t first = segment.find('.');
-  if (first == std::string::npos || first == 0) return {segment, std::nullopt};
-  std::size_t last = segment.rfind('.');
-  return {segment.substr(0, last), segment.substr(last + 1)};
-}
 
 struct Mappings {
   std::vector<std::pair<std::string, std::string>> ordered;
@@ -113,7 +105,7 @@ rt::Dynamic ProjectHelper::openProject(const std::string& path) {
                            : v < SCHEMA_1_02 ? "assets/initProject_1_02.sql"
                                              : nullptr;
       if (script) {
-        app::Env::runSQL(connection, schemaScript(script), false);
+        env::Env::runSQL(connection, schemaScript(script), false);
         upgraded = true;
       } else {
         // A newer schema keeps the tables and columns this program reads.
@@ -160,25 +152,8 @@ std::optional<std::string> ProjectHelper::getProjectPathFromID(const std::shared
 
 int ProjectHelper::getProjectIDFromPath(const std::shared_ptr<db::SqliteConnection>& connection,
                                         const std::vector<std::string>& segments) {
-  int current = -1;
-  for (const std::string& segment : segments) {
-    if (segment.empty()) continue;
-    auto [name, extension] = splitSegment(segment);
-    std::optional<int> found;
-    auto take = [&](const rt::Dynamic& row) { found = row.get("id").asInt(); };
-    if (extension) {
-      eachRow(connection,
-              "SELECT id FROM ProjectStructure WHERE parentId=? and name=? and extension=? and deleted IS NULL",
-              rt::makeArray({current, name, *extension}), take);
-    } else {
-      eachRow(connection,
-              "SELECT id FROM ProjectStructure WHERE parentId=? and name=? and extension IS NULL and deleted IS NULL",
-              rt::makeArray({current, name}), take);
-    }
-    if (!found) return -1;
-    current = *found;
-  }
-  return current;
+  // The sessions' content reader walks the same way, a layer below.
+  return hlua::DefaultLuaVars::getProjectIDFromPath(connection, segments);
 }
 
 int ProjectHelper::getProjectPathID(const std::shared_ptr<db::SqliteConnection>& connection,
@@ -270,6 +245,16 @@ std::string ProjectHelper::newProjectScript() {
   return schemaScript("assets/initProject.sql") + "\n" + schemaScript("assets/initProject_1_01.sql") + "\n" +
          schemaScript("assets/initProject_1_02.sql");
 }
+
+namespace {
+
+// The cloud providers name a file's type from this table.
+const bool mimeTypesInstalled = [] {
+  cloud::setMimeTypeLookup([](const std::string& extension) { return ProjectHelper::getMimeType(extension); });
+  return true;
+}();
+
+}  // namespace
 
 QN_REGISTER_CLASS(ProjectHelper, "view.ProjectHelper", rt::Object) {
   c.staticField("FILE_EXECUTABLE", &ProjectHelper::FILE_EXECUTABLE);

@@ -6,14 +6,16 @@
 #include <exception>
 #include <vector>
 
-#include "app/Busy.h"
-#include "app/Env.h"
-#include "app/Quarnel.h"
+#include "busy/Busy.h"
 #include "db/ResultSet.h"
 #include "db/Sqlite.h"
 #include "db/SqliteConnection.h"
+#include "env/Env.h"
+#include "hlua/DefaultLuaVars.h"
 #include "nme/Assets.h"
 #include "nme/app/MainLoop.h"
+#include "nme/display/Bitmap.h"
+#include "nme/display/BitmapData.h"
 #include "nme/display/Stage.h"
 #include "nme/events/Event.h"
 #include "nme/events/KeyboardEvent.h"
@@ -21,6 +23,7 @@
 #include "nme/filesystem/File.h"
 #include "nme/text/TextField.h"
 #include "nme/text/TextFormat.h"
+#include "nme/utils/Timer.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 #include "rt/NumberText.h"
@@ -30,6 +33,8 @@
 #include "rt/Trace.h"
 #include "sys/FileSystem.h"
 #include "sys/io/File.h"
+#include "theme/Settings.h"
+#include "theme/Theme.h"
 #include "ui/Stage.h"
 #include "ui/button/Button.h"
 #include "ui/list/List.h"
@@ -38,10 +43,6 @@
 #include "ui/window/Alert.h"
 #include "ui/window/Confirm.h"
 #include "ui/window/ConfirmPanel.h"
-#include "hlua/DefaultLuaVars.h"
-#include "nme/display/Bitmap.h"
-#include "nme/display/BitmapData.h"
-#include "nme/utils/Timer.h"
 #include "view/EditView.h"
 #include "view/ProjectHelper.h"
 #include "view/ProjectView.h"
@@ -49,8 +50,7 @@
 
 namespace view {
 
-using app::Env;
-using app::Quarnel;
+using env::Env;
 using nme::events::Event;
 using nme::events::KeyboardEvent;
 using nme::events::MouseEvent;
@@ -276,7 +276,7 @@ void ProjectListView::switchToProjectListView() {
   topBarHeight_ = mm(10);
 
   projectFormat = std::make_shared<TextFormat>(Env::defaultSystemFontName, Env::defaultSystemFontSize,
-                                               Quarnel::LIST_TEXT_COLOR, true);
+                                               theme::Theme::LIST_TEXT_COLOR, true);
   projectFormat->align = "left";
   projectFormat->leftMargin = 3;
   projectFormat->rightMargin = 3;
@@ -287,7 +287,7 @@ void ProjectListView::switchToProjectListView() {
   okHandler_ = rt::Dynamic();
   cancelHandler_ = rt::Dynamic();
 
-  rt::Dynamic colors = rt::makeRecord({{"color", rt::Dynamic(Quarnel::BUTTON_COLOR)}});
+  rt::Dynamic colors = rt::makeRecord({{"color", rt::Dynamic(theme::Theme::BUTTON_COLOR)}});
   auto button = [&](const char* icon, double x, double y, double size, bool visible, Handler onClick) {
     auto b = std::make_shared<Button>(colors);
     b->set_backgroundAlpha(0);
@@ -655,12 +655,12 @@ void ProjectListView::onProjectSelect(Event& event) {
   std::string fileName = row->data.toString();
   closeOpenProject();
   std::weak_ptr<ProjectListView> self = std::static_pointer_cast<ProjectListView>(shared_from_this());
-  app::Busy::start([self, fileName] {
+  busy::Busy::start([self, fileName] {
     auto me = self.lock();
     project = me ? me->openProject(fileName) : rt::Dynamic();
   },
                    [self] {
-                     app::Busy::clear();
+                     busy::Busy::clear();
                      auto me = self.lock();
                      if (!me || project.isNull()) return;
                      me->clearProjectListView();
@@ -786,12 +786,12 @@ void ProjectListView::appSettings() {
   addLabel("UI scale 1.3..0.75:");
   dialog_->scaleField = addInput(Env::SCALE);
   addLabel("Editor font size 10..50:");
-  dialog_->fontSizeField = addInput(Quarnel::EDITOR_FONT_SIZE);
+  dialog_->fontSizeField = addInput(theme::Settings::EDITOR_FONT_SIZE);
   auto theme = addLabel("Theme:");
   y = theme->get_y() + theme->get_textHeight();
   const char* names[] = {"Moon", "Dark", "Light"};
   for (int i = 0; i < 3; ++i) {
-    auto toggle = toggleButton(std::to_string(i), mm(1), y + mm(2), i == Quarnel::THEME_ID);
+    auto toggle = toggleButton(std::to_string(i), mm(1), y + mm(2), i == theme::Theme::THEME_ID);
     dialog_->addToggle(toggle);
     auto text = label(format, std::string(" - ") + names[i]);
     text->set_x(toggle->get_x() + toggle->get_width());
@@ -814,7 +814,7 @@ void ProjectListView::applyAppSettings() {
     // Both values are checked before either is taken, so a refused dialog
     // changes nothing.
     double scale = readNumber(dialog_->scaleField->get_text());
-    if (std::isnan(scale) || scale < Quarnel::MIN_UI_SCALE || scale > Quarnel::MAX_UI_SCALE)
+    if (std::isnan(scale) || scale < theme::Settings::MIN_UI_SCALE || scale > theme::Settings::MAX_UI_SCALE)
       throw rt::Error(std::string("UI scale incorrect!"));
     double fontSize = readNumber(dialog_->fontSizeField->get_text());
     if (std::isnan(fontSize) || fontSize < 10 || fontSize > 50)
@@ -824,18 +824,18 @@ void ProjectListView::applyAppSettings() {
       rt::Dynamic parsed = rt::Std::parseInt(dialog_->current->get_name());
       themeId = parsed.isInt() ? parsed.asInt() : 0;
     }
-    double oldScale = Env::SCALE, oldFontSize = Quarnel::EDITOR_FONT_SIZE;
-    int oldTheme = Quarnel::THEME_ID;
+    double oldScale = Env::SCALE, oldFontSize = theme::Settings::EDITOR_FONT_SIZE;
+    int oldTheme = theme::Theme::THEME_ID;
     Env::SCALE = roundTo(scale, 10000);
-    Quarnel::EDITOR_FONT_SIZE = roundTo(fontSize, 100);
-    Quarnel::THEME_ID = themeId;
+    theme::Settings::EDITOR_FONT_SIZE = roundTo(fontSize, 100);
+    theme::Theme::THEME_ID = themeId;
     try {
-      Quarnel::saveCongigXml(Quarnel::makeCongigXml());
+      theme::Settings::saveCongigXml(theme::Settings::makeCongigXml());
     } catch (...) {
       Env::SCALE = oldScale;
-      Quarnel::EDITOR_FONT_SIZE = oldFontSize;
-      Quarnel::THEME_ID = oldTheme;
-      Quarnel::makeCongigXml();
+      theme::Settings::EDITOR_FONT_SIZE = oldFontSize;
+      theme::Theme::THEME_ID = oldTheme;
+      theme::Settings::makeCongigXml();
       throw;
     }
   } catch (const std::exception& e) {
@@ -845,14 +845,14 @@ void ProjectListView::applyAppSettings() {
     return;
   }
   cleanUpAppSettings();
-  Quarnel::updateTheme();
+  theme::Theme::updateTheme();
   clearProjectListView();
   switchToProjectListView();
 }
 
 void ProjectListView::about() {
   ui::window::Alert::show("Info",
-                          "<br/><p align='center'>Quarnel\nv" + Quarnel::VERSION +
+                          "<br/><p align='center'>Quarnel\nv" + theme::Settings::VERSION +
                               "</p><br/><p align='center'>Check for <u><font color='#0000FF'><a href='" + WEB_PAGE +
                               "' target='_blank'>more details here</a></font></u></p>",
                           mm(100), mm(50), true);
@@ -926,9 +926,9 @@ void ProjectListView::cloneOk() {
   closeOpenProject();
   std::string source = documentsPath() + "/" + selectedListProjectItem->data.toString();
   std::weak_ptr<ProjectListView> self = std::static_pointer_cast<ProjectListView>(shared_from_this());
-  app::Busy::start([source, path] { sys::io::File::copy(source, path); },
+  busy::Busy::start([source, path] { sys::io::File::copy(source, path); },
                    [self] {
-                     app::Busy::clear();
+                     busy::Busy::clear();
                      if (auto me = self.lock()) me->drawProjectsList();
                    },
                    [path](const rt::Dynamic& error) {
@@ -973,7 +973,7 @@ void ProjectListView::cloudSettings() {
   std::string fileName = selectedListProjectItem->data.toString();
   closeOpenProject();
   std::weak_ptr<ProjectListView> self = std::static_pointer_cast<ProjectListView>(shared_from_this());
-  app::Busy::start([self, fileName] {
+  busy::Busy::start([self, fileName] {
     auto me = self.lock();
     project = me ? me->openProject(fileName) : rt::Dynamic();
   },
@@ -981,12 +981,12 @@ void ProjectListView::cloudSettings() {
                      if (auto me = self.lock())
                        me->showCloudDialog();
                      else
-                       app::Busy::clear();
+                       busy::Busy::clear();
                    });
 }
 
 void ProjectListView::showCloudDialog() {
-  app::Busy::clear();
+  busy::Busy::clear();
   if (project.isNull() || !selectedListProjectItem) return;
   if (dialog_) return;
   dialog_ = std::make_unique<Dialog>();

@@ -2,11 +2,10 @@
 
 #include <cmath>
 
-#include "app/Busy.h"
-#include "app/Env.h"
-#include "app/Quarnel.h"
+#include "busy/Busy.h"
 #include "cloud/ICloudAPI.h"
 #include "db/SqliteConnection.h"
+#include "env/Env.h"
 #include "hlua/DefaultLuaVars.h"
 #include "nme/Assets.h"
 #include "nme/display/Graphics.h"
@@ -18,13 +17,13 @@
 #include "rt/Error.h"
 #include "rt/Function.h"
 #include "rt/Record.h"
+#include "theme/Theme.h"
 #include "ui/Stage.h"
 #include "view/ProjectViewSupport.h"
 
 namespace view {
 
-using app::Env;
-using app::Quarnel;
+using env::Env;
 using nme::events::Event;
 using nme::events::EventDispatcher;
 using nme::events::KeyboardEvent;
@@ -63,7 +62,7 @@ int ProjectView::cloudSystemId() const {
 // Build
 
 ui::button::ButtonPtr ProjectView::makeButton(const char* icon, double sizeMm, bool visible) {
-  auto b = std::make_shared<ui::button::Button>(rt::makeRecord({{"color", Quarnel::BUTTON_COLOR}}));
+  auto b = std::make_shared<ui::button::Button>(rt::makeRecord({{"color", theme::Theme::BUTTON_COLOR}}));
   b->set_borderThick(0);
   b->set_width(mm(sizeMm));
   b->set_height(mm(sizeMm));
@@ -137,9 +136,9 @@ void ProjectView::switchToProjectView() {
   cloudAPI = cloudApi_ ? rt::Dynamic(std::dynamic_pointer_cast<rt::Object>(cloudApi_)) : rt::Dynamic();
 
   s->tabFormat = projectview::makeFormat(Env::defaultSystemFontName, Env::defaultSystemFontSize,
-                                         Quarnel::MENU_FONT_COLOR, false);
+                                         theme::Theme::MENU_FONT_COLOR, false);
   s->activeTabFormat = projectview::makeFormat(Env::defaultSystemBoldFontName, Env::defaultSystemFontSize,
-                                               Quarnel::MENU_FONT_COLOR, true);
+                                               theme::Theme::MENU_FONT_COLOR, true);
   auto rowFormat = [](const std::string& font, bool bold, int color) {
     auto f = projectview::makeFormat(font, Env::defaultSystemFontSize, color, bold);
     f->align = "left";
@@ -147,9 +146,9 @@ void ProjectView::switchToProjectView() {
     f->rightMargin = 3;
     return f;
   };
-  folderFormat = rowFormat(Env::defaultSystemBoldFontName, true, Quarnel::LIST_TEXT_COLOR);
-  fileFormat = rowFormat(Env::defaultSystemFontName, false, Quarnel::LIST_TEXT_COLOR);
-  fileFormatLocked = rowFormat(Env::defaultSystemFontName, false, Quarnel::LIST_DISABLED_TEXT_COLOR);
+  folderFormat = rowFormat(Env::defaultSystemBoldFontName, true, theme::Theme::LIST_TEXT_COLOR);
+  fileFormat = rowFormat(Env::defaultSystemFontName, false, theme::Theme::LIST_TEXT_COLOR);
+  fileFormatLocked = rowFormat(Env::defaultSystemFontName, false, theme::Theme::LIST_DISABLED_TEXT_COLOR);
 
   bottomPanel = std::make_shared<nme::display::Sprite>();
   stage->addChild(bottomPanel);
@@ -204,7 +203,7 @@ void ProjectView::switchToProjectView() {
   btnRestore->set_y(mm(1));
   onClick(btnRestore, [this] { restoreClicked(); });
   sc.binLabelFormat = projectview::makeFormat(Env::defaultSystemFontName, Env::defaultSystemFontSize,
-                                              Quarnel::MENU_FONT_COLOR, true);
+                                              theme::Theme::MENU_FONT_COLOR, true);
   labelGarbage = std::make_shared<TextField>();
   labelGarbage->set_defaultTextFormat(sc.binLabelFormat);
   labelGarbage->set_autoSize(TextFieldAutoSize::LEFT);
@@ -475,7 +474,7 @@ void ProjectView::relayout(bool fromEvent) {
   garbageList->set_height(s.lastStageHeight - garbageList->get_y() - mm(2));
   if (garbageList->get_visible()) {
     auto g = garbageList->get_graphics();
-    g->beginFill(static_cast<std::uint32_t>(Quarnel::BACKGROUND_COLOR), 1);
+    g->beginFill(static_cast<std::uint32_t>(theme::Theme::BACKGROUND_COLOR), 1);
     g->drawRect(0, 0, garbageList->get_width(), mm(9));
     g->endFill();
     if (canQuery) drawGarbageList(selectedGarbageItemId);
@@ -567,7 +566,7 @@ void ProjectView::keyDown(KeyboardEvent& event) {
   event.stopPropagation();
 }
 
-void ProjectView::jobProgress(double share) { app::Busy::progressFromThread(0, share * 360); }
+void ProjectView::jobProgress(double share) { busy::Busy::progressFromThread(0, share * 360); }
 
 void ProjectView::startJob(std::function<void()> work, std::function<void()> onComplete,
                            std::function<void(const rt::Dynamic&)> onError, bool keepOverlay) {
@@ -585,14 +584,14 @@ void ProjectView::startJob(std::function<void()> work, std::function<void()> onC
     }
     return self;
   };
-  app::Busy::start(
+  busy::Busy::start(
       std::move(work),
       [finished, keepOverlay, onComplete = std::move(onComplete)] {
-        if (!keepOverlay) app::Busy::clear();
+        if (!keepOverlay) busy::Busy::clear();
         if (finished() && onComplete)
           onComplete();
         else if (keepOverlay)
-          app::Busy::clear();
+          busy::Busy::clear();
       },
       [finished, onError = std::move(onError)](const rt::Dynamic& error) {
         if (finished() && onError) onError(error);

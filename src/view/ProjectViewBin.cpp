@@ -1,12 +1,12 @@
-#include "app/Env.h"
-#include "app/Quarnel.h"
 #include "db/SqliteConnection.h"
+#include "env/Env.h"
 #include "nme/Assets.h"
 #include "nme/events/Event.h"
 #include "nme/events/MouseEvent.h"
 #include "rt/Array.h"
 #include "rt/Record.h"
 #include "rt/StringTools.h"
+#include "theme/Theme.h"
 #include "view/ProjectView.h"
 #include "view/ProjectViewSupport.h"
 
@@ -81,7 +81,7 @@ void ProjectView::addGarbageListingRow(const rt::Dynamic& row) {
   auto label = makeRowLabel(format, garbageList->get_width() - mm(3) - mm(7), mm(7) + mm(1),
                             projectview::displayName(row));
   double h = std::max(label->get_height(), mm(5));
-  auto button = std::make_shared<ui::button::Button>(rt::makeRecord({{"color", app::Quarnel::POPUP_WINDOW_BUTTON_COLOR}}));
+  auto button = std::make_shared<ui::button::Button>(rt::makeRecord({{"color", theme::Theme::POPUP_WINDOW_BUTTON_COLOR}}));
   button->set_y((mm(2) + h - mm(7)) * 0.5);
   button->set_x(mm(1));
   button->set_borderThick(0);
@@ -166,7 +166,7 @@ void ProjectView::restoreGarbageBinItem(int parentId, int itemId) {
 
 void ProjectView::runPermanentDeletion(const std::string& sql, const std::string& errorTitle) {
   auto c = connection();
-  startJob([c, sql] { app::Env::runSQL(c, sql, false); },
+  startJob([c, sql] { env::Env::runSQL(c, sql, false); },
            [this] {
              if (screen_) drawGarbageList(-1);
            },

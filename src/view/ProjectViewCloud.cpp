@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/Busy.h"
+#include "busy/Busy.h"
 #include "cloud/CloudDropboxAPI.h"
 #include "cloud/CloudGoogleDriveAPI.h"
 #include "cloud/CloudItemNode.h"
@@ -549,7 +549,7 @@ bool ProjectView::downloadFromCloud(int id, std::int64_t cloudSize, const std::o
     t->to = std::min(t->from + PROGRESS_CHUNK, cloudSize) - 1;
   } else {
     if (!reservContentSpaceAndLockFile(id, size)) {
-      if (app::Busy::w) app::Busy::clear();
+      if (busy::Busy::w) busy::Busy::clear();
       return false;
     }
     // The size and stamp of the copy being fetched, so that an
@@ -562,7 +562,7 @@ bool ProjectView::downloadFromCloud(int id, std::int64_t cloudSize, const std::o
     });
   }
   startRange(t);
-  if (resume) app::Busy::progress(0, static_cast<double>(t->from - 1) / static_cast<double>(cloudSize) * 360);
+  if (resume) busy::Busy::progress(0, static_cast<double>(t->from - 1) / static_cast<double>(cloudSize) * 360);
   return true;
 }
 
@@ -590,7 +590,7 @@ void ProjectView::startRange(const std::shared_ptr<CloudTransfer>& t) {
         t->buffers = std::move(*fetched);
         t->error = *error;
         // The busy window stays up from one job to the next.
-        if (!screen_ || t->stopped || !rangeArrived(t)) app::Busy::clear();
+        if (!screen_ || t->stopped || !rangeArrived(t)) busy::Busy::clear();
       },
       [t](const rt::Dynamic& e) {
         if (!t->stopped) alertFailure(errorValueText(e));
@@ -652,14 +652,14 @@ bool ProjectView::rangeArrived(const std::shared_ptr<CloudTransfer>& t) {
     return false;
   }
   if (reachesEnd) {
-    app::Busy::clear();
+    busy::Busy::clear();
     btnCloudUpload->set_visible(true);
     btnCloudRemoveLink->set_visible(true);
     btnCloudDiff->set_visible(ProjectHelper::getEditorType(t->extension, t->contentType) != EditorType::UNKNOWN);
     drawProjectItemList(currentFolderId);
     return true;
   }
-  app::Busy::progress(0, static_cast<double>(first) / static_cast<double>(t->size) * 360);
+  busy::Busy::progress(0, static_cast<double>(first) / static_cast<double>(t->size) * 360);
   return true;
 }
 

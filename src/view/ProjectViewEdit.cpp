@@ -1,5 +1,6 @@
-#include "app/Env.h"
 #include "db/SqliteConnection.h"
+#include "env/Env.h"
+#include "nme/Assets.h"
 #include "nme/display/Stage.h"
 #include "nme/events/Event.h"
 #include "nme/events/MouseEvent.h"
@@ -8,7 +9,6 @@
 #include "rt/StringTools.h"
 #include "ui/Stage.h"
 #include "ui/window/ConfirmPanel.h"
-#include "nme/Assets.h"
 #include "view/ProjectHelper.h"
 #include "view/ProjectView.h"
 #include "view/ProjectViewSupport.h"
@@ -292,7 +292,7 @@ void ProjectView::showFileSettings(int id) {
   if (found.isNull()) return;
   int flag = found.get("flag").asInt();
   auto content = std::make_shared<nme::display::Sprite>();
-  auto ownFormat = projectview::makeFormat(app::Env::defaultSystemFontName, app::Env::defaultSystemFontSize, 0);
+  auto ownFormat = projectview::makeFormat(env::Env::defaultSystemFontName, env::Env::defaultSystemFontSize, 0);
   auto caption = [&](const std::string& html) {
     auto t = std::make_shared<TextField>();
     t->set_autoSize(TextFieldAutoSize::LEFT);

@@ -1,6 +1,5 @@
-#include "app/Env.h"
-#include "app/Quarnel.h"
 #include "db/SqliteConnection.h"
+#include "env/Env.h"
 #include "nme/Assets.h"
 #include "nme/display/Graphics.h"
 #include "nme/events/Event.h"
@@ -8,6 +7,7 @@
 #include "rt/Array.h"
 #include "rt/Function.h"
 #include "rt/Record.h"
+#include "theme/Theme.h"
 #include "ui/Stage.h"
 #include "ui/window/ConfirmPanel.h"
 #include "view/ProjectHelper.h"
@@ -51,7 +51,7 @@ void ProjectView::showMoveChooser() {
   chooser_ = std::make_unique<MoveChooser>();
   MoveChooser& m = *chooser_;
   m.stage = stage;
-  m.okButton = std::make_shared<ui::button::Button>(rt::makeRecord({{"color", app::Quarnel::BUTTON_COLOR}}));
+  m.okButton = std::make_shared<ui::button::Button>(rt::makeRecord({{"color", theme::Theme::BUTTON_COLOR}}));
   m.okButton->set_x(mm(1));
   m.okButton->set_y(mm(1));
   m.okButton->set_borderThick(0);
@@ -103,7 +103,7 @@ void ProjectView::layoutMoveChooser() {
   projFolderList->set_width(screen_->lastStageWidth - mm(4));
   projFolderList->set_height(screen_->lastStageHeight - projFolderList->get_y() - mm(2));
   auto g = projFolderList->get_graphics();
-  g->beginFill(static_cast<std::uint32_t>(app::Quarnel::BACKGROUND_COLOR), 1);
+  g->beginFill(static_cast<std::uint32_t>(theme::Theme::BACKGROUND_COLOR), 1);
   g->drawRect(0, 0, projFolderList->get_width(), mm(9));
   g->endFill();
   showChooserFolder(chooser_->moveTargetId);
@@ -162,7 +162,7 @@ void ProjectView::moveOk() {
   }
   auto panel = std::make_shared<nme::display::Sprite>();
   auto text = std::make_shared<TextField>();
-  text->set_defaultTextFormat(projectview::makeFormat(app::Env::defaultSystemFontName, app::Env::defaultSystemFontSize, 0));
+  text->set_defaultTextFormat(projectview::makeFormat(env::Env::defaultSystemFontName, env::Env::defaultSystemFontSize, 0));
   text->set_x(mm(1));
   text->set_y(mm(1));
   text->set_multiline(true);

@@ -1,7 +1,7 @@
 #include "view/ProjectViewSupport.h"
 
-#include "app/Env.h"
 #include "db/SqliteConnection.h"
+#include "env/Env.h"
 #include "nme/text/TextFormat.h"
 #include "rt/EReg.h"
 #include "rt/Error.h"
@@ -11,7 +11,7 @@
 
 namespace view::projectview {
 
-double mm(double v) { return app::Env::mmToPixels(v); }
+double mm(double v) { return env::Env::mmToPixels(v); }
 
 std::string errorText(const std::exception_ptr& error) {
   try {
@@ -80,7 +80,7 @@ bool runWrite(const std::shared_ptr<db::SqliteConnection>& connection, const std
 int selectRows(const std::shared_ptr<db::SqliteConnection>& connection, int pageSize, const std::string& sql,
                const rt::Dynamic& params, const std::function<void(const rt::Dynamic&)>& onRow) {
   int count = 0;
-  app::Env::selectResultSet(
+  env::Env::selectResultSet(
       connection, pageSize, sql, [&](int n) { count = n; }, onRow, nullptr, params);
   return count;
 }

@@ -3,10 +3,10 @@
 #include <chrono>
 #include <thread>
 
-#include "app/Env.h"
-#include "app/Quarnel.h"
+#include "env/Env.h"
 #include "hlua/DefaultLuaVars.h"
 #include "hlua/declare/LuaProject.h"
+#include "httpd/WebServer.h"
 #include "nme/Assets.h"
 #include "nme/app/Application.h"
 #include "nme/app/MainLoop.h"
@@ -18,10 +18,11 @@
 #include "nme/geom/Rectangle.h"
 #include "rt/Bind.h"
 #include "rt/Bytes.h"
+#include "rt/ClassInfo.h"
 #include "rt/Function.h"
 #include "rt/Record.h"
-#include "rt/ClassInfo.h"
 #include "rt/Reflect.h"
+#include "theme/Theme.h"
 
 namespace view {
 
@@ -29,7 +30,7 @@ using nme::events::MouseEvent;
 
 namespace {
 
-double mm(double v) { return app::Env::mmToPixels(v); }
+double mm(double v) { return env::Env::mmToPixels(v); }
 
 std::shared_ptr<nme::display::Stage> stage() { return nme::display::Stage::current(); }
 
@@ -74,12 +75,10 @@ void RunView::switchToRunMode(bool withConsole) {
   queued_ = std::make_shared<std::atomic<int>>(0);
   dropped_ = std::make_shared<std::atomic<int>>(0);
   // Web servers that earlier scripts started stop before the next one runs.
-  if (const rt::ClassInfo* server = rt::Type::resolveClass("httpd.WebServer")) {
-    try {
-      rt::Reflect::field(server->value(), "stopAll")();
-    } catch (const std::exception& e) {
-      app::Env::log(std::string("WebServer error: ") + e.what(), rt::PosInfos{"view.RunView", "switchToRunMode", 0, "RunView"});
-    }
+  try {
+    httpd::WebServer::stopAll();
+  } catch (const std::exception& e) {
+    env::Env::log(std::string("WebServer error: ") + e.what(), rt::PosInfos{"view.RunView", "switchToRunMode", 0, "RunView"});
   }
   luaManager = std::make_shared<hlua::LuaManager>();
   stopping_ = false;
@@ -140,8 +139,8 @@ void RunView::switchToRunMode(bool withConsole) {
     if (r && (r == consoleSprite || r == btnSwitchToEdit || r == btnClearLog)) e.stopImmediatePropagation();
   });
 
-  const std::string& font = app::Env::defaultSystemFontName;
-  double size = app::Env::defaultSystemFontSize;
+  const std::string& font = env::Env::defaultSystemFontName;
+  double size = env::Env::defaultSystemFontSize;
   cells_.textFormatNormal = std::make_shared<nme::text::TextFormat>(font, size, 0x000000);
   cells_.textFormatError = std::make_shared<nme::text::TextFormat>(font, size, 0xFF0000);
 
@@ -214,7 +213,7 @@ bool RunView::stopAsked() {
   if (!asked) return false;
   stopping_ = true;
   if (btnSwitchToEdit) btnSwitchToEdit->removeEventListener("click", backListener_);
-  app::Env::log("Script stopped: it did not return to the event loop",
+  env::Env::log("Script stopped: it did not return to the event loop",
                 rt::PosInfos{"view.RunView", "stopAsked", 0, "RunView"});
   std::weak_ptr<RunView> self = std::static_pointer_cast<RunView>(shared_from_this());
   nme::app::MainLoop::post([self] {
@@ -283,7 +282,7 @@ void RunView::runLua(const std::string& text, const std::string& name) {
           // Only the first characters of a long message are shown: keep
           // enough of them that the cut and its notice still show.
           constexpr std::size_t keep = 2 * (MAX_MESSAGE + 1);
-          if (message.size() > keep) message = app::Env::uSubstr(message, 0, static_cast<int>(keep));
+          if (message.size() > keep) message = env::Env::uSubstr(message, 0, static_cast<int>(keep));
           logger->add(rt::makeRecord({{"message", message}, {"type", type}}));
           if (++*queued > MAX_QUEUED && logger->pop(false)) {
             --*queued;
@@ -296,7 +295,7 @@ void RunView::runLua(const std::string& text, const std::string& name) {
     log = rt::makeFunction(
         [](rt::DynamicArgs a) {
           rt::Dynamic message = a.empty() || a[0].isNull() ? rt::Dynamic("nil") : a[0];
-          app::Env::log(message, rt::PosInfos{"view.RunView", "runLua", 412, "RunView"});
+          env::Env::log(message, rt::PosInfos{"view.RunView", "runLua", 412, "RunView"});
           return rt::Dynamic();
         },
         2);
@@ -326,7 +325,7 @@ void RunView::luaExit(int exitCode, bool restart) {
 void RunView::clearRunMode(int exitCode, bool restart, bool withConsole) {
   if (!luaSprite) return;
   auto st = stage();
-  st->color = static_cast<std::uint32_t>(app::Quarnel::BACKGROUND_COLOR);
+  st->color = static_cast<std::uint32_t>(theme::Theme::BACKGROUND_COLOR);
   st->set_frameRate(60);
   st->quality = nme::display::StageQuality::BEST;
   std::weak_ptr<RunView> self = std::static_pointer_cast<RunView>(shared_from_this());
@@ -412,15 +411,15 @@ bool RunView::showRecord(const rt::Dynamic& record) {
   if (message.isNull()) return false;
   if (consoleLogSize > consoleLogMaxSize) return false;
   std::string text = withoutCrLf(message.toString());
-  int count = app::Env::uLength(text);
+  int count = env::Env::uLength(text);
   if (count > MAX_MESSAGE) {
-    text = app::Env::uSubstr(text, 0, MAX_MESSAGE) + "\n... LOG MESSAGE TO LONG AND TRUNCATED TO 2000 CHARACTERS ...";
-    count = app::Env::uLength(text);
+    text = env::Env::uSubstr(text, 0, MAX_MESSAGE) + "\n... LOG MESSAGE TO LONG AND TRUNCATED TO 2000 CHARACTERS ...";
+    count = env::Env::uLength(text);
   }
   consoleLogSize += count;
   if (consoleLogSize > consoleLogMaxSize) {
     int keep = count - consoleLogSize + consoleLogMaxSize;
-    text = app::Env::uSubstr(text, 0, keep) + " ...\nMAXIMUM LOG SIZE EXCEEDED. (" + std::to_string(consoleLogMaxSize) +
+    text = env::Env::uSubstr(text, 0, keep) + " ...\nMAXIMUM LOG SIZE EXCEEDED. (" + std::to_string(consoleLogMaxSize) +
            " CHARACTERS). CLEAR LOG TO CONTINUE ...";
   }
   rt::Dynamic type = record.get("type");

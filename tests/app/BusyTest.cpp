@@ -14,7 +14,7 @@
 
 namespace {
 
-using app::Busy;
+using busy::Busy;
 
 class BusyTest : public shelltest::ShellTest {
  protected:

@@ -1,4 +1,4 @@
-#include "app/Env.h"
+#include "env/Env.h"
 
 #include <gtest/gtest.h>
 
@@ -8,19 +8,19 @@
 #include <fstream>
 #include <string>
 
-#include "rt/Array.h"
-#include "rt/ClassInfo.h"
-#include "rt/Error.h"
-#include "rt/Record.h"
 #include "nme/Assets.h"
 #include "nme/app/Headless.h"
 #include "nme/display/Bitmap.h"
 #include "nme/display/BitmapData.h"
 #include "nme/display/Stage.h"
+#include "rt/Array.h"
+#include "rt/ClassInfo.h"
+#include "rt/Error.h"
+#include "rt/Record.h"
 #include "rt/Trace.h"
 #include "sys/io/FileInput.h"
 
-using app::Env;
+using env::Env;
 
 namespace {
 

@@ -7,27 +7,28 @@
 #include "db/ResultSet.h"
 #include "db/Sqlite.h"
 #include "db/SqliteConnection.h"
+#include "nme/display/Bitmap.h"
+#include "nme/display/BitmapData.h"
 #include "nme/display/Stage.h"
 #include "nme/events/Event.h"
+#include "nme/geom/Point.h"
 #include "nme/text/TextField.h"
+#include "rt/Bytes.h"
+#include "rt/Xml.h"
+#include "support/TestUtil.h"
+#include "theme/Settings.h"
+#include "theme/Theme.h"
 #include "ui/button/Button.h"
 #include "ui/list/List.h"
 #include "ui/list/ListItem.h"
 #include "ui/window/Box.h"
-#include "nme/geom/Point.h"
-#include "rt/Xml.h"
-#include "nme/display/Bitmap.h"
-#include "nme/display/BitmapData.h"
-#include "rt/Bytes.h"
-#include "support/TestUtil.h"
 #include "view/EditView.h"
 #include "view/ProjectHelper.h"
 #include "view/ProjectView.h"
 
 namespace {
 
-using app::Env;
-using app::Quarnel;
+using env::Env;
 using shelltest::fs::exists;
 using shelltest::readFile;
 using shelltest::writeFile;
@@ -46,8 +47,8 @@ class ProjectListViewTest : public shelltest::ShellTest {
   }
   // A home screen over the documents folder as it stands.
   void show() {
-    Quarnel::makeCongigXml();
-    Quarnel::updateTheme();
+    theme::Settings::makeCongigXml();
+    theme::Theme::updateTheme();
     screen = std::make_shared<ProjectListView>();
     screen->switchToProjectListView();
     headless->stepFrames(1);
@@ -104,7 +105,7 @@ class ProjectListViewTest : public shelltest::ShellTest {
     return screen->btnEdit->get_visible() && !screen->btnNewProject->get_visible() && !screen->btnOk->get_visible();
   }
   bool waitForBusy() {
-    return framesUntil([] { return app::Busy::w == nullptr; });
+    return framesUntil([] { return busy::Busy::w == nullptr; });
   }
 
   std::shared_ptr<ProjectListView> screen;
@@ -188,7 +189,7 @@ TEST_F(ProjectListViewTest, LongPressSelectsAndClickDeselects) {
   auto [bx, by] = centreOf("Beta");
   click(bx, by);
   EXPECT_TRUE(selectedMode());
-  EXPECT_EQ(app::Busy::w, nullptr);
+  EXPECT_EQ(busy::Busy::w, nullptr);
 
   // The selection survives a rebuild of the list.
   screen->drawProjectsList();
@@ -198,7 +199,7 @@ TEST_F(ProjectListViewTest, LongPressSelectsAndClickDeselects) {
   click(ax, ay);
   EXPECT_TRUE(browseMode());
   EXPECT_EQ(screen->selectedListProjectItem, nullptr);
-  EXPECT_EQ(app::Busy::w, nullptr) << "a deselecting click opens nothing";
+  EXPECT_EQ(busy::Busy::w, nullptr) << "a deselecting click opens nothing";
 }
 
 TEST_F(ProjectListViewTest, ClickOpensTheProjectBehindTheBusyOverlay) {
@@ -208,7 +209,7 @@ TEST_F(ProjectListViewTest, ClickOpensTheProjectBehindTheBusyOverlay) {
   screen->drawProjectsList();
   auto [x, y] = centreOf("Alpha");
   click(x, y);
-  EXPECT_NE(app::Busy::w, nullptr);
+  EXPECT_NE(busy::Busy::w, nullptr);
   ASSERT_TRUE(waitForBusy());
   ASSERT_FALSE(ProjectListView::project.isNull());
   EXPECT_EQ(ProjectListView::project.get("defaultCloudSystemId").asInt(), 1);
@@ -289,7 +290,7 @@ TEST_F(ProjectListViewTest, CloneCopiesTheFileInTheBackground) {
     clickButton(screen->btnClone);
     typeName(typed);
     EXPECT_NE(alertText(), "") << typed;
-    EXPECT_EQ(app::Busy::w, nullptr) << typed;
+    EXPECT_EQ(busy::Busy::w, nullptr) << typed;
   }
   EXPECT_FALSE(exists(root / "Outside.quarnel"));
 }
@@ -456,7 +457,7 @@ TEST_F(SettingsDialogTest, RefusedValuesChangeNothing) {
     ConfirmPanel::okClick();
     EXPECT_EQ(alertText(), "App settings saving error: " + c.alert) << c.scale << " " << c.fontSize;
     EXPECT_EQ(Env::SCALE, 1) << c.scale << " " << c.fontSize;
-    EXPECT_EQ(Quarnel::EDITOR_FONT_SIZE, 12) << c.scale << " " << c.fontSize;
+    EXPECT_EQ(theme::Settings::EDITOR_FONT_SIZE, 12) << c.scale << " " << c.fontSize;
     EXPECT_EQ(readFile(storage / "qn_config.xml"), saved);
   }
 }
@@ -483,8 +484,8 @@ TEST_F(SettingsDialogTest, AcceptedValuesAreRoundedSavedAndRebuildTheScreen) {
   press(ENTER);
   EXPECT_FALSE(ConfirmPanel::box().isOpen());
   EXPECT_EQ(Env::SCALE, 1.2346);
-  EXPECT_EQ(Quarnel::EDITOR_FONT_SIZE, 12.35);
-  EXPECT_EQ(Quarnel::THEME_ID, 2);
+  EXPECT_EQ(theme::Settings::EDITOR_FONT_SIZE, 12.35);
+  EXPECT_EQ(theme::Theme::THEME_ID, 2);
   EXPECT_NE(screen->projectsList, oldList);
   EXPECT_EQ(headless->stage()->color, 0xFFFFFFu);
   auto conf = rt::Xml::parse(readFile(storage / "qn_config.xml"))->firstElement();

@@ -11,15 +11,17 @@
 #include <utility>
 #include <vector>
 
-#include "app/Busy.h"
-#include "app/Env.h"
 #include "app/Quarnel.h"
+#include "busy/Busy.h"
+#include "env/Env.h"
 #include "nme/Assets.h"
 #include "nme/Lib.h"
 #include "nme/app/Headless.h"
 #include "nme/display/MovieClip.h"
 #include "nme/display/Stage.h"
 #include "rt/Trace.h"
+#include "theme/Settings.h"
+#include "theme/Theme.h"
 #include "ui/window/Alert.h"
 #include "ui/window/Confirm.h"
 #include "ui/window/ConfirmPanel.h"
@@ -56,11 +58,11 @@ class ShellTest : public ::testing::Test {
       if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
     ::setenv("QN_STORAGE_DIR", storage.c_str(), 1);
     ::setenv("QN_DOCUMENTS_DIR", documents.c_str(), 1);
-    app::Env::UNIT_TESTING = true;
-    app::Env::setScreenDpi(72);
-    app::Env::SCALE = 1;
-    app::Quarnel::THEME_ID = 0;
-    app::Quarnel::EDITOR_FONT_SIZE = 12;
+    env::Env::UNIT_TESTING = true;
+    env::Env::setScreenDpi(72);
+    env::Env::SCALE = 1;
+    theme::Theme::THEME_ID = 0;
+    theme::Settings::EDITOR_FONT_SIZE = 12;
     nme::Assets::setRoot(QN_SOURCE_DIR);
     headless = std::make_unique<nme::app::Headless>(800, 600);
   }
@@ -68,20 +70,20 @@ class ShellTest : public ::testing::Test {
     ui::window::Alert::destroy();
     ui::window::Confirm::destroy();
     ui::window::ConfirmPanel::destroy();
-    app::Busy::clear();
+    busy::Busy::clear();
     view::ProjectListView::closeOpenProject();
     headless.reset();
     rt::setTraceHandler(nullptr);
-    app::Env::setScreenDpi(0);
-    app::Env::SCALE = 1;
-    app::Quarnel::THEME_ID = 0;
-    app::Quarnel::makeCongigXml();
+    env::Env::setScreenDpi(0);
+    env::Env::SCALE = 1;
+    theme::Theme::THEME_ID = 0;
+    theme::Settings::makeCongigXml();
     // Back to the sandbox the test driver set up.
     for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
     fs::remove_all(root);
   }
 
-  static double mm(double v) { return app::Env::mmToPixels(v); }
+  static double mm(double v) { return env::Env::mmToPixels(v); }
 
   // The main class put on the root, as the window-ready callback does.
   std::shared_ptr<app::Quarnel> start() {
@@ -95,7 +97,7 @@ class ShellTest : public ::testing::Test {
   void writeSettings(const std::string& attributes = "themeid=\"0\" uiscale=\"1\" editorFontSize=\"12\"",
                      const std::string& inner = "") {
     writeFile(storage / "qn_config.xml",
-              "<conf qnversion=\"" + app::Quarnel::VERSION + "\" " + attributes + ">" + inner + "</conf>");
+              "<conf qnversion=\"" + theme::Settings::VERSION + "\" " + attributes + ">" + inner + "</conf>");
   }
 
   void click(double x, double y) {

@@ -9,13 +9,15 @@
 #include "nme/app/Application.h"
 #include "nme/events/Event.h"
 #include "rt/Xml.h"
+#include "theme/Settings.h"
+#include "theme/Theme.h"
 #include "ui/list/List.h"
 #include "ui/list/ListItem.h"
 #include "ui/window/Box.h"
 
 namespace {
 
-using app::Env;
+using env::Env;
 using app::Quarnel;
 using shelltest::fs::path;
 using shelltest::readFile;
@@ -58,7 +60,7 @@ TEST_F(StartupTest, FirstStartWritesSettingsInstallsSamplesAndSaysWhatsNew) {
   EXPECT_NE(Alert::box().titleField->get_text().find("What's New"), std::string::npos);
   auto conf = storedSettings();
   EXPECT_EQ(conf->get_nodeName(), "conf");
-  EXPECT_EQ(conf->get("qnversion"), Quarnel::VERSION);
+  EXPECT_EQ(conf->get("qnversion"), theme::Settings::VERSION);
   EXPECT_EQ(conf->get("themeid"), "0");
   EXPECT_EQ(conf->get("uiscale"), "1");
   // 3.5 mm at 72 dpi, to two decimals.
@@ -72,11 +74,11 @@ TEST_F(StartupTest, SettingsOfThisVersionApplyWithoutWhatsNew) {
   writeSettings("themeid=\"1\" uiscale=\"1.25\" editorFontSize=\"100\"", "<window x=\"5\" y=\"6\" w=\"640\" h=\"480\"/>");
   auto main = start();
   EXPECT_FALSE(Alert::box().isOpen());
-  EXPECT_EQ(Quarnel::THEME_ID, 1);
-  EXPECT_EQ(Quarnel::BACKGROUND_COLOR, 0x515658);
+  EXPECT_EQ(theme::Theme::THEME_ID, 1);
+  EXPECT_EQ(theme::Theme::BACKGROUND_COLOR, 0x515658);
   EXPECT_EQ(Env::SCALE, 1.25);
   // Only the dialog keeps the font size within its range.
-  EXPECT_EQ(Quarnel::EDITOR_FONT_SIZE, 100);
+  EXPECT_EQ(theme::Settings::EDITOR_FONT_SIZE, 100);
   auto window = nme::app::Application::get_window();
   EXPECT_EQ(window->get_width(), 640);
   EXPECT_EQ(window->get_height(), 480);
@@ -107,19 +109,19 @@ TEST_F(StartupTest, SettingsValuesAsRead) {
            Case{"uiscale=\"1\"", "<window w=\"300\" h=\"200\"/>", 0, 1, nan, false, true},
        }) {
     writeSettings(c.attributes, c.inner);
-    Quarnel::THEME_ID = 0;
+    theme::Theme::THEME_ID = 0;
     Env::SCALE = 1;
-    Quarnel::EDITOR_FONT_SIZE = 12;
-    auto stored = Quarnel::readCongigXml();
-    Quarnel::makeCongigXml();
-    EXPECT_EQ(Quarnel::THEME_ID, c.theme) << c.attributes;
+    theme::Settings::EDITOR_FONT_SIZE = 12;
+    auto stored = theme::Settings::readCongigXml();
+    theme::Settings::makeCongigXml();
+    EXPECT_EQ(theme::Theme::THEME_ID, c.theme) << c.attributes;
     EXPECT_DOUBLE_EQ(Env::SCALE, c.scale) << c.attributes;
     double font = std::isnan(c.fontSize) ? std::floor(Env::mmToPixels(3.5) * 100 + 0.5) / 100 : c.fontSize;
-    if (!(c.setAside && std::isnan(c.fontSize))) EXPECT_DOUBLE_EQ(Quarnel::EDITOR_FONT_SIZE, font) << c.attributes;
+    if (!(c.setAside && std::isnan(c.fontSize))) EXPECT_DOUBLE_EQ(theme::Settings::EDITOR_FONT_SIZE, font) << c.attributes;
     EXPECT_EQ(shelltest::fs::exists(storage / "qn_config.xml.damaged"), c.setAside) << c.attributes;
     EXPECT_EQ(stored.window != nullptr, c.placed) << c.attributes;
     // The version stays as read before a failure.
-    EXPECT_EQ(stored.version, Quarnel::VERSION) << c.attributes;
+    EXPECT_EQ(stored.version, theme::Settings::VERSION) << c.attributes;
     shelltest::fs::remove(storage / "qn_config.xml.damaged");
   }
 }
@@ -128,7 +130,7 @@ TEST_F(StartupTest, DamagedSettingsFileIsSetAsideAndReplaced) {
   writeFile(storage / "qn_config.xml", "<conf qnversion=\"2.2.0\" themeid=");
   auto main = start();
   EXPECT_EQ(readFile(storage / "qn_config.xml.damaged"), "<conf qnversion=\"2.2.0\" themeid=");
-  EXPECT_EQ(storedSettings()->get("qnversion"), Quarnel::VERSION);
+  EXPECT_EQ(storedSettings()->get("qnversion"), theme::Settings::VERSION);
   EXPECT_TRUE(Alert::box().isOpen());
   EXPECT_EQ(listed(main), (std::vector<std::string>{"Samples"}));
 }

@@ -2,16 +2,16 @@
 
 #include <fstream>
 
-#include "app/Env.h"
 #include "db/DbTestSupport.h"
 #include "db/Sqlite.h"
 #include "db/SqliteConnection.h"
+#include "env/Env.h"
 #include "rt/Array.h"
 #include "rt/ClassInfo.h"
 #include "rt/Function.h"
 #include "support/TestUtil.h"
 
-using app::Env;
+using env::Env;
 using qntest::errorOf;
 using rt::Dynamic;
 

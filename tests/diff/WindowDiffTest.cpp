@@ -19,6 +19,7 @@
 #include "rt/ScopeGuard.h"
 #include "rt/Trace.h"
 #include "support/ImageCompare.h"
+#include "theme/Theme.h"
 #include "ui/UiTestSupport.h"
 #include "ui/throbber/LoadIndicator.h"
 
@@ -137,7 +138,7 @@ TEST_F(WindowDiffTest, LaysItselfOutOverTheStage) {
   EXPECT_DOUBLE_EQ(clip->height, 600 - paneTop(*w));
   auto fills = uitest::items(*w->get_graphics(), Graphics::Item::FillItem);
   ASSERT_EQ(fills.size(), 1u);
-  EXPECT_EQ(fills[0]->paint.color, std::uint32_t(app::Quarnel::BACKGROUND_COLOR));
+  EXPECT_EQ(fills[0]->paint.color, std::uint32_t(theme::Theme::BACKGROUND_COLOR));
   EXPECT_EQ(fills[0]->bounds.width, 800);
 
   // An unchanged size lays nothing out again; a new one does.

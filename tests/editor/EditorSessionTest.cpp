@@ -11,13 +11,13 @@
 #include <thread>
 
 #include "EditorTestSupport.h"
-#include "app/Quarnel.h"
 #include "editor/JavaScriptEditor.h"
 #include "editor/LuaEditor.h"
 #include "editor/XmlEditor.h"
 #include "nme/app/Headless.h"
 #include "nme/display/Stage.h"
 #include "nme/ui/Keyboard.h"
+#include "theme/Theme.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ constexpr int KEYWORD = 0x000080, OPERATOR = 0x0000FF, COMMENT = 0x7F7F7F, STRIN
 
 class EditorSession : public ::testing::Test {
  protected:
-  EditorSession() : app(800, 600) { app::Env::UNIT_TESTING = true; }
+  EditorSession() : app(800, 600) { env::Env::UNIT_TESTING = true; }
   ~EditorSession() override {
     if (ed) ed->dispose();
   }
@@ -113,7 +113,7 @@ TEST_F(EditorSession, TextIsColouredByTheWorkerAndTypingColoursAtOnce) {
   EXPECT_EQ(colorAt(26), COMMENT);
   settle();
   EXPECT_EQ(colorAt(31), COMMENT);
-  EXPECT_TRUE(edtest::contiguous(*ed, app::Env::uLength(ed->get_text())));
+  EXPECT_TRUE(edtest::contiguous(*ed, env::Env::uLength(ed->get_text())));
 }
 
 TEST_F(EditorSession, TypingAndReplacingASelectionRecordUndoableSteps) {
@@ -338,7 +338,7 @@ TEST_F(EditorSession, APanelClickTogglesTheMarkerAndDrawsItGreen) {
     return row[x] & 0xFFFFFF;
   };
   EXPECT_EQ(pixel(1, int(2 + line * 1.5)), 0x00FF00u);  // behind "2"
-  EXPECT_EQ(pixel(1, int(2 + line * 0.5)), std::uint32_t(app::Quarnel::EDITOR_LEFT_BACKGROUND_COLOR));
+  EXPECT_EQ(pixel(1, int(2 + line * 0.5)), std::uint32_t(theme::Theme::EDITOR_LEFT_BACKGROUND_COLOR));
   cairo_surface_destroy(s);
   std::filesystem::remove(png);
 
@@ -414,7 +414,7 @@ TEST_F(EditorSession, DeactivateParksTheEditorAndActivateBringsItBack) {
   ed->activate();  // not parked: nothing
   type("x");
   settle();
-  EXPECT_TRUE(edtest::contiguous(*ed, app::Env::uLength(ed->get_text())));
+  EXPECT_TRUE(edtest::contiguous(*ed, env::Env::uLength(ed->get_text())));
 
   // Parked, it takes a new text but no requests; back on screen it
   // highlights that text.
@@ -487,7 +487,7 @@ TEST_F(EditorSession, TwoEditsInARowLeaveNoStaleRuns) {
     const std::string now = ed->get_text();
     editor::LuaEditor fresh;
     edtest::scanAll(fresh, now);
-    ASSERT_TRUE(edtest::contiguous(*ed, app::Env::uLength(now)));
+    ASSERT_TRUE(edtest::contiguous(*ed, env::Env::uLength(now)));
     ASSERT_EQ(ed->textRuns_->size(), fresh.textRuns_->size());
     std::size_t wrong = 0;
     for (std::size_t i = 0; i < fresh.textRuns_->size(); ++i) {
@@ -550,8 +550,8 @@ TEST_F(EditorSession, EditorsWorkingAtOnceEachGetTheirOwnReplies) {
   }
   EXPECT_EQ(ed->workerBusyCounter, 0);
   EXPECT_EQ(other->workerBusyCounter, 0);
-  EXPECT_TRUE(edtest::contiguous(*ed, app::Env::uLength(lua)));
-  EXPECT_TRUE(edtest::contiguous(*other, app::Env::uLength(js)));
+  EXPECT_TRUE(edtest::contiguous(*ed, env::Env::uLength(lua)));
+  EXPECT_TRUE(edtest::contiguous(*other, env::Env::uLength(js)));
   EXPECT_EQ(other->textField->getTextFormat(0, 3)->color, KEYWORD);
   other->dispose();
 }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Env.h"
 #include "editor/Editor.h"
+#include "env/Env.h"
 
 namespace edtest {
 
@@ -19,7 +19,7 @@ inline std::vector<std::string> runs(editor::Editor& e, const std::string& text,
     std::string kind = r.textFormat == e._default_format ? "d" : "?";
     auto it = kinds.find(r.textFormat.get());
     if (it != kinds.end()) kind = it->second;
-    out.push_back(kind + ":" + app::Env::uSubstr(text, r.beginIndex, r.endIndex - r.beginIndex));
+    out.push_back(kind + ":" + env::Env::uSubstr(text, r.beginIndex, r.endIndex - r.beginIndex));
   }
   return out;
 }

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/Env.h"
 #include "editor/EditorWorker.h"
+#include "env/Env.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ struct Probe {
 
 class EditorWorkerTest : public ::testing::Test {
  protected:
-  void SetUp() override { app::Env::UNIT_TESTING = true; }
+  void SetUp() override { env::Env::UNIT_TESTING = true; }
   void TearDown() override {
     if (worker) worker->stop();
   }

@@ -22,8 +22,8 @@ struct Case {
 
 class HighlightTest : public ::testing::Test {
  protected:
-  void SetUp() override { app::Env::UNIT_TESTING = true; }
-  void TearDown() override { app::Env::UNIT_TESTING = false; }
+  void SetUp() override { env::Env::UNIT_TESTING = true; }
+  void TearDown() override { env::Env::UNIT_TESTING = false; }
 
   std::map<const nme::text::TextFormat*, std::string> luaKinds(editor::LuaEditor& e) {
     return {{e._comment_format.get(), "c"},
@@ -74,7 +74,7 @@ TEST_F(HighlightTest, LuaTokens) {
   for (const auto& c : cases) {
     EXPECT_TRUE(scanAll(e, c.text)) << c.text;
     EXPECT_EQ(runs(e, c.text, luaKinds(e)), c.runs) << c.text;
-    EXPECT_TRUE(edtest::contiguous(e, app::Env::uLength(c.text))) << c.text;
+    EXPECT_TRUE(edtest::contiguous(e, env::Env::uLength(c.text))) << c.text;
     for (std::size_t i = 0; i < e.textRuns_->size(); ++i) EXPECT_EQ((*e.textRuns_)[i].beginBlock, int(i));
   }
   // Positions count characters, not bytes.
@@ -145,7 +145,7 @@ TEST_F(HighlightTest, TheVisibleRangeIsReportedOnce) {
   EXPECT_EQ(calls, 1);
   std::vector<std::string> seen;
   for (const auto& r : *e.textScreenRuns_)
-    seen.push_back(app::Env::uSubstr(text, r.beginIndex, r.endIndex - r.beginIndex));
+    seen.push_back(env::Env::uSubstr(text, r.beginIndex, r.endIndex - r.beginIndex));
   // " 1\nb " ends exactly where the range begins: not taken.
   EXPECT_EQ(seen, (std::vector<std::string>{"=", " 2\nc "}));
 
@@ -207,7 +207,7 @@ TEST_F(HighlightTest, JavaScriptTokens) {
 
 TEST_F(HighlightTest, AJavaScriptScanErrorIsLoggedAndEndsWithOneDefaultRun) {
   editor::JavaScriptEditor e;
-  app::Env::UNIT_TESTING = false;
+  env::Env::UNIT_TESTING = false;
   ::testing::internal::CaptureStdout();
   int asked = 0;
   const std::string text = "a = b + c";
@@ -252,7 +252,7 @@ TEST_F(HighlightTest, XmlTags) {
   for (const auto& c : cases) {
     EXPECT_TRUE(scanAll(e, c.text)) << c.text;
     EXPECT_EQ(runs(e, c.text, xmlKinds(e)), c.runs) << c.text;
-    EXPECT_TRUE(edtest::contiguous(e, app::Env::uLength(c.text))) << c.text;
+    EXPECT_TRUE(edtest::contiguous(e, env::Env::uLength(c.text))) << c.text;
   }
   // A multi-byte character before a tag shifts it by one position.
   scanAll(e, "é<b/>");

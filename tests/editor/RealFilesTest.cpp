@@ -332,7 +332,7 @@ void checkFiles(const std::vector<fs::path>& files, Kinds kinds, Reference refer
     const std::string text = readFile(path);
     E e;
     edtest::scanAll(e, text);
-    const int length = app::Env::uLength(text);
+    const int length = env::Env::uLength(text);
     const std::string ours = editorClasses(e, kinds(e), length);
     const std::string theirs = perChar(text, reference(text));
     ASSERT_EQ(ours.size(), theirs.size()) << path;
@@ -346,7 +346,7 @@ void checkFiles(const std::vector<fs::path>& files, Kinds kinds, Reference refer
         firstDiff = i;
     }
     EXPECT_GE(one.ratio(), perFile) << path << ": first difference at character " << firstDiff << ": "
-                                    << app::Env::uSubstr(text, int(firstDiff), 60);
+                                    << env::Env::uSubstr(text, int(firstDiff), 60);
     all.same += one.same;
     all.total += one.total;
   }
@@ -369,8 +369,8 @@ const std::vector<std::string> XML_ROOTS = {"/usr/share/fontconfig", "/usr/share
 
 class RealFiles : public ::testing::Test {
  protected:
-  void SetUp() override { app::Env::UNIT_TESTING = true; }
-  void TearDown() override { app::Env::UNIT_TESTING = false; }
+  void SetUp() override { env::Env::UNIT_TESTING = true; }
+  void TearDown() override { env::Env::UNIT_TESTING = false; }
 };
 
 TEST_F(RealFiles, JavaScriptAgreesWithTheGrammar) {
@@ -410,11 +410,11 @@ TEST_F(RealFiles, IncrementalPassesGiveTheColoursOfAFullScan) {
     editor::TokenEditor& e = js ? static_cast<editor::TokenEditor&>(jsEditor) : luaEditor;
     edtest::scanAll(e, text);
     for (int step = 0; step < 40; ++step) {
-      const int length = app::Env::uLength(text);
+      const int length = env::Env::uLength(text);
       const int at = std::uniform_int_distribution<int>(0, length)(rng);
       const int removed = std::uniform_int_distribution<int>(0, std::min(3, length - at))(rng);
       const std::string& ins = inserts[std::uniform_int_distribution<std::size_t>(0, inserts.size() - 1)(rng)];
-      text = app::Env::uSubstr(text, 0, at) + ins + app::Env::uSubstr(text, at + removed, length);
+      text = env::Env::uSubstr(text, 0, at) + ins + env::Env::uSubstr(text, at + removed, length);
       if (step % 3 == 0) {
         // Cut short after some tokens, as a new edit cuts a pass.
         int left = std::uniform_int_distribution<int>(1, 400)(rng);
@@ -424,12 +424,12 @@ TEST_F(RealFiles, IncrementalPassesGiveTheColoursOfAFullScan) {
         edtest::scanAll(e, text, at);
       }
     }
-    edtest::scanAll(e, text, std::uniform_int_distribution<int>(0, app::Env::uLength(text))(rng));
+    edtest::scanAll(e, text, std::uniform_int_distribution<int>(0, env::Env::uLength(text))(rng));
     editor::JavaScriptEditor jsFresh;
     editor::LuaEditor luaFresh;
     editor::TokenEditor& fresh = js ? static_cast<editor::TokenEditor&>(jsFresh) : luaFresh;
     edtest::scanAll(fresh, text);
-    const int length = app::Env::uLength(text);
+    const int length = env::Env::uLength(text);
     EXPECT_EQ(editorClasses(e, tokenKinds(e), length), editorClasses(fresh, tokenKinds(fresh), length)) << path;
     ASSERT_EQ(e.textRuns_->size(), fresh.textRuns_->size()) << path;
     for (std::size_t i = 0; i < e.textRuns_->size(); ++i) {

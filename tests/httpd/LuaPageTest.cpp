@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "db/SqliteConnection.h"
+#include "hlua/DefaultLuaVars.h"
 #include "hlua/LuaManager.h"
-#include "rt/Function.h"
 #include "httpd/WebServer.h"
 #include "nme/Assets.h"
 #include "nme/app/Headless.h"
+#include "rt/Function.h"
 #include "sys/net/RawHttp.h"
 
 namespace {
@@ -129,3 +132,31 @@ TEST_F(LuaPages, ScriptsStartAndStopServers) {
 }
 
 }  // namespace
+
+// A page reads the open project's files through Lib.Project, as the run
+// view's scripts do.
+TEST_F(LuaPages, PagesReadTheOpenProjectThroughLibProject) {
+  std::string path = root.string() + "-project.quarnel";
+  std::remove(path.c_str());
+  auto connection = std::make_shared<db::SqliteConnection>(path);
+  for (const char* sql : {
+           "CREATE TABLE ProjectStructure (id INTEGER PRIMARY KEY, parentId INTEGER, name TEXT, extension TEXT, "
+           "flag INTEGER, deleted INTEGER)",
+           "CREATE TABLE ProjectStructureContent (content_id INTEGER PRIMARY KEY, content BLOB)",
+           "INSERT INTO ProjectStructure VALUES (1, -1, 'data', NULL, 0, NULL)",
+           "INSERT INTO ProjectStructure VALUES (2, 1, 'greeting', 'txt', 0, NULL)",
+           "INSERT INTO ProjectStructureContent VALUES (2, CAST('hello from the project' AS BLOB))",
+       })
+    connection->request(sql);
+  hlua::DefaultLuaVars::set_connection(connection);
+  page("project.lua",
+       "Lib.Web.Response.addHeader('Content-Type', 'text/plain')\n"
+       "Lib.Web.Response.writeString(tostring(Lib.Project.isExported) .. ' ' .. Lib.Project.getText('/data/greeting.txt')"
+       " .. ' ' .. tostring(Lib.Project.getBytes('/data/greeting.txt').length))\n");
+  auto r = request("GET /project.lua HTTP/1.1\r\n\r\n");
+  hlua::DefaultLuaVars::set_connection(nullptr);
+  connection->close();
+  std::remove(path.c_str());
+  EXPECT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.body, "false hello from the project 22");
+}

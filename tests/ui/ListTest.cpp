@@ -8,12 +8,12 @@
 #include "nme/events/MouseEvent.h"
 #include "nme/text/TextField.h"
 #include "nme/text/TextFormat.h"
+#include "theme/Theme.h"
 #include "ui/list/List.h"
 #include "ui/window/Window.h"
 
 namespace {
 
-using app::Quarnel;
 using nme::display::Graphics;
 using ui::list::List;
 using ui::list::ListItem;
@@ -125,7 +125,7 @@ TEST_F(ListTest, ThreePointsOfTravelTurnAPressIntoADrag) {
     bool selects;
   };
   for (Case c : {Case{72, 2, true}, Case{72, 4, false}, Case{144, 5, true}, Case{144, 7, false}}) {
-    app::Env::setScreenDpi(c.dpi);
+    env::Env::setScreenDpi(c.dpi);
     selects.clear();
     auto list = make(10);
     drag(50, rowY(2), 50, rowY(2) - c.move);
@@ -301,10 +301,10 @@ TEST_F(ListTest, RowDrawsItsBandAndLabelInTheSelectionColours) {
   r->set_selected(true);
   auto band = items(*r->get_graphics(), Graphics::Item::FillItem);
   ASSERT_EQ(band.size(), 1u);
-  EXPECT_EQ(band[0]->paint.color, static_cast<std::uint32_t>(Quarnel::LIST_SELECTED_ITEM_BACKGROUND_COLOR));
+  EXPECT_EQ(band[0]->paint.color, static_cast<std::uint32_t>(theme::Theme::LIST_SELECTED_ITEM_BACKGROUND_COLOR));
   EXPECT_EQ(band[0]->bounds.width, 200);
   EXPECT_EQ(band[0]->bounds.height, ROW);
-  EXPECT_EQ(r->getLabel()->get_textColor(), Quarnel::LIST_SELECTED_TEXT_COLOR);
+  EXPECT_EQ(r->getLabel()->get_textColor(), theme::Theme::LIST_SELECTED_TEXT_COLOR);
   auto version = r->get_graphics()->nmeVersion();
   r->set_selected(true);
   r->set_itemHeight(50);

@@ -13,6 +13,7 @@
 #include "nme/text/TextFormat.h"
 #include "rt/Record.h"
 #include "support/ImageCompare.h"
+#include "theme/Theme.h"
 #include "ui/button/Button.h"
 #include "ui/list/List.h"
 #include "ui/panel/Panel.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-using app::Quarnel;
 
 const char* const THEMES[] = {"moon", "dark", "light"};
 
@@ -50,7 +50,7 @@ class ScreenshotTest : public uitest::UiTest, public ::testing::WithParamInterfa
     return "ui/" + scene + "-" + THEMES[GetParam()] + ".png";
   }
 
-  static rt::Dynamic themeColour(const std::string& colour = Quarnel::BUTTON_COLOR) {
+  static rt::Dynamic themeColour(const std::string& colour = theme::Theme::BUTTON_COLOR) {
     auto context = std::make_shared<rt::Record>();
     context->set("color", rt::Dynamic(colour));
     return rt::Dynamic::fromObject(context);
@@ -81,13 +81,13 @@ TEST_P(ScreenshotTest, ListPanelAndIndicators) {
   for (int i = 0; i < 8; ++i) {
     auto label = std::make_shared<nme::text::TextField>();
     label->set_defaultTextFormat(
-        std::make_shared<nme::text::TextFormat>(app::Env::defaultSystemFontName, 12.0, Quarnel::LIST_TEXT_COLOR));
+        std::make_shared<nme::text::TextFormat>(env::Env::defaultSystemFontName, 12.0, theme::Theme::LIST_TEXT_COLOR));
     label->set_autoSize(nme::text::TextFieldAutoSize::LEFT);
     label->mouseEnabled = false;
     label->set_text("project_" + std::to_string(i) + ".lua");
     std::shared_ptr<ui::button::Button> button;
     if (i == 2) {
-      button = std::make_shared<ui::button::Button>(themeColour(Quarnel::POPUP_WINDOW_BUTTON_COLOR));
+      button = std::make_shared<ui::button::Button>(themeColour(theme::Theme::POPUP_WINDOW_BUTTON_COLOR));
       button->set_borderThick(0);
       button->set_width(mm(7));
       button->set_height(mm(7));
@@ -119,7 +119,7 @@ TEST_P(ScreenshotTest, ListPanelAndIndicators) {
     }
   }
 
-  ui::throbber::LoadIndicator::create(stage, 260, 70, 30, 16, 9, 4, Quarnel::LOAD_INDICATOR_COLOR, 1);
+  ui::throbber::LoadIndicator::create(stage, 260, 70, 30, 16, 9, 4, theme::Theme::LOAD_INDICATOR_COLOR, 1);
   auto arc = std::make_shared<ui::throbber::ArcThrobber>(40, 0, 0x008000);
   arc->set_x(340 - 20);
   arc->set_y(70 - 20);

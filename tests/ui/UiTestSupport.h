@@ -8,14 +8,15 @@
 #include <string>
 #include <utility>
 
-#include "app/Env.h"
-#include "app/Quarnel.h"
+#include "env/Env.h"
 #include "nme/Assets.h"
 #include "nme/app/Headless.h"
 #include "nme/display/Graphics.h"
 #include "nme/display/Stage.h"
 #include "nme/events/EventDispatcher.h"
 #include "rt/Function.h"
+#include "theme/Settings.h"
+#include "theme/Theme.h"
 #include "ui/window/Alert.h"
 #include "ui/window/Confirm.h"
 #include "ui/window/ConfirmPanel.h"
@@ -28,24 +29,24 @@ namespace uitest {
 class UiTest : public ::testing::Test {
  protected:
   explicit UiTest(int theme = 0, int width = 800, int height = 600) : app(width, height) {
-    app::Env::UNIT_TESTING = true;
-    app::Env::setScreenDpi(72);
+    env::Env::UNIT_TESTING = true;
+    env::Env::setScreenDpi(72);
     nme::Assets::setRoot(QN_SOURCE_DIR);
-    app::Quarnel::THEME_ID = theme;
-    app::Quarnel::makeCongigXml();
-    app::Quarnel::updateTheme();
+    theme::Theme::THEME_ID = theme;
+    theme::Settings::makeCongigXml();
+    theme::Theme::updateTheme();
     app.stepFrames(1);
   }
   ~UiTest() override {
     ui::window::Alert::destroy();
     ui::window::Confirm::destroy();
     ui::window::ConfirmPanel::destroy();
-    app::Env::setScreenDpi(0);
-    app::Quarnel::THEME_ID = 0;
-    app::Quarnel::makeCongigXml();
+    env::Env::setScreenDpi(0);
+    theme::Theme::THEME_ID = 0;
+    theme::Settings::makeCongigXml();
   }
 
-  static double mm(double v) { return app::Env::mmToPixels(v); }
+  static double mm(double v) { return env::Env::mmToPixels(v); }
 
   // Input goes in, then one frame delivers it.
   void click(double x, double y) {

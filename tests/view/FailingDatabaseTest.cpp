@@ -175,7 +175,7 @@ TEST_F(FailingDatabase, AScriptIsAppliedWholeOrNotAtAll) {
   Loop loop;
   loop.file = file;
   loop.start = stateOf(file);
-  loop.op = [&] { app::Env::runSQL(c, script, false); };
+  loop.op = [&] { env::Env::runSQL(c, script, false); };
   // Looked at with the connection still open: a transaction left open
   // shows as a journal.
   loop.observe = [&] { return stateOf(file); };

@@ -103,7 +103,7 @@ TEST_P(ProjectSchema, ItemsDeletedForGoodTakeTheirRowsWithThem) {
   c_->request("INSERT INTO ProjectQuickAccess (projectId, projectAccessId) VALUES (?, ?)", {inner, keep});
   c_->request("UPDATE ProjectStructure SET deleted=CURRENT_TIMESTAMP WHERE id=?", {folder});
 
-  app::Env::runSQL(c_, deleteForGood(folder), false);
+  env::Env::runSQL(c_, deleteForGood(folder), false);
   EXPECT_EQ(count("SELECT count(*) FROM ProjectStructure WHERE id = ?", inner), 0);
   EXPECT_EQ(dependents(inner), 0);
   EXPECT_EQ(dependents(keep), 1) << "only keep's own content row is left";
@@ -111,7 +111,7 @@ TEST_P(ProjectSchema, ItemsDeletedForGoodTakeTheirRowsWithThem) {
 
 TEST_P(ProjectSchema, IdsAreNeverGivenOutTwice) {
   int newest = insertFile(-1, "newest", "old content");
-  app::Env::runSQL(c_, deleteForGood(newest), false);
+  env::Env::runSQL(c_, deleteForGood(newest), false);
   int next = insertFile(-1, "next", "new content");
   EXPECT_GT(next, newest);
   int folder = insertFolder(-1, "folder");

@@ -4,10 +4,10 @@
 #include <sstream>
 #include <string>
 
-#include "app/Env.h"
 #include "db/DbTestSupport.h"
 #include "db/Sqlite.h"
 #include "db/SqliteConnection.h"
+#include "env/Env.h"
 #include "nme/Assets.h"
 #include "support/TestUtil.h"
 #include "view/ProjectHelper.h"
@@ -21,7 +21,7 @@ inline void useSourceAssets() { nme::Assets::setRoot(QN_SOURCE_DIR); }
 // new projects, and closes it.
 inline void makeDatabase(const std::string& path, const std::string& script) {
   auto c = db::Sqlite::open(path);
-  app::Env::runSQL(c, script, false);
+  env::Env::runSQL(c, script, false);
   c->close();
 }
 

@@ -422,7 +422,7 @@ TEST_F(CloudViewTest, ARangeThatCannotBeStoredStopsTheDownloadAndItResumesLater)
   confirmOk();
   EXPECT_NE(alertText().find("disk is full"), std::string::npos) << alertText();
   closeAlert();
-  EXPECT_FALSE(app::Busy::w);
+  EXPECT_FALSE(busy::Busy::w);
   // The first job brought eight ranges; the second, on its way with the
   // last two, was dropped.
   EXPECT_EQ(host.ranges().size(), 10u);

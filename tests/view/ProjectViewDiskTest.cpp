@@ -236,7 +236,7 @@ TEST_F(DiskTest, EscapeCancelsARunningImport) {
   answer = disk("big.bin");
   clickOn(view->btnDownloadFile);
   app.stepFrames(1);
-  ASSERT_NE(app::Busy::w, nullptr) << "the copy runs behind the busy window";
+  ASSERT_NE(busy::Busy::w, nullptr) << "the copy runs behind the busy window";
   press(27);
   waitForJobs();
   view::ProjectView::PROGRESS_CHUNK = chunk;

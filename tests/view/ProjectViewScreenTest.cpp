@@ -2,6 +2,7 @@
 
 #include "rt/ClassInfo.h"
 #include "rt/Reflect.h"
+#include "theme/Theme.h"
 #include "ui/throbber/ArcThrobber.h"
 #include "view/ProjectViewTestSupport.h"
 
@@ -104,7 +105,7 @@ TEST_F(ScreenTest, ListShowsFoldersFirstAndThePath) {
   view->drawProjectItemList(util);
   EXPECT_EQ(rowTexts(), (std::vector<std::string>{"..", "beta", "alpha.lua", "zeta"}));
   EXPECT_EQ(view->pathTxt->get_text(), "/lib/util");
-  EXPECT_EQ(row("zeta")->getLabel()->get_defaultTextFormat()->color, app::Quarnel::LIST_DISABLED_TEXT_COLOR);
+  EXPECT_EQ(row("zeta")->getLabel()->get_defaultTextFormat()->color, theme::Theme::LIST_DISABLED_TEXT_COLOR);
   // Parent links that loop end the walk.
   connection()->request("UPDATE ProjectStructure SET parentId=? WHERE id=?", {util, lib});
   view->drawProjectItemList(util);

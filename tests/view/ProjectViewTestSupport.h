@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Busy.h"
+#include "busy/Busy.h"
 #include "hlua/DefaultLuaVars.h"
 #include "nme/geom/Point.h"
 #include "rt/Array.h"
@@ -124,7 +124,7 @@ class ProjectViewTest : public uitest::UiTest {
 
   // Frames pass until the background job behind the busy window has ended.
   void waitForJobs() {
-    for (int i = 0; i < 10000 && app::Busy::w; ++i) app.stepFrames(1);
+    for (int i = 0; i < 10000 && busy::Busy::w; ++i) app.stepFrames(1);
     app.stepFrames(1);
   }
 

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <thread>
 
-#include "app/Env.h"
-#include "app/Quarnel.h"
+#include "env/Env.h"
 #include "hlua/LuaInstance.h"
 #include "nme/display/Stage.h"
 #include "rt/Record.h"
+#include "theme/Theme.h"
 #include "ui/UiTestSupport.h"
 #include "view/RunView.h"
 
@@ -88,7 +88,7 @@ TEST_F(RunViewTest, OutputShowsInTheConsoleAndBackEndsTheRun) {
   EXPECT_TRUE(ready[0].console);
   EXPECT_EQ(uitest::allListeners(*app.stage()), 0u);
   EXPECT_EQ(app.stage()->get_numChildren(), children);
-  EXPECT_EQ(app.stage()->color, static_cast<std::uint32_t>(app::Quarnel::BACKGROUND_COLOR));
+  EXPECT_EQ(app.stage()->color, static_cast<std::uint32_t>(theme::Theme::BACKGROUND_COLOR));
   EXPECT_EQ(app.stage()->get_frameRate(), 60);
   EXPECT_TRUE(view->messages.empty());
 }
@@ -186,7 +186,7 @@ TEST_F(RunViewTest, TheSessionsExitAndRestartReachTheCaller) {
 TEST_F(RunViewTest, MessagesAreCutCleanedAndColoured) {
   view->switchToRunMode(true);
   std::string notice = "\n... LOG MESSAGE TO LONG AND TRUNCATED TO 2000 CHARACTERS ...";
-  ASSERT_EQ(app::Env::uLength(notice), 61);
+  ASSERT_EQ(env::Env::uLength(notice), 61);
   std::string ok(1999, 'a');
   ok += "é";
   std::string longer = ok + "b";

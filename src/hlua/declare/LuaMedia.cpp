@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "env/Env.h"
 #include "hlua/LuaAccelerometer.h"
 #include "hlua/LuaGeolocation.h"
 #include "hlua/LuaInstance.h"
@@ -19,6 +20,7 @@
 #include "nme/Lib.h"
 #include "nme/app/Window.h"
 #include "nme/display/Stage.h"
+#include "nme/net/URLRequest.h"
 #include "nme/system/System.h"
 #include "nme/utils/Timer.h"
 #include "rt/Assert.h"
@@ -62,10 +64,8 @@ rt::Dynamic createSecondaryWindow(const Session& s, rt::DynamicArgs in) {
   stage->get_stage3Ds()[0]->addEventListener(
       "context3DCreate", rt::makeFunction(
                              [weakStage](rt::DynamicArgs) {
-                               // The main class sits above this layer: reached by its name.
-                               const rt::ClassInfo* main = rt::Type::resolveClass("Quarnel");
-                               auto st = weakStage.lock();
-                               if (main && st) rt::Reflect::field(main->value(), "setStage3D")(rt::Dynamic::fromObject(st));
+                               // What the main class does for its own stage (its setStage3D).
+                               if (auto st = weakStage.lock()) env::Env::setStage3D(st);
                                return rt::Dynamic();
                              },
                              1));
@@ -308,8 +308,7 @@ Node buildMedia() {
       {"getURL", fn(2, [](const Session&, rt::DynamicArgs in) {
          const rt::Dynamic& request = args::at(in, 0);
          const rt::ClassInfo* c = request.isObject() ? rt::Type::getClass(request) : nullptr;
-         const rt::ClassInfo* wanted = rt::Type::resolveClass("nme.net.URLRequest");
-         if (!c || !wanted || !c->isSubclassOf(*wanted)) rt::throwNullReference();
+         if (!c || !c->isSubclassOf(nme::net::URLRequest::staticClass())) rt::throwNullReference();
          rt::Dynamic target = args::text(in, 1);
          nme::Lib::getURL(request, target.isNull() ? std::nullopt : std::optional<std::string>(target.asString()));
          return rt::Dynamic();

@@ -6,6 +6,7 @@
 
 #include "hlua/LuaInstance.h"
 #include "hlua/LuaManager.h"
+#include "hlua/WebService.h"
 #include "hlua/declare/LuaArgs.h"
 #include "hlua/declare/LuaTables.h"
 #include "nme/app/MainLoop.h"
@@ -26,11 +27,11 @@ constexpr const char* DEFAULT_HOST = "localhost";
 // How long a session's end waits for one of its servers to come up or go.
 constexpr auto SERVER_PATIENCE = std::chrono::seconds(5);
 
-// The web server's layer is above this one: its class is reached by name.
-rt::Dynamic serverStatic(const char* name) {
-  const rt::ClassInfo* c = rt::Type::resolveClass("httpd.WebServer");
-  if (!c) throw rt::Error("The web server is not part of this program");
-  return rt::Reflect::field(c->value(), name);
+// The web server's layer is above this one: it installs itself.
+std::shared_ptr<WebService> webService() {
+  auto service = WebService::installed();
+  if (!service) throw rt::Error("The web server is not part of this program");
+  return service;
 }
 
 // A port is always handed on as a number: nil is port 0, the system's pick.
@@ -101,13 +102,12 @@ rt::Dynamic requestCallback(const rt::Dynamic& callback, const std::weak_ptr<Lua
 
 rt::Dynamic LuaServer::getDeclaration(const std::shared_ptr<LuaManager>& luaManager,
                                       const std::shared_ptr<LuaInstance>& luaInstance) {
-  rt::Dynamic manager = rt::Dynamic::fromObject(luaManager);
   std::weak_ptr<LuaInstance> session = luaInstance;
   return rt::makeRecord({
       // Serves on a thread of its own and returns at once. The server lives
       // until it is stopped or the session that started it ends.
       {"start", rt::makeFunction(
-                    [manager, session](rt::DynamicArgs a) {
+                    [luaManager, session](rt::DynamicArgs a) {
                       rt::Dynamic host = args::text(a, 0), port = portAt(a, 1), root = args::text(a, 2);
                       rt::Dynamic done = requestCallback(args::at(a, 3), session);
                       auto start = std::make_shared<ServerStart>();
@@ -121,14 +121,14 @@ rt::Dynamic LuaServer::getDeclaration(const std::shared_ptr<LuaManager>& luaMana
                         }));
                         if (!listed) return rt::Dynamic();  // the session is ending
                       }
-                      rt::Dynamic run = serverStatic("run");
+                      auto service = webService();
                       sys::thread::Thread::create([=] {
                         {
                           std::lock_guard lock(start->m);
                           start->thread = std::this_thread::get_id();
                         }
                         try {
-                          run(host, port, root, manager, done);
+                          service->run(host, port, root, luaManager, done);
                         } catch (...) {
                           // run reports its own failures in the log.
                         }
@@ -140,11 +140,11 @@ rt::Dynamic LuaServer::getDeclaration(const std::shared_ptr<LuaManager>& luaMana
                     },
                     4)},
       {"isStarted", rt::makeFunction(
-                        [](rt::DynamicArgs a) { return serverStatic("isStarted")(args::text(a, 0), portAt(a, 1)); },
+                        [](rt::DynamicArgs a) { return rt::Dynamic(webService()->isStarted(args::text(a, 0), portAt(a, 1))); },
                         2)},
       {"stop", rt::makeFunction(
                    [](rt::DynamicArgs a) {
-                     serverStatic("stop")(args::text(a, 0), portAt(a, 1));
+                     webService()->stop(args::text(a, 0), portAt(a, 1));
                      return rt::Dynamic();
                    },
                    2)},

@@ -16,8 +16,8 @@
 #include "rt/ClassInfo.h"
 #include "rt/Date.h"
 #include "rt/Digest.h"
-#include "rt/Enum.h"
 #include "rt/EReg.h"
+#include "rt/Enum.h"
 #include "rt/Error.h"
 #include "rt/Function.h"
 #include "rt/Json.h"
@@ -35,6 +35,7 @@
 #include "sys/net/Host.h"
 #include "sys/thread/Thread.h"
 #include "sys/zip/Zip.h"
+#include "theme/Settings.h"
 
 namespace hlua::declare {
 namespace {
@@ -73,11 +74,8 @@ rt::Dynamic socketEntry(const Weak& session) {
   });
 }
 
-// The program's version, a static of the main class (a layer above).
-rt::Dynamic programVersion() {
-  const rt::ClassInfo* c = rt::Type::resolveClass("Quarnel");
-  return c ? rt::Reflect::field(c->value(), "VERSION") : rt::Dynamic();
-}
+// The program's version, which the main class reflects as its own.
+rt::Dynamic programVersion() { return rt::Dynamic(theme::Settings::VERSION); }
 
 double stamp() { return nme::app::Application::nmeNow(); }
 

@@ -5,11 +5,11 @@
 #include <set>
 #include <sstream>
 
-#include "net/Http.h"
 #include "nme/Lib.h"
 #include "nme/events/HTTPStatusEvent.h"
 #include "nme/events/IOErrorEvent.h"
 #include "nme/events/ProgressEvent.h"
+#include "sys/net/HttpTransport.h"
 #include "nme/net/URLVariables.h"
 #include "nme/utils/ByteArray.h"
 #include "rt/Bind.h"
@@ -152,7 +152,11 @@ void URLLoader::start(const URLRequestPtr& request, int hops) {
     return;
   }
 
-  auto http = std::make_shared<::net::Http>(request->url, request->method);
+  auto http = sys::net::openHttpExchange(request->url, request->method);
+  if (!http) {
+    post([self, generation] { self->fail(generation, "No HTTP client in this program"); });
+    return;
+  }
   for (const auto& h : request->requestHeaders)
     if (h) http->setHeader(h->name, h->value);
   if (!request->userAgent.empty()) http->setHeader("User-Agent", request->userAgent);
@@ -196,8 +200,8 @@ void URLLoader::start(const URLRequestPtr& request, int hops) {
   http->onBytesData = [self, post, generation, http = http.get(), request, status, format, hops](const std::string& body) {
     int code = *status;
     std::optional<std::string> location;
-    if (http->responseHeaders)
-      for (const auto& [k, v] : *http->responseHeaders) {
+    if (auto headers = http->responseHeaders())
+      for (const auto& [k, v] : *headers) {
         std::string lk = k;
         for (auto& c : lk) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (lk == "location") location = v;
@@ -261,7 +265,7 @@ void URLLoader::fail(int generation, const std::string& text) {
 
 void URLLoader::close() {
   ++generation_;
-  std::shared_ptr<::net::Http> http;
+  std::shared_ptr<sys::net::HttpExchange> http;
   {
     std::lock_guard lock(mutex_);
     http.swap(http_);

@@ -9,8 +9,8 @@
 #include "nme/events/EventDispatcher.h"
 #include "nme/net/URLRequest.h"
 
-namespace net {
-class Http;
+namespace sys::net {
+class HttpExchange;
 }
 
 namespace nme::net {
@@ -63,7 +63,7 @@ class URLLoader : public events::EventDispatcher {
   void fail(int generation, const std::string& text);
 
   std::mutex mutex_;
-  std::shared_ptr<::net::Http> http_;
+  std::shared_ptr<sys::net::HttpExchange> http_;
   std::atomic<int> generation_{0};
 };
 

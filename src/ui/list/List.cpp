@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Env.h"
-#include "app/Quarnel.h"
+#include "env/Env.h"
 #include "nme/events/TimerEvent.h"
 #include "nme/geom/Rectangle.h"
 #include "nme/text/TextField.h"
 #include "rt/Bind.h"
+#include "theme/Theme.h"
 #include "ui/Stage.h"
 
 namespace ui::list {
 
-using app::Quarnel;
 using nme::display::CapsStyle;
 using nme::display::LineScaleMode;
 using nme::events::MouseEvent;
@@ -59,11 +58,11 @@ List::List(double shiftItemsDown, const rt::Dynamic& onClickOutOfList, const rt:
   addEventListener(MouseEvent::MOUSE_WHEEL, onWheel_);
 
   set_borderThick(1);
-  set_borderColor(Quarnel::LIST_BORDER_COLOR);
+  set_borderColor(theme::Theme::LIST_BORDER_COLOR);
   set_backgroundAlpha(1);
-  set_backgroundColor(Quarnel::LIST_BACKGROUND_COLOR);
+  set_backgroundColor(theme::Theme::LIST_BACKGROUND_COLOR);
   set_scrollbarWidth(3);
-  set_scrollbarColor(Quarnel::LIST_SCROLLBAR_COLOR);
+  set_scrollbarColor(theme::Theme::LIST_SCROLLBAR_COLOR);
   set_scrollbarGap(2);
   set_scroll(0);
 
@@ -89,7 +88,7 @@ void List::stopListening() {
   listenedStage_.reset();
 }
 
-double List::dragThreshold() { return app::Env::getScreenDpi() * 3 / 72; }
+double List::dragThreshold() { return env::Env::getScreenDpi() * 3 / 72; }
 
 int List::set_borderColor(int value) {
   if (value != borderColor) {
@@ -397,7 +396,7 @@ void List::mouseUp(MouseEvent* event) {
 
 void List::mouseWheel(MouseEvent* event) {
   if (!get_visible() || !event || !itemContainer) return;
-  doscroll(static_cast<double>(event->delta * 7) * app::Env::getScreenDpi() / 72);
+  doscroll(static_cast<double>(event->delta * 7) * env::Env::getScreenDpi() / 72);
   event->stopPropagation();
 }
 

@@ -1,11 +1,10 @@
 #include "ui/list/ListItem.h"
 
-#include "app/Quarnel.h"
 #include "rt/Bind.h"
+#include "theme/Theme.h"
 
 namespace ui::list {
 
-using app::Quarnel;
 
 ListItem::ListItem(const nme::text::TextFieldPtr& label, const button::ButtonPtr& button)
     : _label(label), _button(button) {
@@ -37,13 +36,13 @@ void ListItem::draw() {
   auto g = get_graphics();
   g->clear();
   if (selected_)
-    g->beginFill(static_cast<std::uint32_t>(Quarnel::LIST_SELECTED_ITEM_BACKGROUND_COLOR), 1);
+    g->beginFill(static_cast<std::uint32_t>(theme::Theme::LIST_SELECTED_ITEM_BACKGROUND_COLOR), 1);
   else
     g->beginFill(0xFFFFFF, 0);
   g->drawRect(0, 0, w, itemHeight_);
   g->endFill();
   if (!_label) return;
-  _label->set_textColor(selected_ ? Quarnel::LIST_SELECTED_TEXT_COLOR : _labelColor);
+  _label->set_textColor(selected_ ? theme::Theme::LIST_SELECTED_TEXT_COLOR : _labelColor);
   double labelHeight = _label->get_height();
   if (itemHeight_ > labelHeight) _label->set_y((itemHeight_ - labelHeight) * 0.5);
 }

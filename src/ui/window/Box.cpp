@@ -3,18 +3,17 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/Env.h"
-#include "app/Quarnel.h"
+#include "env/Env.h"
 #include "nme/Assets.h"
 #include "nme/events/Event.h"
 #include "nme/geom/Rectangle.h"
 #include "nme/text/TextFormat.h"
+#include "theme/Theme.h"
 #include "ui/Stage.h"
 
 namespace ui::window {
 
-using app::Env;
-using app::Quarnel;
+using env::Env;
 using nme::events::EventDispatcher;
 using nme::events::KeyboardEvent;
 using nme::events::MouseEvent;
@@ -51,12 +50,12 @@ void Box::openWindow(const std::string& title, bool isHtml, const std::optional<
   maxHeight = maxH;
   w = std::make_shared<Window>(true, true);
   titleField = std::make_shared<nme::text::TextField>();
-  titleField->set_defaultTextFormat(boxFormat(Quarnel::MENU_FONT_COLOR));
+  titleField->set_defaultTextFormat(boxFormat(theme::Theme::MENU_FONT_COLOR));
   titleField->set_selectable(false);
   titleField->set_multiline(false);
   titleField->mouseEnabled = false;
   titleField->set_background(true);
-  titleField->set_backgroundColor(Quarnel::WINDOW_TITLE_BACKGROUND_COLOR);
+  titleField->set_backgroundColor(theme::Theme::WINDOW_TITLE_BACKGROUND_COLOR);
   setText(*titleField, title, isHtml);
   titleField->set_x(2);
   titleField->set_y(2);

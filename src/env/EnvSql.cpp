@@ -6,15 +6,15 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Env.h"
 #include "db/Connection.h"
 #include "db/ResultSet.h"
+#include "env/Env.h"
 #include "rt/Error.h"
 #include "rt/ScopeGuard.h"
 #include "rt/Trace.h"
 #include "sys/io/File.h"
 
-namespace app {
+namespace env {
 namespace {
 
 bool isSpace(char ch) { return ch == ' ' || (ch >= 9 && ch <= 13); }
@@ -255,4 +255,4 @@ void Env::selectResultSet(const std::shared_ptr<db::Connection>& connection, int
   if (onEnd) onEnd(offset);
 }
 
-}  // namespace app
+}  // namespace env

@@ -1,21 +1,21 @@
-#include "app/Busy.h"
+#include "busy/Busy.h"
 
 #include <atomic>
 #include <cmath>
 #include <exception>
 
-#include "app/Quarnel.h"
 #include "nme/events/Event.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 #include "rt/Record.h"
 #include "sys/thread/Thread.h"
+#include "theme/Theme.h"
 #include "ui/Stage.h"
 #include "ui/throbber/ArcThrobber.h"
 #include "ui/throbber/LoadIndicator.h"
 #include "ui/window/Window.h"
 
-namespace app {
+namespace busy {
 
 sys::thread::Deque<rt::Dynamic> Busy::__workResult;
 std::shared_ptr<ui::window::Window> Busy::w;
@@ -53,7 +53,7 @@ void buildOverlay() {
   double r = height * 0.4;
   Busy::li = ui::throbber::LoadIndicator::create(Busy::w, width * 0.5, height * 0.5, r, 16,
                                                  static_cast<int>(whole(0.3 * r)),
-                                                 static_cast<int>(whole(0.3 * r / 2.5)), Quarnel::LOAD_INDICATOR_COLOR, 1);
+                                                 static_cast<int>(whole(0.3 * r / 2.5)), theme::Theme::LOAD_INDICATOR_COLOR, 1);
   Busy::li->set_cacheAsBitmap(true);
   double s = r - whole(0.4 * r);
   Busy::at = std::make_shared<ui::throbber::ArcThrobber>(s, 0, 0x008000);
@@ -145,4 +145,4 @@ QN_REGISTER_CLASS(Busy, "Busy", rt::Object) {
   c.staticMethod("clear", &Busy::clear);
 }
 
-}  // namespace app
+}  // namespace busy

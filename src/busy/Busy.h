@@ -17,7 +17,7 @@ class LoadIndicator;
 class ArcThrobber;
 }
 
-namespace app {
+namespace busy {
 
 // One piece of work on a worker thread behind a modal overlay (a turning
 // bar wheel and a progress arc). The worker reports progress and its end
@@ -56,4 +56,4 @@ class Busy {
   static void clear();
 };
 
-}  // namespace app
+}  // namespace busy

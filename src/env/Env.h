@@ -22,9 +22,10 @@ class Connection;
 namespace nme::display {
 class Bitmap;
 class BitmapData;
+class Stage;
 }
 
-namespace app {
+namespace env {
 
 // Values and helpers shared by the whole application: UI scale and fonts, the
 // log line, millimetre sizing, character-based text functions over the byte-
@@ -91,6 +92,11 @@ class Env {
   // Disposes the bitmap's data, if any, and leaves it without data.
   static void disposeBitmap(const std::shared_ptr<nme::display::Bitmap>& bitmap);
 
+  // Blending for the stage's first GPU context, when it has one: source
+  // alpha over one minus source alpha. The main class's setStage3D, also
+  // what the Lua windows install for their own stages.
+  static void setStage3D(const std::shared_ptr<nme::display::Stage>& stage);
+
   // To the nearest multiple of 1 / ACCURACY, halves upward.
   static double round(double x);
 
@@ -111,4 +117,4 @@ class Env {
                               const std::function<void(int)>& onEnd, const rt::Dynamic& params = rt::Dynamic());
 };
 
-}  // namespace app
+}  // namespace env

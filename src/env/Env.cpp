@@ -1,4 +1,4 @@
-#include "app/Env.h"
+#include "env/Env.h"
 
 #include <atomic>
 #include <cmath>
@@ -12,8 +12,10 @@
 #include "nme/display/BitmapData.h"
 #include "nme/display/MovieClip.h"
 #include "nme/display/Stage.h"
-#include "nme/text/Font.h"
+#include "nme/display/Stage3D.h"
+#include "nme/display3D/Context3D.h"
 #include "nme/system/Capabilities.h"
+#include "nme/text/Font.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
@@ -24,7 +26,7 @@
 #include "sys/io/Input.h"
 #include "sys/io/IoError.h"
 
-namespace app {
+namespace env {
 
 double Env::SCALE = 1.0;
 bool Env::UNIT_TESTING = false;
@@ -172,6 +174,14 @@ void Env::disposeBitmap(const std::shared_ptr<nme::display::Bitmap>& bitmap) {
   bitmap->set_bitmapData(nullptr);
 }
 
+void Env::setStage3D(const std::shared_ptr<nme::display::Stage>& stage) {
+  if (!stage || stage->get_stage3Ds().empty()) return;
+  auto context = std::dynamic_pointer_cast<nme::display3D::Context3D>(stage->get_stage3Ds()[0]->get_context3D());
+  if (context)
+    context->setBlendFactors(nme::display3D::Context3DBlendFactor::SOURCE_ALPHA,
+                             nme::display3D::Context3DBlendFactor::ONE_MINUS_SOURCE_ALPHA);
+}
+
 double Env::getCurrentTimeStamp() { return sys::Sys::stamp(); }
 
 namespace {
@@ -241,4 +251,4 @@ QN_REGISTER_CLASS(Env, "Env", rt::Object) {
   c.staticMethod("selectResultSet", &Env::selectResultSet);
 }
 
-}  // namespace app
+}  // namespace env

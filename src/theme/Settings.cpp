@@ -1,0 +1,134 @@
+#include "theme/Settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string_view>
+
+#include "env/Env.h"
+#include "nme/app/Application.h"
+#include "nme/filesystem/File.h"
+#include "rt/Error.h"
+#include "rt/NumberText.h"
+#include "rt/Std.h"
+#include "rt/Trace.h"
+#include "rt/Xml.h"
+#include "sys/FileSystem.h"
+#include "sys/io/File.h"
+#include "theme/Theme.h"
+
+namespace theme {
+
+using env::Env;
+
+const std::string Settings::VERSION = "2.2.0";
+const double Settings::MIN_UI_SCALE = 0.75;
+const double Settings::MAX_UI_SCALE = 1.3;
+double Settings::EDITOR_FONT_SIZE = 12.0;
+
+namespace {
+
+constexpr const char* CONFIG_FILE = "qn_config.xml";
+
+}  // namespace
+
+std::shared_ptr<rt::Xml> Settings::makeCongigXml() {
+  Theme::select();
+  int x = 0, y = 0, w = 0, h = 0;
+  if (auto window = nme::app::Application::get_window()) {
+    x = window->get_x();
+    y = window->get_y();
+    w = window->get_width();
+    h = window->get_height();
+  }
+  std::string text = "<conf qnversion=\"" + VERSION + "\" themeid=\"" + std::to_string(Theme::THEME_ID) + "\" uiscale=\"" +
+                     rt::NumberText::floatToString(Env::SCALE) + "\" editorFontSize=\"" +
+                     rt::NumberText::floatToString(EDITOR_FONT_SIZE) + "\"><window x=\"" + std::to_string(x) +
+                     "\" y=\"" + std::to_string(y) + "\" w=\"" + std::to_string(w) + "\" h=\"" + std::to_string(h) +
+                     "\"/></conf>";
+  return rt::Xml::parse(text);
+}
+
+std::string Settings::configPath() {
+  return nme::filesystem::File::get_applicationStorageDirectory()->get_nativePath() + "/" + CONFIG_FILE;
+}
+
+void Settings::saveCongigXml(const std::shared_ptr<rt::Xml>& xml) {
+  try {
+    std::string dir = nme::filesystem::File::get_applicationStorageDirectory()->get_nativePath();
+    if (!sys::FileSystem::exists(dir)) sys::FileSystem::createDirectory(dir);
+    // A new file renamed over the old one: a failed write never leaves half
+    // a settings file behind.
+    std::string path = dir + "/" + CONFIG_FILE;
+    std::string temporary = path + ".new";
+    sys::io::File::saveContent(temporary, xml ? xml->toString() : std::string());
+    sys::FileSystem::rename(temporary, path);
+  } catch (const std::exception& e) {
+    QN_TRACE(std::string(e.what()));
+  }
+}
+
+double Settings::defaultEditorFontSize() { return std::floor(Env::mmToPixels(3.5) * 100 + 0.5) / 100; }
+
+int Settings::settingInt(const std::optional<std::string>& text) {
+  if (!text) return 0;
+  std::string_view digits = *text;
+  while (!digits.empty() && std::isspace(static_cast<unsigned char>(digits.front()))) digits.remove_prefix(1);
+  rt::Dynamic value = rt::Std::parseInt(digits);
+  return value.isInt() ? value.asInt() : 0;
+}
+
+namespace {
+
+double parseSettingFloat(const std::optional<std::string>& text) {
+  return text ? rt::Std::parseFloat(*text) : std::nan("");
+}
+
+}  // namespace
+
+Settings::StoredSettings Settings::readCongigXml() {
+  StoredSettings stored;
+  std::string path = configPath();
+  if (!sys::FileSystem::exists(path)) return stored;
+  std::shared_ptr<rt::Xml> window;
+  try {
+    auto document = rt::Xml::parse(sys::io::File::getContent(path));
+    auto conf = document->firstElement();
+    if (!conf) throw rt::Error(std::string("no settings element"));
+    stored.version = conf->get("qnversion");
+    Theme::THEME_ID = settingInt(conf->get("themeid"));
+    Env::SCALE = parseSettingFloat(conf->get("uiscale"));
+    if (std::isnan(Env::SCALE)) {
+      Env::SCALE = 1.0;
+      throw rt::Error(std::string("SCALE issue!"));
+    }
+    // The settings dialog keeps the scale in this range; a scale outside
+    // it (0 above all) would make every screen unusable.
+    Env::SCALE = std::clamp(Env::SCALE, MIN_UI_SCALE, MAX_UI_SCALE);
+    if (conf->exists("editorFontSize")) {
+      EDITOR_FONT_SIZE = parseSettingFloat(conf->get("editorFontSize"));
+      if (std::isnan(EDITOR_FONT_SIZE)) {
+        EDITOR_FONT_SIZE = 12.0;
+        throw rt::Error(std::string("Editor font size issue!"));
+      }
+    } else {
+      EDITOR_FONT_SIZE = defaultEditorFontSize();
+    }
+    auto first = conf->firstElement();
+    if (first && first->get_nodeName() == "window") window = first;
+  } catch (const std::exception& e) {
+    QN_TRACE("Ca't process " + path + " error: " + e.what());
+    // Set aside, the damaged file is kept for the user and the next save
+    // writes a sound one in its place.
+    try {
+      sys::FileSystem::rename(path, path + ".damaged");
+    } catch (const std::exception& moveError) {
+      QN_TRACE(std::string(moveError.what()));
+    }
+    return stored;
+  }
+  stored.window = window;
+  return stored;
+}
+
+}  // namespace theme

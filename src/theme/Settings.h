@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace rt {
+class Xml;
+}
+
+namespace theme {
+
+// The user's settings and the file that keeps them, "qn_config.xml" in the
+// application storage directory: the theme, the UI scale, the editor font
+// size, the window's place and the version that wrote it. The main class
+// reflects these statics and functions under its own name.
+class Settings {
+ public:
+  static const std::string VERSION;
+  // The UI scale the settings allow.
+  static const double MIN_UI_SCALE;
+  static const double MAX_UI_SCALE;
+  static double EDITOR_FONT_SIZE;
+
+  // Assigns the theme colours of THEME_ID (an unknown id becomes 0), then
+  // returns the settings as an XML document: the element conf with the
+  // version, theme, UI scale and editor font size, and inside it the
+  // element window with the main window's position and size.
+  static std::shared_ptr<rt::Xml> makeCongigXml();
+  // Writes the document compactly to "qn_config.xml" in the application
+  // storage directory, which it makes when missing. A failure is logged
+  // and swallowed.
+  static void saveCongigXml(const std::shared_ptr<rt::Xml>& xml);
+
+  // What reading the settings file found besides the statics it set.
+  struct StoredSettings {
+    std::optional<std::string> version;  // null when absent or unreadable
+    std::shared_ptr<rt::Xml> window;     // the window element, or null
+  };
+  // Reads "qn_config.xml" when it exists and sets THEME_ID, Env::SCALE and
+  // EDITOR_FONT_SIZE from it. A file that cannot be used is logged and set
+  // aside as "qn_config.xml.damaged", so that the next save replaces it;
+  // the values read before the failure stay.
+  static StoredSettings readCongigXml();
+  static std::string configPath();
+  // A whole number of the settings file: leading blanks, a sign, decimal
+  // digits or "0x" and hexadecimal ones; the rest is ignored, and no number
+  // gives 0.
+  static int settingInt(const std::optional<std::string>& text);
+  // The size of 3.5 mm in pixels to two decimals, halves up.
+  static double defaultEditorFontSize();
+};
+
+}  // namespace theme
