@@ -19,6 +19,7 @@
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "hlua/SessionTestSupport.h"
 #include "nme/text/Font.h"
+#include "q3d/textures/Texture2DBase.h"
 #include "rt/Array.h"
 #include "rt/Reflect.h"
 #include "rt/Trace.h"

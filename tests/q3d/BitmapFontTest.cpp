@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "nme/display/BitmapData.h"
+#include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/materials/TextureMaterial.h"
 #include "q3d/textfield/BitmapChar.h"
 #include "q3d/textfield/BitmapFont.h"

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/core/partition/EntityNode.h"
 #include "q3d/core/traverse/PartitionTraverser.h"
 #include "q3d/entities/Entity.h"

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "nme/display/BitmapData.h"
+#include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/extrusions/Elevation.h"
 #include "rt/Error.h"
 

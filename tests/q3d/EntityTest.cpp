@@ -13,6 +13,7 @@
 #include "q3d/core/base/SubMesh.h"
 #include "q3d/core/partition/EntityNode.h"
 #include "q3d/core/partition/Partition3D.h"
+#include "q3d/core/pick/PickingCollisionVO.h"
 #include "q3d/core/traverse/PartitionTraverser.h"
 #include "q3d/entities/Entity.h"
 #include "q3d/entities/Mesh.h"

@@ -10,6 +10,7 @@
 #include "q3d/animators/data/SkeletonPose.h"
 #include "q3d/animators/nodes/SkeletonClipNode.h"
 #include "q3d/animators/nodes/VertexClipNode.h"
+#include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/core/base/CompactSubGeometry.h"
 #include "q3d/core/base/Geometry.h"
 #include "q3d/core/base/SkinnedSubGeometry.h"

@@ -11,6 +11,7 @@
 #include "nme/errors/Error.h"
 #include "q3d/Q3D.h"
 #include "q3d/containers/ObjectContainer3D.h"
+#include "q3d/core/partition/Partition3D.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "q3d/containers/Scene3D.h"
 #include "q3d/events/Object3DEvent.h"

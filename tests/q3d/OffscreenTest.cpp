@@ -16,6 +16,7 @@
 #include "q3d/entities/SegmentSet.h"
 #include "q3d/filters/Filter3DBase.h"
 #include "q3d/primitives/LineSegment.h"
+#include "q3d/textures/Texture2DBase.h"
 #include "q3d/tools/utils/TextureUtils.h"
 
 namespace {

@@ -22,6 +22,7 @@
 #include "q3d/animators/states/ParticleStateBase.h"
 #include "q3d/core/base/Geometry.h"
 #include "q3d/core/base/SubMesh.h"
+#include "q3d/core/partition/NodeBase.h"
 #include "q3d/entities/Mesh.h"
 #include "q3d/materials/passes/MaterialPassBase.h"
 #include "support/TestUtil.h"

@@ -25,6 +25,7 @@
 #include "q3d/animators/states/ParticleFollowState.h"
 #include "q3d/animators/states/ParticlePositionState.h"
 #include "q3d/cameras/Camera3D.h"
+#include "q3d/core/partition/NodeBase.h"
 #include "q3d/core/traverse/EntityCollector.h"
 #include "q3d/entities/Mesh.h"
 #include "q3d/materials/ColorMaterial.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "q3d/containers/Scene3D.h"
+#include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/controllers/ControllerBase.h"
 #include "q3d/core/base/Geometry.h"
 #include "q3d/core/base/SubGeometry.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "nme/geom/Matrix3D.h"
+#include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/core/base/CompactSubGeometry.h"
 #include "q3d/entities/Mesh.h"
 #include "q3d/primitives/CubeGeometry.h"

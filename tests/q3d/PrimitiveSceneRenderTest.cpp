@@ -15,6 +15,7 @@
 #include "MaterialTestSupport.h"
 #include "nme/display/BitmapData.h"
 #include "nme/geom/Vector3D.h"
+#include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/cameras/lenses/LensBase.h"
 #include "q3d/core/base/SubMesh.h"

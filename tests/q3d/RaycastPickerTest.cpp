@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "q3d/containers/Scene3D.h"
+#include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/containers/View3D.h"
 #include "q3d/core/base/Geometry.h"
 #include "q3d/core/base/SubGeometry.h"
 #include "q3d/core/base/SubMesh.h"
+#include "q3d/core/partition/Partition3D.h"
 #include "q3d/core/pick/PickingCollider.h"
 #include "q3d/core/pick/PickingCollisionVO.h"
 #include "q3d/core/pick/RaycastPicker.h"

@@ -13,6 +13,7 @@
 #include "nme/geom/Vector3D.h"
 #include "q3d/bounds/BoundingSphere.h"
 #include "q3d/containers/ObjectContainer3D.h"
+#include "q3d/core/partition/Partition3D.h"
 #include "q3d/entities/SegmentSet.h"
 #include "q3d/materials/SegmentMaterial.h"
 #include "q3d/primitives/LineSegment.h"

@@ -8,6 +8,7 @@
 #include "ShaderTestSupport.h"
 #include "nme/display/BitmapData.h"
 #include "nme/geom/ColorTransform.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/events/ShadingMethodEvent.h"
 #include "q3d/materials/compilation/ShaderRegisterCache.h"
 #include "q3d/materials/methods/BasicAmbientMethod.h"

@@ -9,10 +9,12 @@
 
 #include "RenderTestSupport.h"
 #include "nme/display3D/Context3D.h"
+#include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/cameras/lenses/PerspectiveLens.h"
 #include "q3d/containers/Scene3D.h"
 #include "q3d/core/base/IRenderable.h"
+#include "q3d/core/partition/Partition3D.h"
 #include "q3d/core/render/DefaultRenderer.h"
 #include "q3d/core/render/DepthRenderer.h"
 #include "q3d/core/traverse/EntityCollector.h"

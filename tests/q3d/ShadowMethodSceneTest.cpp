@@ -13,6 +13,7 @@
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/cameras/lenses/PerspectiveLens.h"
 #include "q3d/containers/Scene3D.h"
+#include "q3d/core/partition/Partition3D.h"
 #include "q3d/core/render/DefaultRenderer.h"
 #include "q3d/core/base/Geometry.h"
 #include "q3d/core/base/SubGeometry.h"

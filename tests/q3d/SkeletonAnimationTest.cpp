@@ -21,6 +21,7 @@
 #include "q3d/core/base/Geometry.h"
 #include "q3d/core/base/SkinnedSubGeometry.h"
 #include "q3d/core/base/SubMesh.h"
+#include "q3d/core/partition/NodeBase.h"
 #include "q3d/entities/Mesh.h"
 #include "q3d/events/AnimationStateEvent.h"
 #include "q3d/materials/ColorMaterial.h"

@@ -10,8 +10,10 @@
 
 #include "nme/geom/Matrix3D.h"
 #include "nme/geom/Vector3D.h"
+#include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/core/pick/PickingCollider.h"
+#include "q3d/core/pick/PickingCollisionVO.h"
 #include "q3d/entities/Sprite3D.h"
 #include "q3d/materials/ColorMaterial.h"
 

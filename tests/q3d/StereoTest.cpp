@@ -14,6 +14,7 @@
 #include "q3d/stereo/StereoRenderer.h"
 #include "q3d/stereo/StereoView3D.h"
 #include "q3d/stereo/methods/StereoRenderMethodBase.h"
+#include "q3d/textures/Texture2DBase.h"
 
 namespace viewtest {
 namespace {

@@ -18,6 +18,7 @@
 #include "q3d/core/pick/RaycastPicker.h"
 #include "q3d/core/render/DefaultRenderer.h"
 #include "q3d/core/traverse/EntityCollector.h"
+#include "q3d/textures/Texture2DBase.h"
 
 namespace viewtest {
 namespace {

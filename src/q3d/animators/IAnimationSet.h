@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/core/managers/Stage3DProxyFwd.h"
 #include "q3d/library/assets/NamedAssetBase.h"
 
 namespace q3d::materials::passes {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "q3d/animators/IAnimationSet.h"
-#include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/core/managers/Stage3DProxyFwd.h"
 #include "q3d/library/assets/NamedAssetBase.h"
 
 namespace q3d::entities {

@@ -8,6 +8,8 @@
 #include "q3d/animators/data/ParticlePropertiesMode.h"
 #include "q3d/core/base/CompactSubGeometry.h"
 #include "q3d/core/base/ParticleGeometry.h"
+#include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/core/partition/NodeBase.h"
 #include "q3d/entities/Mesh.h"
 #include "q3d/materials/passes/MaterialPassBase.h"
 #include "rt/Bind.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "nme/display3D/Context3D.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/materials/passes/MaterialPassBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"

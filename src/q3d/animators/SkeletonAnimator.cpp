@@ -8,6 +8,7 @@
 #include "q3d/animators/states/ISkeletonAnimationState.h"
 #include "q3d/core/base/SkinnedSubGeometry.h"
 #include "q3d/core/base/SubMesh.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/entities/Mesh.h"
 #include "q3d/events/AnimationStateEvent.h"
 #include "q3d/materials/passes/MaterialPassBase.h"

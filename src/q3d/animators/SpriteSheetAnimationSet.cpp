@@ -2,6 +2,7 @@
 
 #include "nme/display3D/Context3D.h"
 #include "q3d/animators/UVAnimationSet.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/materials/passes/MaterialPassBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"

@@ -5,6 +5,7 @@
 #include "q3d/animators/AnimationTime.h"
 #include "q3d/animators/states/SpriteSheetAnimationState.h"
 #include "q3d/core/base/SubMesh.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/entities/Mesh.h"
 #include "q3d/materials/SpriteSheetMaterial.h"
 #include "rt/Bind.h"

@@ -4,6 +4,7 @@
 #include "q3d/animators/AnimationTime.h"
 #include "q3d/animators/states/IUVAnimationState.h"
 #include "q3d/core/base/SubMesh.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/core/math/MathConsts.h"
 #include "q3d/materials/TextureMaterial.h"
 #include "rt/Bind.h"

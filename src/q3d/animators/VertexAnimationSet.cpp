@@ -4,6 +4,7 @@
 
 #include "nme/display3D/Context3D.h"
 #include "nme/errors/Error.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "q3d/materials/passes/MaterialPassBase.h"
 #include "rt/Bind.h"

@@ -6,6 +6,7 @@
 #include "q3d/animators/AnimationTime.h"
 #include "q3d/animators/states/IVertexAnimationState.h"
 #include "q3d/core/base/SubMesh.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

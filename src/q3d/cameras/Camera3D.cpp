@@ -5,6 +5,8 @@
 #include "nme/errors/Error.h"
 #include "q3d/bounds/NullBounds.h"
 #include "q3d/cameras/lenses/PerspectiveLens.h"
+#include "q3d/core/partition/EntityNode.h"
+#include "q3d/core/partition/Partition3D.h"
 #include "q3d/events/CameraEvent.h"
 #include "q3d/events/LensEvent.h"
 #include "rt/Bind.h"

@@ -6,6 +6,7 @@
 #include "nme/errors/Error.h"
 #include "q3d/containers/Scene3D.h"
 #include "q3d/core/math/Matrix3DUtils.h"
+#include "q3d/core/partition/Partition3D.h"
 #include "q3d/events/Object3DEvent.h"
 #include "q3d/events/Scene3DEvent.h"
 #include "rt/Bind.h"

@@ -5,7 +5,11 @@
 #include <vector>
 
 #include "q3d/core/base/Object3D.h"
-#include "q3d/core/partition/Partition3D.h"
+
+namespace q3d::core::partition {
+class Partition3D;
+using Partition3DPtr = std::shared_ptr<Partition3D>;
+}
 
 namespace q3d::containers {
 

@@ -13,6 +13,7 @@
 #include "q3d/core/managers/Stage3DManager.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/core/managers/Touch3DManager.h"
+#include "q3d/core/partition/Partition3D.h"
 #include "q3d/core/render/DefaultRenderer.h"
 #include "q3d/core/render/DepthRenderer.h"
 #include "q3d/core/render/Filter3DRenderer.h"
@@ -20,6 +21,8 @@
 #include "q3d/events/CameraEvent.h"
 #include "q3d/events/Scene3DEvent.h"
 #include "q3d/events/Stage3DEvent.h"
+#include "q3d/filters/Filter3DBase.h"
+#include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

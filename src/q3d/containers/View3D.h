@@ -5,13 +5,21 @@
 #include <vector>
 
 #include "nme/display/Sprite.h"
+#include "nme/display3D/Context3D.h"
 #include "nme/display3D/textures/Texture.h"
 #include "nme/geom/Point.h"
 #include "nme/geom/Rectangle.h"
 #include "nme/geom/Vector3D.h"
 #include "q3d/core/pick/IPicker.h"
-#include "q3d/filters/Filter3DBase.h"
-#include "q3d/textures/Texture2DBase.h"
+
+namespace q3d::filters {
+class Filter3DBase;
+using Filter3DBasePtr = std::shared_ptr<Filter3DBase>;
+}
+namespace q3d::textures {
+class Texture2DBase;
+using Texture2DBasePtr = std::shared_ptr<Texture2DBase>;
+}
 
 namespace q3d::cameras {
 class Camera3D;

@@ -6,6 +6,7 @@
 #include "nme/events/TimerEvent.h"
 #include "nme/text/TextFormat.h"
 #include "q3d/containers/View3D.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
 
 namespace q3d::debug {

@@ -2,11 +2,22 @@
 
 #include <memory>
 
-#include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/containers/ObjectContainer3D.h"
-#include "q3d/core/partition/EntityNode.h"
-#include "q3d/core/pick/IPickingCollider.h"
-#include "q3d/core/pick/PickingCollisionVO.h"
+
+namespace q3d::bounds {
+class BoundingVolumeBase;
+using BoundingVolumeBasePtr = std::shared_ptr<BoundingVolumeBase>;
+}
+namespace q3d::core::partition {
+class EntityNode;
+using EntityNodePtr = std::shared_ptr<EntityNode>;
+}
+namespace q3d::core::pick {
+class IPickingCollider;
+class PickingCollisionVO;
+using IPickingColliderPtr = std::shared_ptr<IPickingCollider>;
+using PickingCollisionVOPtr = std::shared_ptr<PickingCollisionVO>;
+}
 
 namespace q3d::entities {
 

@@ -1,6 +1,12 @@
 #include "q3d/entities/Mesh.h"
 
+#include "q3d/animators/IAnimator.h"
+#include "q3d/animators/data/AnimationSubGeometry.h"
+#include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/core/partition/MeshNode.h"
+#include "q3d/core/partition/Partition3D.h"
+#include "q3d/core/pick/IPickingCollider.h"
+#include "q3d/core/pick/PickingCollisionVO.h"
 #include "q3d/events/GeometryEvent.h"
 #include "q3d/materials/MaterialBase.h"
 #include "q3d/materials/utils/DefaultMaterialManager.h"

@@ -3,11 +3,15 @@
 #include <memory>
 #include <vector>
 
-#include "q3d/animators/IAnimator.h"
 #include "q3d/core/base/Geometry.h"
 #include "q3d/core/base/IMaterialOwner.h"
 #include "q3d/core/base/SubMesh.h"
 #include "q3d/entities/Entity.h"
+
+namespace q3d::animators {
+class IAnimator;
+using IAnimatorPtr = std::shared_ptr<IAnimator>;
+}
 
 namespace q3d::entities {
 

@@ -1,5 +1,6 @@
 #include "q3d/entities/SegRef.h"
 
+#include "q3d/primitives/data/Segment.h"
 #include "rt/Bind.h"
 
 namespace q3d::entities {

@@ -2,7 +2,11 @@
 
 #include <memory>
 
-#include "q3d/primitives/data/Segment.h"
+namespace q3d::primitives::data {
+class Segment;
+using SegmentPtr = std::shared_ptr<Segment>;
+}
+
 
 namespace q3d::entities {
 

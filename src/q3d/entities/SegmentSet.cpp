@@ -7,8 +7,11 @@
 #include "q3d/animators/IAnimator.h"
 #include "q3d/bounds/BoundingSphere.h"
 #include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/core/partition/EntityNode.h"
+#include "q3d/core/partition/Partition3D.h"
 #include "q3d/materials/MaterialBase.h"
 #include "q3d/materials/SegmentMaterial.h"
+#include "q3d/primitives/data/Segment.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

@@ -8,7 +8,6 @@
 #include "nme/display3D/IndexBuffer3D.h"
 #include "nme/display3D/VertexBuffer3D.h"
 #include "q3d/core/base/SubGeometryBase.h"
-#include "q3d/primitives/data/Segment.h"
 
 namespace q3d::entities {
 

@@ -1,6 +1,8 @@
 #include "q3d/entities/TextureProjector.h"
 
+#include "q3d/cameras/lenses/PerspectiveLens.h"
 #include "q3d/events/LensEvent.h"
+#include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
 
 namespace q3d::entities {
@@ -25,10 +27,14 @@ void TextureProjector::listenTo(const LensPtr& lens) {
   if (lens) lens->addEventListener(events::LensEvent::MATRIX_CHANGED, _lensListener, false, 0, true);
 }
 
+double TextureProjector::get_aspectRatio() const { return rt::deref(_lens).get_aspectRatio(); }
+
 double TextureProjector::set_aspectRatio(double value) {
   rt::deref(_lens).set_aspectRatio(value);
   return value;
 }
+
+double TextureProjector::get_fieldOfView() const { return rt::deref(_lens).get_fieldOfView(); }
 
 double TextureProjector::set_fieldOfView(double value) {
   rt::deref(_lens).set_fieldOfView(value);

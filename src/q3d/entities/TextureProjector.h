@@ -2,9 +2,15 @@
 
 #include <memory>
 
-#include "q3d/cameras/lenses/PerspectiveLens.h"
 #include "q3d/containers/ObjectContainer3D.h"
-#include "q3d/textures/Texture2DBase.h"
+
+namespace q3d::cameras::lenses {
+class PerspectiveLens;
+using PerspectiveLensPtr = std::shared_ptr<PerspectiveLens>;
+}
+namespace q3d::textures {
+class Texture2DBase;
+}
 
 namespace q3d::entities {
 
@@ -21,9 +27,9 @@ class TextureProjector : public containers::ObjectContainer3D {
   explicit TextureProjector(const TexturePtr& texture);
   ~TextureProjector() override;
 
-  double get_aspectRatio() const { return rt::deref(_lens).get_aspectRatio(); }
+  double get_aspectRatio() const;
   double set_aspectRatio(double value);
-  double get_fieldOfView() const { return rt::deref(_lens).get_fieldOfView(); }
+  double get_fieldOfView() const;
   double set_fieldOfView(double value);
   const TexturePtr& get_texture() const { return _texture; }
   TexturePtr set_texture(const TexturePtr& value);

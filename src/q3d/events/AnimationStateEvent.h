@@ -4,8 +4,15 @@
 #include <string>
 
 #include "nme/events/Event.h"
-#include "q3d/animators/IAnimator.h"
-#include "q3d/animators/nodes/AnimationNodeBase.h"
+
+namespace q3d::animators {
+class IAnimator;
+using IAnimatorPtr = std::shared_ptr<IAnimator>;
+}
+namespace q3d::animators::nodes {
+class AnimationNodeBase;
+using AnimationNodeBasePtr = std::shared_ptr<AnimationNodeBase>;
+}
 
 namespace q3d::animators::states {
 class AnimationStateBase;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/core/base/Geometry.h"
 #include "q3d/materials/MaterialBase.h"
 #include "q3d/primitives/PrimitiveBase.h"

@@ -1,6 +1,7 @@
 #include "q3d/filters/Filter3DBase.h"
 
 #include "q3d/cameras/Camera3D.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

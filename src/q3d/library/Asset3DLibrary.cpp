@@ -1,6 +1,7 @@
 #include "q3d/library/Asset3DLibrary.h"
 
 #include "q3d/library/utils/Asset3DLibraryIterator.h"
+#include "q3d/loaders/AssetLoader.h"
 #include "rt/Bind.h"
 
 namespace q3d::library {

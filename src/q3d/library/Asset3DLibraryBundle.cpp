@@ -10,6 +10,7 @@
 #include "q3d/library/naming/ConflictStrategy.h"
 #include "q3d/library/utils/Asset3DLibraryIterator.h"
 #include "q3d/library/utils/IDUtil.h"
+#include "q3d/loaders/AssetLoader.h"
 #include "q3d/loaders/misc/BoundListener.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"

@@ -9,7 +9,26 @@
 #include "nme/events/EventDispatcher.h"
 #include "nme/net/URLRequest.h"
 #include "q3d/library/naming/ConflictStrategyBase.h"
-#include "q3d/loaders/AssetLoader.h"
+
+namespace rt {
+class ClassInfo;
+}
+namespace q3d::loaders {
+class AssetLoader;
+using AssetLoaderPtr = std::shared_ptr<AssetLoader>;
+}
+namespace q3d::loaders::misc {
+class AssetLoaderContext;
+class AssetLoaderToken;
+using AssetLoaderContextPtr = std::shared_ptr<AssetLoaderContext>;
+using AssetLoaderTokenPtr = std::shared_ptr<AssetLoaderToken>;
+}
+namespace q3d::loaders::parsers {
+class ParserBase;
+using ParserBasePtr = std::shared_ptr<ParserBase>;
+// As loaders/parsers/ParserClass.h names it.
+using ParserClass = const rt::ClassInfo*;
+}
 
 namespace q3d::library::utils {
 class Asset3DLibraryIterator;

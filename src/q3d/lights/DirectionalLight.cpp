@@ -6,6 +6,7 @@
 #include "q3d/bounds/NullBounds.h"
 #include "q3d/core/base/IRenderable.h"
 #include "q3d/core/partition/LightNode.h"
+#include "q3d/core/partition/Partition3D.h"
 #include "q3d/lights/shadowmaps/DirectionalShadowMapper.h"
 
 #include "rt/Bind.h"

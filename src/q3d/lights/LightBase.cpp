@@ -1,6 +1,8 @@
 #include "q3d/lights/LightBase.h"
 
+#include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/core/partition/LightNode.h"
+#include "q3d/core/partition/Partition3D.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "q3d/events/LightEvent.h"
 #include "rt/Bind.h"

@@ -3,6 +3,7 @@
 #include "nme/errors/Error.h"
 #include "q3d/bounds/NullBounds.h"
 #include "q3d/core/partition/LightNode.h"
+#include "q3d/core/partition/Partition3D.h"
 #include "rt/Bind.h"
 
 namespace q3d::lights {

@@ -7,6 +7,7 @@
 #include "q3d/core/base/IRenderable.h"
 #include "q3d/core/math/Matrix3DUtils.h"
 #include "q3d/core/partition/LightNode.h"
+#include "q3d/core/partition/Partition3D.h"
 #include "q3d/lights/shadowmaps/CubeMapShadowMapper.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"

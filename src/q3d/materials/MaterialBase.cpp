@@ -9,6 +9,7 @@
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/core/base/IMaterialOwner.h"
 #include "q3d/core/base/IRenderable.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/core/traverse/EntityCollector.h"
 #include "q3d/materials/lightpickers/LightPickerBase.h"
 #include "q3d/materials/passes/DepthMapPass.h"

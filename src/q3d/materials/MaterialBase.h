@@ -6,7 +6,7 @@
 #include "nme/display/Enums.h"
 #include "nme/display3D/Context3D.h"
 #include "nme/geom/Matrix3D.h"
-#include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/core/managers/Stage3DProxyFwd.h"
 #include "q3d/library/assets/NamedAssetBase.h"
 #include "q3d/textures/Anisotropy.h"
 

@@ -1,7 +1,11 @@
 #include "q3d/materials/MultiPassMaterialBase.h"
 
 #include "nme/errors/Error.h"
+#include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/lights/DirectionalLight.h"
 #include "q3d/lights/LightBase.h"
+#include "q3d/lights/LightProbe.h"
+#include "q3d/lights/PointLight.h"
 #include "q3d/materials/lightpickers/LightPickerBase.h"
 #include "q3d/materials/lightpickers/StaticLightPicker.h"
 #include "q3d/materials/methods/BasicAmbientMethod.h"

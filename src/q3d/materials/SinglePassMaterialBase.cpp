@@ -1,6 +1,7 @@
 #include "q3d/materials/SinglePassMaterialBase.h"
 
 #include "nme/errors/Error.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/materials/methods/BasicAmbientMethod.h"
 #include "q3d/materials/methods/BasicDiffuseMethod.h"
 #include "q3d/materials/methods/BasicNormalMethod.h"

@@ -1,7 +1,9 @@
 #include "q3d/primitives/SkyBox.h"
 
 #include "q3d/bounds/NullBounds.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/core/partition/EntityNode.h"
+#include "q3d/core/partition/Partition3D.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "q3d/textures/CubeTextureBase.h"
 #include "rt/Bind.h"

@@ -1,6 +1,7 @@
 #include "q3d/primitives/WireframeCube.h"
 
 #include "nme/errors/Error.h"
+#include "q3d/primitives/data/Segment.h"
 #include "rt/Bind.h"
 
 namespace q3d::primitives {

@@ -1,5 +1,6 @@
 #include "q3d/primitives/WireframePrimitiveBase.h"
 
+#include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "q3d/primitives/LineSegment.h"
 #include "rt/Bind.h"

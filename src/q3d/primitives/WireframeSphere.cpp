@@ -4,6 +4,7 @@
 #include <numbers>
 #include <vector>
 
+#include "q3d/primitives/data/Segment.h"
 #include "rt/Bind.h"
 
 namespace q3d::primitives {

@@ -4,6 +4,7 @@
 #include "nme/display3D/shaders/AGLSLShaderUtils.h"
 #include "nme/events/Event.h"
 #include "q3d/Q3D.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

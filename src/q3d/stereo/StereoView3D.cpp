@@ -6,9 +6,12 @@
 #include "q3d/core/managers/Mouse3DManager.h"
 #include "q3d/core/managers/RTTBufferManager.h"
 #include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/core/partition/Partition3D.h"
 #include "q3d/core/render/Filter3DRenderer.h"
 #include "q3d/core/render/RendererBase.h"
 #include "q3d/core/traverse/EntityCollector.h"
+#include "q3d/filters/Filter3DBase.h"
+#include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"

@@ -6,7 +6,7 @@
 
 #include "nme/display3D/Context3D.h"
 #include "nme/display3D/textures/TextureBase.h"
-#include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/core/managers/Stage3DProxyFwd.h"
 #include "q3d/library/assets/Asset3DType.h"
 #include "q3d/library/assets/NamedAssetBase.h"
 
@@ -21,7 +21,7 @@ class TextureProxyBase : public library::assets::NamedAssetBase, public library:
  public:
   using TextureBasePtr = nme::display3D::textures::TextureBasePtr;
   using Context3DPtr = nme::display3D::Context3DPtr;
-  static constexpr int SLOTS = core::managers::Stage3DProxy::SLOTS;
+  static constexpr int SLOTS = core::managers::STAGE3D_SLOTS;
 
   TextureProxyBase();
   ~TextureProxyBase() override;

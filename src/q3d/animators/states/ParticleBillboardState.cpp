@@ -3,6 +3,8 @@
 #include "q3d/animators/ParticleAnimator.h"
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/core/base/IRenderable.h"
+#include "q3d/core/base/SubGeometryBase.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/core/math/MathConsts.h"
 #include "rt/Bind.h"
 

@@ -4,6 +4,8 @@
 
 #include "q3d/animators/ParticleAnimator.h"
 #include "q3d/core/base/IRenderable.h"
+#include "q3d/core/base/SubGeometryBase.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/core/math/MathConsts.h"
 #include "q3d/entities/Entity.h"
 #include "rt/Bind.h"

@@ -2,6 +2,7 @@
 
 #include "q3d/animators/ParticleAnimator.h"
 #include "q3d/animators/data/ParticlePropertiesMode.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
 
 namespace q3d::animators::states {

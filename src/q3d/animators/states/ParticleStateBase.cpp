@@ -4,6 +4,9 @@
 #include "q3d/animators/data/ParticlePropertiesMode.h"
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/core/base/IRenderable.h"
+#include "q3d/core/base/SubGeometryBase.h"
+#include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/core/partition/NodeBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

@@ -1,6 +1,7 @@
 #include "q3d/animators/states/ParticleTimeState.h"
 
 #include "q3d/animators/ParticleAnimator.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
 
 namespace q3d::animators::states {

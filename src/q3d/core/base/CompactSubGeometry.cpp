@@ -3,6 +3,7 @@
 #include "nme/display3D/Context3D.h"
 #include "nme/errors/Error.h"
 #include "q3d/core/base/SubGeometry.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

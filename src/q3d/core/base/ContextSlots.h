@@ -3,7 +3,11 @@
 #include <array>
 #include <memory>
 
-#include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/core/managers/Stage3DProxyFwd.h"
+
+namespace nme::display3D {
+class Context3D;
+}
 
 namespace q3d::core::base {
 
@@ -14,12 +18,14 @@ template <class Resource>
 class ContextSlots {
  public:
   using Ptr = std::shared_ptr<Resource>;
-  static constexpr int SLOTS = managers::Stage3DProxy::SLOTS;
+  static constexpr int SLOTS = managers::STAGE3D_SLOTS;
 
   // The slot's resource for the proxy's current context; `make` builds a
-  // new one, `upload` fills it when the slot is marked for upload.
-  template <class Make, class Upload, class Dispose>
-  const Ptr& use(managers::Stage3DProxy& proxy, Make make, Upload upload, Dispose dispose) {
+  // new one, `upload` fills it when the slot is marked for upload. The
+  // proxy (a Stage3DProxy) is a parameter type so that this header, which
+  // every geometry includes, does without the proxy's definition.
+  template <class Proxy, class Make, class Upload, class Dispose>
+  const Ptr& use(Proxy& proxy, Make make, Upload upload, Dispose dispose) {
     const auto slot = static_cast<std::size_t>(proxy.get_stage3DIndex());
     const auto& context = proxy.get_context3D();
     if (!resources_[slot] || contexts_[slot].lock() != context) {

@@ -7,7 +7,7 @@
 #include "nme/geom/Matrix3D.h"
 #include "q3d/core/base/IMaterialOwner.h"
 #include "q3d/core/base/SubGeometryBase.h"
-#include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/core/managers/Stage3DProxyFwd.h"
 
 namespace q3d::entities {
 class Entity;

@@ -1,6 +1,7 @@
 #include "q3d/core/base/SubGeometry.h"
 
 #include "nme/display3D/Context3D.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

@@ -4,6 +4,7 @@
 
 #include "q3d/core/base/Geometry.h"
 #include "q3d/core/base/SubGeometry.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"

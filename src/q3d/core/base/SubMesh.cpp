@@ -1,7 +1,9 @@
 #include "q3d/core/base/SubMesh.h"
 
 #include "q3d/animators/IAnimator.h"
+#include "q3d/animators/data/AnimationSubGeometry.h"
 #include "q3d/bounds/BoundingVolumeBase.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/entities/Mesh.h"
 #include "q3d/materials/MaterialBase.h"
 #include "rt/Bind.h"

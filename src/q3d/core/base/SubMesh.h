@@ -2,10 +2,14 @@
 
 #include <memory>
 
-#include "q3d/animators/data/AnimationSubGeometry.h"
 #include "q3d/core/base/IRenderable.h"
 #include "q3d/core/base/ISubGeometry.h"
 #include "rt/Error.h"
+
+namespace q3d::animators::data {
+class AnimationSubGeometry;
+using AnimationSubGeometryPtr = std::shared_ptr<AnimationSubGeometry>;
+}
 
 namespace q3d::bounds {
 class BoundingVolumeBase;

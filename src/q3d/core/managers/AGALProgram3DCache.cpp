@@ -2,6 +2,7 @@
 
 #include "nme/display3D/shaders/AGLSLShaderUtils.h"
 #include "q3d/Q3D.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/events/Stage3DEvent.h"
 #include "q3d/materials/passes/MaterialPassBase.h"
 #include "rt/Bind.h"

@@ -7,7 +7,7 @@
 
 #include "nme/display3D/Program3D.h"
 #include "nme/events/Event.h"
-#include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/core/managers/Stage3DProxyFwd.h"
 
 namespace q3d::materials::passes {
 class MaterialPassBase;

@@ -4,6 +4,7 @@
 
 #include "nme/display/DisplayObjectContainer.h"
 #include "nme/display/Stage.h"
+#include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/containers/View3D.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/core/pick/PickingCollisionVO.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "nme/errors/Error.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/tools/utils/TextureUtils.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"

@@ -7,7 +7,7 @@
 #include "nme/display3D/VertexBuffer3D.h"
 #include "nme/events/EventDispatcher.h"
 #include "nme/geom/Rectangle.h"
-#include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/core/managers/Stage3DProxyFwd.h"
 
 namespace q3d::core::managers {
 

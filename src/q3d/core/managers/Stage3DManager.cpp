@@ -1,6 +1,7 @@
 #include "q3d/core/managers/Stage3DManager.h"
 
 #include "nme/errors/Error.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "nme/display/Stage.h"
-#include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/core/managers/Stage3DProxyFwd.h"
 
 namespace q3d::core::managers {
 

@@ -9,6 +9,7 @@
 #include "nme/display3D/VertexBuffer3D.h"
 #include "nme/events/EventDispatcher.h"
 #include "nme/geom/Rectangle.h"
+#include "q3d/core/managers/Stage3DProxyFwd.h"
 
 namespace q3d::events {
 class Stage3DEvent;
@@ -32,7 +33,7 @@ class Touch3DManager;
 class Stage3DProxy : public nme::events::EventDispatcher {
   QN_OBJECT(Stage3DProxy)
  public:
-  static constexpr int SLOTS = 8;
+  static constexpr int SLOTS = STAGE3D_SLOTS;
   using Context3DPtr = nme::display3D::Context3DPtr;
   using TextureBasePtr = nme::display3D::textures::TextureBasePtr;
 
@@ -158,7 +159,5 @@ class Stage3DProxy : public nme::events::EventDispatcher {
   rt::Dynamic _contextListener;
   bool _hadContext = false;
 };
-
-using Stage3DProxyPtr = std::shared_ptr<Stage3DProxy>;
 
 }  // namespace q3d::core::managers

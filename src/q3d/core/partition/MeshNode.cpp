@@ -1,6 +1,7 @@
 #include "q3d/core/partition/MeshNode.h"
 
 #include "q3d/core/base/SubMesh.h"
+#include "q3d/core/partition/Partition3D.h"
 #include "q3d/core/traverse/PartitionTraverser.h"
 #include "q3d/entities/Mesh.h"
 #include "rt/Bind.h"

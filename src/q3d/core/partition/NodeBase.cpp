@@ -1,6 +1,8 @@
 #include "q3d/core/partition/NodeBase.h"
 
+#include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/core/base/IRenderable.h"
+#include "q3d/core/partition/Partition3D.h"
 #include "q3d/core/traverse/PartitionTraverser.h"
 #include "q3d/entities/Entity.h"
 #include "q3d/primitives/WireframePrimitiveBase.h"

@@ -1,5 +1,6 @@
 #include "q3d/core/partition/Partition3D.h"
 
+#include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/core/traverse/PartitionTraverser.h"
 #include "q3d/entities/Entity.h"
 #include "rt/Bind.h"

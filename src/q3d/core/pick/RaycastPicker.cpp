@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/containers/Scene3D.h"
 #include "q3d/containers/View3D.h"
+#include "q3d/core/partition/Partition3D.h"
+#include "q3d/core/pick/IPickingCollider.h"
 #include "q3d/core/pick/PickingCollisionVO.h"
 #include "q3d/core/pick/ShaderPicker.h"
 #include "q3d/core/traverse/RaycastCollector.h"

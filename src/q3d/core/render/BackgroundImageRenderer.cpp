@@ -2,6 +2,8 @@
 
 #include "nme/display3D/shaders/AGLSLShaderUtils.h"
 #include "q3d/Q3D.h"
+#include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

@@ -4,9 +4,13 @@
 #include <string>
 
 #include "nme/display3D/Context3D.h"
-#include "q3d/core/managers/Stage3DProxy.h"
-#include "q3d/textures/Texture2DBase.h"
+#include "q3d/core/managers/Stage3DProxyFwd.h"
 #include "rt/Object.h"
+
+namespace q3d::textures {
+class Texture2DBase;
+using Texture2DBasePtr = std::shared_ptr<Texture2DBase>;
+}
 
 namespace q3d::core::render {
 

@@ -5,6 +5,7 @@
 
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/core/base/IRenderable.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/lights/DirectionalLight.h"
 #include "q3d/lights/PointLight.h"
 #include "q3d/materials/MaterialBase.h"

@@ -1,10 +1,13 @@
 #include "q3d/core/render/DepthRenderer.h"
 
+#include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/core/base/IRenderable.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/core/math/Plane3D.h"
 #include "q3d/entities/Entity.h"
 #include "q3d/materials/MaterialBase.h"
+#include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

@@ -3,6 +3,8 @@
 #include "nme/display3D/Context3D.h"
 #include "nme/display3D/Enums.h"
 #include "q3d/cameras/Camera3D.h"
+#include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/filters/Filter3DBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

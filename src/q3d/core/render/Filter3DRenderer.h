@@ -3,8 +3,17 @@
 #include <memory>
 #include <vector>
 
+#include "nme/display3D/textures/Texture.h"
 #include "q3d/core/managers/RTTBufferManager.h"
-#include "q3d/filters/Filter3DBase.h"
+
+namespace q3d::filters {
+class Filter3DBase;
+using Filter3DBasePtr = std::shared_ptr<Filter3DBase>;
+}
+namespace q3d::filters::tasks {
+class Filter3DTaskBase;
+using Filter3DTaskBasePtr = std::shared_ptr<Filter3DTaskBase>;
+}
 
 namespace q3d::cameras {
 class Camera3D;

@@ -1,10 +1,12 @@
 #include "q3d/core/render/RendererBase.h"
 
 #include "q3d/cameras/Camera3D.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/core/render/BackgroundImageRenderer.h"
 #include "q3d/core/sort/RenderableMergeSort.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "q3d/events/Stage3DEvent.h"
+#include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

@@ -7,11 +7,15 @@
 #include "nme/display3D/textures/TextureBase.h"
 #include "nme/geom/Matrix3D.h"
 #include "nme/geom/Rectangle.h"
-#include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/core/managers/Stage3DProxyFwd.h"
 #include "q3d/core/sort/IEntitySorter.h"
 #include "q3d/core/traverse/EntityCollector.h"
-#include "q3d/textures/Texture2DBase.h"
 #include "rt/Object.h"
+
+namespace q3d::textures {
+class Texture2DBase;
+using Texture2DBasePtr = std::shared_ptr<Texture2DBase>;
+}
 
 namespace q3d::core::render {
 

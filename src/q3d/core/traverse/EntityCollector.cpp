@@ -6,6 +6,7 @@
 #include "q3d/core/base/IRenderable.h"
 #include "q3d/core/math/Plane3D.h"
 #include "q3d/core/partition/NodeBase.h"
+#include "q3d/core/partition/Partition3D.h"
 #include "q3d/lights/DirectionalLight.h"
 #include "q3d/lights/LightProbe.h"
 #include "q3d/lights/PointLight.h"

@@ -1,6 +1,8 @@
 #include "q3d/core/traverse/PartitionTraverser.h"
 
 #include "q3d/containers/Scene3D.h"
+#include "q3d/core/partition/NodeBase.h"
+#include "q3d/core/partition/Partition3D.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "rt/Bind.h"
 

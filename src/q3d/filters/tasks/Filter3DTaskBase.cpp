@@ -3,6 +3,7 @@
 #include "nme/display3D/shaders/AGLSLShaderUtils.h"
 #include "q3d/Q3D.h"
 #include "q3d/cameras/Camera3D.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"

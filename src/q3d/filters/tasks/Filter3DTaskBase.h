@@ -5,7 +5,7 @@
 
 #include "nme/display3D/Program3D.h"
 #include "nme/display3D/textures/Texture.h"
-#include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/core/managers/Stage3DProxyFwd.h"
 #include "rt/Object.h"
 
 namespace q3d::cameras {

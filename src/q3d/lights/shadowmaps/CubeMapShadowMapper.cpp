@@ -3,9 +3,12 @@
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/cameras/lenses/PerspectiveLens.h"
 #include "q3d/containers/Scene3D.h"
+#include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/core/partition/Partition3D.h"
 #include "q3d/core/render/DepthRenderer.h"
 #include "q3d/lights/PointLight.h"
 #include "q3d/textures/RenderCubeTexture.h"
+#include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

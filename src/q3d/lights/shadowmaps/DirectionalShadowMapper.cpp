@@ -8,8 +8,10 @@
 #include "q3d/cameras/lenses/FreeMatrixLens.h"
 #include "q3d/containers/Scene3D.h"
 #include "q3d/core/math/Plane3D.h"
+#include "q3d/core/partition/Partition3D.h"
 #include "q3d/core/render/DepthRenderer.h"
 #include "q3d/lights/DirectionalLight.h"
+#include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

@@ -3,6 +3,7 @@
 #include "nme/errors/Error.h"
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/containers/Scene3D.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/core/render/DepthRenderer.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "q3d/lights/LightBase.h"

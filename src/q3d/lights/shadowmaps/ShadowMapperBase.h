@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "nme/display3D/textures/TextureBase.h"
-#include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/core/managers/Stage3DProxyFwd.h"
 #include "q3d/core/traverse/ShadowCasterCollector.h"
 #include "q3d/textures/TextureProxyBase.h"
 #include "rt/Error.h"

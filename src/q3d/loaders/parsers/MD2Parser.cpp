@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "q3d/animators/IAnimator.h"
 #include "q3d/loaders/misc/ResourceDependency.h"
 #include "q3d/loaders/parsers/utils/ByName.h"
 #include "q3d/loaders/parsers/utils/ParserUtil.h"

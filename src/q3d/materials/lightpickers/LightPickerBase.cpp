@@ -1,6 +1,9 @@
 #include "q3d/materials/lightpickers/LightPickerBase.h"
 
 #include "q3d/core/base/IRenderable.h"
+#include "q3d/lights/DirectionalLight.h"
+#include "q3d/lights/LightProbe.h"
+#include "q3d/lights/PointLight.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

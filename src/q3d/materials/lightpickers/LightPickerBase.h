@@ -3,11 +3,19 @@
 #include <memory>
 #include <vector>
 
-#include "q3d/lights/DirectionalLight.h"
-#include "q3d/lights/LightProbe.h"
-#include "q3d/lights/PointLight.h"
 #include "q3d/library/assets/Asset3DType.h"
 #include "q3d/library/assets/NamedAssetBase.h"
+
+namespace q3d::lights {
+class DirectionalLight;
+class LightBase;
+class LightProbe;
+class PointLight;
+using DirectionalLightPtr = std::shared_ptr<DirectionalLight>;
+using LightBasePtr = std::shared_ptr<LightBase>;
+using LightProbePtr = std::shared_ptr<LightProbe>;
+using PointLightPtr = std::shared_ptr<PointLight>;
+}
 
 namespace q3d::core::base {
 class IRenderable;

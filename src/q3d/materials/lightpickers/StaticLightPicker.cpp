@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "q3d/lights/DirectionalLight.h"
+#include "q3d/lights/LightProbe.h"
+#include "q3d/lights/PointLight.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

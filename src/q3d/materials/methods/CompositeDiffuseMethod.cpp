@@ -1,5 +1,6 @@
 #include "q3d/materials/methods/CompositeDiffuseMethod.h"
 
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"

@@ -1,5 +1,6 @@
 #include "q3d/materials/methods/EnvMapMethod.h"
 
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/textures/CubeTextureBase.h"
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"

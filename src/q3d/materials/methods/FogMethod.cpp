@@ -1,5 +1,6 @@
 #include "q3d/materials/methods/FogMethod.h"
 
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

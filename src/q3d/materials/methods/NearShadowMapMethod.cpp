@@ -3,6 +3,7 @@
 #include "nme/errors/Error.h"
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/cameras/lenses/LensBase.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/lights/LightBase.h"
 #include "q3d/lights/shadowmaps/NearDirectionalShadowMapper.h"
 #include "rt/Bind.h"

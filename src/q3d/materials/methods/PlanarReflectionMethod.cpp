@@ -1,6 +1,7 @@
 #include "q3d/materials/methods/PlanarReflectionMethod.h"
 
 #include "nme/display3D/Context3D.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/materials/compilation/ShaderRegisterCache.h"
 #include "q3d/materials/compilation/ShaderRegisterData.h"
 #include "rt/Bind.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "nme/display3D/Enums.h"
-#include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/core/managers/Stage3DProxyFwd.h"
 #include "q3d/library/assets/NamedAssetBase.h"
 #include "q3d/materials/compilation/ShaderRegisterCache.h"
 #include "q3d/materials/compilation/ShaderRegisterData.h"

@@ -1,7 +1,11 @@
 #pragma once
 
-#include "q3d/lights/shadowmaps/ShadowMapperBase.h"
 #include "q3d/materials/methods/ShadingMethodBase.h"
+
+namespace q3d::lights::shadowmaps {
+class ShadowMapperBase;
+using ShadowMapperBasePtr = std::shared_ptr<ShadowMapperBase>;
+}
 
 namespace q3d::lights {
 class LightBase;

@@ -1,6 +1,7 @@
 #include "q3d/materials/methods/SimpleShadowMapMethodBase.h"
 
 #include "nme/errors/Error.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "q3d/lights/PointLight.h"
 #include "q3d/lights/shadowmaps/DirectionalShadowMapper.h"

@@ -1,6 +1,7 @@
 #include "q3d/materials/methods/SubsurfaceScatteringDiffuseMethod.h"
 
 #include "q3d/core/base/IRenderable.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/materials/passes/SingleObjectDepthPass.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"

@@ -3,6 +3,7 @@
 
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/core/base/IRenderable.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "q3d/events/ShadingMethodEvent.h"
 #include "q3d/materials/LightSources.h"

@@ -4,6 +4,7 @@
 
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/core/base/IRenderable.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/materials/passes/DepthMapPass.h"
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"

@@ -6,6 +6,7 @@
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/core/base/IRenderable.h"
 #include "q3d/core/managers/AGALProgram3DCache.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/debug/Debug.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "q3d/materials/MaterialBase.h"

@@ -9,7 +9,7 @@
 #include "nme/events/EventDispatcher.h"
 #include "nme/geom/Matrix3D.h"
 #include "nme/geom/Rectangle.h"
-#include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/core/managers/Stage3DProxyFwd.h"
 #include "q3d/textures/Anisotropy.h"
 
 namespace q3d::materials {

@@ -4,7 +4,9 @@
 
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/core/base/IRenderable.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/entities/SegmentSet.h"
+#include "q3d/primitives/data/Segment.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

@@ -1,6 +1,7 @@
 #include "q3d/materials/passes/SingleObjectDepthPass.h"
 
 #include "q3d/core/base/IRenderable.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/lights/LightBase.h"
 #include "q3d/materials/lightpickers/LightPickerBase.h"
 #include "rt/Bind.h"

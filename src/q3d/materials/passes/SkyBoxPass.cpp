@@ -2,6 +2,7 @@
 
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/core/base/IRenderable.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/textures/CubeTextureBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"

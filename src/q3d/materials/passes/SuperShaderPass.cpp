@@ -2,6 +2,7 @@
 #include "q3d/materials/passes/ConstantData.h"
 
 #include "q3d/cameras/Camera3D.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/lights/DirectionalLight.h"
 #include "q3d/lights/LightProbe.h"
 #include "q3d/lights/PointLight.h"

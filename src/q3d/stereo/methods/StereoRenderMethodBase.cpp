@@ -2,6 +2,7 @@
 
 #include "nme/display3D/Context3D.h"
 #include "q3d/core/managers/RTTBufferManager.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/core/managers/Stage3DProxyFwd.h"
 #include "rt/Object.h"
 
 namespace q3d::stereo::methods {
