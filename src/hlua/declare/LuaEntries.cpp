@@ -41,20 +41,12 @@ rt::Dynamic constructor(const std::shared_ptr<const CtorSpec>& spec) {
 
 }  // namespace
 
-Param O(const char* className) { return {Kind::Object, rt::Dynamic(), false, rt::Type::resolveClass(className)}; }
+Param O(const char* className) { return {Kind::Object, rt::Type::resolveClass(className)}; }
 
-Param E(const char* enumName) { return {Kind::Enum, rt::Dynamic(), false, nullptr, rt::EnumInfo::byName(enumName)}; }
+Param E(const char* enumName) { return {Kind::Enum, nullptr, rt::EnumInfo::byName(enumName)}; }
 
 rt::Dynamic convert(const Param& p, const rt::Dynamic& v) {
-  if (v.isNull()) {
-    if (p.absentWhenNil || p.kind == Kind::Absent) return rt::Dynamic();
-    switch (p.kind) {
-      case Kind::Int: return p.fallback.isNull() ? rt::Dynamic(0) : p.fallback;
-      case Kind::Number: return p.fallback.isNull() ? rt::Dynamic(0.0) : p.fallback;
-      case Kind::Bool: return p.fallback.isNull() ? rt::Dynamic(false) : p.fallback;
-      default: return p.fallback;
-    }
-  }
+  if (v.isNull()) return rt::Dynamic();  // absent: the constructor's own default
   switch (p.kind) {
     case Kind::Int: return args::toInt(v);
     case Kind::Number: return args::toNumber(v);
