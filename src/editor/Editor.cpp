@@ -854,6 +854,22 @@ QN_REGISTER_CLASS(Editor, "editor.Editor", nme::display::Sprite) {
   c.methodFn("getCharIndexMarkers", 0, [](rt::Object* o, rt::DynamicArgs) {
     return rt::Conv<std::vector<int>>::to(static_cast<T*>(o)->getCharIndexMarkers());
   });
+  c.method("highlightProcess", &Editor::highlightProcess);
+  c.method("searchTextRun", &Editor::searchTextRun);
+  c.method("updateText", &Editor::updateText);
+  c.method("waitForWorker", &Editor::waitForWorker);
+  c.field("blockScrollEvent", &Editor::blockScrollEvent);
+  c.field("charBegin", &Editor::charBegin);
+  c.field("charEnd", &Editor::charEnd);
+  c.field("deletedText", &Editor::deletedText);
+  c.field("lineCharMarkers", &Editor::lineCharMarkers);
+  c.field("markerResult", &Editor::markerResult);
+  c.field("newText", &Editor::newText);
+  c.field("oldScrollV", &Editor::oldScrollV);
+  c.field("savedSearchText", &Editor::savedSearchText);
+  c.field("screenDirty", &Editor::screenDirty);
+  c.field("scrollUpdated", &Editor::scrollUpdated);
+  c.field("searchResultIndex", &Editor::searchResultIndex);
 }
 
 }  // namespace editor

@@ -820,6 +820,37 @@ QN_REGISTER_CLASS(EditView, "view.EditView", rt::Object) {
   c.method("saveClick", &T::saveClick);
   c.method("drawProjectItemList", &T::drawProjectItemList);
   c.method("drawQickAccessList", &T::drawQickAccessList);
+  c.field("type", &EditView::type);
+  c.field("assistantBar", &EditView::assistantBar);
+  c.field("btnPaste", &EditView::btnPaste);
+  c.field("clipboard", &EditView::clipboard);
+  c.field("labelQuickAccess", &EditView::labelQuickAccess);
+  c.field("libList", &EditView::libList);
+  c.field("quickAccessList", &EditView::quickAccessList);
+  c.field("selectedLibListData", &EditView::selectedLibListData);
+  c.field("selectedQuickScript", &EditView::selectedQuickScript);
+  c.field("tabCollapse", &EditView::tabCollapse);
+  c.field("fileFormat", &EditView::fileFormat);
+  c.field("btnCopy", &EditView::btnCopy);
+  c.field("btnCut", &EditView::btnCut);
+  c.field("btnRedo", &EditView::btnRedo);
+  c.field("btnUndo", &EditView::btnUndo);
+  c.field("navBar", &EditView::navBar);
+  c.field("navEdit", &EditView::navEdit);
+  c.field("scriptScrollBar", &EditView::scriptScrollBar);
+  c.field("searchField", &EditView::searchField);
+  c.field("tabControl", &EditView::tabControl);
+  c.field("tabEdit", &EditView::tabEdit);
+  c.field("titleTxt", &EditView::titleTxt);
+  c.field("activeTab", &EditView::activeTab);
+  c.field("folderFormat", &EditView::folderFormat);
+  c.field("btnRun", &EditView::btnRun);
+  c.field("btnRunSmall", &EditView::btnRunSmall);
+  c.field("btnQuickAccessAdd", &EditView::btnQuickAccessAdd);
+  c.field("btnQuickAccess", &EditView::btnQuickAccess);
+  c.field("btnSave", &EditView::btnSave);
+  c.field("btnSearch", &EditView::btnSearch);
+  c.field("btnProjectView", &EditView::btnProjectView);
 }
 
 }  // namespace view

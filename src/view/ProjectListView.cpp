@@ -1088,6 +1088,9 @@ QN_REGISTER_CLASS(ProjectListView, "view.ProjectListView", rt::Object) {
   c.method("drawSelectedListItem", &ProjectListView::drawSelectedListItem);
   c.method("openProject", &ProjectListView::openProject);
   c.method("createProject", &ProjectListView::createProject);
+  c.field("editView", &ProjectListView::editView);
+  c.field("projectView", &ProjectListView::projectView);
+  c.field("runView", &ProjectListView::runView);
 }
 
 }  // namespace view

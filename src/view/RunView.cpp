@@ -568,6 +568,8 @@ QN_REGISTER_CLASS(RunView, "view.RunView", rt::Object) {
   c.method("clearRunMode", &T::clearRunMode);
   c.method("drawConsole", &T::drawConsole);
   c.method("scrollConsoleLog", &T::scrollConsoleLog);
+  c.field("messages", &RunView::messages);
+  c.field("onReady", &RunView::onReady);
 }
 
 }  // namespace view

@@ -69,6 +69,12 @@ QN_REGISTER_CLASS(SpriteSheetMaterial, "q3d.materials.SpriteSheetMaterial", Text
   c.field("_currentMapID", &SpriteSheetMaterial::_currentMapID);
   c.method("initTextures", &SpriteSheetMaterial::initTextures);
   c.method("swap", &SpriteSheetMaterial::swap);
+  c.field("_TBDiffuse", &SpriteSheetMaterial::_TBDiffuse);
+  c.field("_TBNormal", &SpriteSheetMaterial::_TBNormal);
+  c.field("_TBSpecular", &SpriteSheetMaterial::_TBSpecular);
+  c.field("_diffuses", &SpriteSheetMaterial::_diffuses);
+  c.field("_normals", &SpriteSheetMaterial::_normals);
+  c.field("_speculars", &SpriteSheetMaterial::_speculars);
 }
 
 }  // namespace q3d::materials

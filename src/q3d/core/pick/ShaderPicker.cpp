@@ -366,6 +366,16 @@ QN_REGISTER_CLASS(ShaderPicker, "q3d.core.pick.ShaderPicker", IPicker) {
   c.method("getViewCollision", &T::getViewCollision);
   c.method("getSceneCollision", &T::getSceneCollision);
   c.method("dispose", &T::dispose);
+  c.field("_bitmapData", &ShaderPicker::_bitmapData);
+  c.field("_boundOffsetScale", &ShaderPicker::_boundOffsetScale);
+  c.field("_context", &ShaderPicker::_context);
+  c.field("_id", &ShaderPicker::_id);
+  c.field("_objectProgram3D", &ShaderPicker::_objectProgram3D);
+  c.field("_onlyMouseEnabled", &ShaderPicker::_onlyMouseEnabled);
+  c.field("_rayDir", &ShaderPicker::_rayDir);
+  c.field("_rayPos", &ShaderPicker::_rayPos);
+  c.field("_triangleProgram3D", &ShaderPicker::_triangleProgram3D);
+  c.field("_viewportData", &ShaderPicker::_viewportData);
 }
 
 }  // namespace q3d::core::pick

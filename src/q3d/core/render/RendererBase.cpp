@@ -153,6 +153,26 @@ QN_REGISTER_CLASS(RendererBase, "q3d.core.render.RendererBase", rt::Object) {
   });
   c.method("queueSnapshot", &T::queueSnapshot);
   c.method("dispose", &T::dispose);
+  c.field("_antiAlias", &RendererBase::_antiAlias);
+  c.field("_background", &RendererBase::_background);
+  c.field("_backgroundAlpha", &RendererBase::_backgroundAlpha);
+  c.field("_backgroundImageRenderer", &RendererBase::_backgroundImageRenderer);
+  c.field("_backgroundR", &RendererBase::_backgroundR);
+  c.field("_clearOnRender", &RendererBase::_clearOnRender);
+  c.field("_renderTarget", &RendererBase::_renderTarget);
+  c.field("_renderTargetSurface", &RendererBase::_renderTargetSurface);
+  c.field("_renderToTexture", &RendererBase::_renderToTexture);
+  c.field("_rttViewProjectionMatrix", &RendererBase::_rttViewProjectionMatrix);
+  c.field("_shareContext", &RendererBase::_shareContext);
+  c.field("_snapshotBitmapData", &RendererBase::_snapshotBitmapData);
+  c.field("_snapshotRequired", &RendererBase::_snapshotRequired);
+  c.field("_textureRatioX", &RendererBase::_textureRatioX);
+  c.field("_viewWidth", &RendererBase::_viewWidth);
+  // Members the subclasses use, reachable by name too.
+  struct Reach : RendererBase {
+    using RendererBase::onContextUpdate;
+  };
+  c.method("onContextUpdate", &Reach::onContextUpdate);
 }
 
 }  // namespace q3d::core::render

@@ -581,6 +581,7 @@ QN_REGISTER_CLASS(Max3DSParser, "q3d.loaders.parsers.Max3DSParser", ParserBase) 
   c.method("resolveDependency", &T::resolveDependency);
   c.method("resolveDependencyFailure", &T::resolveDependencyFailure);
   c.method("finalizeCurrentMaterial", &T::finalizeCurrentMaterial);
+  c.method("constructObject", &Max3DSParser::constructObject);
 }
 
 }  // namespace q3d::loaders::parsers
