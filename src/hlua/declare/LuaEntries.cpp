@@ -46,7 +46,15 @@ Param O(const char* className) { return {Kind::Object, rt::Type::resolveClass(cl
 Param E(const char* enumName) { return {Kind::Enum, nullptr, rt::EnumInfo::byName(enumName)}; }
 
 rt::Dynamic convert(const Param& p, const rt::Dynamic& v) {
-  if (v.isNull()) return rt::Dynamic();  // absent: the constructor's own default
+  if (v.isNull()) {
+    if (!p.zeroWhenNil) return rt::Dynamic();  // absent: the constructor's own default
+    switch (p.kind) {
+      case Kind::Int: return rt::Dynamic(0);
+      case Kind::Number: return rt::Dynamic(0.0);
+      case Kind::Bool: return rt::Dynamic(false);
+      default: return rt::Dynamic();
+    }
+  }
   switch (p.kind) {
     case Kind::Int: return args::toInt(v);
     case Kind::Number: return args::toNumber(v);

@@ -52,6 +52,7 @@ struct Param {
   const rt::ClassInfo* cls = nullptr;
   const rt::EnumInfo* en = nullptr;
   bool needed = false;
+  bool zeroWhenNil = false;
 };
 
 inline Param I() { return {Kind::Int}; }
@@ -74,6 +75,13 @@ Param E(const char* enumName);
 // the wrong kind, is the run time's null-object error.
 inline Param needed(Param p) {
   p.needed = true;
+  return p;
+}
+
+// A parameter the table gives no default at all: nil is the kind's zero
+// (0, false), whatever the constructor would take for a missing argument.
+inline Param zero(Param p) {
+  p.zeroWhenNil = true;
   return p;
 }
 

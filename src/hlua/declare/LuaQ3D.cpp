@@ -295,7 +295,7 @@ Node buildQ3D() {
                       {"FilteredShadowMapMethod", entry("q3d.materials.methods.FilteredShadowMapMethod", {O(DIRECTIONAL)})},
                       {"NearShadowMapMethod", entry("q3d.materials.methods.NearShadowMapMethod",
                                                     {O("q3d.materials.methods.SimpleShadowMapMethodBase"), N()})},
-                      {"FogMethod", entry("q3d.materials.methods.FogMethod", {N(), N(), I()})},
+                      {"FogMethod", entry("q3d.materials.methods.FogMethod", {zero(N()), zero(N()), I()})},
                       {"PlanarReflectionMethod", entry("q3d.materials.methods.PlanarReflectionMethod",
                                                        {O("q3d.textures.PlanarReflectionTexture"), N()})},
                   })},
@@ -306,7 +306,7 @@ Node buildQ3D() {
                                                {O(MATERIAL), O(BITMAP), N(), N(), N(), I(), I(),
                                                 I(), I(), B()})}});
   Node entities = table({
-      {"Sprite3D", entry("q3d.entities.Sprite3D", {O(MATERIAL), N(), N()})},
+      {"Sprite3D", entry("q3d.entities.Sprite3D", {O(MATERIAL), zero(N()), zero(N())})},
       {"Mesh", entry("q3d.entities.Mesh", {O("q3d.core.base.Geometry"), O(MATERIAL)})},
       {"SegmentSet", entry("q3d.entities.SegmentSet", {})},
   });
