@@ -858,18 +858,18 @@ QN_REGISTER_CLASS(Editor, "editor.Editor", nme::display::Sprite) {
   c.method("searchTextRun", &Editor::searchTextRun);
   c.method("updateText", &Editor::updateText);
   c.method("waitForWorker", &Editor::waitForWorker);
-  c.field("blockScrollEvent", &Editor::blockScrollEvent);
-  c.field("charBegin", &Editor::charBegin);
-  c.field("charEnd", &Editor::charEnd);
-  c.field("deletedText", &Editor::deletedText);
-  c.field("lineCharMarkers", &Editor::lineCharMarkers);
-  c.field("markerResult", &Editor::markerResult);
-  c.field("newText", &Editor::newText);
-  c.field("oldScrollV", &Editor::oldScrollV);
-  c.field("savedSearchText", &Editor::savedSearchText);
-  c.field("screenDirty", &Editor::screenDirty);
-  c.field("scrollUpdated", &Editor::scrollUpdated);
-  c.field("searchResultIndex", &Editor::searchResultIndex);
+  c.prop("blockScrollEvent", [](const Editor* o) -> const auto& { return o->blockScrollEvent; });
+  c.prop("charBegin", [](const Editor* o) -> const auto& { return o->charBegin; });
+  c.prop("charEnd", [](const Editor* o) -> const auto& { return o->charEnd; });
+  c.prop("deletedText", [](const Editor* o) -> const auto& { return o->deletedText; });
+  c.prop("lineCharMarkers", [](const Editor* o) -> const auto& { return o->lineCharMarkers; });
+  c.prop("markerResult", [](const Editor* o) -> const auto& { return o->markerResult; });
+  c.prop("newText", [](const Editor* o) -> const auto& { return o->newText; });
+  c.prop("oldScrollV", [](const Editor* o) -> const auto& { return o->oldScrollV; });
+  c.prop("savedSearchText", [](const Editor* o) -> const auto& { return o->savedSearchText; });
+  c.prop("screenDirty", [](const Editor* o) -> const auto& { return o->screenDirty; });
+  c.prop("scrollUpdated", [](const Editor* o) -> const auto& { return o->scrollUpdated; });
+  c.prop("searchResultIndex", [](const Editor* o) -> const auto& { return o->searchResultIndex; });
 }
 
 }  // namespace editor

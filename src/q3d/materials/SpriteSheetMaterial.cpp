@@ -69,12 +69,12 @@ QN_REGISTER_CLASS(SpriteSheetMaterial, "q3d.materials.SpriteSheetMaterial", Text
   c.field("_currentMapID", &SpriteSheetMaterial::_currentMapID);
   c.method("initTextures", &SpriteSheetMaterial::initTextures);
   c.method("swap", &SpriteSheetMaterial::swap);
-  c.field("_TBDiffuse", &SpriteSheetMaterial::_TBDiffuse);
-  c.field("_TBNormal", &SpriteSheetMaterial::_TBNormal);
-  c.field("_TBSpecular", &SpriteSheetMaterial::_TBSpecular);
-  c.field("_diffuses", &SpriteSheetMaterial::_diffuses);
-  c.field("_normals", &SpriteSheetMaterial::_normals);
-  c.field("_speculars", &SpriteSheetMaterial::_speculars);
+  c.prop("_TBDiffuse", [](const SpriteSheetMaterial* o) -> const auto& { return o->_TBDiffuse; });
+  c.prop("_TBNormal", [](const SpriteSheetMaterial* o) -> const auto& { return o->_TBNormal; });
+  c.prop("_TBSpecular", [](const SpriteSheetMaterial* o) -> const auto& { return o->_TBSpecular; });
+  c.prop("_diffuses", [](const SpriteSheetMaterial* o) -> const auto& { return o->_diffuses; });
+  c.prop("_normals", [](const SpriteSheetMaterial* o) -> const auto& { return o->_normals; });
+  c.prop("_speculars", [](const SpriteSheetMaterial* o) -> const auto& { return o->_speculars; });
 }
 
 }  // namespace q3d::materials

@@ -100,7 +100,7 @@ QN_REGISTER_CLASS(BackgroundImageRenderer, "q3d.core.render.BackgroundImageRende
   c.method("initBuffers", &T::initBuffers);
   c.method("render", &T::render);
   c.method("dispose", &T::dispose);
-  c.field("_stage3DProxy", &BackgroundImageRenderer::_stage3DProxy);
+  c.prop("_stage3DProxy", [](const BackgroundImageRenderer* o) -> const auto& { return o->_stage3DProxy; });
 }
 
 }  // namespace q3d::core::render
