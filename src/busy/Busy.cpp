@@ -143,6 +143,9 @@ QN_REGISTER_CLASS(Busy, "Busy", rt::Object) {
   c.staticMethod("progress", &Busy::progress);
   c.staticMethod("update", &Busy::update);
   c.staticMethod("clear", &Busy::clear);
+  c.staticField("at", static_cast<const decltype(Busy::at)*>(&Busy::at));
+  c.staticField("li", static_cast<const decltype(Busy::li)*>(&Busy::li));
+  c.staticField("w", static_cast<const decltype(Busy::w)*>(&Busy::w));
 }
 
 }  // namespace busy

@@ -854,6 +854,22 @@ QN_REGISTER_CLASS(Editor, "editor.Editor", nme::display::Sprite) {
   c.methodFn("getCharIndexMarkers", 0, [](rt::Object* o, rt::DynamicArgs) {
     return rt::Conv<std::vector<int>>::to(static_cast<T*>(o)->getCharIndexMarkers());
   });
+  c.method("highlightProcess", &Editor::highlightProcess);
+  c.method("searchTextRun", &Editor::searchTextRun);
+  c.method("updateText", &Editor::updateText);
+  c.method("waitForWorker", &Editor::waitForWorker);
+  c.prop("blockScrollEvent", [](const Editor* o) -> const auto& { return o->blockScrollEvent; });
+  c.prop("charBegin", [](const Editor* o) -> const auto& { return o->charBegin; });
+  c.prop("charEnd", [](const Editor* o) -> const auto& { return o->charEnd; });
+  c.prop("deletedText", [](const Editor* o) -> const auto& { return o->deletedText; });
+  c.prop("lineCharMarkers", [](const Editor* o) -> const auto& { return o->lineCharMarkers; });
+  c.prop("markerResult", [](const Editor* o) -> const auto& { return o->markerResult; });
+  c.prop("newText", [](const Editor* o) -> const auto& { return o->newText; });
+  c.prop("oldScrollV", [](const Editor* o) -> const auto& { return o->oldScrollV; });
+  c.prop("savedSearchText", [](const Editor* o) -> const auto& { return o->savedSearchText; });
+  c.prop("screenDirty", [](const Editor* o) -> const auto& { return o->screenDirty; });
+  c.prop("scrollUpdated", [](const Editor* o) -> const auto& { return o->scrollUpdated; });
+  c.prop("searchResultIndex", [](const Editor* o) -> const auto& { return o->searchResultIndex; });
 }
 
 }  // namespace editor

@@ -4,13 +4,17 @@
 #include <cstdint>
 
 #include "nme/text/TextFormat.h"
+#include "rt/Object.h"
 
 namespace editor {
 
 // One formatted run of an editor's text: [beginIndex, endIndex) in
 // characters. Runs of one pass share their formats.
-struct TextBlock {
-  TextBlock(int beginIndex, int endIndex, nme::text::TextFormatPtr textFormat)
+struct TextBlock : rt::Object {
+  QN_OBJECT(TextBlock)
+
+ public:
+  TextBlock(int beginIndex = 0, int endIndex = 0, nme::text::TextFormatPtr textFormat = nullptr)
       : beginIndex(beginIndex), endIndex(endIndex), textFormat(std::move(textFormat)) {}
 
   // The number of the run at which a scan restarts to re-read the construct

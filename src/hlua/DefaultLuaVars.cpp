@@ -87,7 +87,8 @@ rt::Dynamic DefaultLuaVars::getNME(const std::shared_ptr<LuaManager>& luaManager
   const LuaInstance& record = rt::deref(luaInstance);
   rt::Dynamic project = record.luaProject;
   // The 3D engine lives on the main thread: sessions of Lua threads and
-  // served pages, which run elsewhere, have no Lib.Q3D.
+  // served pages, which run elsewhere, get no 3D table here; their prelude
+  // puts one in its place that refuses use.
   rt::Dynamic lib = rt::makeRecord({
       {"Q3D", rt::isMainThread() ? declare::LuaQ3D::getDeclaration(project) : rt::Dynamic()},
       {"Media", declare::LuaMedia::getDeclaration(luaManager, luaInstance)},

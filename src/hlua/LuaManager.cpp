@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "hlua/DefaultLuaVars.h"
@@ -136,15 +137,63 @@ void releaseAll(List& list, F release) {
   }
 }
 
+// The live managers, for the program-wide statics. Each manager keeps its
+// own counters (a second manager beside the run's must not reset or hold
+// up the run's); the statics read them all.
+struct LiveManagers {
+  std::mutex mutex;
+  std::vector<const LuaManager*> all;
+  rt::Dynamic lastDefaultHandler;  // what the main stage had when the last manager was made
+};
+LiveManagers& liveManagers() {
+  static LiveManagers* live = new LiveManagers();  // read by managers that end at exit
+  return *live;
+}
+
 }  // namespace
 
 // ---- making
 
 LuaManager::LuaManager() : logger(std::make_shared<sys::thread::Deque<rt::Dynamic>>()) {
   if (auto stage = mainStage()) defaultUnhandledException = stage->onUnhandledException;
+  LiveManagers& live = liveManagers();
+  std::lock_guard guard(live.mutex);
+  live.all.push_back(this);
+  live.lastDefaultHandler = defaultUnhandledException;
 }
 
-LuaManager::~LuaManager() = default;
+LuaManager::~LuaManager() {
+  LiveManagers& live = liveManagers();
+  std::lock_guard guard(live.mutex);
+  live.all.erase(std::remove(live.all.begin(), live.all.end(), this), live.all.end());
+}
+
+namespace {
+int allThreads() {
+  LiveManagers& live = liveManagers();
+  std::lock_guard guard(live.mutex);
+  int n = 0;
+  for (const LuaManager* m : live.all) n += m->totalThreads;
+  return n;
+}
+bool anyTerminating() {
+  LiveManagers& live = liveManagers();
+  std::lock_guard guard(live.mutex);
+  for (const LuaManager* m : live.all)
+    if (m->isLuaTerminating) return true;
+  return false;
+}
+rt::Dynamic lastDefaultHandler() {
+  LiveManagers& live = liveManagers();
+  std::lock_guard guard(live.mutex);
+  return live.lastDefaultHandler;
+}
+std::vector<std::shared_ptr<LuaStage>> wrappedStages() {
+  std::vector<std::shared_ptr<LuaStage>> out;
+  for (const auto& [stage, wrapper] : LuaManager::luaStages()) out.push_back(wrapper);
+  return out;
+}
+}  // namespace
 
 std::shared_ptr<nme::display::Stage> LuaManager::mainStage() {
   auto root = nme::Lib::get_current();
@@ -588,6 +637,22 @@ QN_REGISTER_CLASS(LuaManager, "hlua.LuaManager", rt::Object) {
   c.field("totalThreads", &LuaManager::totalThreads);
   c.field("isLuaTerminating", &LuaManager::isLuaTerminating);
   c.field("defaultUnhandledException", &LuaManager::defaultUnhandledException);
+  // The same three program-wide: over every live manager.
+  c.staticProp("totalThreads", &allThreads);
+  c.staticProp("isLuaTerminating", &anyTerminating);
+  c.staticProp("defaultUnhandledException", &lastDefaultHandler);
+  c.staticProp("luaStages", &wrappedStages);
+  // The queue is a typed one of the thread runtime: by name it shows as its
+  // three operations over the manager's queue.
+  c.propFn("logger", [](rt::Object* o) {
+    std::shared_ptr<sys::thread::Deque<rt::Dynamic>> q = static_cast<LuaManager*>(o)->logger;
+    if (!q) return rt::Dynamic();
+    return rt::makeRecord({
+        {"add", rt::makeFunction([q](rt::DynamicArgs a) { q->add(rt::arg(a, 0)); return rt::Dynamic(); }, 1)},
+        {"push", rt::makeFunction([q](rt::DynamicArgs a) { q->push(rt::arg(a, 0)); return rt::Dynamic(); }, 1)},
+        {"pop", rt::makeFunction([q](rt::DynamicArgs a) { return q->pop(rt::arg(a, 0).asBool()).value_or(rt::Dynamic()); }, 1)},
+    });
+  });
   c.methodFn("makeLuaInstance", 7, [](rt::Object* o, rt::DynamicArgs a) -> rt::Dynamic {
     return rt::Dynamic::fromObject(static_cast<LuaManager*>(o)->makeLuaInstance(
         rt::arg(a, 0), rt::argOr<std::string>(a, 1, ""), rt::arg(a, 2).as<LuaStage>(), rt::arg(a, 3), rt::arg(a, 4),

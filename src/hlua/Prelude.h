@@ -5,8 +5,15 @@ namespace hlua {
 // Run in every session's engine before its script, as the chunk "system":
 // require of a name that begins with "/" loads a project file once per
 // engine; print writes its arguments, tab-separated, after the prefix
-// "[print <source>]:<line>: ", through Lib.Sys.trace.
-inline constexpr const char* PRELUDE = R"(package['___luarequire'] = require
+// "[print <source>]:<line>: ", through Lib.Sys.trace. Off the main thread,
+// where the 3D engine is not, Lib.Q3D is a table that refuses every use.
+inline constexpr const char* PRELUDE = R"(if Lib.Q3D == nil then
+  local function refuse()
+    error("3D is available on the main thread only", 2)
+  end
+  Lib.Q3D = setmetatable({}, {__index = refuse, __newindex = refuse, __call = refuse, __metatable = false})
+end
+package['___luarequire'] = require
 package['___luaprint'] = print
 local luarequire = require
 require = function(modname)

@@ -821,6 +821,37 @@ QN_REGISTER_CLASS(EditView, "view.EditView", rt::Object) {
   c.method("saveClick", &T::saveClick);
   c.method("drawProjectItemList", &T::drawProjectItemList);
   c.method("drawQickAccessList", &T::drawQickAccessList);
+  c.prop("type", [](const EditView* o) -> const auto& { return o->type; });
+  c.prop("assistantBar", [](const EditView* o) -> const auto& { return o->assistantBar; });
+  c.prop("btnPaste", [](const EditView* o) -> const auto& { return o->btnPaste; });
+  c.prop("clipboard", [](const EditView* o) -> const auto& { return o->clipboard; });
+  c.prop("labelQuickAccess", [](const EditView* o) -> const auto& { return o->labelQuickAccess; });
+  c.prop("libList", [](const EditView* o) -> const auto& { return o->libList; });
+  c.prop("quickAccessList", [](const EditView* o) -> const auto& { return o->quickAccessList; });
+  c.prop("selectedLibListData", [](const EditView* o) -> const auto& { return o->selectedLibListData; });
+  c.prop("selectedQuickScript", [](const EditView* o) -> const auto& { return o->selectedQuickScript; });
+  c.prop("tabCollapse", [](const EditView* o) -> const auto& { return o->tabCollapse; });
+  c.prop("fileFormat", [](const EditView* o) -> const auto& { return o->fileFormat; });
+  c.prop("btnCopy", [](const EditView* o) -> const auto& { return o->btnCopy; });
+  c.prop("btnCut", [](const EditView* o) -> const auto& { return o->btnCut; });
+  c.prop("btnRedo", [](const EditView* o) -> const auto& { return o->btnRedo; });
+  c.prop("btnUndo", [](const EditView* o) -> const auto& { return o->btnUndo; });
+  c.prop("navBar", [](const EditView* o) -> const auto& { return o->navBar; });
+  c.prop("navEdit", [](const EditView* o) -> const auto& { return o->navEdit; });
+  c.prop("scriptScrollBar", [](const EditView* o) -> const auto& { return o->scriptScrollBar; });
+  c.prop("searchField", [](const EditView* o) -> const auto& { return o->searchField; });
+  c.prop("tabControl", [](const EditView* o) -> const auto& { return o->tabControl; });
+  c.prop("tabEdit", [](const EditView* o) -> const auto& { return o->tabEdit; });
+  c.prop("titleTxt", [](const EditView* o) -> const auto& { return o->titleTxt; });
+  c.prop("activeTab", [](const EditView* o) -> const auto& { return o->activeTab; });
+  c.prop("folderFormat", [](const EditView* o) -> const auto& { return o->folderFormat; });
+  c.prop("btnRun", [](const EditView* o) -> const auto& { return o->btnRun; });
+  c.prop("btnRunSmall", [](const EditView* o) -> const auto& { return o->btnRunSmall; });
+  c.prop("btnQuickAccessAdd", [](const EditView* o) -> const auto& { return o->btnQuickAccessAdd; });
+  c.prop("btnQuickAccess", [](const EditView* o) -> const auto& { return o->btnQuickAccess; });
+  c.prop("btnSave", [](const EditView* o) -> const auto& { return o->btnSave; });
+  c.prop("btnSearch", [](const EditView* o) -> const auto& { return o->btnSearch; });
+  c.prop("btnProjectView", [](const EditView* o) -> const auto& { return o->btnProjectView; });
 }
 
 }  // namespace view

@@ -1088,6 +1088,9 @@ QN_REGISTER_CLASS(ProjectListView, "view.ProjectListView", rt::Object) {
   c.method("drawSelectedListItem", &ProjectListView::drawSelectedListItem);
   c.method("openProject", &ProjectListView::openProject);
   c.method("createProject", &ProjectListView::createProject);
+  c.prop("editView", [](const ProjectListView* o) -> const auto& { return o->editView; });
+  c.prop("projectView", [](const ProjectListView* o) -> const auto& { return o->projectView; });
+  c.prop("runView", [](const ProjectListView* o) -> const auto& { return o->runView; });
 }
 
 }  // namespace view

@@ -676,6 +676,8 @@ QN_REGISTER_CLASS(ProjectView, "view.ProjectView", rt::Object) {
   c.method("updateCloudDownloadProgress", &T::updateCloudDownloadProgress);
   c.method("updateFileContent", &T::updateFileContent);
   c.method("removeLinkToCloudFile", &T::removeLinkToCloudFile);
+  c.prop("_onCloseProject", [](const ProjectView* o) -> const auto& { return o->_onCloseProject; });
+  c.prop("_onLoadProjectItem", [](const ProjectView* o) -> const auto& { return o->_onLoadProjectItem; });
 }
 
 }  // namespace view

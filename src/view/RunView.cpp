@@ -567,6 +567,8 @@ QN_REGISTER_CLASS(RunView, "view.RunView", rt::Object) {
   c.method("clearRunMode", &T::clearRunMode);
   c.method("drawConsole", &T::drawConsole);
   c.method("scrollConsoleLog", &T::scrollConsoleLog);
+  c.prop("messages", [](const RunView* o) -> const auto& { return o->messages; });
+  c.prop("onReady", [](const RunView* o) -> const auto& { return o->onReady; });
 }
 
 }  // namespace view

@@ -607,19 +607,29 @@ TEST_F(LuaQ3D, AScriptLoadsAModelAndPlaysItsAnimation) {
   EXPECT_GT(poses.size(), 3u) << "the top joint turns as the clip plays:\n" << console.all();
 }
 
-// The engine lives on the main thread: a Lua thread's session has no Lib.Q3D,
-// so nothing it could make is disposed from its thread.
-TEST_F(LuaQ3D, OnlyMainThreadSessionsGetTheTable) {
+// The engine lives on the main thread: a Lua thread's session has every key
+// of Lib, but its Lib.Q3D refuses use, so nothing it could make is disposed
+// from its thread.
+TEST_F(LuaQ3D, OffTheMainThreadTheTableRefusesUse) {
   run(R"(
     local Thread = Lib.Sys.VM.Thread
     local child = Thread.create([[
       local parent = Lib.Sys.VM.Thread._.readMessage(true)
-      parent.sendMessage(tostring(Lib.Q3D))
+      local n = 0
+      for _, key in ipairs({"Q3D", "Media", "OAuth", "Reflect", "Str", "SQLight", "Sys", "Tool", "Web", "WebServer",
+                            "WebView", "Project"}) do
+        if Lib[key] ~= nil then n = n + 1 end
+      end
+      local ok, err = pcall(function() return Lib.Q3D.Cameras end)
+      parent.sendMessage(tostring(n) .. " " .. tostring(Lib.Q3D ~= nil) .. " " .. tostring(ok) .. " " .. tostring(err))
     ]])
     child.sendMessage(Thread._.current())
-    print(Thread._.readMessage(true), Lib.Q3D ~= nil)
+    print(Thread._.readMessage(true))
+    print(Lib.Q3D.Cameras ~= nil)
   )");
-  EXPECT_TRUE(console.has("nil\ttrue")) << console.all();
+  EXPECT_TRUE(console.has("12 true false")) << console.all();
+  EXPECT_TRUE(console.has("3D is available on the main thread only")) << console.all();
+  EXPECT_TRUE(console.has("true")) << console.all();
 }
 
 }  // namespace

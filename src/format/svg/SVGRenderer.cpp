@@ -816,6 +816,7 @@ QN_REGISTER_CLASS(SVGRenderer, "format.svg.SVGRenderer", rt::Object) {
   c.staticMethod("toSource", &SVGRenderer::toSource);
   c.method("getContentScaleX", &SVGRenderer::getContentScaleX);
   c.method("getContentScaleY", &SVGRenderer::getContentScaleY);
+  c.prop("mGroupPath", [](const SVGRenderer* o) -> const auto& { return o->mGroupPath; });
 }
 
 }  // namespace format::svg

@@ -41,18 +41,18 @@ rt::Dynamic constructor(const std::shared_ptr<const CtorSpec>& spec) {
 
 }  // namespace
 
-Param O(const char* className) { return {Kind::Object, rt::Dynamic(), false, rt::Type::resolveClass(className)}; }
+Param O(const char* className) { return {Kind::Object, rt::Type::resolveClass(className)}; }
 
-Param E(const char* enumName) { return {Kind::Enum, rt::Dynamic(), false, nullptr, rt::EnumInfo::byName(enumName)}; }
+Param E(const char* enumName) { return {Kind::Enum, nullptr, rt::EnumInfo::byName(enumName)}; }
 
 rt::Dynamic convert(const Param& p, const rt::Dynamic& v) {
   if (v.isNull()) {
-    if (p.absentWhenNil || p.kind == Kind::Absent) return rt::Dynamic();
+    if (!p.zeroWhenNil) return rt::Dynamic();  // absent: the constructor's own default
     switch (p.kind) {
-      case Kind::Int: return p.fallback.isNull() ? rt::Dynamic(0) : p.fallback;
-      case Kind::Number: return p.fallback.isNull() ? rt::Dynamic(0.0) : p.fallback;
-      case Kind::Bool: return p.fallback.isNull() ? rt::Dynamic(false) : p.fallback;
-      default: return p.fallback;
+      case Kind::Int: return rt::Dynamic(0);
+      case Kind::Number: return rt::Dynamic(0.0);
+      case Kind::Bool: return rt::Dynamic(false);
+      default: return rt::Dynamic();
     }
   }
   switch (p.kind) {

@@ -4,8 +4,9 @@
 // anew for every session, whose leaves are class entries {_ = class,
 // new = constructor}, constants and functions. The constructors convert
 // the script's arguments by declared kind and never fail on a wrong kind:
-// it gives the kind's zero or null, and nil (or a missing argument) gives
-// the declared default.
+// it gives the kind's zero or null. Nil (or a missing argument) goes to the
+// constructor as absent, so that it takes the default its binding states:
+// a default is stated once, in the binding, never here.
 
 #include <functional>
 #include <initializer_list>
@@ -48,38 +49,39 @@ enum class Kind { Int, Number, Bool, Text, Any, Object, Enum, List, IntList, Num
 
 struct Param {
   Kind kind;
-  rt::Dynamic fallback;  // null: the kind's zero (Object, Enum, Any, lists: null)
-  bool absentWhenNil = false;  // nil goes to the constructor as absent: its own default
   const rt::ClassInfo* cls = nullptr;
   const rt::EnumInfo* en = nullptr;
   bool needed = false;
+  bool zeroWhenNil = false;
 };
 
-inline Param I(int d = 0) { return {Kind::Int, d}; }
-inline Param N(double d = 0) { return {Kind::Number, d}; }
-inline Param B(bool d = false) { return {Kind::Bool, d}; }
-inline Param T() { return {Kind::Text, rt::Dynamic()}; }
-inline Param T(const char* d) { return {Kind::Text, rt::Dynamic(d)}; }
-// The value unchanged, or the default for nil.
-inline Param A(rt::Dynamic d = rt::Dynamic()) { return {Kind::Any, std::move(d)}; }
+inline Param I() { return {Kind::Int}; }
+inline Param N() { return {Kind::Number}; }
+inline Param B() { return {Kind::Bool}; }
+inline Param T() { return {Kind::Text}; }
+// The value unchanged.
+inline Param A() { return {Kind::Any}; }
 // An array as it is; anything else is null.
-inline Param L() { return {Kind::List, rt::Dynamic()}; }
-inline Param IL() { return {Kind::IntList, rt::Dynamic()}; }
-inline Param NL() { return {Kind::NumberList, rt::Dynamic()}; }
+inline Param L() { return {Kind::List}; }
+inline Param IL() { return {Kind::IntList}; }
+inline Param NL() { return {Kind::NumberList}; }
 // A constructor argument that the table never passes.
-inline Param Skip() { return {Kind::Absent, rt::Dynamic()}; }
+inline Param Skip() { return {Kind::Absent}; }
 // An instance of the class (or a subclass), else null.
 Param O(const char* className);
 // A value of the enumeration, else null.
 Param E(const char* enumName);
-inline Param platformDefault(Param p) {
-  p.absentWhenNil = true;
-  return p;
-}
 // A parameter that the constructor cannot do without: nil, or a value of
 // the wrong kind, is the run time's null-object error.
 inline Param needed(Param p) {
   p.needed = true;
+  return p;
+}
+
+// A parameter the table gives no default at all: nil is the kind's zero
+// (0, false), whatever the constructor would take for a missing argument.
+inline Param zero(Param p) {
+  p.zeroWhenNil = true;
   return p;
 }
 

@@ -91,7 +91,7 @@ Node buildQ3D() {
                        })}});
   Node cameras = table({
       {"Camera3D", entry("q3d.cameras.Camera3D", {O(LENS)})},
-      {"Lenses", table({{"PerspectiveLens", entry("q3d.cameras.lenses.PerspectiveLens", {N(60)})}})},
+      {"Lenses", table({{"PerspectiveLens", entry("q3d.cameras.lenses.PerspectiveLens", {N()})}})},
   });
   Node containers = table({
       {"Scene3D", entry("q3d.containers.Scene3D", {})},
@@ -111,35 +111,35 @@ Node buildQ3D() {
                                        {"ROTATION_CHANGED", "rotationChanged"},
                                        {"SCALE_CHANGED", "scaleChanged"},
                                        {"SCENETRANSFORM_CHANGED", "scenetransformChanged"}}))},
-      {"LoaderEvent", entry("q3d.events.LoaderEvent", {T(), T(), B(false), T()})},
+      {"LoaderEvent", entry("q3d.events.LoaderEvent", {T(), T(), B(), T()})},
       {"AnimatorEvent", entry("q3d.events.AnimatorEvent", {T(), O("q3d.animators.AnimatorBase")})},
   });
   Node loaders = table({
-      {"Loader3D", entry("q3d.loaders.Loader3D", {B(true), T()})},
+      {"Loader3D", entry("q3d.loaders.Loader3D", {B(), T()})},
       {"Parsers", table({
-                      {"Max3DSParser", entry("q3d.loaders.parsers.Max3DSParser", {B(false)})},
-                      {"MD5AnimParser", entry("q3d.loaders.parsers.MD5AnimParser", {O(V3), N(0)})},
-                      {"MD2Parser", entry("q3d.loaders.parsers.MD2Parser", {T("jpg"), B(true)})},
-                      {"MD5MeshParser", entry("q3d.loaders.parsers.MD5MeshParser", {O(V3), N(0)})},
+                      {"Max3DSParser", entry("q3d.loaders.parsers.Max3DSParser", {B()})},
+                      {"MD5AnimParser", entry("q3d.loaders.parsers.MD5AnimParser", {O(V3), N()})},
+                      {"MD2Parser", entry("q3d.loaders.parsers.MD2Parser", {T(), B()})},
+                      {"MD5MeshParser", entry("q3d.loaders.parsers.MD5MeshParser", {O(V3), N()})},
                       {"ParserDataFormat", constants<const char*>({{"BINARY", "binary"}, {"PLAIN_TEXT", "plainText"}})},
-                      {"OBJParser", entry("q3d.loaders.parsers.OBJParser", {N(1)})},
+                      {"OBJParser", entry("q3d.loaders.parsers.OBJParser", {N()})},
                   })},
       {"Misc", table({
-                   {"AssetLoaderContext", entry("q3d.loaders.misc.AssetLoaderContext", {B(true), T()})},
+                   {"AssetLoaderContext", entry("q3d.loaders.misc.AssetLoaderContext", {B(), T()})},
                    {"ResourceDependency", entry("q3d.loaders.misc.ResourceDependency",
                                                 {T(), O("nme.net.URLRequest"), A(),
-                                                 O("q3d.loaders.parsers.ParserBase"), B(false), B(false)})},
+                                                 O("q3d.loaders.parsers.ParserBase"), B(), B()})},
                })},
   });
   Node animators = table({
       {"UVAnimationSet", entry("q3d.animators.UVAnimationSet", {})},
       {"ParticleAnimator", entry("q3d.animators.ParticleAnimator", {O("q3d.animators.ParticleAnimationSet")})},
       {"VertexAnimator", entry("q3d.animators.VertexAnimator", {O("q3d.animators.VertexAnimationSet")})},
-      {"SkeletonAnimationSet", entry("q3d.animators.SkeletonAnimationSet", {I(4)})},
+      {"SkeletonAnimationSet", entry("q3d.animators.SkeletonAnimationSet", {I()})},
       {"SkeletonAnimator", entry("q3d.animators.SkeletonAnimator",
-                                 {O("q3d.animators.SkeletonAnimationSet"), O("q3d.animators.data.Skeleton"), B(false)})},
-      {"ParticleAnimationSet", entry("q3d.animators.ParticleAnimationSet", {B(false), B(false), B(false)})},
-      {"VertexAnimationSet", entry("q3d.animators.VertexAnimationSet", {I(2), T("absolute")})},
+                                 {O("q3d.animators.SkeletonAnimationSet"), O("q3d.animators.data.Skeleton"), B()})},
+      {"ParticleAnimationSet", entry("q3d.animators.ParticleAnimationSet", {B(), B(), B()})},
+      {"VertexAnimationSet", entry("q3d.animators.VertexAnimationSet", {I(), T()})},
       {"SpriteSheetAnimator",
        entry("q3d.animators.SpriteSheetAnimator", {O("q3d.animators.SpriteSheetAnimationSet")})},
       {"UVAnimator", entry("q3d.animators.UVAnimator", {O("q3d.animators.UVAnimationSet")})},
@@ -147,8 +147,8 @@ Node buildQ3D() {
       {"Data", table({
                    {"Skeleton", entry("q3d.animators.data.Skeleton", {})},
                    {"SpriteSheetAnimationFrame",
-                    entry("q3d.animators.data.SpriteSheetAnimationFrame", {N(0), N(0), N(1), N(1), I(0)})},
-                   {"UVAnimationFrame", entry("q3d.animators.data.UVAnimationFrame", {N(0), N(0), N(1), N(1), N(0)})},
+                    entry("q3d.animators.data.SpriteSheetAnimationFrame", {N(), N(), N(), N(), I()})},
+                   {"UVAnimationFrame", entry("q3d.animators.data.UVAnimationFrame", {N(), N(), N(), N(), N()})},
                    {"SkeletonJoint", entry("q3d.animators.data.SkeletonJoint", {})},
                    {"ParticlePropertiesMode", direct("q3d.animators.data.ParticlePropertiesMode")},
                })},
@@ -157,14 +157,14 @@ Node buildQ3D() {
                     {"ParticleBezierCurveNode",
                      entry("q3d.animators.nodes.ParticleBezierCurveNode", {I(), O(V3), O(V3)})},
                     {"ParticleFollowNode",
-                     entry("q3d.animators.nodes.ParticleFollowNode", {B(true), B(true), B(false)})},
+                     entry("q3d.animators.nodes.ParticleFollowNode", {B(), B(), B()})},
                     {"SpriteSheetClipNode", entry("q3d.animators.nodes.SpriteSheetClipNode", {})},
                     {"UVClipNode", entry("q3d.animators.nodes.UVClipNode", {})},
                     {"ParticleColorNode", entry("q3d.animators.nodes.ParticleColorNode",
-                                                {I(), B(true), B(true), B(false), B(false), O(COLOR), O(COLOR), N(1),
-                                                 N(0)})},
+                                                {I(), B(), B(), B(), B(), O(COLOR), O(COLOR), N(),
+                                                 N()})},
                     {"ParticleScaleNode",
-                     entry("q3d.animators.nodes.ParticleScaleNode", {I(), B(), B(), N(1), N(1), N(1), N(0)})},
+                     entry("q3d.animators.nodes.ParticleScaleNode", {I(), B(), B(), N(), N(), N(), N()})},
                     {"ParticleVelocityNode", entry("q3d.animators.nodes.ParticleVelocityNode", {I(), O(V3)})},
                     {"ParticleBillboardNode", entry("q3d.animators.nodes.ParticleBillboardNode", {O(V3)})},
                 })},
@@ -182,10 +182,10 @@ Node buildQ3D() {
       // The pan limits go over unconverted, so that nil leaves them open;
       // the constructor converts them and the last three.
       {"HoverController", entry("q3d.controllers.HoverController",
-                                {O(ENTITY), O(CONTAINER), N(0), N(90), N(1000), N(-90), N(90), A(), A(), A(8), A(2),
-                                 A(false)})},
+                                {O(ENTITY), O(CONTAINER), N(), N(), N(), N(), N(), A(), A(), A(), A(),
+                                 A()})},
       {"FirstPersonController", entry("q3d.controllers.FirstPersonController",
-                                      {O(ENTITY), N(0), N(90), N(-90), N(90), I(8), B(false)})},
+                                      {O(ENTITY), N(), N(), N(), N(), I(), B()})},
       {"LookAtController", entry("q3d.controllers.LookAtController", {O(ENTITY), O(CONTAINER)})},
   });
   Node library = table({
@@ -213,9 +213,9 @@ Node buildQ3D() {
       {"Asset3DLibrary", only("q3d.library.Asset3DLibrary")},
   });
   Node lights = table({
-      {"DirectionalLight", entry("q3d.lights.DirectionalLight", {N(0), N(-1), N(1)})},
+      {"DirectionalLight", entry("q3d.lights.DirectionalLight", {N(), N(), N()})},
       {"ShadowMaps", table({{"NearDirectionalShadowMapper",
-                             entry("q3d.lights.shadowmaps.NearDirectionalShadowMapper", {N(0.5)})}})},
+                             entry("q3d.lights.shadowmaps.NearDirectionalShadowMapper", {N()})}})},
       {"LightProbe", entry("q3d.lights.LightProbe", {O(CUBE), O(CUBE)})},
       {"PointLight", entry("q3d.lights.PointLight", {})},
   });
@@ -227,12 +227,12 @@ Node buildQ3D() {
       {"Base", table({{"Object3D", entry("q3d.core.base.Object3D", {})}})},
       {"Math", table({
                    {"PlaneClassification", direct("q3d.core.math.PlaneClassification")},
-                   {"Plane3D", entry("q3d.core.math.Plane3D", {N(0), N(0), N(0), N(0)})},
+                   {"Plane3D", entry("q3d.core.math.Plane3D", {N(), N(), N(), N()})},
                })},
       {"Pick", table({
                    {"RaycastPicker", entry("q3d.core.pick.RaycastPicker", {B()})},
                    {"ShaderPicker", entry("q3d.core.pick.ShaderPicker", {})},
-                   {"PickingCollider", entry("q3d.core.pick.PickingCollider", {B(false)})},
+                   {"PickingCollider", entry("q3d.core.pick.PickingCollider", {B()})},
                    {"PickingColliderType", direct("q3d.core.pick.PickingColliderType")},
                    {"PickingCollisionVO", entry("q3d.core.pick.PickingCollisionVO", 1, newPickingCollisionVO)},
                    {"PickingType", direct("q3d.core.pick.PickingType")},
@@ -246,21 +246,21 @@ Node buildQ3D() {
       {"VAlign", direct("q3d.textfield.VAlign")},
       {"BitmapFont", entry("q3d.textfield.BitmapFont", {O("q3d.materials.TextureMaterial"), O("Xml")})},
       {"TextField", entry("q3d.textfield.TextField",
-                          {N(), N(), T(), O("q3d.textfield.BitmapFont"), N(12), I(0), B(false), T("left")})},
+                          {N(), N(), T(), O("q3d.textfield.BitmapFont"), N(), I(), B(), T()})},
       {"HAlign", direct("q3d.textfield.HAlign")},
   });
   Node primitives = table({
-      {"CubeGeometry", entry("q3d.primitives.CubeGeometry", {N(100), N(100), N(100), I(1), I(1), I(1), B(true)})},
-      {"SphereGeometry", entry("q3d.primitives.SphereGeometry", {N(50), I(16), I(12), B(true)})},
-      {"LineSegment", entry("q3d.primitives.LineSegment", {O(V3), O(V3), I(0x333333), I(0x333333), N(1)})},
-      {"PlaneGeometry", entry("q3d.primitives.PlaneGeometry", {N(100), N(100), I(1), I(1), B(true), B(false)})},
-      {"WireframeSphere", entry("q3d.primitives.WireframeSphere", {N(50), I(16), I(12), I(0xFFFFFF), N(1)})},
-      {"TorusGeometry", entry("q3d.primitives.TorusGeometry", {N(50), N(50), I(16), I(8), B(true)})},
+      {"CubeGeometry", entry("q3d.primitives.CubeGeometry", {N(), N(), N(), I(), I(), I(), B()})},
+      {"SphereGeometry", entry("q3d.primitives.SphereGeometry", {N(), I(), I(), B()})},
+      {"LineSegment", entry("q3d.primitives.LineSegment", {O(V3), O(V3), I(), I(), N()})},
+      {"PlaneGeometry", entry("q3d.primitives.PlaneGeometry", {N(), N(), I(), I(), B(), B()})},
+      {"WireframeSphere", entry("q3d.primitives.WireframeSphere", {N(), I(), I(), I(), N()})},
+      {"TorusGeometry", entry("q3d.primitives.TorusGeometry", {N(), N(), I(), I(), B()})},
       {"SkyBox", entry("q3d.primitives.SkyBox", {O(CUBE)})},
       {"Data", table({{"Segment", entry("q3d.primitives.data.Segment",
-                                        {O(V3), O(V3), O(V3), I(0x333333), I(0x333333), N(1)})}})},
+                                        {O(V3), O(V3), O(V3), I(), I(), N()})}})},
       {"CylinderGeometry", entry("q3d.primitives.CylinderGeometry",
-                                 {N(50), N(50), N(100), I(16), I(1), B(true), B(true), B(true), B(true)})},
+                                 {N(), N(), N(), I(), I(), B(), B(), B(), B()})},
   });
   Node stereo = table({
       {"Methods", table({
@@ -274,7 +274,7 @@ Node buildQ3D() {
                               O("q3d.core.render.RendererBase"), O("q3d.stereo.methods.StereoRenderMethodBase")})},
   });
   Node textures = table({
-      {"BitmapTexture", entry("q3d.textures.BitmapTexture", {O(BITMAP), B(true)})},
+      {"BitmapTexture", entry("q3d.textures.BitmapTexture", {O(BITMAP), B()})},
       {"Anisotropy", direct("q3d.textures.Anisotropy")},
       {"BitmapCubeTexture",
        entry("q3d.textures.BitmapCubeTexture", {O(BITMAP), O(BITMAP), O(BITMAP), O(BITMAP), O(BITMAP), O(BITMAP)})},
@@ -283,34 +283,34 @@ Node buildQ3D() {
   Node materials = table({
       {"LightPickers", table({{"StaticLightPicker", entry("q3d.materials.lightpickers.StaticLightPicker", {needed(L())})}})},
       {"TextureMaterial", entry("q3d.materials.TextureMaterial",
-                                {O(TEXTURE), B(true), B(false), B(true), E("q3d.textures.Anisotropy")})},
-      {"ColorMaterial", entry("q3d.materials.ColorMaterial", {I(0xCCCCCC), N(1)})},
+                                {O(TEXTURE), B(), B(), B(), E("q3d.textures.Anisotropy")})},
+      {"ColorMaterial", entry("q3d.materials.ColorMaterial", {I(), N()})},
       {"TextureMultiPassMaterial", entry("q3d.materials.TextureMultiPassMaterial",
-                                         {O(TEXTURE), B(true), B(false), B(true), E("q3d.textures.Anisotropy")})},
+                                         {O(TEXTURE), B(), B(), B(), E("q3d.textures.Anisotropy")})},
       {"Methods", table({
                       {"TerrainDiffuseMethod", entry("q3d.materials.methods.TerrainDiffuseMethod", {L(), O(TEXTURE), L()})},
                       {"HardShadowMapMethod", entry("q3d.materials.methods.HardShadowMapMethod", {O("q3d.lights.LightBase")})},
                       {"FresnelSpecularMethod", entry("q3d.materials.methods.FresnelSpecularMethod",
-                                                      {B(true), O("q3d.materials.methods.BasicSpecularMethod")})},
+                                                      {B(), O("q3d.materials.methods.BasicSpecularMethod")})},
                       {"SimpleWaterNormalMethod",
                        entry("q3d.materials.methods.SimpleWaterNormalMethod", {O(TEXTURE), O(TEXTURE)})},
-                      {"EnvMapMethod", entry("q3d.materials.methods.EnvMapMethod", {O(CUBE), N(1)})},
-                      {"SoftShadowMapMethod", entry("q3d.materials.methods.SoftShadowMapMethod", {O(DIRECTIONAL), I(5), N(1)})},
+                      {"EnvMapMethod", entry("q3d.materials.methods.EnvMapMethod", {O(CUBE), N()})},
+                      {"SoftShadowMapMethod", entry("q3d.materials.methods.SoftShadowMapMethod", {O(DIRECTIONAL), I(), N()})},
                       {"FilteredShadowMapMethod", entry("q3d.materials.methods.FilteredShadowMapMethod", {O(DIRECTIONAL)})},
                       {"NearShadowMapMethod", entry("q3d.materials.methods.NearShadowMapMethod",
-                                                    {O("q3d.materials.methods.SimpleShadowMapMethodBase"), N(0.1)})},
-                      {"FogMethod", entry("q3d.materials.methods.FogMethod", {N(), N(), I(0x808080)})},
+                                                    {O("q3d.materials.methods.SimpleShadowMapMethodBase"), N()})},
+                      {"FogMethod", entry("q3d.materials.methods.FogMethod", {zero(N()), zero(N()), I()})},
                       {"PlanarReflectionMethod", entry("q3d.materials.methods.PlanarReflectionMethod",
-                                                       {O("q3d.textures.PlanarReflectionTexture"), N(1)})},
+                                                       {O("q3d.textures.PlanarReflectionTexture"), N()})},
                   })},
       {"SpriteSheetMaterial",
-       entry("q3d.materials.SpriteSheetMaterial", {L(), L(), L(), B(true), B(false), B(true)})},
+       entry("q3d.materials.SpriteSheetMaterial", {L(), L(), L(), B(), B(), B()})},
   });
   Node extrusions = table({{"Elevation", entry("q3d.extrusions.Elevation",
-                                               {O(MATERIAL), O(BITMAP), N(1000), N(100), N(1000), I(30), I(30),
-                                                I(255), I(0), B(false)})}});
+                                               {O(MATERIAL), O(BITMAP), N(), N(), N(), I(), I(),
+                                                I(), I(), B()})}});
   Node entities = table({
-      {"Sprite3D", entry("q3d.entities.Sprite3D", {O(MATERIAL), N(), N()})},
+      {"Sprite3D", entry("q3d.entities.Sprite3D", {O(MATERIAL), zero(N()), zero(N())})},
       {"Mesh", entry("q3d.entities.Mesh", {O("q3d.core.base.Geometry"), O(MATERIAL)})},
       {"SegmentSet", entry("q3d.entities.SegmentSet", {})},
   });
@@ -334,7 +334,7 @@ Node buildQ3D() {
       {"Textures", textures},
       {"Materials", materials},
       {"Extrusions", extrusions},
-      {"Debug", table({{"Q3DFPS", entry("q3d.debug.Q3DFPS", {O("q3d.containers.View3D"), N(10), N(10), I(0), N(4)})}})},
+      {"Debug", table({{"Q3DFPS", entry("q3d.debug.Q3DFPS", {O("q3d.containers.View3D"), N(), N(), I(), N()})}})},
       {"Entities", entities},
   });
 }

@@ -307,6 +307,7 @@ QN_REGISTER_CLASS(EventDispatcher, "nme.events.EventDispatcher", rt::Object) {
   c.method("hasEventListener", &EventDispatcher::hasEventListener);
   c.method("willTrigger", &EventDispatcher::willTrigger);
   c.method("removeAllEvents", &EventDispatcher::removeAllEvents);
+  c.staticMethod("onInstanceAddedList", &EventDispatcher::onInstanceAddedList);
 }
 
 }  // namespace nme::events

@@ -181,6 +181,15 @@ QN_REGISTER_CLASS(AnimatorBase, "q3d.animators.AnimatorBase", IAnimator) {
     return rt::Dynamic();
   });
   c.method("dispatchCycleEvent", &AnimatorBase::dispatchCycleEvent);
+  // Members the subclasses use, reachable by name too.
+  struct Reach : AnimatorBase {
+    using AnimatorBase::applyPositionDelta;
+    using AnimatorBase::onEnterFrame;
+    using AnimatorBase::updateDeltaTime;
+  };
+  c.method("applyPositionDelta", &Reach::applyPositionDelta);
+  c.method("onEnterFrame", &Reach::onEnterFrame);
+  c.method("updateDeltaTime", &Reach::updateDeltaTime);
 }
 
 }  // namespace q3d::animators

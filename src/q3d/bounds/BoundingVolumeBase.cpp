@@ -165,6 +165,19 @@ QN_REGISTER_CLASS(BoundingVolumeBase, "q3d.bounds.BoundingVolumeBase", rt::Objec
     return rt::Dynamic();
   });
   c.method("disposeRenderable", &BoundingVolumeBase::disposeRenderable);
+  // Members the subclasses use, reachable by name too.
+  struct Reach : BoundingVolumeBase {
+    using BoundingVolumeBase::_aabbPoints;
+    using BoundingVolumeBase::_aabbPointsDirty;
+    using BoundingVolumeBase::_boundingRenderable;
+    using BoundingVolumeBase::_max;
+    using BoundingVolumeBase::_min;
+  };
+  c.prop("_aabbPoints", [](BoundingVolumeBase* o) { return o->*&Reach::_aabbPoints; });
+  c.prop("_aabbPointsDirty", [](BoundingVolumeBase* o) { return o->*&Reach::_aabbPointsDirty; });
+  c.prop("_boundingRenderable", [](BoundingVolumeBase* o) { return o->*&Reach::_boundingRenderable; });
+  c.prop("_max", [](BoundingVolumeBase* o) { return o->*&Reach::_max; });
+  c.prop("_min", [](BoundingVolumeBase* o) { return o->*&Reach::_min; });
 }
 
 }  // namespace q3d::bounds

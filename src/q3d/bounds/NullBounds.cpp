@@ -32,12 +32,7 @@ void NullBounds::transformFrom(const BoundingVolumeBase& bounds, const nme::geom
 }
 
 QN_REGISTER_CLASS(NullBounds, "q3d.bounds.NullBounds", BoundingVolumeBase) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> std::shared_ptr<rt::Object> {
-        return std::make_shared<NullBounds>(rt::argOr(a, 0, true),
-                                            a.size() > 1 ? a[1].as<primitives::WireframePrimitiveBase>() : nullptr);
-      },
-      2);
+  c.ctor<bool, NullBounds::WireframePtr>(true, nullptr);
 }
 
 }  // namespace q3d::bounds

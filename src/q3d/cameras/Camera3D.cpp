@@ -131,6 +131,13 @@ QN_REGISTER_CLASS(Camera3D, "q3d.cameras.Camera3D", entities::Entity) {
   c.method("unproject", &T::unproject);
   c.method("getRay", &T::getRay);
   c.method("project", &T::project);
+  // Members the subclasses use, reachable by name too.
+  struct Reach : Camera3D {
+    using Camera3D::createEntityPartitionNode;
+    using Camera3D::updateBounds;
+  };
+  c.method("createEntityPartitionNode", &Reach::createEntityPartitionNode);
+  c.method("updateBounds", &Reach::updateBounds);
 }
 
 }  // namespace q3d::cameras

@@ -378,6 +378,7 @@ QN_REGISTER_CLASS(ObjectContainer3D, "q3d.containers.ObjectContainer3D", core::b
   c.method("updateMouseChildren", &ObjectContainer3D::updateMouseChildren);
   c.method("updateImplicitVisibility", &ObjectContainer3D::updateImplicitVisibility);
   c.method("disposeWithChildren", &ObjectContainer3D::disposeWithChildren);
+  c.method("removeChildInternal", &ObjectContainer3D::removeChildInternal);
 }
 
 }  // namespace q3d::containers

@@ -625,6 +625,7 @@ QN_REGISTER_CLASS(View3D, "q3d.containers.View3D", nme::display::Sprite) {
   c.method("updateGlobalPos", &T::updateGlobalPos);
   c.method("updateTime", &T::updateTime);
   c.method("updateViewSizeData", &T::updateViewSizeData);
+  c.prop("_stage3DProxy", [](const View3D* o) -> const auto& { return o->_stage3DProxy; });
 }
 
 }  // namespace q3d::containers

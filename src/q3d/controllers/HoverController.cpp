@@ -124,17 +124,9 @@ void HoverController::update(bool interpolate) {
 }
 
 QN_REGISTER_CLASS(HoverController, "q3d.controllers.HoverController", LookAtController) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> std::shared_ptr<rt::Object> {
-        const auto target = a.size() > 0 ? a[0].as<entities::Entity>() : nullptr;
-        const auto lookAt = a.size() > 1 ? a[1].as<containers::ObjectContainer3D>() : nullptr;
-        return std::make_shared<HoverController>(
-            target, lookAt, rt::argOr(a, 2, 0.0), rt::argOr(a, 3, 90.0), rt::argOr(a, 4, 1000.0),
-            rt::argOr(a, 5, -90.0), rt::argOr(a, 6, 90.0), rt::argOr(a, 7, -HoverController::NO_LIMIT),
-            rt::argOr(a, 8, HoverController::NO_LIMIT), rt::argOr(a, 9, 8), rt::argOr(a, 10, 2.0),
-            rt::argOr(a, 11, false));
-      },
-      12);
+  using H = HoverController;
+  c.ctor<std::shared_ptr<entities::Entity>, H::ContainerPtr, double, double, double, double, double, double, double, int,
+         double, bool>(nullptr, nullptr, 0.0, 90.0, 1000.0, -90.0, 90.0, -H::NO_LIMIT, H::NO_LIMIT, 8, 2.0, false);
   c.prop("steps", &HoverController::get_steps, &HoverController::set_steps);
   c.prop("panAngle", &HoverController::get_panAngle, &HoverController::set_panAngle);
   c.prop("tiltAngle", &HoverController::get_tiltAngle, &HoverController::set_tiltAngle);

@@ -63,6 +63,11 @@ QN_REGISTER_CLASS(LookAtController, "q3d.controllers.LookAtController", Controll
   c.prop("upAxis", &LookAtController::get_upAxis, &LookAtController::set_upAxis);
   c.prop("lookAtPosition", &LookAtController::get_lookAtPosition, &LookAtController::set_lookAtPosition);
   c.prop("lookAtObject", &LookAtController::get_lookAtObject, &LookAtController::set_lookAtObject);
+  // Members the subclasses use, reachable by name too.
+  struct Reach : LookAtController {
+    using LookAtController::onLookAtObjectChanged;
+  };
+  c.method("onLookAtObjectChanged", &Reach::onLookAtObjectChanged);
 }
 
 }  // namespace q3d::controllers

@@ -201,6 +201,47 @@ QN_REGISTER_CLASS(Entity, "q3d.entities.Entity", containers::ObjectContainer3D) 
   c.method("isIntersectingRay", &Entity::isIntersectingRay);
   c.method("updateWorldBounds", &Entity::updateWorldBounds);
   c.method("invalidateBounds", &Entity::invalidateBounds);
+  // Members the subclasses use, reachable by name too.
+  struct Reach : Entity {
+    using Entity::addBounds;
+    using Entity::createEntityPartitionNode;
+    using Entity::getDefaultBoundingVolume;
+    using Entity::notifyPartitionAssigned;
+    using Entity::notifyPartitionUnassigned;
+    using Entity::notifySceneBoundsInvalid;
+    using Entity::removeBounds;
+    using Entity::updateBounds;
+    using Entity::_bounds;
+    using Entity::_boundsInvalid;
+    using Entity::_boundsIsShown;
+    using Entity::_partitionNode;
+    using Entity::_pickingCollider;
+    using Entity::_pickingCollisionVO;
+    using Entity::_shaderPickingDetails;
+    using Entity::_showBounds;
+    using Entity::_staticNode;
+    using Entity::_worldBounds;
+    using Entity::_worldBoundsInvalid;
+  };
+  c.method("addBounds", &Reach::addBounds);
+  c.method("createEntityPartitionNode", &Reach::createEntityPartitionNode);
+  c.method("getDefaultBoundingVolume", &Reach::getDefaultBoundingVolume);
+  c.method("notifyPartitionAssigned", &Reach::notifyPartitionAssigned);
+  c.method("notifyPartitionUnassigned", &Reach::notifyPartitionUnassigned);
+  c.method("notifySceneBoundsInvalid", &Reach::notifySceneBoundsInvalid);
+  c.method("removeBounds", &Reach::removeBounds);
+  c.method("updateBounds", &Reach::updateBounds);
+  c.prop("_bounds", [](Entity* o) { return o->*&Reach::_bounds; });
+  c.prop("_boundsInvalid", [](Entity* o) { return o->*&Reach::_boundsInvalid; });
+  c.prop("_boundsIsShown", [](Entity* o) { return o->*&Reach::_boundsIsShown; });
+  c.prop("_partitionNode", [](Entity* o) { return o->*&Reach::_partitionNode; });
+  c.prop("_pickingCollider", [](Entity* o) { return o->*&Reach::_pickingCollider; });
+  c.prop("_pickingCollisionVO", [](Entity* o) { return o->*&Reach::_pickingCollisionVO; });
+  c.prop("_shaderPickingDetails", [](Entity* o) { return o->*&Reach::_shaderPickingDetails; });
+  c.prop("_showBounds", [](Entity* o) { return o->*&Reach::_showBounds; });
+  c.prop("_staticNode", [](Entity* o) { return o->*&Reach::_staticNode; });
+  c.prop("_worldBounds", [](Entity* o) { return o->*&Reach::_worldBounds; });
+  c.prop("_worldBoundsInvalid", [](Entity* o) { return o->*&Reach::_worldBoundsInvalid; });
 }
 
 }  // namespace q3d::entities

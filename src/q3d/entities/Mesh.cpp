@@ -221,6 +221,11 @@ QN_REGISTER_CLASS(Mesh, "q3d.entities.Mesh", Entity) {
   c.method("bakeTransformations", &Mesh::bakeTransformations);
   c.method("disposeWithAnimatorAndChildren", &Mesh::disposeWithAnimatorAndChildren);
   c.method("collidesBefore", &Mesh::collidesBefore);
+  // Members the subclasses use, reachable by name too.
+  struct Reach : Mesh {
+    using Mesh::onSubGeometryRemoved;
+  };
+  c.method("onSubGeometryRemoved", &Reach::onSubGeometryRemoved);
 }
 
 }  // namespace q3d::entities

@@ -315,6 +315,10 @@ QN_REGISTER_CLASS(SegmentSet, "q3d.entities.SegmentSet", Entity) {
   c.propFn("uvTransform2", [](rt::Object*) { return rt::Dynamic(); });
   for (const char* none : {"vertexData", "indexData", "UVData", "vertexNormalData", "vertexTangentData"})
     c.propFn(none, [](rt::Object*) { return rt::Dynamic(); });
+  c.method("activateSecondaryUVBuffer", &SegmentSet::activateSecondaryUVBuffer);
+  c.method("activateUVBuffer", &SegmentSet::activateUVBuffer);
+  c.method("activateVertexNormalBuffer", &SegmentSet::activateVertexNormalBuffer);
+  c.method("activateVertexTangentBuffer", &SegmentSet::activateVertexTangentBuffer);
 }
 
 }  // namespace q3d::entities

@@ -147,6 +147,11 @@ QN_REGISTER_CLASS(LightBase, "q3d.lights.LightBase", entities::Entity) {
   c.method("updateAmbient", &T::updateAmbient);
   c.method("updateSpecular", &T::updateSpecular);
   c.method("updateDiffuse", &T::updateDiffuse);
+  // Members the subclasses use, reachable by name too.
+  struct Reach : LightBase {
+    using LightBase::updateBounds;
+  };
+  c.method("updateBounds", &Reach::updateBounds);
 }
 
 }  // namespace q3d::lights

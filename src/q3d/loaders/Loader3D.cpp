@@ -155,11 +155,7 @@ void Loader3D::stopLoad() {
 
 QN_REGISTER_CLASS(Loader3D, "q3d.loaders.Loader3D", containers::ObjectContainer3D) {
   using T = Loader3D;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> std::shared_ptr<rt::Object> {
-        return std::make_shared<Loader3D>(rt::argOr(a, 0, true), rt::argAt<std::optional<std::string>>(a, 1));
-      },
-      2);
+  c.ctor<bool, std::optional<std::string>>(true, std::nullopt);
   c.field("_loadingSessions", &T::_loadingSessions);
   c.field("_useAssetLib", &T::_useAssetLib);
   c.field("_assetLibId", &T::_assetLibId);

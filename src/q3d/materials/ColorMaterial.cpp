@@ -35,13 +35,7 @@ bool ColorMaterial::get_requiresBlending() const {
 }
 
 QN_REGISTER_CLASS(ColorMaterial, "q3d.materials.ColorMaterial", SinglePassMaterialBase) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        unsigned color = a.size() > 0 && !a[0].isNull() ? rt::Conv<unsigned>::from(a[0]) : 0xCCCCCC;
-        double alpha = a.size() > 1 && !a[1].isNull() ? a[1].asFloat() : 1.0;
-        return std::make_shared<ColorMaterial>(color, alpha);
-      },
-      2);
+  c.ctor<unsigned, double>(0xCCCCCCu, 1.0);
   c.prop("color", &ColorMaterial::get_color, &ColorMaterial::set_color);
   c.prop("alpha", &ColorMaterial::get_alpha, &ColorMaterial::set_alpha);
 }

@@ -15,12 +15,7 @@ unsigned ColorMultiPassMaterial::set_color(unsigned value) {
 }
 
 QN_REGISTER_CLASS(ColorMultiPassMaterial, "q3d.materials.ColorMultiPassMaterial", MultiPassMaterialBase) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        unsigned color = a.size() > 0 && !a[0].isNull() ? rt::Conv<unsigned>::from(a[0]) : 0xCCCCCC;
-        return std::make_shared<ColorMultiPassMaterial>(color);
-      },
-      1);
+  c.ctor<unsigned>(0xCCCCCCu);
   c.prop("color", &ColorMultiPassMaterial::get_color, &ColorMultiPassMaterial::set_color);
 }
 

@@ -294,6 +294,54 @@ QN_REGISTER_CLASS(MaterialBase, "q3d.materials.MaterialBase", library::assets::N
   c.method("hasDepthAlphaThreshold", &MaterialBase::hasDepthAlphaThreshold);
   c.method("passRendersToTexture", &MaterialBase::passRendersToTexture);
   c.method("dispose", &MaterialBase::dispose);
+  c.method("activateForDepth", &MaterialBase::activateForDepth);
+  c.method("activatePass", &MaterialBase::activatePass);
+  c.method("addPass", &MaterialBase::addPass);
+  c.method("clearPasses", &MaterialBase::clearPasses);
+  c.method("deactivateForDepth", &MaterialBase::deactivateForDepth);
+  c.method("deactivatePass", &MaterialBase::deactivatePass);
+  c.method("removePass", &MaterialBase::removePass);
+  c.method("updateMaterial", &MaterialBase::updateMaterial);
+  c.method("deactivate", &MaterialBase::deactivate);
+  // Members the subclasses use, reachable by name too.
+  struct Reach : MaterialBase {
+    using MaterialBase::_alphaPremultiplied;
+    using MaterialBase::_animationSet;
+    using MaterialBase::_anisotropy;
+    using MaterialBase::_blendMode;
+    using MaterialBase::_bothSides;
+    using MaterialBase::_depthCompareMode;
+    using MaterialBase::_depthPass;
+    using MaterialBase::_depthPassId;
+    using MaterialBase::_distanceBasedDepthRender;
+    using MaterialBase::_distancePass;
+    using MaterialBase::_lightPicker;
+    using MaterialBase::_mipmap;
+    using MaterialBase::_numPasses;
+    using MaterialBase::_passes;
+    using MaterialBase::_renderOrderId;
+    using MaterialBase::_repeat;
+    using MaterialBase::_smooth;
+    using MaterialBase::_uniqueId;
+  };
+  c.prop("_alphaPremultiplied", [](MaterialBase* o) { return o->*&Reach::_alphaPremultiplied; });
+  c.prop("_animationSet", [](MaterialBase* o) { return o->*&Reach::_animationSet; });
+  c.prop("_anisotropy", [](MaterialBase* o) { return o->*&Reach::_anisotropy; });
+  c.prop("_blendMode", [](MaterialBase* o) { return o->*&Reach::_blendMode; });
+  c.prop("_bothSides", [](MaterialBase* o) { return o->*&Reach::_bothSides; });
+  c.prop("_depthCompareMode", [](MaterialBase* o) { return o->*&Reach::_depthCompareMode; });
+  c.prop("_depthPass", [](MaterialBase* o) { return o->*&Reach::_depthPass; });
+  c.prop("_depthPassId", [](MaterialBase* o) { return o->*&Reach::_depthPassId; });
+  c.prop("_distanceBasedDepthRender", [](MaterialBase* o) { return o->*&Reach::_distanceBasedDepthRender; });
+  c.prop("_distancePass", [](MaterialBase* o) { return o->*&Reach::_distancePass; });
+  c.prop("_lightPicker", [](MaterialBase* o) { return o->*&Reach::_lightPicker; });
+  c.prop("_mipmap", [](MaterialBase* o) { return o->*&Reach::_mipmap; });
+  c.prop("_numPasses", [](MaterialBase* o) { return o->*&Reach::_numPasses; });
+  c.prop("_passes", [](MaterialBase* o) { return o->*&Reach::_passes; });
+  c.prop("_renderOrderId", [](MaterialBase* o) { return o->*&Reach::_renderOrderId; });
+  c.prop("_repeat", [](MaterialBase* o) { return o->*&Reach::_repeat; });
+  c.prop("_smooth", [](MaterialBase* o) { return o->*&Reach::_smooth; });
+  c.prop("_uniqueId", [](MaterialBase* o) { return o->*&Reach::_uniqueId; });
 }
 
 }  // namespace q3d::materials

@@ -468,6 +468,40 @@ QN_REGISTER_CLASS(MultiPassMaterialBase, "q3d.materials.MultiPassMaterialBase", 
   c.method("getMethodAt", &MultiPassMaterialBase::getMethodAt);
   c.method("removeMethod", &MultiPassMaterialBase::removeMethod);
   c.method("invalidateScreenPasses", &MultiPassMaterialBase::invalidateScreenPasses);
+  c.method("updateScreenPasses", &MultiPassMaterialBase::updateScreenPasses);
+  // Members the subclasses use, reachable by name too.
+  struct Reach : MultiPassMaterialBase {
+    using MultiPassMaterialBase::_alphaThreshold;
+    using MultiPassMaterialBase::_ambientMethod;
+    using MultiPassMaterialBase::_casterLightPass;
+    using MultiPassMaterialBase::_diffuseLightSources;
+    using MultiPassMaterialBase::_diffuseMethod;
+    using MultiPassMaterialBase::_effectsPass;
+    using MultiPassMaterialBase::_enableLightFallOff;
+    using MultiPassMaterialBase::_nonCasterLightPasses;
+    using MultiPassMaterialBase::_normalMethod;
+    using MultiPassMaterialBase::_screenPassesInvalid;
+    using MultiPassMaterialBase::_shadowMethod;
+    using MultiPassMaterialBase::_specularLightSources;
+    using MultiPassMaterialBase::_specularMethod;
+    using MultiPassMaterialBase::initEffectsPass;
+    using MultiPassMaterialBase::initPasses;
+  };
+  c.prop("_alphaThreshold", [](MultiPassMaterialBase* o) { return o->*&Reach::_alphaThreshold; });
+  c.prop("_ambientMethod", [](MultiPassMaterialBase* o) { return o->*&Reach::_ambientMethod; });
+  c.prop("_casterLightPass", [](MultiPassMaterialBase* o) { return o->*&Reach::_casterLightPass; });
+  c.prop("_diffuseLightSources", [](MultiPassMaterialBase* o) { return o->*&Reach::_diffuseLightSources; });
+  c.prop("_diffuseMethod", [](MultiPassMaterialBase* o) { return o->*&Reach::_diffuseMethod; });
+  c.prop("_effectsPass", [](MultiPassMaterialBase* o) { return o->*&Reach::_effectsPass; });
+  c.prop("_enableLightFallOff", [](MultiPassMaterialBase* o) { return o->*&Reach::_enableLightFallOff; });
+  c.prop("_nonCasterLightPasses", [](MultiPassMaterialBase* o) { return o->*&Reach::_nonCasterLightPasses; });
+  c.prop("_normalMethod", [](MultiPassMaterialBase* o) { return o->*&Reach::_normalMethod; });
+  c.prop("_screenPassesInvalid", [](MultiPassMaterialBase* o) { return o->*&Reach::_screenPassesInvalid; });
+  c.prop("_shadowMethod", [](MultiPassMaterialBase* o) { return o->*&Reach::_shadowMethod; });
+  c.prop("_specularLightSources", [](MultiPassMaterialBase* o) { return o->*&Reach::_specularLightSources; });
+  c.prop("_specularMethod", [](MultiPassMaterialBase* o) { return o->*&Reach::_specularMethod; });
+  c.method("initEffectsPass", &Reach::initEffectsPass);
+  c.method("initPasses", &Reach::initPasses);
 }
 
 }  // namespace q3d::materials

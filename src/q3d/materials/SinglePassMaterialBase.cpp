@@ -213,6 +213,13 @@ QN_REGISTER_CLASS(SinglePassMaterialBase, "q3d.materials.SinglePassMaterialBase"
   c.method("hasMethod", &SinglePassMaterialBase::hasMethod);
   c.method("getMethodAt", &SinglePassMaterialBase::getMethodAt);
   c.method("removeMethod", &SinglePassMaterialBase::removeMethod);
+  // Members the subclasses use, reachable by name too.
+  struct Reach : SinglePassMaterialBase {
+    using SinglePassMaterialBase::_alphaBlending;
+    using SinglePassMaterialBase::_screenPass;
+  };
+  c.prop("_alphaBlending", [](SinglePassMaterialBase* o) { return o->*&Reach::_alphaBlending; });
+  c.prop("_screenPass", [](SinglePassMaterialBase* o) { return o->*&Reach::_screenPass; });
 }
 
 }  // namespace q3d::materials

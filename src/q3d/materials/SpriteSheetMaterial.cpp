@@ -64,19 +64,17 @@ bool SpriteSheetMaterial::swap(int mapID) {
 }
 
 QN_REGISTER_CLASS(SpriteSheetMaterial, "q3d.materials.SpriteSheetMaterial", TextureMaterial) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); };
-        auto flag = [&](std::size_t i, bool d) { return arg(i).isNull() ? d : arg(i).asBool(); };
-        using L = SpriteSheetMaterial::TextureList;
-        return std::make_shared<SpriteSheetMaterial>(rt::Conv<L>::from(arg(0)), rt::Conv<L>::from(arg(1)),
-                                                     rt::Conv<L>::from(arg(2)), flag(3, true), flag(4, false),
-                                                     flag(5, true));
-      },
-      6);
+  using L = SpriteSheetMaterial::TextureList;
+  c.ctor<L, L, L, bool, bool, bool>(true, false, true);
   c.field("_currentMapID", &SpriteSheetMaterial::_currentMapID);
   c.method("initTextures", &SpriteSheetMaterial::initTextures);
   c.method("swap", &SpriteSheetMaterial::swap);
+  c.prop("_TBDiffuse", [](const SpriteSheetMaterial* o) -> const auto& { return o->_TBDiffuse; });
+  c.prop("_TBNormal", [](const SpriteSheetMaterial* o) -> const auto& { return o->_TBNormal; });
+  c.prop("_TBSpecular", [](const SpriteSheetMaterial* o) -> const auto& { return o->_TBSpecular; });
+  c.prop("_diffuses", [](const SpriteSheetMaterial* o) -> const auto& { return o->_diffuses; });
+  c.prop("_normals", [](const SpriteSheetMaterial* o) -> const auto& { return o->_normals; });
+  c.prop("_speculars", [](const SpriteSheetMaterial* o) -> const auto& { return o->_speculars; });
 }
 
 }  // namespace q3d::materials

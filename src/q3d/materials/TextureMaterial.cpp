@@ -56,15 +56,8 @@ double TextureMaterial::set_alpha(double value) {
 }
 
 QN_REGISTER_CLASS(TextureMaterial, "q3d.materials.TextureMaterial", SinglePassMaterialBase) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); };
-        auto flag = [&](std::size_t i, bool d) { return arg(i).isNull() ? d : arg(i).asBool(); };
-        auto aniso = arg(4).isNull() ? textures::Anisotropy::ANISOTROPIC2X : rt::Conv<textures::Anisotropy>::from(arg(4));
-        return std::make_shared<TextureMaterial>(rt::Conv<SinglePassMaterialBase::TexturePtr>::from(arg(0)),
-                                                 flag(1, true), flag(2, false), flag(3, true), aniso);
-      },
-      5);
+  c.ctor<SinglePassMaterialBase::TexturePtr, bool, bool, bool, textures::Anisotropy>(nullptr, true, false, true,
+                                                                                  textures::Anisotropy::ANISOTROPIC2X);
   c.prop("texture", &TextureMaterial::get_texture, &TextureMaterial::set_texture);
   c.prop("ambientTexture", &TextureMaterial::get_ambientTexture, &TextureMaterial::set_ambientTexture);
   c.prop("animateUVs", &TextureMaterial::get_animateUVs, &TextureMaterial::set_animateUVs);

@@ -39,15 +39,8 @@ void TextureMultiPassMaterial::updateScreenPasses() {
 }
 
 QN_REGISTER_CLASS(TextureMultiPassMaterial, "q3d.materials.TextureMultiPassMaterial", MultiPassMaterialBase) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); };
-        auto flag = [&](std::size_t i, bool d) { return arg(i).isNull() ? d : arg(i).asBool(); };
-        auto aniso = arg(4).isNull() ? textures::Anisotropy::ANISOTROPIC2X : rt::Conv<textures::Anisotropy>::from(arg(4));
-        return std::make_shared<TextureMultiPassMaterial>(rt::Conv<MultiPassMaterialBase::TexturePtr>::from(arg(0)),
-                                                          flag(1, true), flag(2, false), flag(3, true), aniso);
-      },
-      5);
+  c.ctor<MultiPassMaterialBase::TexturePtr, bool, bool, bool, textures::Anisotropy>(nullptr, true, false, true,
+                                                                                 textures::Anisotropy::ANISOTROPIC2X);
   c.field("_animateUVs", &TextureMultiPassMaterial::_animateUVs);
   c.prop("animateUVs", &TextureMultiPassMaterial::get_animateUVs, &TextureMultiPassMaterial::set_animateUVs);
   c.prop("texture", &TextureMultiPassMaterial::get_texture, &TextureMultiPassMaterial::set_texture);

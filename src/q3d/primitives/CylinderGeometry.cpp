@@ -173,6 +173,8 @@ QN_REGISTER_CLASS(CylinderGeometry, "q3d.primitives.CylinderGeometry", Primitive
   c.prop("bottomClosed", &CylinderGeometry::get_bottomClosed, &CylinderGeometry::set_bottomClosed);
   c.prop("yUp", &CylinderGeometry::get_yUp, &CylinderGeometry::set_yUp);
   c.prop("surfaceClosed", &CylinderGeometry::get_surfaceClosed);
+  c.method("addTriangleClockWise", &CylinderGeometry::addTriangleClockWise);
+  c.method("addVertex", &CylinderGeometry::addVertex);
 }
 
 }  // namespace q3d::primitives

@@ -154,6 +154,11 @@ QN_REGISTER_CLASS(PrimitiveBase, "q3d.primitives.PrimitiveBase", core::base::Geo
   c.method("invalidateUVs", &PrimitiveBase::invalidateUVs);
   c.method("updateGeometry", &PrimitiveBase::updateGeometry);
   c.method("updateUVs", &PrimitiveBase::updateUVs);
+  // Members the subclasses use, reachable by name too.
+  struct Reach : PrimitiveBase {
+    using PrimitiveBase::_subGeometry;
+  };
+  c.prop("_subGeometry", [](PrimitiveBase* o) { return o->*&Reach::_subGeometry; });
 }
 
 }  // namespace q3d::primitives

@@ -107,6 +107,8 @@ QN_REGISTER_CLASS(TorusGeometry, "q3d.primitives.TorusGeometry", PrimitiveBase) 
   c.prop("segmentsR", &TorusGeometry::get_segmentsR, &TorusGeometry::set_segmentsR);
   c.prop("segmentsT", &TorusGeometry::get_segmentsT, &TorusGeometry::set_segmentsT);
   c.prop("yUp", &TorusGeometry::get_yUp, &TorusGeometry::set_yUp);
+  c.method("addTriangleClockWise", &TorusGeometry::addTriangleClockWise);
+  c.method("addVertex", &TorusGeometry::addVertex);
 }
 
 }  // namespace q3d::primitives

@@ -73,6 +73,8 @@ QN_REGISTER_CLASS(CharLocation, "q3d.textfield.CharLocation", rt::Object) {
   c.staticMethod("instanceFromPool", &CharLocation::instanceFromPool);
   c.staticFn("vectorFromPool", 0, [](rt::DynamicArgs) { return listValue(CharLocation::vectorFromPool()); });
   c.staticMethod("rechargePool", &CharLocation::rechargePool);
+  c.staticField("sInstanceLoan", static_cast<const decltype(CharLocation::sInstanceLoan)*>(&CharLocation::sInstanceLoan));
+  c.staticField("sInstancePool", static_cast<const decltype(CharLocation::sInstancePool)*>(&CharLocation::sInstancePool));
 }
 
 }  // namespace q3d::textfield

@@ -41,12 +41,7 @@ int BytesInput::set_position(int p) {
 
 QN_REGISTER_CLASS(BytesInput, "sys.io.BytesInput", rt::Object) {
   // nil for pos and len: the start of the buffer and the rest of it.
-  c.ctorFn([](rt::DynamicArgs a) -> std::shared_ptr<rt::Object> {
-    auto bytes = rt::argAt<std::shared_ptr<rt::Bytes>>(a, 0);
-    int pos = a.size() > 1 && !a[1].isNull() ? rt::argAt<int>(a, 1) : 0;
-    int len = a.size() > 2 && !a[2].isNull() ? rt::argAt<int>(a, 2) : -1;
-    return std::make_shared<BytesInput>(bytes, pos, len);
-  }, 3);
+  c.ctor<std::shared_ptr<rt::Bytes>, int, int>(0, -1);
   describeInput(c);
   c.prop("position", &BytesInput::get_position, &BytesInput::set_position);
   c.prop("length", &BytesInput::get_length);

@@ -822,6 +822,9 @@ QN_REGISTER_CLASS(ThreadSocketServer, "sys.net.ThreadSocketServer", rt::Object) 
     self(o)->sendData(s, a.size() > 1 ? a[1].toString() : std::string());
     return rt::Dynamic();
   });
+  c.method("addClient", &ThreadSocketServer::addClient);
+  c.method("addSocket", &ThreadSocketServer::addSocket);
+  c.method("logError", &ThreadSocketServer::logError);
 }
 
 }  // namespace sys::net

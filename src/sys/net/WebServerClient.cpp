@@ -228,6 +228,7 @@ QN_REGISTER_CLASS(WebServerClient, "sys.net.WebServerClient", rt::Object) {
   c.method("getRequest", &W::getRequest);
   c.method("sendData", &W::sendData);
   c.method("sendHeaders", &W::sendHeaders);
+  c.method("readRequest", &WebServerClient::readRequest);
 }
 
 }  // namespace sys::net

@@ -55,6 +55,11 @@ QN_REGISTER_CLASS(AnimationClipNodeBase, "q3d.animators.nodes.AnimationClipNodeB
   c.prop("lastFrame", &AnimationClipNodeBase::get_lastFrame);
   c.prop("durations", &AnimationClipNodeBase::get_durations);
   c.field("fixedFrameRate", &AnimationClipNodeBase::fixedFrameRate);
+  // Members the subclasses use, reachable by name too.
+  struct Reach : AnimationClipNodeBase {
+    using AnimationClipNodeBase::updateStitch;
+  };
+  c.method("updateStitch", &Reach::updateStitch);
 }
 
 }  // namespace q3d::animators::nodes

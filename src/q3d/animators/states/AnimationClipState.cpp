@@ -123,6 +123,15 @@ QN_REGISTER_CLASS(AnimationClipState, "q3d.animators.states.AnimationClipState",
   c.prop("blendWeight", &AnimationClipState::get_blendWeight);
   c.prop("currentFrame", &AnimationClipState::get_currentFrame);
   c.prop("nextFrame", &AnimationClipState::get_nextFrame);
+  // Members the subclasses use, reachable by name too.
+  struct Reach : AnimationClipState {
+    using AnimationClipState::notifyPlaybackComplete;
+    using AnimationClipState::updateFrames;
+    using AnimationClipState::updateTime;
+  };
+  c.method("notifyPlaybackComplete", &Reach::notifyPlaybackComplete);
+  c.method("updateFrames", &Reach::updateFrames);
+  c.method("updateTime", &Reach::updateTime);
 }
 
 }  // namespace q3d::animators::states

@@ -41,6 +41,11 @@ QN_REGISTER_CLASS(AnimationStateBase, "q3d.animators.states.AnimationStateBase",
   c.method("offset", &AnimationStateBase::offset);
   c.method("update", &AnimationStateBase::update);
   c.method("phase", &AnimationStateBase::phase);
+  // Members the subclasses use, reachable by name too.
+  struct Reach : AnimationStateBase {
+    using AnimationStateBase::updatePositionDelta;
+  };
+  c.method("updatePositionDelta", &Reach::updatePositionDelta);
 }
 
 }  // namespace q3d::animators::states

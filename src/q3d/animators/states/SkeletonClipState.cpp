@@ -129,6 +129,12 @@ QN_REGISTER_CLASS(SkeletonClipState, "q3d.animators.states.SkeletonClipState", A
   c.methodFn("getSkeletonPose", 1, [](rt::Object* o, rt::DynamicArgs a) {
     return rt::Dynamic(static_cast<SkeletonClipState*>(o)->getSkeletonPose(rt::deref(rt::arg(a, 0).as<data::Skeleton>())));
   });
+  // Members the subclasses use, reachable by name too.
+  struct Reach : SkeletonClipState {
+    using SkeletonClipState::updatePositionDelta;
+    using SkeletonClipState::updateSkeletonPose;
+  };
+  c.method("updatePositionDelta", &Reach::updatePositionDelta);
 }
 
 }  // namespace q3d::animators::states

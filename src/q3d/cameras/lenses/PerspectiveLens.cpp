@@ -93,7 +93,7 @@ void PerspectiveLens::updateMatrix() {
 
 QN_REGISTER_CLASS(PerspectiveLens, "q3d.cameras.lenses.PerspectiveLens", LensBase) {
   using T = PerspectiveLens;
-  c.ctor<double>(60.0);
+  c.ctor<double>(PerspectiveLens::DEFAULT_FIELD_OF_VIEW);
   c.prop("fieldOfView", &T::get_fieldOfView, &T::set_fieldOfView);
   c.prop("focalLength", &T::get_focalLength, &T::set_focalLength);
   c.field("_fieldOfView", &T::_fieldOfView);

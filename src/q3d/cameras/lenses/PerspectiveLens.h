@@ -10,7 +10,9 @@ namespace q3d::cameras::lenses {
 class PerspectiveLens : public LensBase {
   QN_OBJECT(PerspectiveLens)
  public:
-  explicit PerspectiveLens(double fieldOfView = 60);
+  static constexpr double DEFAULT_FIELD_OF_VIEW = 60;
+
+  explicit PerspectiveLens(double fieldOfView = DEFAULT_FIELD_OF_VIEW);
 
   double get_fieldOfView() const { return _fieldOfView; }
   double set_fieldOfView(double value);

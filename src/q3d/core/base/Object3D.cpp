@@ -451,6 +451,13 @@ QN_REGISTER_CLASS(Object3D, "q3d.core.base.Object3D", library::assets::NamedAsse
   c.method("disposeAsset", &Object3D::disposeAsset);
   c.method("invalidateTransform", &Object3D::invalidateTransform);
   c.method("updateTransform", &Object3D::updateTransform);
+  c.method("invalidatePivot", &Object3D::invalidatePivot);
+  c.method("invalidatePosition", &Object3D::invalidatePosition);
+  c.method("invalidateRotation", &Object3D::invalidateRotation);
+  c.method("invalidateScale", &Object3D::invalidateScale);
+  c.method("notifyPositionChanged", &Object3D::notifyPositionChanged);
+  c.method("notifyRotationChanged", &Object3D::notifyRotationChanged);
+  c.method("notifyScaleChanged", &Object3D::notifyScaleChanged);
 }
 
 }  // namespace q3d::core::base

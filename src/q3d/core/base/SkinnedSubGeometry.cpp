@@ -174,6 +174,7 @@ QN_REGISTER_CLASS(SkinnedSubGeometry, "q3d.core.base.SkinnedSubGeometry", Compac
   c.method("condenseIndexData", &SkinnedSubGeometry::condenseIndexData);
   c.method("activateJointIndexBuffer", &SkinnedSubGeometry::activateJointIndexBuffer);
   c.method("activateJointWeightsBuffer", &SkinnedSubGeometry::activateJointWeightsBuffer);
+  c.staticMethod("getVertexBufferFormat", &SkinnedSubGeometry::getVertexBufferFormat);
 }
 
 }  // namespace q3d::core::base

@@ -350,6 +350,8 @@ QN_REGISTER_CLASS(SubGeometryBase, "q3d.core.base.SubGeometryBase", rt::Object) 
   c.method("applyTransformation", &SubGeometryBase::applyTransformation);
   c.method("invalidateBounds", &SubGeometryBase::invalidateBounds);
   c.method("dispose", &SubGeometryBase::dispose);
+  c.method("updateFaceNormals", &SubGeometryBase::updateFaceNormals);
+  c.method("updateFaceTangents", &SubGeometryBase::updateFaceTangents);
 }
 
 }  // namespace q3d::core::base

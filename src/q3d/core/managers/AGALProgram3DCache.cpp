@@ -174,6 +174,7 @@ QN_REGISTER_CLASS(AGALProgram3DCache, "q3d.core.managers.AGALProgram3DCache", rt
   c.method("dispose", &AGALProgram3DCache::dispose);
   c.prop("numPrograms", &AGALProgram3DCache::get_numPrograms);
   c.staticField("programsCreated", &AGALProgram3DCache::programsCreated);
+  c.method("destroyProgram", &AGALProgram3DCache::destroyProgram);
 }
 
 }  // namespace q3d::core::managers

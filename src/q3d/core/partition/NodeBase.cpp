@@ -101,6 +101,18 @@ QN_REGISTER_CLASS(NodeBase, "q3d.core.partition.NodeBase", rt::Object) {
   c.field("_collectionMark", &NodeBase::_collectionMark);
   c.method("addNode", &NodeBase::addNode);
   c.method("updateNumEntities", &NodeBase::updateNumEntities);
+  c.method("createDebugBounds", &NodeBase::createDebugBounds);
+  // Members the subclasses use, reachable by name too.
+  struct Reach : NodeBase {
+    using NodeBase::_childNodes;
+    using NodeBase::_debugPrimitive;
+    using NodeBase::_numChildNodes;
+    using NodeBase::_numEntities;
+  };
+  c.prop("_childNodes", [](NodeBase* o) { return o->*&Reach::_childNodes; });
+  c.prop("_debugPrimitive", [](NodeBase* o) { return o->*&Reach::_debugPrimitive; });
+  c.prop("_numChildNodes", [](NodeBase* o) { return o->*&Reach::_numChildNodes; });
+  c.prop("_numEntities", [](NodeBase* o) { return o->*&Reach::_numEntities; });
 }
 QN_REGISTER_CLASS(NullNode, "q3d.core.partition.NullNode", NodeBase) { c.ctor<>(); }
 

@@ -91,6 +91,13 @@ QN_REGISTER_CLASS(Partition3D, "q3d.core.partition.Partition3D", rt::Object) {
     static_cast<Partition3D*>(o)->removeEntity(e.get());
     return rt::Dynamic();
   });
+  // Members the subclasses use, reachable by name too.
+  struct Reach : Partition3D {
+    using Partition3D::_updateQueue;
+    using Partition3D::_updatesMade;
+  };
+  c.prop("_updateQueue", [](Partition3D* o) { return o->*&Reach::_updateQueue; });
+  c.prop("_updatesMade", [](Partition3D* o) { return o->*&Reach::_updatesMade; });
 }
 
 }  // namespace q3d::core::partition

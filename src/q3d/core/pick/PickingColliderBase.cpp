@@ -59,6 +59,8 @@ int PickingColliderBase::getMeshSubgeometryIndex(const base::SubGeometryBase& su
 QN_REGISTER_CLASS(PickingColliderBase, "q3d.core.pick.PickingColliderBase", IPickingCollider) {
   c.field("rayPosition", &PickingColliderBase::rayPosition);
   c.field("rayDirection", &PickingColliderBase::rayDirection);
+  c.staticMethod("getCollisionNormal", &PickingColliderBase::getCollisionNormal);
+  c.staticMethod("getCollisionUV", &PickingColliderBase::getCollisionUV);
 }
 
 }  // namespace q3d::core::pick

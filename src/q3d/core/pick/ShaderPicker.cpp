@@ -366,6 +366,16 @@ QN_REGISTER_CLASS(ShaderPicker, "q3d.core.pick.ShaderPicker", IPicker) {
   c.method("getViewCollision", &T::getViewCollision);
   c.method("getSceneCollision", &T::getSceneCollision);
   c.method("dispose", &T::dispose);
+  c.prop("_bitmapData", [](const ShaderPicker* o) -> const auto& { return o->_bitmapData; });
+  c.prop("_boundOffsetScale", [](const ShaderPicker* o) -> const auto& { return o->_boundOffsetScale; });
+  c.prop("_context", [](const ShaderPicker* o) -> const auto& { return o->_context; });
+  c.prop("_id", [](const ShaderPicker* o) -> const auto& { return o->_id; });
+  c.prop("_objectProgram3D", [](const ShaderPicker* o) -> const auto& { return o->_objectProgram3D; });
+  c.prop("_onlyMouseEnabled", [](const ShaderPicker* o) -> const auto& { return o->_onlyMouseEnabled; });
+  c.prop("_rayDir", [](const ShaderPicker* o) -> const auto& { return o->_rayDir; });
+  c.prop("_rayPos", [](const ShaderPicker* o) -> const auto& { return o->_rayPos; });
+  c.prop("_triangleProgram3D", [](const ShaderPicker* o) -> const auto& { return o->_triangleProgram3D; });
+  c.prop("_viewportData", [](const ShaderPicker* o) -> const auto& { return o->_viewportData; });
 }
 
 }  // namespace q3d::core::pick

@@ -102,6 +102,7 @@ QN_REGISTER_CLASS(BackgroundImageRenderer, "q3d.core.render.BackgroundImageRende
   c.method("initBuffers", &T::initBuffers);
   c.method("render", &T::render);
   c.method("dispose", &T::dispose);
+  c.prop("_stage3DProxy", [](const BackgroundImageRenderer* o) -> const auto& { return o->_stage3DProxy; });
 }
 
 }  // namespace q3d::core::render

@@ -179,6 +179,8 @@ QN_REGISTER_CLASS(DefaultRenderer, "q3d.core.render.DefaultRenderer", RendererBa
   c.field("_skyboxProjection", &T::_skyboxProjection);
   c.field("_depthRenderer", &T::_depthRenderer);
   c.field("_distanceRenderer", &T::_distanceRenderer);
+  c.prop("_skyboxTempVector", [](const DefaultRenderer* o) -> const auto& { return o->_skyboxTempVector; });
+  c.prop("_tempSkyboxMatrix", [](const DefaultRenderer* o) -> const auto& { return o->_tempSkyboxMatrix; });
 }
 
 }  // namespace q3d::core::render

@@ -155,6 +155,26 @@ QN_REGISTER_CLASS(RendererBase, "q3d.core.render.RendererBase", rt::Object) {
   });
   c.method("queueSnapshot", &T::queueSnapshot);
   c.method("dispose", &T::dispose);
+  c.prop("_antiAlias", [](const RendererBase* o) -> const auto& { return o->_antiAlias; });
+  c.prop("_background", [](const RendererBase* o) -> const auto& { return o->_background; });
+  c.prop("_backgroundAlpha", [](const RendererBase* o) -> const auto& { return o->_backgroundAlpha; });
+  c.prop("_backgroundImageRenderer", [](const RendererBase* o) -> const auto& { return o->_backgroundImageRenderer; });
+  c.prop("_backgroundR", [](const RendererBase* o) -> const auto& { return o->_backgroundR; });
+  c.prop("_clearOnRender", [](const RendererBase* o) -> const auto& { return o->_clearOnRender; });
+  c.prop("_renderTarget", [](const RendererBase* o) -> const auto& { return o->_renderTarget; });
+  c.prop("_renderTargetSurface", [](const RendererBase* o) -> const auto& { return o->_renderTargetSurface; });
+  c.prop("_renderToTexture", [](const RendererBase* o) -> const auto& { return o->_renderToTexture; });
+  c.prop("_rttViewProjectionMatrix", [](const RendererBase* o) -> const auto& { return o->_rttViewProjectionMatrix; });
+  c.prop("_shareContext", [](const RendererBase* o) -> const auto& { return o->_shareContext; });
+  c.prop("_snapshotBitmapData", [](const RendererBase* o) -> const auto& { return o->_snapshotBitmapData; });
+  c.prop("_snapshotRequired", [](const RendererBase* o) -> const auto& { return o->_snapshotRequired; });
+  c.prop("_textureRatioX", [](const RendererBase* o) -> const auto& { return o->_textureRatioX; });
+  c.prop("_viewWidth", [](const RendererBase* o) -> const auto& { return o->_viewWidth; });
+  // Members the subclasses use, reachable by name too.
+  struct Reach : RendererBase {
+    using RendererBase::onContextUpdate;
+  };
+  c.method("onContextUpdate", &Reach::onContextUpdate);
 }
 
 }  // namespace q3d::core::render

@@ -11,6 +11,7 @@
 #include "q3d/lights/LightProbe.h"
 #include "q3d/lights/PointLight.h"
 #include "q3d/materials/MaterialBase.h"
+#include "rt/Array.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 
@@ -136,6 +137,16 @@ void EntityCollector::applyEntity(entities::Entity& entity) {
   _entityHead = item;
 }
 
+namespace {
+template <class L>
+rt::Dynamic lightList(const std::vector<L*>& lights) {
+  std::vector<rt::Dynamic> out;
+  out.reserve(lights.size());
+  for (L* light : lights) out.push_back(light ? light->rt::Object::self() : rt::Dynamic());
+  return rt::makeArray(std::move(out));
+}
+}  // namespace
+
 QN_REGISTER_CLASS(EntityCollector, "q3d.core.traverse.EntityCollector", PartitionTraverser) {
   using T = EntityCollector;
   c.ctor<>();
@@ -147,6 +158,29 @@ QN_REGISTER_CLASS(EntityCollector, "q3d.core.traverse.EntityCollector", Partitio
   c.prop("numEntities", &T::get_numEntities);
   c.prop("numTriangles", &T::get_numTriangles);
   c.prop("numMouseEnableds", &T::get_numMouseEnableds);
+  // The lights met by the last traversal, as the light objects.
+  c.propFn("lights", [](rt::Object* o) { return lightList(static_cast<T*>(o)->get_lights()); });
+  c.propFn("directionalLights", [](rt::Object* o) { return lightList(static_cast<T*>(o)->get_directionalLights()); });
+  c.propFn("pointLights", [](rt::Object* o) { return lightList(static_cast<T*>(o)->get_pointLights()); });
+  c.propFn("lightProbes", [](rt::Object* o) { return lightList(static_cast<T*>(o)->get_lightProbes()); });
+  // Members the subclasses use, reachable by name too.
+  struct Reach : EntityCollector {
+    using EntityCollector::_camera;
+    using EntityCollector::_cameraForward;
+    using EntityCollector::_customCullPlanes;
+    using EntityCollector::_entityListItemPool;
+    using EntityCollector::_numCullPlanes;
+    using EntityCollector::_numMouseEnableds;
+    using EntityCollector::_numTriangles;
+    using EntityCollector::_renderableListItemPool;
+    using EntityCollector::_entryPoint;
+  };
+  c.prop("_camera", [](EntityCollector* o) { return o->*&Reach::_camera; });
+  c.prop("_customCullPlanes", [](EntityCollector* o) { return o->*&Reach::_customCullPlanes; });
+  c.prop("_numCullPlanes", [](EntityCollector* o) { return o->*&Reach::_numCullPlanes; });
+  c.prop("_numMouseEnableds", [](EntityCollector* o) { return o->*&Reach::_numMouseEnableds; });
+  c.prop("_numTriangles", [](EntityCollector* o) { return o->*&Reach::_numTriangles; });
+  c.prop("_entryPoint", [](EntityCollector* o) { return o->*&Reach::_entryPoint; });
 }
 
 }  // namespace q3d::core::traverse

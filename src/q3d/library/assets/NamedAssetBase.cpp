@@ -54,6 +54,21 @@ QN_REGISTER_CLASS(NamedAssetBase, "q3d.library.assets.NamedAssetBase", nme::even
     return rt::Dynamic();
   });
   c.method("dispose", &T::dispose);
+  // Members the subclasses use, reachable by name too.
+  struct Reach : NamedAssetBase {
+    using NamedAssetBase::updateFullPath;
+    using NamedAssetBase::_full_path;
+    using NamedAssetBase::_id;
+    using NamedAssetBase::_name;
+    using NamedAssetBase::_namespace;
+    using NamedAssetBase::_originalName;
+  };
+  c.method("updateFullPath", &Reach::updateFullPath);
+  c.prop("_full_path", [](NamedAssetBase* o) { return o->*&Reach::_full_path; });
+  c.prop("_id", [](NamedAssetBase* o) { return o->*&Reach::_id; });
+  c.prop("_name", [](NamedAssetBase* o) { return o->*&Reach::_name; });
+  c.prop("_namespace", [](NamedAssetBase* o) { return o->*&Reach::_namespace; });
+  c.prop("_originalName", [](NamedAssetBase* o) { return o->*&Reach::_originalName; });
 }
 
 }  // namespace q3d::library::assets

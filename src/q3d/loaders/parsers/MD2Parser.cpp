@@ -301,11 +301,8 @@ void MD2Parser::resolveDependencyFailure(const ResourceDependencyPtr&) {
 
 QN_REGISTER_CLASS(MD2Parser, "q3d.loaders.parsers.MD2Parser", ParserBase) {
   using T = MD2Parser;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> std::shared_ptr<rt::Object> {
-        return std::make_shared<T>(rt::argAt<std::optional<std::string>>(a, 0), rt::argAt<std::optional<bool>>(a, 1));
-      },
-      2);
+  // Left out, the texture type and the path rule are the parser's own.
+  c.ctor<std::optional<std::string>, std::optional<bool>>(std::nullopt, std::nullopt);
   c.staticField("FPS", &T::FPS);
   c.staticMethod("supportsType", &T::supportsType);
   c.staticMethod("supportsData", &T::supportsData);

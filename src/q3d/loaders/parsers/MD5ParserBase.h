@@ -67,11 +67,7 @@ class MD5ParserBase : public ParserBase {
 // MD5 text holds.
 template <class T>
 void describeMD5Parser(rt::ClassBuilder<T>& c) {
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> std::shared_ptr<rt::Object> {
-        return std::make_shared<T>(a.size() > 0 ? a[0].as<nme::geom::Vector3D>() : nullptr, rt::argOr(a, 1, 0.0));
-      },
-      2);
+  c.template ctor<nme::geom::Vector3DPtr, double>(nullptr, 0.0);
   c.staticMethod("supportsType", &T::supportsType);
   c.staticMethod("supportsData", &T::supportsData);
   c.constants({{"VERSION_TOKEN", "MD5Version"}, {"COMMAND_LINE_TOKEN", "commandline"}, {"COMMENT_TOKEN", "//"}});

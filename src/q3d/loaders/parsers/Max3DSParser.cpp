@@ -566,8 +566,7 @@ QN_REGISTER_CLASS(VertexVO, "q3d.loaders.parsers.VertexVO", rt::Object) {
 
 QN_REGISTER_CLASS(Max3DSParser, "q3d.loaders.parsers.Max3DSParser", ParserBase) {
   using T = Max3DSParser;
-  c.ctorFn([](rt::DynamicArgs a) -> std::shared_ptr<rt::Object> { return std::make_shared<T>(rt::argOr(a, 0, false)); },
-           1);
+  c.ctor<bool>(false);
   c.staticMethod("supportsType", &T::supportsType);
   c.staticMethod("supportsData", &T::supportsData);
   c.field("_byteData", &T::_byteData);
@@ -582,6 +581,7 @@ QN_REGISTER_CLASS(Max3DSParser, "q3d.loaders.parsers.Max3DSParser", ParserBase) 
   c.method("resolveDependency", &T::resolveDependency);
   c.method("resolveDependencyFailure", &T::resolveDependencyFailure);
   c.method("finalizeCurrentMaterial", &T::finalizeCurrentMaterial);
+  c.method("constructObject", &Max3DSParser::constructObject);
 }
 
 }  // namespace q3d::loaders::parsers

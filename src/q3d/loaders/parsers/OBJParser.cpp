@@ -694,8 +694,7 @@ QN_REGISTER_CLASS(SpecularData, "q3d.loaders.parsers.SpecularData", rt::Object) 
 
 QN_REGISTER_CLASS(OBJParser, "q3d.loaders.parsers.OBJParser", ParserBase) {
   using T = OBJParser;
-  c.ctorFn([](rt::DynamicArgs a) -> std::shared_ptr<rt::Object> { return std::make_shared<T>(rt::argOr(a, 0, 1.0)); },
-           1);
+  c.ctor<double>(1.0);
   c.staticMethod("supportsType", &T::supportsType);
   c.staticMethod("supportsData", &T::supportsData);
   c.field("_textData", &T::_textData);

@@ -192,6 +192,7 @@ QN_REGISTER_CLASS(BasicDiffuseMethod, "q3d.materials.methods.BasicDiffuseMethod"
     return rt::Dynamic::fromObject(static_cast<M*>(o)->set_shadowRegister(rt::Conv<ShaderRegisterElementPtr>::from(v)));
   });
   c.method("updateDiffuse", &M::updateDiffuse);
+  c.method("generateMip", &BasicDiffuseMethod::generateMip);
 }
 
 }  // namespace q3d::materials::methods

@@ -165,6 +165,33 @@ QN_REGISTER_CLASS(BasicSpecularMethod, "q3d.materials.methods.BasicSpecularMetho
     return rt::Dynamic::fromObject(static_cast<M*>(o)->set_shadowRegister(rt::Conv<ShaderRegisterElementPtr>::from(v)));
   });
   c.method("updateSpecular", &M::updateSpecular);
+  // Members the subclasses use, reachable by name too.
+  struct Reach : BasicSpecularMethod {
+    using BasicSpecularMethod::_gloss;
+    using BasicSpecularMethod::_isFirstLight;
+    using BasicSpecularMethod::_shadowRegister;
+    using BasicSpecularMethod::_specular;
+    using BasicSpecularMethod::_specularColor;
+    using BasicSpecularMethod::_specularDataRegister;
+    using BasicSpecularMethod::_specularR;
+    using BasicSpecularMethod::_specularTexData;
+    using BasicSpecularMethod::_specularTextureRegister;
+    using BasicSpecularMethod::_texture;
+    using BasicSpecularMethod::_totalLightColorReg;
+    using BasicSpecularMethod::_useTexture;
+  };
+  c.prop("_gloss", [](BasicSpecularMethod* o) { return o->*&Reach::_gloss; });
+  c.prop("_isFirstLight", [](BasicSpecularMethod* o) { return o->*&Reach::_isFirstLight; });
+  c.prop("_shadowRegister", [](BasicSpecularMethod* o) { return o->*&Reach::_shadowRegister; });
+  c.prop("_specular", [](BasicSpecularMethod* o) { return o->*&Reach::_specular; });
+  c.prop("_specularColor", [](BasicSpecularMethod* o) { return o->*&Reach::_specularColor; });
+  c.prop("_specularDataRegister", [](BasicSpecularMethod* o) { return o->*&Reach::_specularDataRegister; });
+  c.prop("_specularR", [](BasicSpecularMethod* o) { return o->*&Reach::_specularR; });
+  c.prop("_specularTexData", [](BasicSpecularMethod* o) { return o->*&Reach::_specularTexData; });
+  c.prop("_specularTextureRegister", [](BasicSpecularMethod* o) { return o->*&Reach::_specularTextureRegister; });
+  c.prop("_texture", [](BasicSpecularMethod* o) { return o->*&Reach::_texture; });
+  c.prop("_totalLightColorReg", [](BasicSpecularMethod* o) { return o->*&Reach::_totalLightColorReg; });
+  c.prop("_useTexture", [](BasicSpecularMethod* o) { return o->*&Reach::_useTexture; });
 }
 
 }  // namespace q3d::materials::methods

@@ -119,6 +119,11 @@ QN_REGISTER_CLASS(CompositeDiffuseMethod, "q3d.materials.methods.CompositeDiffus
       },
       2);
   c.prop("baseMethod", &M::get_baseMethod, &M::set_baseMethod);
+  // Members the subclasses use, reachable by name too.
+  struct Reach : CompositeDiffuseMethod {
+    using CompositeDiffuseMethod::_baseMethod;
+  };
+  c.prop("_baseMethod", [](CompositeDiffuseMethod* o) { return o->*&Reach::_baseMethod; });
 }
 
 }  // namespace q3d::materials::methods

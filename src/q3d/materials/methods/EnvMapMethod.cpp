@@ -65,11 +65,7 @@ void EnvMapMethod::activate(MethodVO& vo, const core::managers::Stage3DProxyPtr&
 
 QN_REGISTER_CLASS(EnvMapMethod, "q3d.materials.methods.EnvMapMethod", EffectMethodBase) {
   using M = EnvMapMethod;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<M>(rt::argAt<std::shared_ptr<textures::CubeTextureBase>>(a, 0), rt::argOr<double>(a, 1, 1.0));
-      },
-      2);
+  c.ctor<std::shared_ptr<textures::CubeTextureBase>, double>(1.0);
   c.prop("envMap", &M::get_envMap, &M::set_envMap);
   c.prop("alpha", &M::get_alpha, &M::set_alpha);
   c.prop("mask", &M::get_mask, &M::set_mask);

@@ -68,11 +68,7 @@ std::string FresnelSpecularMethod::modulateSpecular(MethodVO&, const ShaderRegis
 
 QN_REGISTER_CLASS(FresnelSpecularMethod, "q3d.materials.methods.FresnelSpecularMethod", CompositeSpecularMethod) {
   using M = FresnelSpecularMethod;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        return std::make_shared<M>(rt::argOr<bool>(a, 0, true), rt::argAt<BasicSpecularMethodPtr>(a, 1));
-      },
-      2);
+  c.ctor<bool, BasicSpecularMethodPtr>(true, nullptr);
   c.prop("basedOnSurface", &M::get_basedOnSurface, &M::set_basedOnSurface);
   c.prop("fresnelPower", &M::get_fresnelPower, &M::set_fresnelPower);
   c.prop("normalReflectance", &M::get_normalReflectance, &M::set_normalReflectance);

@@ -95,14 +95,8 @@ void NearShadowMapMethod::setRenderState(MethodVO& vo, core::base::IRenderable* 
 
 QN_REGISTER_CLASS(NearShadowMapMethod, "q3d.materials.methods.NearShadowMapMethod", SimpleShadowMapMethodBase) {
   using M = NearShadowMapMethod;
-  c.ctorFn(
-      [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        auto base = rt::argAt<SimpleShadowMapMethodBasePtr>(a, 0);
-        std::optional<double> fade;
-        if (a.size() > 1 && !a[1].isNull()) fade = rt::argAt<double>(a, 1);
-        return std::make_shared<M>(base, fade);
-      },
-      2);
+  // Left out, the fade ratio is the method's own.
+  c.ctor<SimpleShadowMapMethodBasePtr, std::optional<double>>(std::nullopt);
   c.prop("baseMethod", &M::get_baseMethod, &M::set_baseMethod);
   c.prop("fadeRatio", &M::get_fadeRatio, &M::set_fadeRatio);
 }

@@ -209,6 +209,12 @@ QN_REGISTER_CLASS(ShaderMethodSetup, "q3d.materials.methods.ShaderMethodSetup", 
   c.field("_diffuseMethodVO", &S::_diffuseMethodVO);
   c.field("_specularMethodVO", &S::_specularMethodVO);
   c.field("_colorTransformMethodVO", &S::_colorTransformMethodVO);
+  c.prop("_ambientMethod", [](const ShaderMethodSetup* o) -> const auto& { return o->_ambientMethod; });
+  c.prop("_colorTransformMethod", [](const ShaderMethodSetup* o) -> const auto& { return o->_colorTransformMethod; });
+  c.prop("_diffuseMethod", [](const ShaderMethodSetup* o) -> const auto& { return o->_diffuseMethod; });
+  c.prop("_normalMethod", [](const ShaderMethodSetup* o) -> const auto& { return o->_normalMethod; });
+  c.prop("_shadowMethod", [](const ShaderMethodSetup* o) -> const auto& { return o->_shadowMethod; });
+  c.prop("_specularMethod", [](const ShaderMethodSetup* o) -> const auto& { return o->_specularMethod; });
 }
 
 }  // namespace q3d::materials::methods

@@ -119,6 +119,13 @@ QN_REGISTER_CLASS(ShadingMethodBase, "q3d.materials.methods.ShadingMethodBase", 
     return rt::Dynamic(static_cast<ShadingMethodBase*>(o)->getVertexCode(
         rt::deref(rt::argAt<MethodVOPtr>(a, 0)), rt::deref(rt::argAt<compilation::ShaderRegisterCachePtr>(a, 1))));
   });
+  c.staticMethod("getSmoothingFilter", &ShadingMethodBase::getSmoothingFilter);
+  // Members the subclasses use, reachable by name too.
+  struct Reach : ShadingMethodBase {
+    using ShadingMethodBase::_passes;
+    using ShadingMethodBase::_sharedRegisters;
+  };
+  c.prop("_sharedRegisters", [](ShadingMethodBase* o) { return o->*&Reach::_sharedRegisters; });
 }
 
 }  // namespace q3d::materials::methods

@@ -28,6 +28,15 @@ QN_REGISTER_CLASS(ShadowMapMethodBase, "q3d.materials.methods.ShadowMapMethodBas
                                                             rt::deref(rt::argAt<compilation::ShaderRegisterCachePtr>(a, 1)),
                                                             rt::argAt<ShaderRegisterElementPtr>(a, 2)));
   });
+  // Members the subclasses use, reachable by name too.
+  struct Reach : ShadowMapMethodBase {
+    using ShadowMapMethodBase::_alpha;
+    using ShadowMapMethodBase::_castingLight;
+    using ShadowMapMethodBase::_epsilon;
+  };
+  c.prop("_alpha", [](ShadowMapMethodBase* o) { return o->*&Reach::_alpha; });
+  c.prop("_castingLight", [](ShadowMapMethodBase* o) { return o->*&Reach::_castingLight; });
+  c.prop("_epsilon", [](ShadowMapMethodBase* o) { return o->*&Reach::_epsilon; });
 }
 
 }  // namespace q3d::materials::methods

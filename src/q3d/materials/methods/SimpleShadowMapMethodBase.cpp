@@ -145,6 +145,13 @@ QN_REGISTER_CLASS(SimpleShadowMapMethodBase, "q3d.materials.methods.SimpleShadow
     static_cast<M*>(o)->activateForCascade(rt::deref(rt::argAt<MethodVOPtr>(a, 0)), rt::argAt<core::managers::Stage3DProxyPtr>(a, 1));
     return rt::Dynamic();
   });
+  // Members the subclasses use, reachable by name too.
+  struct Reach : SimpleShadowMapMethodBase {
+    using SimpleShadowMapMethodBase::_depthMapCoordReg;
+    using SimpleShadowMapMethodBase::_usePoint;
+  };
+  c.prop("_depthMapCoordReg", [](SimpleShadowMapMethodBase* o) { return o->*&Reach::_depthMapCoordReg; });
+  c.prop("_usePoint", [](SimpleShadowMapMethodBase* o) { return o->*&Reach::_usePoint; });
 }
 
 }  // namespace q3d::materials::methods

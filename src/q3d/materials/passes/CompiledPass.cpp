@@ -392,6 +392,22 @@ QN_REGISTER_CLASS(CompiledPass, "q3d.materials.passes.CompiledPass", MaterialPas
   c.prop("normalMap", &CompiledPass::get_normalMap, &CompiledPass::set_normalMap);
   c.prop("specularLightSources", &CompiledPass::get_specularLightSources, &CompiledPass::set_specularLightSources);
   c.prop("diffuseLightSources", &CompiledPass::get_diffuseLightSources, &CompiledPass::set_diffuseLightSources);
+  c.method("updateProgram", &CompiledPass::updateProgram);
+  c.method("addPasses", &CompiledPass::addPasses);
+  c.method("cleanUp", &CompiledPass::cleanUp);
+  c.method("getFragmentCode", &CompiledPass::getFragmentCode);
+  c.method("getVertexCode", &CompiledPass::getVertexCode);
+  c.method("addPassesFromMethods", &CompiledPass::addPassesFromMethods);
+  c.method("createCompiler", &CompiledPass::createCompiler);
+  c.method("updateMethodConstants", &CompiledPass::updateMethodConstants);
+  c.method("activate", &CompiledPass::activate);
+  c.method("updateLightConstants", &CompiledPass::updateLightConstants);
+  c.method("updateProbes", &CompiledPass::updateProbes);
+  c.method("updateRegisterIndices", &CompiledPass::updateRegisterIndices);
+  c.method("updateShaderProperties", &CompiledPass::updateShaderProperties);
+  c.method("deactivate", &CompiledPass::deactivate);
+  c.method("usesLights", &CompiledPass::usesLights);
+  c.method("usesProbes", &CompiledPass::usesProbes);
 }
 
 }  // namespace q3d::materials::passes

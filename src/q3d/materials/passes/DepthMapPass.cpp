@@ -96,6 +96,8 @@ QN_REGISTER_CLASS(DepthMapPass, "q3d.materials.passes.DepthMapPass", MaterialPas
   c.field("_data", &DepthMapPass::_data);
   c.prop("alphaThreshold", &DepthMapPass::get_alphaThreshold, &DepthMapPass::set_alphaThreshold);
   c.prop("alphaMask", &DepthMapPass::get_alphaMask, &DepthMapPass::set_alphaMask);
+  c.method("getFragmentCode", &DepthMapPass::getFragmentCode);
+  c.method("getVertexCode", &DepthMapPass::getVertexCode);
 }
 
 }  // namespace q3d::materials::passes

@@ -104,6 +104,9 @@ QN_REGISTER_CLASS(DistanceMapPass, "q3d.materials.passes.DistanceMapPass", Mater
   c.field("_vertexData", &DistanceMapPass::_vertexData);
   c.prop("alphaThreshold", &DistanceMapPass::get_alphaThreshold, &DistanceMapPass::set_alphaThreshold);
   c.prop("alphaMask", &DistanceMapPass::get_alphaMask, &DistanceMapPass::set_alphaMask);
+  c.method("activate", &DistanceMapPass::activate);
+  c.method("getFragmentCode", &DistanceMapPass::getFragmentCode);
+  c.method("getVertexCode", &DistanceMapPass::getVertexCode);
 }
 
 }  // namespace q3d::materials::passes

@@ -225,6 +225,7 @@ QN_REGISTER_CLASS(LightingPass, "q3d.materials.passes.LightingPass", CompiledPas
   c.prop("pointLightsOffset", &LightingPass::get_pointLightsOffset, &LightingPass::set_pointLightsOffset);
   c.prop("lightProbesOffset", &LightingPass::get_lightProbesOffset, &LightingPass::set_lightProbesOffset);
   c.prop("includeCasters", &LightingPass::get_includeCasters, &LightingPass::set_includeCasters);
+  c.method("updateLights", &LightingPass::updateLights);
 }
 
 }  // namespace q3d::materials::passes

@@ -257,6 +257,9 @@ QN_REGISTER_CLASS(MaterialPassBase, "q3d.materials.passes.MaterialPassBase", nme
   c.method("setBlendMode", &MaterialPassBase::setBlendMode);
   c.method("dispose", &MaterialPassBase::dispose);
   c.method("invalidateShaderProgram", &MaterialPassBase::invalidateShaderProgram);
+  c.method("activate", &MaterialPassBase::activate);
+  c.method("getFragmentCode", &MaterialPassBase::getFragmentCode);
+  c.method("getVertexCode", &MaterialPassBase::getVertexCode);
 }
 
 }  // namespace q3d::materials::passes

@@ -103,6 +103,8 @@ QN_REGISTER_CLASS(SegmentPass, "q3d.materials.passes.SegmentPass", MaterialPassB
   c.ctor<double>(1.25);
   c.field("_constants", &SegmentPass::_constants);
   c.prop("thickness", &SegmentPass::get_thickness);
+  c.staticField("FRONT_VECTOR", static_cast<const decltype(SegmentPass::FRONT_VECTOR)*>(&SegmentPass::FRONT_VECTOR));
+  c.staticField("ONE_VECTOR", static_cast<const decltype(SegmentPass::ONE_VECTOR)*>(&SegmentPass::ONE_VECTOR));
 }
 
 }  // namespace q3d::materials::passes

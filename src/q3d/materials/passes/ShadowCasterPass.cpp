@@ -123,6 +123,7 @@ void ShadowCasterPass::updateLightConstants() {
 
 QN_REGISTER_CLASS(ShadowCasterPass, "q3d.materials.passes.ShadowCasterPass", CompiledPass) {
   c.ctorFn([](rt::DynamicArgs) -> rt::ObjectPtr { return std::make_shared<ShadowCasterPass>(nullptr); }, 1);
+  c.method("updateLights", &ShadowCasterPass::updateLights);
 }
 
 }  // namespace q3d::materials::passes
