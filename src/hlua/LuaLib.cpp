@@ -27,6 +27,8 @@ rt::Dynamic LuaLib::lua_call_error;
 namespace {
 
 const char* const CALL_AFTER_TERMINATION = "Call after termination";
+// What the engine raises in code it stopped.
+const char* const ENGINE_TERMINATED = "terminated";
 
 // Two nulls are equal, numbers compare by value, booleans and texts by
 // content, anything else by identity.
@@ -116,6 +118,10 @@ void LuaLib::setVars(const rt::Dynamic& vars) { lua_load_context(handle, vars); 
 void LuaLib::failed(const rt::Dynamic& failure, const rt::PosInfos& pos) {
   std::string text = failure.toString();
   if (isTerminating) {
+    // The engine stopping the code because its session ended (a script that
+    // called exit, a thread ended with its session) is how a normal end
+    // looks from here: nothing to report.
+    if (text == ENGINE_TERMINATED) return;
     rt::trace(CALL_AFTER_TERMINATION, pos);
     return;
   }

@@ -10,6 +10,7 @@
 #include "rt/Function.h"
 #include "rt/Object.h"
 #include "rt/Record.h"
+#include "rt/StaticJournal.h"
 #include "rt/TypeValue.h"
 
 namespace rt {
@@ -76,6 +77,7 @@ Dynamic Reflect::setProperty(const Dynamic& o, std::string_view name, const Dyna
       if (!c) throw Error("Cannot set " + std::string(name) + " on " + o.toString());
       const Member* m = c->findStatic(name);
       if (!m || m->kind == MemberKind::Method) noSuchField(c->name(), name);
+      StaticJournal::noteWrite(*m);
       return writeMember(m, nullptr, value, name);
     }
     case Kind::Null: throwNullReference();
