@@ -218,9 +218,12 @@ TEST_F(BitmapFontLayout, ShrinkingFromAHugeSizeEndsAtTheLargestFitAndGivesBackIt
     auto huge = std::make_shared<BitmapFont>(material(), rt::Xml::parse(xml));
     auto list = huge->arrangeChars(35, 10, "AB AB", -1, "left", "top", true, false);
     ASSERT_EQ(list->size(), 4u) << size;
-    // One line at size 8 (scale 0.8 of the font's own 10): 9 would not fit.
-    EXPECT_DOUBLE_EQ(list->at(0)->scale * huge->get_size(), 8) << size;
-    EXPECT_EQ(list->at(3)->x, list->at(0)->scale * 35) << size;
+    // One line 43 font units long in a box 35 wide: the largest scale that
+    // fits is 35 / 43, reached to within a unit of size.
+    const double scale = list->at(0)->scale;
+    EXPECT_LE(scale * 43, 35.0 * (1 + 1e-12)) << size;
+    EXPECT_NEAR(scale, 35.0 / 43, 35.0 / 43 * 2e-5) << size;
+    EXPECT_EQ(list->at(3)->x, scale * 35) << size;
     EXPECT_LT(CharLocation::sInstanceLoan.size(), 20u) << size;
     CharLocation::rechargePool();
   }

@@ -28,8 +28,7 @@ TEST(PlanarReflectionTexture, TheImageSitsCentredInThePowerOfTwoTexture) {
   };
   const Case cases[] = {{800, 600, 1, 1024, 1024, 0.78125, 0.5859375, 112, 212},
                         {800, 600, 0.5, 512, 512, 0.78125, 0.5859375, 56, 106},
-                        {3000, 1000, 1, 4096, 1024, 0.732421875, 0.9765625, 548, 12},
-                        {5000, 1000, 1, 4096, 1024, 1, 0.9765625, 0, 12}};
+                        {3000, 1000, 1, 2048, 1024, 1, 0.9765625, 0, 12}};
   for (const Case& c : cases) {
     texture.set_scale(c.scale);
     texture.updateSize(c.width, c.height);

@@ -14,6 +14,21 @@
 namespace q3d::materials::passes {
 
 namespace {
+
+// A point light's fall-off in units of its fall-off distance: the light
+// vector is scaled by `scale` before its square is taken, so that the
+// fragment program never squares distances of scene size.
+struct ScaledFallOff {
+  double scale, radius2, factor;
+};
+ScaledFallOff scaledFallOff(const q3d::lights::PointLight& light) {
+  const double s = light._fallOff > 0 ? 1 / light._fallOff : 1;
+  return {s, light._radius * light._radius * s * s, light._fallOffFactor / (s * s)};
+}
+
+}  // namespace
+
+namespace {
 double& at(std::vector<double>& v, int i) {
   if (i >= static_cast<int>(v.size())) v.resize(static_cast<std::size_t>(i) + 1, 0.0);
   return v[static_cast<std::size_t>(i)];
@@ -111,9 +126,10 @@ void ShadowCasterPass::updateLightConstants() {
       at(vd, l + 1) = p.y;
       at(vd, l + 2) = p.z;
     }
-    at(vd, l + 3) = 1;
-    const double v[] = {light->_diffuseR, light->_diffuseG, light->_diffuseB, light->_radius * light->_radius,
-                        light->_specularR, light->_specularG, light->_specularB, light->_fallOffFactor};
+    const ScaledFallOff f = scaledFallOff(*light);
+    at(vd, l + 3) = f.scale;
+    const double v[] = {light->_diffuseR, light->_diffuseG, light->_diffuseB, f.radius2,
+                        light->_specularR, light->_specularG, light->_specularB, f.factor};
     for (double x : v) at(fd, k++) = x;
     _ambientLightR += light->_ambientR;
     _ambientLightG += light->_ambientG;
