@@ -27,6 +27,8 @@ rt::Dynamic LuaLib::lua_call_error;
 namespace {
 
 const char* const CALL_AFTER_TERMINATION = "Call after termination";
+// What the engine raises in code it stopped.
+const char* const ENGINE_TERMINATED = "terminated";
 
 // Two nulls are equal, numbers compare by value, booleans and texts by
 // content, anything else by identity.
@@ -37,6 +39,14 @@ bool sameValue(const rt::Dynamic& a, const rt::Dynamic& b) {
 }
 
 thread_local LuaLib* runningLib = nullptr;
+
+// Code that was running when its session ended (a script that called exit,
+// a thread ended with its session) is stopped by the engine: that is how a
+// normal end looks from here, with nothing to report. A call that starts
+// after the end is reported.
+bool endedWhileRunning(bool endedBefore, bool endedNow, const rt::Dynamic& failure) {
+  return !endedBefore && endedNow && failure.toString() == ENGINE_TERMINATED;
+}
 
 // Marks the engine as the one running on this thread for one call.
 class Running {
@@ -128,10 +138,13 @@ void LuaLib::failed(const rt::Dynamic& failure, const rt::PosInfos& pos) {
 
 rt::Dynamic LuaLib::execute(const std::string& script, const rt::Dynamic& name) {
   Running running(this);
+  const bool endedBefore = isTerminating;
   try {
     return lua_execute(handle, script, name);
   } catch (const std::exception& e) {
-    failed(rt::errorValue(e), rt::PosInfos::here(std::source_location::current()));
+    rt::Dynamic failure = rt::errorValue(e);
+    if (endedWhileRunning(endedBefore, isTerminating, failure)) return rt::Dynamic();
+    failed(failure, rt::PosInfos::here(std::source_location::current()));
     return rt::Dynamic();
   }
 }
@@ -159,10 +172,13 @@ rt::Dynamic LuaLib::host_callback(const rt::Dynamic& reference) {
     auto lib = self.lock();
     if (!lib) return rt::Dynamic();
     Running running(lib.get());
+    const bool endedBefore = lib->isTerminating;
     try {
       return lua_call_function_from_pointer(lib->handle, reference, rt::makeArray(std::vector<rt::Dynamic>(args.begin(), args.end())));
     } catch (const std::exception& e) {
-      lib->failed(rt::errorValue(e), rt::PosInfos::here(std::source_location::current()));
+      rt::Dynamic failure = rt::errorValue(e);
+      if (endedWhileRunning(endedBefore, lib->isTerminating, failure)) return rt::Dynamic();
+      lib->failed(failure, rt::PosInfos::here(std::source_location::current()));
       return rt::Dynamic();
     }
   });

@@ -36,6 +36,7 @@
 #include "rt/MainThread.h"
 #include "rt/Record.h"
 #include "rt/Reflect.h"
+#include "rt/StaticJournal.h"
 #include "rt/ScopeGuard.h"
 #include "rt/Trace.h"
 #include "sys/thread/Mutex.h"
@@ -116,7 +117,10 @@ void clearStatic(const char* className, const char* field) {
 void releaseStageContexts(nme::display::Stage& stage) {
   for (const auto& stage3D : stage.get_stage3Ds()) {
     if (!stage3D) continue;
-    if (auto context = std::dynamic_pointer_cast<nme::display3D::Context3D>(stage3D->get_context3D())) {
+    auto context = std::dynamic_pointer_cast<nme::display3D::Context3D>(stage3D->get_context3D());
+    // A view disposed before its stage released the context with it:
+    // nothing is left to reset.
+    if (context && context->get_driverInfo() != "Disposed") {
       guarded("", [&] {
         context->setCulling(nme::display3D::Context3DTriangleFace::NONE);
         context->dispose();
@@ -426,6 +430,8 @@ void LuaManager::finishDispose(const rt::Dynamic& callback) {
       rt::Dynamic q3d = classValue("q3d.Q3D");
       if (!q3d.isNull()) rt::Reflect::setField(q3d, "GL_ES_FRAGMENT_PRECISION_HIGH", false);
     });
+    // Statics the scripts set by name take their earlier values again.
+    guarded("", [] { rt::StaticJournal::restoreAll(); });
     if (auto stage = mainStage()) stage->onUnhandledException = self->defaultUnhandledException;
     if (callback.isFunction()) callback();
   };

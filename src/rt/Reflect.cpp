@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+#include <utility>
+#include <mutex>
 
 #include "rt/Array.h"
 #include "rt/ClassInfo.h"
@@ -10,6 +13,7 @@
 #include "rt/Function.h"
 #include "rt/Object.h"
 #include "rt/Record.h"
+#include "rt/StaticJournal.h"
 #include "rt/TypeValue.h"
 
 namespace rt {
@@ -76,6 +80,7 @@ Dynamic Reflect::setProperty(const Dynamic& o, std::string_view name, const Dyna
       if (!c) throw Error("Cannot set " + std::string(name) + " on " + o.toString());
       const Member* m = c->findStatic(name);
       if (!m || m->kind == MemberKind::Method) noSuchField(c->name(), name);
+      StaticJournal::noteWrite(*m);
       return writeMember(m, nullptr, value, name);
     }
     case Kind::Null: throwNullReference();
@@ -172,6 +177,51 @@ const EnumInfo* enumOfValue(const Dynamic& v) {
   if (!v.isClass()) return nullptr;
   auto* t = static_cast<const TypeValue*>(v.asObject().get());
   return t->enumInfo_;
+}
+
+// ---- statics written by name while scripts run
+namespace {
+
+thread_local int recordingDepth = 0;
+
+struct Journal {
+  std::mutex mutex;
+  std::vector<std::pair<const Member*, Dynamic>> entries;
+};
+
+Journal& journal() {
+  static Journal* j = new Journal;  // lives to the end: restored from late teardown too
+  return *j;
+}
+
+}  // namespace
+
+StaticJournal::Recording::Recording() { ++recordingDepth; }
+StaticJournal::Recording::~Recording() { --recordingDepth; }
+
+void StaticJournal::noteWrite(const Member& member) {
+  if (recordingDepth == 0 || !member.get || !member.set) return;
+  Journal& j = journal();
+  std::lock_guard lock(j.mutex);
+  for (const auto& entry : j.entries)
+    if (entry.first == &member) return;
+  j.entries.emplace_back(&member, member.get(nullptr));
+}
+
+void StaticJournal::restoreAll() {
+  std::vector<std::pair<const Member*, Dynamic>> entries;
+  {
+    Journal& j = journal();
+    std::lock_guard lock(j.mutex);
+    entries.swap(j.entries);
+  }
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    try {
+      it->first->set(nullptr, it->second);
+    } catch (...) {
+      // A static that refuses its own earlier value keeps the later one.
+    }
+  }
 }
 
 }  // namespace rt

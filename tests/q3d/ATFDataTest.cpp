@@ -83,7 +83,7 @@ TEST(ATFDataTest, DamagedHeadersAreRefused) {
            Case{header(0x7F, 2, 2, 1), "Invalid ATF format"},
            Case{header(0x02, 255, 2, 1), "Invalid ATF size"},  // 2^255
            Case{header(0x02, 31, 31, 1), "Invalid ATF size"},
-           Case{header(0x02, 12, 2, 1), "Invalid ATF size"},  // beyond the largest texture
+           Case{header(0x02, 13, 2, 1), "Invalid ATF size"},  // beyond the largest texture
            Case{header(0x02, 2, 2, 0), "Invalid ATF texture count 0"},
            Case{header(0x02, 2, 2, 4), "Invalid ATF texture count 4"},  // a 4 x 4 chain has 3 levels
            Case{header(0x02, 2, 2, 3, false, 2), "ATF parsing error, the texture data is truncated"},

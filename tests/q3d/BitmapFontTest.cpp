@@ -210,6 +210,41 @@ TEST_F(BitmapFontLayout, ShrinkingScalesThePlacesAndOffsetsComeFirst) {
   EXPECT_EQ(placed(font->arrangeChars(100, 100, "A", -2, "left", "top", false, false)), (std::vector<Placed>{{65, 10, -2}}));
 }
 
+TEST_F(BitmapFontLayout, ShrinkingFromAHugeSizeEndsAtTheLargestFitAndGivesBackItsPasses) {
+  // The descriptor's size is the native size of -1: each size must end,
+  // without one pass per unit of size.
+  for (const char* size : {"1e5", "1e7", "1e300"}) {
+    std::string xml = FONT_XML;
+    xml.replace(xml.find("size=\"10\""), 9, std::string("size=\"") + size + "\"");
+    auto huge = std::make_shared<BitmapFont>(material(), rt::Xml::parse(xml));
+    auto list = huge->arrangeChars(35, 10, "AB AB", -1, "left", "top", true, false);
+    ASSERT_EQ(list->size(), 4u) << size;
+    // One line 43 font units long in a box 35 wide: the largest scale that
+    // fits is 35 / 43, reached to within a unit of size.
+    const double scale = list->at(0)->scale;
+    EXPECT_LE(scale * 43, 35.0 * (1 + 1e-12)) << size;
+    EXPECT_NEAR(scale, 35.0 / 43, 35.0 / 43 * 2e-5) << size;
+    EXPECT_EQ(list->at(3)->x, scale * 35) << size;
+    EXPECT_LT(CharLocation::sInstanceLoan.size(), 20u) << size;
+    CharLocation::rechargePool();
+  }
+  // The same search as one unit at a time, from a size it can walk.
+  for (double start : {10.0, 23.0, 57.5}) {
+    auto fitsAt = [&](double size) {
+      auto at = font->arrangeChars(35, 10, "AB AB", size, "left", "top", true, false);
+      const bool fits = at->size() == 4 && at->at(0)->scale == size / 10;
+      CharLocation::rechargePool();
+      return fits;
+    };
+    double walked = start;
+    while (walked > 3 && !fitsAt(walked)) walked -= 1;
+    auto list = font->arrangeChars(35, 10, "AB AB", start, "left", "top", true, false);
+    ASSERT_FALSE(list->empty()) << start;
+    EXPECT_DOUBLE_EQ(list->at(0)->scale, walked / 10) << start;
+    CharLocation::rechargePool();
+  }
+}
+
 TEST_F(BitmapFontLayout, MissingCharactersAreReportedAndTakeNoRoom) {
   std::vector<std::string> traces;
   rt::setTraceHandler([&](const rt::Dynamic& v, const rt::PosInfos&) { traces.push_back(v.toString()); });

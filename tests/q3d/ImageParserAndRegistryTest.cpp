@@ -49,8 +49,10 @@ TEST(ImageParser, MakesTexturesAndSubstitutesThoseOfBadSize) {
   // A PNG header declaring a side past the limit: never decoded.
   std::string huge = qntest::pngOf(2, 2);
   huge[16] = 0, huge[17] = 1, huge[18] = 0, huge[19] = 0;  // width 65536
+  EXPECT_EQ(max, 4096);
   const Case cases[] = {
       {qntest::pngOf(16, 8), false, 0},
+      {qntest::pngOf(max, max), false, 0},  // the largest side loads as it is
       {qntest::pngOf(3, 2), true, 3},
       {qntest::pngOf(max * 2, 1), true, max * 2},
       {huge, true, 0},
@@ -61,7 +63,10 @@ TEST(ImageParser, MakesTexturesAndSubstitutesThoseOfBadSize) {
     auto textures = run.all<q3d::textures::BitmapTexture>();
     ASSERT_EQ(textures.size(), 1u);
     EXPECT_EQ(run.log.has("textureSizeError"), c.sizeError);
-    if (!c.sizeError) continue;
+    if (!c.sizeError) {
+      EXPECT_NE(textures[0]->get_bitmapData()->get_width(), 8);
+      continue;
+    }
     auto bitmap = textures[0]->get_bitmapData();
     EXPECT_EQ(bitmap->get_width(), 8);
     EXPECT_EQ(bitmap->getPixel(0, 0), 0u);

@@ -307,6 +307,10 @@ TEST(MD5AnimParser, DefaultsTheRateAndRefusesMissingRecords) {
       {with("numFrames 2", "numFrames 900000000"), "more than the file holds"},
       {with("\t\"arm\" 0 1 0 // moves in x\n", "\t\"arm\" 0 1 0\n\t\"hand\" 1 0 0\n"), "hierarchy record 2"},
       {with("numJoints 2\n", "") , "hierarchy before numJoints"},
+      // No components to read, and something other than "}" in the block:
+      // it can never be consumed.
+      {"MD5Version 10\nnumFrames 1\nframe 0 {\nx\n}\n", "} expected"},
+      {"MD5Version 10\nnumFrames 1\nframe 0 {\n", "end of file"},
   };
   for (const Case& c : cases) {
     LoadRun run(app, qntest::bytesOf(c.text), std::make_shared<MD5AnimParser>());

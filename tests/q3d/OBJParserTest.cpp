@@ -12,6 +12,9 @@
 #include "q3d/materials/ColorMaterial.h"
 #include "q3d/materials/TextureMaterial.h"
 #include "q3d/materials/TextureMultiPassMaterial.h"
+#include "nme/Lib.h"
+#include "nme/backend/window/headless/HeadlessWindow.h"
+#include "rt/Trace.h"
 
 namespace {
 
@@ -248,6 +251,92 @@ TEST(OBJParser, ReadsKeptRealFiles) {
     for (const auto& sub : meshes[0]->get_geometry()->get_subGeometries()) triangles += sub->get_numTriangles();
     EXPECT_EQ(triangles, c.triangles);
   }
+}
+
+// Counts the parse steps and what each left of its slice.
+class SlicedOBJ : public OBJParser {
+ public:
+  struct Step {
+    bool translating;  // the text was read before the step began
+    bool done;
+    std::uint32_t used;  // ms of the slice the step took
+  };
+  std::vector<Step> steps;
+
+  bool proceedParsing() override {
+    const bool translating = _startedParsing && _charIndex >= _stringLength;
+    const bool done = OBJParser::proceedParsing();
+    const auto now = static_cast<std::uint32_t>(nme::Lib::getTimer());
+    steps.push_back(Step{translating, done, now - _lastFrameTime});
+    return done;
+  }
+};
+
+TEST(OBJParser, ALargeModelIsReadAndBuiltOverManySlices) {
+  nme::app::Headless app(32, 32);
+  // A grid of 300 x 300 positions in quads: 178,802 triangles over more
+  // vertices than one sub-geometry holds.
+  constexpr int N = 300;
+  std::string text;
+  text.reserve(6u << 20);
+  for (int y = 0; y < N; ++y)
+    for (int x = 0; x < N; ++x) text += "v " + std::to_string(x) + " " + std::to_string(y) + " 0\n";
+  text += "g grid\n";
+  for (int y = 0; y + 1 < N; ++y)
+    for (int x = 0; x + 1 < N; ++x) {
+      const int a = y * N + x + 1;
+      text += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + N + 1) + " " +
+              std::to_string(a + N) + "\n";
+    }
+  // Every time check costs a millisecond of the loop's clock, so a step
+  // that checks its budget often enough ends its slice within it.
+  int checks = 0;
+  rt::setTraceHandler([&](const rt::Dynamic& v, const rt::PosInfos&) {
+    if (v.toString().rfind("hasTime:", 0) != 0) return;
+    ++checks;
+    app.backend().waitUntil(app.time() + 0.001);
+  });
+  auto parser = std::make_shared<SlicedOBJ>();
+  parser->bazinga = true;
+  std::vector<std::shared_ptr<Mesh>> meshes;
+  parser->addEventListener("meshComplete", [&](q3d::events::Asset3DEvent& e) {
+    meshes.push_back(std::dynamic_pointer_cast<Mesh>(e.get_asset()));
+  });
+  bool failed = false;
+  parser->addEventListener("parseError", [&](nme::events::Event&) { failed = true; });
+  parser->parseAsync(rt::Dynamic::fromObject(qntest::bytesOf(text)), 30);
+  qntest::runUntil(app, [&] { return parser->get_parsingComplete() || failed; }, 100000);
+  rt::setTraceHandler(nullptr);
+  ASSERT_TRUE(parser->get_parsingComplete());
+
+  const auto& steps = parser->steps;
+  ASSERT_GT(steps.size(), 2u);
+  int translating = 0;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    // Each step but the last gave its slice back because its budget was
+    // spent, and none ran on past twice its budget.
+    EXPECT_EQ(steps[i].done, i + 1 == steps.size()) << "step " << i;
+    if (i + 1 < steps.size()) {
+      EXPECT_GE(steps[i].used, 30u) << "step " << i;
+    }
+    EXPECT_LE(steps[i].used, 60u) << "step " << i;
+    translating += steps[i].translating;
+  }
+  // Building the geometry is cut into slices too.
+  EXPECT_GE(translating, 2);
+  EXPECT_GT(checks, static_cast<int>(steps.size()));
+
+  ASSERT_EQ(meshes.size(), 1u);
+  const auto& subs = meshes[0]->get_geometry()->get_subGeometries();
+  ASSERT_EQ(subs.size(), 2u);
+  int triangles = 0, vertices = 0;
+  for (const auto& sub : subs) {
+    triangles += sub->get_numTriangles();
+    vertices += sub->get_numVertices();
+    EXPECT_LE(sub->get_numVertices(), 65535);
+  }
+  EXPECT_EQ(triangles, 2 * (N - 1) * (N - 1));
+  EXPECT_GE(vertices, N * N);
 }
 
 }  // namespace

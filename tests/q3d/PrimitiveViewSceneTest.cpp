@@ -4,6 +4,7 @@
 // view and of a stereo view each match their own reference image, and a
 // few pixels pin what they mean.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +17,8 @@
 #include "q3d/containers/ObjectContainer3D.h"
 #include "q3d/entities/SegmentSet.h"
 #include "q3d/lights/DirectionalLight.h"
+#include "q3d/lights/PointLight.h"
+#include "q3d/primitives/PlaneGeometry.h"
 #include "q3d/materials/lightpickers/StaticLightPicker.h"
 #include "q3d/primitives/LineSegment.h"
 #include "q3d/primitives/SkyBox.h"
@@ -183,6 +186,70 @@ TEST_F(PrimitiveViewScene, AStereoViewMixesTheTwoEyesOfTheScene) {
   v->set_stereoRenderMethod(std::make_shared<methods::SBSStereoRenderMethod>());
   app->stepFrames(1);
   EXPECT_TRUE(qntest::matchesFixture(*frame(), "q3d/primitive-view-side-by-side.png", 24, 0.01));
+}
+
+// A white floor 1200 across, seen from above, lit by one light: a point
+// light's share fades from full at its radius to nothing at its fall-off
+// distance, as 1 - (d² - radius²) / (fallOff² - radius²), times N·L.
+class LitFloor : public ViewOnStage {
+ protected:
+  LitFloor() : ViewOnStage(SW, SH) {}
+
+  void build(const std::shared_ptr<q3d::lights::LightBase>& light) {
+    addView();
+    auto& camera = *view->get_camera();
+    camera.set_y(1400);
+    camera.lookAt(std::make_shared<Vector3D>(0, 0, 0), std::make_shared<Vector3D>(0, 0, 1));
+    light->set_ambient(0);
+    light->set_specular(0);
+    view->get_scene()->addChild(light);
+    auto material = std::make_shared<q3d::materials::ColorMaterial>(0xffffff);
+    material->set_lightPicker(std::make_shared<q3d::materials::lightpickers::StaticLightPicker>(
+        q3d::materials::lightpickers::StaticLightPicker::LightList{light}));
+    floor = std::make_shared<Mesh>(std::make_shared<q3d::primitives::PlaneGeometry>(1200, 1200, 4, 4), material);
+    view->get_scene()->addChild(floor);
+    app->stepFrames(1);
+  }
+  // The grey level the frame shows at a point of the floor.
+  int levelAt(double x, double z) const {
+    auto& camera = *view->get_camera();
+    return rendertest::green(framePixel(pixelOf(camera, std::make_shared<Vector3D>(x, 0, z))[0],
+                                        pixelOf(camera, std::make_shared<Vector3D>(x, 0, z))[1]));
+  }
+  static double expectedLevel(double lx, double ly, double lz, double radius, double fallOff, double x, double z) {
+    const double dx = lx - x, dz = lz - z, d2 = dx * dx + ly * ly + dz * dz;
+    const double fade = 1 - std::clamp((d2 - radius * radius) / (fallOff * fallOff - radius * radius), 0.0, 1.0);
+    return 255 * fade * ly / std::sqrt(d2);
+  }
+
+  std::shared_ptr<Mesh> floor;
+};
+
+TEST_F(LitFloor, APointLightFadesFromItsRadiusToItsFallOff) {
+  struct Case {
+    double radius, fallOff;
+  };
+  for (const Case& c : {Case{200, 1200}, Case{1000, 1200}, Case{100, 400}}) {
+    SCOPED_TRACE("radius " + std::to_string(c.radius) + ", fall-off " + std::to_string(c.fallOff));
+    auto light = std::make_shared<q3d::lights::PointLight>();
+    light->set_y(300);
+    light->set_radius(c.radius);
+    light->set_fallOff(c.fallOff);
+    build(light);
+    // Straight under the light (300 away), and at points farther than the
+    // radius, some beyond the fall-off.
+    for (const auto& [x, z] : std::vector<std::pair<double, double>>{{0, 0}, {150, 0}, {300, 300}, {-450, 0}, {0, -500}}) {
+      EXPECT_NEAR(levelAt(x, z), expectedLevel(0, 300, 0, c.radius, c.fallOff, x, z), 6) << "at " << x << ", " << z;
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(LitFloor, ADirectionalLightLightsTheSameFloorEvenly) {
+  build(std::make_shared<q3d::lights::DirectionalLight>(0, -1, 0));
+  for (const auto& [x, z] : std::vector<std::pair<double, double>>{{0, 0}, {300, 300}, {-450, 0}})
+    EXPECT_NEAR(levelAt(x, z), 255, 3) << "at " << x << ", " << z;
 }
 
 }  // namespace

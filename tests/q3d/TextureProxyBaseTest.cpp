@@ -118,7 +118,7 @@ TEST_F(TextureProxyBaseTest, SizesThatAreRefusedLeaveTheTextureAsItWas) {
   auto texture = std::make_shared<BitmapTexture>(first, false);  // sides need not be equal
   EXPECT_FALSE(texture->get_hasMipMaps());
   auto gpu = texture->getTextureForStage3D(proxy);
-  for (auto [w, h] : {std::pair{100, 100}, {3, 4}, {4096, 4}, {4, 0}}) {
+  for (auto [w, h] : {std::pair{100, 100}, {3, 4}, {8192, 4}, {4, 0}}) {
     auto bad = std::make_shared<BitmapData>(w, h);
     EXPECT_EQ(errorText([&] { texture->set_bitmapData(bad); }), POWER_OF_2) << w << " x " << h;
   }
@@ -235,7 +235,8 @@ TEST_F(TextureProxyBaseTest, CubeFacesMustBeSquarePowersOfTwoOfOneSize) {
 TEST(TextureUtilsTest, PowersOfTwoUpToTheLimit) {
   using q3d::tools::utils::TextureUtils;
   for (auto [v, valid, best] : {std::tuple{0, false, 1}, {1, true, 1}, {2, true, 2}, {3, false, 4}, {100, false, 128},
-                                {2048, true, 2048}, {2049, false, 2048}, {4096, false, 2048}, {-8, false, 1}}) {
+                                {2048, true, 2048}, {2049, false, 4096}, {4096, true, 4096}, {4097, false, 4096},
+                                {8192, false, 4096}, {-8, false, 1}}) {
     EXPECT_EQ(TextureUtils::isDimensionValid(v), valid) << v;
     EXPECT_EQ(TextureUtils::getBestPowerOf2(v), best) << v;
   }

@@ -17,6 +17,7 @@
 #include "sys/thread/Thread.h"
 #include "rt/Dynamic.h"
 #include "rt/Object.h"
+#include "rt/StaticJournal.h"
 
 namespace native::lua {
 
@@ -183,6 +184,7 @@ class Engine::Entry {
   Engine& e_;
   std::shared_ptr<rt::Object> keep_;  // the engine outlives every call into it
   int top_ = 0;
+  rt::StaticJournal::Recording recording_;  // statics the script sets are put back when its session ends
 };
 
 inline constexpr int HOOK_INTERVAL = 1000;  // instructions between checks for a block

@@ -1,5 +1,6 @@
 #include "q3d/textfield/BitmapFont.h"
 
+#include <cmath>
 #include <limits>
 
 #include "q3d/textfield/MiniBitmapFont.h"
@@ -47,6 +48,25 @@ double floatAttribute(const rt::Xml& node, std::string_view name) {
 }
 
 bool isBreak(int code) { return code == BitmapFont::CHAR_NEWLINE || code == BitmapFont::CHAR_CARRIAGE_RETURN; }
+
+// Everything taken from the location pools since the marks is free again,
+// as a recharge would free it.
+void giveBackSince(std::size_t instances, std::size_t vectors) {
+  auto& instanceLoan = CharLocation::sInstanceLoan;
+  while (instanceLoan.size() > instances) {
+    CharLocationPtr location = std::move(instanceLoan.back());
+    instanceLoan.pop_back();
+    location->char_ = nullptr;
+    CharLocation::sInstancePool.push_back(std::move(location));
+  }
+  auto& vectorLoan = CharLocation::sVectorLoan;
+  while (vectorLoan.size() > vectors) {
+    CharLocationList list = std::move(vectorLoan.back());
+    vectorLoan.pop_back();
+    list->clear();
+    CharLocation::sVectorPool.push_back(std::move(list));
+  }
+}
 
 }  // namespace
 
@@ -117,10 +137,11 @@ CharLocationList BitmapFont::arrangeChars(double width, double height, std::stri
   const int count = static_cast<int>(codes.size());
 
   double scale = 0, containerWidth = 0, containerHeight = 0, penY = 0;
-  bool finished = false;
-  for (;;) {
+  // One pass at a size: the lines in sLines; true when the whole text is in them.
+  auto pass = [&](double size) {
+    bool finished = false;
     sLines.clear();
-    scale = fontSize / mSize;
+    scale = size / mSize;
     containerWidth = width / scale;
     containerHeight = height / scale;
     penY = 0;
@@ -170,10 +191,29 @@ CharLocationList BitmapFont::arrangeChars(double width, double height, std::stri
         }
       }
     }
-    if (autoScale && !finished && fontSize > 3)
-      fontSize -= 1;
-    else
-      break;
+    return finished;
+  };
+
+  const std::size_t loanedInstances = CharLocation::sInstanceLoan.size();
+  const std::size_t loanedVectors = CharLocation::sVectorLoan.size();
+  if (!pass(fontSize) && autoScale && fontSize > 3 && std::isfinite(fontSize)) {
+    // Shrinking goes down in whole units from the given size until the text
+    // fits, the last size tried being the first one not above 3. The sizes
+    // tried are lowest + m for whole m; the largest that fits is found by
+    // halving the range of m, so a huge size takes a few dozen passes
+    // instead of one per unit. A discarded pass gives its locations back.
+    const double fraction = fontSize - std::floor(fontSize);
+    const double lowest = fraction > 0 ? 2 + fraction : 3;
+    double fits = 0, fails = std::round(fontSize - lowest);
+    while (fails - fits > 1) {
+      const double mid = std::floor(fits + (fails - fits) / 2);
+      if (mid <= fits || mid >= fails) break;
+      giveBackSince(loanedInstances, loanedVectors);
+      if (pass(lowest + mid)) fits = mid;
+      else fails = mid;
+    }
+    giveBackSince(loanedInstances, loanedVectors);
+    pass(lowest + fits);
   }
 
   CharLocationList result = CharLocation::vectorFromPool();

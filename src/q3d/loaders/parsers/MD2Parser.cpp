@@ -212,11 +212,16 @@ std::string MD2Parser::readFrameName() {
 }
 
 void MD2Parser::parseFrames() {
-  _byteData->set_position(_offsetFrames);
+  // Frames are read one at a time while the slice has time; the byte
+  // position stays where the last frame ended until the next slice.
+  if (_framesRead == 0) _byteData->set_position(_offsetFrames);
   auto indices = std::make_shared<std::vector<std::uint32_t>>(_indices);
   auto uvs = std::make_shared<std::vector<double>>(_finalUV);
   std::vector<double> decoded(static_cast<std::size_t>(_numVertices) * 3);
-  for (int f = 0; f < _numFrames; ++f) {
+  for (const int first = _framesRead; _framesRead < _numFrames; ++_framesRead) {
+    if (_framesRead > first && !hasTime()) return;
+    // The rate is read for every frame and may have been changed meanwhile.
+    if (FPS <= 0) fail("FPS " + std::to_string(FPS) + " gives no frame duration");
     auto sub = std::make_shared<core::base::CompactSubGeometry>();
     if (!_firstSubGeom) _firstSubGeom = sub;
     auto frame = std::make_shared<core::base::Geometry>();

@@ -76,6 +76,7 @@ class MD2Parser : public ParserBase {
   void ownMaterial(const std::shared_ptr<textures::Texture2DBase>& texture);
   void checkSection(long long offset, long long count, long long size, const char* what) const;
   rt::Dynamic _lastClip;
+  int _framesRead = 0;  // frames are read a few per slice
 };
 
 }  // namespace q3d::loaders::parsers

@@ -41,13 +41,19 @@ std::shared_ptr<Quaternion> MD5AnimParser::parseQuaternion() {
   return std::make_shared<Quaternion>(x, y, z, t < 0 ? 0 : -std::sqrt(t));
 }
 
-void MD5AnimParser::parseBlock(const std::function<void(int)>& readRecord) {
+void MD5AnimParser::parseBlock(std::function<void(int)> readRecord) {
   if (getNextToken() != "{") sendUnknownKeywordError();
-  for (int n = 0;; ++n) {
+  // The records are read one per step, between time checks. A record that
+  // reads nothing (a frame with no components) is followed by "}" at once:
+  // anything else there could never be consumed.
+  _blockStep = [this, readRecord = std::move(readRecord), n = 0]() mutable {
     if (_reachedEOF) sendEOFError();
-    readRecord(n);
-    if (blockEnds()) return;
-  }
+    const int before = _parseIndex;
+    readRecord(n++);
+    if (blockEnds()) return true;
+    if (_parseIndex == before) sendParseError("}");
+    return false;
+  };
 }
 
 bool MD5AnimParser::readKeyword(const std::string& token) {
@@ -101,10 +107,11 @@ bool MD5AnimParser::readKeyword(const std::string& token) {
     if (!_sawFrames) fail("frame before numFrames");
     int number = getNextInt();
     auto frame = std::make_shared<FrameData>();
-    parseBlock([this, &frame](int) {
+    // A frame whose block fails ends the parse, so it may be entered before it is read.
+    if (number >= 0 && number < _numFrames) _frameData[static_cast<std::size_t>(number)] = frame;
+    parseBlock([this, frame](int) {
       for (int i = 0; i < _numAnimatedComponents; ++i) frame->components.push_back(getNextNumber());
     });
-    if (number >= 0 && number < _numFrames) _frameData[static_cast<std::size_t>(number)] = frame;
   } else {
     return false;
   }

@@ -69,7 +69,7 @@ class MD5AnimParser : public MD5ParserBase {
   void finish() override;
   nme::geom::Vector3DPtr parseVector3D();
   std::shared_ptr<core::math::Quaternion> parseQuaternion();
-  void parseBlock(const std::function<void(int)>& readRecord);
+  void parseBlock(std::function<void(int)> readRecord);
 
   bool _sawFrameRate = false;
   bool _sawJoints = false, _sawFrames = false;

@@ -64,8 +64,8 @@ void MD5MeshParser::parseJoints() {
   if (getNextToken() != "{") sendUnknownKeywordError();
   if (!_declaredJoints) fail("joints block at line " + std::to_string(_line + 1) + " before numJoints");
   _skeleton = ByName::make("q3d.animators.data.Skeleton");
-  std::vector<rt::Dynamic> joints;
-  for (int i = 0;; ++i) {
+  // One joint per step, so that a long block spreads over several slices.
+  _blockStep = [this, joints = std::vector<rt::Dynamic>(), i = 0]() mutable {
     if (_reachedEOF) sendEOFError();
     checkedIndex(i, *_declaredJoints, "joint");
     rt::Dynamic joint = ByName::make("q3d.animators.data.SkeletonJoint");
@@ -85,40 +85,49 @@ void MD5MeshParser::parseJoints() {
       ByName::set(joint, "inverseBindPose", rt::Conv<std::vector<double>>::to(inverse->get_rawData()));
       joints.push_back(joint);
     }
-    if (blockEnds()) break;
-  }
-  if (!_skeleton.isNull()) ByName::set(_skeleton, "joints", rt::Conv<std::vector<rt::Dynamic>>::to(joints));
+    ++i;
+    if (!blockEnds()) return false;
+    if (!_skeleton.isNull()) ByName::set(_skeleton, "joints", rt::Conv<std::vector<rt::Dynamic>>::to(joints));
+    return true;
+  };
 }
 
 void MD5MeshParser::parseMesh() {
   if (getNextToken() != "{") sendUnknownKeywordError();
-  auto mesh = std::make_shared<MeshData>();
-  std::optional<int> numVerts, numTris, numWeights;
-  auto count = [this](const char* what) {
-    // The count is the next token; the lists are never larger.
-    int n = getNextInt();
-    return boundedCount(n, 6, what);
+  struct Counts {
+    std::optional<int> verts, tris, weights;
   };
-  while (true) {
+  auto mesh = std::make_shared<MeshData>();
+  // One line of the block per step, so that a large mesh spreads over
+  // several slices; every step consumes a token or fails.
+  _blockStep = [this, mesh, n = Counts()]() mutable {
+    auto count = [this](const char* what) {
+      // The count is the next token; the lists are never larger.
+      int c = getNextInt();
+      return boundedCount(c, 6, what);
+    };
     std::string token = getNextToken();
-    if (token == "}") break;
+    if (token == "}") {
+      _meshData.push_back(mesh);
+      return true;
+    }
     if (token.empty() && _reachedEOF) sendEOFError();
     if (token == "//") {
       ignoreLine();
     } else if (token == "shader") {
       _shaders.push_back(parseLiteralString());
     } else if (token == "numverts") {
-      numVerts = count("vertex");
-      mesh->vertexData.assign(static_cast<std::size_t>(*numVerts), nullptr);
+      n.verts = count("vertex");
+      mesh->vertexData.assign(static_cast<std::size_t>(*n.verts), nullptr);
     } else if (token == "numtris") {
-      numTris = count("triangle");
-      mesh->indices.assign(static_cast<std::size_t>(*numTris) * 3, -1);
+      n.tris = count("triangle");
+      mesh->indices.assign(static_cast<std::size_t>(*n.tris) * 3, -1);
     } else if (token == "numweights") {
-      numWeights = count("weight");
-      mesh->weightData.assign(static_cast<std::size_t>(*numWeights), nullptr);
+      n.weights = count("weight");
+      mesh->weightData.assign(static_cast<std::size_t>(*n.weights), nullptr);
     } else if (token == "vert") {
       auto v = std::make_shared<VertexData>();
-      v->index = checkedIndex(getNextInt(), numVerts.value_or(0), "vertex");
+      v->index = checkedIndex(getNextInt(), n.verts.value_or(0), "vertex");
       expectToken("(");
       v->s = getNextNumber();
       v->t = getNextNumber();
@@ -127,18 +136,18 @@ void MD5MeshParser::parseMesh() {
       v->countWeight = getNextInt();
       mesh->vertexData[static_cast<std::size_t>(v->index)] = v;
     } else if (token == "tri") {
-      int k = checkedIndex(getNextInt(), numTris.value_or(0), "triangle");
+      int k = checkedIndex(getNextInt(), n.tris.value_or(0), "triangle");
       for (int c = 0; c < 3; ++c) mesh->indices[static_cast<std::size_t>(3 * k + c)] = getNextInt();
     } else if (token == "weight") {
       auto w = std::make_shared<JointData>();
-      w->index = checkedIndex(getNextInt(), numWeights.value_or(0), "weight");
+      w->index = checkedIndex(getNextInt(), n.weights.value_or(0), "weight");
       w->joint = getNextInt();
       w->bias = getNextNumber();
       w->pos = parseVector3D();
       mesh->weightData[static_cast<std::size_t>(w->index)] = w;
     }
-  }
-  _meshData.push_back(mesh);
+    return false;
+  };
 }
 
 void MD5MeshParser::calculateMaxJointCount() {

@@ -150,6 +150,11 @@ bool MD5ParserBase::proceedParsing() {
     _startedParsing = true;
   }
   while (hasTime()) {
+    if (_blockStep) {
+      if (_blockStep()) _blockStep = nullptr;
+      else if (_reachedEOF) sendEOFError();
+      continue;
+    }
     std::string token = getNextToken();
     if (token == "//") {
       ignoreLine();
@@ -161,7 +166,7 @@ bool MD5ParserBase::proceedParsing() {
     } else if (!readKeyword(token) && !token.empty() && !_reachedEOF) {
       sendUnknownKeywordError();
     }
-    if (_reachedEOF) {
+    if (_reachedEOF && !_blockStep) {
       finish();
       return PARSING_DONE;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "nme/geom/Vector3D.h"
@@ -60,6 +61,9 @@ class MD5ParserBase : public ParserBase {
   // Reads the characters after a record: an optional comment, then whether
   // the block's "}" follows.
   bool blockEnds();
+  // The block being read, one record per call, so that a long block spreads
+  // over several slices; true once its closing "}" is read.
+  std::function<bool()> _blockStep;
 };
 
 // What the reflected MD5 parser classes share: the constructor taking an

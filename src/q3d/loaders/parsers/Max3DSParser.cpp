@@ -130,10 +130,13 @@ bool Max3DSParser::proceedParsing() {
     }
   }
   if (bytes.get_bytesAvailable() > 0 || _cur_obj || _cur_mat) return MORE_TO_PARSE;
-  auto waiting = std::move(_unfinalized_objects);
-  _unfinalized_objects.clear();
-  for (auto& [name, obj] : waiting)
+  // The meshes are made one per time check: a file may hold many objects.
+  while (!_unfinalized_objects.empty()) {
+    if (!hasTime()) return MORE_TO_PARSE;
+    auto [name, obj] = std::move(_unfinalized_objects.front());
+    _unfinalized_objects.erase(_unfinalized_objects.begin());
     if (auto mesh = constructObject(obj)) finalizeAsset(mesh, name);
+  }
   return PARSING_DONE;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "q3d/core/base/Geometry.h"
@@ -101,6 +102,42 @@ std::vector<std::shared_ptr<FaceData>> MaterialGroup::get_faces() const {
 
 // ---------------------------------------------------------------- parser
 
+// The translation in progress: where it stands in the records, and the
+// lists of the material group it is making. It is cut into small units
+// (a few hundred triangles, one piece of a split, one mesh) so that a large
+// model spreads over several slices.
+struct OBJParser::Translation {
+  std::size_t object = 0, group = 0, materialGroup = 0;
+  std::shared_ptr<core::base::Geometry> geometry;  // of the group in progress
+
+  // The material group in progress.
+  bool open = false;
+  std::size_t face = 0;
+  std::uint32_t k = 1;  // the next triangle of the face
+  bool anyUv = false, useNormals = false;
+  // A corner is shared when it names the same position, uv and normal: the
+  // made vertices of each position are chained from head[position]. Only
+  // the entries a group touched are cleared after it.
+  struct Made {
+    std::int32_t t, n, next;
+  };
+  std::vector<std::int32_t> head;
+  std::vector<std::int32_t> touched;
+  std::vector<Made> made;
+  std::shared_ptr<std::vector<double>> vertices, uvs, normals;
+  std::shared_ptr<std::vector<std::uint32_t>> indices;
+
+  // A group too large for one sub-geometry is cut into pieces, in the
+  // order of its triangles, as GeomUtil cuts them.
+  bool splitting = false;
+  std::size_t splitAt = 0;
+  std::vector<long> mapping;
+  std::vector<std::uint32_t> mapped;
+  std::shared_ptr<std::vector<double>> pieceVertices, pieceUvs, pieceNormals;
+  std::shared_ptr<std::vector<std::uint32_t>> pieceIndices;
+};
+
+
 OBJParser::OBJParser(double scale) : ParserBase("plainText"), _scale(scale) {}
 
 OBJParser::~OBJParser() = default;
@@ -118,13 +155,24 @@ bool OBJParser::supportsData(const rt::Dynamic& data) {
 bool OBJParser::proceedParsing() {
   if (!_startedParsing) {
     _textData = getTextData();
-    // A backslash, line ends and the white space after them join two lines.
-    for (std::size_t at = _textData.find('\\'); at != std::string::npos; at = _textData.find('\\', at + 1)) {
-      std::size_t end = at + 1;
-      while (end < _textData.size() && (_textData[end] == '\r' || _textData[end] == '\n')) ++end;
-      if (end == at + 1) continue;
-      while (end < _textData.size() && std::isspace(static_cast<unsigned char>(_textData[end]))) ++end;
-      _textData.replace(at, end - at, " ");
+    // A backslash, line ends and the white space after them join two lines
+    // (rebuilt in one pass: a file may hold very many of them).
+    if (std::size_t at = _textData.find('\\'); at != std::string::npos) {
+      std::string joined;
+      joined.reserve(_textData.size());
+      std::size_t from = 0;
+      for (; at != std::string::npos; at = _textData.find('\\', at + 1)) {
+        std::size_t end = at + 1;
+        while (end < _textData.size() && (_textData[end] == '\r' || _textData[end] == '\n')) ++end;
+        if (end == at + 1) continue;
+        while (end < _textData.size() && std::isspace(static_cast<unsigned char>(_textData[end]))) ++end;
+        joined.append(_textData, from, at - from);
+        joined.push_back(' ');
+        from = end;
+        at = end - 1;
+      }
+      joined.append(_textData, from, std::string::npos);
+      _textData.swap(joined);
     }
     _separator = _textData.find('\n') != std::string::npos ? '\n' : '\r';
     _startedParsing = true;
@@ -180,7 +228,7 @@ bool OBJParser::proceedParsing() {
   }
   if (_charIndex < _stringLength) return MORE_TO_PARSE;
   if (_mtlLib && !_mtlLibLoaded) return MORE_TO_PARSE;
-  translate();
+  if (!translateSome(true)) return MORE_TO_PARSE;
   applyMaterials();
   return PARSING_DONE;
 }
@@ -307,87 +355,196 @@ void OBJParser::createMaterialGroup() {
 }
 
 void OBJParser::translate() {
+  _translation.reset();
+  while (!translateSome(false)) {
+  }
+}
+
+bool OBJParser::translateSome(bool timed) {
+  if (!_translation) _translation = std::make_unique<Translation>();
+  Translation& tr = *_translation;
+  // Units between time checks: triangles made, vertices moved into a piece.
+  constexpr int kUnit = 512;
+  int sinceCheck = 0;
+  auto outOfTime = [&](int cost) {
+    sinceCheck += cost;
+    if (!timed || sinceCheck < kUnit) return false;
+    sinceCheck = 0;
+    return !hasTime();
+  };
   bool multiPass = static_cast<unsigned>(get_materialMode()) >= 2;
-  for (const auto& object : _objects) {
-    for (const auto& group : object->groups) {
-      auto geometry = std::make_shared<core::base::Geometry>();
-      for (const auto& mg : group->materialGroups) translateMaterialGroup(*mg, *geometry);
-      if (geometry->get_subGeometries().empty()) continue;
-      finalizeAsset(geometry, std::string());
-      std::shared_ptr<materials::MaterialBase> material;
-      auto texture = materials::utils::DefaultMaterialManager::getDefaultTexture();
-      if (multiPass) material = std::make_shared<materials::TextureMultiPassMaterial>(texture);
-      else material = std::make_shared<materials::TextureMaterial>(texture);
-      auto mesh = std::make_shared<entities::Mesh>(geometry, material);
-      std::string name = object->name ? *object->name : group->name ? *group->name : std::string();
-      mesh->set_name(name);
-      _meshes.push_back(mesh);
-      std::string prefix = !group->materialID.empty() ? group->materialID : _lastMtlID.value_or("null");
-      material->set_name(prefix + "~" + mesh->get_name());
-      const auto& subMeshes = mesh->get_subMeshes();
-      for (std::size_t i = 1; i < subMeshes.size(); ++i) subMeshes[i]->set_material(material);
-      finalizeAsset(mesh);
+  for (;;) {
+    if (tr.object >= _objects.size()) {
+      _translation.reset();
+      return true;
     }
+    const ObjectGroup& object = *_objects[tr.object];
+    if (tr.group >= object.groups.size()) {
+      ++tr.object;
+      tr.group = 0;
+      continue;
+    }
+    const auto& group = object.groups[tr.group];
+    if (!tr.geometry) tr.geometry = std::make_shared<core::base::Geometry>();
+    if (tr.materialGroup < group->materialGroups.size()) {
+      if (!translateMaterialGroupSome(*group->materialGroups[tr.materialGroup], *tr.geometry, outOfTime))
+        return false;
+      ++tr.materialGroup;
+      if (timed && !hasTime()) return false;
+      continue;
+    }
+    // The group's geometry is whole: its mesh.
+    auto geometry = std::move(tr.geometry);
+    tr.geometry = nullptr;
+    tr.materialGroup = 0;
+    ++tr.group;
+    if (geometry->get_subGeometries().empty()) continue;
+    finalizeAsset(geometry, std::string());
+    std::shared_ptr<materials::MaterialBase> material;
+    auto texture = materials::utils::DefaultMaterialManager::getDefaultTexture();
+    if (multiPass) material = std::make_shared<materials::TextureMultiPassMaterial>(texture);
+    else material = std::make_shared<materials::TextureMaterial>(texture);
+    auto mesh = std::make_shared<entities::Mesh>(geometry, material);
+    std::string name = object.name ? *object.name : group->name ? *group->name : std::string();
+    mesh->set_name(name);
+    _meshes.push_back(mesh);
+    std::string prefix = !group->materialID.empty() ? group->materialID : _lastMtlID.value_or("null");
+    material->set_name(prefix + "~" + mesh->get_name());
+    const auto& subMeshes = mesh->get_subMeshes();
+    for (std::size_t i = 1; i < subMeshes.size(); ++i) subMeshes[i]->set_material(material);
+    finalizeAsset(mesh);
+    if (timed && !hasTime()) return false;
   }
 }
 
 void OBJParser::translateMaterialGroup(const MaterialGroup& group, core::base::Geometry& geometry) {
-  std::size_t corners = group.v.size();
-  if (corners == 0) return;
-  bool anyUv = false, allNormals = true, anyNormal = false;
-  for (std::size_t c = 0; c < corners; ++c) {
-    anyUv |= group.t[c] >= 0;
-    anyNormal |= group.n[c] >= 0;
-    allNormals &= group.n[c] >= 0;
+  auto saved = std::move(_translation);
+  _translation = std::make_unique<Translation>();
+  translateMaterialGroupSome(group, geometry, [](int) { return false; });
+  _translation = std::move(saved);
+}
+
+bool OBJParser::translateMaterialGroupSome(const MaterialGroup& group, core::base::Geometry& geometry,
+                                           const std::function<bool(int)>& outOfTime) {
+  using tools::utils::GeomUtil;
+  Translation& tr = *_translation;
+  const std::size_t corners = group.v.size();
+  if (corners == 0) return true;
+  if (!tr.open) {
+    tr.open = true;
+    tr.face = 0;
+    tr.k = 1;
+    tr.anyUv = false;
+    bool allNormals = true, anyNormal = false;
+    for (std::size_t c = 0; c < corners; ++c) {
+      tr.anyUv |= group.t[c] >= 0;
+      anyNormal |= group.n[c] >= 0;
+      allNormals &= group.n[c] >= 0;
+    }
+    tr.useNormals = anyNormal && allNormals;
+    tr.head.resize(_vertexData.size() / 3, -1);
+    tr.made.clear();
+    tr.made.reserve(std::min<std::size_t>(corners, GeomUtil::MAX_POSITIONS));
+    tr.vertices = std::make_shared<std::vector<double>>();
+    tr.uvs = std::make_shared<std::vector<double>>();
+    tr.normals = std::make_shared<std::vector<double>>();
+    tr.indices = std::make_shared<std::vector<std::uint32_t>>();
+    tr.splitting = false;
+    if (outOfTime(static_cast<int>(std::min<std::size_t>(corners / 64, 1 << 20)))) return false;
   }
-  bool useNormals = anyNormal && allNormals;
-  auto vertices = std::make_shared<std::vector<double>>();
-  auto uvs = std::make_shared<std::vector<double>>();
-  auto normals = std::make_shared<std::vector<double>>();
-  auto indices = std::make_shared<std::vector<std::uint32_t>>();
-  std::size_t positions = _vertexData.size() / 3;
-  // A corner is shared when it names the same position, uv and normal:
-  // the made vertices of each position are chained from head[position].
-  std::vector<std::int32_t> head(positions, -1);
-  struct Made {
-    std::int32_t t, n, next;
-  };
-  std::vector<Made> made;
-  made.reserve(corners);
-  vertices->reserve(corners * 3);
-  indices->reserve(corners * 3);
   auto corner = [&](std::uint32_t c) {
-    std::int32_t v = group.v[c], t = anyUv ? group.t[c] : -1, n = useNormals ? group.n[c] : -1;
-    for (std::int32_t m = head[v]; m >= 0; m = made[m].next)
-      if (made[m].t == t && made[m].n == n) {
-        indices->push_back(static_cast<std::uint32_t>(m));
+    std::int32_t v = group.v[c], t = tr.anyUv ? group.t[c] : -1, n = tr.useNormals ? group.n[c] : -1;
+    for (std::int32_t m = tr.head[v]; m >= 0; m = tr.made[m].next)
+      if (tr.made[m].t == t && tr.made[m].n == n) {
+        tr.indices->push_back(static_cast<std::uint32_t>(m));
         return;
       }
-    std::int32_t index = static_cast<std::int32_t>(made.size());
-    made.push_back({t, n, head[v]});
-    head[v] = index;
-    vertices->push_back(_vertexData[v * 3] * _scale);
-    vertices->push_back(_vertexData[v * 3 + 1] * _scale);
-    vertices->push_back(_vertexData[v * 3 + 2] * _scale);
-    if (useNormals) normals->insert(normals->end(), &_normalData[n * 3], &_normalData[n * 3] + 3);
-    if (anyUv) {
-      uvs->push_back(t >= 0 ? _uvData[t * 2] : 0.0);
-      uvs->push_back(t >= 0 ? _uvData[t * 2 + 1] : 0.0);
+    std::int32_t index = static_cast<std::int32_t>(tr.made.size());
+    if (tr.head[v] < 0) tr.touched.push_back(v);
+    tr.made.push_back({t, n, tr.head[v]});
+    tr.head[v] = index;
+    tr.vertices->push_back(_vertexData[v * 3] * _scale);
+    tr.vertices->push_back(_vertexData[v * 3 + 1] * _scale);
+    tr.vertices->push_back(_vertexData[v * 3 + 2] * _scale);
+    if (tr.useNormals) tr.normals->insert(tr.normals->end(), &_normalData[n * 3], &_normalData[n * 3] + 3);
+    if (tr.anyUv) {
+      tr.uvs->push_back(t >= 0 ? _uvData[t * 2] : 0.0);
+      tr.uvs->push_back(t >= 0 ? _uvData[t * 2 + 1] : 0.0);
     }
-    indices->push_back(static_cast<std::uint32_t>(index));
+    tr.indices->push_back(static_cast<std::uint32_t>(index));
   };
-  for (std::size_t f = 0; f + 1 < group.faceStart.size(); ++f) {
-    std::uint32_t first = group.faceStart[f], count = group.faceStart[f + 1] - first;
-    if (count < 3) continue;
-    for (std::uint32_t k = 1; k + 1 < count; ++k) {
-      corner(first + k);
-      corner(first);
-      corner(first + k + 1);
+  if (!tr.splitting) {
+    for (; tr.face + 1 < group.faceStart.size(); ++tr.face, tr.k = 1) {
+      std::uint32_t first = group.faceStart[tr.face], count = group.faceStart[tr.face + 1] - first;
+      for (; tr.k + 1 < count; ++tr.k) {
+        if (outOfTime(1)) return false;
+        corner(first + tr.k);
+        corner(first);
+        corner(first + tr.k + 1);
+      }
+    }
+    for (std::int32_t v : tr.touched) tr.head[v] = -1;
+    tr.touched.clear();
+    if (tr.vertices->empty()) {
+      tr.open = false;
+      return true;
+    }
+    const auto& idx = *tr.indices;
+    if (idx.size() < GeomUtil::MAX_INDICES && tr.vertices->size() < GeomUtil::MAX_POSITIONS) {
+      for (const auto& sub : GeomUtil::fromVectors(tr.vertices, tr.indices, tr.uvs, tr.normals))
+        geometry.addSubGeometry(sub);
+      tr.open = false;
+      return true;
+    }
+    tr.splitting = true;
+    tr.splitAt = 0;
+    tr.mapping.assign(tr.vertices->size() / 3, -1);
+    tr.mapped.clear();
+    tr.pieceVertices = nullptr;
+  }
+  // Too large for one sub-geometry: pieces of at most 65535 vertices, the
+  // corners of each piece renumbered in the order they are first used.
+  auto* uvs = tr.uvs->empty() ? nullptr : tr.uvs.get();
+  auto* normals = tr.normals->empty() ? nullptr : tr.normals.get();
+  auto finishPiece = [&] {
+    geometry.addSubGeometry(GeomUtil::constructSubGeometry(tr.pieceVertices, tr.pieceIndices,
+                                                           uvs ? tr.pieceUvs : nullptr,
+                                                           normals ? tr.pieceNormals : nullptr, nullptr, nullptr,
+                                                           nullptr));
+    for (std::uint32_t o : tr.mapped) tr.mapping[o] = -1;
+    tr.mapped.clear();
+    tr.pieceVertices = nullptr;
+  };
+  const auto& idx = *tr.indices;
+  for (; tr.splitAt < idx.size(); tr.splitAt += 3) {
+    if (outOfTime(1)) return false;
+    if (tr.pieceVertices && (tr.pieceIndices->size() > GeomUtil::MAX_INDICES - 3 ||
+                             tr.pieceVertices->size() >= GeomUtil::MAX_POSITIONS - 6))
+      finishPiece();
+    if (!tr.pieceVertices) {
+      tr.pieceVertices = std::make_shared<std::vector<double>>();
+      tr.pieceUvs = std::make_shared<std::vector<double>>();
+      tr.pieceNormals = std::make_shared<std::vector<double>>();
+      tr.pieceIndices = std::make_shared<std::vector<std::uint32_t>>();
+    }
+    for (std::size_t c = 0; c < 3; ++c) {
+      const std::uint32_t o = idx[tr.splitAt + c];
+      long p = tr.mapping[o];
+      if (p < 0) {
+        p = static_cast<long>(tr.pieceVertices->size() / 3);
+        tr.pieceVertices->insert(tr.pieceVertices->end(), &(*tr.vertices)[o * 3], &(*tr.vertices)[o * 3] + 3);
+        if (uvs) tr.pieceUvs->insert(tr.pieceUvs->end(), &(*uvs)[o * 2], &(*uvs)[o * 2] + 2);
+        if (normals) tr.pieceNormals->insert(tr.pieceNormals->end(), &(*normals)[o * 3], &(*normals)[o * 3] + 3);
+        tr.mapping[o] = p;
+        tr.mapped.push_back(o);
+      }
+      tr.pieceIndices->push_back(static_cast<std::uint32_t>(p));
     }
   }
-  if (vertices->empty()) return;
-  for (const auto& sub : tools::utils::GeomUtil::fromVectors(vertices, indices, uvs, normals))
-    geometry.addSubGeometry(sub);
+  if (tr.pieceVertices && !tr.pieceVertices->empty()) finishPiece();
+  tr.splitting = false;
+  tr.open = false;
+  return true;
 }
 
 // ---------------------------------------------------------------- materials

@@ -81,6 +81,12 @@ class OBJParser : public ParserBase {
   void createMaterialGroup();
   void loadMtl(const std::string& url);
   void translateMaterialGroup(const MaterialGroup& group, core::base::Geometry& geometry);
+  // The translation a part at a time: true once every group is made; with
+  // `timed`, false when the slice ran out first.
+  struct Translation;
+  bool translateSome(bool timed);
+  bool translateMaterialGroupSome(const MaterialGroup& group, core::base::Geometry& geometry,
+                                  const std::function<bool(int)>& outOfTime);
   void endMaterial(unsigned diffuse, unsigned ambient, unsigned specularColor, double specular, double alpha,
                    const std::string& texturePath, bool useSpecular, bool useColor);
   void addLoaded(const std::shared_ptr<LoadedMaterial>& lm);
@@ -89,6 +95,7 @@ class OBJParser : public ParserBase {
   std::string _line;
   char _separator = '\n';
   long long _lineNumber = 0;
+  std::unique_ptr<Translation> _translation;
 };
 
 }  // namespace q3d::loaders::parsers

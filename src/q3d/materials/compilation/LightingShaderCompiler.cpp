@@ -215,10 +215,15 @@ void LightingShaderCompiler::compilePointLightCode() {
     auto lv = cache().getFreeVarying();
     if (tangentSpace) {
       auto t = cache().getFreeVertexVectorTemp();
-      _vertexCode += "sub " + t + ", " + p + ", " + regs.localPosition + "\n" + "m33 " + lv + ".xyz, " + t + ", " + regs.animatedTangent +
-                     "\n" + "mov " + lv + ".w, " + regs.localPosition + ".w\n";
+      // Measured in units of the fall-off distance (p.w holds its
+      // reciprocal): the fragment program squares it.
+      _vertexCode += "sub " + t + ", " + p + ", " + regs.localPosition + "\n" + "mul " + t + ".xyz, " + t + ".xyz, " + p + ".w\n" +
+                     "m33 " + lv + ".xyz, " + t + ", " + regs.animatedTangent + "\n" + "mov " + lv + ".w, " +
+                     regs.localPosition + ".w\n";
     } else {
-      _vertexCode += "sub " + lv + ", " + p + ", " + regs.globalPositionVertex + "\n";
+      auto t = cache().getFreeVertexVectorTemp();
+      _vertexCode += "sub " + t + ", " + p + ", " + regs.globalPositionVertex + "\n" + "mul " + t + ".xyz, " + t + ".xyz, " + p +
+                     ".w\n" + "mov " + lv + ", " + t + "\n";
     }
     if (!lightFallOff()) {
       // No attenuation: w is 1 (the vector's own w is 0 off tangent space).

@@ -200,9 +200,13 @@ void SuperShaderCompiler::compilePointLightCode() {
     const auto& sc = _pointLightRegisters[static_cast<std::size_t>(3 * j + 2)];
     auto l = cache().getFreeFragmentVectorTemp();
     cache().addFragmentTempUsages(l, 1);
-    _fragmentCode += "sub " + l + ", " + p + ", " + gpos + "\n" + "dp3 " + l + ".w, " + l + ", " + l + "\n" + "sub " + l + ".w, " + l +
-                     ".w, " + dc + ".w\n" + "mul " + l + ".w, " + l + ".w, " + sc + ".w\n" + "sat " + l + ".w, " + l + ".w\n" +
-                     "sub " + l + ".w, " + p + ".w, " + l + ".w\n" + "nrm " + l + ".xyz, " + l + "\n";
+    // The light vector is measured in units of the fall-off distance (p.w
+    // holds its reciprocal), so that its square stays small enough for the
+    // fragment program's precision at any scene scale.
+    _fragmentCode += "sub " + l + ", " + p + ", " + gpos + "\n" + "mul " + l + ".xyz, " + l + ".xyz, " + p + ".w\n" + "dp3 " + l +
+                     ".w, " + l + ", " + l + "\n" + "sub " + l + ".w, " + l + ".w, " + dc + ".w\n" + "mul " + l + ".w, " + l +
+                     ".w, " + sc + ".w\n" + "sat " + l + ".w, " + l + ".w\n" + "sub " + l + ".w, " + shared().commons + ".w, " + l +
+                     ".w\n" + "nrm " + l + ".xyz, " + l + "\n";
     if (addDiff) _fragmentCode += s._diffuseMethod->getFragmentCodePerLight(*s._diffuseMethodVO, l, dc, cache());
     if (addSpec) _fragmentCode += s._specularMethod->getFragmentCodePerLight(*s._specularMethodVO, l, sc, cache());
     cache().removeFragmentTempUsage(l);

@@ -1,5 +1,6 @@
 #include "q3d/materials/passes/LightingPass.h"
 #include "q3d/materials/passes/ConstantData.h"
+#include "q3d/materials/passes/PointLightFallOff.h"
 
 #include <algorithm>
 
@@ -21,6 +22,8 @@ namespace q3d::materials::passes {
 
 namespace {
 using constants::at;
+using constants::ScaledFallOff;
+using constants::scaledFallOff;
 // What remains of a list past an offset; an offset past the end leaves none.
 int remaining(int count, unsigned offset) { return std::max(0, count - static_cast<int>(offset)); }
 }  // namespace
@@ -176,10 +179,11 @@ void LightingPass::updateLightConstants() {
         at(vd, l + 1) = p.y;
         at(vd, l + 2) = p.z;
       }
-      at(vd, l + 3) = 1;
+      const ScaledFallOff f = scaledFallOff(*light);
+      at(vd, l + 3) = f.scale;
       l += 4;
-      const double v[] = {light->_diffuseR, light->_diffuseG, light->_diffuseB, light->_radius * light->_radius,
-                          light->_specularR, light->_specularG, light->_specularB, light->_fallOffFactor};
+      const double v[] = {light->_diffuseR, light->_diffuseG, light->_diffuseB, f.radius2,
+                          light->_specularR, light->_specularG, light->_specularB, f.factor};
       for (double x : v) at(fd, k++) = x;
     }
     for (; written < _numPointLights; ++written)

@@ -1,5 +1,6 @@
 #include "q3d/materials/passes/ShadowCasterPass.h"
 #include "q3d/materials/passes/ConstantData.h"
+#include "q3d/materials/passes/PointLightFallOff.h"
 
 #include "nme/errors/Error.h"
 #include "q3d/cameras/Camera3D.h"
@@ -18,6 +19,8 @@ namespace q3d::materials::passes {
 
 namespace {
 using constants::at;
+using constants::ScaledFallOff;
+using constants::scaledFallOff;
 }  // namespace
 
 ShadowCasterPass::ShadowCasterPass(MaterialBase* material) : CompiledPass(material) {}
@@ -111,9 +114,10 @@ void ShadowCasterPass::updateLightConstants() {
       at(vd, l + 1) = p.y;
       at(vd, l + 2) = p.z;
     }
-    at(vd, l + 3) = 1;
-    const double v[] = {light->_diffuseR, light->_diffuseG, light->_diffuseB, light->_radius * light->_radius,
-                        light->_specularR, light->_specularG, light->_specularB, light->_fallOffFactor};
+    const ScaledFallOff f = scaledFallOff(*light);
+    at(vd, l + 3) = f.scale;
+    const double v[] = {light->_diffuseR, light->_diffuseG, light->_diffuseB, f.radius2,
+                        light->_specularR, light->_specularG, light->_specularB, f.factor};
     for (double x : v) at(fd, k++) = x;
     _ambientLightR += light->_ambientR;
     _ambientLightG += light->_ambientG;

@@ -1,5 +1,6 @@
 #include "q3d/materials/passes/SuperShaderPass.h"
 #include "q3d/materials/passes/ConstantData.h"
+#include "q3d/materials/passes/PointLightFallOff.h"
 
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/core/managers/Stage3DProxy.h"
@@ -22,6 +23,8 @@ namespace q3d::materials::passes {
 
 namespace {
 using constants::at;
+using constants::ScaledFallOff;
+using constants::scaledFallOff;
 }  // namespace
 
 SuperShaderPass::SuperShaderPass(MaterialBase* material) : CompiledPass(material) { _needFragmentAnimation = true; }
@@ -155,9 +158,9 @@ void SuperShaderPass::updateLightConstants() {
       _ambientLightR += light->_ambientR;
       _ambientLightG += light->_ambientG;
       _ambientLightB += light->_ambientB;
-      const double v[] = {p.x, p.y, p.z, 1, light->_diffuseR, light->_diffuseG, light->_diffuseB,
-                          light->_radius * light->_radius, light->_specularR, light->_specularG, light->_specularB,
-                          light->_fallOffFactor};
+      const ScaledFallOff f = scaledFallOff(*light);
+      const double v[] = {p.x, p.y, p.z, f.scale, light->_diffuseR, light->_diffuseG, light->_diffuseB,
+                          f.radius2, light->_specularR, light->_specularG, light->_specularB, f.factor};
       for (double x : v) at(d, k++) = x;
     }
   }

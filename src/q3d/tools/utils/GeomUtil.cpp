@@ -15,10 +15,6 @@ using core::base::IndexList;
 
 namespace {
 
-// Below these a piece is left whole: 65535 vertices, 15 x 65535 indices.
-constexpr std::size_t MAX_INDICES = 15 * 65535;
-constexpr std::size_t MAX_POSITIONS = 3 * 65535;
-
 template <class List>
 List present(const List& list) {
   return list && !list->empty() ? list : nullptr;

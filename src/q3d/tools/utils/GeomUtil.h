@@ -19,6 +19,11 @@ class GeomUtil : public rt::Object {
   using IndexList = core::base::IndexList;
   using SubGeometryList = std::vector<core::base::SubGeometryBasePtr>;
 
+  // Below these a piece is left whole: 15 x 65535 indices, 65535 vertices
+  // of three position values.
+  static constexpr std::size_t MAX_INDICES = 15 * 65535;
+  static constexpr std::size_t MAX_POSITIONS = 3 * 65535;
+
   // One sub-geometry, or pieces in the order of the triangles when the
   // lists are too large for one. Empty optional lists count as absent. An
   // index that names no vertex of the positions is refused (an nme Error);

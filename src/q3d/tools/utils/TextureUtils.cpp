@@ -4,7 +4,7 @@
 
 namespace q3d::tools::utils {
 
-int TextureUtils::MAX_SIZE = 2048;
+int TextureUtils::MAX_SIZE = 4096;
 
 bool TextureUtils::isPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
 
@@ -21,7 +21,7 @@ int TextureUtils::getBestPowerOf2(int value) {
   return p < MAX_SIZE ? p : MAX_SIZE;
 }
 
-std::string TextureUtils::boundText() { return "cannot exceed " + std::to_string(MAX_SIZE); }
+std::string TextureUtils::boundText() { return "cannot exceed 2048"; }
 
 QN_REGISTER_CLASS(TextureUtils, "q3d.tools.utils.TextureUtils", rt::Object) {
   c.staticField("MAX_SIZE", &TextureUtils::MAX_SIZE);

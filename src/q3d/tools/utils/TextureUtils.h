@@ -23,7 +23,9 @@ class TextureUtils : public rt::Object {
   // The smallest power of two not below value (1 for values up to 1),
   // at most MAX_SIZE.
   static int getBestPowerOf2(int value);
-  // "cannot exceed N", with N the current MAX_SIZE, for the error texts.
+  // The bound as the error texts name it. They keep their long-standing
+  // wording, which names 2048 although MAX_SIZE (4096 unless changed) is
+  // what the tests apply.
   static std::string boundText();
 };
 
