@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "native/Registry.h"
+#include "rt/Array.h"
 #include "rt/Bind.h"
 #include "rt/Record.h"
 
@@ -20,6 +21,15 @@ class Accumulator : public rt::Object {
   double add(double a, double b) { return total += a + b; }
   double measure(const std::string& text) { return total += static_cast<double>(text.size()); }
   double weigh(const std::shared_ptr<Accumulator>& other) { return total += other ? other->ticks : 0; }
+  double sumValues(const rt::Dynamic& table) {
+    if (const rt::Array* a = table.asArray())
+      for (const rt::Dynamic& v : a->items) total += v.asFloat();
+    return total;
+  }
+  double sumNumbers(const std::vector<double>& numbers) {
+    for (double v : numbers) total += v;
+    return total;
+  }
   double ticks = 0;
   double total = 0;
 };
@@ -29,6 +39,8 @@ QN_REGISTER_CLASS(Accumulator, "bench.lua.Accumulator", rt::Object) {
   c.method("add", &Accumulator::add);
   c.method("measure", &Accumulator::measure);
   c.method("weigh", &Accumulator::weigh);
+  c.method("sumValues", &Accumulator::sumValues);
+  c.method("sumNumbers", &Accumulator::sumNumbers);
 }
 
 constexpr int CALLS = 1000000;
@@ -128,6 +140,83 @@ void BM_LuaCallsPlainCFunction(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * CALLS);
 }
 BENCHMARK(BM_LuaCallsPlainCFunction)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// A table of 10,000 numbers handed from Lua to the program, as a program
+// value (an array) and as a std::vector<double>, beside C functions that
+// read it with lua_rawgeti into the same.
+constexpr int TABLE_SIZE = 10000;
+constexpr int TABLE_CALLS = 100;
+const char* const TABLE_SHAPES[] = {"c:sumValues(t)", "c:sumNumbers(t)"};
+const std::string MAKE_TABLE = "numbers = {} for i = 1, " + std::to_string(TABLE_SIZE) + " do numbers[i] = i end";
+
+std::string tableLoop(const char* call) {
+  return std::string("local c, t = target, numbers for i = 1, ") + std::to_string(TABLE_CALLS) + " do " + call + " end";
+}
+
+void BM_LuaTableIntoReflectedMethod(benchmark::State& state) {
+  rt::Dynamic engine = newEngine();
+  auto target = std::make_shared<Accumulator>();
+  primitive("lua_load_context", 2)(engine, rt::makeRecord({{"target", rt::Dynamic(target)}}));
+  rt::Dynamic execute = primitive("lua_execute", 3);
+  execute(engine, MAKE_TABLE, "table");
+  const std::string text = tableLoop(TABLE_SHAPES[state.range(0)]);
+  for (auto _ : state) execute(engine, text, "bench");
+  benchmark::DoNotOptimize(target->total);
+  state.SetLabel(TABLE_SHAPES[state.range(0)]);
+  state.SetItemsProcessed(state.iterations() * TABLE_CALLS * TABLE_SIZE);
+}
+BENCHMARK(BM_LuaTableIntoReflectedMethod)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+int plainSumValues(lua_State* L) {
+  PlainTarget* t = plainAt(L, 1);
+  auto n = static_cast<std::size_t>(lua_rawlen(L, 2));
+  auto array = std::make_shared<rt::Array>();
+  array->items.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    lua_rawgeti(L, 2, static_cast<int>(i + 1));
+    array->items[i] = rt::Dynamic::fromNumber(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+  }
+  for (const rt::Dynamic& v : array->items) t->total += v.asFloat();
+  lua_pushnumber(L, t->total);
+  return 1;
+}
+int plainSumNumbers(lua_State* L) {
+  PlainTarget* t = plainAt(L, 1);
+  auto n = static_cast<std::size_t>(lua_rawlen(L, 2));
+  std::vector<double> numbers(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    lua_rawgeti(L, 2, static_cast<int>(i + 1));
+    numbers[i] = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+  }
+  for (double v : numbers) t->total += v;
+  lua_pushnumber(L, t->total);
+  return 1;
+}
+
+void BM_LuaTableIntoRawgetiLoop(benchmark::State& state) {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  luaL_newmetatable(L, PLAIN_META);
+  lua_createtable(L, 0, 2);
+  const luaL_Reg methods[] = {{"sumValues", plainSumValues}, {"sumNumbers", plainSumNumbers}, {nullptr, nullptr}};
+  luaL_setfuncs(L, methods, 0);
+  lua_setfield(L, -2, "__index");
+  lua_pop(L, 1);
+  pushPlainTarget(L);
+  lua_setglobal(L, "target");
+  luaL_dostring(L, MAKE_TABLE.c_str());
+  const std::string text = tableLoop(TABLE_SHAPES[state.range(0)]);
+  for (auto _ : state) {
+    luaL_loadstring(L, text.c_str());
+    lua_pcall(L, 0, 0, 0);
+  }
+  lua_close(L);
+  state.SetLabel(TABLE_SHAPES[state.range(0)]);
+  state.SetItemsProcessed(state.iterations() * TABLE_CALLS * TABLE_SIZE);
+}
+BENCHMARK(BM_LuaTableIntoRawgetiLoop)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 void BM_CreateEngineWithStandardLibraries(benchmark::State& state) {
   for (auto _ : state) {

@@ -133,6 +133,17 @@ TEST_F(LuaEngineTest, LuaValuesBecomeProgramValues) {
       {"return {[2] = 'b'}", [](const rt::Dynamic& v) { return v.isRecord() && v.get("2").asString() == "b"; }},
       {"return {1, 2, x = 3}", [](const rt::Dynamic& v) { return v.isRecord() && v.get("x").asInt() == 3 && v.get("1").asInt() == 1; }},
       {"return {a = {b = {c = true}}}", [](const rt::Dynamic& v) { return v.get("a").get("b").get("c").asBool(); }},
+      // Keys 1..n set out of order, and a few keys whose border is far beyond their count.
+      {"local t = {} t[3] = 'c' t[2] = 'b' t[1] = 'a' return t",
+       [](const rt::Dynamic& v) { return v.isArray() && v.asArray()->length() == 3 && v.asArray()->get(2).asString() == "c"; }},
+      {"local t = {} for k = 0, 30 do t[2^k] = k end return t",
+       [](const rt::Dynamic& v) { return v.isRecord() && v.asRecord()->size() == 31 && v.get("1073741824").asInt() == 30; }},
+      // Values read before a table turns out to be a record keep their identity.
+      {"local f, s = function() end, {1} return {f, s, f, s, x = 1}",
+       [](const rt::Dynamic& v) {
+         return v.isRecord() && v.get("1").isFunction() && v.get("1") == v.get("3") && v.get("2").isArray() &&
+                v.get("2").same(v.get("4"));
+       }},
       {"local s = {1} return {a = s, b = s, list = {s, {s}}}",
        [](const rt::Dynamic& v) {
          return v.get("a").same(v.get("b")) && v.get("list").asArray()->get(0).same(v.get("a")) &&

@@ -196,6 +196,15 @@ void pushValue(Engine& e, lua_State* L, const rt::Dynamic& v, PushState& s) {
 
 // ---- Lua -> program ----
 
+// Dynamic::fromNumber, inlined: every number from Lua passes here.
+inline rt::Dynamic numberValue(double v) {
+  if (v >= INT32_MIN && v <= INT32_MAX) {
+    auto i = static_cast<std::int32_t>(v);
+    if (i == v && (i != 0 || !std::signbit(v))) return rt::Dynamic(i);
+  }
+  return rt::Dynamic(v);
+}
+
 // A table read twice becomes one shared value. A table that reaches itself
 // is refused: program values count references, and the cycle would never
 // be freed.
@@ -250,28 +259,52 @@ rt::Dynamic readTable(Engine& e, lua_State* L, int index, ReadState& s) {
     --s.depth;
     return it->second.value;
   }
-  std::size_t length = 0;
-  rt::Dynamic result;
-  ReadState::Seen* seen = nullptr;
-  if (isSequence(L, index, length)) {
-    auto array = std::make_shared<rt::Array>();
-    result = rt::Dynamic::fromObject(array);
-    seen = &s.memo.emplace(p, ReadState::Seen{result, true}).first->second;
-    array->items.resize(length);
-    for (std::size_t i = 0; i < length; ++i) {
-      lua_rawgeti(L, index, static_cast<int>(i + 1));
-      array->items[i] = readValue(e, L, -1, s);
+  // Most arrays hold their elements where lua_next yields them as 1..n in
+  // order: such a table is read in the pass that tells it is an array. Any
+  // other order starts again the long way.
+  std::size_t length = lua_rawlen(L, index);
+  auto array = std::make_shared<rt::Array>();
+  rt::Dynamic result = rt::Dynamic::fromObject(array);
+  ReadState::Seen* seen = &s.memo.emplace(p, ReadState::Seen{result, true}).first->second;
+  std::vector<rt::Dynamic>& items = array->items;
+  // Every element takes more than 16 bytes of the engine's memory, so a
+  // length past that is a border of a sparse table, not a count to make room for.
+  if (length <= Bridge::allocated(e) / 16) items.reserve(length);
+  bool inOrder = true;
+  lua_pushnil(L);
+  while (lua_next(L, index)) {
+    if (items.size() < length && lua_type(L, -2) == LUA_TNUMBER &&
+        lua_tonumber(L, -2) == static_cast<double>(items.size() + 1)) {
+      items.push_back(readValue(e, L, -1, s));
       lua_pop(L, 1);
+    } else {
+      lua_pop(L, 2);
+      inOrder = false;
+      break;
     }
-  } else {
-    auto record = std::make_shared<rt::Record>();
-    result = rt::Dynamic::fromObject(record);
-    seen = &s.memo.emplace(p, ReadState::Seen{result, true}).first->second;
-    std::string key;
-    lua_pushnil(L);
-    while (lua_next(L, index)) {
-      if (recordKey(L, -2, key)) record->set(key, readValue(e, L, -1, s));
-      lua_pop(L, 1);
+  }
+  if (!inOrder || items.size() != length) {
+    // What was read stays alive meanwhile, so that functions read again
+    // find the program functions they were given.
+    std::vector<rt::Dynamic> firstPass = std::move(items);
+    items.clear();
+    if (isSequence(L, index, length)) {
+      items.resize(length);
+      for (std::size_t i = 0; i < length; ++i) {
+        lua_rawgeti(L, index, static_cast<int>(i + 1));
+        items[i] = readValue(e, L, -1, s);
+        lua_pop(L, 1);
+      }
+    } else {
+      auto record = std::make_shared<rt::Record>();
+      result = rt::Dynamic::fromObject(record);
+      seen->value = result;
+      std::string key;
+      lua_pushnil(L);
+      while (lua_next(L, index)) {
+        if (recordKey(L, -2, key)) record->set(key, readValue(e, L, -1, s));
+        lua_pop(L, 1);
+      }
     }
   }
   seen->open = false;
@@ -282,7 +315,7 @@ rt::Dynamic readTable(Engine& e, lua_State* L, int index, ReadState& s) {
 rt::Dynamic readValue(Engine& e, lua_State* L, int index, ReadState& s) {
   switch (lua_type(L, index)) {
     case LUA_TBOOLEAN: return rt::Dynamic(lua_toboolean(L, index) != 0);
-    case LUA_TNUMBER: return rt::Dynamic::fromNumber(lua_tonumber(L, index));
+    case LUA_TNUMBER: return numberValue(lua_tonumber(L, index));
     case LUA_TSTRING: {
       size_t length = 0;
       const char* text = lua_tolstring(L, index, &length);
@@ -303,25 +336,59 @@ rt::Dynamic readValue(Engine& e, lua_State* L, int index, ReadState& s) {
   return readValue(e, L, index, s);
 }
 
+// Texts, objects, tables and functions, off the path of plain values.
+[[gnu::noinline]] rt::Dynamic heldValue(Engine& e, lua_State* L, int index, int type) {
+  switch (type) {
+    case LUA_TSTRING: {
+      size_t length = 0;
+      const char* text = lua_tolstring(L, index, &length);
+      return Bridge::textValue(e, text, length);
+    }
+    case LUA_TUSERDATA: {
+      Holder* h = holderAt(L, index, PROXY_TAG);
+      return h ? rt::Dynamic::fromObject(h->object) : rt::Dynamic();
+    }
+    default: return readStructured(e, L, index);
+  }
+}
+
+// Bridge::toDynamic for a value of a known Lua type.
+[[gnu::always_inline]] inline rt::Dynamic valueAt(Engine& e, lua_State* L, int index, int type) {
+  switch (type) {
+    case LUA_TNUMBER: return numberValue(lua_tonumber(L, index));
+    case LUA_TNONE:
+    case LUA_TNIL: return rt::Dynamic();
+    case LUA_TBOOLEAN: return rt::Dynamic(lua_toboolean(L, index) != 0);
+    default: return heldValue(e, L, index, type);
+  }
+}
+
 // Arguments of a call from Lua, without a heap block for the usual few.
 class Arguments {
  public:
   Arguments(Engine& e, lua_State* L, int first, int last) {
     int n = last >= first ? last - first + 1 : 0;
     if (n > INLINE) {
-      heap_.reserve(n);
-      for (int i = 0; i < n; ++i) heap_.push_back(Bridge::toDynamic(e, L, first + i));
-      data_ = heap_.data();
-    } else {
-      data_ = reinterpret_cast<rt::Dynamic*>(inline_);
-      auto undo = rt::onFailure([this] { destroyInline(); });
-      for (; size_ < static_cast<std::size_t>(n); ++size_)
-        new (data_ + size_) rt::Dynamic(Bridge::toDynamic(e, L, first + static_cast<int>(size_)));
+      heap_ = std::make_unique<rt::Dynamic[]>(static_cast<std::size_t>(n));
+      data_ = heap_.get();
+      for (int i = 0; i < n; ++i) data_[i] = valueAt(e, L, first + i, lua_type(L, first + i));
+      size_ = static_cast<std::size_t>(n);
+      return;
     }
-    size_ = static_cast<std::size_t>(n);
+    data_ = reinterpret_cast<rt::Dynamic*>(inline_);
+    // A try block, not a scope guard: it costs nothing unless a conversion fails.
+    try {
+      for (; size_ < static_cast<std::size_t>(n); ++size_) {
+        int index = first + static_cast<int>(size_);
+        new (data_ + size_) rt::Dynamic(valueAt(e, L, index, lua_type(L, index)));
+      }
+    } catch (...) {
+      destroyInline();
+      throw;
+    }
   }
   ~Arguments() {
-    if (heap_.empty()) destroyInline();
+    if (!heap_) destroyInline();
   }
   Arguments(const Arguments&) = delete;
   Arguments& operator=(const Arguments&) = delete;
@@ -334,7 +401,7 @@ class Arguments {
 
   static constexpr int INLINE = 6;
   alignas(rt::Dynamic) unsigned char inline_[INLINE * sizeof(rt::Dynamic)];
-  std::vector<rt::Dynamic> heap_;
+  std::unique_ptr<rt::Dynamic[]> heap_;
   rt::Dynamic* data_ = nullptr;
   std::size_t size_ = 0;  // inline values constructed so far
 };
@@ -369,12 +436,15 @@ bool passesOwnReceiver(lua_State* L, const rt::Function& fn, int top) {
 // A C function of ours: Body does all the C++ work and returns its result
 // count; a failure is turned into the text to raise, and the Lua error is
 // raised only here, after Body's frames (and their destructors) are gone.
-int guarded(Engine& e, lua_State* L, int (*body)(Engine&, lua_State*)) noexcept {
+// A template, so that Body is compiled into it: a call from Lua pays for
+// one C++ frame, not a chain of them.
+template <int (*Body)(Engine&, lua_State*)>
+int guarded(Engine& e, lua_State* L) noexcept {
   CppFrames frames(e);
   std::exception_ptr error;
   if (!Bridge::usable(e)) return Bridge::failed(e, nullptr);
   try {
-    return body(e, L);
+    return Body(e, L);
   } catch (...) {
     error = std::current_exception();
   }
@@ -384,7 +454,7 @@ int guarded(Engine& e, lua_State* L, int (*body)(Engine&, lua_State*)) noexcept 
 template <int (*Body)(Engine&, lua_State*)>
 int cFunction(lua_State* L) {
   Engine& e = Bridge::engineOf(L);
-  int n = guarded(e, L, Body);  // its frames are gone here
+  int n = guarded<Body>(e, L);  // its frames are gone here
   if (n < 0) return Bridge::raise(L, e);
   Bridge::payCollector(e, L);
   return n;
@@ -396,8 +466,16 @@ int callBody(Engine& e, lua_State* L) {
   const auto& fn = static_cast<const rt::Function&>(*h->object);
   int top = lua_gettop(L);
   Arguments args(e, L, passesOwnReceiver(L, fn, top) ? 2 : 1, top);
-  rt::Dynamic result = fn.call(args.span());
-  Bridge::push(e, L, result);
+  // What Function::call does, without its frame.
+  const rt::Member* m = fn.method();
+  rt::Dynamic result = m ? m->invoke(fn.receiver().get(), args.span()) : fn.call(args.span());
+  switch (result.kind()) {  // plain results, without the call
+    case rt::Kind::Null: lua_pushnil(L); break;
+    case rt::Kind::Bool: lua_pushboolean(L, result.asBool()); break;
+    case rt::Kind::Int:
+    case rt::Kind::Float: lua_pushnumber(L, result.asFloat()); break;
+    default: Bridge::push(e, L, result); break;
+  }
   return 1;
 }
 
@@ -635,22 +713,7 @@ void Bridge::push(Engine& e, lua_State* L, const rt::Dynamic& value) {
 }
 
 rt::Dynamic Bridge::toDynamic(Engine& e, lua_State* L, int index) {
-  switch (lua_type(L, index)) {
-    case LUA_TNONE:
-    case LUA_TNIL: return rt::Dynamic();
-    case LUA_TBOOLEAN: return rt::Dynamic(lua_toboolean(L, index) != 0);
-    case LUA_TNUMBER: return rt::Dynamic::fromNumber(lua_tonumber(L, index));
-    case LUA_TSTRING: {
-      size_t length = 0;
-      const char* text = lua_tolstring(L, index, &length);
-      return textValue(e, text, length);
-    }
-    case LUA_TUSERDATA: {
-      Holder* h = holderAt(L, index, PROXY_TAG);
-      return h ? rt::Dynamic::fromObject(h->object) : rt::Dynamic();
-    }
-    default: return readStructured(e, L, index);
-  }
+  return valueAt(e, L, index, lua_type(L, index));
 }
 
 // Lua keeps one copy of each short text, so a text seen again is usually at
@@ -659,12 +722,11 @@ rt::Dynamic Bridge::textValue(Engine& e, const char* text, size_t length) {
   constexpr size_t SHORT_TEXT = 40;
   if (length > SHORT_TEXT) return rt::Dynamic(std::string_view(text, length));
   auto& slot = e.recentTexts_[(reinterpret_cast<std::uintptr_t>(text) >> 4) % e.recentTexts_.size()];
-  if (slot.data == text) {
-    const std::string& known = slot.value.asString();
-    if (known.size() == length && std::memcmp(known.data(), text, length) == 0) return slot.value;
-  }
+  if (slot.data == text && slot.text->size() == length && std::memcmp(slot.text->data(), text, length) == 0)
+    return slot.value;
   slot.value = rt::Dynamic(std::string_view(text, length));
   slot.data = text;
+  slot.text = &slot.value.asString();
   return slot.value;
 }
 

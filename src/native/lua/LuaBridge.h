@@ -70,6 +70,8 @@ struct Bridge {
   // The program function standing for the Lua function at index.
   static rt::Dynamic wrapLuaFunction(Engine& e, lua_State* L, int index);
   static bool equals(Engine& e, const rt::Dynamic& a, const rt::Dynamic& b);
+  // The bytes Lua holds now, as its allocator counts them.
+  static std::size_t allocated(const Engine& e) { return e.allocated_; }
   // False once the engine is blocked or closing: host calls then fail at once.
   static bool usable(Engine& e) { return !e.blocked_.load(std::memory_order_relaxed) && !e.closing_; }
 

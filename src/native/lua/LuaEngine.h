@@ -139,6 +139,7 @@ class Engine : public rt::Object {
   // block. A slot is hit only by the same text.
   struct RecentText {
     const char* data = nullptr;  // where Lua held the text: a hint, checked by content
+    const std::string* text = nullptr;  // value's own text
     rt::Dynamic value;
   };
   std::array<RecentText, 32> recentTexts_;
