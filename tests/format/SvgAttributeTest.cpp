@@ -243,7 +243,8 @@ TEST(AttributeReader, FillsStrokesAndConversions) {
   EXPECT_EQ(fill("url(#g1)").grad(), grad);
   EXPECT_EQ(fill("url(#g1) red").grad(), grad);
   EXPECT_EQ(fill("url(#p1)").bitmapFill(), pattern);
-  EXPECT_EQ(fill("url(#missing)").kind(), FillType::Kind::FillSolid);
+  EXPECT_EQ(fill("url(#missing)").kind(), FillType::Kind::FillNone);
+  EXPECT_EQ(fill("url(#missing) #0a0b0c").color(), 0x0a0b0c);
   EXPECT_EQ(fill("none").kind(), FillType::Kind::FillNone);
   EXPECT_EQ(fill("None").color(), 0);  // not "none": an unreadable colour, the default
   EXPECT_EQ(fill("#00ff00").color(), 0x00FF00);

@@ -54,7 +54,10 @@ TEST(SvgRealFiles, EachCauseDrawsAsTheSystemConverterDraws) {
     std::vector<std::string> warnings;
   };
   const Case cases[] = {
+      {"forward-references", {"#missing", "#missing"}},
       {"transforms", {}},
+      {"gradient-opacity", {}},
+      {"gradient-geometry", {}},
   };
   // Edges anti-aliased by two renderers differ by some levels; gradients
   // by a few more where their steps fall.

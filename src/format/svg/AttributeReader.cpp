@@ -360,11 +360,23 @@ FillType AttributeReader::getFillStyle(const std::string& key, const rt::Dynamic
   const std::string s = getStyle(key, styles, "");
   if (s == "none") return FillType::FillNone();
   if (s.empty()) return def;
-  if (StringTools::startsWith(s, "url(") && mURLMatch->match(s)) {
-    const std::string id = mURLMatch->matched(1).value_or("");
-    if (element::GradPtr grad = getGrad(id)) return FillType::FillGrad(grad);
-    if (std::shared_ptr<BitmapFill> pattern = getPattern(id)) return FillType::BitmapFill(pattern);
-    return def;
+  if (StringTools::startsWith(s, "url(")) {
+    const std::size_t close = s.find(')');
+    const std::string inner = StringTools::trim(s.substr(4, close == std::string::npos ? std::string::npos : close - 4));
+    if (!inner.empty() && inner[0] == '#' && close != std::string::npos) {
+      const std::string id = inner.substr(1);
+      element::GradPtr grad = svg_ ? svg_->gradientById(id) : getGrad(id);
+      if (grad) return FillType::FillGrad(grad);
+      if (std::shared_ptr<BitmapFill> pattern = getPattern(id)) return FillType::BitmapFill(pattern);
+      // What the reference cannot give, its fallback colour does; without
+      // one the shape is not filled.
+      rt::trace(rt::Dynamic("A fill refers to nothing drawable: " + inner),
+                rt::PosInfos{"format.svg.AttributeReader", "getFillStyle", __LINE__, "AttributeReader"});
+      const std::string fallback = StringTools::trim(s.substr(close + 1));
+      if (fallback.empty() || fallback == "none") return FillType::FillNone();
+      rt::Dynamic c = getColor(fallback, rt::Dynamic());
+      return c.isNull() ? FillType::FillNone() : FillType::FillSolid(c.asInt());
+    }
   }
   rt::Dynamic c = getColor(s, rt::Dynamic());
   return c.isNull() ? def : FillType::FillSolid(c.asInt());
