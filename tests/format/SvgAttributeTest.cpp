@@ -258,7 +258,9 @@ TEST(AttributeReader, FillsStrokesAndConversions) {
   styles->set("s4", std::string("blue"));
   styles->set("cap", std::string("round"));
   EXPECT_TRUE(r.getStrokeStyle("stroke", styles, rt::Dynamic(5)).isNull());
-  EXPECT_TRUE(r.getStrokeStyle("s2", styles, rt::Dynamic(5)).isNull());
+  EXPECT_EQ(r.getStrokeStyle("s2", styles, rt::Dynamic(5)), rt::Dynamic(0));  // currentColor without a colour: black
+  styles->set("color", std::string("#102030"));
+  EXPECT_EQ(r.getStrokeStyle("s2", styles, rt::Dynamic(5)), rt::Dynamic(0x102030));
   EXPECT_EQ(r.getStrokeStyle("s3", styles, rt::Dynamic(5)), rt::Dynamic(5));
   EXPECT_EQ(r.getStrokeStyle("s4", styles, rt::Dynamic(5)), rt::Dynamic(0x0000FF));
   auto caps = std::make_shared<rt::Record>();

@@ -58,6 +58,7 @@ TEST(SvgRealFiles, EachCauseDrawsAsTheSystemConverterDraws) {
       {"transforms", {}},
       {"gradient-opacity", {}},
       {"gradient-geometry", {}},
+      {"current-color", {}},
   };
   // Edges anti-aliased by two renderers differ by some levels; gradients
   // by a few more where their steps fall.

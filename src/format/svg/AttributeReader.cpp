@@ -349,15 +349,27 @@ rt::Dynamic AttributeReader::getStyleAndConvert(const std::string& key, const St
   return v ? *v : def;
 }
 
+namespace {
+
+// "currentColor" stands for the colour property, inherited like any other;
+// black where no element sets it.
+std::string withCurrentColor(const AttributeReader& r, const std::string& value, const AttributeReader::StyleMap& styles) {
+  if (StringTools::trim(value) != "currentColor") return value;
+  const std::string color = StringTools::trim(r.getStyle("color", styles, ""));
+  return color.empty() || color == "currentColor" || color == "inherit" ? "black" : color;
+}
+
+}  // namespace
+
 rt::Dynamic AttributeReader::getStrokeStyle(const std::string& key, const StyleMap& styles, const rt::Dynamic& def) const {
-  const std::string s = getStyle(key, styles, "");
+  const std::string s = withCurrentColor(*this, getStyle(key, styles, ""), styles);
   if (s == "none") return rt::Dynamic();
   return getColor(s, def);
 }
 
 FillType AttributeReader::getFillStyle(const std::string& key, const rt::Dynamic&, const StyleMap& styles,
                                        const FillType& def) const {
-  const std::string s = getStyle(key, styles, "");
+  const std::string s = withCurrentColor(*this, getStyle(key, styles, ""), styles);
   if (s == "none") return FillType::FillNone();
   if (s.empty()) return def;
   if (StringTools::startsWith(s, "url(")) {

@@ -8,12 +8,14 @@
 #include "format/svg/dom/DOMElement.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/Trace.h"
+#include "rt/StringTools.h"
 
 namespace format::svg::element {
 
 const std::vector<std::string> PathBase::PRESENTATION_NAMES = {
     "visibility",   "fill", "fill-opacity", "stroke", "stroke-opacity", "stroke-width", "stroke-miterlimit",
-    "stroke-linecap", "stroke-linejoin"};
+    "stroke-linecap", "stroke-linejoin", "fill-rule", "color"};
 const std::vector<std::string> PathBase::OWN_NAMES = {"display", "opacity"};
 
 PathBase::PathBase(const std::shared_ptr<SVGData>& svg, const std::shared_ptr<dom::DOMElement>& dom)
