@@ -59,6 +59,7 @@ TEST(SvgRealFiles, EachCauseDrawsAsTheSystemConverterDraws) {
       {"gradient-opacity", {}},
       {"gradient-geometry", {}},
       {"current-color", {}},
+      {"fill-rule", {}},
   };
   // Edges anti-aliased by two renderers differ by some levels; gradients
   // by a few more where their steps fall.

@@ -29,6 +29,8 @@ class Gfx : public rt::Object {
   virtual void beginBitmapFill(const std::shared_ptr<BitmapFill>& fill) {}
   virtual void beginFill(int color, double alpha) {}
   virtual void endFill() {}
+  // The rule of the fill just begun: even-odd, or nonzero winding.
+  virtual void fillRule(bool evenOdd) {}
   virtual void lineStyle(const std::shared_ptr<LineStyle>& style) {}
   virtual void endLineStyle() {}
   virtual void moveTo(double x, double y) {}

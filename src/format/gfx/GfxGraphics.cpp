@@ -34,6 +34,9 @@ void GfxGraphics::beginFill(int color, double alpha) {
 
 void GfxGraphics::endFill() { rt::deref(graphics).endFill(); }
 
+// A path of no commands sets the open fill's rule and draws nothing.
+void GfxGraphics::fillRule(bool evenOdd) { rt::deref(graphics).drawPath({}, {}, evenOdd ? "evenOdd" : "nonZero"); }
+
 void GfxGraphics::lineStyle(const std::shared_ptr<LineStyle>& style) {
   Graphics& g = rt::deref(graphics);
   const LineStyle& s = rt::deref(style);

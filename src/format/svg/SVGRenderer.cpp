@@ -535,6 +535,7 @@ void SVGRenderer::iteratePath(const gfx::GfxPtr& sink, const std::shared_ptr<ele
       case FillType::Kind::FillNone:
         break;
     }
+    if (p.fill.kind() != FillType::Kind::FillNone) out.fillRule(p.even_odd);
     if (p.stroke_colour) {
       auto style = std::make_shared<gfx::LineStyle>();
       // The stroke grows with the area scale of the transform, so that a

@@ -61,6 +61,7 @@ void PathBase::load() {
   joint_style = rt::Conv<std::optional<nme::display::JointStyle>>::from(
       r.getStyleAndConvert("stroke-linejoin", own, rt::Dynamic(), jointMap()));
   miter_limit = r.getFloatStyle("stroke-miterlimit", own, 3);
+  even_odd = rt::StringTools::trim(r.getStyle("fill-rule", own, "")) == "evenodd";
   styles = own;
   segments.emplace();
 }
@@ -114,6 +115,7 @@ QN_REGISTER_CLASS(PathBase, "format.svg.element.PathBase", DisplayEventElement) 
   c.field("stroke_caps", &PathBase::stroke_caps);
   c.field("joint_style", &PathBase::joint_style);
   c.field("miter_limit", &PathBase::miter_limit);
+  c.field("even_odd", &PathBase::even_odd);
   c.field("segments", &PathBase::segments);
 }
 

@@ -35,6 +35,8 @@ class PathBase : public DisplayEventElement {
   std::optional<nme::display::CapsStyle> stroke_caps;
   std::optional<nme::display::JointStyle> joint_style;
   double miter_limit = 0;
+  // The fill rule: nonzero unless the styles say "evenodd".
+  bool even_odd = false;
   // Null until the shape loads.
   std::optional<std::vector<PathSegmentPtr>> segments;
 
