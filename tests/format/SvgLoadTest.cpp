@@ -164,7 +164,15 @@ TEST(SVGDataLoad, ShapeOutlines) {
   EXPECT_FALSE(byId<Polygon>(svg, "absent")->points);
   EXPECT_EQ(outline(*byId<Path>(svg, "p")), "M1,2 L3,4");
   EXPECT_TRUE(byId<Path>(svg, "nod")->segments->empty());
-  EXPECT_EQ(errorOf([] { load(R"x(<svg><path d="M1 2 X"/></svg>)x"); }).substr(0, 20), "failed parsing path ");
+  // A damaged path keeps what stands before the damage and tells why.
+  std::vector<std::string> traces;
+  rt::setTraceHandler([&](const rt::Dynamic& v, const rt::PosInfos&) { traces.push_back(v.toString()); });
+  auto damaged = load(R"x(<svg><path id="x" d="M1 2 L3 4 X"/><path id="h" d="M1 2 L3 4 h"/></svg>)x");
+  rt::setTraceHandler(nullptr);
+  EXPECT_EQ(outline(*byId<Path>(damaged, "x")), "M1,2 L3,4");
+  EXPECT_EQ(outline(*byId<Path>(damaged, "h")), "M1,2 L3,4");
+  EXPECT_EQ(traces, (std::vector<std::string>{"Path data drawn up to an error: failed parsing path near 'X'",
+                                              "Path data drawn up to an error: Unfinished command (0/1) near 'h'"}));
 }
 
 TEST(SVGDataLoad, ShapeStylesAndTransforms) {

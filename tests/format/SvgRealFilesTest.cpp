@@ -60,6 +60,7 @@ TEST(SvgRealFiles, EachCauseDrawsAsTheSystemConverterDraws) {
       {"gradient-geometry", {}},
       {"current-color", {}},
       {"fill-rule", {}},
+      {"path-errors", {"Unfinished command", "failed parsing path"}},
   };
   // Edges anti-aliased by two renderers differ by some levels; gradients
   // by a few more where their steps fall.

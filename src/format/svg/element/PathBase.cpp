@@ -71,7 +71,13 @@ void PathBase::setAttribute(const std::string& name) { DisplayEventElement::setA
 void PathBase::appendPath(const std::string& data) {
   std::shared_ptr<SVGData> svg = getSVG();
   if (!svg || !svg->mPathParser) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
-  for (PathSegmentPtr& s : svg->mPathParser->parse(data, svg->mConvertCubics)) segments->push_back(std::move(s));
+  std::string error;
+  for (PathSegmentPtr& s : svg->mPathParser->parseUpToError(data, svg->mConvertCubics, error))
+    segments->push_back(std::move(s));
+  // The path is drawn as far as it reads; the rest is only reported.
+  if (!error.empty())
+    rt::trace(rt::Dynamic("Path data drawn up to an error: " + error),
+              rt::PosInfos{"format.svg.element.PathBase", "appendPath", __LINE__, "PathBase"});
 }
 
 void PathBase::appendMove(double x, double y) { segments->push_back(std::make_shared<MoveSegment>(x, y)); }
