@@ -777,8 +777,15 @@ void SVGRenderer::refreshDOM() {
           renderer->iterateSvgGroup(root->iteratedWith, root, reloaded);
           return rt::Dynamic();
         }
-        auto* parentElement = dynamic_cast<DisplayElement*>(rt::deref(parent).element.get());
-        if (!parentElement) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+        auto* parentElement = parent ? dynamic_cast<DisplayElement*>(parent->element.get()) : nullptr;
+        if (!parentElement || !parentElement->iteratedWith) {
+          // Inside defs (or under anything else not drawn) there is no sprite
+          // to draw into: a sprite the element may have kept is cleared, and
+          // its use copies, queued in the same batch, show the change.
+          if (auto* own = dynamic_cast<gfx::GfxScriptSprite*>(element->iteratedWith.get()))
+            if (own->getSprite()) own->getSprite()->get_graphics()->clear();
+          return rt::Dynamic();
+        }
         renderer->iterateDisplayElement(parentElement->iteratedWith, element, reloaded);
         return rt::Dynamic();
       },
