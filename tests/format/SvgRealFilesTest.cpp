@@ -78,3 +78,18 @@ TEST(SvgRealFiles, EachCauseDrawsAsTheSystemConverterDraws) {
   }
 }
 
+TEST(SvgRealFiles, UsesOfUsesStopAtTheCopyBoundWithOneTraceLine) {
+  // Twenty levels of two uses of the level below: a million rectangles
+  // if nothing stopped it.
+  std::shared_ptr<nme::display::Shape> shape;
+  std::vector<std::string> lines = traced([&] {
+    format::SVG svg(qntest::readFixture("format/svg/real/nested-use.svg"));
+    shape = std::make_shared<nme::display::Shape>();
+    svg.render(*shape->get_graphics(), 0, 0, SIZE, SIZE);
+  });
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("Too many use copies"), std::string::npos) << lines[0];
+  const std::size_t drawn = shape->get_graphics()->nmeItems().size();
+  EXPECT_GT(drawn, 0u);
+  EXPECT_LE(drawn, static_cast<std::size_t>(format::svg::SVGData::MAX_USE_COPIES));
+}

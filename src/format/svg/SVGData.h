@@ -127,8 +127,8 @@ class SVGData : public nme::events::EventDispatcher {
   // Use elements: loadUse makes (or keeps) the element and queues its
   // reference; loadUseByHref builds its copy. A use of an element that
   // contains it, directly or through other uses, is refused (traced), and
-  // copies stop at MAX_USE_COPIES elements a document.
-  static constexpr int MAX_USE_COPIES = 100000;
+  // copies stop at MAX_USE_COPIES elements a document, told once.
+  static constexpr int MAX_USE_COPIES = 10000;
   // No element is loaded deeper than this below the root.
   static constexpr int MAX_NESTING = 1000;
   std::shared_ptr<element::Use> loadUse(const dom::DOMElementPtr& dom);
@@ -191,6 +191,7 @@ class SVGData : public nme::events::EventDispatcher {
   // what a use inside a copy really stands in.
   std::map<const dom::DOMElement*, std::weak_ptr<element::Use>> useOfCopy_;
   int useCopies_ = 0;
+  bool useCopiesFull_ = false;
   // The document's gradient elements by id, the first of an id only,
   // gathered before the walk; and those being built, against link cycles.
   std::map<std::string, rt::Xml::Ptr> gradientElements_;

@@ -622,12 +622,17 @@ void SVGData::loadUseByHref(const std::shared_ptr<element::Use>& use, const std:
   if (previous) {
     wrapper = previous->container->get_dom()->xml;
   } else {
+    // Once the document has copied its fill, no copy is made any more, and
+    // only the first refusal is told: uses of uses multiply without end.
+    if (useCopiesFull_) return;
     const std::string copy = "<g>" + target->xml->toString() + "</g>";
     int elements = 0;
     for (std::size_t at = copy.find('<'); at != std::string::npos; at = copy.find('<', at + 1))
       if (at + 1 < copy.size() && copy[at + 1] != '/' && copy[at + 1] != '!' && copy[at + 1] != '?') ++elements;
     if (useCopies_ + elements > MAX_USE_COPIES) {
-      QN_TRACE(rt::Dynamic("Too many use copies in one document; #" + *use->href + " is not shown"));
+      useCopiesFull_ = true;
+      QN_TRACE(rt::Dynamic("Too many use copies in one document (more than " + std::to_string(MAX_USE_COPIES) +
+                           " elements); #" + *use->href + " and the uses after it are not shown"));
       return;
     }
     useCopies_ += elements;
