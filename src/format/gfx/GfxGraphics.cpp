@@ -45,6 +45,15 @@ void GfxGraphics::lineStyle(const std::shared_ptr<LineStyle>& style) {
               s.jointStyle.value_or(JointStyle::ROUND), s.miterLimit);
 }
 
+void GfxGraphics::lineGradientStyle(const std::shared_ptr<svg::element::Gradient>& grad) {
+  Graphics& g = rt::deref(graphics);
+  const svg::element::Gradient& d = rt::deref(grad);
+  std::vector<std::uint32_t> colors(d.colors.begin(), d.colors.end());
+  std::vector<double> ratios(d.ratios.begin(), d.ratios.end());
+  g.lineGradientStyle(d.type.value_or(GradientType::LINEAR), colors, d.alphas, ratios, d.matrix,
+                      d.spread.value_or(SpreadMethod::PAD), d.interp.value_or(InterpolationMethod::RGB), d.focus);
+}
+
 void GfxGraphics::endLineStyle() { rt::deref(graphics).lineStyle(); }
 
 void GfxGraphics::moveTo(double x, double y) { rt::deref(graphics).moveTo(x, y); }

@@ -20,6 +20,7 @@ class GfxGraphics : public Gfx {
   void endFill() override;
   void fillRule(bool evenOdd) override;
   void lineStyle(const std::shared_ptr<LineStyle>& style) override;
+  void lineGradientStyle(const std::shared_ptr<svg::element::Gradient>& grad) override;
   void endLineStyle() override;
   void moveTo(double x, double y) override;
   void lineTo(double x, double y) override;

@@ -546,7 +546,23 @@ void SVGRenderer::iteratePath(const gfx::GfxPtr& sink, const std::shared_ptr<ele
       style->capsStyle = p.stroke_caps;
       style->jointStyle = p.joint_style;
       style->miterLimit = p.miter_limit;
+      bool gradient = false;
+      if (p.stroke_grad) {
+        element::Grad& grad = *p.stroke_grad;
+        if (!grad.boundingBoxUnits) {
+          grad.updateMatrix(m);
+          gradient = true;
+        } else if (std::optional<nme::geom::Rectangle> box = userBox(segments, mSvg->mOwnerWidth, mSvg->mOwnerHeight);
+                   box && box->width > 0 && box->height > 0) {
+          grad.updateMatrixInBox(m, *box);
+          gradient = true;
+        } else {
+          // A gradient over a box without area paints nothing.
+          style->alpha = 0;
+        }
+      }
       out.lineStyle(style);
+      if (gradient) out.lineGradientStyle(withOpacity(p.stroke_grad, style->alpha));
     }
   }
   for (const PathSegmentPtr& segment : segments) rt::deref(segment).toGfx(out, context);

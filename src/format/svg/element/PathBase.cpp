@@ -55,6 +55,16 @@ void PathBase::load() {
   fill_alpha = r.getFloatStyle("fill-opacity", own, 1);
   stroke_alpha = r.getFloatStyle("stroke-opacity", own, 1);
   stroke_colour = rt::Conv<std::optional<int>>::from(r.getStrokeStyle("stroke", own, rt::Dynamic()));
+  stroke_grad = nullptr;
+  if (rt::StringTools::startsWith(rt::StringTools::trim(r.getStyle("stroke", own, "")), "url(")) {
+    FillType paint = r.getFillStyle("stroke", rt::Dynamic(), own, FillType::FillNone());
+    if (paint.kind() == FillType::Kind::FillGrad) {
+      stroke_grad = paint.grad();
+      stroke_colour = 0;
+    } else if (paint.kind() == FillType::Kind::FillSolid) {
+      stroke_colour = paint.color();
+    }
+  }
   stroke_width = r.getFloatStyle("stroke-width", own, 1);
   stroke_caps = rt::Conv<std::optional<nme::display::CapsStyle>>::from(
       r.getStyleAndConvert("stroke-linecap", own, rt::Dynamic(), capMap()));
@@ -117,6 +127,7 @@ QN_REGISTER_CLASS(PathBase, "format.svg.element.PathBase", DisplayEventElement) 
   c.field("fill_alpha", &PathBase::fill_alpha);
   c.field("stroke_alpha", &PathBase::stroke_alpha);
   c.field("stroke_colour", &PathBase::stroke_colour);
+  c.field("stroke_grad", &PathBase::stroke_grad);
   c.field("stroke_width", &PathBase::stroke_width);
   c.field("stroke_caps", &PathBase::stroke_caps);
   c.field("joint_style", &PathBase::joint_style);
