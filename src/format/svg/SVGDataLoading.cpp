@@ -499,10 +499,12 @@ void SVGData::loadGradient(const dom::DOMElementPtr& d, nme::display::GradientTy
       rt::Xml::Ptr next;
       if (h.empty() || h[0] != '#') {
         QN_TRACE(rt::Dynamic("xlink - unkown syntax : " + h));
-      } else if (element::GradPtr base = gradientById(h.substr(1)); !base || !base->get_dom()) {
+      } else if (element::GradPtr base = gradientById(h.substr(1)); !base) {
         QN_TRACE(rt::Dynamic("Unknown xlink : " + h));
       } else {
-        next = base->get_dom()->xml;
+        // A gradient built ahead of the walk keeps no DOM element of its own.
+        auto ahead = gradientElements_.find(h.substr(1));
+        next = ahead != gradientElements_.end() ? ahead->second : base->get_dom() ? base->get_dom()->xml : nullptr;
       }
       if (!next || std::find(chain.begin(), chain.end(), next) != chain.end()) break;
       chain.push_back(next);
@@ -566,7 +568,7 @@ void SVGData::loadGradient(const dom::DOMElementPtr& d, nme::display::GradientTy
     const std::string offset = StringTools::trim(stop->get("offset").value_or(""));
     double at = rt::NumberText::parseFloat(offset);
     if (StringTools::endsWith(offset, "%")) at /= 100;
-    at = std::isnan(at) ? 0 : std::clamp(at, last, 1.0);
+    at = std::clamp(std::isnan(at) ? 0.0 : at, last, 1.0);
     last = at;
     g->ratios.push_back(static_cast<int>(at * 255));
   }
