@@ -794,15 +794,14 @@ void SVGRenderer::refreshDOM() {
           return rt::Dynamic();
         }
         auto* parentElement = parent ? dynamic_cast<DisplayElement*>(parent->element.get()) : nullptr;
-        if (!parentElement || !parentElement->iteratedWith) {
-          // Inside defs (or under anything else not drawn) there is no sprite
-          // to draw into: a sprite the element may have kept is cleared, and
-          // its use copies, queued in the same batch, show the change.
-          if (auto* own = dynamic_cast<gfx::GfxScriptSprite*>(element->iteratedWith.get()))
-            if (own->getSprite()) own->getSprite()->get_graphics()->clear();
-          return rt::Dynamic();
-        }
-        renderer->iterateDisplayElement(parentElement->iteratedWith, element, reloaded);
+        // An element drawn before redraws in its own sprite (the copies of a
+        // use, whose container has none, among them); one inside defs, or
+        // under anything else not drawn, has nothing to draw into and is
+        // skipped: its use copies, queued in the same batch, show the change.
+        gfx::GfxPtr into = parentElement ? parentElement->iteratedWith : nullptr;
+        if (!into) into = element->iteratedWith;
+        if (!into) return rt::Dynamic();
+        renderer->iterateDisplayElement(into, element, reloaded);
         return rt::Dynamic();
       },
       2));
