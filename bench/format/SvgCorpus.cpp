@@ -63,6 +63,7 @@ bool runConverter(const std::vector<std::string>& args) {
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     FILE* quiet = std::freopen("/dev/null", "w", stderr);
+    quiet = std::freopen("/dev/null", "w", stdout);
     (void)quiet;
     execvp(argv[0], argv.data());
     _exit(127);
