@@ -243,7 +243,8 @@ TEST(AttributeReader, FillsStrokesAndConversions) {
   EXPECT_EQ(fill("url(#g1)").grad(), grad);
   EXPECT_EQ(fill("url(#g1) red").grad(), grad);
   EXPECT_EQ(fill("url(#p1)").bitmapFill(), pattern);
-  EXPECT_EQ(fill("url(#missing)").kind(), FillType::Kind::FillSolid);
+  EXPECT_EQ(fill("url(#missing)").kind(), FillType::Kind::FillNone);
+  EXPECT_EQ(fill("url(#missing) #0a0b0c").color(), 0x0a0b0c);
   EXPECT_EQ(fill("none").kind(), FillType::Kind::FillNone);
   EXPECT_EQ(fill("None").color(), 0);  // not "none": an unreadable colour, the default
   EXPECT_EQ(fill("#00ff00").color(), 0x00FF00);
@@ -257,7 +258,9 @@ TEST(AttributeReader, FillsStrokesAndConversions) {
   styles->set("s4", std::string("blue"));
   styles->set("cap", std::string("round"));
   EXPECT_TRUE(r.getStrokeStyle("stroke", styles, rt::Dynamic(5)).isNull());
-  EXPECT_TRUE(r.getStrokeStyle("s2", styles, rt::Dynamic(5)).isNull());
+  EXPECT_EQ(r.getStrokeStyle("s2", styles, rt::Dynamic(5)), rt::Dynamic(0));  // currentColor without a colour: black
+  styles->set("color", std::string("#102030"));
+  EXPECT_EQ(r.getStrokeStyle("s2", styles, rt::Dynamic(5)), rt::Dynamic(0x102030));
   EXPECT_EQ(r.getStrokeStyle("s3", styles, rt::Dynamic(5)), rt::Dynamic(5));
   EXPECT_EQ(r.getStrokeStyle("s4", styles, rt::Dynamic(5)), rt::Dynamic(0x0000FF));
   auto caps = std::make_shared<rt::Record>();
@@ -281,23 +284,38 @@ TEST(AttributeReader, TransformLists) {
       {"translate(10,20) scale(2)", {2, 0, 0, 2, 10, 20}},
       {"scale(2) translate(10,20)", {2, 0, 0, 2, 20, 40}},
       {"scale(2,3)", {2, 0, 0, 3, 0, 0}},
-      {"scale(2 3)", {2, 0, 0, 2, 0, 0}},
+      {"scale(2 3)", {2, 0, 0, 3, 0, 0}},
+      {"scale(2)", {2, 0, 0, 2, 0, 0}},
       {"matrix(1 0 0 1 10 20)", {1, 0, 0, 1, 10, 20}},
       {"matrix(1, 0, 0, 1, 10, 20)", {1, 0, 0, 1, 10, 20}},
-      {"rotate(45) translate(5 5)", {1, 0, 0, 1, 5, 5}},
-      {"translate(10)", {1, 0, 0, 1, 0, 0}},
+      // Numbers apart by their sign alone, as drawing programs write them.
+      {"translate(-421.71-531.79)", {1, 0, 0, 1, -421.71, -531.79}},
+      {"matrix(1 0 0-1 0 64)", {1, 0, 0, -1, 0, 64}},
+      {"translate(.5.5)", {1, 0, 0, 1, 0.5, 0.5}},
+      {"translate(10)", {1, 0, 0, 1, 10, 0}},
+      {"translate ( 1e1 , 2E1 ) ,scale(2)", {2, 0, 0, 2, 10, 20}},
+      {"rotate(90)", {0, 1, -1, 0, 0, 0}},
+      {"rotate(90 10 10)", {0, 1, -1, 0, 20, 0}},
+      {"rotate(45) translate(5 5)", {std::sqrt(0.5), std::sqrt(0.5), -std::sqrt(0.5), std::sqrt(0.5), 0, 5 * std::sqrt(2.0)}},
+      {"skewX(45)", {1, 0, 1, 1, 0, 0}},
+      {"skewY(45)", {1, 1, 0, 1, 0, 0}},
+      {"translate(10,20)scale(2)rotate(180)", {-2, 0, 0, -2, 10, 20}},
+      {"rotate(1 2) translate(3 4)", {1, 0, 0, 1, 3, 4}},
+      {"translate(1 2) bogus", {1, 0, 0, 1, 1, 2}},
       {"  ", {1, 0, 0, 1, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     auto m = std::make_shared<nme::geom::Matrix>();
     r.applyTransform(m, c.text);
-    EXPECT_EQ(m->toString(), c.expect.toString());
+    for (auto [got, want] : {std::pair{m->a, c.expect.a}, {m->b, c.expect.b}, {m->c, c.expect.c}, {m->d, c.expect.d},
+                             {m->tx, c.expect.tx}, {m->ty, c.expect.ty}})
+      EXPECT_NEAR(got, want, 1e-9) << m->toString();
   }
   auto m = std::make_shared<nme::geom::Matrix>(2, 0, 0, 2, 1, 1);
   r.applyTransform(m, "matrix(0 1 -1 0 3 4)");  // the list's matrix first, then the existing one
   EXPECT_EQ(m->toString(), nme::geom::Matrix(0, 2, -2, 0, 7, 9).toString());
   rt::setTraceHandler(nullptr);
-  EXPECT_EQ(warnings, (std::vector<std::string>{"Warning, unknown transform:rotate(45) @format.svg.AttributeReader.applyTransform",
-                                                "Warning, unknown transform:translate(10) @format.svg.AttributeReader.applyTransform"}));
+  EXPECT_EQ(warnings, (std::vector<std::string>{"Warning, unknown transform:rotate(1 2) @format.svg.AttributeReader.applyTransform",
+                                                "Warning, unknown transform:bogus @format.svg.AttributeReader.applyTransform"}));
 }

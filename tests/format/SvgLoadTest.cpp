@@ -164,7 +164,15 @@ TEST(SVGDataLoad, ShapeOutlines) {
   EXPECT_FALSE(byId<Polygon>(svg, "absent")->points);
   EXPECT_EQ(outline(*byId<Path>(svg, "p")), "M1,2 L3,4");
   EXPECT_TRUE(byId<Path>(svg, "nod")->segments->empty());
-  EXPECT_EQ(errorOf([] { load(R"x(<svg><path d="M1 2 X"/></svg>)x"); }).substr(0, 20), "failed parsing path ");
+  // A damaged path keeps what stands before the damage and tells why.
+  std::vector<std::string> traces;
+  rt::setTraceHandler([&](const rt::Dynamic& v, const rt::PosInfos&) { traces.push_back(v.toString()); });
+  auto damaged = load(R"x(<svg><path id="x" d="M1 2 L3 4 X"/><path id="h" d="M1 2 L3 4 h"/></svg>)x");
+  rt::setTraceHandler(nullptr);
+  EXPECT_EQ(outline(*byId<Path>(damaged, "x")), "M1,2 L3,4");
+  EXPECT_EQ(outline(*byId<Path>(damaged, "h")), "M1,2 L3,4");
+  EXPECT_EQ(traces, (std::vector<std::string>{"Path data drawn up to an error: failed parsing path near 'X'",
+                                              "Path data drawn up to an error: Unfinished command (0/1) near 'h'"}));
 }
 
 TEST(SVGDataLoad, ShapeStylesAndTransforms) {
@@ -409,6 +417,7 @@ TEST(Gradients, GeometryStopsLinksAndMatrices) {
       <linearGradient id="a" x1="10" y1="20" x2="110" y2="20"><stop offset="0" stop-color="red"/>
         text<stop offset="0.5" style="stop-color:red" stop-color="blue" stop-opacity="0.5"/></linearGradient>
       <linearGradient id="b" xlink:href="#a" gradientTransform="scale(2)"><anything offset="1"/></linearGradient>
+      <linearGradient id="c" xlink:href="#b" x1="0.5" gradientUnits="userSpaceOnUse"/>
       <radialGradient id="r" cx="50" cy="50" r="50" fx="70"><stop offset="50%"/><stop offset="7"/><stop/></radialGradient>
       <radialGradient id="norad" cx="10" cy="20"/>
     </defs><rect id="filled" fill="url(#b)"/></svg>)x");
@@ -418,13 +427,24 @@ TEST(Gradients, GeometryStopsLinksAndMatrices) {
   EXPECT_EQ(a->colors, (std::vector<int>{0xFF0000, 0xFF0000}));  // the style attribute wins
   EXPECT_EQ(a->alphas, (std::vector<double>{1, 0.5}));
   EXPECT_EQ(a->ratios, (std::vector<int>{0, 127}));
-  EXPECT_EQ(b->ratios, (std::vector<int>{0, 127, 255}));  // the linked stops first
+  EXPECT_EQ(b->ratios, (std::vector<int>{255}));  // its own stops, not the linked ones
   EXPECT_EQ(a->ratios.size(), 2u);
   EXPECT_EQ(b->gradMatrix->a, 2);
   EXPECT_EQ(a->gradMatrix->a, 1);
+  // What a gradient leaves unsaid comes down its chain of links.
+  auto c = reader.getGrad("c");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->ratios, (std::vector<int>{255}));
+  EXPECT_EQ(c->gradMatrix->a, 2);
+  EXPECT_EQ(c->x1, 0.5);
+  EXPECT_EQ(c->y1, 20);
+  EXPECT_EQ(c->x2, 110);
+  EXPECT_FALSE(c->boundingBoxUnits);
+  EXPECT_TRUE(a->boundingBoxUnits);
   EXPECT_EQ(byId<Rect>(svg, "filled")->fill.grad(), b);
-  // Offsets are fractions or percentages, kept within the gradient.
-  EXPECT_EQ(r->ratios, (std::vector<int>{127, 255, 0}));
+  // Offsets are fractions or percentages, kept within the gradient and
+  // never before the stop ahead.
+  EXPECT_EQ(r->ratios, (std::vector<int>{127, 255, 255}));
   EXPECT_EQ(norad->x2, 10);
   EXPECT_EQ(norad->y2, 20);
 
@@ -436,9 +456,17 @@ TEST(Gradients, GeometryStopsLinksAndMatrices) {
   norad->updateMatrix(std::make_shared<nme::geom::Matrix>());
   EXPECT_EQ(norad->focus, 0);
 
-  EXPECT_EQ(errorOf([] { load(R"(<svg><linearGradient id="x" xlink:href="a"/></svg>)"); }), "xlink - unkown syntax : a");
-  EXPECT_EQ(errorOf([] { load(R"(<svg><linearGradient id="x" xlink:href="#later"/><linearGradient id="later"/></svg>)"); }),
-            "Unknown xlink : #later");
+  // A link to a later gradient resolves; a bad or unknown one is only
+  // told, and the gradient stands without it.
+  std::vector<std::string> traces;
+  rt::setTraceHandler([&](const rt::Dynamic& v, const rt::PosInfos&) { traces.push_back(v.toString()); });
+  auto linked = load(R"(<svg><linearGradient id="x" xlink:href="#later"/><linearGradient id="later"><stop offset="1"/></linearGradient>)"
+                     R"(<linearGradient id="bad" xlink:href="a"/><linearGradient id="gone" xlink:href="#nothing"/></svg>)");
+  rt::setTraceHandler(nullptr);
+  EXPECT_EQ(linked->getAttrReader()->getGrad("x")->ratios, (std::vector<int>{255}));
+  EXPECT_TRUE(linked->getAttrReader()->getGrad("bad"));
+  EXPECT_TRUE(linked->getAttrReader()->getGrad("gone"));
+  EXPECT_EQ(traces, (std::vector<std::string>{"xlink - unkown syntax : a", "Unknown xlink : #nothing"}));
 }
 
 TEST(Use, CopiesItsTargetUnderAGroupThatSharesHandlers) {

@@ -368,3 +368,13 @@ TEST(SvgScript, UseElementsPlaceTheirCopyInTheirOwnSprite) {
   EXPECT_EQ(none->get_x(), 0);
   EXPECT_EQ(none->get_numChildren(), 0);
 }
+
+TEST(SvgScript, AChangeInsideDefsShowsInItsUseCopies) {
+  Headless app(48, 48, 60, 0xFFFFFF);
+  Doc doc(qntest::readFixture("format/svg/real/defs-change.svg"));
+  app.stage()->addChild(doc.root);
+  app.click(24, 36);
+  app.stepFrames(1);
+  EXPECT_TRUE(doc.errors.empty()) << doc.errors[0];
+  EXPECT_TRUE(qntest::matchesFixture(*frame(app), "format/svg/real/defs-change-clicked.png", 24, 0.01));
+}

@@ -29,7 +29,11 @@ class Gfx : public rt::Object {
   virtual void beginBitmapFill(const std::shared_ptr<BitmapFill>& fill) {}
   virtual void beginFill(int color, double alpha) {}
   virtual void endFill() {}
+  // The rule of the fill just begun: even-odd, or nonzero winding.
+  virtual void fillRule(bool evenOdd) {}
   virtual void lineStyle(const std::shared_ptr<LineStyle>& style) {}
+  // A gradient for the line style just set, in place of its colour.
+  virtual void lineGradientStyle(const std::shared_ptr<svg::element::Gradient>& grad) {}
   virtual void endLineStyle() {}
   virtual void moveTo(double x, double y) {}
   virtual void lineTo(double x, double y) {}

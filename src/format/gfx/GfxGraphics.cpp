@@ -34,12 +34,24 @@ void GfxGraphics::beginFill(int color, double alpha) {
 
 void GfxGraphics::endFill() { rt::deref(graphics).endFill(); }
 
+// A path of no commands sets the open fill's rule and draws nothing.
+void GfxGraphics::fillRule(bool evenOdd) { rt::deref(graphics).drawPath({}, {}, evenOdd ? "evenOdd" : "nonZero"); }
+
 void GfxGraphics::lineStyle(const std::shared_ptr<LineStyle>& style) {
   Graphics& g = rt::deref(graphics);
   const LineStyle& s = rt::deref(style);
   g.lineStyle(s.thickness, static_cast<std::uint32_t>(s.color), s.alpha, s.pixelHinting,
               s.scaleMode.value_or(LineScaleMode::NORMAL), s.capsStyle.value_or(CapsStyle::ROUND),
               s.jointStyle.value_or(JointStyle::ROUND), s.miterLimit);
+}
+
+void GfxGraphics::lineGradientStyle(const std::shared_ptr<svg::element::Gradient>& grad) {
+  Graphics& g = rt::deref(graphics);
+  const svg::element::Gradient& d = rt::deref(grad);
+  std::vector<std::uint32_t> colors(d.colors.begin(), d.colors.end());
+  std::vector<double> ratios(d.ratios.begin(), d.ratios.end());
+  g.lineGradientStyle(d.type.value_or(GradientType::LINEAR), colors, d.alphas, ratios, d.matrix,
+                      d.spread.value_or(SpreadMethod::PAD), d.interp.value_or(InterpolationMethod::RGB), d.focus);
 }
 
 void GfxGraphics::endLineStyle() { rt::deref(graphics).lineStyle(); }

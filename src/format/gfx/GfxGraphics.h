@@ -18,7 +18,9 @@ class GfxGraphics : public Gfx {
   void beginBitmapFill(const std::shared_ptr<BitmapFill>& fill) override;
   void beginFill(int color, double alpha) override;
   void endFill() override;
+  void fillRule(bool evenOdd) override;
   void lineStyle(const std::shared_ptr<LineStyle>& style) override;
+  void lineGradientStyle(const std::shared_ptr<svg::element::Gradient>& grad) override;
   void endLineStyle() override;
   void moveTo(double x, double y) override;
   void lineTo(double x, double y) override;

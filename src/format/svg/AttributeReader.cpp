@@ -349,22 +349,46 @@ rt::Dynamic AttributeReader::getStyleAndConvert(const std::string& key, const St
   return v ? *v : def;
 }
 
+namespace {
+
+// "currentColor" stands for the colour property, inherited like any other;
+// black where no element sets it.
+std::string withCurrentColor(const AttributeReader& r, const std::string& value, const AttributeReader::StyleMap& styles) {
+  if (StringTools::trim(value) != "currentColor") return value;
+  const std::string color = StringTools::trim(r.getStyle("color", styles, ""));
+  return color.empty() || color == "currentColor" || color == "inherit" ? "black" : color;
+}
+
+}  // namespace
+
 rt::Dynamic AttributeReader::getStrokeStyle(const std::string& key, const StyleMap& styles, const rt::Dynamic& def) const {
-  const std::string s = getStyle(key, styles, "");
+  const std::string s = withCurrentColor(*this, getStyle(key, styles, ""), styles);
   if (s == "none") return rt::Dynamic();
   return getColor(s, def);
 }
 
 FillType AttributeReader::getFillStyle(const std::string& key, const rt::Dynamic&, const StyleMap& styles,
                                        const FillType& def) const {
-  const std::string s = getStyle(key, styles, "");
+  const std::string s = withCurrentColor(*this, getStyle(key, styles, ""), styles);
   if (s == "none") return FillType::FillNone();
   if (s.empty()) return def;
-  if (StringTools::startsWith(s, "url(") && mURLMatch->match(s)) {
-    const std::string id = mURLMatch->matched(1).value_or("");
-    if (element::GradPtr grad = getGrad(id)) return FillType::FillGrad(grad);
-    if (std::shared_ptr<BitmapFill> pattern = getPattern(id)) return FillType::BitmapFill(pattern);
-    return def;
+  if (StringTools::startsWith(s, "url(")) {
+    const std::size_t close = s.find(')');
+    const std::string inner = StringTools::trim(s.substr(4, close == std::string::npos ? std::string::npos : close - 4));
+    if (!inner.empty() && inner[0] == '#' && close != std::string::npos) {
+      const std::string id = inner.substr(1);
+      element::GradPtr grad = svg_ ? svg_->gradientById(id) : getGrad(id);
+      if (grad) return FillType::FillGrad(grad);
+      if (std::shared_ptr<BitmapFill> pattern = getPattern(id)) return FillType::BitmapFill(pattern);
+      // What the reference cannot give, its fallback colour does; without
+      // one the shape is not filled.
+      rt::trace(rt::Dynamic("A fill refers to nothing drawable: " + inner),
+                rt::PosInfos{"format.svg.AttributeReader", "getFillStyle", __LINE__, "AttributeReader"});
+      const std::string fallback = StringTools::trim(s.substr(close + 1));
+      if (fallback.empty() || fallback == "none") return FillType::FillNone();
+      rt::Dynamic c = getColor(fallback, rt::Dynamic());
+      return c.isNull() ? FillType::FillNone() : FillType::FillSolid(c.asInt());
+    }
   }
   rt::Dynamic c = getColor(s, rt::Dynamic());
   return c.isNull() ? def : FillType::FillSolid(c.asInt());
@@ -380,34 +404,114 @@ std::shared_ptr<BitmapFill> AttributeReader::getPattern(const std::string& id) c
   return it == mPatterns.end() ? nullptr : it->second;
 }
 
-void AttributeReader::applyTransform(const nme::geom::MatrixPtr& m, const std::string& text) const {
-  auto number = [](rt::EReg& re, int group) { return rt::NumberText::parseFloat(re.matched(group).value_or("")); };
-  for (const std::string& raw : StringTools::split(text, ")")) {
-    std::string piece = StringTools::trim(raw);
-    if (piece.empty()) continue;
-    piece += ")";
-    if (mTranslateMatch->match(piece)) {
-      if (!m) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
-      const double x = number(*mTranslateMatch, 1), y = number(*mTranslateMatch, 2);
-      m->tx += x * m->a;
-      m->ty += y * m->d;
-    } else if (mScaleMatch->match(piece)) {
-      if (!m) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
-      const double sx = number(*mScaleMatch, 1);
-      const double sy = mScaleMatch->matched(3) ? number(*mScaleMatch, 3) : sx;
-      m->a *= sx;
-      m->d *= sy;
-    } else if (mMatrixMatch->match(piece)) {
-      if (!m) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
-      auto l = std::make_shared<nme::geom::Matrix>(number(*mMatrixMatch, 1), number(*mMatrixMatch, 2),
-                                                   number(*mMatrixMatch, 3), number(*mMatrixMatch, 4),
-                                                   number(*mMatrixMatch, 5), number(*mMatrixMatch, 6));
-      l->concat(m);
-      *m = *l;
-    } else {
-      rt::trace(rt::Dynamic("Warning, unknown transform:" + piece),
-                rt::PosInfos{"format.svg.AttributeReader", "applyTransform", __LINE__, "AttributeReader"});
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The length of the number at `at` by SVG's grammar (sign, digits, point,
+// exponent), 0 when none starts there. "-421.71-531.79" is two numbers and
+// ".5.5" is two as well.
+std::size_t numberLength(const std::string& s, std::size_t at) {
+  std::size_t i = at;
+  const std::size_t n = s.size();
+  if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < n && isDigit(s[i])) ++i, ++digits;
+  if (i < n && s[i] == '.') {
+    ++i;
+    while (i < n && isDigit(s[i])) ++i, ++digits;
+  }
+  if (digits == 0) return 0;
+  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
+    if (j < n && isDigit(s[j])) {
+      while (j < n && isDigit(s[j])) ++j;
+      i = j;
     }
+  }
+  return i - at;
+}
+
+constexpr double DEGREES = 3.14159265358979323846 / 180;
+
+}  // namespace
+
+void AttributeReader::applyTransform(const nme::geom::MatrixPtr& m, const std::string& text) const {
+  auto warn = [](const std::string& piece) {
+    rt::trace(rt::Dynamic("Warning, unknown transform:" + piece),
+              rt::PosInfos{"format.svg.AttributeReader", "applyTransform", __LINE__, "AttributeReader"});
+  };
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  auto skipSeparators = [&] {
+    while (i < n && (isSpace(text[i]) || text[i] == ',')) ++i;
+  };
+  while (true) {
+    skipSeparators();
+    if (i >= n) return;
+    const std::size_t pieceStart = i;
+    while (i < n && ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'))) ++i;
+    const std::string name = text.substr(pieceStart, i - pieceStart);
+    while (i < n && isSpace(text[i])) ++i;
+    const std::size_t close = text.find(')', i);
+    if (name.empty() || i >= n || text[i] != '(' || close == std::string::npos) {
+      // Nothing after a broken piece can be read with certainty.
+      warn(StringTools::trim(text.substr(pieceStart)));
+      return;
+    }
+    const std::string piece = text.substr(pieceStart, close + 1 - pieceStart);
+    // The arguments: numbers apart by blanks, at most one comma, or by the
+    // sign of the next number alone.
+    std::vector<double> args;
+    bool bad = false;
+    std::size_t j = i + 1;
+    while (true) {
+      while (j < close && isSpace(text[j])) ++j;
+      if (j >= close) break;
+      if (!args.empty() && text[j] == ',') {
+        ++j;
+        while (j < close && isSpace(text[j])) ++j;
+      }
+      const std::size_t len = j < close ? numberLength(text, j) : 0;
+      if (len == 0 || j + len > close) {
+        bad = true;
+        break;
+      }
+      args.push_back(rt::NumberText::parseFloat(text.substr(j, len)));
+      j += len;
+    }
+    i = close + 1;
+    const std::size_t count = args.size();
+    std::optional<nme::geom::Matrix> l;
+    if (!bad) {
+      if (name == "matrix" && count == 6) {
+        l.emplace(args[0], args[1], args[2], args[3], args[4], args[5]);
+      } else if (name == "translate" && (count == 1 || count == 2)) {
+        l.emplace(1, 0, 0, 1, args[0], count == 2 ? args[1] : 0);
+      } else if (name == "scale" && (count == 1 || count == 2)) {
+        l.emplace(args[0], 0, 0, count == 2 ? args[1] : args[0], 0, 0);
+      } else if (name == "rotate" && (count == 1 || count == 3)) {
+        const double c = std::cos(args[0] * DEGREES), s = std::sin(args[0] * DEGREES);
+        const double cx = count == 3 ? args[1] : 0, cy = count == 3 ? args[2] : 0;
+        // About (cx, cy): there, rotated, and back.
+        l.emplace(c, s, -s, c, cx - c * cx + s * cy, cy - s * cx - c * cy);
+      } else if (name == "skewX" && count == 1) {
+        l.emplace(1, 0, std::tan(args[0] * DEGREES), 1, 0, 0);
+      } else if (name == "skewY" && count == 1) {
+        l.emplace(1, std::tan(args[0] * DEGREES), 0, 1, 0, 0);
+      }
+    }
+    if (!l) {
+      warn(piece);
+      continue;
+    }
+    if (!m) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+    // Each piece acts inside the system the pieces before it made.
+    auto piece_ = std::make_shared<nme::geom::Matrix>(*l);
+    piece_->concat(m);
+    *m = *piece_;
   }
 }
 

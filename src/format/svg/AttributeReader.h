@@ -82,9 +82,12 @@ class AttributeReader : public rt::Object {
   void setPattern(const std::string& id, const std::shared_ptr<BitmapFill>& pattern) { mPatterns[id] = pattern; }
   std::shared_ptr<BitmapFill> getPattern(const std::string& id) const;
 
-  // Applies an SVG transform list to `m` in place, left to right. Only
-  // translate(x y), scale(s [t]) and matrix(...) are known; any other piece
-  // is skipped with a warning in the trace log.
+  // Applies an SVG transform list to `m` in place, left to right, each
+  // function inside the system the ones before it made: matrix, translate,
+  // scale, rotate (about the origin or a point), skewX and skewY, with their
+  // numbers apart by blanks, a comma or a sign alone. A function of another
+  // name or arity is skipped with a warning in the trace log; at a piece
+  // that cannot be read the rest of the list is dropped with the warning.
   void applyTransform(const nme::geom::MatrixPtr& m, const std::string& text) const;
 
  private:

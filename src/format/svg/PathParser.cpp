@@ -77,10 +77,26 @@ double PathParser::prevCX() const { return prev ? prev->prevCX() : 0; }
 double PathParser::prevCY() const { return prev ? prev->prevCY() : 0; }
 
 std::vector<PathSegmentPtr> PathParser::parse(std::string_view text, bool convertCubics) {
+  std::vector<PathSegmentPtr> result;
+  parseInto(text, convertCubics, result);
+  return result;
+}
+
+std::vector<PathSegmentPtr> PathParser::parseUpToError(std::string_view text, bool convertCubics, std::string& error) {
+  std::vector<PathSegmentPtr> result;
+  error.clear();
+  try {
+    parseInto(text, convertCubics, result);
+  } catch (const rt::Error& e) {
+    error = e.what();
+  }
+  return result;
+}
+
+void PathParser::parseInto(std::string_view text, bool convertCubics, std::vector<PathSegmentPtr>& result) {
   lastMoveX = 0;
   lastMoveY = 0;
   prev = nullptr;
-  std::vector<PathSegmentPtr> result;
   std::vector<double> numbers;
   numbers.reserve(7);
   int command = -1;
@@ -169,7 +185,6 @@ std::vector<PathSegmentPtr> PathParser::parse(std::string_view text, bool conver
   if (command >= 0 && !finished)
     throw rt::Error("Unfinished command (" + std::to_string(numbers.size()) + "/" + std::to_string(expected) +
                     ") near '" + std::string(text.substr(commandPos)) + "'");
-  return result;
 }
 
 PathSegmentPtr PathParser::createCommand(int code, const std::vector<double>& a) {

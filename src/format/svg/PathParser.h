@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,9 @@ class PathParser : public rt::Object {
 
   // Throws the parser's error text on malformed data.
   std::vector<PathSegmentPtr> parse(std::string_view text, bool convertCubics);
+  // The segments before the first error, which `error` then holds (empty
+  // when there is none): how a document draws a damaged path.
+  std::vector<PathSegmentPtr> parseUpToError(std::string_view text, bool convertCubics, std::string& error);
   // The segment of one group of a command; null for a code that is no command.
   PathSegmentPtr createCommand(int code, const std::vector<double>& a);
 
@@ -55,6 +59,9 @@ class PathParser : public rt::Object {
   PathSegmentPtr prev;
 
   static std::vector<int> sCommandArgs;
+
+ private:
+  void parseInto(std::string_view text, bool convertCubics, std::vector<PathSegmentPtr>& result);
 };
 
 }  // namespace format::svg

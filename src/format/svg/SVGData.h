@@ -23,6 +23,7 @@
 
 namespace format::svg::element {
 class Element;
+class Grad;
 class Group;
 class Image;
 class SvgGroup;
@@ -112,16 +113,22 @@ class SVGData : public nme::events::EventDispatcher {
   // "xlink:href" names when `flag` is set and it has one, else a bitmap
   // fill whose tile is the pattern drawn as a document of its own.
   void loadPattern(const dom::DOMElementPtr& dom, bool flag);
-  // Builds the gradient of a gradient element, taking over the stops and
-  // transform of the gradient its "xlink:href" names when `link` is set, and
-  // registers it under its id.
+  // Builds the gradient of a gradient element and registers it under its
+  // id. When `link` is set, what the element leaves unsaid (geometry, units,
+  // transform, spread, stops) comes from the gradients its "xlink:href"
+  // chain names, wherever they stand in the document; a link that names
+  // no gradient is traced and the chain ends there.
   void loadGradient(const dom::DOMElementPtr& dom, nme::display::GradientType type, bool link = false);
+  // The gradient registered under the id; one the walk has not reached
+  // yet is built from the document at once, so that fills and links may
+  // refer to gradients written after them. Null for an unknown id.
+  std::shared_ptr<element::Grad> gradientById(const std::string& id);
 
   // Use elements: loadUse makes (or keeps) the element and queues its
   // reference; loadUseByHref builds its copy. A use of an element that
   // contains it, directly or through other uses, is refused (traced), and
-  // copies stop at MAX_USE_COPIES elements a document.
-  static constexpr int MAX_USE_COPIES = 100000;
+  // copies stop at MAX_USE_COPIES elements a document, told once.
+  static constexpr int MAX_USE_COPIES = 10000;
   // No element is loaded deeper than this below the root.
   static constexpr int MAX_NESTING = 1000;
   std::shared_ptr<element::Use> loadUse(const dom::DOMElementPtr& dom);
@@ -184,6 +191,12 @@ class SVGData : public nme::events::EventDispatcher {
   // what a use inside a copy really stands in.
   std::map<const dom::DOMElement*, std::weak_ptr<element::Use>> useOfCopy_;
   int useCopies_ = 0;
+  bool useCopiesFull_ = false;
+  // The document's gradient elements by id, the first of an id only,
+  // gathered before the walk; and those being built, against link cycles.
+  std::map<std::string, rt::Xml::Ptr> gradientElements_;
+  std::vector<const rt::Xml*> gradientsBuilding_;
+  void gatherGradients(const rt::Xml::Ptr& root);
   // One platform load at a time: set while a load's outcome is awaited.
   bool imageLoadInFlight_ = false;
   // Starts the load of the queue's head; false when nothing was started

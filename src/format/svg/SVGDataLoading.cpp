@@ -149,6 +149,7 @@ void SVGData::parse(const rt::Xml::Ptr& xml, bool, std::optional<double> ownerWi
     oldRoot = mRoot->element;
   }
   mDOMChanged = std::make_shared<std::vector<dom::DOMElementPtr>>();
+  gatherGradients(root);
   width = mAttrReader->getFloat(mRoot, "width", mOwnerWidth);
   height = mAttrReader->getFloat(mRoot, "height", mOwnerHeight);
   loadElement(mRoot, oldRoot, nullptr);
@@ -437,49 +438,138 @@ void SVGData::saveSymbol(const dom::DOMElementPtr& d) {
   symbols[d->xml->get("id").value_or("")] = d->xml->firstElement();
 }
 
+namespace {
+
+bool isGradientName(const std::string& name) {
+  return name == "linearGradient" || name == "radialGradient" || name == "svg:linearGradient" ||
+         name == "svg:radialGradient";
+}
+
+}  // namespace
+
+void SVGData::gatherGradients(const rt::Xml::Ptr& root) {
+  gradientElements_.clear();
+  std::vector<rt::Xml::Ptr> stack{root};
+  while (!stack.empty()) {
+    rt::Xml::Ptr x = stack.back();
+    stack.pop_back();
+    if (isGradientName(x->get_nodeName()))
+      if (std::optional<std::string> id = x->get("id")) gradientElements_.emplace(*id, x);
+    const std::vector<rt::Xml::Ptr> kids = x->elements();
+    // Backwards onto the stack, so that the first of an id is met first.
+    for (auto k = kids.rbegin(); k != kids.rend(); ++k) stack.push_back(*k);
+  }
+}
+
+element::GradPtr SVGData::gradientById(const std::string& id) {
+  if (element::GradPtr known = mAttrReader->getGrad(id)) return known;
+  auto ahead = gradientElements_.find(id);
+  if (ahead == gradientElements_.end()) return nullptr;
+  const rt::Xml* x = ahead->second.get();
+  if (std::find(gradientsBuilding_.begin(), gradientsBuilding_.end(), x) != gradientsBuilding_.end()) return nullptr;
+  // Built on its own now; the walk builds it again in its place, and what
+  // referred to it early keeps this equal copy.
+  std::string name = ahead->second->get_nodeName();
+  if (StringTools::startsWith(name, "svg:")) name = name.substr(4);
+  loadGradient(dom::DOMElement::create(nullptr, ahead->second), name == "radialGradient"
+                                                                    ? nme::display::GradientType::RADIAL
+                                                                    : nme::display::GradientType::LINEAR,
+               true);
+  return mAttrReader->getGrad(id);
+}
+
 void SVGData::loadGradient(const dom::DOMElementPtr& d, nme::display::GradientType type, bool link) {
   if (!d || !d->xml) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
+  gradientsBuilding_.push_back(d->xml.get());
+  auto done = rt::onExit([&] { gradientsBuilding_.pop_back(); });
   const rt::Xml& x = *d->xml;
   AttributeReader& r = *mAttrReader;
   std::optional<std::string> id = x.get("id");
   auto g = Element::create<element::Grad>(d, type);
+
+  // The element, then the gradients its links name, nearest first: an
+  // attribute or the stops come from the first that has them.
+  std::vector<rt::Xml::Ptr> chain{d->xml};
   if (link) {
-    if (std::optional<std::string> href = x.get("xlink:href")) {
-      if (href->empty() || (*href)[0] != '#') throw rt::Error("xlink - unkown syntax : " + *href);
-      element::GradPtr base = r.getGrad(href->substr(1));
-      if (!base) throw rt::Error("Unknown xlink : " + *href);
-      g->colors = base->colors;
-      g->alphas = base->alphas;
-      g->ratios = base->ratios;
-      g->gradMatrix = std::make_shared<nme::geom::Matrix>(*base->gradMatrix);
-      g->spread = base->spread;
-      g->interp = base->interp;
+    for (rt::Xml::Ptr at = d->xml; at;) {
+      std::optional<std::string> href = at->get("xlink:href");
+      if (!href) href = at->get("href");
+      if (!href) break;
+      const std::string h = StringTools::trim(*href);
+      rt::Xml::Ptr next;
+      if (h.empty() || h[0] != '#') {
+        QN_TRACE(rt::Dynamic("xlink - unkown syntax : " + h));
+      } else if (element::GradPtr base = gradientById(h.substr(1)); !base) {
+        QN_TRACE(rt::Dynamic("Unknown xlink : " + h));
+      } else {
+        // A gradient built ahead of the walk keeps no DOM element of its own.
+        auto ahead = gradientElements_.find(h.substr(1));
+        next = ahead != gradientElements_.end() ? ahead->second : base->get_dom() ? base->get_dom()->xml : nullptr;
+      }
+      if (!next || std::find(chain.begin(), chain.end(), next) != chain.end()) break;
+      chain.push_back(next);
+      at = next;
     }
   }
-  if (x.exists("x1")) {
-    g->x1 = r.getFloat(d, "x1", 0);
-    g->y1 = r.getFloat(d, "y1", 0);
-    g->x2 = r.getFloat(d, "x2", 0);
-    g->y2 = r.getFloat(d, "y2", 0);
+  auto attribute = [&](const char* name) -> std::optional<std::string> {
+    for (const rt::Xml::Ptr& c : chain)
+      if (std::optional<std::string> v = c->get(name)) return StringTools::trim(*v);
+    return std::nullopt;
+  };
+
+  g->boundingBoxUnits = attribute("gradientUnits") != "userSpaceOnUse";
+  // A coordinate: a fraction or percentage of the box in box units; in user
+  // units a length, a percentage being one of the viewport's width, height
+  // or normalised diagonal.
+  const double diagonal = std::sqrt(width * width + height * height) / 1.4142135623730951;
+  auto coordinate = [&](const char* name, double fraction, double reference) {
+    std::optional<std::string> v = attribute(name);
+    if (!v) return g->boundingBoxUnits ? fraction : fraction * reference;
+    const bool percent = StringTools::endsWith(*v, "%");
+    const double n = rt::NumberText::parseFloat(*v);
+    if (g->boundingBoxUnits) return percent ? n / 100 : n;
+    // The element's own lengths read as any length of the document does.
+    if (d->xml->get(name)) return r.getFloat(d, name, 0);
+    return percent ? n / 100 * reference : n;
+  };
+  if (type == nme::display::GradientType::LINEAR) {
+    g->x1 = coordinate("x1", 0, width);
+    g->y1 = coordinate("y1", 0, height);
+    g->x2 = coordinate("x2", 1, width);
+    g->y2 = coordinate("y2", 0, height);
   } else {
-    g->x1 = r.getFloat(d, "cx", 0);
-    g->y1 = r.getFloat(d, "cy", 0);
-    g->x2 = r.getFloat(d, "fx", g->x1);
-    g->y2 = r.getFloat(d, "fy", g->y1);
+    g->x1 = coordinate("cx", 0.5, width);
+    g->y1 = coordinate("cy", 0.5, height);
+    g->radius = coordinate("r", 0.5, diagonal);
+    g->x2 = attribute("fx") ? coordinate("fx", 0.5, width) : g->x1;
+    g->y2 = attribute("fy") ? coordinate("fy", 0.5, height) : g->y1;
   }
-  g->radius = r.getFloat(d, "r", 0);
-  if (std::optional<std::string> t = x.get("gradientTransform")) r.applyTransform(g->gradMatrix, *t);
+  if (std::optional<std::string> t = attribute("gradientTransform")) r.applyTransform(g->gradMatrix, *t);
+  const std::string spread = attribute("spreadMethod").value_or("pad");
+  g->spread = spread == "reflect"  ? nme::display::SpreadMethod::REFLECT
+              : spread == "repeat" ? nme::display::SpreadMethod::REPEAT
+                                   : nme::display::SpreadMethod::PAD;
+
+  rt::Xml::Ptr stops;
+  for (const rt::Xml::Ptr& c : chain)
+    if (!c->elements().empty()) {
+      stops = c;
+      break;
+    }
   static const std::vector<std::string> noNames, stopNames = {"stop-color", "stop-opacity"};
-  for (const rt::Xml::Ptr& stop : x.elements()) {
+  double last = 0;
+  for (const rt::Xml::Ptr& stop : stops ? stops->elements() : std::vector<rt::Xml::Ptr>()) {
     auto s = r.getStyles(stop, nullptr, &noNames, &stopNames);
     g->colors.push_back(r.getColorStyle("stop-color", s, rt::Dynamic(0)).asInt());
-    g->alphas.push_back(r.getFloatStyle("stop-opacity", s, 1));
+    g->alphas.push_back(std::clamp(r.getFloatStyle("stop-opacity", s, 1), 0.0, 1.0));
     // An offset is a fraction or a percentage of the way, kept within the
-    // gradient; one that holds no number stands at the start.
+    // gradient and never before the stop ahead of it; one that holds no
+    // number stands at the start.
     const std::string offset = StringTools::trim(stop->get("offset").value_or(""));
     double at = rt::NumberText::parseFloat(offset);
     if (StringTools::endsWith(offset, "%")) at /= 100;
-    at = std::isnan(at) ? 0 : std::clamp(at, 0.0, 1.0);
+    at = std::clamp(std::isnan(at) ? 0.0 : at, last, 1.0);
+    last = at;
     g->ratios.push_back(static_cast<int>(at * 255));
   }
   if (id) r.setGrad(*id, g);
@@ -534,12 +624,17 @@ void SVGData::loadUseByHref(const std::shared_ptr<element::Use>& use, const std:
   if (previous) {
     wrapper = previous->container->get_dom()->xml;
   } else {
+    // Once the document has copied its fill, no copy is made any more, and
+    // only the first refusal is told: uses of uses multiply without end.
+    if (useCopiesFull_) return;
     const std::string copy = "<g>" + target->xml->toString() + "</g>";
     int elements = 0;
     for (std::size_t at = copy.find('<'); at != std::string::npos; at = copy.find('<', at + 1))
       if (at + 1 < copy.size() && copy[at + 1] != '/' && copy[at + 1] != '!' && copy[at + 1] != '?') ++elements;
     if (useCopies_ + elements > MAX_USE_COPIES) {
-      QN_TRACE(rt::Dynamic("Too many use copies in one document; #" + *use->href + " is not shown"));
+      useCopiesFull_ = true;
+      QN_TRACE(rt::Dynamic("Too many use copies in one document (more than " + std::to_string(MAX_USE_COPIES) +
+                           " elements); #" + *use->href + " and the uses after it are not shown"));
       return;
     }
     useCopies_ += elements;

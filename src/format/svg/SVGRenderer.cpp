@@ -1,7 +1,9 @@
 #include "format/svg/SVGRenderer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 #include "format/gfx/Gfx2Source.h"
 #include "format/gfx/GfxBytes.h"
@@ -64,6 +66,68 @@ bool hiddenByStyle(const DisplayElement& e, bool isContainer) {
 bool startsWithDot(const std::optional<std::string>& id) { return id && !id->empty() && (*id)[0] == '.'; }
 
 double snap(double v) { return std::floor(v + 0.5); }
+
+// The box of a path in its own user units, curves measured at their
+// extremes rather than by their control points.
+class BoxSink : public gfx::Gfx {
+ public:
+  void moveTo(double x, double y) override { point(x, y); }
+  void lineTo(double x, double y) override { point(x, y); }
+  void curveTo(double cx, double cy, double x, double y) override {
+    const double x0 = lastX, y0 = lastY;
+    auto extreme = [](double p0, double c, double p1) -> std::optional<double> {
+      const double den = p0 - 2 * c + p1;
+      if (den == 0) return std::nullopt;
+      const double t = (p0 - c) / den;
+      if (!(t > 0 && t < 1)) return std::nullopt;
+      return t;
+    };
+    for (std::optional<double> t : {extreme(x0, cx, x), extreme(y0, cy, y)})
+      if (t) {
+        const double u = 1 - *t;
+        point(u * u * x0 + 2 * u * *t * cx + *t * *t * x, u * u * y0 + 2 * u * *t * cy + *t * *t * y);
+      }
+    point(x, y);
+  }
+  void point(double x, double y) {
+    lastX = x;
+    lastY = y;
+    if (!box) {
+      box.emplace(x, y, 0, 0);
+      return;
+    }
+    const double right = std::max(box->x + box->width, x), bottom = std::max(box->y + box->height, y);
+    box->x = std::min(box->x, x);
+    box->y = std::min(box->y, y);
+    box->width = right - box->x;
+    box->height = bottom - box->y;
+  }
+  double lastX = 0, lastY = 0;
+  std::optional<nme::geom::Rectangle> box;
+};
+
+std::optional<nme::geom::Rectangle> userBox(const std::vector<PathSegmentPtr>& segments, double w, double h) {
+  BoxSink sink;
+  RenderContext context(std::make_shared<Matrix>(), nullptr, w, h);
+  for (const PathSegmentPtr& segment : segments) rt::deref(segment).toGfx(sink, context);
+  return sink.box;
+}
+
+// The gradient as drawn by a shape of the given opacity: the shared
+// gradient itself when it is opaque, else a record of its own.
+std::shared_ptr<element::Gradient> withOpacity(const std::shared_ptr<element::Grad>& grad, double opacity) {
+  if (opacity == 1) return grad;
+  auto drawn = std::make_shared<element::Gradient>();
+  drawn->type = grad->type;
+  drawn->colors = grad->colors;
+  drawn->ratios = grad->ratios;
+  drawn->matrix = grad->matrix;
+  drawn->spread = grad->spread;
+  drawn->interp = grad->interp;
+  drawn->focus = grad->focus;
+  for (double a : grad->alphas) drawn->alphas.push_back(a * std::clamp(opacity, 0.0, 1.0));
+  return drawn;
+}
 
 gfx::GfxScriptSprite* scripted(const gfx::GfxPtr& sink) {
   auto* s = dynamic_cast<gfx::GfxScriptSprite*>(sink.get());
@@ -447,8 +511,15 @@ void SVGRenderer::iteratePath(const gfx::GfxPtr& sink, const std::shared_ptr<ele
     switch (p.fill.kind()) {
       case FillType::Kind::FillGrad: {
         element::Grad& grad = rt::deref(p.fill.grad());
-        grad.updateMatrix(m);
-        out.beginGradientFill(p.fill.grad());
+        if (grad.boundingBoxUnits) {
+          // A box without area has no gradient in it to draw.
+          std::optional<nme::geom::Rectangle> box = userBox(segments, mSvg->mOwnerWidth, mSvg->mOwnerHeight);
+          if (!box || box->width <= 0 || box->height <= 0) break;
+          grad.updateMatrixInBox(m, *box);
+        } else {
+          grad.updateMatrix(m);
+        }
+        out.beginGradientFill(withOpacity(p.fill.grad(), p.fill_alpha * p.alpha));
         break;
       }
       case FillType::Kind::FillSolid:
@@ -464,6 +535,7 @@ void SVGRenderer::iteratePath(const gfx::GfxPtr& sink, const std::shared_ptr<ele
       case FillType::Kind::FillNone:
         break;
     }
+    if (p.fill.kind() != FillType::Kind::FillNone) out.fillRule(p.even_odd);
     if (p.stroke_colour) {
       auto style = std::make_shared<gfx::LineStyle>();
       // The stroke grows with the area scale of the transform, so that a
@@ -474,7 +546,23 @@ void SVGRenderer::iteratePath(const gfx::GfxPtr& sink, const std::shared_ptr<ele
       style->capsStyle = p.stroke_caps;
       style->jointStyle = p.joint_style;
       style->miterLimit = p.miter_limit;
+      bool gradient = false;
+      if (p.stroke_grad) {
+        element::Grad& grad = *p.stroke_grad;
+        if (!grad.boundingBoxUnits) {
+          grad.updateMatrix(m);
+          gradient = true;
+        } else if (std::optional<nme::geom::Rectangle> box = userBox(segments, mSvg->mOwnerWidth, mSvg->mOwnerHeight);
+                   box && box->width > 0 && box->height > 0) {
+          grad.updateMatrixInBox(m, *box);
+          gradient = true;
+        } else {
+          // A gradient over a box without area paints nothing.
+          style->alpha = 0;
+        }
+      }
       out.lineStyle(style);
+      if (gradient) out.lineGradientStyle(withOpacity(p.stroke_grad, style->alpha));
     }
   }
   for (const PathSegmentPtr& segment : segments) rt::deref(segment).toGfx(out, context);
@@ -705,9 +793,15 @@ void SVGRenderer::refreshDOM() {
           renderer->iterateSvgGroup(root->iteratedWith, root, reloaded);
           return rt::Dynamic();
         }
-        auto* parentElement = dynamic_cast<DisplayElement*>(rt::deref(parent).element.get());
-        if (!parentElement) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
-        renderer->iterateDisplayElement(parentElement->iteratedWith, element, reloaded);
+        auto* parentElement = parent ? dynamic_cast<DisplayElement*>(parent->element.get()) : nullptr;
+        // An element drawn before redraws in its own sprite (the copies of a
+        // use, whose container has none, among them); one inside defs, or
+        // under anything else not drawn, has nothing to draw into and is
+        // skipped: its use copies, queued in the same batch, show the change.
+        gfx::GfxPtr into = parentElement ? parentElement->iteratedWith : nullptr;
+        if (!into) into = element->iteratedWith;
+        if (!into) return rt::Dynamic();
+        renderer->iterateDisplayElement(into, element, reloaded);
         return rt::Dynamic();
       },
       2));

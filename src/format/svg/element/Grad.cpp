@@ -1,5 +1,6 @@
 #include "format/svg/element/Grad.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "format/svg/dom/DOMElement.h"
@@ -16,7 +17,8 @@ void Grad::updateMatrix(const nme::geom::MatrixPtr& m) {
     g->createGradientBox(1, 1, 0, 0, 0);
     g->scale(len, len);
   } else {
-    if (radius != 0) focus = len / radius;
+    // A focal point on or beyond the circle is drawn just inside it.
+    if (radius != 0) focus = std::clamp(len / radius, -0.99, 0.99);
     g->createGradientBox(1, 1, 0, 0, 0);
     g->translate(-0.5, -0.5);
     g->scale(2 * radius, 2 * radius);
@@ -26,6 +28,16 @@ void Grad::updateMatrix(const nme::geom::MatrixPtr& m) {
   g->concat(gradMatrix);
   g->concat(m);
   matrix = g;
+}
+
+void Grad::updateMatrixInBox(const nme::geom::MatrixPtr& m, const nme::geom::Rectangle& box) {
+  if (!boundingBoxUnits) {
+    updateMatrix(m);
+    return;
+  }
+  auto placed = std::make_shared<nme::geom::Matrix>(box.width, 0, 0, box.height, box.x, box.y);
+  placed->concat(m);
+  updateMatrix(placed);
 }
 
 QN_REGISTER_CLASS(Grad, "format.svg.element.Grad", Gradient) {
@@ -42,6 +54,7 @@ QN_REGISTER_CLASS(Grad, "format.svg.element.Grad", Gradient) {
   c.field("y1", &Grad::y1);
   c.field("x2", &Grad::x2);
   c.field("y2", &Grad::y2);
+  c.field("boundingBoxUnits", &Grad::boundingBoxUnits);
   c.method("updateMatrix", &Grad::updateMatrix);
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "format/svg/element/Gradient.h"
+#include "nme/geom/Rectangle.h"
 
 namespace format::svg::element {
 
@@ -26,9 +27,17 @@ class Grad : public Gradient {
   double x2 = 0;
   double y2 = 0;
 
+  // Whether the geometry is in fractions of the filled shape's box (the
+  // default of a document's gradients) or in its user units.
+  bool boundingBoxUnits = false;
+
   // Recomputes `matrix` (and a radial gradient's `focus`) for a shape drawn
-  // under `m`; one gradient serves every shape that refers to it.
+  // under `m`; one gradient serves every shape that refers to it. The
+  // geometry is taken in user units.
   void updateMatrix(const nme::geom::MatrixPtr& m);
+  // The same for a shape whose box in user units is `box`: a gradient in
+  // box units is laid over it first.
+  void updateMatrixInBox(const nme::geom::MatrixPtr& m, const nme::geom::Rectangle& box);
 };
 
 using GradPtr = std::shared_ptr<Grad>;

@@ -8,12 +8,14 @@
 #include "format/svg/dom/DOMElement.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/Trace.h"
+#include "rt/StringTools.h"
 
 namespace format::svg::element {
 
 const std::vector<std::string> PathBase::PRESENTATION_NAMES = {
     "visibility",   "fill", "fill-opacity", "stroke", "stroke-opacity", "stroke-width", "stroke-miterlimit",
-    "stroke-linecap", "stroke-linejoin"};
+    "stroke-linecap", "stroke-linejoin", "fill-rule", "color"};
 const std::vector<std::string> PathBase::OWN_NAMES = {"display", "opacity"};
 
 PathBase::PathBase(const std::shared_ptr<SVGData>& svg, const std::shared_ptr<dom::DOMElement>& dom)
@@ -53,12 +55,23 @@ void PathBase::load() {
   fill_alpha = r.getFloatStyle("fill-opacity", own, 1);
   stroke_alpha = r.getFloatStyle("stroke-opacity", own, 1);
   stroke_colour = rt::Conv<std::optional<int>>::from(r.getStrokeStyle("stroke", own, rt::Dynamic()));
+  stroke_grad = nullptr;
+  if (rt::StringTools::startsWith(rt::StringTools::trim(r.getStyle("stroke", own, "")), "url(")) {
+    FillType paint = r.getFillStyle("stroke", rt::Dynamic(), own, FillType::FillNone());
+    if (paint.kind() == FillType::Kind::FillGrad) {
+      stroke_grad = paint.grad();
+      stroke_colour = 0;
+    } else if (paint.kind() == FillType::Kind::FillSolid) {
+      stroke_colour = paint.color();
+    }
+  }
   stroke_width = r.getFloatStyle("stroke-width", own, 1);
   stroke_caps = rt::Conv<std::optional<nme::display::CapsStyle>>::from(
       r.getStyleAndConvert("stroke-linecap", own, rt::Dynamic(), capMap()));
   joint_style = rt::Conv<std::optional<nme::display::JointStyle>>::from(
       r.getStyleAndConvert("stroke-linejoin", own, rt::Dynamic(), jointMap()));
   miter_limit = r.getFloatStyle("stroke-miterlimit", own, 3);
+  even_odd = rt::StringTools::trim(r.getStyle("fill-rule", own, "")) == "evenodd";
   styles = own;
   segments.emplace();
 }
@@ -68,7 +81,13 @@ void PathBase::setAttribute(const std::string& name) { DisplayEventElement::setA
 void PathBase::appendPath(const std::string& data) {
   std::shared_ptr<SVGData> svg = getSVG();
   if (!svg || !svg->mPathParser) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
-  for (PathSegmentPtr& s : svg->mPathParser->parse(data, svg->mConvertCubics)) segments->push_back(std::move(s));
+  std::string error;
+  for (PathSegmentPtr& s : svg->mPathParser->parseUpToError(data, svg->mConvertCubics, error))
+    segments->push_back(std::move(s));
+  // The path is drawn as far as it reads; the rest is only reported.
+  if (!error.empty())
+    rt::trace(rt::Dynamic("Path data drawn up to an error: " + error),
+              rt::PosInfos{"format.svg.element.PathBase", "appendPath", __LINE__, "PathBase"});
 }
 
 void PathBase::appendMove(double x, double y) { segments->push_back(std::make_shared<MoveSegment>(x, y)); }
@@ -108,10 +127,12 @@ QN_REGISTER_CLASS(PathBase, "format.svg.element.PathBase", DisplayEventElement) 
   c.field("fill_alpha", &PathBase::fill_alpha);
   c.field("stroke_alpha", &PathBase::stroke_alpha);
   c.field("stroke_colour", &PathBase::stroke_colour);
+  c.field("stroke_grad", &PathBase::stroke_grad);
   c.field("stroke_width", &PathBase::stroke_width);
   c.field("stroke_caps", &PathBase::stroke_caps);
   c.field("joint_style", &PathBase::joint_style);
   c.field("miter_limit", &PathBase::miter_limit);
+  c.field("even_odd", &PathBase::even_odd);
   c.field("segments", &PathBase::segments);
 }
 

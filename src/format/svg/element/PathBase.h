@@ -8,6 +8,7 @@
 #include "format/svg/FillType.h"
 #include "format/svg/PathSegment.h"
 #include "format/svg/element/DisplayEventElement.h"
+#include "format/svg/element/Grad.h"
 #include "nme/display/Enums.h"
 
 namespace format::svg::element {
@@ -31,10 +32,14 @@ class PathBase : public DisplayEventElement {
   double fill_alpha = 0;
   double stroke_alpha = 0;
   std::optional<int> stroke_colour;
+  // A stroke painted with a gradient, else null.
+  std::shared_ptr<Grad> stroke_grad;
   double stroke_width = 0;
   std::optional<nme::display::CapsStyle> stroke_caps;
   std::optional<nme::display::JointStyle> joint_style;
   double miter_limit = 0;
+  // The fill rule: nonzero unless the styles say "evenodd".
+  bool even_odd = false;
   // Null until the shape loads.
   std::optional<std::vector<PathSegmentPtr>> segments;
 

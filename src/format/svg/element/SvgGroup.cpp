@@ -14,7 +14,8 @@ namespace format::svg::element {
 
 const std::vector<std::string> SvgGroup::PRESENTATION_NAMES = {
     "visibility",   "fill",        "fill-opacity", "stroke",      "stroke-opacity", "stroke-width",
-    "stroke-miterlimit", "font-family", "font-size",    "font-weight", "letter-spacing", "kerning"};
+    "stroke-miterlimit", "font-family", "font-size",    "font-weight", "letter-spacing", "kerning",
+    "stroke-linecap",    "stroke-linejoin", "fill-rule", "color"};
 const std::vector<std::string> SvgGroup::OWN_NAMES = {"display", "opacity", "overflow"};
 
 SvgGroup::SvgGroup(const std::shared_ptr<SVGData>& svg, const std::shared_ptr<dom::DOMElement>& dom)

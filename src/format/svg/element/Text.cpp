@@ -18,7 +18,7 @@ namespace format::svg::element {
 
 const std::vector<std::string> Text::PRESENTATION_NAMES = {
     "visibility", "fill",        "fill-opacity", "stroke",      "stroke-opacity", "stroke-width", "stroke-miterlimit",
-    "font-family", "font-size", "font-weight",  "letter-spacing", "kerning",      "text-anchor"};
+    "font-family", "font-size", "font-weight",  "letter-spacing", "kerning",      "text-anchor", "color"};
 const std::vector<std::string> Text::OWN_NAMES = {"display", "opacity", "alignment-baseline"};
 
 Text::Text(const std::shared_ptr<SVGData>& svg, const std::shared_ptr<dom::DOMElement>& dom)
