@@ -63,6 +63,7 @@ class Socket : public rt::Object {
   void setBlocking(bool blocking);
   // Seconds a read or write may wait before raising Blocked; 0 or less: no limit.
   void setTimeout(double seconds);
+  double timeout() const { return timeout_; }
   // Disables Nagle's algorithm, for small interactive writes.
   void setFastSend(bool fast);
   virtual void shutdown(bool read, bool write);
