@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "net/CannedServer.h"
 #include "net/Http.h"
 #include "rt/Error.h"
@@ -261,6 +263,45 @@ TEST(Http, FailuresReachTheCallersHandler) {
   }
   CannedServer fine({OK});
   EXPECT_EQ(Http::requestUrl(fine.url()), "ok");
+}
+
+TEST(Http, ADeadlineBoundsAPeerThatTrickles) {
+  // A byte every few milliseconds: each read is quick, the whole is slow.
+  std::vector<std::string> pieces{"HTTP/1.1 200 OK\r\nContent-Length: 150\r\n\r\n"};
+  for (int i = 0; i < 150; ++i) pieces.push_back("t");
+  {
+    CannedServer trickle(pieces);
+    Http h(trickle.url());
+    h.requestDeadline = 0.15;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run(h).errors, std::vector<std::string>{"Timeout"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  }
+  // Off by default: the same peer is waited for to the end.
+  CannedServer trickle(pieces);
+  Http h(trickle.url());
+  EXPECT_EQ(h.requestDeadline, 0);
+  Outcome o = run(h);
+  EXPECT_TRUE(o.errors.empty());
+  EXPECT_EQ(o.data, std::string(150, 't'));
+}
+
+TEST(Http, ALargeBodyAndALargeAnswerArriveWhole) {
+  std::string body(300000, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 31 % 251);
+  std::string answer(body.rbegin(), body.rend());
+  CannedServer server({"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(answer.size()) + "\r\n\r\n", answer});
+  Http h(server.url());
+  h.setPostBytes(body);
+  std::string bytes;
+  h.onBytesData = [&](const std::string& d) { bytes = d; };
+  Outcome o = run(h, true);
+  EXPECT_TRUE(o.errors.empty());
+  EXPECT_EQ(o.data, answer);
+  EXPECT_EQ(bytes, answer);
+  std::string req = server.request();
+  EXPECT_NE(head(req).find("Content-Length: 300000\r\n"), std::string::npos);
+  EXPECT_EQ(req.substr(head(req).size()), body);
 }
 
 TEST(Http, CancelEndsAWaitingExchange) {
