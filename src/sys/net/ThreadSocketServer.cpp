@@ -55,7 +55,9 @@ ssize_t sendFileQuietly(int sock, int fd, std::size_t count) {
   ssize_t n = ::sendfile(sock, fd, nullptr, count);
   int err = errno;
   if (!sigismember(&old, SIGPIPE)) {
-    if (n < 0 && err == EPIPE) {
+    // The signal may come with a partial count as well as with EPIPE.
+    sigset_t pending;
+    if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
       timespec none{};
       while (sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
       }
