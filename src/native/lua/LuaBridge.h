@@ -185,6 +185,7 @@ class Engine::Entry {
   int top_ = 0;
 };
 
+inline constexpr std::size_t MEMORY_MARGIN = 1 << 20;  // what a limited engine may still take past its bound
 inline constexpr int HOOK_INTERVAL = 1000;  // instructions between checks for a block
 inline constexpr unsigned WATCH_TICKS = 4;  // hook calls between readings of the clock
 inline constexpr std::chrono::milliseconds WATCH_REPEAT{20};  // between two questions to the watchdog
