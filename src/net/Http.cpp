@@ -9,6 +9,7 @@
 #include "rt/Record.h"
 #include "rt/StringTools.h"
 #include "sys/io/Input.h"
+#include "sys/io/Output.h"
 #include "sys/io/IoError.h"
 #include "sys/net/Host.h"
 #include "sys/net/Socket.h"
@@ -478,6 +479,12 @@ void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
       return 0;
     }
   };
+  // Where body bytes go: the output, or the caller's stream.
+  std::size_t base = output.size();
+  auto sink = [&](const std::uint8_t* data, std::size_t n) {
+    if (downloadTo) downloadTo->writeFullBytes(std::span<const std::uint8_t>(data, n), 0, static_cast<int>(n));
+    else output.append(reinterpret_cast<const char*>(data), n);
+  };
   auto progress = [&](int n) {
     loaded += n;
     return onResponseProgress ? onResponseProgress(announced, loaded) : true;
@@ -487,7 +494,12 @@ void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
       int n = readSome(READ_BUFFER);
       if (n == 0) throw rt::Error("Transfer aborted");
       if (!progress(n)) break;
-      if (!readChunk(output, buf.data(), n)) break;
+      bool more = readChunk(output, buf.data(), n);
+      if (downloadTo && output.size() > base) {
+        sink(reinterpret_cast<const std::uint8_t*>(output.data()) + base, output.size() - base);
+        output.resize(base);
+      }
+      if (!more) break;
     }
   } else if (!announced) {
     if (!noShutdown) {
@@ -500,11 +512,10 @@ void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
       int n = readSome(READ_BUFFER);
       if (n == 0) break;
       if (!progress(n)) break;
-      output.append(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n));
+      sink(buf.data(), static_cast<std::size_t>(n));
     }
-  } else if (*announced > 0 && *announced <= MAX_RESERVE) {
+  } else if (*announced > 0 && *announced <= MAX_RESERVE && !downloadTo) {
     // The body is read straight into its place in the output.
-    std::size_t base = output.size();
     std::size_t done = 0;
     std::size_t total = static_cast<std::size_t>(*announced);
     output.resize(base + total);
@@ -535,7 +546,7 @@ void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
       int n = readSome(static_cast<int>(std::min<std::int64_t>(left, READ_BUFFER)));
       if (n == 0) throw rt::Error("Transfer aborted");
       if (!progress(n)) break;
-      output.append(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n));
+      sink(buf.data(), static_cast<std::size_t>(n));
       left -= n;
     }
   }

@@ -15,6 +15,7 @@
 
 namespace sys::io {
 class Input;
+class Output;
 }
 namespace sys::net {
 class Socket;
@@ -72,6 +73,10 @@ class Http : public rt::Object {
   std::vector<Entry> headers;  // front first: the last one added comes first
   std::vector<Entry> params;
   std::shared_ptr<sys::net::Socket> socket;
+  // When set, the response body goes here as it arrives, through one
+  // buffer, and is not gathered: a download of any size in constant memory.
+  // The callbacks then see an empty body.
+  std::shared_ptr<sys::io::Output> downloadTo;
 
   std::function<void(const std::string&)> onData;
   std::function<void(const std::string&)> onBytesData;

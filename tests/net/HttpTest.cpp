@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <iterator>
+
+#include <fstream>
+
 #include <chrono>
 
 #include "net/CannedServer.h"
 #include "net/Http.h"
+#include "sys/io/File.h"
 #include "rt/Error.h"
 #include "sys/io/Input.h"
 
@@ -302,6 +309,34 @@ TEST(Http, ALargeBodyAndALargeAnswerArriveWhole) {
   std::string req = server.request();
   EXPECT_NE(head(req).find("Content-Length: 300000\r\n"), std::string::npos);
   EXPECT_EQ(req.substr(head(req).size()), body);
+}
+
+TEST(Http, ABodyCanGoStraightToAFile) {
+  std::string body(700000, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7 % 253);
+  std::string path = std::string(::testing::TempDir()) + "/qn-http-download.bin";
+  const std::vector<std::vector<std::string>> answers = {
+      {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n", body},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+       "55555\r\n" + body.substr(0, 0x55555) + "\r\n",
+       std::to_string(0) + "\r\n\r\n"},
+  };
+  const std::vector<std::string> expected = {body, body.substr(0, 0x55555)};
+  for (std::size_t k = 0; k < answers.size(); ++k) {
+    SCOPED_TRACE(k);
+    CannedServer server(answers[k]);
+    Http h(server.url());
+    auto out = sys::io::File::write(path);
+    h.downloadTo = out;
+    Outcome o = run(h);
+    out->close();
+    EXPECT_TRUE(o.errors.empty());
+    EXPECT_EQ(o.data, "");
+    std::ifstream in(path, std::ios::binary);
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got == expected[k], true) << got.size();
+  }
+  std::remove(path.c_str());
 }
 
 TEST(Http, CancelEndsAWaitingExchange) {
