@@ -2,17 +2,19 @@
 // an established tool in the same run: wrk against our server and against
 // Debian's nginx (one worker) serving the same 4 KB file; many idle
 // keep-alive connections and slow clients while ordinary requests go on;
-// a 100 MB download by our client and by curl. Everything talks to
+// 100 MB down- and uploads by our client and by curl against nginx. Everything talks to
 // 127.0.0.1 only and ends by itself. Without wrk, nginx or curl the
 // comparison that needs it is skipped.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <string>
@@ -30,6 +32,7 @@
 #include "net/Http.h"
 #include "nme/app/Headless.h"
 #include "rt/Trace.h"
+#include "sys/io/File.h"
 #include "sys/net/Host.h"
 #include "sys/net/Socket.h"
 
@@ -128,7 +131,7 @@ class Nginx {
         << dir.string() << ";\n  fastcgi_temp_path " << dir.string() << ";\n  uwsgi_temp_path " << dir.string()
         << ";\n  scgi_temp_path " << dir.string() << ";\n  sendfile on;\n  tcp_nopush on;\n  keepalive_requests 1000000;\n"
         << "  server {\n    listen 127.0.0.1:" << port << ";\n    root " << (benchDir() / "www").string()
-        << ";\n  }\n}\n";
+        << ";\n    location /upload { client_max_body_size 0; return 204; }\n  }\n}\n";
     std::string conf = (dir / "nginx.conf").string();
     std::string prefix = dir.string() + "/";
     const char* argv[] = {"nginx", "-p", prefix.c_str(), "-c", conf.c_str(), nullptr};
@@ -168,9 +171,11 @@ struct WrkResult {
   double rps = 0, p50 = 0, p90 = 0, p99 = 0;
 };
 
-WrkResult wrk(int port, int connections, int seconds, const std::string& path = "/file4k.txt") {
+WrkResult wrk(int port, int connections, int seconds, const std::string& path = "/file4k.txt",
+              bool newConnections = false) {
   std::string out = run("wrk --latency -t2 -c" + std::to_string(connections) + " -d" + std::to_string(seconds) +
-                        "s http://127.0.0.1:" + std::to_string(port) + path + " 2>&1");
+                        "s " + (newConnections ? "-H 'Connection: close' " : "") + "http://127.0.0.1:" +
+                        std::to_string(port) + path + " 2>&1");
   WrkResult r;
   std::smatch m;
   if (std::regex_search(out, m, std::regex(R"(Requests/sec:\s+([0-9.]+))"))) r.rps = std::stod(m[1]);
@@ -222,6 +227,39 @@ void BM_StaticFile4K_Ours(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StaticFile4K_Ours)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Our server and nginx (one worker) over the same folder, in turn in one
+// run: a 4 KB and a 1 MB file on kept-alive connections, and the 4 KB file
+// with a new connection for every request.
+void BM_Static_OursVsNginx(benchmark::State& state, const char* path, bool newConnections) {
+  if (!have("wrk") || !have("nginx")) {
+    state.SkipWithError("wrk or nginx missing");
+    return;
+  }
+  {
+    std::ofstream(benchDir() / "www" / "file1m.bin", std::ios::binary) << std::string(1 << 20, 'm');
+  }
+  for (auto _ : state) {
+    WrkResult n, o;
+    {
+      Nginx nginx;
+      n = wrk(nginx.port, 64, 5, path, newConnections);
+    }
+    {
+      OurServer server;
+      o = wrk(server.port, 64, 5, path, newConnections);
+    }
+    report(state, o);
+    state.counters["nginx_req_per_s"] = n.rps;
+    state.counters["ratio_to_nginx"] = n.rps > 0 ? o.rps / n.rps : 0;
+  }
+}
+BENCHMARK_CAPTURE(BM_Static_OursVsNginx, keepalive_4k, "/file4k.txt", false)
+    ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Static_OursVsNginx, keepalive_1m, "/file1m.bin", false)
+    ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Static_OursVsNginx, newconnection_4k, "/file4k.txt", true)
+    ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // A Lua page that writes a line, each request in a session of its own,
 // beside the static file in the same run.
@@ -321,41 +359,105 @@ void makeDownload() {
   for (std::size_t i = 0; i < DOWNLOAD / block.size(); ++i) out << block;
 }
 
-double curlMBps = 0;
+// Peak resident memory since the last reset, in KB.
+long peakKb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-void BM_Download100MB_Curl(benchmark::State& state) {
-  if (!have("curl")) {
-    state.SkipWithError("curl missing");
+double seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// 100 MB from nginx (one worker) by curl and by our client, in turn, three
+// rounds; the rates are the best round of each. The server is not ours,
+// so that it slows neither side.
+void BM_Download100MB_OursVsCurl(benchmark::State& state) {
+  if (!have("curl") || !have("nginx")) {
+    state.SkipWithError("curl or nginx missing");
     return;
   }
   makeDownload();
-  OurServer server;
+  Nginx nginx;
+  std::string url = "127.0.0.1:" + std::to_string(nginx.port) + "/big.bin";
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    run("curl -s -o /dev/null http://127.0.0.1:" + std::to_string(server.port) + "/big.bin");
-    double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    curlMBps = DOWNLOAD / 1048576.0 / s;
-    state.counters["MB_per_s"] = curlMBps;
+    double curlBest = 0, oursBest = 0, streamBest = 0;
+    long peakGrowth = 0, streamGrowth = 0;
+    for (int round = 0; round < 3; ++round) {
+      auto t0 = Clock::now();
+      run("curl -s -o /dev/null http://" + url);
+      curlBest = std::max(curlBest, DOWNLOAD / 1048576.0 / seconds(t0));
+      long before = rssKb();
+      resetPeak();
+      net::Http h(url);
+      std::size_t got = 0;
+      h.onBytesData = [&](const std::string& d) { got = d.size(); };
+      t0 = Clock::now();
+      h.request(false);
+      double s = seconds(t0);
+      peakGrowth = std::max(peakGrowth, peakKb() - before);
+      if (got != DOWNLOAD) state.SkipWithError("short download");
+      oursBest = std::max(oursBest, DOWNLOAD / 1048576.0 / s);
+      // The same body streamed to /dev/null, as curl writes it.
+      before = rssKb();
+      resetPeak();
+      net::Http streamed(url);
+      streamed.downloadTo = sys::io::File::write("/dev/null");
+      t0 = Clock::now();
+      streamed.request(false);
+      streamBest = std::max(streamBest, DOWNLOAD / 1048576.0 / seconds(t0));
+      streamGrowth = std::max(streamGrowth, peakKb() - before);
+    }
+    state.counters["curl_MB_per_s"] = curlBest;
+    state.counters["ours_MB_per_s"] = oursBest;
+    state.counters["ratio_to_curl"] = oursBest / curlBest;
+    state.counters["peak_growth_MB"] = static_cast<double>(peakGrowth) / 1024;
+    state.counters["stream_MB_per_s"] = streamBest;
+    state.counters["stream_ratio_to_curl"] = streamBest / curlBest;
+    state.counters["stream_peak_growth_MB"] = static_cast<double>(streamGrowth) / 1024;
   }
 }
-BENCHMARK(BM_Download100MB_Curl)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Download100MB_OursVsCurl)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-void BM_Download100MB_Ours(benchmark::State& state) {
+// 100 MB posted to nginx, which reads and drops the body: curl and ours in
+// turn, three rounds.
+void BM_Upload100MB_OursVsCurl(benchmark::State& state) {
+  if (!have("curl") || !have("nginx")) {
+    state.SkipWithError("curl or nginx missing");
+    return;
+  }
   makeDownload();
-  OurServer server;
+  Nginx nginx;
+  std::string url = "127.0.0.1:" + std::to_string(nginx.port) + "/upload";
+  std::string body;
+  {
+    std::ifstream in(benchDir() / "www" / "big.bin", std::ios::binary);
+    body.assign(std::istreambuf_iterator<char>(in), {});
+  }
   for (auto _ : state) {
-    net::Http h("127.0.0.1:" + std::to_string(server.port) + "/big.bin");
-    std::size_t got = 0;
-    h.onBytesData = [&](const std::string& d) { got = d.size(); };
-    auto t0 = Clock::now();
-    h.request(false);
-    double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (got != DOWNLOAD) state.SkipWithError("short download");
-    double mbps = DOWNLOAD / 1048576.0 / s;
-    state.counters["MB_per_s"] = mbps;
-    if (curlMBps > 0) state.counters["ratio_to_curl"] = mbps / curlMBps;
+    double curlBest = 0, oursBest = 0;
+    for (int round = 0; round < 3; ++round) {
+      auto t0 = Clock::now();
+      run("curl -s -o /dev/null -H 'Expect:' --data-binary @" + (benchDir() / "www" / "big.bin").string() +
+          " http://" + url);
+      curlBest = std::max(curlBest, DOWNLOAD / 1048576.0 / seconds(t0));
+      net::Http h(url);
+      h.setPostBytes(body);
+      int status = 0;
+      h.onStatus = [&](int code) { status = code; };
+      t0 = Clock::now();
+      h.request(true);
+      double s = seconds(t0);
+      if (status != 204) state.SkipWithError("upload refused");
+      oursBest = std::max(oursBest, DOWNLOAD / 1048576.0 / s);
+    }
+    state.counters["curl_MB_per_s"] = curlBest;
+    state.counters["ours_MB_per_s"] = oursBest;
+    state.counters["ratio_to_curl"] = oursBest / curlBest;
   }
 }
-BENCHMARK(BM_Download100MB_Ours)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Upload100MB_OursVsCurl)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

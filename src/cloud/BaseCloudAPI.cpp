@@ -384,6 +384,7 @@ std::shared_ptr<oauth::Client> BaseCloudAPI::clientFromTokenFile(const std::stri
   if (!file) return nullptr;
   auto consumer = std::make_shared<oauth::Consumer>(client_id, client_secret);
   auto client = std::make_shared<oauth::Client>(oauth::OAuthVersion::V2, consumer);
+  client->requestDeadline = API_DEADLINE;
   client->accessToken = std::make_shared<oauth::OAuth2AccessToken>(
       file->hasAccessToken ? std::optional<std::string>(file->accessToken) : std::nullopt,
       static_cast<std::int32_t>(file->expires));

@@ -54,6 +54,17 @@ class BaseCloudAPI : public rt::Object {
   static constexpr const char* TOKEN_FILE = "token.txt";
   // The host the local server listens on; only this machine reaches it.
   static constexpr const char* LOOPBACK_HOST = "localhost";
+  // How long one exchange with a service may take in all, so that a peer
+  // that trickles cannot hold a transfer for ever: a call, and a transfer
+  // of so many bytes (at least 64 KB a second beyond the call's time).
+  static constexpr double API_DEADLINE = 120;
+  static double transferDeadline(std::int64_t bytes) { return API_DEADLINE + static_cast<double>(bytes) / 65536.0; }
+  // A download of the byte range {from, to}, or of a whole file (up to 1 GB).
+  static double rangeDeadline(const rt::Dynamic& range) {
+    std::optional<std::int64_t> from = range.isNull() ? std::nullopt : wholeNumber(range.get("from"));
+    std::optional<std::int64_t> to = range.isNull() ? std::nullopt : wholeNumber(range.get("to"));
+    return transferDeadline(from && to && *to >= *from ? *to - *from + 1 : std::int64_t(1) << 30);
+  }
 
   // The redirect port and URL are the settings "redirect_port" and
   // "redirect_url" of cloud.conf, the service's registered values by default.

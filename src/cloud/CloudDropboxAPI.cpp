@@ -145,7 +145,7 @@ rt::Dynamic CloudDropboxAPI::requestJSON(const std::string& url, bool post, cons
   return requestJSONWith(getAuthClient(), url, post, data.value_or(""));
 }
 
-std::shared_ptr<CloudItemNode> CloudDropboxAPI::buildItemTree(const TextCallback&) {
+std::shared_ptr<CloudItemNode> CloudDropboxAPI::buildItemTree(const TextCallback& onWarning) {
   auto root = std::make_shared<CloudItemNode>(nullptr, rt::Dynamic(), true);
   std::vector<rt::Dynamic> pendingFolders;
   std::vector<rt::Dynamic> pendingFiles;
@@ -166,14 +166,29 @@ std::shared_ptr<CloudItemNode> CloudDropboxAPI::buildItemTree(const TextCallback
     return true;
   };
 
+  // A page that fails is said, so that a failing service does not pass
+  // for an empty one, nor a listing cut short for the whole.
+  auto failed = [&](const rt::Dynamic& answer, bool first) {
+    if (!onWarning) return;
+    std::string why = getJSONErrorDescription(answer).value_or("no answer");
+    onWarning(first ? "The Dropbox listing failed: " + why
+                    : "The Dropbox listing stopped before its end: " + why + "\nSome files may be missing.");
+  };
   rt::Dynamic answer = requestJSON(apiHost + "/2/files/list_folder", true,
                                    std::string(R"({"path": "","recursive": true,"include_media_info": true,)") +
                                        R"("include_deleted": false})");
-  if (!readPage(answer)) return root;
+  if (answer.isNull()) return root;  // not linked: nothing was asked
+  if (!readPage(answer)) {
+    failed(answer, true);
+    return root;
+  }
   while (member(answer, "has_more").asBool()) {
     std::string cursor = textOf(member(answer, "cursor")).value_or("");
     answer = requestJSON(apiHost + "/2/files/list_folder/continue", true, "{\"cursor\": " + jsonString(cursor) + "}");
-    if (!readPage(answer)) break;
+    if (!readPage(answer)) {
+      failed(answer, false);
+      break;
+    }
   }
 
   // Folders first, each under the folder whose path is its parent's.
@@ -242,6 +257,7 @@ rt::Dynamic CloudDropboxAPI::upload(const std::string& path, const char* mode, c
                                         "\"},\"autorename\": true,\"mute\": false}");
   http.setHeader("Content-Type", OCTET_STREAM);
   http.setPostBytes(content ? std::string(content->data.begin(), content->data.end()) : std::string());
+  http.requestDeadline = transferDeadline(content ? static_cast<std::int64_t>(content->data.size()) : 0);
   std::optional<std::string> answer;
   http.onData = [&answer](const std::string& body) { answer = body; };
   http.onError = [&](const std::string& message) {
@@ -265,8 +281,17 @@ rt::Dynamic CloudDropboxAPI::insertFile(const std::shared_ptr<CloudItemNode>& pa
 rt::Dynamic CloudDropboxAPI::updateFile(const std::string& key, const std::string&,
                                         const std::shared_ptr<rt::Bytes>& content, const TextCallback& onError) {
   if (!isKeyObtained()) return rt::Dynamic();
-  rt::Dynamic info = getFileInfo(key, nullptr);
-  return upload(pathOf(info), "overwrite", content, onError);
+  // The file is written where the service says it is; without that
+  // answer nothing is sent.
+  std::optional<std::string> failure;
+  rt::Dynamic info = getFileInfo(key, [&failure](const std::string& text) { failure = text; });
+  std::string path = info.isNull() ? std::string() : pathOf(info);
+  if (!failure && path.empty()) failure = "The linked cloud file no longer exists.";
+  if (failure) {
+    if (onError) onError(*failure);
+    return rt::Dynamic();
+  }
+  return upload(path, "overwrite", content, onError);
 }
 
 std::shared_ptr<rt::Bytes> CloudDropboxAPI::downloadFile(const std::string& key, const rt::Dynamic& range,
@@ -274,6 +299,7 @@ std::shared_ptr<rt::Bytes> CloudDropboxAPI::downloadFile(const std::string& key,
   std::shared_ptr<oauth::Client> client = getAuthClient();
   if (!client) return nullptr;
   net::Http http(contentHost + "/2/files/download");
+  http.requestDeadline = rangeDeadline(range);
   http.setHeader("Authorization", "Bearer " + client->accessToken->token.value_or(""));
   http.setHeader("Dropbox-API-Arg", "{\"path\":" + jsonString(key) + "}");
   if (!range.isNull())
@@ -292,13 +318,20 @@ std::shared_ptr<rt::Bytes> CloudDropboxAPI::downloadFile(const std::string& key,
   return bytes;
 }
 
-rt::Dynamic CloudDropboxAPI::getFileInfo(const std::string& key, const TextCallback&) {
+rt::Dynamic CloudDropboxAPI::getFileInfo(const std::string& key, const TextCallback& onError) {
   rt::Dynamic answer =
       requestJSON(apiHost + "/2/files/get_metadata", true,
                   "{\"path\": " + jsonString(key) + ",\"include_media_info\": true,\"include_deleted\": false}");
   if (answer.isNull()) return answer;
   if (textOf(member(answer, "id")) == key) return answer;
-  return rt::makeRecord();
+  // Only the service's "not found" means the file is gone; any other
+  // failure is said as it is.
+  rt::Dynamic error = member(answer, "error");
+  if (textOf(member(error, ".tag")) == "path" && textOf(member(member(error, "path"), ".tag")) == "not_found")
+    return rt::makeRecord();
+  if (onError)
+    onError("The Dropbox file information could not be read: " + getJSONErrorDescription(answer).value_or("no answer"));
+  return rt::Dynamic();
 }
 
 std::optional<std::string> CloudDropboxAPI::getItemKey(const rt::Dynamic& item) { return textOf(member(item, "id")); }

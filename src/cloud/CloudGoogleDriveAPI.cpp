@@ -150,6 +150,7 @@ rt::Dynamic CloudGoogleDriveAPI::getAccessTokenInfo(const std::string& accessTok
   // The token travels in the body, never in a URL that logs and proxies
   // keep.
   net::Http http(tokeninfo_url);
+  http.requestDeadline = BaseCloudAPI::API_DEADLINE;
   http.setParameter("access_token", accessToken);
   std::optional<std::string> answer;
   http.onData = [&answer](const std::string& body) { answer = body; };
@@ -234,6 +235,7 @@ rt::Dynamic CloudGoogleDriveAPI::send(const std::shared_ptr<oauth::Client>& clie
   http.setHeader("Authorization", "Bearer " + (client->accessToken ? client->accessToken->token.value_or("") : ""));
   if (contentType) http.setHeader("Content-Type", *contentType);
   if (body) http.setPostBytes(*body);
+  http.requestDeadline = BaseCloudAPI::transferDeadline(body ? static_cast<std::int64_t>(body->size()) : 0);
   std::optional<std::string> answer;
   http.onData = [&answer](const std::string& text) { answer = text; };
   http.onError = [&](const std::string& message) {
@@ -399,6 +401,7 @@ std::shared_ptr<rt::Bytes> CloudGoogleDriveAPI::downloadFile(const std::string& 
     return nullptr;
   }
   net::Http http(apiHost + "/drive/v2/files/" + *segment + "?alt=media");
+  http.requestDeadline = rangeDeadline(range);
   http.setHeader("Authorization", "Bearer " + (client->accessToken ? client->accessToken->token.value_or("") : ""));
   if (!range.isNull()) {
     std::optional<std::int64_t> from = int64Of(range.get("from")), to = int64Of(range.get("to"));

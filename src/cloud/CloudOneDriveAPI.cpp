@@ -197,6 +197,7 @@ rt::Dynamic CloudOneDriveAPI::exchange(net::Http& http, bool post, const TextCal
 
 rt::Dynamic CloudOneDriveAPI::getUserAccessTokenInfo(const std::string& accessToken) {
   net::Http http(apiHost + "/v1.0/drives/me");
+  http.requestDeadline = API_DEADLINE;
   http.setHeader("Authorization", "Bearer " + accessToken);
   return exchange(http, false, nullptr);
 }
@@ -348,6 +349,7 @@ rt::Dynamic CloudOneDriveAPI::insertFile(const std::shared_ptr<CloudItemNode>& p
   http.setHeader("Authorization", "Bearer " + client->accessToken->token.value_or(""));
   http.setHeader("Content-Type", "multipart/related; boundary=\"" + boundary + "\"");
   http.setPostBytes(body);
+  http.requestDeadline = transferDeadline(static_cast<std::int64_t>(body.size()));
   return exchange(http, true, onError);
 }
 
@@ -365,6 +367,7 @@ rt::Dynamic CloudOneDriveAPI::updateFile(const std::string& key, const std::stri
   http.setHeader("Authorization", "Bearer " + client->accessToken->token.value_or(""));
   http.setHeader("Content-Type", typeOrDefault(mimeType));
   http.setPostBytes(std::string(content->data.begin(), content->data.end()));
+  http.requestDeadline = transferDeadline(static_cast<std::int64_t>(content->data.size()));
   return exchange(http, true, onError);
 }
 
@@ -386,6 +389,7 @@ std::shared_ptr<rt::Bytes> CloudOneDriveAPI::downloadFile(const std::string& key
 
   // The service answers with a redirect to the content.
   net::Http first(itemUrl(*segment) + "/content");
+  first.requestDeadline = API_DEADLINE;
   first.setHeader("Authorization", bearer);
   first.onError = onFailure;
   first.request(false);
@@ -401,6 +405,7 @@ std::shared_ptr<rt::Bytes> CloudOneDriveAPI::downloadFile(const std::string& key
 
   std::shared_ptr<rt::Bytes> bytes;
   net::Http second(location);
+  second.requestDeadline = rangeDeadline(range);
   // The content's own address carries its authorisation; the token stays
   // with the API's origin.
   if (sameOrigin(location, apiHost)) second.setHeader("Authorization", bearer);
@@ -427,6 +432,7 @@ rt::Dynamic CloudOneDriveAPI::getFileInfo(const std::string& key, const TextCall
     return rt::makeRecord();
   }
   net::Http http(itemUrl(*segment));
+  http.requestDeadline = API_DEADLINE;
   http.setHeader("Authorization", "Bearer " + client->accessToken->token.value_or(""));
   return exchange(http, false, onError);
 }

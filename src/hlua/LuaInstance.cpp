@@ -15,6 +15,8 @@
 
 namespace hlua {
 
+bool LuaInstance::limitReached() const { return deadlinePassed || (lua && lua->memoryLimitReached()); }
+
 std::shared_ptr<LuaInstance> LuaInstance::make(const std::shared_ptr<LuaManager>& manager) {
   auto record = std::make_shared<LuaInstance>(Private{});
   record->manager_ = manager;

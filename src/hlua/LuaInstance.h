@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -48,6 +51,15 @@ class LuaInstance : public rt::Object {
   rt::Dynamic set_logLua(const rt::Dynamic& log);
   rt::Dynamic luaExit;
   rt::Dynamic luaProject;
+
+  // ---- bounds of a session someone waits for (a web page), set before it
+  // runs: past the deadline its Lua code is ended as a stopped run is, and
+  // its engine may hold at most memoryLimit bytes (0: no bound).
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  std::size_t memoryLimit = 0;
+  // Whether one of those bounds ended the session.
+  bool limitReached() const;
+  std::atomic<bool> deadlinePassed{false};
 
   // ---- set while the session runs
   std::shared_ptr<LuaLib> lua;

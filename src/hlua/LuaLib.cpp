@@ -160,6 +160,16 @@ void LuaLib::setWatchdog(std::chrono::milliseconds after, std::function<bool()> 
   native::lua::Engine::of(handle)->setWatchdog(after, std::move(stop));
 }
 
+void LuaLib::setMemoryLimit(std::size_t bytes) { native::lua::Engine::of(handle)->setMemoryLimit(bytes); }
+
+bool LuaLib::memoryLimitReached() const {
+  try {
+    return native::lua::Engine::of(handle)->memoryLimitReached();
+  } catch (const std::exception&) {
+    return false;  // the engine is gone
+  }
+}
+
 void LuaLib::terminate() {
   if (isTerminating) return;
   lua_block(handle);

@@ -36,6 +36,9 @@ class LuaLib : public rt::Object {
   void terminate();
   // See native::lua::Engine::setWatchdog.
   void setWatchdog(std::chrono::milliseconds after, std::function<bool()> stop);
+  // See native::lua::Engine::setMemoryLimit.
+  void setMemoryLimit(std::size_t bytes);
+  bool memoryLimitReached() const;
   // The program function that stands for the Lua function of reference.
   rt::Dynamic host_callback(const rt::Dynamic& reference);
 

@@ -257,7 +257,23 @@ void LuaManager::runLuaInstance(const std::string& script, const LuaInstancePtr&
   {
     Held held;
     record->lua = LuaLib::create(record->onError);
-    if (watchdog) record->lua->setWatchdog(watchdogAfter, watchdog);
+    std::function<bool()> stop = watchdog;
+    auto after = watchdogAfter;
+    if (record->deadline) {
+      auto deadline = *record->deadline;
+      std::weak_ptr<LuaInstance> weak = record;
+      stop = [stop, deadline, weak] {
+        if (std::chrono::steady_clock::now() >= deadline) {
+          if (auto r = weak.lock()) r->deadlinePassed = true;
+          return true;
+        }
+        return stop && stop();
+      };
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      after = std::clamp(left, std::chrono::milliseconds(0), after);
+    }
+    if (stop) record->lua->setWatchdog(after, stop);
+    if (record->memoryLimit) record->lua->setMemoryLimit(record->memoryLimit);
     record->lua->loadLibs(STANDARD_LIBRARIES);
     record->lua->setVars(DefaultLuaVars::getNME(selfPtr(), record));
   }

@@ -70,6 +70,8 @@ WebServer::WebServer(std::string host_, int port_, std::string root_, std::share
     auto c = std::make_shared<WebServerClient>(s, root, luaManger);
     c->onProcessRequestComplete = onProcessRequestComplete;
     c->loopbackHostsOnly = loopbackHostsOnly;
+    c->pageTimeLimit = pageTimeLimit;
+    c->pageMemoryLimit = pageMemoryMB > 0 ? static_cast<std::size_t>(pageMemoryMB) << 20 : 0;
     return rt::Dynamic::fromObject(c);
   };
 }
@@ -150,6 +152,8 @@ QN_REGISTER_CLASS(WebServer, "httpd.WebServer", sys::net::WebServer) {
   c.ctor<std::string, int, std::string, std::shared_ptr<hlua::LuaManager>>();
   c.field("root", &W::root);
   c.field("luaManger", &W::luaManger);
+  c.field("pageTimeLimit", &W::pageTimeLimit);
+  c.field("pageMemoryMB", &W::pageMemoryMB);
   c.propFn(
       "onProcessRequestComplete", [](rt::Object* o) { return rt::Conv<W::Completion>::to(static_cast<W*>(o)->onProcessRequestComplete); },
       [](rt::Object* o, const rt::Dynamic& v) {

@@ -34,6 +34,11 @@ class WebServer : public sys::net::WebServer {
   // loopback (a page that reached the port under a foreign name) is refused
   // with 403 and not processed.
   bool loopbackHostsOnly = false;
+  // Bounds of one Lua page: past pageTimeLimit seconds, or once its engine
+  // holds more than pageMemoryMB megabytes, the page is ended and answered
+  // 503; the server goes on with the next request. 0 lifts a bound.
+  double pageTimeLimit = 30;
+  int pageMemoryMB = 256;
 
   static std::string name;
 

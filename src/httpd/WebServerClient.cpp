@@ -1,6 +1,7 @@
 #include "httpd/WebServerClient.h"
 
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -282,11 +283,21 @@ void WebServerClient::sendListing(const std::string& path, const std::string& ur
   std::string folder = sys::net::HTTPRequest::percentDecode(url, true);
   while (!folder.empty() && folder.back() == '/') folder.pop_back();
   std::string base = "/" + (folder.empty() ? std::string() : urlPath(folder) + "/");
+  // What a GET of the entry would open: the same containment rules.
+  auto servable = [&](const std::string& full) {
+    if (!full.starts_with(root)) return false;
+    int fd = openBeneath(baseFd(root), full.substr(root.size()));
+    if (fd < 0 && errno == ENOSYS) fd = openContained(root, full);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+  };
   for (const std::string& name : sys::FileSystem::readDirectory(path)) {
     std::string full = joinPath(path, name);
     struct stat st{};
-    // An entry whose status cannot be read (a dangling link) is left out.
-    if (::stat(full.c_str(), &st) != 0) continue;
+    // An entry whose status cannot be read (a dangling link) is left out,
+    // and so is a link that leads out of the root: its GET is not found.
+    if (::stat(full.c_str(), &st) != 0 || !servable(full)) continue;
     auto entry = std::make_shared<rt::Record>();
     entry->set("modified", rt::Dynamic(localTime(st.st_mtime)));
     entry->set("name", rt::Dynamic(htmlEscape(name)));
@@ -415,7 +426,26 @@ void WebServerClient::runLuaPage(const std::string& path) {
                                                              self(), log, rt::Dynamic(), project);
   if (session) {
     auto end = rt::onExit([&] { luaManager->terminateLuaInstance(session); });
-    luaManager->runLuaInstance(script, session);
+    if (pageTimeLimit > 0)
+      session->deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(pageTimeLimit));
+    session->memoryLimit = pageMemoryLimit;
+    try {
+      luaManager->runLuaInstance(script, session);
+    } catch (const std::exception&) {
+      if (!session->limitReached()) throw;
+    }
+    if (session->limitReached()) {
+      std::string why = session->deadlinePassed ? "The page ran out of time" : "The page ran out of memory";
+      traceAt(request->url + ": " + why, "processRequest");
+      if (headersSent) {
+        // The answer has begun: it cannot become an error any more.
+        closeAfterResponse = true;
+        return;
+      }
+      setError(503, "Service Unavailable", why);
+    }
   }
   finalize();
 }

@@ -39,6 +39,9 @@ class WebServerClient : public sys::net::WebServerClient {
   // Refuse requests whose Host header is not a loopback name (403, no
   // completion call).
   bool loopbackHostsOnly = false;
+  // A Lua page's bounds (seconds, bytes; 0: none), see WebServer.
+  double pageTimeLimit = 30;
+  std::size_t pageMemoryLimit = 0;
   std::string root;
   std::shared_ptr<hlua::LuaManager> luaManager;
 

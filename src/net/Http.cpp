@@ -9,6 +9,7 @@
 #include "rt/Record.h"
 #include "rt/StringTools.h"
 #include "sys/io/Input.h"
+#include "sys/io/Output.h"
 #include "sys/io/IoError.h"
 #include "sys/net/Host.h"
 #include "sys/net/Socket.h"
@@ -25,7 +26,11 @@ constexpr std::size_t MAX_HEAD = 64 * 1024;
 // The largest announced length whose room the output takes at once; a
 // longer body grows it as it arrives.
 constexpr std::int64_t MAX_RESERVE = 512 * 1024 * 1024;
-constexpr int FILE_PIECE = 4096;
+constexpr int FILE_PIECE = 256 * 1024;
+// A body up to this size is sent in one write with the head.
+constexpr std::size_t INLINE_BODY = 64 * 1024;
+// The request text goes out in pieces of this size, each bounded by the deadline.
+constexpr std::size_t WRITE_PIECE = 1 << 20;
 
 std::mutex factoryMutex;
 Http::SocketFactory& factory() {
@@ -219,11 +224,15 @@ void Http::request(const std::optional<bool>& post) {
   customRequest(post.value_or(false), buffer, nullptr, std::nullopt);
   if (failed) return;
   onError = callers;
+  // The body is held once: it moves into responseData and both callbacks
+  // read it there.
   if (onData) {
-    responseData = buffer;
-    onData(buffer);
+    responseData = std::move(buffer);
+    onData(*responseData);
+    if (onBytesData) onBytesData(responseData ? *responseData : std::string());
+  } else if (onBytesData) {
+    onBytesData(buffer);
   }
-  if (onBytesData) onBytesData(buffer);
 }
 
 void Http::customRequest(bool post, std::string& output, std::shared_ptr<sys::net::Socket> sock,
@@ -283,7 +292,7 @@ void Http::customRequest(bool post, std::string& output, std::shared_ptr<sys::ne
   bool defaultPort = u->port == (u->tls ? 443 : 80);
   req += " HTTP/1.1\r\nHost: " + u->host + (defaultPort ? "" : ":" + std::to_string(u->port)) + "\r\n";
   if (postData) {
-    postBytes = *postData;
+    postBytes = std::move(*postData);
     postData.reset();
   }
   if (postBytes) {
@@ -301,8 +310,10 @@ void Http::customRequest(bool post, std::string& output, std::shared_ptr<sys::ne
   req += "Connection: close\r\n";
   for (const auto& e : headers) req += e.name + ": " + e.value + "\r\n";
   req += "\r\n";
-  if (postBytes) req += *postBytes;
-  else if (post && form) req += *form;
+  // A large body goes out from where it is, not copied behind the head.
+  bool bodyApart = postBytes && postBytes->size() > INLINE_BODY;
+  if (postBytes && !bodyApart) req += *postBytes;
+  else if (!postBytes && post && form) req += *form;
 
   std::shared_ptr<sys::net::Socket> s = sock;
   try {
@@ -315,11 +326,22 @@ void Http::customRequest(bool post, std::string& output, std::shared_ptr<sys::ne
       s = make(u->tls);
     }
     socket = s;
-    // Connecting, sending and each read wait at most cnxTimeout.
+    // Connecting, sending and each read wait at most cnxTimeout, and all
+    // of them together at most requestDeadline.
+    deadline_.reset();
+    if (requestDeadline > 0)
+      deadline_ = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                          std::chrono::duration<double>(requestDeadline));
     s->setTimeout(cnxTimeout);
+    boundWait(*s);
     if (via) s->connect(sys::net::Host(via->host), via->port);
     else s->connect(sys::net::Host(u->host), u->port);
-    writeBody(req, multipart ? file->io : nullptr, multipart ? file->size : 0, boundary, *s);
+    if (bodyApart) {
+      writeBody(req, nullptr, 0, std::nullopt, *s);
+      writeBody(*postBytes, multipart ? file->io : nullptr, multipart ? file->size : 0, boundary, *s);
+    } else {
+      writeBody(req, multipart ? file->io : nullptr, multipart ? file->size : 0, boundary, *s);
+    }
     readHttpResponse(output, *s);
     s->close();
   } catch (const std::exception& e) {
@@ -336,6 +358,14 @@ void Http::customRequest(bool post, std::string& output, std::shared_ptr<sys::ne
   }
 }
 
+void Http::boundWait(sys::net::Socket& sock) {
+  if (!deadline_) return;
+  double left = std::chrono::duration<double>(*deadline_ - std::chrono::steady_clock::now()).count();
+  if (left <= 0) throw sys::io::IoError::blocked();
+  double wait = cnxTimeout > 0 ? std::min(cnxTimeout, left) : left;
+  if (wait != sock.timeout()) sock.setTimeout(wait);
+}
+
 void Http::cancel() {
   if (auto s = socket) {
     try {
@@ -347,7 +377,10 @@ void Http::cancel() {
 
 void Http::writeBody(const std::string& body, const std::shared_ptr<sys::io::Input>& fileInput, std::int64_t fileSize,
                      const std::optional<std::string>& boundary, sys::net::Socket& sock) {
-  sock.output().writeString(body);
+  for (std::size_t at = 0; at < body.size(); at += WRITE_PIECE) {
+    boundWait(sock);
+    sock.output().writeString(std::string_view(body).substr(at, WRITE_PIECE));
+  }
   if (!boundary) return;
   if (fileInput) {
     std::vector<std::uint8_t> piece(FILE_PIECE);
@@ -359,6 +392,7 @@ void Http::writeBody(const std::string& body, const std::shared_ptr<sys::io::Inp
       } catch (const sys::io::Eof&) {
         break;
       }
+      boundWait(sock);
       sock.output().writeFullBytes(piece, 0, n);
       left -= n;
     }
@@ -368,6 +402,7 @@ void Http::writeBody(const std::string& body, const std::shared_ptr<sys::io::Inp
 
 void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
   sock.setTimeout(cnxTimeout);
+  boundWait(sock);
   // The header block, in reads sized never to take a byte past its end.
   std::string head;
   static const char END[] = "\r\n\r\n";
@@ -375,6 +410,7 @@ void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
   for (;;) {
     std::size_t at = head.size();
     head.resize(at + k);
+    boundWait(sock);
     sock.input().readFullBytes(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(head.data()), head.size()),
                                static_cast<int>(at), static_cast<int>(k));
     if (head.size() >= 4 && head.compare(head.size() - 4, 4, END) == 0) break;
@@ -436,11 +472,18 @@ void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
   std::vector<std::uint8_t> buf(READ_BUFFER);
   std::int64_t loaded = 0;
   auto readSome = [&](int want) -> int {
+    boundWait(sock);
     try {
       return sock.input().readBytes(buf, 0, want);
     } catch (const sys::io::Eof&) {
       return 0;
     }
+  };
+  // Where body bytes go: the output, or the caller's stream.
+  std::size_t base = output.size();
+  auto sink = [&](const std::uint8_t* data, std::size_t n) {
+    if (downloadTo) downloadTo->writeFullBytes(std::span<const std::uint8_t>(data, n), 0, static_cast<int>(n));
+    else output.append(reinterpret_cast<const char*>(data), n);
   };
   auto progress = [&](int n) {
     loaded += n;
@@ -451,7 +494,12 @@ void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
       int n = readSome(READ_BUFFER);
       if (n == 0) throw rt::Error("Transfer aborted");
       if (!progress(n)) break;
-      if (!readChunk(output, buf.data(), n)) break;
+      bool more = readChunk(output, buf.data(), n);
+      if (downloadTo && output.size() > base) {
+        sink(reinterpret_cast<const std::uint8_t*>(output.data()) + base, output.size() - base);
+        output.resize(base);
+      }
+      if (!more) break;
     }
   } else if (!announced) {
     if (!noShutdown) {
@@ -464,11 +512,10 @@ void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
       int n = readSome(READ_BUFFER);
       if (n == 0) break;
       if (!progress(n)) break;
-      output.append(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n));
+      sink(buf.data(), static_cast<std::size_t>(n));
     }
-  } else if (*announced > 0 && *announced <= MAX_RESERVE) {
+  } else if (*announced > 0 && *announced <= MAX_RESERVE && !downloadTo) {
     // The body is read straight into its place in the output.
-    std::size_t base = output.size();
     std::size_t done = 0;
     std::size_t total = static_cast<std::size_t>(*announced);
     output.resize(base + total);
@@ -477,6 +524,7 @@ void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
       while (done < total) {
         int want = static_cast<int>(std::min<std::size_t>(total - done, READ_BUFFER));
         int n;
+        boundWait(sock);
         try {
           n = sock.input().readBytes(
               std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(output.data()) + base + done, want), 0, want);
@@ -498,7 +546,7 @@ void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
       int n = readSome(static_cast<int>(std::min<std::int64_t>(left, READ_BUFFER)));
       if (n == 0) throw rt::Error("Transfer aborted");
       if (!progress(n)) break;
-      output.append(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n));
+      sink(buf.data(), static_cast<std::size_t>(n));
       left -= n;
     }
   }
@@ -637,6 +685,7 @@ QN_REGISTER_CLASS(Http, "Http", rt::Object) {
   c.field("responseData", &Http::responseData);
   c.field("noShutdown", &Http::noShutdown);
   c.field("cnxTimeout", &Http::cnxTimeout);
+  c.field("requestDeadline", &Http::requestDeadline);
   c.field("responseHeaders", &Http::responseHeaders);
   c.field("chunk_size", &Http::chunk_size);
   c.propFn("chunk_buf", [](rt::Object* o) { return bytesOrNull(static_cast<Http*>(o)->chunk_buf); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -14,6 +15,7 @@
 
 namespace sys::io {
 class Input;
+class Output;
 }
 namespace sys::net {
 class Socket;
@@ -27,7 +29,8 @@ namespace net {
 // request, reads the whole response and reports through the callbacks,
 // all on the calling thread before it returns. Redirects are not followed.
 //
-// Connecting, sending and every read are bounded by cnxTimeout. Header
+// Connecting, sending and every read are bounded by cnxTimeout; the whole
+// exchange by requestDeadline when one is set. Header
 // names and values, parameter names and the upload's names must not hold
 // CR or LF: such a request fails with "Invalid header" before anything is
 // sent. HTTPS through a proxy is refused.
@@ -57,6 +60,10 @@ class Http : public rt::Object {
   std::optional<std::string> responseData;
   bool noShutdown = false;
   double cnxTimeout = 10.0;
+  // Seconds the whole exchange may take, from the connect to the body's
+  // last byte, however the peer trickles (0: no bound). Past it the
+  // request fails with "Timeout".
+  double requestDeadline = 0;
   std::optional<std::map<std::string, std::string>> responseHeaders;
   std::optional<int> chunk_size;
   std::optional<std::string> chunk_buf;
@@ -66,6 +73,10 @@ class Http : public rt::Object {
   std::vector<Entry> headers;  // front first: the last one added comes first
   std::vector<Entry> params;
   std::shared_ptr<sys::net::Socket> socket;
+  // When set, the response body goes here as it arrives, through one
+  // buffer, and is not gathered: a download of any size in constant memory.
+  // The callbacks then see an empty body.
+  std::shared_ptr<sys::io::Output> downloadTo;
 
   std::function<void(const std::string&)> onData;
   std::function<void(const std::string&)> onBytesData;
@@ -112,6 +123,11 @@ class Http : public rt::Object {
  private:
   static std::mutex proxyMutex_;
   bool chunkFailed_ = false;
+  // The end of the exchange under way (requestDeadline), if any.
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  // Before a wait on sock: its time-out is what is left, at most cnxTimeout;
+  // raises "Timeout" once the deadline has passed.
+  void boundWait(sys::net::Socket& sock);
 };
 
 }  // namespace net

@@ -47,6 +47,7 @@ std::string Client::send(const std::string& uri, bool post, const rt::Dynamic& d
                          const std::shared_ptr<AccessToken>& token) {
   Request r(version, uri, consumer, token, post, data);
   if (customContentType) r.contentType = *customContentType;
+  r.requestDeadline = requestDeadline;
   if (version == OAuthVersion::V1) r.sign();
   return r.send();
 }

@@ -57,6 +57,8 @@ class Client : public rt::Object {
   static rt::Dynamic parseAnswer(const std::optional<std::string>& text);
 
   std::optional<std::string> customContentType;
+  // Seconds each request may take in all (0: no bound); see net::Http.
+  double requestDeadline = 0;
   std::optional<OAuthVersion> version;
   std::shared_ptr<Consumer> consumer;
   std::shared_ptr<AccessToken> accessToken;

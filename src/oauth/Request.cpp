@@ -238,6 +238,7 @@ std::string Request::send() {
   if (std::size_t hash = target.find('#'); hash != std::string::npos) target.resize(hash);
 
   net::Http http(target);
+  http.requestDeadline = requestDeadline;
   if (version == OAuthVersion::V1) {
     http.setHeader("Authorization", composeHeader());
   } else if (version == OAuthVersion::V2 && token && token->token) {

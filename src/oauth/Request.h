@@ -58,6 +58,8 @@ class Request : public rt::Object {
   static std::vector<std::pair<std::string, rt::Dynamic>> fieldsOf(const rt::Dynamic& value);
 
   std::string contentType = FORM_TYPE;
+  // See net::Http::requestDeadline.
+  double requestDeadline = 0;
   std::optional<OAuthVersion> version;
   std::shared_ptr<Consumer> consumer;
   std::shared_ptr<AccessToken> token;

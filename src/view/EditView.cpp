@@ -163,15 +163,10 @@ bool EditView::transaction(const std::string& alertTitle,
   try {
     connection->request("BEGIN TRANSACTION");
   } catch (const std::exception& e) {
-    // A transaction left open by an earlier failure: close it and try once
-    // more.
-    rollback();
-    try {
-      connection->request("BEGIN TRANSACTION");
-    } catch (const std::exception& again) {
-      alert(again.what());
-      return false;
-    }
+    // The open transaction is another operation's on the same connection:
+    // rolling it back would undo that one's work.
+    alert(e.what());
+    return false;
   }
   try {
     for (const auto& [sql, params] : statements) connection->request(sql, params);

@@ -73,6 +73,16 @@ std::string errorValueText(const rt::Dynamic& error) {
 
 void alertFailure(const std::string& message) { refuse("Error:", message, 100); }
 
+// A failed exchange in the alert's text, whole, with the service's own
+// description of it when the answer carried one.
+template <class Api>
+std::string failureText(Api& api, const rt::Dynamic& error, const rt::Dynamic& answer) {
+  std::string text = errorValueText(error);
+  std::optional<std::string> described = api.getJSONErrorDescription(answer);
+  if (described && !described->empty()) text += "\n" + *described;
+  return text;
+}
+
 std::shared_ptr<cloud::CloudItemNode> nodeOf(const rt::Dynamic& v) { return v.as<cloud::CloudItemNode>(); }
 
 std::int64_t intOr0(const rt::Dynamic& v) {
@@ -431,9 +441,7 @@ void ProjectView::cloudDownloadClicked() {
             downloadFromCloud(*snap->id, snap->cloudSize, snap->cloudMofidied, snap->cloudDownloadProgress, info,
                               snap->extension, snap->contentType);
           },
-          [api, cells](const rt::Dynamic& error) {
-            refuse(errorValueText(error), api->getJSONErrorDescription(cells->result).value_or(""), 100);
-          });
+          [api, cells](const rt::Dynamic& error) { alertFailure(failureText(*api, error, cells->result)); });
     });
     return;
   }
@@ -517,19 +525,25 @@ bool ProjectView::downloadFromCloud(int id, std::int64_t cloudSize, const std::o
         },
         [this, id, bytes, item, extension, contentType, size] {
           if (!screen_) return;
+          // A file made for this download is in the list whatever came of it.
           if (!*bytes) {
+            drawProjectItemList(currentFolderId);
             alertFailure(NO_DATA);
             return;
           }
           // A reply cut short is not the file: nothing is stored.
           if (static_cast<std::int64_t>((*bytes)->length()) != size) {
+            drawProjectItemList(currentFolderId);
             alertFailure("The cloud storage sent " + std::to_string((*bytes)->length()) + " of " +
                          std::to_string(size) + " bytes; the file was not changed.");
             return;
           }
           wholeFileFinish(id, *bytes, item, extension, contentType);
         },
-        [](const rt::Dynamic& error) { alertFailure(errorValueText(error)); });
+        [this](const rt::Dynamic& error) {
+          if (screen_) drawProjectItemList(currentFolderId);
+          alertFailure(errorValueText(error));
+        });
     return true;
   }
 
@@ -592,9 +606,11 @@ void ProjectView::startRange(const std::shared_ptr<CloudTransfer>& t) {
         // The busy window stays up from one job to the next.
         if (!screen_ || t->stopped || !rangeArrived(t)) busy::Busy::clear();
       },
-      [t](const rt::Dynamic& e) {
-        if (!t->stopped) alertFailure(errorValueText(e));
+      [this, t](const rt::Dynamic& e) {
         if (t->blob) t->blob->close();
+        // The file the download made (locked, partly there) shows in the list.
+        if (screen_) drawProjectItemList(currentFolderId);
+        if (!t->stopped) alertFailure(errorValueText(e));
       },
       true);
 }
@@ -642,12 +658,14 @@ bool ProjectView::rangeArrived(const std::shared_ptr<CloudTransfer>& t) {
       // With the next ranges on their way the busy window stays until they
       // arrive and are dropped.
       t->stopped = true;
+      drawProjectItemList(currentFolderId);
       return fetching;
     }
     from = to + 1;
     to = std::min(from + PROGRESS_CHUNK, t->size) - 1;
   }
   if (failure) {
+    drawProjectItemList(currentFolderId);
     alertFailure(*failure);
     return false;
   }
@@ -804,9 +822,7 @@ void ProjectView::sendToCloud(int id, const std::optional<std::string>& key, con
         btnCloudRemoveLink->set_visible(true);
         btnCloudDiff->set_visible(ProjectHelper::getEditorType(extension, contentType) != EditorType::UNKNOWN);
       },
-      [api, cells](const rt::Dynamic& error) {
-        refuse(errorValueText(error), api->getJSONErrorDescription(cells->result).value_or(""), 100);
-      });
+      [api, cells](const rt::Dynamic& error) { alertFailure(failureText(*api, error, cells->result)); });
 }
 
 void ProjectView::cloudUploadClicked() {

@@ -27,13 +27,21 @@ void alertFromAnyThread(const std::string& title, const std::exception_ptr& erro
   nme::app::MainLoop::post([title, text] { projectview::refuse(title, text, 100); });
 }
 
-// The statements of a write in one transaction; a failure before COMMIT is
-// rolled back and shown; true once the statements ran (the COMMIT follows).
+// The statements of a write in one transaction, committed; any failure is
+// shown and leaves no transaction of this write open. A BEGIN that fails
+// opened nothing, so nothing is rolled back then: an open transaction is
+// someone else's.
 bool guarded(const std::shared_ptr<db::SqliteConnection>& c, const std::string& title,
              const std::function<void()>& body) {
-  c->request("BEGIN TRANSACTION");
+  try {
+    c->request("BEGIN TRANSACTION");
+  } catch (...) {
+    alertFromAnyThread(title, std::current_exception());
+    return false;
+  }
   try {
     body();
+    c->request("COMMIT");
   } catch (...) {
     auto error = std::current_exception();
     try {
@@ -66,19 +74,12 @@ int ProjectView::insertFile(int parentId, const std::string& name, const std::op
 
 bool ProjectView::reservContentSpaceAndLockFile(int id, std::int64_t size) {
   auto c = connection();
-  if (!guarded(c, "Can't reserve space for file in DB", [&] {
-        ContentCopy::lockAndReserve(c, id, size);
-      }))
-    return false;
-  c->request("COMMIT");
-  return true;
+  return guarded(c, "Can't reserve space for file in DB", [&] { ContentCopy::lockAndReserve(c, id, size); });
 }
 
 void ProjectView::markAsUnlocked(int id) {
   auto c = connection();
-  if (!guarded(c, "Unlock error", [&] { ContentCopy::unlock(c, id); }))
-    return;
-  c->request("COMMIT");
+  guarded(c, "Unlock error", [&] { ContentCopy::unlock(c, id); });
 }
 
 }  // namespace view

@@ -230,11 +230,52 @@ TEST_F(Dropbox, UploadsDownloadsAndMetadata) {
   EXPECT_EQ(api.getFileInfo("id:999", nullptr).asRecord()->size(), 0u);
 
   // An update of a key the service no longer knows is refused, through the
-  // callback and as the answer.
+  // callback and as the answer, and nothing is sent.
   failure.clear();
+  std::size_t calls = fake.server().count();
   rt::Dynamic refused = api.updateFile("id:999", "text/plain", bytes("x"), [&](const std::string& m) { failure = m; });
-  EXPECT_EQ(failure, "Http Error #400");
-  EXPECT_TRUE(refused.isRecord());
+  EXPECT_EQ(failure, "The linked cloud file no longer exists.");
+  EXPECT_TRUE(refused.isNull());
+  EXPECT_EQ(fake.server().count(), calls + 1);
+}
+
+TEST_F(Dropbox, AFailingServiceIsSaidAsSuchNotAsEmptinessOrAbsence) {
+  for (int i = 0; i < 5; ++i) fake.addFile("/f" + std::to_string(i) + ".txt", "x");
+  configure();
+  authorise(fake.validToken);
+  CloudDropboxAPI api;
+  std::vector<std::string> warnings;
+  auto warn = [&](const std::string& w) { warnings.push_back(w); };
+
+  // A later page of the listing fails: what came is kept, and the cut is said.
+  fake.failingRoute = "files/list_folder/continue";
+  auto root = api.buildItemTree(warn);
+  EXPECT_EQ(root->child->size(), fake.PAGE);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("stopped before its end"), std::string::npos) << warnings[0];
+  // The service is failing from the start: not an empty cloud.
+  warnings.clear();
+  fake.failingRoute = "files/list_folder";
+  EXPECT_TRUE(api.buildItemTree(warn)->child->empty());
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("The Dropbox listing failed"), std::string::npos) << warnings[0];
+
+  // The metadata call fails: that is the error, not "the file is gone",
+  // and an update sends nothing anywhere.
+  fake.failingRoute = "files/get_metadata";
+  std::string key = fake.idOf("/f0.txt");
+  std::string failure;
+  EXPECT_TRUE(api.getFileInfo(key, [&](const std::string& m) { failure = m; }).isNull());
+  EXPECT_NE(failure.find("could not be read"), std::string::npos) << failure;
+  failure.clear();
+  std::size_t calls = fake.server().count();
+  EXPECT_TRUE(api.updateFile(key, "text/plain", bytes("new"), [&](const std::string& m) { failure = m; }).isNull());
+  EXPECT_NE(failure.find("could not be read"), std::string::npos) << failure;
+  EXPECT_EQ(fake.server().count(), calls + 1);
+  EXPECT_EQ(fake.contentOf("/f0.txt"), "x");
+  EXPECT_EQ(fake.contentOf(""), "<none>");
+  fake.failingRoute.clear();
+  EXPECT_EQ(api.getItemKey(api.getFileInfo(key, nullptr)).value_or(""), key);
 }
 
 TEST_F(Dropbox, DescriptionsShowNamesAsText) {

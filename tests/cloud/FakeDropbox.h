@@ -40,6 +40,10 @@ class FakeDropbox {
   std::optional<std::string> stateBack;
   int exchanges = 0;  // token requests that got a token
   std::string lastTokenError;
+  // A call of this route (as "files/get_metadata") answers with this
+  // status and no JSON, as a failing service does.
+  std::string failingRoute;
+  int failingStatus = 500;
 
   struct Entry {
     std::string tag;  // "file" or "folder"
@@ -166,6 +170,7 @@ class FakeDropbox {
     if (auth == "Bearer " + expiredToken) return apiError(401, "expired_access_token", "expired_access_token/.");
     if (auth != "Bearer " + validToken) return apiError(401, "invalid_access_token", "invalid_access_token/..");
     std::lock_guard lock(m_);
+    if (route == failingRoute) return HttpAnswer(failingStatus, "Internal error", "text/plain");
     bool content = route == "files/upload" || route == "files/download";
     std::string type = ex.header("content-type");
     if (!content && type != "application/json" && type != "application/json; charset=utf-8")

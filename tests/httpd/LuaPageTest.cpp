@@ -93,6 +93,34 @@ TEST_F(LuaPages, FailuresEmptyPagesAndRedirects) {
   EXPECT_FALSE(r.has("Set-Cookie"));
 }
 
+TEST_F(LuaPages, APageThatNeverEndsOrGrowsForEverIsEndedWith503) {
+  server->pageTimeLimit = 0.5;
+  server->pageMemoryMB = 32;
+  page("loop.lua", "while true do end\n");
+  // Neither a caught error nor a loop around it keeps the page alive.
+  page("grow.lua",
+       "while true do pcall(function() local t = {} while true do t[#t + 1] = string.rep('y', 100000) .. #t end end) "
+       "end\n");
+  page("small.txt", "static");
+  struct Case {
+    const char* target;
+    const char* why;
+  };
+  for (const Case& c : {Case{"/loop.lua", "time"}, Case{"/grow.lua", "memory"}}) {
+    SCOPED_TRACE(c.target);
+    // A static request waits behind the page, and is answered once it has ended.
+    qntest::RawConnection pageCnx(port), fileCnx(port);
+    pageCnx.send(std::string("GET ") + c.target + " HTTP/1.1\r\n\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    fileCnx.send("GET /small.txt HTTP/1.1\r\n\r\n");
+    auto r = pageCnx.read();
+    EXPECT_EQ(r.statusLine, "HTTP/1.1 503 Service Unavailable");
+    EXPECT_NE(r.body.find(std::string("out of ") + c.why), std::string::npos) << r.body;
+    EXPECT_EQ(fileCnx.read().body, "static");
+  }
+  EXPECT_EQ(request("GET /echo.lua HTTP/1.1\r\n\r\n").status, 200);
+}
+
 }  // namespace
 
 namespace {

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/socket.h>
+
 #include "httpd/WebServer.h"
 #include "httpd/WebServerClient.h"
 #include "net/Http.h"
@@ -134,6 +136,19 @@ TEST_F(ServedFolder, FoldersWithoutIndexAreListed) {
   EXPECT_NE(get("/docs/").body.find("Index of /docs/<"), std::string::npos);
 }
 
+TEST_F(ServedFolder, ListingsShowOnlyWhatIsServed) {
+  writeFile(root / "mixed/own.txt", "own");
+  fs::create_symlink("../docs/one.txt", root / "mixed/inside.txt");
+  fs::create_symlink(base / "secret.txt", root / "mixed/outside.txt");
+  fs::create_symlink(base, root / "mixed/outdir");
+  fs::create_symlink("../docs", root / "mixed/indir");
+  auto r = get("/mixed");
+  for (const char* shown : {">own.txt<", ">inside.txt<", ">indir/<"}) EXPECT_NE(r.body.find(shown), std::string::npos) << shown;
+  for (const char* hidden : {"outside.txt", "outdir"}) EXPECT_EQ(r.body.find(hidden), std::string::npos) << hidden;
+  EXPECT_EQ(get("/mixed/inside.txt").status, 200);
+  EXPECT_EQ(get("/mixed/outside.txt").status, 404);
+}
+
 TEST_F(ServedFolder, ListingSizes) {
   const std::pair<std::size_t, const char*> sizes[] = {
       {1024, ">1024<"}, {1025, ">1KB<"}, {1048576, ">1024KB<"}, {1048577, ">1MB<"}};
@@ -151,6 +166,28 @@ TEST_F(ServedFolder, LargeFilesAreStreamedWhole) {
   auto r = get("/big.bin");
   EXPECT_EQ(r.header("Content-Length"), std::to_string(big.size()));
   EXPECT_EQ(r.body, big);
+}
+
+TEST_F(ServedFolder, APeerThatGoesAwayMidFileEndsOnlyItsConnection) {
+  writeFile(root / "big.bin", std::string(1 << 20, 'b'));
+  for (bool reset : {false, true}) {
+    for (int i = 0; i < 5; ++i) {
+      SCOPED_TRACE(reset ? "reset" : "close");
+      qntest::RawConnection c(port);
+      c.send("GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n");
+      std::uint8_t some[100];
+      c.socket().input().readBytes(some, 0, sizeof(some));
+      if (reset) {
+        linger hard{1, 0};
+        ::setsockopt(c.socket().fd(), SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
+      }
+      c.socket().close();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  // The process is still here and the server still answers.
+  EXPECT_EQ(get("/style.css").body, "p{}");
+  EXPECT_EQ(get("/big.bin").body.size(), 1u << 20);
 }
 
 TEST_F(ServedFolder, EveryRequestIsLoggedAndReported) {

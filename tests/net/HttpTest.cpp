@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <iterator>
+
+#include <fstream>
+
+#include <chrono>
+
 #include "net/CannedServer.h"
 #include "net/Http.h"
+#include "sys/io/File.h"
 #include "rt/Error.h"
 #include "sys/io/Input.h"
 
@@ -261,6 +270,73 @@ TEST(Http, FailuresReachTheCallersHandler) {
   }
   CannedServer fine({OK});
   EXPECT_EQ(Http::requestUrl(fine.url()), "ok");
+}
+
+TEST(Http, ADeadlineBoundsAPeerThatTrickles) {
+  // A byte every few milliseconds: each read is quick, the whole is slow.
+  std::vector<std::string> pieces{"HTTP/1.1 200 OK\r\nContent-Length: 150\r\n\r\n"};
+  for (int i = 0; i < 150; ++i) pieces.push_back("t");
+  {
+    CannedServer trickle(pieces);
+    Http h(trickle.url());
+    h.requestDeadline = 0.15;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run(h).errors, std::vector<std::string>{"Timeout"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  }
+  // Off by default: the same peer is waited for to the end.
+  CannedServer trickle(pieces);
+  Http h(trickle.url());
+  EXPECT_EQ(h.requestDeadline, 0);
+  Outcome o = run(h);
+  EXPECT_TRUE(o.errors.empty());
+  EXPECT_EQ(o.data, std::string(150, 't'));
+}
+
+TEST(Http, ALargeBodyAndALargeAnswerArriveWhole) {
+  std::string body(300000, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 31 % 251);
+  std::string answer(body.rbegin(), body.rend());
+  CannedServer server({"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(answer.size()) + "\r\n\r\n", answer});
+  Http h(server.url());
+  h.setPostBytes(body);
+  std::string bytes;
+  h.onBytesData = [&](const std::string& d) { bytes = d; };
+  Outcome o = run(h, true);
+  EXPECT_TRUE(o.errors.empty());
+  EXPECT_EQ(o.data, answer);
+  EXPECT_EQ(bytes, answer);
+  std::string req = server.request();
+  EXPECT_NE(head(req).find("Content-Length: 300000\r\n"), std::string::npos);
+  EXPECT_EQ(req.substr(head(req).size()), body);
+}
+
+TEST(Http, ABodyCanGoStraightToAFile) {
+  std::string body(700000, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7 % 253);
+  std::string path = std::string(::testing::TempDir()) + "/qn-http-download.bin";
+  const std::vector<std::vector<std::string>> answers = {
+      {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n", body},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+       "55555\r\n" + body.substr(0, 0x55555) + "\r\n",
+       std::to_string(0) + "\r\n\r\n"},
+  };
+  const std::vector<std::string> expected = {body, body.substr(0, 0x55555)};
+  for (std::size_t k = 0; k < answers.size(); ++k) {
+    SCOPED_TRACE(k);
+    CannedServer server(answers[k]);
+    Http h(server.url());
+    auto out = sys::io::File::write(path);
+    h.downloadTo = out;
+    Outcome o = run(h);
+    out->close();
+    EXPECT_TRUE(o.errors.empty());
+    EXPECT_EQ(o.data, "");
+    std::ifstream in(path, std::ios::binary);
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got == expected[k], true) << got.size();
+  }
+  std::remove(path.c_str());
 }
 
 TEST(Http, CancelEndsAWaitingExchange) {

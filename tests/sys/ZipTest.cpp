@@ -69,4 +69,31 @@ TEST(Zip, DamagedArchivesAreRefused) {
   EXPECT_EQ(Reader::parse(Writer::archive({})).size(), 0u);
 }
 
+TEST(Zip, MembersThatDisagreeWithTheirDeclarationsAreErrors) {
+  // Highly compressible data: 4 MB of it deflate to a few KB.
+  std::string lots(4 << 20, 'r');
+  Entry over = deflated("over.txt", lots);
+  over.fileSize = 100;  // declares far less than it holds
+  Entry under = deflated("under.txt", "short text");
+  under.fileSize = 1000;
+  Entry stored;
+  stored.fileName = "stored.txt";
+  stored.data = bytes("hello");
+  stored.fileSize = 0xFFFFFFFFll;  // 4 GB declared over 5 bytes
+  stored.crc32 = 0;
+  Entry storedCrc = stored;
+  storedCrc.fileName = "crc.txt";
+  storedCrc.fileSize = 5;
+  storedCrc.crc32 = 12345;
+  const std::pair<Entry, std::string> cases[] = {
+      {over, "Invalid zip archive: member larger than its declared size (over.txt)"},
+      {under, "Invalid zip archive: member smaller than its declared size (under.txt)"},
+      {stored, "Invalid zip archive: size mismatch of stored.txt"},
+      {storedCrc, "Invalid zip archive: checksum mismatch of crc.txt"},
+  };
+  for (const auto& [entry, error] : cases) EXPECT_EQ(errorOf(Writer::archive({entry})), error);
+  // A member is checked even when its record comes from a script.
+  EXPECT_THROW(Reader::unzip(storedCrc), rt::Error);
+}
+
 }  // namespace

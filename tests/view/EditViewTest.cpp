@@ -152,6 +152,27 @@ TEST_F(EditViewTest, AFailedSaveRollsBackKeepsTheChangeAndALaterSaveSucceeds) {
   }
 }
 
+TEST_F(EditViewTest, ASaveThatCannotBeginLeavesAnotherOperationsTransactionAlone) {
+  open(10, 1);
+  std::string before = content(10);
+  // Another operation on the same connection is in the middle of its work.
+  sql("BEGIN TRANSACTION");
+  sql("UPDATE ProjectStructure SET name='renamed' WHERE id=10");
+  ed().replaceText(0, 0, "-- changed\n");
+  ctrl('s');
+  EXPECT_TRUE(alertShown("Save project error"));
+  ui::window::Alert::destroy();
+  EXPECT_TRUE(view->isChanged);
+  EXPECT_EQ(content(10), before);
+  // Its transaction is still open, with its change, until it commits.
+  EXPECT_EQ(sql("SELECT name FROM ProjectStructure WHERE id=10").toString(), "renamed");
+  sql("COMMIT");
+  EXPECT_EQ(sql("SELECT name FROM ProjectStructure WHERE id=10").toString(), "renamed");
+  view->saveClick();
+  EXPECT_FALSE(view->isChanged);
+  EXPECT_EQ(content(10), ed().get_text());
+}
+
 TEST_F(EditViewTest, CopyCutAndPasteGoThroughTheClipboardByCharacters) {
   connection->request("UPDATE ProjectStructureContent SET content=? WHERE content_id=12",
                       rt::makeArray({std::string("héllo wörld")}));

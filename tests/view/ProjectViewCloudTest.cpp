@@ -490,6 +490,17 @@ TEST_F(CloudViewTest, FailuresMidTransferLoseNothingAndSaySo) {
     select(c.row);
   }
 
+  // A new file whose download fails part way is in the list at once.
+  fake.addFile("/other.bin", pattern(C + 10));
+  host.serve("/other.bin");
+  host.failDownload = static_cast<int>(host.ranges().size()) + 2;
+  host.shortBy = 0;
+  downloadNew({"other.bin"});
+  EXPECT_EQ(alertText().rfind("Error: / ", 0), 0u) << alertText();
+  closeAlert();
+  std::vector<std::string> rows = rowTexts(view->projectItemList);
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "other.bin"), rows.end());
+
   // An upload the service refuses writes no link.
   host.refuseUploads = true;
   uploadSelected("fresh.txt");

@@ -70,6 +70,30 @@ std::string bytesOf(std::size_t n, int seed) {
   return s;
 }
 
+// A COMMIT that fails (a deferred constraint broken by the write) is shown
+// and rolled back: the next write begins afresh.
+TEST_F(DiskTest, AFailingCommitOfAReservationOrAnUnlockLeavesNoTransactionOpen) {
+  int id = addFile("data", Dynamic("bin"), -1, "old");
+  for (const char* s : {"PRAGMA foreign_keys=ON", "CREATE TABLE parent (id INTEGER PRIMARY KEY)",
+                        "CREATE TABLE child (pid INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)",
+                        "CREATE TRIGGER dangling AFTER UPDATE ON ProjectStructure BEGIN INSERT INTO child VALUES (7); END"})
+    connection()->request(s);
+  EXPECT_FALSE(view->reservContentSpaceAndLockFile(id, 10));
+  EXPECT_NE(alertText().find("Can't reserve space for file in DB"), std::string::npos) << alertText();
+  closeAlert();
+  EXPECT_EQ(contentOf(id), "old");
+  view->markAsUnlocked(id);
+  EXPECT_NE(alertText().find("Unlock error"), std::string::npos) << alertText();
+  closeAlert();
+  connection()->request("DROP TRIGGER dangling");
+  // Nothing was left open: the same writes now go through.
+  EXPECT_TRUE(view->reservContentSpaceAndLockFile(id, 10));
+  EXPECT_EQ(scalar("SELECT locked AS n FROM ProjectStructure WHERE id=" + std::to_string(id)), 1);
+  view->markAsUnlocked(id);
+  EXPECT_EQ(alertText(), "");
+  EXPECT_EQ(scalar("SELECT locked AS n FROM ProjectStructure WHERE id=" + std::to_string(id)), 0);
+}
+
 // A folder tree of the disk goes into the project file by file, and comes
 // out again byte for byte.
 TEST_F(DiskTest, FolderTreeImportedAndExportedGivesTheSameBytes) {

@@ -644,6 +644,16 @@ void* Bridge::allocate(void* engine, void* block, size_t oldSize, size_t size) {
     e.allocated_ -= old;
     return nullptr;
   }
+  if (e.memoryLimit_ && size > old && e.allocated_ + (size - old) > e.memoryLimit_) {
+    // Past the bound the code is stopped at its next instruction; what is
+    // asked in the meantime is still given, up to a margin, so that the C
+    // side in the middle of its work does not fail for a few bytes.
+    if (!e.memoryLimitReached_.exchange(true)) {
+      e.blocked_ = true;
+      lua_sethook(e.L_, &Bridge::hook, LUA_MASKCOUNT, 1);
+    }
+    if (e.allocated_ + (size - old) > e.memoryLimit_ + e.memoryLimit_ / 4 + MEMORY_MARGIN) return nullptr;
+  }
   void* moved = std::realloc(block, size);
   if (moved) e.allocated_ += size - old;
   return moved;

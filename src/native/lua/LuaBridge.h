@@ -189,6 +189,7 @@ class Engine::Entry {
   rt::StaticJournal::Recording recording_;  // statics the script sets are put back when its session ends
 };
 
+inline constexpr std::size_t MEMORY_MARGIN = 1 << 20;  // what a limited engine may still take past its bound
 inline constexpr int HOOK_INTERVAL = 1000;  // instructions between checks for a block
 inline constexpr unsigned WATCH_TICKS = 4;  // hook calls between readings of the clock
 inline constexpr std::chrono::milliseconds WATCH_REPEAT{20};  // between two questions to the watchdog

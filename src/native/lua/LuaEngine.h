@@ -78,6 +78,13 @@ class Engine : public rt::Object {
   // any Lua code runs; null removes it.
   void setWatchdog(std::chrono::milliseconds after, std::function<bool()> stop);
 
+  // Bounds the memory the engine's Lua values hold (0: no bound). Once an
+  // allocation takes it past bytes the engine is blocked, so the code ends
+  // with "terminated" at its next instruction; a single request far beyond
+  // the bound is refused outright (Lua's "not enough memory").
+  void setMemoryLimit(std::size_t bytes) { memoryLimit_ = bytes; }
+  bool memoryLimitReached() const { return memoryLimitReached_.load(); }
+
   // The Lua code that called the failing program function sees this error
   // once the program's frames are gone. Outside such a call it is reported
   // like any other Lua error.
@@ -128,6 +135,8 @@ class Engine : public rt::Object {
   // The collector's hold (see CollectorPause) and the memory Lua holds,
   // counted by the allocator.
   std::size_t allocated_ = 0;
+  std::size_t memoryLimit_ = 0;
+  std::atomic<bool> memoryLimitReached_{false};
   int collectorHolds_ = 0;         // nested holds
   bool collectorStopped_ = false;  // the outer hold stopped the running collector
   std::size_t heldFrom_ = 0;       // allocated_ when it did

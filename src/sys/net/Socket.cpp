@@ -102,27 +102,39 @@ void Socket::create(int family) {
   int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) fail("Can't create socket", errno);
   fd_ = fd;
+  fdBlocking_ = true;
+  fdTimeout_ = 0;
+  fdFastSend_ = false;
   applyOptions();
 }
 
 void Socket::applyOptions() {
   int fd = fd_;
   if (fd < 0) return;
-  int flags = fcntl(fd, F_GETFL, 0);
-  if (flags < 0 || fcntl(fd, F_SETFL, blocking_ ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) < 0)
-    fail("Can't set the blocking mode", errno);
-  timeval tv{};
-  if (timeout_ > 0) {
-    double whole = std::floor(timeout_);
-    tv.tv_sec = static_cast<time_t>(whole);
-    tv.tv_usec = static_cast<suseconds_t>((timeout_ - whole) * 1e6);
-    if (tv.tv_sec == 0 && tv.tv_usec == 0) tv.tv_usec = 1;
+  if (blocking_ != fdBlocking_) {
+    int flags = fcntl(fd, F_GETFL, 0);
+    if (flags < 0 || fcntl(fd, F_SETFL, blocking_ ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) < 0)
+      fail("Can't set the blocking mode", errno);
+    fdBlocking_ = blocking_;
   }
-  if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv)) < 0 ||
-      setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv)) < 0)
-    fail("Can't set the socket time-out", errno);
-  int on = fastSend_ ? 1 : 0;
-  if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on)) < 0) fail("Can't set fast send", errno);
+  if (timeout_ != fdTimeout_) {
+    timeval tv{};
+    if (timeout_ > 0) {
+      double whole = std::floor(timeout_);
+      tv.tv_sec = static_cast<time_t>(whole);
+      tv.tv_usec = static_cast<suseconds_t>((timeout_ - whole) * 1e6);
+      if (tv.tv_sec == 0 && tv.tv_usec == 0) tv.tv_usec = 1;
+    }
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv)) < 0 ||
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv)) < 0)
+      fail("Can't set the socket time-out", errno);
+    fdTimeout_ = timeout_;
+  }
+  if (fastSend_ != fdFastSend_) {
+    int on = fastSend_ ? 1 : 0;
+    if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on)) < 0) fail("Can't set fast send", errno);
+    fdFastSend_ = fastSend_;
+  }
 }
 
 void Socket::connect(const Host& host, int port) {
@@ -170,7 +182,13 @@ std::shared_ptr<Socket> Socket::accept() {
   Use use(*this);
   for (;;) {
     int c = ::accept4(use.fd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (c >= 0) return std::shared_ptr<Socket>(new Socket(c));
+    if (c >= 0) {
+      auto accepted = std::shared_ptr<Socket>(new Socket(c));
+      // The connection takes the listener's time-outs and fast send, not its blocking mode.
+      accepted->timeout_ = accepted->fdTimeout_ = fdTimeout_;
+      accepted->fastSend_ = accepted->fdFastSend_ = fdFastSend_;
+      return accepted;
+    }
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) throw io::IoError::blocked();
     fail("Can't accept", errno);

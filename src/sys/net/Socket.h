@@ -63,6 +63,7 @@ class Socket : public rt::Object {
   void setBlocking(bool blocking);
   // Seconds a read or write may wait before raising Blocked; 0 or less: no limit.
   void setTimeout(double seconds);
+  double timeout() const { return timeout_; }
   // Disables Nagle's algorithm, for small interactive writes.
   void setFastSend(bool fast);
   virtual void shutdown(bool read, bool write);
@@ -117,6 +118,11 @@ class Socket : public rt::Object {
   bool blocking_ = true;
   double timeout_ = 0;
   bool fastSend_ = false;
+  // What the descriptor has now (a new one has the system's defaults), so
+  // that only changes cost a system call: a server sets up every connection.
+  bool fdBlocking_ = true;
+  double fdTimeout_ = 0;
+  bool fdFastSend_ = false;
   SocketInput input_;
   SocketOutput output_;
 };

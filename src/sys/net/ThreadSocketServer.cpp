@@ -6,6 +6,9 @@
 #include <execinfo.h>
 #include <poll.h>
 #include <random>
+#include <csignal>
+#include <ctime>
+#include <pthread.h>
 #include <thread>
 #include <sys/eventfd.h>
 #include <sys/sendfile.h>
@@ -40,6 +43,31 @@ constexpr std::int64_t SENDFILE_PIECE = 1 << 20;
 constexpr std::int64_t WORKER_SEND_BUDGET = 256 * 1024;
 constexpr std::int64_t POLLER_SEND_BUDGET = 4 * 1024 * 1024;
 
+// sendfile takes no MSG_NOSIGNAL: a peer that has gone would raise SIGPIPE,
+// which ends the whole program. The signal is held back in this thread for
+// the call and the one it caused is taken away, so the failure is EPIPE on
+// this connection alone.
+ssize_t sendFileQuietly(int sock, int fd, std::size_t count) {
+  sigset_t pipe, old;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, &old);
+  ssize_t n = ::sendfile(sock, fd, nullptr, count);
+  int err = errno;
+  if (!sigismember(&old, SIGPIPE)) {
+    // The signal may come with a partial count as well as with EPIPE.
+    sigset_t pending;
+    if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
+      timespec none{};
+      while (sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  errno = err;
+  return n;
+}
+
 double secondsSince(Clock::time_point t, Clock::time_point now) {
   return std::chrono::duration<double>(now - t).count();
 }
@@ -72,6 +100,7 @@ struct PollThread {
   int id = 0;
   std::vector<std::shared_ptr<Socket>> socks;
   std::atomic<int> count{0};  // connections assigned, those still in flight included
+  std::atomic<int> refused{0};  // turned-away connections waiting for their peer's end
   std::mutex mutex;
   std::deque<std::pair<std::shared_ptr<Socket>, bool>> queue;
   int wakeFd = -1;
@@ -321,7 +350,60 @@ void ThreadSocketServer::addClient(const std::shared_ptr<Socket>& s) {
   refuseClient(s);
 }
 
-void ThreadSocketServer::refuseClient(const std::shared_ptr<Socket>& s) { s->close(); }
+void ThreadSocketServer::refuseClient(const std::shared_ptr<Socket>& s) {
+  if (!busyAnswer || isTerminating_) {
+    s->close();
+    return;
+  }
+  // The peer is told that the server is full. The answer goes out at once
+  // (it is small, the socket's buffer is empty); then the connection waits,
+  // outside the served room, for the peer to end it, so that what the peer
+  // still sends cannot reset the answer away.
+  std::vector<std::shared_ptr<PollThread>> threads;
+  {
+    std::lock_guard lock(stateMutex_);
+    threads = threads_;
+  }
+  std::shared_ptr<PollThread> room;
+  for (auto& t : threads) {
+    int held = t->refused.load();
+    while (held < maxSockPerThread && !t->refused.compare_exchange_weak(held, held + 1)) {
+    }
+    if (held < maxSockPerThread) {
+      room = t;
+      break;
+    }
+  }
+  try {
+    std::string answer = busyAnswer();
+    std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(answer.data()), answer.size());
+    std::size_t sent = 0;
+    while (sent < answer.size())
+      sent += static_cast<std::size_t>(
+          s->output().writeBytes(bytes, static_cast<int>(sent), static_cast<int>(answer.size() - sent)));
+    s->shutdown(false, true);
+  } catch (const std::exception&) {
+    if (room) --room->refused;
+    s->close();
+    return;
+  }
+  if (!room) {
+    s->close();
+    return;
+  }
+  auto c = std::make_shared<ClientRecord>();
+  c->thread = room->id;
+  c->sock = s;
+  c->refused = true;
+  c->stopReading = true;
+  c->writeShut = true;
+  c->server = std::static_pointer_cast<ThreadSocketServer>(shared_from_this());
+  c->owner = room;
+  c->lastRead = c->requestStart = Clock::now();
+  c->outbox.lastProgress_ = c->lastRead;
+  s->custom = rt::Dynamic::fromObject(c);
+  post(*room, s, true);
+}
 
 std::shared_ptr<ClientRecord> ThreadSocketServer::recordOf(const std::shared_ptr<Socket>& s) {
   if (!s || !s->custom.isObject()) return nullptr;
@@ -473,7 +555,7 @@ void ThreadSocketServer::drain(ClientRecord& c, std::int64_t budget) {
       // The file goes from the page cache to the socket without a copy here.
       p.bytes.clear();
       p.offset = 0;
-      ssize_t n = ::sendfile(s.fd(), p.fd, nullptr, static_cast<std::size_t>(std::min<std::int64_t>(p.remaining, SENDFILE_PIECE)));
+      ssize_t n = sendFileQuietly(s.fd(), p.fd, static_cast<std::size_t>(std::min<std::int64_t>(p.remaining, SENDFILE_PIECE)));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
       if (n < 0) throw io::IoError::os("Can't send the file", errno);
@@ -525,8 +607,18 @@ void ThreadSocketServer::runThread(const std::shared_ptr<PollThread>& t) {
 void ThreadSocketServer::dropFromThread(PollThread& t, std::size_t index, bool viaWorker) {
   std::shared_ptr<Socket> s = t.socks[index];
   t.socks.erase(t.socks.begin() + static_cast<std::ptrdiff_t>(index));
-  --t.count;
   auto c = recordOf(s);
+  if (c && c->refused) {
+    // Never a client of the server: no hook hears of it.
+    --t.refused;
+    try {
+      s->close();
+    } catch (...) {
+    }
+    s->custom = rt::Dynamic();
+    return;
+  }
+  --t.count;
   rt::Dynamic client = c ? c->client : rt::Dynamic();
   if (viaWorker) {
     work([this, s, client] { doClientDisconnected(s, client); });

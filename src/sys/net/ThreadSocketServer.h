@@ -65,6 +65,7 @@ class ClientRecord : public rt::Object {
   std::weak_ptr<PollThread> owner;
   std::chrono::steady_clock::time_point requestStart;
   bool stopReading = false;  // the last message has been taken; the rest is dropped
+  bool refused = false;      // answered that the server is full; only lingers until it closes
   std::atomic<bool> writeShut{false};
 };
 
@@ -117,6 +118,10 @@ class ThreadSocketServer : public rt::Object {
   int maxSockPerThread = 64;
   double idleTimeout = 30.0;
   double requestTimeout = 10.0;
+
+  // What a connection beyond the threads' room is told before it is closed
+  // (a protocol's "busy, come back later"); unset, it is closed without a word.
+  std::function<std::string()> busyAnswer;
 
   // Called on the starting thread once the socket listens: boundPort() is known.
   std::function<void()> onListening;

@@ -49,6 +49,14 @@ void WebServer::installWebHooks() {
     framed->keepAlive = f.keepAlive;
     return Message{rt::Dynamic::fromObject(framed), f.length, !f.keepAlive};
   };
+  // A connection beyond the room is told to come back, never dropped unanswered.
+  if (!busyAnswer)
+    busyAnswer = [] {
+      const std::string body = "Error: 503\r\nStatus: Service Unavailable\r\n";
+      return "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: " +
+             std::to_string(body.size()) + "\r\nContent-Type: text/plain\r\nDate: " + WebServerClient::httpDate() +
+             "\r\nRetry-After: 1\r\n\r\n" + body;
+    };
   clientMessage = [](const rt::Dynamic& client, const rt::Dynamic& msg) {
     auto c = client.isObject() ? std::dynamic_pointer_cast<WebServerClient>(client.asObject()) : nullptr;
     auto f = msg.isObject() ? std::dynamic_pointer_cast<Framed>(msg.asObject()) : nullptr;

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "rt/Array.h"
@@ -124,30 +125,33 @@ std::vector<std::uint8_t> inflateRaw(std::span<const std::uint8_t> bytes, std::s
   if (expected > maxSize) damaged("member too large");
   z_stream z{};
   if (inflateInit2(&z, -15) != Z_OK) throw rt::Error("Inflate failed");
-  std::vector<std::uint8_t> out;
-  std::vector<std::uint8_t> chunk(65536);
+  struct End {
+    z_stream& z;
+    ~End() { inflateEnd(&z); }
+  } end{z};
+  // The output goes straight into its place; one byte of room past the
+  // declared size tells a member that holds more than it says.
+  // A member declaring much more than its data could give grows towards it
+  // only as it really inflates.
+  std::vector<std::uint8_t> out(std::min(expected + 1, bytes.size() * 8 + 65536));
   z.next_in = const_cast<Bytef*>(bytes.data());
   z.avail_in = static_cast<uInt>(bytes.size());
+  std::size_t done = 0;
   int rc = Z_OK;
   while (rc != Z_STREAM_END) {
-    z.next_out = chunk.data();
-    z.avail_out = static_cast<uInt>(chunk.size());
+    if (done == out.size()) out.resize(std::min(expected + 1, out.size() * 2));
+    std::size_t room = out.size() - done;
+    z.next_out = out.data() + done;
+    z.avail_out = static_cast<uInt>(std::min<std::size_t>(room, 1u << 30));
+    uInt offered = z.avail_out;
     rc = ::inflate(&z, Z_NO_FLUSH);
-    if (rc != Z_OK && rc != Z_STREAM_END) {
-      inflateEnd(&z);
-      damaged("damaged compressed data");
-    }
-    out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
-    if (out.size() > maxSize) {
-      inflateEnd(&z);
-      damaged("member too large");
-    }
-    if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) {
-      inflateEnd(&z);
-      damaged("cut compressed data");
-    }
+    if (rc != Z_OK && rc != Z_STREAM_END) damaged(rc == Z_BUF_ERROR ? "cut compressed data" : "damaged compressed data");
+    done += offered - z.avail_out;
+    if (done > expected) damaged("member larger than its declared size");
+    if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) damaged("cut compressed data");
   }
-  inflateEnd(&z);
+  if (done != expected) damaged("member smaller than its declared size");
+  out.resize(done);
   return out;
 }
 
@@ -234,6 +238,8 @@ std::vector<Entry> Reader::parse(std::span<const std::uint8_t> a) {
     if (compressedSize > MAX_SIZE) damaged("member too large");
     e.fileTime = fromDos(time, date);
     e.compressed = method == 8;
+    if (!e.compressed && compressedSize != static_cast<std::size_t>(e.fileSize))
+      damaged("size mismatch of " + e.fileName);
     Cursor l{a, offset};
     if (l.u32() != LOCAL_SIGNATURE) damaged("bad member header of " + e.fileName);
     l.pos += 22;
@@ -248,8 +254,18 @@ std::vector<Entry> Reader::parse(std::span<const std::uint8_t> a) {
 }
 
 std::vector<std::uint8_t> Reader::unzip(const Entry& e) {
-  if (!e.compressed) return e.data;
-  std::vector<std::uint8_t> out = inflateRaw(e.data, static_cast<std::size_t>(e.fileSize), MAX_SIZE);
+  if (e.fileSize < 0 || static_cast<std::uint64_t>(e.fileSize) > MAX_SIZE) damaged("member too large");
+  if (!e.compressed) {
+    if (e.data.size() != static_cast<std::size_t>(e.fileSize)) damaged("size mismatch of " + e.fileName);
+    if (crc32Of(e.data) != e.crc32) damaged("checksum mismatch of " + e.fileName);
+    return e.data;
+  }
+  std::vector<std::uint8_t> out;
+  try {
+    out = inflateRaw(e.data, static_cast<std::size_t>(e.fileSize), MAX_SIZE);
+  } catch (const rt::Error& err) {
+    throw rt::Error(err.message() + " (" + e.fileName + ")");
+  }
   if (crc32Of(out) != e.crc32) damaged("checksum mismatch of " + e.fileName);
   return out;
 }

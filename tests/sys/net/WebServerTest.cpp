@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "sys/net/RawHttp.h"
 #include "sys/net/ServerFixture.h"
@@ -118,7 +120,7 @@ TEST(WebServer, IdleAndStalledPeersAreEnded) {
   EXPECT_TRUE(idle.closedByPeer());
 }
 
-TEST(WebServer, ConnectionsBeyondTheThreadsRoomAreClosed) {
+TEST(WebServer, ConnectionsBeyondTheThreadsRoomAreToldToComeBack) {
   RunningServer srv(echo, [](sys::net::WebServer& s) {
     s.nthreads = 1;
     s.maxSockPerThread = 2;
@@ -129,8 +131,35 @@ TEST(WebServer, ConnectionsBeyondTheThreadsRoomAreClosed) {
   EXPECT_EQ(a.read().body, "a");
   EXPECT_EQ(b.read().body, "b");
   RawConnection c(srv.port);
+  c.send("GET /c HTTP/1.1\r\n\r\n");
+  auto r = c.read();
+  EXPECT_EQ(r.statusLine, "HTTP/1.1 503 Service Unavailable");
+  EXPECT_EQ(r.header("Retry-After"), "1");
+  EXPECT_EQ(r.header("Connection"), "close");
   EXPECT_TRUE(c.closedByPeer());
   EXPECT_EQ(srv.server->connectionCount(), 2);
+}
+
+TEST(WebServer, AThousandConnectionsAtOnceAreAllAnswered) {
+  RunningServer srv(echo, [](sys::net::WebServer& s) {
+    s.nthreads = 10;
+    // A burst beyond the accept backlog waits for the peers' own retries,
+    // seconds each: the room is what is tried here.
+    s.numConnections = 1024;
+  });
+  std::vector<std::unique_ptr<RawConnection>> conns;
+  for (int i = 0; i < 1000; ++i) conns.push_back(std::make_unique<RawConnection>(srv.port));
+  for (auto& c : conns) c->send("GET /x HTTP/1.1\r\nConnection: close\r\n\r\n");
+  int ok = 0, busy = 0;
+  for (auto& c : conns) {
+    auto r = c->read();
+    ASSERT_TRUE(r.complete) << ok << " answered, " << busy << " busy";
+    if (r.status == 200) ++ok;
+    if (r.status == 503) ++busy;
+  }
+  EXPECT_EQ(ok + busy, 1000);
+  // The room is what it was: ten threads of 64.
+  EXPECT_GE(ok, 640);
 }
 
 }  // namespace
