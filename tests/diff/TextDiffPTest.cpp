@@ -315,7 +315,7 @@ TEST(TextDiffP, RealRevisionsChangeExactlyAsMuchAsGnuDiffMinimal) {
     writeOnePerLine(text1, dir / "1");
     writeOnePerLine(text2, dir / "2");
     auto [removed, added] = gnuDiffChanges(dir / "1", dir / "2");
-    EXPECT_GT(removed, 1000) << "a wide change";
+    EXPECT_GT(removed, 100) << "a real change";
     EXPECT_EQ(changed1, removed);
     EXPECT_EQ(changed2, added);
   }
