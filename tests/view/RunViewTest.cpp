@@ -124,13 +124,16 @@ TEST_F(RunViewTest, CodeThatHoldsTheMainThreadStopsWithTheBackButtonOrEscape) {
   struct Case {
     std::string script;
     bool escape;
+    bool held = true;
   };
   for (const auto& c : std::vector<Case>{
            {"print('before') while true do end", false},
            {"print('before') while true do end", true},
            {"print('before') while true do pcall(function() while true do end end) end", false},
+           // The chunk itself returns: the press reaches the back button
+           // before the handler loops, and ends the run as usual.
            {"print('before') Lib.Media.Display.stage.addEventListener('enterFrame', function() while true do end end)",
-            false},
+            false, false},
        }) {
     SCOPED_TRACE(c.script);
     ready.clear();
@@ -145,6 +148,11 @@ TEST_F(RunViewTest, CodeThatHoldsTheMainThreadStopsWithTheBackButtonOrEscape) {
       app.mouseUp(backCentre().first, backCentre().second);
     }
     view->runLua(c.script, "main");
+    if (!c.held) {
+      ASSERT_TRUE(waitForEnd());
+      ASSERT_EQ(ready.size(), 1u);
+      continue;
+    }
     for (int i = 0; i < 2000 && !view->isStopped(); ++i) {
       app.stepFrames(1);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
