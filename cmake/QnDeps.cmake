@@ -10,6 +10,9 @@ pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-ft)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2 fontconfig)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl glesv2)
 pkg_check_modules(IMAGE_CODECS REQUIRED IMPORTED_TARGET libpng libjpeg libgif)
+# X11 itself: keys SDL drops are read from its events, and the end-to-end
+# tests close the window as a window manager does.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 
 # mbed TLS ships no pkg-config file on Debian 12.
 find_path(MBEDTLS_INCLUDE_DIR mbedtls/ssl.h REQUIRED)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 
 #include "db/ResultSet.h"
@@ -32,6 +33,7 @@
 #include "theme/Settings.h"
 #include "theme/Theme.h"
 #include "ui/window/Alert.h"
+#include "ui/window/Box.h"
 #include "ui/window/Confirm.h"
 #include "view/ProjectHelper.h"
 #include "view/ProjectListView.h"
@@ -112,8 +114,29 @@ std::optional<double> installedSamplesVersion(const std::string& path) {
   return version;
 }
 
+// A command-line run that cannot go on: the alert shows why, and once it is
+// closed (or the window is) the process ends with an error and the reason
+// on standard error, rather than staying on as an empty window.
+void endAfterAlert(const std::string& message) {
+  auto end = [message] {
+    std::fprintf(stderr, "quarnel: %s\n", message.c_str());
+    std::fflush(stderr);
+    sys::Sys::exit(1);
+  };
+  static std::shared_ptr<nme::utils::Timer> watch;
+  watch = std::make_shared<nme::utils::Timer>(100);
+  watch->addEventListener("timer", [end](nme::events::Event&) {
+    if (!ui::window::Alert::box().isOpen()) end();
+  });
+  watch->start();
+  if (auto current = nme::Lib::get_current())
+    if (auto stage = current->get_stage())
+      stage->addEventListener(nme::events::Event::CLOSE, [end](nme::events::Event&) { end(); });
+}
+
 void alertAndFail(const std::string& title, const std::string& message) {
   ui::window::Alert::show(title, message, Env::mmToPixels(100), Env::mmToPixels(100));
+  endAfterAlert(message);
   throw rt::Error(message);
 }
 
@@ -140,6 +163,7 @@ bool runFromCommandLine(const std::string& documents) {
     record = view::ProjectHelper::openProject(path);
   } catch (const std::exception& e) {
     ui::window::Alert::show("Project load error", e.what(), Env::mmToPixels(100), Env::mmToPixels(100));
+    endAfterAlert(std::string("Project load error: ") + e.what());
     throw;
   }
   auto connection = std::dynamic_pointer_cast<db::SqliteConnection>(record.get("connection").asObject());
@@ -224,6 +248,14 @@ void Quarnel::defaultMode() {
   }
 
   addEventListener(nme::events::Event::DEACTIVATE, [](nme::events::Event&) { Settings::saveCongigXml(Settings::makeCongigXml()); });
+  // Closing the window leaves the program as losing the focus does: whatever
+  // saves on deactivation (the open file, the settings) saves before the end.
+  if (auto stage = get_stage()) {
+    std::weak_ptr<nme::display::Stage> weakStage = stage;
+    stage->addEventListener(nme::events::Event::CLOSE, [weakStage](nme::events::Event&) {
+      if (auto s = weakStage.lock()) s->nmeBroadcast(std::make_shared<nme::events::Event>(nme::events::Event::DEACTIVATE));
+    });
+  }
 
   std::string documents = nme::filesystem::File::get_documentsDirectory()->get_nativePath();
   if (runFromCommandLine(documents)) return;

@@ -1,23 +1,26 @@
 #include "diff/TextDiffP.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include "rt/Array.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/NumberText.h"
 #include "rt/Record.h"
 #include "rt/Trace.h"
 #include "rt/Utf8.h"
 
 namespace diff {
 
-// A search step takes a few nanoseconds. Edits of a source file take a few
-// million steps; a capped search of costLimit rounds some ten million and
-// aligns about costLimit edits, so comparisons of large, widely changed
-// texts take a second or two and stay near the shortest.
-std::int32_t TextDiffP::costLimit = 2048;
-std::int64_t TextDiffP::workLimit = std::int64_t(1) << 30;
+// The alignment is the shortest unless a caller asks for less: a search step
+// takes a few nanoseconds, so even large, widely changed texts take seconds.
+// What bounds the work is the time limit and the cancel, which fail the
+// comparison rather than settle for a longer alignment.
+std::int32_t TextDiffP::costLimit = INT32_MAX;
+std::int64_t TextDiffP::workLimit = INT64_MAX;
+double TextDiffP::timeLimitSeconds = 60;
 
 namespace {
 
@@ -75,6 +78,8 @@ bool TextDiffP::Execute(const std::string& text1, const std::string& text2) {
   DiagB.emplace();
   work_ = 0;
   runStart_ = 0;
+  deadline_ = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                      std::chrono::duration<double>(timeLimitSeconds));
   try {
     if (tooLong)
       throw rt::Error("The texts are too long to compare: more than " + std::to_string(MAX_DIAGONAL) +
@@ -250,6 +255,9 @@ TextDiffP::Point TextDiffP::search(const std::int32_t* a1, const std::int32_t* a
 
 void TextDiffP::checkCancelled() {
   if (cancelled_.load(std::memory_order_relaxed)) throw rt::Error("The comparison was cancelled");
+  if (std::chrono::steady_clock::now() >= deadline_)
+    throw rt::Error("The comparison took too long: more than " + rt::NumberText::floatToString(timeLimitSeconds) +
+                    " seconds");
 }
 
 void TextDiffP::appendMatches(std::int32_t count) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,12 +20,14 @@ namespace diff {
 //
 // The alignment is a shortest edit script (Myers's O(ND) search for a middle
 // snake, split and repeated on an explicit stack of range pairs, in space
-// linear in the texts), as long as the search stays cheap: a range pair
-// whose search passes costLimit rounds is split at the furthest point
-// either frontier reached, and once one Execute has spent workLimit steps
-// every search stops after SPENT_COST_LIMIT rounds, which bounds the rest
-// by a small multiple of the texts' length. The list stays a valid
-// alignment either way, only no longer the shortest.
+// linear in the texts). A comparison that runs past timeLimitSeconds fails,
+// as a cancelled one does. Callers that would rather have a quick
+// approximation can lower the search limits: a range pair whose search
+// passes costLimit rounds is split at the furthest point either frontier
+// reached, and once one Execute has spent workLimit steps every search
+// stops after SPENT_COST_LIMIT rounds, which bounds the rest by a small
+// multiple of the texts' length. The list stays a valid alignment either
+// way, only no longer the shortest.
 //
 // Records of a compare list, by kind:
 //   ckNone    both characters; oldIndex1/2 are their indexes.
@@ -54,9 +57,11 @@ class TextDiffP : public rt::Object {
 
   // Rounds of one middle-snake search before it settles for a coarser
   // split, and search steps of one Execute before its searches are cut
-  // short. Shared by all engines; set them before comparing.
+  // short (no limit by default), and the time one Execute may take before
+  // it fails. Shared by all engines; set them before comparing.
   static std::int32_t costLimit;
   static std::int64_t workLimit;
+  static double timeLimitSeconds;
   static constexpr std::int32_t SPENT_COST_LIMIT = 64;
 
   const std::int32_t MAX_DIAGONAL = 0xFFFFFF;
@@ -100,6 +105,7 @@ class TextDiffP : public rt::Object {
   void checkCancelled();
 
   std::int64_t work_ = 0;
+  std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
   std::atomic<bool> cancelled_{false};
   // First record of the run of equal kinds that ends the list.
   std::size_t runStart_ = 0;

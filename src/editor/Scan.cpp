@@ -377,6 +377,11 @@ bool nextJsToken(std::string_view text, std::size_t from, Token& out, State& sta
             if (d == '=') return token(p + 2, Kind::Operator);
             state.regexAllowed = true;
             return skip();
+          case '#':
+            // A "#!" line that opens the file (a script's interpreter) is a
+            // comment in the language's grammar.
+            if (p == 0 && d == '!') return token(lineEnd(text, p), Kind::Comment, true);
+            return Found{};
           default:
             return oneOf(c, "+-*^%;.[") ? token(p + 1, Kind::Operator) : Found{};
         }

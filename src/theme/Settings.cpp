@@ -97,29 +97,28 @@ Settings::StoredSettings Settings::readCongigXml() {
     if (!conf) throw rt::Error(std::string("no settings element"));
     stored.version = conf->get("qnversion");
     Theme::THEME_ID = settingInt(conf->get("themeid"));
+    // One unreadable value takes its default and costs nothing else.
+    auto issue = [&path](const char* what) { QN_TRACE("Ca't process " + path + " error: " + what); };
     Env::SCALE = parseSettingFloat(conf->get("uiscale"));
     if (std::isnan(Env::SCALE)) {
       Env::SCALE = 1.0;
-      throw rt::Error(std::string("SCALE issue!"));
+      issue("SCALE issue!");
     }
     // The settings dialog keeps the scale in this range; a scale outside
     // it (0 above all) would make every screen unusable.
     Env::SCALE = std::clamp(Env::SCALE, MIN_UI_SCALE, MAX_UI_SCALE);
-    if (conf->exists("editorFontSize")) {
-      EDITOR_FONT_SIZE = parseSettingFloat(conf->get("editorFontSize"));
-      if (std::isnan(EDITOR_FONT_SIZE)) {
-        EDITOR_FONT_SIZE = 12.0;
-        throw rt::Error(std::string("Editor font size issue!"));
-      }
-    } else {
+    EDITOR_FONT_SIZE = conf->exists("editorFontSize") ? parseSettingFloat(conf->get("editorFontSize")) : std::nan("");
+    if (std::isnan(EDITOR_FONT_SIZE)) {
+      if (conf->exists("editorFontSize")) issue("Editor font size issue!");
       EDITOR_FONT_SIZE = defaultEditorFontSize();
     }
     auto first = conf->firstElement();
     if (first && first->get_nodeName() == "window") window = first;
   } catch (const std::exception& e) {
     QN_TRACE("Ca't process " + path + " error: " + e.what());
-    // Set aside, the damaged file is kept for the user and the next save
-    // writes a sound one in its place.
+    // Only a file that cannot be read as settings at all is set aside: the
+    // damaged file is kept for the user and the next save writes a sound
+    // one in its place.
     try {
       sys::FileSystem::rename(path, path + ".damaged");
     } catch (const std::exception& moveError) {

@@ -20,6 +20,7 @@
 #include "ui/list/ListItem.h"
 #include "ui/window/Alert.h"
 #include "view/ProjectHelper.h"
+#include "view/StageListeners.h"
 
 namespace view {
 
@@ -294,12 +295,12 @@ void EditView::switchToEditMode() {
     scriptScrollBar->buttonMode = true;
   }
 
-  st->addEventListener("mouseFocusChange", [this](nme::events::FocusEvent& e) { focusChange(e); });
-  st->addEventListener("mouseDown", [this](nme::events::MouseEvent& e) { pointerDown(e); });
-  st->addEventListener("mouseUp", [this](nme::events::MouseEvent& e) { pointerUp(e); });
-  st->addEventListener("mouseMove", [this](nme::events::MouseEvent& e) { pointerMove(e); });
-  st->addEventListener("activate", [this](nme::events::Event&) { updateEditTabButtons(); });
-  st->addEventListener("deactivate", [this](nme::events::Event&) { saveClick(); });
+  listenOnStage(*st, build_.stageListeners, "mouseFocusChange", [this](nme::events::FocusEvent& e) { focusChange(e); });
+  listenOnStage(*st, build_.stageListeners, "mouseDown", [this](nme::events::MouseEvent& e) { pointerDown(e); });
+  listenOnStage(*st, build_.stageListeners, "mouseUp", [this](nme::events::MouseEvent& e) { pointerUp(e); });
+  listenOnStage(*st, build_.stageListeners, "mouseMove", [this](nme::events::MouseEvent& e) { pointerMove(e); });
+  listenOnStage(*st, build_.stageListeners, "activate", [this](nme::events::Event&) { updateEditTabButtons(); });
+  listenOnStage(*st, build_.stageListeners, "deactivate", [this](nme::events::Event&) { saveClick(); });
   st->addChild(scriptScrollBar);
 
   const std::string& color = theme::Theme::BUTTON_COLOR;
@@ -448,8 +449,8 @@ void EditView::switchToEditMode() {
   st->addChild(assistantBar);
   st->addChild(libList);
 
-  st->addEventListener("keyDown", [this](nme::events::KeyboardEvent& e) { keyDown(e); });
-  st->addEventListener("resize", [this](nme::events::Event&) { relayout(true); });
+  listenOnStage(*st, build_.stageListeners, "keyDown", [this](nme::events::KeyboardEvent& e) { keyDown(e); });
+  listenOnStage(*st, build_.stageListeners, "resize", [this](nme::events::Event&) { relayout(true); });
   relayout(false);
 }
 
@@ -560,7 +561,9 @@ void EditView::clearEditMode(std::optional<bool> removeScripts) {
     ed->removeAllEvents();
     ed->onDrawScroll = nullptr;
   }
-  if (st) st->removeAllEvents();
+  if (st)
+    for (const auto& [type, listener] : build_.stageListeners) st->removeEventListener(type, listener);
+  build_.stageListeners.clear();
 
   // Null-safe throughout: a build that failed half-way is torn down too.
   auto destroy = [](ui::button::ButtonPtr& b) {

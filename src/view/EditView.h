@@ -149,6 +149,9 @@ class EditView : public rt::Object {
     bool runnable = false;
     // The Run and Back listeners, which remove themselves when they run.
     rt::Dynamic runListener, backListener;
+    // What this view put on the stage, which it takes off again (and
+    // nothing else: the stage is shared with the other screens).
+    std::vector<std::pair<std::string, rt::Dynamic>> stageListeners;
     nme::text::TextFieldPtr controlLabel, editLabel;
     nme::text::TextFormatPtr titleFormat, activeFormat;
     std::vector<nme::text::TextFieldPtr> assistantLabels;

@@ -4,6 +4,7 @@
 #include "env/Env.h"
 #include "nme/Assets.h"
 #include "nme/display/Stage.h"
+#include "rt/StringTools.h"
 #include "rt/Record.h"
 #include "theme/Theme.h"
 #include "ui/list/ListItem.h"
@@ -110,8 +111,9 @@ void EditView::drawProjectItemList(int id) {
           if (row.get("type").asInt() == 0) return;
           rt::Dynamic ext = row.get("extension");
           auto label = rowLabel(fileFormat, width);
-          label->set_htmlText("<b>" + row.get("name").toString() + (ext.isNull() ? "" : "." + ext.toString()) +
-                              "</b> <br/><br/>");
+          // A file's name is text, never mark-up.
+          std::string name = row.get("name").toString() + (ext.isNull() ? "" : "." + ext.toString());
+          label->set_htmlText("<b>" + rt::StringTools::htmlEscape(name) + "</b> <br/><br/>");
           rt::Dynamic content = row.get("content");
           if (!content.isNull()) label->appendText(env::Env::uSubstr(content.toString(), 0, 500) + "...");
           auto item = std::make_shared<ui::list::ListItem>(label, nullptr);

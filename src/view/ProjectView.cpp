@@ -348,6 +348,8 @@ void ProjectView::switchToProjectView() {
 
 void ProjectView::clearProjectView() {
   if (!screen_) return;
+  // A comparison still running has no screen to open its window on.
+  if (cancelCompare_) std::exchange(cancelCompare_, nullptr)();
   auto stage = screen_->stage.lock();
   auto detach = [](const nme::display::DisplayObjectPtr& o) {
     if (!o) return;
@@ -483,18 +485,22 @@ void ProjectView::relayout(bool fromEvent) {
 
 void ProjectView::toggleGarbageList() {
   if (garbageList->get_visible()) {
-    garbageList->set_visible(false);
-    garbageList->clearItems();
+    hideGarbageList();
     return;
   }
   garbageList->set_visible(true);
+  // The bin takes the tree's place: the tree's rows and icons would show
+  // through it.
+  projectItemList->set_visible(false);
   if (auto stage = screen_->stage.lock()) stage->set_focus(stage);
   relayout(false);
 }
 
 void ProjectView::hideGarbageList() {
+  bool shown = garbageList->get_visible();
   garbageList->clearItems();
   garbageList->set_visible(false);
+  if (shown) projectItemList->set_visible(true);
 }
 
 void ProjectView::resetSelection() {
@@ -552,6 +558,13 @@ void ProjectView::closeProject() {
 }
 
 void ProjectView::keyDown(KeyboardEvent& event) {
+  if (cancelCompare_ && event.keyCode == 27) {
+    auto cancel = std::move(cancelCompare_);
+    cancelCompare_ = nullptr;
+    cancel();
+    event.stopPropagation();
+    return;
+  }
   if (jobRunning_) {
     if (event.keyCode == 27 && cancelJob_) *cancelJob_ = true;
     return;

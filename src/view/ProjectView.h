@@ -112,6 +112,8 @@ class ProjectView : public rt::Object {
   void switchToProjectView();
   void clearProjectView();
   bool isBuilt() const { return screen_ != nullptr; }
+  // A comparison with the cloud copy runs on its own thread.
+  bool comparing() const { return bool(cancelCompare_); }
 
   // Item list.
   void drawProjectItemList(int folderId);
@@ -255,6 +257,8 @@ class ProjectView : public rt::Object {
   std::unique_ptr<MoveChooser> chooser_;
   bool jobRunning_ = false;
   std::shared_ptr<std::atomic<bool>> cancelJob_;
+  // Cancels the cloud comparison that runs; empty when none does.
+  std::function<void()> cancelCompare_;
   std::shared_ptr<cloud::ICloudAPI> cloudApi_;
 };
 

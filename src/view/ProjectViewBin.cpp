@@ -35,6 +35,8 @@ void ProjectView::deleteClicked() {
     for (auto* b : {&btnNewScript, &btnNewFolder, &btnDownloadFile}) (*b)->set_visible(true);
     btnUploadFile->set_visible(false);
     btnGarbage->set_visible(true);
+    // A selected folder hid the cloud tab; with the selection gone it is back.
+    tabCloud->set_visible(true);
     selectedListProjectItem = nullptr;
     drawProjectItemList(currentFolderId);
   });
@@ -150,8 +152,7 @@ void ProjectView::restoreClicked() {
     return;
   }
   restoreGarbageBinItem(currentFolderId, selectedGarbageItemId);
-  garbageList->clearItems();
-  garbageList->set_visible(false);
+  hideGarbageList();
   selectedGarbageItemId = -1;
   drawProjectItemList(currentFolderId);
 }

@@ -17,6 +17,7 @@
 #include "db/SqliteBlob.h"
 #include "db/SqliteConnection.h"
 #include "diff/TextDiffP.h"
+#include "diff/Comparison.h"
 #include "diff/WindowDiff.h"
 #include "nme/display/Stage.h"
 #include "nme/events/Event.h"
@@ -889,30 +890,43 @@ void ProjectView::cloudDiffClicked() {
     return;
   std::string local = bytesText(contentBytes(found.get("content")));
   std::string title = projectview::displayName(found);
-  auto list = std::make_shared<std::shared_ptr<const diff::CompareList>>();
-  auto gotNothing = std::make_shared<bool>(false);
+  auto remote = std::make_shared<std::optional<std::string>>();
+  std::weak_ptr<ProjectView> weak = std::static_pointer_cast<ProjectView>(shared_from_this());
   startJob(
-      [api, key, local, list, gotNothing] {
+      [api, key, remote] {
         std::optional<std::string> error;
         auto bytes = api->downloadFile(*key, rt::Dynamic(), [&error](const std::string& text) { error = text; });
         if (error) throw rt::Error(*error);
-        if (!bytes) {
-          *gotNothing = true;
-          return;
-        }
-        diff::TextDiffP engine;
-        if (!engine.Execute(markLineEnds(local), markLineEnds(bytesText(bytes))))
-          throw rt::Error("Can't compare two files!");
-        *list = engine.getCompareList();
+        if (bytes) *remote = bytesText(bytes);
       },
-      [list, gotNothing, title] {
-        if (*gotNothing) {
+      [weak, remote, local, title] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!*remote) {
           alertFailure(NO_DATA);
           return;
         }
-        auto stage = ui::currentStage();
-        if (!*list || !stage) return;
-        stage->addChild(std::make_shared<diff::WindowDiff>(**list, title));
+        // The comparison of large files may take long: it runs on its own
+        // thread, and Escape cancels it.
+        auto cancelled = std::make_shared<bool>(false), finished = std::make_shared<bool>(false);
+        auto cancel = diff::compareInBackground(
+            markLineEnds(local), markLineEnds(**remote),
+            [weak, cancelled, finished, title](std::shared_ptr<const diff::CompareList> list) {
+              *finished = true;
+              if (auto v = weak.lock()) v->cancelCompare_ = nullptr;
+              if (*cancelled) return;
+              if (!list) {
+                alertFailure("Can't compare two files!");
+                return;
+              }
+              if (auto stage = ui::currentStage()) stage->addChild(std::make_shared<diff::WindowDiff>(*list, title));
+            });
+        // Without a stage it is done already: nothing is left to cancel.
+        if (!*finished)
+          self->cancelCompare_ = [cancel, cancelled] {
+            *cancelled = true;
+            cancel();
+          };
       },
       [](const rt::Dynamic& error) { alertFailure(errorValueText(error)); });
 }

@@ -1,6 +1,7 @@
 #include "db/SqliteConnection.h"
 #include "nme/events/Event.h"
 #include "nme/filesystem/File.h"
+#include "rt/Utf8.h"
 #include "rt/Array.h"
 #include "rt/StringTools.h"
 #include "sys/FileSystem.h"
@@ -167,6 +168,12 @@ void ProjectView::importNewFile(const std::string& path) {
   // end a path.
   if (!projectview::isPathSafeName(name) || (extension && extension->find_first_of("/\\") != std::string::npos)) {
     projectview::refuse("Error", "Illigal character");
+    return;
+  }
+  // Names are text everywhere in the project (lists, titles, the cloud):
+  // a name in another encoding would show as garbage or break a peer.
+  if (!rt::Utf8::validate(name) || (extension && !rt::Utf8::validate(*extension))) {
+    projectview::refuse("Error", "The file name is not UTF-8 text: rename the file before importing it.");
     return;
   }
   // A file without extension matches one without extension: two live

@@ -59,11 +59,17 @@ void ProjectView::openNameBox(const rt::Dynamic& onOk, const rt::Dynamic& onCanc
   screen_->cancelHandler = onCancel;
   btnOk->addEventListener(MouseEvent::CLICK, onOk);
   btnCancel->addEventListener(MouseEvent::CLICK, onCancel);
+  // Typing replaces the offered name at once, as on the home screen.
+  if (auto stage = screen_->stage.lock()) {
+    stage->set_focus(editField);
+    editField->setSelection(0, editField->get_length());
+  }
 }
 
 void ProjectView::unhookNameBox() {
   btnOk->removeEventListener(MouseEvent::CLICK, screen_->okHandler);
   btnCancel->removeEventListener(MouseEvent::CLICK, screen_->cancelHandler);
+  if (auto stage = screen_->stage.lock(); stage && stage->get_focus() == editField) stage->set_focus(nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -75,13 +81,13 @@ void ProjectView::newItemClicked(bool script) {
   editField->set_visible(true);
   btnOk->set_visible(true);
   btnCancel->set_visible(true);
+  editField->set_text(script ? "NewScript" : "NewFolder");
+  editField->dispatchEvent(std::make_shared<Event>(Event::CHANGE));
   openNameBox(listener([this, script] {
                 closeNewItemBox();
                 newItemOk(script);
               }),
               listener([this] { closeNewItemBox(); }));
-  editField->set_text(script ? "NewScript" : "NewFolder");
-  editField->dispatchEvent(std::make_shared<Event>(Event::CHANGE));
 }
 
 void ProjectView::closeNewItemBox() {

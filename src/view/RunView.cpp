@@ -23,6 +23,7 @@
 #include "rt/Record.h"
 #include "rt/Reflect.h"
 #include "theme/Theme.h"
+#include "view/StageListeners.h"
 
 namespace view {
 
@@ -82,6 +83,7 @@ void RunView::switchToRunMode(bool withConsole) {
   }
   luaManager = std::make_shared<hlua::LuaManager>();
   stopping_ = false;
+  stopped_ = false;
   // A script that never returns to the event loop still leaves by the back
   // button or Escape: the engine asks now and then while it runs.
   std::weak_ptr<RunView> self = std::static_pointer_cast<RunView>(shared_from_this());
@@ -99,10 +101,10 @@ void RunView::switchToRunMode(bool withConsole) {
     if (inLog(e.stageX, e.stageY)) scrollConsoleLog(e.delta * 7);
     e.stopImmediatePropagation();
   });
-  st->addEventListener("click", [this](MouseEvent& e) {
+  listenOnStage(*st, stageListeners_, "click", [this](MouseEvent& e) {
     if (e.target && e.target == consoleSprite) e.stopImmediatePropagation();
   });
-  st->addEventListener("mouseDown", [this](MouseEvent& e) {
+  listenOnStage(*st, stageListeners_, "mouseDown", [this](MouseEvent& e) {
     cells_.consoleMoving = e.target && e.target == consoleSprite;
     if (cells_.consoleMoving && inLog(e.stageX, e.stageY)) {
       cells_.consoleMoving = false;
@@ -112,7 +114,7 @@ void RunView::switchToRunMode(bool withConsole) {
     cells_.lastPointerX = e.stageX;
     cells_.lastPointerY = e.stageY;
   });
-  st->addEventListener("mouseUp", [this](MouseEvent& e) {
+  listenOnStage(*st, stageListeners_, "mouseUp", [this](MouseEvent& e) {
     if (cells_.consoleMoving) {
       cells_.consoleMoving = false;
       e.stopImmediatePropagation();
@@ -121,7 +123,7 @@ void RunView::switchToRunMode(bool withConsole) {
       e.stopImmediatePropagation();
     }
   });
-  st->addEventListener("mouseMove", [this](MouseEvent& e) {
+  listenOnStage(*st, stageListeners_, "mouseMove", [this](MouseEvent& e) {
     if (inConsole(e.stageX, e.stageY)) e.stopImmediatePropagation();
     if (!e.buttonDown || !(cells_.consoleMoving || cells_.logDragging)) return;
     double dx = e.stageX - cells_.lastPointerX, dy = e.stageY - cells_.lastPointerY;
@@ -134,7 +136,7 @@ void RunView::switchToRunMode(bool withConsole) {
     cells_.lastPointerX = e.stageX;
     cells_.lastPointerY = e.stageY;
   });
-  st->addEventListener("mouseFocusChange", [this](nme::events::FocusEvent& e) {
+  listenOnStage(*st, stageListeners_, "mouseFocusChange", [this](nme::events::FocusEvent& e) {
     auto r = e.relatedObject;
     if (r && (r == consoleSprite || r == btnSwitchToEdit || r == btnClearLog)) e.stopImmediatePropagation();
   });
@@ -146,7 +148,7 @@ void RunView::switchToRunMode(bool withConsole) {
 
   consoleSprite->addEventListener("enterFrame", [this](nme::events::Event&) { drainLog(); });
   st->addChild(consoleSprite);
-  st->addEventListener("resize", [this](nme::events::Event&) { layout(true); });
+  listenOnStage(*st, stageListeners_, "resize", [this](nme::events::Event&) { layout(true); });
 
   auto makeButton = [&](const std::string& icon) {
     auto b = std::make_shared<ui::button::Button>();
@@ -217,9 +219,41 @@ bool RunView::stopAsked() {
                 rt::PosInfos{"view.RunView", "stopAsked", 0, "RunView"});
   std::weak_ptr<RunView> self = std::static_pointer_cast<RunView>(shared_from_this());
   nme::app::MainLoop::post([self] {
-    if (auto v = self.lock(); v && v->stopping_) v->luaExit(0, false);
+    if (auto v = self.lock(); v && v->stopping_) v->endStoppedSession();
   });
   return true;
+}
+
+void RunView::endStoppedSession() {
+  // Without a console there is nothing to show: the run ends as by Back.
+  if (!console || !consoleSprite || !luaManager) {
+    luaExit(0, false);
+    return;
+  }
+  if (luaSprite) luaSprite->dispatchEvent(std::make_shared<nme::events::Event>("deactivate", false, false));
+  std::weak_ptr<RunView> self = std::static_pointer_cast<RunView>(shared_from_this());
+  auto manager = luaManager;
+  manager->dispose(rt::makeFunction(
+      [self, manager](rt::DynamicArgs) {
+        if (auto v = self.lock(); v && v->luaManager == manager) v->showStopped();
+        return rt::Dynamic();
+      },
+      1));
+}
+
+void RunView::showStopped() {
+  stopped_ = true;
+  if (!consoleSprite || !btnSwitchToEdit) return;
+  // What the script printed before it took the main thread was never shown:
+  // all of it goes into the log now, then why the script ended.
+  luaManager->logger->add(
+      rt::makeRecord({{"message", "Script stopped: it did not return to the event loop"}, {"type", 1}}));
+  ++*queued_;
+  for (int i = 0; i < 100000 && queued_->load() > 0 && !cells_.logDragging; ++i) drainLog();
+  backListener_ = btnSwitchToEdit->addEventListener("click", [this](MouseEvent&) {
+    btnSwitchToEdit->removeEventListener("click", backListener_);
+    luaExit(0, false);
+  });
 }
 
 void RunView::addButtonListeners(const ui::button::ButtonPtr& button) {
@@ -318,6 +352,15 @@ void RunView::runLua(const std::string& text, const std::string& name) {
 }
 
 void RunView::luaExit(int exitCode, bool restart) {
+  // The session of a stopped script has ended already.
+  if (stopped_) {
+    auto st = stage();
+    st->color = static_cast<std::uint32_t>(theme::Theme::BACKGROUND_COLOR);
+    st->set_frameRate(60);
+    st->quality = nme::display::StageQuality::BEST;
+    release(exitCode, restart, console);
+    return;
+  }
   if (luaSprite) luaSprite->dispatchEvent(std::make_shared<nme::events::Event>("deactivate", false, false));
   clearRunMode(exitCode, restart, console);
 }
@@ -340,8 +383,10 @@ void RunView::clearRunMode(int exitCode, bool restart, bool withConsole) {
 }
 
 void RunView::release(int exitCode, bool restart, bool withConsole) {
+  stopped_ = false;
   auto st = stage();
-  st->removeAllEvents();
+  for (const auto& [type, listener] : stageListeners_) st->removeEventListener(type, listener);
+  stageListeners_.clear();
   if (consoleSprite) {
     btnSwitchToEdit->destroy();
     btnClearLog->destroy();

@@ -68,6 +68,9 @@ class RunView : public rt::Object {
   // One frame's share of the queue; public for tests and benchmarks.
   void drainLog();
   bool isRunning() const { return luaSprite != nullptr; }
+  // A script that held the main thread was stopped: the screen stays with
+  // what it logged until the back button leaves.
+  bool isStopped() const { return stopped_; }
   // Records dropped from the queue since the last line that said so.
   int droppedRecords() const { return dropped_->load(); }
   // Records waiting in the queue.
@@ -89,6 +92,9 @@ class RunView : public rt::Object {
   // user pressed the back button or Escape meanwhile; if so the run ends
   // once the script's code is left.
   bool stopAsked();
+  // Ends the session of a script stopped by stopAsked, keeping the screen.
+  void endStoppedSession();
+  void showStopped();
   void release(int exitCode, bool restart, bool withConsole);
   // Turns one record into a log line; false when nothing was shown.
   bool showRecord(const rt::Dynamic& record);
@@ -100,7 +106,10 @@ class RunView : public rt::Object {
 
   Cells cells_;
   rt::Dynamic backListener_;
+  // This screen's listeners on the stage, which is shared with the others.
+  std::vector<std::pair<std::string, rt::Dynamic>> stageListeners_;
   bool stopping_ = false;
+  bool stopped_ = false;
   // Shared with the log callback of the run, which may outlive the view's
   // run on a Lua thread.
   std::shared_ptr<std::atomic<int>> queued_ = std::make_shared<std::atomic<int>>(0);

@@ -462,6 +462,24 @@ TEST_F(SettingsDialogTest, RefusedValuesChangeNothing) {
   }
 }
 
+// The first start's editor font size, 3.5 mm, is 9.92 pixels at 72 dpi:
+// below what may be typed, yet OK without a change takes it.
+TEST_F(SettingsDialogTest, OkWithoutAChangeTakesTheDefaults) {
+  Quarnel::EDITOR_FONT_SIZE = Quarnel::defaultEditorFontSize();
+  ASSERT_LT(Quarnel::EDITOR_FONT_SIZE, 10);
+  show();
+  open();
+  ConfirmPanel::okClick();
+  EXPECT_EQ(alertText(), "");
+  EXPECT_NE(readFile(storage / "qn_config.xml").find("editorFontSize=\"9.92\""), std::string::npos)
+      << readFile(storage / "qn_config.xml");
+  // A typed size under the range is still refused.
+  open();
+  inputs()[1]->set_text("9.5");
+  ConfirmPanel::okClick();
+  EXPECT_EQ(alertText(), "App settings saving error: Editor font size incorrect!");
+}
+
 TEST_F(SettingsDialogTest, AcceptedValuesAreRoundedSavedAndRebuildTheScreen) {
   show();
   open();

@@ -99,10 +99,12 @@ TEST_F(StartupTest, SettingsValuesAsRead) {
            Case{"themeid=\"7\" uiscale=\"1\" editorFontSize=\"14\"", "", 0, 1, 14, false, false},
            Case{"themeid=\"abc\" uiscale=\"1.1\"", "", 0, 1.1, nan, false, false},
            Case{"themeid=\" 0x2\" uiscale=\"1.3\" editorFontSize=\"20\"", "", 2, 1.3, 20, false, false},
-           // No scale: 1, the rest of the file unused, the file set aside.
-           Case{"themeid=\"2\" uiscale=\"x\" editorFontSize=\"20\"", "<window w=\"300\" h=\"200\"/>", 2, 1, nan, true,
-                false},
-           Case{"themeid=\"1\" uiscale=\"1\" editorFontSize=\"big\"", "", 1, 1, 12, true, false},
+           // An unreadable value takes its default; the rest of the file is
+           // used and the file stays.
+           Case{"themeid=\"2\" uiscale=\"x\" editorFontSize=\"20\"", "<window w=\"300\" h=\"200\"/>", 2, 1, 20, false,
+                true},
+           Case{"themeid=\"1\" uiscale=\"1.2\" editorFontSize=\"big\"", "<window w=\"300\" h=\"200\"/>", 1, 1.2, nan,
+                false, true},
            // A scale that would break every size is brought into range.
            Case{"uiscale=\"0\" editorFontSize=\"12\"", "", 0, 0.75, 12, false, false},
            Case{"uiscale=\"1\"", "<other/><window w=\"300\" h=\"200\"/>", 0, 1, nan, false, false},

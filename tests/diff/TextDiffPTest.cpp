@@ -292,6 +292,53 @@ TEST(TextDiffP, ChangesNoMoreCharactersThanGnuDiff) {
   }
 }
 
+// Real revisions of texts of thousands of characters, widely changed: with
+// its default settings the comparison is exactly as short as diff --minimal
+// (one character a line), no character more.
+TEST(TextDiffP, RealRevisionsChangeExactlyAsMuchAsGnuDiffMinimal) {
+  struct Pair {
+    const char* from;
+    const char* to;
+  } pairs[] = {{"GPL-2", "GPL-3"}, {"LGPL-2.1", "LGPL-3"}, {"GFDL-1.2", "GFDL-1.3"}};
+  auto dir = std::filesystem::temp_directory_path() / ("qn-diff-real-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  auto removeDir = rt::onExit([&] { std::filesystem::remove_all(dir); });
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(std::string(p.from) + " -> " + p.to);
+    std::string text1 = readFile(std::string("/usr/share/common-licenses/") + p.from);
+    std::string text2 = readFile(std::string("/usr/share/common-licenses/") + p.to);
+    ASSERT_GT(text1.size(), 5000u);
+    ASSERT_GT(text2.size(), 5000u);
+    TextDiffP d;
+    ASSERT_TRUE(d.Execute(text1, text2));
+    auto [changed1, changed2] = checkList(d, text1, text2);
+    writeOnePerLine(text1, dir / "1");
+    writeOnePerLine(text2, dir / "2");
+    auto [removed, added] = gnuDiffChanges(dir / "1", dir / "2");
+    EXPECT_GT(removed, 100) << "a real change";
+    EXPECT_EQ(changed1, removed);
+    EXPECT_EQ(changed2, added);
+  }
+}
+
+// The work is bounded by time: past the limit the comparison fails, as a
+// cancelled one does, rather than give a longer alignment.
+TEST(TextDiffP, AComparisonPastItsTimeLimitFails) {
+  std::vector<std::string> traced;
+  rt::setTraceHandler([&](const rt::Dynamic& v, const rt::PosInfos&) { traced.push_back(v.toString()); });
+  auto restore = rt::onExit([limit = TextDiffP::timeLimitSeconds] {
+    rt::setTraceHandler(nullptr);
+    TextDiffP::timeLimitSeconds = limit;
+  });
+  TextDiffP::timeLimitSeconds = 0;
+  TextDiffP d;
+  EXPECT_FALSE(d.Execute("abcdef", "abxdef"));
+  ASSERT_EQ(traced.size(), 1u);
+  EXPECT_EQ(traced[0], "The comparison took too long: more than 0 seconds");
+  TextDiffP::timeLimitSeconds = 60;
+  EXPECT_TRUE(d.Execute("abcdef", "abxdef"));
+}
+
 TEST(TextDiffP, CostlySearchesStillGiveAValidAlignment) {
   struct Case {
     std::int32_t costLimit;

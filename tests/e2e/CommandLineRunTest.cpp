@@ -41,7 +41,8 @@ class CommandLineRunTest : public ::testing::Test {
     program = std::make_unique<Child>(
         args, std::vector<std::string>{"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", "QN_SCREEN_DPI=72",
                                        "QN_STORAGE_DIR=" + (dir / "storage").string(),
-                                       "QN_DOCUMENTS_DIR=" + (dir / "documents").string()});
+                                       "QN_DOCUMENTS_DIR=" + (dir / "documents").string()},
+        -1, (dir / "stderr.txt").string());
     ASSERT_TRUE(program->started());
   }
   // The window of that title is there.
@@ -72,13 +73,27 @@ TEST_F(CommandLineRunTest, FlaggedFileRunsWithoutTheHomeScreenAndTheProcessEndsW
   EXPECT_EQ(program->exitCode(), 0);
 }
 
-TEST_F(CommandLineRunTest, FileWithoutTheFlagShowsWhyAndNothingElse) {
+// A file that may not be run, or is not there: the alert says why and stays
+// until it is closed; then the process ends with an error and the reason.
+TEST_F(CommandLineRunTest, FileThatCannotRunShowsWhyThenTheProcessEndsWithAnError) {
   ASSERT_FALSE(xvfb.display().empty());
-  start({"-a", project.string(), "/notes.txt", "Refused"});
-  ASSERT_EQ(windowTitled("Refused"), 0);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  EXPECT_TRUE(program->running()) << "the alert stays on screen";
-  EXPECT_FALSE(fs::exists(dir / "documents" / "Samples.quarnel"));
+  struct Case {
+    std::string file, reason;
+  };
+  for (const Case& c : {Case{"/notes.txt", "File: /notes.txt not executable."},
+                        Case{"/absent.lua", "Can't find file: /absent.lua in project."}}) {
+    SCOPED_TRACE(c.file);
+    start({"-a", project.string(), c.file, "Refused"});
+    ASSERT_EQ(windowTitled("Refused"), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(program->running()) << "the alert stays on screen";
+    EXPECT_FALSE(fs::exists(dir / "documents" / "Samples.quarnel"));
+    e2e::run({"xdotool", "search", "--name", "^Refused$", "windowfocus", "--sync", "key", "Escape"},
+             {"DISPLAY=" + xvfb.display()});
+    ASSERT_TRUE(waitFor([&] { return !program->running(); }, 20)) << "the process stays after the alert";
+    EXPECT_NE(program->exitCode(), 0);
+    EXPECT_NE(e2e::readAll(dir / "stderr.txt").find(c.reason), std::string::npos) << e2e::readAll(dir / "stderr.txt");
+  }
 }
 
 TEST_F(CommandLineRunTest, IncompleteOptionStartsAsUsual) {

@@ -3,6 +3,7 @@
 // The real program in a real X window: Xvfb started by the test, the
 // program and the X tools run as child processes.
 #include <cairo.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <signal.h>
@@ -44,9 +45,10 @@ inline std::vector<std::string> environment(const std::vector<std::string>& extr
 }
 
 // Starts argv[0] (looked up on PATH) with this environment and extraEnv, the
-// descriptor closeInChild closed in the child; its pid, or -1.
+// descriptor closeInChild closed in the child and its standard error into
+// the file stderrPath when one is named; its pid, or -1.
 inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-                   int closeInChild = -1) {
+                   int closeInChild = -1, const std::string& stderrPath = "") {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -57,6 +59,8 @@ inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (closeInChild >= 0) posix_spawn_file_actions_addclose(&actions, closeInChild);
+  if (!stderrPath.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -66,8 +70,9 @@ inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::
 // A child process, ended (TERM, then KILL) when the handle goes.
 class Child {
  public:
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int closeInChild = -1) {
-    pid_ = spawn(argv, extraEnv, closeInChild);
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int closeInChild = -1,
+        const std::string& stderrPath = "") {
+    pid_ = spawn(argv, extraEnv, closeInChild, stderrPath);
   }
   ~Child() { stop(); }
   bool started() const { return pid_ > 0; }

@@ -22,6 +22,7 @@
 #include "cloud/FakeDropbox.h"
 #include "app/Quarnel.h"
 #include "e2e/E2eSupport.h"
+#include "e2e/WindowClose.h"
 #include "editor/Editor.h"
 #include "hlua/LuaManager.h"
 #include "nme/Assets.h"
@@ -37,6 +38,10 @@
 #include "sys/Sys.h"
 #include "ui/list/List.h"
 #include "ui/list/ListItem.h"
+#include "ui/button/Button.h"
+#include "ui/window/Alert.h"
+#include "ui/window/Box.h"
+#include "ui/window/ConfirmPanel.h"
 #include "view/EditView.h"
 #include "view/ProjectListView.h"
 #include "view/ProjectView.h"
@@ -94,6 +99,17 @@ TEST(DISABLED_SamplesWindow, Program) {
     if (!main || !main->projectListView) return;
     auto& home = *main->projectListView;
     std::ostringstream out;
+    if (ui::window::Alert::box().isOpen())
+      out << "alert=" << ui::window::Alert::box().titleField->get_text() << ": "
+          << ui::window::Alert::box().messageField->get_text() << "\n";
+    // The first button of an open settings panel: a new script's
+    // "executable" box.
+    if (auto& panel = ui::window::ConfirmPanel::box(); panel.isOpen() && panel.panelSprite)
+      for (int i = 0; i < panel.panelSprite->get_numChildren(); ++i)
+        if (auto b = std::dynamic_pointer_cast<ui::button::Button>(panel.panelSprite->getChildAt(i))) {
+          out << "panelButton=" << centre(b) << "\n";
+          break;
+        }
     if (home.runView && home.runView->luaManager)
       out << "threads=" << home.runView->luaManager->totalThreads << "\n";
     if (home.runView && home.runView->isRunning()) {
@@ -128,7 +144,9 @@ TEST(DISABLED_SamplesWindow, Program) {
       }
     } else if (home.projectView && shown(home.projectView->projectItemList)) {
       out << "screen=project\n"
-          << "tabCloud=" << centre(home.projectView->tabCloud) << "\n";
+          << "tabCloud=" << centre(home.projectView->tabCloud) << "\n"
+          << "newFolder=" << centre(home.projectView->btnNewFolder) << "\n"
+          << "newScript=" << centre(home.projectView->btnNewScript) << "\n";
       rows(out, home.projectView->projectItemList);
       if (!projectShotTaken) {
         projectShotTaken = true;
@@ -272,16 +290,149 @@ TEST_F(SamplesFlowTest, FromTheHomeScreenIntoTheSamplesScriptEditedSavedRunAndBa
   EXPECT_TRUE(waitFor([&] { return state()["threads"] == "0"; }, 20)) << state()["threads"];
 
   // A loop that never gives the main thread back ends by the back button
-  // too, and the window goes on.
-  typeFirstLine("while true do end");
+  // too, and the window goes on: the console shows what the script printed
+  // before the loop and why it ended; Back again returns to the editor.
+  typeFirstLine("print('before the loop') while true do end");
   clickAt(state()["run"]);
   settle();
   // The loop holds the window: what the state file says now is stale.
   fs::remove(dir / "state");
   clickAt(back);
+  ASSERT_TRUE(waitState("console", "Script stopped", 20)) << e2e::readAll(dir / "state");
+  EXPECT_NE(state()["console"].find("before the loop"), std::string::npos) << state()["console"];
+  clickAt(back);
   ASSERT_TRUE(waitState("screen", "edit", 20));
   EXPECT_NE(state()["firstLine"].find("while true"), std::string::npos);
   EXPECT_TRUE(program->running());
+}
+
+// An edit typed with line breaks and left unsaved when the window is closed
+// as a window manager closes it: the file is saved before the program ends.
+TEST_F(SamplesFlowTest, ClosingTheWindowSavesTheOpenFile) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  start();
+  ASSERT_TRUE(waitState("screen", "list"));
+  ASSERT_TRUE(waitFor([&] { return fs::exists(dir / "documents" / "Samples.quarnel"); }, 10));
+  std::string original = storedHello();
+  key("Escape");  // closes "What's New"
+  openRow("Samples", "project");
+  openRow("Hello.lua", "edit");
+  // Typed line breaks come as Linefeed keys: each one breaks the line as
+  // Return does.
+  clickAt(state()["editor"]);
+  key("ctrl+Home");
+  type("print(\"kept on close\")\nprint(2)\n");
+  ASSERT_TRUE(waitState("firstLine", "kept on close", 10)) << state()["firstLine"];
+  EXPECT_EQ(state()["firstLine"], "print(\"kept on close\")");
+  ASSERT_EQ(state()["title"], "*Hello.lua");
+  ASSERT_EQ(storedHello(), original) << "not saved before the close";
+
+  ASSERT_TRUE(e2e::closeAsTheWindowManagerDoes(xvfb.display(), "Quarnel"));
+  ASSERT_TRUE(waitFor([&] { return !program->running(); }, 20)) << "the program goes on after the close";
+  EXPECT_EQ(storedHello(), "print(\"kept on close\")\nprint(2)\n" + original);
+}
+
+// A newcomer's road, start to end: the first start, the settings confirmed
+// as they are, a new project with a folder and a script named by typing,
+// the script typed with Return and with Linefeed, saved, run with a print
+// and an error, an endless loop stopped with its earlier print shown, an
+// unsaved change, the window closed by the window manager, and a second
+// start that finds the change saved.
+TEST_F(SamplesFlowTest, ANewcomersRoadFromTheFirstStartToASecondOne) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  constexpr double MM = 72 / 25.4;
+  fs::path documents = dir / "documents", config = dir / "storage" / "qn_config.xml";
+  fs::path road = documents / "Road.quarnel";
+  auto stored = [&] {
+    return e2e::queryText(road, "SELECT c.content FROM ProjectStructure ps JOIN ProjectStructureContent c "
+                                "ON c.content_id = ps.id WHERE ps.name = 'hello' AND ps.extension = 'lua'");
+  };
+  start();
+  ASSERT_TRUE(waitState("screen", "list"));
+  ASSERT_TRUE(waitFor([&] { return fs::exists(config); }, 10));
+  key("Escape");  // closes "What's New"
+
+  // The settings dialog, confirmed without a change, takes its defaults.
+  clickAt(800 - 6.7 * MM - 7 * MM + 3 * MM, 4.5 * MM);
+  key("Return");
+  EXPECT_EQ(state()["alert"], "");
+  EXPECT_TRUE(waitFor([&] { return e2e::readAll(config).find("editorFontSize=\"9.92\"") != std::string::npos; }, 10))
+      << e2e::readAll(config);
+  key("Escape");
+
+  // A new project, named on the home screen's name line.
+  clickAt(MM * 4.5, MM * 4.5);
+  type("Road");
+  key("Return");
+  ASSERT_TRUE(waitFor([&] { return fs::exists(road); }, 10));
+  openRow("Road", "project");
+
+  // A folder and a script, their names typed straight into the name box.
+  ASSERT_TRUE(waitFor([&] { return !state()["newFolder"].empty(); }, 10));
+  clickAt(state()["newFolder"]);
+  type("Tools");
+  key("Return");
+  ASSERT_TRUE(waitFor([&] { return !state()["row.Tools"].empty(); }, 10)) << e2e::readAll(dir / "state");
+  clickAt(state()["newScript"]);
+  type("hello");
+  key("Return");
+  // Its settings follow: it is made executable.
+  ASSERT_TRUE(waitFor([&] { return !state()["panelButton"].empty(); }, 10)) << e2e::readAll(dir / "state");
+  clickAt(state()["panelButton"]);
+  key("Return");
+  ASSERT_TRUE(waitFor([&] { return state()["panelButton"].empty() && !state()["row.hello.lua"].empty(); }, 10))
+      << e2e::readAll(dir / "state");
+  EXPECT_EQ(e2e::queryText(road, "SELECT flag FROM ProjectStructure WHERE name = 'hello'"), "1");
+
+  // Typed with a Linefeed and a Return, saved, run: the print and the error
+  // in the console.
+  openRow("hello.lua", "edit");
+  clickAt(state()["editor"]);
+  key("ctrl+a");
+  type("print('on the road')\nlocal x = 1");
+  key("Return");
+  type("error('a bad turn')");
+  key("ctrl+s");
+  ASSERT_TRUE(waitFor([&] { return stored() == "print('on the road')\nlocal x = 1\nerror('a bad turn')"; }, 10))
+      << stored();
+  clickAt(state()["run"]);
+  ASSERT_TRUE(waitState("screen", "run"));
+  ASSERT_TRUE(waitState("console", "a bad turn")) << state()["console"];
+  EXPECT_NE(state()["console"].find("on the road"), std::string::npos) << state()["console"];
+  std::string back = state()["back"];
+  clickAt(back);
+  ASSERT_TRUE(waitState("screen", "edit"));
+
+  // An endless loop, stopped: what it printed first is shown.
+  clickAt(state()["editor"]);
+  key("ctrl+a");
+  type("print('before the loop')\nwhile true do end");
+  clickAt(state()["run"]);
+  settle();
+  fs::remove(dir / "state");
+  clickAt(back);
+  ASSERT_TRUE(waitState("console", "Script stopped", 20)) << e2e::readAll(dir / "state");
+  EXPECT_NE(state()["console"].find("before the loop"), std::string::npos) << state()["console"];
+  clickAt(back);
+  ASSERT_TRUE(waitState("screen", "edit", 20));
+
+  // An unsaved change, and the window closed as a window manager does.
+  clickAt(state()["editor"]);
+  key("ctrl+a");
+  type("print('kept')");
+  ASSERT_TRUE(waitState("title", "*hello.lua", 10));
+  ASSERT_TRUE(e2e::closeAsTheWindowManagerDoes(xvfb.display(), "Quarnel"));
+  ASSERT_TRUE(waitFor([&] { return !program->running(); }, 20));
+  EXPECT_EQ(stored(), "print('kept')");
+
+  // The second start finds it.
+  fs::remove(dir / "state");
+  start();
+  ASSERT_TRUE(waitState("screen", "list"));
+  EXPECT_EQ(state()["alert"], "") << "no \"What's New\" the second time";
+  openRow("Road", "project");
+  openRow("hello.lua", "edit");
+  EXPECT_EQ(state()["firstLine"], "print('kept')");
 }
 
 // The cloud tab of the samples project against a loopback stand-in of the

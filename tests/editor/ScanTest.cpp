@@ -139,8 +139,18 @@ TEST(ScanTest, JsTokensMatchTheExpressionOnRandomText) {
   pieces.insert(pieces.end(), DIVISIONS.begin(), DIVISIONS.end());
   for (int i = 0; i < 4000; ++i) {
     std::string text = randomText(rng, pieces, 24);
+    // A "#!" opening the file is a comment, which the expression does not know.
+    if (text.rfind("#!", 0) == 0) text.insert(0, " ");
     ASSERT_EQ(scanned(text, true), reference(text, JS_PATTERN, true)) << "text: " << text;
   }
+}
+
+// An interpreter line opening a script is a comment, not a regular
+// expression; elsewhere "#!" is nothing of the sort.
+TEST(ScanTest, AJsHashbangFirstLineIsAComment) {
+  EXPECT_EQ(scanned("#!/usr/bin/env node\nx = /a/g;\n", true),
+            (std::vector<Tok>{{0, 19, 'c'}, {22, 23, 'o'}, {24, 28, 's'}, {28, 29, 'o'}}));
+  for (const auto& tok : scanned("x;\n#!/usr/bin/env node\n", true)) EXPECT_NE(tok.kind, 'c');
 }
 
 TEST(ScanTest, TrickyLuaTokens) {

@@ -22,7 +22,17 @@ bool is(const editor::EditorPtr& e) {
   return e && typeid(*e) == typeid(E);
 }
 
+// Listeners of other parts of the program on the shared stage (the main
+// class saves on deactivation and on close); the view must leave them.
+std::size_t othersListen(nme::display::Stage& stage) {
+  stage.addEventListener("deactivate", [](nme::events::Event&) {});
+  stage.addEventListener("close", [](nme::events::Event&) {});
+  stage.addEventListener("keyDown", [](nme::events::Event&) {});
+  return uitest::allListeners(stage);
+}
+
 TEST_F(EditViewTest, EachKindOpensInItsEditorWithItsTitleAndLfText) {
+  const std::size_t others = othersListen(*app.stage());
   struct Case {
     int id;
     std::function<bool(const editor::EditorPtr&)> kind;
@@ -47,12 +57,13 @@ TEST_F(EditViewTest, EachKindOpensInItsEditorWithItsTitleAndLfText) {
     EXPECT_EQ(ed().get_parent(), app.stage()) << "the editor lies on the stage";
     EXPECT_EQ(app.stage()->getChildIndex(view->currentInstance->editor), 0) << "below the rest of the screen";
     view->clearEditMode(true);
-    EXPECT_EQ(uitest::allListeners(*app.stage()), 0u);
+    EXPECT_EQ(uitest::allListeners(*app.stage()), others);
     EXPECT_TRUE(view->quickScriptMap.empty());
   }
 }
 
 TEST_F(EditViewTest, AMissingFileFailsWithTheStartScriptMessage) {
+  const std::size_t others = othersListen(*app.stage());
   view->scriptId = 99;
   view->switchToEditMode();
   EXPECT_TRUE(ui::window::Alert::box().isOpen());
@@ -60,7 +71,7 @@ TEST_F(EditViewTest, AMissingFileFailsWithTheStartScriptMessage) {
   EXPECT_FALSE(view->isBuilt());
   EXPECT_EQ(backs, 1) << "back to the project view";
   ui::window::Alert::destroy();
-  EXPECT_EQ(uitest::allListeners(*app.stage()), 0u);
+  EXPECT_EQ(uitest::allListeners(*app.stage()), others);
 }
 
 TEST_F(EditViewTest, StoredMarkersToggleTheirLines) {
@@ -248,6 +259,7 @@ TEST_F(EditViewTest, SearchMarksEveryMatchIgnoringCaseAndClosesWithEscape) {
 }
 
 TEST_F(EditViewTest, RunSavesHandsTheScriptOverAndComingBackKeepsTheEditor) {
+  const std::size_t others = othersListen(*app.stage());
   struct Case {
     int flag;
     bool console;
@@ -264,7 +276,7 @@ TEST_F(EditViewTest, RunSavesHandsTheScriptOverAndComingBackKeepsTheEditor) {
     EXPECT_EQ(runs[0].text, ed().get_text());
     EXPECT_EQ(content(10), ed().get_text()) << "saved before the run";
     EXPECT_FALSE(view->isBuilt());
-    EXPECT_EQ(uitest::allListeners(*app.stage()), 0u);
+    EXPECT_EQ(uitest::allListeners(*app.stage()), others);
     EXPECT_EQ(ed().get_parent(), nullptr);
 
     // Back from the run: the same editor, history and all, without SQL.
@@ -314,6 +326,22 @@ TEST_F(EditViewTest, ShortcutsActOnlyWhereTheyApply) {
   EXPECT_FALSE(view->isBuilt());
   EXPECT_TRUE(view->quickScriptMap.empty());
   EXPECT_EQ(content(12), "xvar a = 1;\n") << "back saves without asking";
+}
+
+// A file's name is text wherever the picker shows it, mark-up and all.
+TEST_F(EditViewTest, ThePickerShowsMarkupInNamesAsText) {
+  sql("UPDATE ProjectStructure SET name='<b>x</b> &amp; <br/>y' WHERE id=13");
+  open(10, 1);
+  ctrl('w');
+  view->openPicker();
+  std::vector<std::string> labels;
+  auto& rows = *view->quickAccessList->itemContainer;
+  for (int i = 0; i < rows.get_numChildren(); ++i)
+    if (auto item = std::dynamic_pointer_cast<ui::list::ListItem>(rows.getChildAt(i)))
+      labels.push_back(item->_label ? item->_label->get_text() : "");
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                          [](const std::string& l) { return l.rfind("<b>x</b> &amp; <br/>y.txt", 0) == 0; }))
+      << ::testing::PrintToString(labels);
 }
 
 TEST_F(EditViewTest, QuickAccessListsSwitchesAddsAndRemovesFiles) {

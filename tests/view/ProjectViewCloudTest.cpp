@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -356,6 +358,37 @@ TEST_F(CloudViewTest, ComparesALinkedFileWithItsCloudCopy) {
   EXPECT_TRUE(link(id).isNull());
   EXPECT_FALSE(view->btnCloudRemoveLink->get_visible());
   EXPECT_FALSE(view->btnCloudDiff->get_visible());
+}
+
+
+// Two large, wholly different copies take long to compare: the comparison
+// runs off the main thread and Escape cancels it, with no window and no
+// message.
+TEST_F(CloudViewTest, EscapeCancelsALongComparison) {
+  std::mt19937 rng(3);
+  auto randomText = [&](std::size_t n) {
+    std::string t(n, 'a');
+    for (auto& ch : t) ch = "acgt\n"[rng() % 5];
+    return t;
+  };
+  fake.addFile("/big.lua", randomText(300000));
+  int id = addFile("big", "lua", -1, randomText(300000));
+  buildOnCloudTab();
+  ASSERT_TRUE(view->linkProjectToCloudFileIfNotExists(id, fake.idOf("/big.lua")));
+  select("big.lua");
+  clickOn(view->btnCloudDiff);
+  for (int i = 0; i < 10000 && app::Busy::w; ++i) app.stepFrames(1);
+  ASSERT_TRUE(view->comparing()) << "the download is done and the comparison runs";
+  app.stepFrames(5);
+  EXPECT_TRUE(view->comparing());
+  press(27);
+  EXPECT_FALSE(view->comparing());
+  for (int i = 0; i < 200; ++i) {
+    app.stepFrames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(diffWindow(), nullptr);
+  EXPECT_EQ(alertText(), "");
 }
 
 TEST_F(CloudViewTest, AnInterruptedChunkedDownloadResumesWhereItStopped) {

@@ -165,6 +165,13 @@ TEST_F(DiskTest, OpenFileChecksAndConfirmations) {
   openFile(disk("missing.txt"));
   EXPECT_EQ(alertText(), "Error: / Can't find: " + disk("missing.txt"));
   closeAlert();
+  // A name in another encoding than UTF-8 is refused, and says why.
+  writeDisk("caf\xe9.txt", "latin-1 name");
+  int before = scalar("SELECT count(*) AS n FROM ProjectStructure");
+  openFile(disk("caf\xe9.txt"));
+  EXPECT_EQ(alertText(), "Error / The file name is not UTF-8 text: rename the file before importing it.");
+  closeAlert();
+  EXPECT_EQ(scalar("SELECT count(*) AS n FROM ProjectStructure"), before);
 
   // Same name and extension in the folder shown: asked first.
   openFile(disk("notes.txt"));

@@ -274,6 +274,7 @@ TEST_F(EditTest, RecycleBinDeletesRestoresAndEmpties) {
     ASSERT_TRUE(confirmBox.isOpen());
     confirmBox.okClick();
     app.stepFrames(1);
+    EXPECT_TRUE(view->tabCloud->get_visible()) << "the cloud tab is back once " << name << " is gone";
   }
   EXPECT_EQ(item(lib), "0|lib|NULL|NULL|NULL|-1|deleted");
   EXPECT_EQ(item(inner), "1|inner|lua|text/plain|0|" + std::to_string(lib)) << "only the folder's row is stamped";
@@ -282,6 +283,7 @@ TEST_F(EditTest, RecycleBinDeletesRestoresAndEmpties) {
 
   clickOn(view->btnGarbage);
   ASSERT_TRUE(view->garbageList->get_visible());
+  EXPECT_FALSE(view->projectItemList->get_visible()) << "the tree does not show through the bin";
   EXPECT_EQ(view->labelGarbage->get_text(), "- empty bin");
   EXPECT_EQ(view->btnGarbageEmptyAll->get_alpha(), 1);
   auto binRows = rowTexts(view->garbageList);
@@ -298,6 +300,7 @@ TEST_F(EditTest, RecycleBinDeletesRestoresAndEmpties) {
   view->drawGarbageList(lib);
   clickOn(view->btnRestore);
   EXPECT_FALSE(view->garbageList->get_visible());
+  EXPECT_TRUE(view->projectItemList->get_visible());
   EXPECT_EQ(item(lib), "0|lib|NULL|NULL|NULL|" + std::to_string(other));
   EXPECT_EQ(rowTexts(), (std::vector<std::string>{"..", "lib"}));
   // A live item of the same name blocks a restore.

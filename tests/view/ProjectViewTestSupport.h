@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "busy/Busy.h"
@@ -113,10 +115,9 @@ class ProjectViewTest : public uitest::UiTest {
 
   // Types into the name box as the user does, replacing its text, and
   // confirms with Enter.
+  // Typed as a user does: the name box has the keys as it opens, its
+  // offered name selected.
   void enterName(const std::string& name) {
-    auto field = view->editField;
-    app.stage()->set_focus(field);
-    field->setSelection(0, field->get_length());
     app.typeText(name);
     app.stepFrames(1);
     press(13);
@@ -126,6 +127,11 @@ class ProjectViewTest : public uitest::UiTest {
   void waitForJobs() {
     for (int i = 0; i < 10000 && busy::Busy::w; ++i) app.stepFrames(1);
     app.stepFrames(1);
+    // A comparison runs on past the busy window, on a thread of its own.
+    for (int i = 0; i < 20000 && view && view->comparing(); ++i) {
+      app.stepFrames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
   static ui::window::Box& alertBox() { return ui::window::Alert::box(); }

@@ -62,6 +62,10 @@ class RunViewTest : public uitest::UiTest {
 };
 
 TEST_F(RunViewTest, OutputShowsInTheConsoleAndBackEndsTheRun) {
+  // Others' listeners on the shared stage outlive the run.
+  app.stage()->addEventListener("deactivate", [](nme::events::Event&) {});
+  app.stage()->addEventListener("close", [](nme::events::Event&) {});
+  const std::size_t others = uitest::allListeners(*app.stage());
   int children = app.stage()->get_numChildren();
   start("print('hi')\nLib.Media.Display.stage.color = 0x123456");
   EXPECT_EQ(app.stage()->color, 0x123456u);
@@ -86,7 +90,7 @@ TEST_F(RunViewTest, OutputShowsInTheConsoleAndBackEndsTheRun) {
   EXPECT_EQ(ready[0].exitCode, 0);
   EXPECT_FALSE(ready[0].restart);
   EXPECT_TRUE(ready[0].console);
-  EXPECT_EQ(uitest::allListeners(*app.stage()), 0u);
+  EXPECT_EQ(uitest::allListeners(*app.stage()), others);
   EXPECT_EQ(app.stage()->get_numChildren(), children);
   EXPECT_EQ(app.stage()->color, static_cast<std::uint32_t>(theme::Theme::BACKGROUND_COLOR));
   EXPECT_EQ(app.stage()->get_frameRate(), 60);
@@ -114,17 +118,22 @@ TEST_F(RunViewTest, ScriptsThatNeverEndStopWithTheBackButton) {
 // Code that holds the main thread (a top-level loop, a handler that loops,
 // a loop that catches errors) ends when the back button or Escape is pressed
 // meanwhile; the press waits in the window's input, as it does while the loop
-// runs. The view leaves the run and the next run works.
+// runs. The screen stays with what the script printed before and why it
+// ended; the back button then leaves the run, and the next run works.
 TEST_F(RunViewTest, CodeThatHoldsTheMainThreadStopsWithTheBackButtonOrEscape) {
   struct Case {
     std::string script;
     bool escape;
+    bool held = true;
   };
   for (const auto& c : std::vector<Case>{
-           {"while true do end", false},
-           {"while true do end", true},
-           {"while true do pcall(function() while true do end end) end", false},
-           {"Lib.Media.Display.stage.addEventListener('enterFrame', function() while true do end end)", false},
+           {"print('before') while true do end", false},
+           {"print('before') while true do end", true},
+           {"print('before') while true do pcall(function() while true do end end) end", false},
+           // The chunk itself returns: the press reaches the back button
+           // before the handler loops, and ends the run as usual.
+           {"print('before') Lib.Media.Display.stage.addEventListener('enterFrame', function() while true do end end)",
+            false, false},
        }) {
     SCOPED_TRACE(c.script);
     ready.clear();
@@ -139,6 +148,23 @@ TEST_F(RunViewTest, CodeThatHoldsTheMainThreadStopsWithTheBackButtonOrEscape) {
       app.mouseUp(backCentre().first, backCentre().second);
     }
     view->runLua(c.script, "main");
+    if (!c.held) {
+      ASSERT_TRUE(waitForEnd());
+      ASSERT_EQ(ready.size(), 1u);
+      continue;
+    }
+    for (int i = 0; i < 2000 && !view->isStopped(); ++i) {
+      app.stepFrames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(view->isStopped());
+    EXPECT_TRUE(view->isRunning()) << "the screen stays";
+    EXPECT_TRUE(ready.empty());
+    ASSERT_GE(view->messages.size(), 2u);
+    EXPECT_NE(line(0).find("before"), std::string::npos) << line(0);
+    EXPECT_EQ(view->messages.back()->get_text(), "Script stopped: it did not return to the event loop");
+    EXPECT_EQ(view->txtCounter->get_text(), std::to_string(view->messages.size()));
+    clickBack();
     ASSERT_TRUE(waitForEnd());
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ready[0].exitCode, 0);

@@ -1,5 +1,7 @@
 #include "nme/backend/window/sdl/SdlEventMapper.h"
 
+#include "nme/backend/window/sdl/SdlX11Keys.h"
+
 #include <cstring>
 
 namespace nme::backend {
@@ -132,6 +134,19 @@ void SdlEventMapper::map(const SDL_Event& event, std::vector<InputEvent>& out) {
       e.y = mouseY_;
       setModifiers(e);
       out.push_back(std::move(e));
+      break;
+    }
+    case SDL_SYSWMEVENT: {
+      // SDL drops the Linefeed key (what a typed line break sends on X11):
+      // it is read as Return, as editors and terminals read it.
+      bool down = false;
+      if (!isLinefeedKey(event, down)) break;
+      SDL_Event key{};
+      key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+      key.key.keysym.sym = SDLK_RETURN;
+      key.key.keysym.scancode = SDL_SCANCODE_RETURN;
+      key.key.keysym.mod = static_cast<Uint16>(SDL_GetModState());
+      map(key, out);
       break;
     }
     case SDL_TEXTINPUT: {

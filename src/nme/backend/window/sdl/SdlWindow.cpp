@@ -1,5 +1,6 @@
 #include "nme/backend/window/sdl/SdlWindow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -65,6 +66,8 @@ SdlWindow::SdlWindow(const WindowRequest& request, std::unique_ptr<SdlPresenter>
     throw;
   }
   wakeEvent_ = SDL_RegisterEvents(1);
+  // The window system's own events, for the keys SDL does not pass on.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_StartTextInput();
 }
 
@@ -87,7 +90,10 @@ void SdlWindow::pollInput(std::vector<InputEvent>& out) {
 void SdlWindow::peekInput(std::vector<InputEvent>& out) {
   SDL_PumpEvents();
   SDL_Event events[64];
-  int n = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+  // The window system's own copies of events are left out: they would take
+  // the room of the input itself.
+  int n = std::max(0, SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_WINDOWEVENT));
+  n += std::max(0, SDL_PeepEvents(events + n, 64 - n, SDL_PEEKEVENT, SDL_SYSWMEVENT + 1, SDL_LASTEVENT));
   // A copy maps them: the real mapper's modifier and pointer state moves on
   // only when the events are taken.
   SdlEventMapper mapper = mapper_;
