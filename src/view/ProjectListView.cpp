@@ -820,8 +820,8 @@ void ProjectListView::applyAppSettings() {
     // The range is for typed sizes: the size in force and the default (3.5 mm,
     // under 10 pixels on a 72 dpi screen) pass as they are.
     auto same = [fontSize](double size) { return std::abs(roundTo(fontSize, 100) - size) < 0.005; };
-    if (std::isnan(fontSize) || ((fontSize < 10 || fontSize > 50) && !same(Quarnel::EDITOR_FONT_SIZE) &&
-                                 !same(Quarnel::defaultEditorFontSize())))
+    if (std::isnan(fontSize) || ((fontSize < 10 || fontSize > 50) && !same(theme::Settings::EDITOR_FONT_SIZE) &&
+                                 !same(theme::Settings::defaultEditorFontSize())))
       throw rt::Error(std::string("Editor font size incorrect!"));
     int themeId = 0;
     if (dialog_->current) {

@@ -465,8 +465,8 @@ TEST_F(SettingsDialogTest, RefusedValuesChangeNothing) {
 // The first start's editor font size, 3.5 mm, is 9.92 pixels at 72 dpi:
 // below what may be typed, yet OK without a change takes it.
 TEST_F(SettingsDialogTest, OkWithoutAChangeTakesTheDefaults) {
-  Quarnel::EDITOR_FONT_SIZE = Quarnel::defaultEditorFontSize();
-  ASSERT_LT(Quarnel::EDITOR_FONT_SIZE, 10);
+  theme::Settings::EDITOR_FONT_SIZE = theme::Settings::defaultEditorFontSize();
+  ASSERT_LT(theme::Settings::EDITOR_FONT_SIZE, 10);
   show();
   open();
   ConfirmPanel::okClick();

@@ -14,6 +14,7 @@
 #include "format/SVG.h"
 #include "nme/display/BitmapData.h"
 #include "nme/display/Shape.h"
+#include "SvgDraw.h"
 #include "support/ImageCompare.h"
 #include "support/TestUtil.h"
 
@@ -31,14 +32,7 @@ std::string readFile(const std::filesystem::path& path) {
 }
 
 // The icon drawn by the facade at SIZE x SIZE on white.
-std::shared_ptr<BitmapData> drawIcon(const std::string& text) {
-  format::SVG svg(text);
-  auto shape = std::make_shared<nme::display::Shape>();
-  svg.render(*shape->get_graphics(), 0, 0, SIZE, SIZE);
-  auto bitmap = std::make_shared<BitmapData>(SIZE, SIZE, true, 0xFFFFFFFF);
-  bitmap->draw(rt::Dynamic::fromObject(shape));
-  return bitmap;
-}
+std::shared_ptr<BitmapData> drawIcon(const std::string& text) { return qntest::drawSvg(text, SIZE); }
 
 // Icons of the desktop's symbolic theme, with references drawn once by the
 // system's SVG converter at the same size on white.

@@ -12,6 +12,7 @@
 #include "nme/display/BitmapData.h"
 #include "nme/display/Shape.h"
 #include "rt/Trace.h"
+#include "SvgDraw.h"
 #include "support/ImageCompare.h"
 #include "support/TestUtil.h"
 
@@ -21,14 +22,7 @@ namespace {
 
 const int SIZE = 48;
 
-std::shared_ptr<BitmapData> drawAtSize(const std::string& text) {
-  format::SVG svg(text);
-  auto shape = std::make_shared<nme::display::Shape>();
-  svg.render(*shape->get_graphics(), 0, 0, SIZE, SIZE);
-  auto bitmap = std::make_shared<BitmapData>(SIZE, SIZE, true, 0xFFFFFFFF);
-  bitmap->draw(rt::Dynamic::fromObject(shape));
-  return bitmap;
-}
+std::shared_ptr<BitmapData> drawAtSize(const std::string& text) { return qntest::drawSvg(text, SIZE); }
 
 // The trace lines a call leaves.
 template <class F>

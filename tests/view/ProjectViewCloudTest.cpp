@@ -377,7 +377,7 @@ TEST_F(CloudViewTest, EscapeCancelsALongComparison) {
   ASSERT_TRUE(view->linkProjectToCloudFileIfNotExists(id, fake.idOf("/big.lua")));
   select("big.lua");
   clickOn(view->btnCloudDiff);
-  for (int i = 0; i < 10000 && app::Busy::w; ++i) app.stepFrames(1);
+  for (int i = 0; i < 10000 && busy::Busy::w; ++i) app.stepFrames(1);
   ASSERT_TRUE(view->comparing()) << "the download is done and the comparison runs";
   app.stepFrames(5);
   EXPECT_TRUE(view->comparing());

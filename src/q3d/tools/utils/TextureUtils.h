@@ -11,8 +11,7 @@ namespace q3d::tools::utils {
 class TextureUtils : public rt::Object {
   QN_OBJECT(TextureUtils)
  public:
-  // The largest side accepted. 2048 is the least that every GLES 3 device
-  // must support, and the bound that the texture error messages state.
+  // The largest side accepted: 4096 unless a script changes it.
   static int MAX_SIZE;
 
   // True for null; otherwise both sides are powers of two up to MAX_SIZE.
