@@ -76,6 +76,20 @@ function(qn_use_pch target)
   endif()
 endfunction()
 
+# qn_twins_of(OUT target...): each of our libraries replaced by its shared
+# twin; anything else (an outside library) as it is.
+function(qn_twins_of out)
+  set(twins)
+  foreach(t ${ARGN})
+    if(TARGET ${t}_so)
+      list(APPEND twins ${t}_so)
+    else()
+      list(APPEND twins ${t})
+    endif()
+  endforeach()
+  set(${out} "${twins}" PARENT_SCOPE)
+endfunction()
+
 # qn_library(NAME [OWN_PCH] DIRS dir... DEPS target...)
 # Every .cpp under the given src/ directories, compiled once into the object
 # library NAME. The program and the benchmarks link those objects directly,
@@ -108,14 +122,7 @@ function(qn_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   # The shared twin: the same objects, linked against the twins of the
   # layers below and the outside libraries the package uses.
-  set(so_deps)
-  foreach(dep ${ARG_DEPS})
-    if(TARGET ${dep}_so)
-      list(APPEND so_deps ${dep}_so)
-    else()
-      list(APPEND so_deps ${dep})
-    endif()
-  endforeach()
+  qn_twins_of(so_deps ${ARG_DEPS})
   add_library(${name}_so SHARED $<TARGET_OBJECTS:${name}>)
   target_include_directories(${name}_so PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name}_so PUBLIC ${so_deps})
@@ -185,14 +192,7 @@ endfunction()
 # below come along as their dependencies and load with them.
 function(qn_link_shared target)
   qn_layers_of(libs ${ARGN})
-  set(shared)
-  foreach(lib ${libs})
-    if(TARGET ${lib}_so)
-      list(APPEND shared ${lib}_so)
-    else()
-      list(APPEND shared ${lib})
-    endif()
-  endforeach()
+  qn_twins_of(shared ${libs})
   # Every named library loads, whether the test refers to it or not: its
   # classes register themselves when it does.
   target_link_options(${target} PRIVATE "LINKER:--no-as-needed")
