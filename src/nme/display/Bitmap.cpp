@@ -1,6 +1,6 @@
 #include "nme/display/Bitmap.h"
 
-#include "nme/display/render/Painter.h"
+#include "nme/display/ContentPainter.h"
 #include "rt/Bind.h"
 
 namespace nme::display {
@@ -34,7 +34,7 @@ bool Bitmap::nmeContentHit(double x, double y) {
 }
 
 void Bitmap::nmeRenderContent(render::PaintContext& ctx) {
-  if (bitmapData_) render::drawBitmap(ctx, *bitmapData_, smoothing_);
+  if (bitmapData_) contentPainter().drawBitmap(ctx, *bitmapData_, smoothing_);
 }
 
 std::uint64_t Bitmap::nmeContentVersion() {

@@ -8,9 +8,9 @@
 
 #include "nme/backend/Pixels.h"
 #include "nme/backend/image/ImageCodec.h"
+#include "nme/display/ContentPainter.h"
 #include "nme/display/Damage.h"
 #include "nme/display/DisplayObject.h"
-#include "nme/display/render/Painter.h"
 #include "nme/filters/BitmapFilter.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
@@ -289,7 +289,7 @@ void BitmapData::draw(const rt::Dynamic& source, const geom::MatrixPtr& matrix, 
   auto bmp = source.as<BitmapData>();
   if (!obj && !bmp) rt::throwNullReference();
   geom::Matrix m = matrix ? *matrix : geom::Matrix();
-  render::drawInto(*this, obj.get(), bmp.get(), m, ct.get(), blendMode, clipRect.get(), smoothing);
+  contentPainter().drawInto(*this, obj.get(), bmp.get(), m, ct.get(), blendMode, clipRect.get(), smoothing);
   nmeChanged();
 }
 
@@ -483,7 +483,7 @@ geom::RectanglePtr BitmapData::generateFilterRect(const geom::RectanglePtr& sour
 
 QN_REGISTER_CLASS(BitmapData, "nme.display.BitmapData", rt::Object) {
   using rt::argOr;
-  c.ctor<int, int, bool, std::uint32_t>(0, 0, true, 0xFFFFFFFF);
+  c.ctor<int, int, bool, std::uint32_t>(0, 0, BitmapData::DEFAULT_TRANSPARENT, BitmapData::DEFAULT_FILL_COLOR);
   c.prop("width", &BitmapData::get_width);
   c.prop("height", &BitmapData::get_height);
   c.prop("transparent", &BitmapData::get_transparent);

@@ -29,7 +29,12 @@ class BitmapData : public rt::Object {
   static constexpr const char* JPG = "jpg";
   static constexpr const char* PNG = "png";
 
-  BitmapData(int width, int height, bool transparent = true, std::uint32_t fillColor = 0xFFFFFFFF);
+  // The defaults, which the binding states by these names too.
+  static constexpr bool DEFAULT_TRANSPARENT = true;
+  static constexpr std::uint32_t DEFAULT_FILL_COLOR = 0xFFFFFFFF;
+
+  BitmapData(int width, int height, bool transparent = DEFAULT_TRANSPARENT,
+             std::uint32_t fillColor = DEFAULT_FILL_COLOR);
   ~BitmapData() override;
 
   // Decodes PNG, JPEG, GIF (first frame) or BMP; throws a clear error when

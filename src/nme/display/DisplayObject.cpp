@@ -3,15 +3,15 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "nme/display/ContentPainter.h"
 #include "nme/display/Damage.h"
 #include "nme/display/DisplayObjectContainer.h"
 #include "nme/display/Graphics.h"
 #include "nme/display/Stage.h"
-#include "nme/display/render/Painter.h"
 #include "nme/filters/BitmapFilter.h"
-#include "rt/Bind.h"
 #include "nme/geom/Transform.h"
 #include "rt/Array.h"
+#include "rt/Bind.h"
 #include "rt/Error.h"
 #include "rt/ScopeGuard.h"
 
@@ -313,7 +313,7 @@ bool DisplayObject::nmeContentHit(double x, double y) {
 }
 
 void DisplayObject::nmeRenderContent(render::PaintContext& ctx) {
-  if (Graphics* g = nmeGraphics()) render::drawGraphics(ctx, *g);
+  if (Graphics* g = nmeGraphics()) contentPainter().drawGraphics(ctx, *g);
 }
 
 std::uint64_t DisplayObject::nmeContentVersion() {

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "nme/display/BitmapData.h"
+#include "nme/display/ContentPainter.h"
 #include "nme/display/Damage.h"
 #include "nme/display/GraphicsData.h"
 #include "nme/display/Tilesheet.h"
-#include "nme/display/render/Painter.h"
-#include "rt/Bind.h"
 #include "rt/Array.h"
+#include "rt/Bind.h"
 
 namespace nme::display {
 
@@ -465,7 +465,7 @@ geom::Rectangle Graphics::nmeBounds(bool withStrokes) const {
   return r;
 }
 
-bool Graphics::nmeHitTest(double x, double y) const { return render::hitGraphics(*this, x, y); }
+bool Graphics::nmeHitTest(double x, double y) const { return contentPainter().hitGraphics(*this, x, y); }
 
 std::uint64_t Graphics::nmeBitmapVersions() const {
   std::uint64_t v = 0;

@@ -9,6 +9,7 @@
 #include "nme/backend/CairoColor.h"
 #include "nme/backend/Pixels.h"
 #include "nme/display/BitmapData.h"
+#include "nme/display/ContentPainter.h"
 #include "nme/display/DisplayObjectContainer.h"
 #include "nme/display/Graphics.h"
 #include "nme/display/Stage.h"
@@ -760,5 +761,28 @@ bool hitGraphics(const Graphics& g, double x, double y) {
   }
   return false;
 }
+
+// ---- the display classes' way in
+
+namespace {
+
+class CairoContentPainter final : public ContentPainter {
+ public:
+  void drawGraphics(PaintContext& ctx, const Graphics& g) override { render::drawGraphics(ctx, g); }
+  void drawBitmap(PaintContext& ctx, BitmapData& bitmap, bool smoothing) override {
+    render::drawBitmap(ctx, bitmap, smoothing);
+  }
+  bool hitGraphics(const Graphics& g, double x, double y) override { return render::hitGraphics(g, x, y); }
+  void drawInto(BitmapData& target, DisplayObject* object, BitmapData* bitmap, const geom::Matrix& matrix,
+                const geom::ColorTransform* ct, BlendMode blend, const geom::Rectangle* clip,
+                bool smoothing) override {
+    render::drawInto(target, object, bitmap, matrix, ct, blend, clip, smoothing);
+  }
+};
+
+CairoContentPainter cairoPainter;
+const bool installed = (setContentPainter(cairoPainter), true);
+
+}  // namespace
 
 }  // namespace nme::display::render

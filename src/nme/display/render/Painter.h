@@ -1,7 +1,8 @@
 #pragma once
 
 // The cairo painter of the display list. Display objects call into it for
-// their own content; the frame painter and BitmapData.draw start a pass here.
+// their own content through the ContentPainter it installs (they do not
+// include this header); the frame painter starts a pass here.
 
 #include <cstdint>
 
