@@ -17,7 +17,8 @@ done
   python3 -c '
 import json, sys
 for b in json.load(sys.stdin)["benchmarks"]:
-    name = b["name"].split("/")[0]
+    parts = b["name"].split("/")
+    name = parts[1] if parts[0] == "BM_Static_OursVsNginx" else parts[0]
     if b.get("error_occurred"):
         print("%-40s %s" % (name, b.get("error_message")))
     elif "ratio_to_nginx" in b:
