@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,19 +200,21 @@ inline long statusKb(const char* key) {
 inline long rssKb() { return statusKb("VmRSS:"); }
 
 // How far the resident size of a process rises above where it was while
-// work() runs, in KB: measured in a child of this process, whose peak
-// starts from what it shares with us. No thread may be running here.
+// work() runs, in KB: measured in a child of this process, whose peak is
+// reset first. No thread may be running here.
 inline long peakGrowthKb(const std::function<void()>& work) {
   int fds[2];
   if (::pipe(fds) != 0) return -1;
   pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
+    // Free memory the allocator still holds would be taken again unseen;
+    // the peak starts from here.
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
     long before = rssKb();
     work();
-    rusage ru{};
-    ::getrusage(RUSAGE_SELF, &ru);
-    long growth = std::max(ru.ru_maxrss, rssKb()) - before;
+    long growth = std::max(statusKb("VmHWM:"), rssKb()) - before;
     [[maybe_unused]] ssize_t n = ::write(fds[1], &growth, sizeof(growth));
     ::_exit(0);
   }
