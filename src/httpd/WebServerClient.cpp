@@ -35,9 +35,6 @@ namespace httpd {
 
 namespace {
 
-// Files up to this size go out in one write together with their headers.
-constexpr std::int64_t INLINE_FILE = 64 * 1024;
-
 const char* const ERROR_PAGE = "assets/html/error.html";
 const char* const INDEX_PAGE = "assets/html/index.html";
 
@@ -233,7 +230,7 @@ void WebServerClient::processRequest(const std::shared_ptr<sys::net::HTTPRequest
       answerFile(indexFd, *index);
     }
   } else {
-    answerFile(fd, path);
+    answerFile(fd, path, &st);
   }
   logHTTPRequest(req);
   if (onProcessRequestComplete) {
@@ -355,10 +352,11 @@ WebServerClient::~WebServerClient() {
   if (baseFd_ >= 0) ::close(baseFd_);
 }
 
-void WebServerClient::answerFile(int fd, const std::string& path) {
+void WebServerClient::answerFile(int fd, const std::string& path, const struct stat* known) {
   struct stat st{};
+  if (known) st = *known;
   // Only regular files are sent: a device or a pipe has no length to send.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if ((!known && ::fstat(fd, &st) != 0) || !S_ISREG(st.st_mode)) {
     ::close(fd);
     sendNotFound(std::nullopt);
     return;
@@ -368,45 +366,28 @@ void WebServerClient::answerFile(int fd, const std::string& path) {
     ::close(fd);
     runLuaPage(path);
   } else {
-    sendOpenFile(fd, path);
+    sendOpenFile(fd, st.st_size);
   }
 }
 
 void WebServerClient::sendFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw sys::io::IoError::os("Can't open " + path, errno);
-  sendOpenFile(fd, path);
-}
-
-void WebServerClient::sendOpenFile(int fd, const std::string& path) {
   struct stat st{};
   if (::fstat(fd, &st) != 0) {
     int err = errno;
     ::close(fd);
     throw sys::io::IoError::os("Can't read " + path, err);
   }
-  std::int64_t size = st.st_size;
+  sendOpenFile(fd, st.st_size);
+}
+
+void WebServerClient::sendOpenFile(int fd, std::int64_t size) {
+  // Small files too go from the page cache to the socket, behind their
+  // head: no read into a buffer, no copy out of it.
   responseHeaders["Content-Length"] = std::to_string(size);
-  if (size > INLINE_FILE) {
-    sendHeaders();
-    output.sendFile(fd, size);
-    return;
-  }
-  std::string body(static_cast<std::size_t>(size), '\0');
-  std::size_t got = 0;
-  while (got < body.size()) {
-    ssize_t n = ::read(fd, body.data() + got, body.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int err = n < 0 ? errno : EIO;
-      ::close(fd);
-      throw sys::io::IoError::os("Can't read " + path, err);
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
   sendHeaders();
-  output.writeString(body);
+  output.sendFile(fd, size);
 }
 
 void WebServerClient::runLuaPage(const std::string& path) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "rt/Dynamic.h"
 #include "sys/net/WebServerClient.h"
 
@@ -69,9 +71,10 @@ class WebServerClient : public sys::net::WebServerClient {
   void runLuaPage(const std::string& path);
   // The served folder, opened once per connection.
   int baseFd(const std::string& base);
-  // Answers with the open file fd of path (a page runs, a file is sent); fd is closed.
-  void answerFile(int fd, const std::string& path);
-  void sendOpenFile(int fd, const std::string& path);
+  // Answers with the open file fd of path (a page runs, a file is sent); fd
+  // is closed. known: its status when the caller has it already.
+  void answerFile(int fd, const std::string& path, const struct stat* known = nullptr);
+  void sendOpenFile(int fd, std::int64_t size);
 
   int baseFd_ = -1;
   std::string baseFdPath_;

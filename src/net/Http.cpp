@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <random>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "rt/Bind.h"
 #include "rt/Bytes.h"
@@ -21,6 +25,8 @@ namespace {
 
 // Body reads go through one buffer of this size.
 constexpr int READ_BUFFER = 256 * 1024;
+// The header block is read in pieces of this size.
+constexpr std::size_t HEAD_READ = 16 * 1024;
 // The longest response header block taken.
 constexpr std::size_t MAX_HEAD = 64 * 1024;
 // The largest announced length whose room the output takes at once; a
@@ -29,8 +35,10 @@ constexpr std::int64_t MAX_RESERVE = 512 * 1024 * 1024;
 constexpr int FILE_PIECE = 256 * 1024;
 // A body up to this size is sent in one write with the head.
 constexpr std::size_t INLINE_BODY = 64 * 1024;
-// The request text goes out in pieces of this size, each bounded by the deadline.
-constexpr std::size_t WRITE_PIECE = 1 << 20;
+// A body larger than this goes out in pieces of WRITE_PIECE bytes, each
+// bounded by the deadline.
+constexpr std::size_t STAGED_BODY = 1 << 20;
+constexpr std::size_t WRITE_PIECE = 256 * 1024;
 
 std::mutex factoryMutex;
 Http::SocketFactory& factory() {
@@ -39,6 +47,20 @@ Http::SocketFactory& factory() {
     return std::make_shared<sys::net::Socket>();
   };
   return f;
+}
+
+// A body of this size or more is held in huge pages where the system
+// offers them: a fault per small page, on the first write into a fresh
+// one, costs more than the copy into it (many times more in a virtual
+// machine).
+constexpr std::size_t HUGE_BODY = 4 << 20;
+
+void adviseHugePages(char* from, std::size_t length) {
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
+  std::uintptr_t e = (reinterpret_cast<std::uintptr_t>(from) + length) & ~(page - 1);
+  // Where the system cannot, the pages come one fault at a time as before.
+  if (e > b) ::madvise(reinterpret_cast<void*>(b), e - b, MADV_HUGEPAGE);
 }
 
 bool hasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
@@ -181,13 +203,13 @@ Http& Http::addParameter(const std::string& param, const std::string& value) {
   return *this;
 }
 
-void Http::setPostData(const std::optional<std::string>& data) {
-  postData = data;
+void Http::setPostData(std::optional<std::string> data) {
+  postData = std::move(data);
   postBytes.reset();
 }
 
-void Http::setPostBytes(const std::optional<std::string>& bytes) {
-  postBytes = bytes;
+void Http::setPostBytes(std::optional<std::string> bytes) {
+  postBytes = std::move(bytes);
   postData.reset();
 }
 
@@ -333,6 +355,9 @@ void Http::customRequest(bool post, std::string& output, std::shared_ptr<sys::ne
       deadline_ = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                           std::chrono::duration<double>(requestDeadline));
     s->setTimeout(cnxTimeout);
+    // The request goes out in few large writes, the last of them small
+    // (a multipart body's closing line): none should wait for an ACK.
+    s->setFastSend(true);
     boundWait(*s);
     if (via) s->connect(sys::net::Host(via->host), via->port);
     else s->connect(sys::net::Host(u->host), u->port);
@@ -377,9 +402,20 @@ void Http::cancel() {
 
 void Http::writeBody(const std::string& body, const std::shared_ptr<sys::io::Input>& fileInput, std::int64_t fileSize,
                      const std::optional<std::string>& boundary, sys::net::Socket& sock) {
-  for (std::size_t at = 0; at < body.size(); at += WRITE_PIECE) {
+  if (body.size() <= STAGED_BODY) {
     boundWait(sock);
-    sock.output().writeString(std::string_view(body).substr(at, WRITE_PIECE));
+    sock.output().writeString(body);
+  } else {
+    // A large body goes out through one buffer that stays in the cache, as
+    // a file's would: the system reads every fresh page of the body itself
+    // far slower than a copy into that buffer costs.
+    std::vector<std::uint8_t> stage(WRITE_PIECE);
+    for (std::size_t at = 0; at < body.size(); at += WRITE_PIECE) {
+      std::size_t n = std::min(WRITE_PIECE, body.size() - at);
+      std::memcpy(stage.data(), body.data() + at, n);
+      boundWait(sock);
+      sock.output().writeFullBytes(stage, 0, static_cast<int>(n));
+    }
   }
   if (!boundary) return;
   if (fileInput) {
@@ -403,26 +439,24 @@ void Http::writeBody(const std::string& body, const std::shared_ptr<sys::io::Inp
 void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
   sock.setTimeout(cnxTimeout);
   boundWait(sock);
-  // The header block, in reads sized never to take a byte past its end.
+  // The header block. Reads are large; what one brings past the block's
+  // end is the start of the body, taken before the socket's next bytes.
   std::string head;
-  static const char END[] = "\r\n\r\n";
-  std::size_t k = 4;
-  for (;;) {
-    std::size_t at = head.size();
-    head.resize(at + k);
-    boundWait(sock);
-    sock.input().readFullBytes(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(head.data()), head.size()),
-                               static_cast<int>(at), static_cast<int>(k));
-    if (head.size() >= 4 && head.compare(head.size() - 4, 4, END) == 0) break;
+  std::size_t headEnd = std::string::npos;
+  while (headEnd == std::string::npos) {
     if (head.size() > MAX_HEAD) throw rt::Error("Response headers too large");
-    std::size_t m = 0;
-    for (std::size_t n = 3; n > 0; --n)
-      if (head.size() >= n && head.compare(head.size() - n, n, END, n) == 0) {
-        m = n;
-        break;
-      }
-    k = 4 - m;
+    std::size_t at = head.size();
+    head.resize(at + HEAD_READ);
+    boundWait(sock);
+    int n = sock.input().readBytes(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(head.data()), head.size()),
+                                   static_cast<int>(at), static_cast<int>(HEAD_READ));
+    head.resize(at + static_cast<std::size_t>(n));
+    headEnd = head.find("\r\n\r\n", at >= 3 ? at - 3 : 0);
   }
+  if (headEnd + 4 > MAX_HEAD) throw rt::Error("Response headers too large");
+  std::string early = head.substr(headEnd + 4);
+  head.resize(headEnd + 4);
+  std::size_t earlyAt = 0;
   std::vector<std::string> lines;
   for (std::size_t b = 0;;) {
     std::size_t e = head.find("\r\n", b);
@@ -469,21 +503,44 @@ void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
   chunk_buf.reset();
   chunkFailed_ = false;
 
-  std::vector<std::uint8_t> buf(READ_BUFFER);
   std::int64_t loaded = 0;
-  auto readSome = [&](int want) -> int {
+  // At most want bytes of the body into to; 0 once the peer has closed.
+  auto readInto = [&](std::uint8_t* to, int want) -> int {
+    if (earlyAt < early.size()) {
+      std::size_t n = std::min(static_cast<std::size_t>(want), early.size() - earlyAt);
+      std::memcpy(to, early.data() + earlyAt, n);
+      earlyAt += n;
+      return static_cast<int>(n);
+    }
     boundWait(sock);
     try {
-      return sock.input().readBytes(buf, 0, want);
+      return sock.input().readBytes(std::span<std::uint8_t>(to, static_cast<std::size_t>(want)), 0, want);
     } catch (const sys::io::Eof&) {
       return 0;
     }
   };
+  std::vector<std::uint8_t> buf;
+  auto readSome = [&](int want) -> int {
+    if (buf.empty()) buf.resize(READ_BUFFER);
+    return readInto(buf.data(), want);
+  };
   // Where body bytes go: the output, or the caller's stream.
   std::size_t base = output.size();
+  // A body of unknown length grows its room by doubling; the new room of
+  // a large one takes huge pages.
+  auto roomFor = [&](std::size_t n) {
+    if (output.size() + n <= output.capacity()) return;
+    std::size_t old = output.capacity();
+    output.reserve(std::max(old * 2, output.size() + n));
+    if (output.capacity() >= HUGE_BODY) adviseHugePages(output.data() + old, output.capacity() - old);
+  };
   auto sink = [&](const std::uint8_t* data, std::size_t n) {
-    if (downloadTo) downloadTo->writeFullBytes(std::span<const std::uint8_t>(data, n), 0, static_cast<int>(n));
-    else output.append(reinterpret_cast<const char*>(data), n);
+    if (downloadTo) {
+      downloadTo->writeFullBytes(std::span<const std::uint8_t>(data, n), 0, static_cast<int>(n));
+    } else {
+      roomFor(n);
+      output.append(reinterpret_cast<const char*>(data), n);
+    }
   };
   auto progress = [&](int n) {
     loaded += n;
@@ -494,6 +551,7 @@ void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
       int n = readSome(READ_BUFFER);
       if (n == 0) throw rt::Error("Transfer aborted");
       if (!progress(n)) break;
+      if (!downloadTo) roomFor(static_cast<std::size_t>(n));
       bool more = readChunk(output, buf.data(), n);
       if (downloadTo && output.size() > base) {
         sink(reinterpret_cast<const std::uint8_t*>(output.data()) + base, output.size() - base);
@@ -515,22 +573,20 @@ void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
       sink(buf.data(), static_cast<std::size_t>(n));
     }
   } else if (*announced > 0 && *announced <= MAX_RESERVE && !downloadTo) {
-    // The body is read straight into its place in the output.
+    // The body is read straight into its place in the output, whose room
+    // is taken at once and filled a piece at a time: the piece that the
+    // next read overwrites is the only one cleared first, while it is in
+    // the cache.
     std::size_t done = 0;
     std::size_t total = static_cast<std::size_t>(*announced);
-    output.resize(base + total);
+    output.reserve(base + total);
+    if (total >= HUGE_BODY) adviseHugePages(output.data() + base, output.capacity() - base);
     auto keep = [&] { output.resize(base + done); };
     try {
       while (done < total) {
-        int want = static_cast<int>(std::min<std::size_t>(total - done, READ_BUFFER));
-        int n;
-        boundWait(sock);
-        try {
-          n = sock.input().readBytes(
-              std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(output.data()) + base + done, want), 0, want);
-        } catch (const sys::io::Eof&) {
-          n = 0;
-        }
+        if (output.size() <= base + done) output.resize(base + std::min(total, done + READ_BUFFER));
+        int want = static_cast<int>(output.size() - base - done);
+        int n = readInto(reinterpret_cast<std::uint8_t*>(output.data()) + base + done, want);
         if (n == 0) throw rt::Error("Transfer aborted");
         if (!progress(n)) break;
         done += static_cast<std::size_t>(n);

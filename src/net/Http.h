@@ -99,8 +99,9 @@ class Http : public rt::Object {
   Http& addHeader(const std::string& header, const std::string& value);
   Http& setParameter(const std::string& param, const std::string& value);
   Http& addParameter(const std::string& param, const std::string& value);
-  void setPostData(const std::optional<std::string>& data);
-  void setPostBytes(const std::optional<std::string>& bytes);
+  // The body is taken as given: a caller that moves it in has it held once.
+  void setPostData(std::optional<std::string> data);
+  void setPostBytes(std::optional<std::string> bytes);
   void fileTransfer(const std::string& param, const std::string& filename, std::shared_ptr<sys::io::Input> io,
                     std::int64_t size, const std::optional<std::string>& mimeType);
 

@@ -28,8 +28,8 @@ class Exchange final : public sys::net::HttpExchange {
 
   void setHeader(const std::string& name, const std::string& value) override { http_->setHeader(name, value); }
   void setParameter(const std::string& name, const std::string& value) override { http_->setParameter(name, value); }
-  void setPostData(const std::string& text) override { http_->setPostData(text); }
-  void setPostBytes(const std::string& bytes) override { http_->setPostBytes(bytes); }
+  void setPostData(std::string text) override { http_->setPostData(std::move(text)); }
+  void setPostBytes(std::string bytes) override { http_->setPostBytes(std::move(bytes)); }
   void request(bool post) override { http_->request(post); }
   void cancel() override { http_->cancel(); }
   std::optional<std::map<std::string, std::string>> responseHeaders() const override {

@@ -101,12 +101,18 @@ TEST_F(LuaPages, APageThatNeverEndsOrGrowsForEverIsEndedWith503) {
   page("grow.lua",
        "while true do pcall(function() local t = {} while true do t[#t + 1] = string.rep('y', 100000) .. #t end end) "
        "end\n");
+  // One allocation far past the bound, which the engine refuses at once:
+  // 2 GB, and 4 GB (a count past an int is not the engine's, hence the
+  // two steps).
+  page("huge.lua", "local s = string.rep('z', 2e9)\nLib.Web.Response.writeString(#s)\n");
+  page("huger.lua", "local s = string.rep(string.rep('z', 1000), 4e6)\nLib.Web.Response.writeString(#s)\n");
   page("small.txt", "static");
   struct Case {
     const char* target;
     const char* why;
   };
-  for (const Case& c : {Case{"/loop.lua", "time"}, Case{"/grow.lua", "memory"}}) {
+  for (const Case& c : {Case{"/loop.lua", "time"}, Case{"/grow.lua", "memory"}, Case{"/huge.lua", "memory"},
+                      Case{"/huger.lua", "memory"}}) {
     SCOPED_TRACE(c.target);
     // A static request waits behind the page, and is answered once it has ended.
     qntest::RawConnection pageCnx(port), fileCnx(port);

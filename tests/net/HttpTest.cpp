@@ -294,21 +294,32 @@ TEST(Http, ADeadlineBoundsAPeerThatTrickles) {
 }
 
 TEST(Http, ALargeBodyAndALargeAnswerArriveWhole) {
-  std::string body(300000, '\0');
-  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 31 % 251);
-  std::string answer(body.rbegin(), body.rend());
-  CannedServer server({"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(answer.size()) + "\r\n\r\n", answer});
-  Http h(server.url());
-  h.setPostBytes(body);
-  std::string bytes;
-  h.onBytesData = [&](const std::string& d) { bytes = d; };
-  Outcome o = run(h, true);
-  EXPECT_TRUE(o.errors.empty());
-  EXPECT_EQ(o.data, answer);
-  EXPECT_EQ(bytes, answer);
-  std::string req = server.request();
-  EXPECT_NE(head(req).find("Content-Length: 300000\r\n"), std::string::npos);
-  EXPECT_EQ(req.substr(head(req).size()), body);
+  // The sizes lie on both sides of where the body goes out through a
+  // staging buffer and the answer's room takes huge pages; the answer is
+  // counted or runs to the close.
+  for (std::size_t size : {std::size_t{300000}, std::size_t{6000001}}) {
+    for (bool counted : {true, false}) {
+      SCOPED_TRACE(std::to_string(size) + (counted ? " counted" : " to the close"));
+      std::string body(size, '\0');
+      for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 31 % 251);
+      std::string answer(body.rbegin(), body.rend());
+      CannedServer server({"HTTP/1.1 200 OK\r\n" +
+                               (counted ? "Content-Length: " + std::to_string(answer.size()) + "\r\n" : std::string()) +
+                               "\r\n",
+                           answer});
+      Http h(server.url());
+      h.setPostBytes(body);
+      std::string bytes;
+      h.onBytesData = [&](const std::string& d) { bytes = d; };
+      Outcome o = run(h, true);
+      EXPECT_TRUE(o.errors.empty());
+      EXPECT_TRUE(o.data == answer);
+      EXPECT_TRUE(bytes == answer);
+      std::string req = server.request();
+      EXPECT_NE(head(req).find("Content-Length: " + std::to_string(size) + "\r\n"), std::string::npos);
+      EXPECT_TRUE(req.substr(head(req).size()) == body);
+    }
+  }
 }
 
 TEST(Http, ABodyCanGoStraightToAFile) {

@@ -20,8 +20,9 @@ class HttpExchange {
 
   virtual void setHeader(const std::string& name, const std::string& value) = 0;
   virtual void setParameter(const std::string& name, const std::string& value) = 0;
-  virtual void setPostData(const std::string& text) = 0;
-  virtual void setPostBytes(const std::string& bytes) = 0;
+  // The body is taken by value: a caller that moves it in has it held once.
+  virtual void setPostData(std::string text) = 0;
+  virtual void setPostBytes(std::string bytes) = 0;
   // Runs the exchange on the calling thread, calling the hooks below as it
   // goes; cancel, from any thread, stops it.
   virtual void request(bool post) = 0;

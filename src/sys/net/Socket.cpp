@@ -178,15 +178,18 @@ void Socket::listen(int connections) {
   if (::listen(openFd(), connections) != 0) fail("Can't listen", errno);
 }
 
-std::shared_ptr<Socket> Socket::accept() {
+std::shared_ptr<Socket> Socket::accept() { return acceptAs(true); }
+
+std::shared_ptr<Socket> Socket::acceptAs(bool blocking) {
   Use use(*this);
   for (;;) {
-    int c = ::accept4(use.fd, nullptr, nullptr, SOCK_CLOEXEC);
+    int c = ::accept4(use.fd, nullptr, nullptr, SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK));
     if (c >= 0) {
       auto accepted = std::shared_ptr<Socket>(new Socket(c));
       // The connection takes the listener's time-outs and fast send, not its blocking mode.
       accepted->timeout_ = accepted->fdTimeout_ = fdTimeout_;
       accepted->fastSend_ = accepted->fdFastSend_ = fdFastSend_;
+      accepted->blocking_ = accepted->fdBlocking_ = blocking;
       return accepted;
     }
     if (errno == EINTR) continue;

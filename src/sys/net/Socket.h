@@ -59,6 +59,9 @@ class Socket : public rt::Object {
   virtual void bind(const Host& host, int port);
   void listen(int connections);
   virtual std::shared_ptr<Socket> accept();
+  // A connection that is blocking or not from its first moment, at no
+  // further cost.
+  std::shared_ptr<Socket> acceptAs(bool blocking);
 
   void setBlocking(bool blocking);
   // Seconds a read or write may wait before raising Blocked; 0 or less: no limit.

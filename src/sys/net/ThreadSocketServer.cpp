@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <execinfo.h>
 #include <poll.h>
 #include <random>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <sys/eventfd.h>
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "rt/Bind.h"
@@ -47,25 +49,61 @@ constexpr std::int64_t POLLER_SEND_BUDGET = 4 * 1024 * 1024;
 // which ends the whole program. The signal is held back in this thread for
 // the call and the one it caused is taken away, so the failure is EPIPE on
 // this connection alone.
+//
+// The server's own threads hold the signal back for good (holdPipeSignal),
+// which spares every call the three system calls of the mask: there a
+// signal left pending is harmless, and the one an EPIPE raised is taken.
+thread_local bool pipeHeld = false;
+
+void takePendingPipe(const sigset_t& pipe) {
+  sigset_t pending;
+  if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
+    timespec none{};
+    while (sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+void holdPipeSignal() {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pipeHeld = pthread_sigmask(SIG_BLOCK, &pipe, nullptr) == 0;
+}
+
 ssize_t sendFileQuietly(int sock, int fd, std::size_t count) {
   sigset_t pipe, old;
   sigemptyset(&pipe);
   sigaddset(&pipe, SIGPIPE);
+  if (pipeHeld) {
+    ssize_t n = ::sendfile(sock, fd, nullptr, count);
+    if (n < 0 && errno == EPIPE) {
+      takePendingPipe(pipe);
+      errno = EPIPE;
+    }
+    return n;
+  }
   pthread_sigmask(SIG_BLOCK, &pipe, &old);
   ssize_t n = ::sendfile(sock, fd, nullptr, count);
   int err = errno;
   if (!sigismember(&old, SIGPIPE)) {
     // The signal may come with a partial count as well as with EPIPE.
-    sigset_t pending;
-    if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
-      timespec none{};
-      while (sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
-      }
-    }
+    takePendingPipe(pipe);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
   errno = err;
   return n;
+}
+
+// One send of bytes that more will follow at once.
+int sendMore(Socket& s, const char* data, std::size_t len) {
+  for (;;) {
+    ssize_t n = ::send(s.fd(), data, len, MSG_NOSIGNAL | MSG_MORE);
+    if (n >= 0) return static_cast<int>(n);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) throw io::IoError::blocked();
+    throw io::IoError::os("Can't write to socket", errno);
+  }
 }
 
 double secondsSince(Clock::time_point t, Clock::time_point now) {
@@ -105,6 +143,10 @@ struct PollThread {
   std::deque<std::pair<std::shared_ptr<Socket>, bool>> queue;
   int wakeFd = -1;
   std::vector<pollfd> fds;
+  // One turn's ready sockets and messages, kept so that turns allocate nothing.
+  std::vector<std::shared_ptr<Socket>> ready;
+  std::vector<short> revents;
+  std::deque<std::pair<std::shared_ptr<Socket>, bool>> messages;
   thread::Thread::Ptr t;
 
   PollThread() : wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
@@ -215,6 +257,8 @@ void ThreadSocketServer::start() {
     }
     boundPort_ = sock_->host().port;
     try {
+      // Connections take the listener's fast send as they are accepted.
+      sock_->setFastSend(true);
       sock_->listen(numConnections);
       init();
     } catch (...) {
@@ -231,7 +275,7 @@ void ThreadSocketServer::start() {
   if (onListening) onListening();
   while (!isTerminating_) {
     try {
-      addSocket(listener->accept());
+      addSocket(listener->acceptAs(false));
     } catch (const std::exception& e) {
       if (!isTerminating_) {
         logError(rt::errorValue(e));
@@ -451,6 +495,13 @@ void ThreadSocketServer::queueBytes(const std::shared_ptr<Socket>& s, std::strin
   enqueue(s, std::move(p));
 }
 
+void ThreadSocketServer::queueBytes(const std::shared_ptr<Socket>& s, std::string&& data) {
+  if (data.empty()) return;
+  Outbox::Piece p;
+  p.bytes = std::move(data);
+  enqueue(s, std::move(p));
+}
+
 void ThreadSocketServer::queueFile(const std::shared_ptr<Socket>& s, int fd, std::int64_t size) {
   Outbox::Piece p;
   p.fd = fd;
@@ -530,13 +581,19 @@ void ThreadSocketServer::drain(ClientRecord& c, std::int64_t budget) {
   bool progressed = false;
   std::int64_t sent = 0;
   auto sendSome = [&](Outbox::Piece& p) {
+    // A head before its file, or bytes before more of them, goes out with
+    // what follows: the kernel holds a small tail back for the next send.
+    bool more = (p.fd >= 0 && p.remaining > 0) ||
+                (box.pieces_.size() > 1 && (box.pieces_[1].bytes.size() > box.pieces_[1].offset ||
+                                            (box.pieces_[1].fd >= 0 && box.pieces_[1].remaining > 0)));
     // False when the peer can take no more for now, or this turn is over.
     while (p.offset < p.bytes.size()) {
       if (sent >= budget) return false;
       try {
-        int n = s.output().writeBytes(
-            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(p.bytes.data()), p.bytes.size()),
-            static_cast<int>(p.offset), static_cast<int>(p.bytes.size() - p.offset));
+        int n = more ? sendMore(s, p.bytes.data() + p.offset, p.bytes.size() - p.offset)
+                     : s.output().writeBytes(std::span<const std::uint8_t>(
+                                                 reinterpret_cast<const std::uint8_t*>(p.bytes.data()), p.bytes.size()),
+                                             static_cast<int>(p.offset), static_cast<int>(p.bytes.size() - p.offset));
         p.offset += static_cast<std::size_t>(n);
         sent += n;
         progressed = true;
@@ -592,6 +649,7 @@ bool ThreadSocketServer::flushOutbox(ClientRecord& c) {
 void ThreadSocketServer::work(Job job) { jobs_.add(std::move(job)); }
 
 void ThreadSocketServer::runThread(const std::shared_ptr<PollThread>& t) {
+  holdPipeSignal();
   bool running = true;
   while (running) {
     try {
@@ -657,8 +715,10 @@ void ThreadSocketServer::loopThread(PollThread& t) {
   }
   auto now = Clock::now();
   // Ready sockets, in the order polled; dropping one shifts the rest.
-  std::vector<std::shared_ptr<Socket>> ready;
-  std::vector<short> revents;
+  auto& ready = t.ready;
+  auto& revents = t.revents;
+  ready.clear();
+  revents.clear();
   for (std::size_t i = 1; n > 0 && i < fds.size(); ++i) {
     if (fds[i].revents) {
       ready.push_back(t.socks[i - 1]);
@@ -698,8 +758,9 @@ void ThreadSocketServer::loopThread(PollThread& t) {
       if (i < t.socks.size()) dropFromThread(t, i, true);
     }
   }
+  ready.clear();
   // Messages: take-ins, drops and the stop request.
-  std::deque<std::pair<std::shared_ptr<Socket>, bool>> messages;
+  auto& messages = t.messages;
   {
     std::lock_guard lock(t.mutex);
     messages.swap(t.queue);
@@ -712,6 +773,9 @@ void ThreadSocketServer::loopThread(PollThread& t) {
         t.id = -1;
       }
       work([this] { threadFinished(); });
+      // What came after the stop goes with this turn, as it arrived.
+      std::deque<std::pair<std::shared_ptr<Socket>, bool>> rest;
+      rest.swap(messages);
       return;
     }
     if (cnx) {
@@ -722,6 +786,7 @@ void ThreadSocketServer::loopThread(PollThread& t) {
       if (i < t.socks.size()) dropFromThread(t, i, true);
     }
   }
+  messages.clear();
   // Time-outs: idle connections, requests that never complete, peers that
   // take no output, and closing connections whose peer never ends.
   for (std::size_t i = t.socks.size(); i-- > 0;) {
@@ -792,6 +857,7 @@ void ThreadSocketServer::doClientDisconnected(const std::shared_ptr<Socket>& s, 
 }
 
 void ThreadSocketServer::runWorker() {
+  holdPipeSignal();
   while (!workerDone_) {
     std::optional<Job> job;
     try {

@@ -195,6 +195,8 @@ class ThreadSocketServer : public rt::Object {
   // socket is written in full, waiting up to 30 seconds for each piece to
   // go. These raise when the write fails.
   static void queueBytes(const std::shared_ptr<Socket>& s, std::string_view data);
+  // The same, taking the bytes over instead of copying them.
+  static void queueBytes(const std::shared_ptr<Socket>& s, std::string&& data);
   static void queueFile(const std::shared_ptr<Socket>& s, int fd, std::int64_t size);
   static void queueClose(const std::shared_ptr<Socket>& s);
 

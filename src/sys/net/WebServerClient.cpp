@@ -38,7 +38,7 @@ void ConnectionOutput::flush() {
   if (pending_.empty()) return;
   std::string out;
   out.swap(pending_);
-  ThreadSocketServer::queueBytes(socket_, out);
+  ThreadSocketServer::queueBytes(socket_, std::move(out));
 }
 
 void ConnectionOutput::sendFile(int fd, std::int64_t size) {
