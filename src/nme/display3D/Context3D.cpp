@@ -76,9 +76,7 @@ void Context3D::setProgramConstantsFromVector(Context3DProgramType type, int fir
   if (static_cast<std::size_t>(n) * 4 > data.size())
     throw rt::Error(std::to_string(n) + " constant registers need " + std::to_string(n * 4) + " values, the vector has " +
                     std::to_string(data.size()));
-  static thread_local std::vector<float> values;
-  values.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n) * 4);
-  render_->setConstants(stage(type), firstRegister, values.data(), n);
+  render_->setConstants(stage(type), firstRegister, data.data(), n);
 }
 
 void Context3D::setProgramConstantsFromMatrix(Context3DProgramType type, int firstRegister, const double* rawData,

@@ -3,6 +3,7 @@
 #include <GLES2/gl2ext.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "nme/backend/gl/Buffer.h"
@@ -274,23 +275,59 @@ void GpuContext::setProgram(Program* p) {
   if (p && p->context() != this) fail("The program belongs to another Context3D");
   if (p != program_) streamsDirty_ = samplersDirty_ = true;
   program_ = p;
-  samplerState_ = {};
+  // Only the overrides set since the last program are cleared.
+  for (std::uint32_t set = overridden_; set; set &= set - 1) {
+    int s = std::countr_zero(set);
+    samplerState_[static_cast<std::size_t>(s)] = SamplerOverride();
+    noteSamplerState(s);
+  }
+  overridden_ = 0;
 }
 
-void GpuContext::setConstants(int stage, int firstRegister, const float* data, int numRegisters) {
+void GpuContext::noteSamplerState(int s) {
+  std::uint32_t bit = 1u << s;
+  if (samplerState_[static_cast<std::size_t>(s)] == appliedSamplerState_[static_cast<std::size_t>(s)])
+    samplerDiffers_ &= ~bit;
+  else
+    samplerDiffers_ |= bit;
+}
+
+void GpuContext::checkConstants(int stage, int firstRegister, int numRegisters) const {
   checkLive();
   int limit = stage == Program::VERTEX ? VERTEX_CONSTANTS : FRAGMENT_CONSTANTS;
   if (firstRegister < 0 || numRegisters < 0 || numRegisters > limit - firstRegister)
     fail(std::string(stage == Program::VERTEX ? "Vertex" : "Fragment") + " constants " + std::to_string(firstRegister) +
          " to " + std::to_string(static_cast<long long>(firstRegister) + numRegisters - 1) + " are not within 0 to " +
          std::to_string(limit - 1));
-  if (numRegisters == 0) return;
+}
+
+// Only the registers whose values differ are stamped: a draw uploads the
+// span of what changed since its program last drew.
+template <class T>
+void GpuContext::storeConstants(int stage, int firstRegister, const T* data, int numRegisters) {
   float* dst = constants_[stage].data() + firstRegister * 4;
-  std::size_t bytes = static_cast<std::size_t>(numRegisters) * 16;
-  if (std::memcmp(dst, data, bytes) == 0) return;
-  std::memcpy(dst, data, bytes);
-  std::uint64_t v = ++version_[stage];
-  std::fill(stamps_[stage].begin() + firstRegister, stamps_[stage].begin() + firstRegister + numRegisters, v);
+  std::uint64_t* stamps = stamps_[stage].data() + firstRegister;
+  std::uint64_t v = version_[stage] + 1;
+  bool changed = false;
+  for (int r = 0; r < numRegisters; ++r, dst += 4, data += 4) {
+    float f[4] = {static_cast<float>(data[0]), static_cast<float>(data[1]), static_cast<float>(data[2]),
+                  static_cast<float>(data[3])};
+    if (std::memcmp(dst, f, sizeof f) == 0) continue;
+    std::memcpy(dst, f, sizeof f);
+    stamps[r] = v;
+    changed = true;
+  }
+  if (changed) version_[stage] = v;
+}
+
+void GpuContext::setConstants(int stage, int firstRegister, const float* data, int numRegisters) {
+  checkConstants(stage, firstRegister, numRegisters);
+  storeConstants(stage, firstRegister, data, numRegisters);
+}
+
+void GpuContext::setConstants(int stage, int firstRegister, const double* data, int numRegisters) {
+  checkConstants(stage, firstRegister, numRegisters);
+  storeConstants(stage, firstRegister, data, numRegisters);
 }
 
 void GpuContext::setMatrixConstants(int stage, int firstRegister, const double raw[16], bool transposed) {
@@ -349,6 +386,8 @@ void GpuContext::setSamplerStateAt(int sampler, WrapMode wrap, Filter filter, Mi
   checkLive();
   if (sampler < 0 || sampler >= SAMPLERS) fail("Sampler " + std::to_string(sampler) + " is not within 0 to 15");
   samplerState_[static_cast<std::size_t>(sampler)] = SamplerOverride{true, wrap, filter, mip};
+  overridden_ |= 1u << sampler;
+  noteSamplerState(sampler);
 }
 
 void GpuContext::setDepthTest(bool depthMask, CompareMode mode) {
@@ -494,6 +533,7 @@ void GpuContext::applySamplers(Program& p) {
     st.bindSampler(s, so);
   }
   appliedSamplerState_ = samplerState_;
+  samplerDiffers_ = 0;
   samplersDirty_ = false;
 }
 
@@ -537,7 +577,7 @@ void GpuContext::drawTriangles(Buffer& ib, int firstIndex, int numTriangles) {
     }
   }
   // The program resets the overrides and the engine sets them again each time: compare, not flag.
-  if (samplersDirty_ || samplerState_ != appliedSamplerState_) applySamplers(p);
+  if (samplersDirty_ || samplerDiffers_) applySamplers(p);
   // The applied groups stay valid only if nothing above made GL forget an object.
   seenGeneration_ = st.generation();
   st.bindElementBuffer(ib.id());

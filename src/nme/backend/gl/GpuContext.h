@@ -63,6 +63,7 @@ class GpuContext {
 
   void setProgram(Program* p);
   void setConstants(int stage, int firstRegister, const float* data, int numRegisters);
+  void setConstants(int stage, int firstRegister, const double* data, int numRegisters);
   // rawData is column-major; transposed uploads rows, as m44 reads them.
   void setMatrixConstants(int stage, int firstRegister, const double raw[16], bool transposed);
   void setVertexBufferAt(int index, Buffer* buffer, int offset, VertexFormat format);
@@ -122,6 +123,11 @@ class GpuContext {
   void applyStreams(Program& p);
   void applySamplers(Program& p);
   void applyConstants(Program& p, int stage);
+  void checkConstants(int stage, int firstRegister, int numRegisters) const;
+  template <class T>
+  void storeConstants(int stage, int firstRegister, const T* data, int numRegisters);
+  // Keeps samplerDiffers_ in step with sampler s's override.
+  void noteSamplerState(int s);
   std::uint32_t samplerObject(int wrap, int filter, int mip);
   std::uint32_t depthBuffer(int width, int height);
   void makeBuffer(BackBuffer& b, int width, int height, int samples, bool depth);
@@ -144,6 +150,8 @@ class GpuContext {
   std::array<GpuTexture*, SAMPLERS> textures_{};
   std::array<SamplerOverride, SAMPLERS> samplerState_{};
   std::array<SamplerOverride, SAMPLERS> appliedSamplerState_{};
+  std::uint32_t overridden_ = 0;      // samplers with an override since the last setProgram
+  std::uint32_t samplerDiffers_ = 0;  // samplers whose override differs from the one applied
   bool depthMask_ = true;
   CompareMode depthMode_ = CompareMode::LESS;
   BlendFactor blendSrc_ = BlendFactor::ONE, blendDst_ = BlendFactor::ZERO;

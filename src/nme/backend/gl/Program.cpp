@@ -1,13 +1,59 @@
 #include "nme/backend/gl/Program.h"
 
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
+#include <tuple>
 
 #include "nme/backend/gl/Device.h"
 #include "nme/backend/gl/GpuContext.h"
 #include "rt/Error.h"
 
 namespace nme::backend::gl {
+namespace {
+
+// Linked GL programs of a context by the shaders they link (shaders are
+// shared by their sources, so this is by the programs' bytes): programs
+// uploading the same pair share one GL program, linked once. Sharing is
+// safe for constants too: a draw uploads what changed since that program
+// object's own last upload, and every upload writes current values.
+struct Linked {
+  ShaderPtr vertex, fragment;  // keep the key's shaders alive
+  std::uint32_t id = 0;
+  int users = 0;
+  std::uint32_t attributes = 0;
+  std::array<Program::SamplerUse, 16> samplers{};
+  std::vector<int> locations[2];
+};
+using LinkKey = std::tuple<const GpuContext*, const Shader*, const Shader*>;
+
+std::mutex linkedMutex;
+std::map<LinkKey, Linked>& linkedPrograms() {
+  static std::map<LinkKey, Linked> m;
+  return m;
+}
+
+// Drops one use of the GL program `id`; the last use deletes it. The caller holds linkedMutex.
+void dropLinkedLocked(std::uint32_t id) {
+  auto& all = linkedPrograms();
+  for (auto it = all.begin(); it != all.end(); ++it)
+    if (it->second.id == id) {
+      if (--it->second.users == 0) {
+        Device::get().deleteObject(Device::ObjectKind::Program, id);
+        all.erase(it);
+      }
+      return;
+    }
+  Device::get().deleteObject(Device::ObjectKind::Program, id);
+}
+
+void dropLinked(std::uint32_t id) {
+  std::lock_guard<std::mutex> lock(linkedMutex);
+  dropLinkedLocked(id);
+}
+
+}  // namespace
 
 Program::Program(GpuContext& ctx) : Resource(ctx, "program") {}
 
@@ -16,7 +62,7 @@ Program::~Program() {
 }
 
 void Program::release() {
-  if (id_) Device::get().deleteObject(Device::ObjectKind::Program, id_);
+  if (id_) dropLinked(id_);
   id_ = 0;
   linked_ = false;
 }
@@ -32,8 +78,30 @@ void Program::upload(const ShaderPtr& vertex, const ShaderPtr& fragment) {
       if (missing & (1u << i))
         throw rt::Error("The fragment program reads v" + std::to_string(i) + ", which the vertex program never writes");
   }
+  const LinkKey key{context(), vertex.get(), fragment.get()};
+  {
+    std::lock_guard<std::mutex> lock(linkedMutex);
+    auto& all = linkedPrograms();
+    if (auto it = all.find(key); it != all.end()) {
+      Linked& l = it->second;
+      if (l.id != id_) {
+        ++l.users;
+        if (id_) dropLinkedLocked(id_);
+        id_ = l.id;
+      }
+      attributes_ = l.attributes;
+      samplers_ = l.samplers;
+      locations_[0] = l.locations[0];
+      locations_[1] = l.locations[1];
+      seen[0] = seen[1] = 0;
+      linked_ = true;
+      ++links_;
+      return;
+    }
+  }
   linked_ = false;
-  if (!id_) id_ = QN_GL(glCreateProgram);
+  if (id_) dropLinked(id_);
+  id_ = QN_GL(glCreateProgram);
   QN_GL(glAttachShader, id_, vertex->id());
   QN_GL(glAttachShader, id_, fragment->id());
   // Hand-written GLSL finds its attributes by name.
@@ -51,12 +119,24 @@ void Program::upload(const ShaderPtr& vertex, const ShaderPtr& fragment) {
     QN_GL(glGetProgramiv, id_, GL_INFO_LOG_LENGTH, &len);
     std::string log(static_cast<std::size_t>(len > 0 ? len : 1), '\0');
     QN_GL(glGetProgramInfoLog, id_, len, nullptr, log.data());
+    Device::get().deleteObject(Device::ObjectKind::Program, id_);
+    id_ = 0;
     throw rt::Error("The vertex and fragment programs do not link: " + std::string(log.c_str()));
   }
   inspect(*fragment);
   seen[0] = seen[1] = 0;
   linked_ = true;
   ++links_;
+  std::lock_guard<std::mutex> lock(linkedMutex);
+  Linked& l = linkedPrograms()[key];
+  l.vertex = vertex;
+  l.fragment = fragment;
+  l.id = id_;
+  l.users = 1;
+  l.attributes = attributes_;
+  l.samplers = samplers_;
+  l.locations[0] = locations_[0];
+  l.locations[1] = locations_[1];
 }
 
 void Program::inspect(const Shader& fragment) {
