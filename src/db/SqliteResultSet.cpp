@@ -24,9 +24,12 @@ rt::Dynamic call2(rt::Dynamic (*fn)(rt::DynamicArgs), const rt::Dynamic& a, int 
 std::shared_ptr<SqliteResultSet> SqliteResultSet::make(const std::shared_ptr<SqliteConnection>& connection,
                                                        rt::Dynamic r) {
   auto rs = std::make_shared<SqliteResultSet>(connection, std::move(r));
-  rt::deref(connection).addRequest(rs);
-  // A changing statement's handle is its count: it has no rows to fetch.
-  if (!rs->r.isNumber()) rs->hasNext();
+  rt::deref(connection);
+  // A changing statement's handle is its count: it holds nothing for the
+  // connection's close to release, and has no rows to fetch.
+  if (rs->r.isNumber()) return rs;
+  connection->addRequest(rs);
+  rs->hasNext();
   return rs;
 }
 

@@ -5,6 +5,7 @@
 // 0, false, "" or null (a wrong class gives null).
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -227,6 +228,130 @@ auto argAt(DynamicArgs args, std::size_t i) {
   }
 }
 
+// Direct calls (Member::direct): the arguments a script engine read in
+// place convert as argAt would convert the values made of them. Scalars
+// become values that need no memory; texts reach text parameters and
+// objects reach object and value parameters without a value between; any
+// other pairing (a table, a text for a number...) takes the general way.
+namespace inplace {
+
+template <class X>
+struct IsObjectPtr : std::false_type {};
+template <class U>
+struct IsObjectPtr<std::shared_ptr<U>> : std::is_base_of<Object, U> {};
+
+template <class A>
+inline constexpr bool TAKES_TEXT = std::is_same_v<Decay<A>, std::string> || std::is_same_v<Decay<A>, std::string_view>;
+template <class A>
+inline constexpr bool TAKES_OBJECT = IsObjectPtr<Decay<A>>::value || std::is_same_v<Decay<A>, Dynamic>;
+
+inline bool isScalar(InPlaceArg::Type t) { return t <= InPlaceArg::Number; }
+
+template <class A>
+bool accepts(InPlaceArg::Type t) {
+  if (isScalar(t)) return true;
+  if (t == InPlaceArg::Text) return TAKES_TEXT<A>;
+  if (t == InPlaceArg::Object) return TAKES_OBJECT<A>;
+  return false;
+}
+
+inline Dynamic scalar(const InPlaceArg& a) {
+  switch (a.type) {
+    case InPlaceArg::Bool: return Dynamic(a.flag);
+    case InPlaceArg::Number: return Dynamic::fromNumber(a.number);
+    default: return Dynamic();
+  }
+}
+
+template <class U>
+auto object(const ObjectPtr& p) {
+  if constexpr (std::is_same_v<U, Object>) {
+    return p;
+  } else {
+    return typeid(*p) == typeid(U) ? std::static_pointer_cast<U>(p) : std::dynamic_pointer_cast<U>(p);
+  }
+}
+
+// Argument i of the `given` ones.
+template <class A>
+decltype(auto) at(const InPlaceArg* args, std::size_t given, std::size_t i) {
+  using D = Decay<A>;
+  const InPlaceArg* a = i < given ? &args[i] : nullptr;
+  if constexpr (std::is_floating_point_v<D>) {
+    return a && a->type == InPlaceArg::Number ? static_cast<D>(a->number) : D(0);
+  } else if constexpr (std::is_same_v<D, bool>) {
+    return a && a->type == InPlaceArg::Bool && a->flag;
+  } else if constexpr (TAKES_TEXT<A>) {
+    if (a && a->type == InPlaceArg::Text) return D(a->text, a->length);
+    return D(Conv<D>::from(a ? scalar(*a) : Dynamic()));
+  } else if constexpr (IsObjectPtr<D>::value) {
+    if (a && a->type == InPlaceArg::Object) return object<typename D::element_type>(*a->object);
+    return D();  // what any other value converts to
+  } else if constexpr (std::is_same_v<D, Dynamic>) {
+    if (a && a->type == InPlaceArg::Object) return Dynamic::fromObject(*a->object);
+    return a ? scalar(*a) : Dynamic();
+  } else {
+    // Only scalars reach here, and argAt gives these by value.
+    if (!a) return argAt<A>(DynamicArgs(), 0);
+    Dynamic v = scalar(*a);
+    return argAt<A>(DynamicArgs(&v, 1), 0);
+  }
+}
+
+template <class R>
+void result(R&& r, InPlaceResult& out) {
+  using D = Decay<R>;
+  if constexpr (std::is_same_v<D, bool>) {
+    out.type = InPlaceResult::Bool;
+    out.flag = r;
+  } else if constexpr (std::is_floating_point_v<D>) {
+    out.type = InPlaceResult::Number;
+    out.number = static_cast<double>(r);
+  } else if constexpr (std::is_arithmetic_v<D> || std::is_enum_v<D>) {
+    out.type = InPlaceResult::Number;
+    out.number = Conv<D>::to(r).asFloat();
+  } else {
+    out.type = InPlaceResult::Value;
+    out.value = Conv<D>::to(std::forward<R>(r));
+  }
+}
+
+// Calls f(converted arguments...) when every argument given converts in place.
+template <class... A, class Call, std::size_t... I>
+bool call(const InPlaceArg* args, int count, InPlaceResult& out, Call&& f, std::index_sequence<I...>) {
+  constexpr std::size_t N = sizeof...(A);
+  auto given = static_cast<std::size_t>(count);
+  if (!((I >= given || accepts<A>(args[I].type)) && ... && true)) return false;
+  // Arguments past the parameters are not read, but the general way makes
+  // values of them, which may fail: those take it.
+  for (std::size_t i = N; i < given; ++i)
+    if (args[i].type == InPlaceArg::Other) return false;
+  using R = decltype(f(at<A>(args, given, I)...));
+  if constexpr (std::is_void_v<R>) {
+    f(at<A>(args, given, I)...);
+    out.type = InPlaceResult::Nil;
+  } else {
+    result(f(at<A>(args, given, I)...), out);
+  }
+  return true;
+}
+
+template <class F>
+F callee(const Member& m) {
+  static_assert(sizeof(F) <= sizeof(m.callee) && std::is_trivially_copyable_v<F>);
+  F f;
+  std::memcpy(&f, m.callee, sizeof(F));
+  return f;
+}
+
+template <class F>
+void setCallee(Member& m, F f) {
+  static_assert(sizeof(F) <= sizeof(m.callee) && std::is_trivially_copyable_v<F>);
+  std::memcpy(m.callee, &f, sizeof(F));
+}
+
+}  // namespace inplace
+
 // Argument i converted, or `fallback` when it is missing or null.
 template <class V>
 V argOr(DynamicArgs args, std::size_t i, V fallback) {
@@ -342,15 +467,21 @@ class ClassBuilder {
 
   template <class C, class R, class... A>
   ClassBuilder& method(std::string name, R (C::*f)(A...)) {
-    return methodImpl<R, A...>(std::move(name), [f](Object* o, DynamicArgs args) {
+    Member& m = methodImpl<R, A...>(std::move(name), [f](Object* o, DynamicArgs args) {
       return invokeMethod<R (C::*)(A...), C, A...>(f, self(o), args);
     });
+    inplace::setCallee(m, f);
+    m.direct = &directMethod<R (C::*)(A...), C, A...>;
+    return *this;
   }
   template <class C, class R, class... A>
   ClassBuilder& method(std::string name, R (C::*f)(A...) const) {
-    return methodImpl<R, A...>(std::move(name), [f](Object* o, DynamicArgs args) {
+    Member& m = methodImpl<R, A...>(std::move(name), [f](Object* o, DynamicArgs args) {
       return invokeMethod<R (C::*)(A...) const, C, A...>(f, self(o), args);
     });
+    inplace::setCallee(m, f);
+    m.direct = &directMethod<R (C::*)(A...) const, C, A...>;
+    return *this;
   }
   // A method written as custom code over the raw arguments.
   ClassBuilder& methodFn(std::string name, int arity, Member::Invoker fn) {
@@ -382,6 +513,12 @@ class ClassBuilder {
     m.firstMayBeReceiver = firstMayBeObject<A...>();
     m.invoke = [f](Object*, DynamicArgs args) {
       return invokeWith<R (*)(A...), A...>(f, args, std::index_sequence_for<A...>{});
+    };
+    inplace::setCallee(m, f);
+    m.direct = [](const Member& member, Object*, const InPlaceArg* args, int count, InPlaceResult& out) {
+      auto fn = inplace::callee<R (*)(A...)>(member);
+      return inplace::call<A...>(args, count, out, [fn](auto&&... a) -> decltype(auto) { return fn(std::forward<decltype(a)>(a)...); },
+                                 std::index_sequence_for<A...>{});
     };
     c_.add(std::move(m));
     return *this;
@@ -490,6 +627,15 @@ class ClassBuilder {
     }
   }
 
+  template <class F, class C, class... A>
+  static bool directMethod(const Member& m, Object* o, const InPlaceArg* args, int count, InPlaceResult& out) {
+    C* target = self(o);
+    F f = inplace::callee<F>(m);
+    return inplace::call<A...>(args, count, out,
+                               [target, f](auto&&... a) -> decltype(auto) { return (target->*f)(std::forward<decltype(a)>(a)...); },
+                               std::index_sequence_for<A...>{});
+  }
+
   template <class... A>
   static constexpr bool firstMayBeObject() {
     if constexpr (sizeof...(A) == 0) {
@@ -500,15 +646,14 @@ class ClassBuilder {
   }
 
   template <class R, class... A>
-  ClassBuilder& methodImpl(std::string name, Member::Invoker fn) {
+  Member& methodImpl(std::string name, Member::Invoker fn) {
     Member m;
     m.name = std::move(name);
     m.kind = MemberKind::Method;
     m.arity = static_cast<int>(sizeof...(A));
     m.firstMayBeReceiver = firstMayBeObject<A...>();
     m.invoke = std::move(fn);
-    c_.add(std::move(m));
-    return *this;
+    return c_.add(std::move(m));
   }
 
   ClassInfo& c_;

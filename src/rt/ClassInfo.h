@@ -18,6 +18,29 @@ class ClassInfo;
 
 enum class MemberKind { Field, Property, Method };
 
+// One argument of a call from a script engine, read in place off the
+// engine's stack for a member's direct call: no value is made of it. Only
+// the field of its type is set; a text's bytes and an object's pointer stay
+// valid while the call runs.
+struct InPlaceArg {
+  enum Type : std::uint8_t { Nil, Bool, Number, Text, Object, Other };  // Other: a table, a function...
+  Type type;
+  bool flag;
+  double number;
+  const char* text;
+  std::size_t length;
+  const ObjectPtr* object;  // never empty
+};
+
+// What a direct call gives back: scalars as they are, anything else as a value.
+struct InPlaceResult {
+  enum Type : std::uint8_t { Nil, Bool, Number, Value };
+  Type type = Nil;
+  bool flag = false;
+  double number = 0;
+  Dynamic value;
+};
+
 // One reflected member. Instance members receive the object; static ones
 // receive nullptr.
 struct Member {
@@ -37,6 +60,13 @@ struct Member {
   Setter set;  // empty when read-only
   Invoker invoke;
   const ClassInfo* owner = nullptr;
+  // The same call as invoke over arguments read in place, set by the
+  // binders where the C++ signature is known. It returns false, having run
+  // nothing, when an argument needs the general conversion; the caller then
+  // makes values and calls invoke.
+  using Direct = bool (*)(const Member&, Object* self, const InPlaceArg* args, int count, InPlaceResult& out);
+  Direct direct = nullptr;
+  alignas(void*) unsigned char callee[2 * sizeof(void*)] = {};  // the C++ function direct calls
 };
 
 struct StringHash {

@@ -52,26 +52,7 @@ Dynamic Dynamic::fromObject(ObjectPtr p) {
   return d;
 }
 
-Dynamic Dynamic::fromNumber(double v) {
-  // A cast and a compare, not floor(): this runs for every number that comes from Lua.
-  if (v >= INT32_MIN && v <= INT32_MAX) {
-    auto i = static_cast<std::int32_t>(v);
-    if (i == v && (i != 0 || !std::signbit(v))) return Dynamic(i);
-  }
-  return Dynamic(v);
-}
-
-std::int32_t Dynamic::asInt() const {
-  if (kind_ == Kind::Int) return i_;
-  if (kind_ == Kind::Float) return Std::toInt(f_);
-  return 0;
-}
-
-double Dynamic::asFloat() const {
-  if (kind_ == Kind::Float) return f_;
-  if (kind_ == Kind::Int) return i_;
-  return 0;
-}
+std::int32_t Dynamic::floatAsInt() const { return kind_ == Kind::Float ? Std::toInt(f_) : 0; }
 
 const std::string& Dynamic::asString() const {
   if (kind_ == Kind::String) return static_cast<const StringBox*>(obj_.get())->text;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <climits>
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
@@ -58,7 +60,14 @@ class Dynamic {
 
   static Dynamic fromObject(ObjectPtr p);
   // Integral doubles stay Float here; fromNumber picks Int when the value fits.
-  static Dynamic fromNumber(double v);
+  static Dynamic fromNumber(double v) {
+    // A cast and a compare, not floor(): this runs for every number that comes from Lua.
+    if (v >= INT32_MIN && v <= INT32_MAX) {
+      auto i = static_cast<std::int32_t>(v);
+      if (i == v && (i != 0 || !std::signbit(v))) return Dynamic(i);
+    }
+    return Dynamic(v);
+  }
 
   Kind kind() const { return kind_; }
   bool isNull() const { return kind_ == Kind::Null; }
@@ -79,8 +88,11 @@ class Dynamic {
 
   // Conversions never throw: a value of the wrong kind gives false, 0 or "".
   bool asBool() const { return kind_ == Kind::Bool && b_; }
-  std::int32_t asInt() const;
-  double asFloat() const;
+  std::int32_t asInt() const { return kind_ == Kind::Int ? i_ : floatAsInt(); }
+  double asFloat() const {
+    if (kind_ == Kind::Float) return f_;
+    return kind_ == Kind::Int ? i_ : 0;
+  }
   const std::string& asString() const;
   const ObjectPtr& asObject() const;
   template <class T>
@@ -117,6 +129,8 @@ class Dynamic {
   bool same(const Dynamic& other) const;  // identity for objects
 
  private:
+  std::int32_t floatAsInt() const;
+
   Kind kind_;
   union {
     bool b_;

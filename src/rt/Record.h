@@ -35,6 +35,8 @@ class Record : public Object {
   std::vector<std::string> keys() const;
   std::size_t size() const { return fields_.size(); }
   const std::vector<Field>& entries() const { return fields_; }
+  // The value of the i-th field, to write in place: the field keeps its name and place.
+  Dynamic& valueAt(std::size_t i) { return fields_[i].second; }
   std::shared_ptr<Record> copy() const { return std::make_shared<Record>(*this); }
 
  private:

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "native/Registry.h"
@@ -49,6 +51,57 @@ QN_REGISTER_CLASS(Counter, "test.lua.Counter", rt::Object) {
   c.method("add", &Counter::add);
   c.method("isSame", &Counter::isSame);
   c.staticMethod("describe", &Counter::describe);
+}
+
+class SubCounter : public Counter {
+  QN_OBJECT(SubCounter)
+};
+QN_REGISTER_CLASS(SubCounter, "test.lua.SubCounter", Counter) { c.ctor<>(); }
+
+// Tells what each parameter received, for comparing the ways a call from
+// Lua converts its arguments.
+class Probe : public rt::Object {
+  QN_OBJECT(Probe)
+ public:
+  static std::string of(const std::shared_ptr<Counter>& c) {
+    if (!c) return "null";
+    return std::string(dynamic_cast<SubCounter*>(c.get()) ? "sub:" : "counter:") + c->label;
+  }
+  std::string num(double v) { return rt::Dynamic(v).toString(); }
+  std::string whole(int v) { return std::to_string(v); }
+  std::string big(long long v) { return std::to_string(v); }
+  std::string flag(bool v) const { return v ? "yes" : "no"; }
+  std::string text(const std::string& v) { return "[" + v + "]"; }
+  std::string view(std::string_view v) { return "[" + std::string(v) + "]"; }
+  std::string counter(const std::shared_ptr<Counter>& c) { return of(c); }
+  std::string object(const std::shared_ptr<rt::Object>& o) { return o ? o->toString() : "null"; }
+  std::string any(const rt::Dynamic& v) { return std::to_string(static_cast<int>(v.kind())) + ":" + v.toString(); }
+  std::string maybe(std::optional<int> v) { return v ? std::to_string(*v) : "none"; }
+  std::string list(const std::vector<double>& v) {
+    std::string out;
+    for (double d : v) out += rt::Dynamic(d).toString() + ",";
+    return out;
+  }
+  std::string mix(const std::string& a, double b, const std::shared_ptr<Counter>& c) {
+    return a + "|" + rt::Dynamic(b).toString() + "|" + of(c);
+  }
+  static std::string twice(const std::string& s, int n) { return s + s + std::to_string(n); }
+};
+
+QN_REGISTER_CLASS(Probe, "test.lua.Probe", rt::Object) {
+  c.method("num", &Probe::num);
+  c.method("whole", &Probe::whole);
+  c.method("big", &Probe::big);
+  c.method("flag", &Probe::flag);
+  c.method("text", &Probe::text);
+  c.method("view", &Probe::view);
+  c.method("counter", &Probe::counter);
+  c.method("object", &Probe::object);
+  c.method("any", &Probe::any);
+  c.method("maybe", &Probe::maybe);
+  c.method("list", &Probe::list);
+  c.method("mix", &Probe::mix);
+  c.staticMethod("twice", &Probe::twice);
 }
 
 // One engine driven through the module's primitives, as the binding drives it.
@@ -197,6 +250,51 @@ TEST_F(LuaEngineTest, ObjectsKeepTheirIdentityAndReachMembersByName) {
   EXPECT_EQ(counter->label, "renamed");
   EXPECT_TRUE(run("c.nothing = 1").isNull());
   EXPECT_NE(lastError().find("has no field nothing"), std::string::npos) << lastError();
+}
+
+// Calls from Lua read their arguments in place where the method's types
+// allow it: every pairing of a parameter and a Lua value gives what the
+// general conversion gives (here: a program function, which takes the
+// general way, calling the same method by name).
+TEST_F(LuaEngineTest, MethodsCalledFromLuaConvertArgumentsAsProgramCallsDo) {
+  auto probe = std::make_shared<Probe>();
+  set("p", probe);
+  set("P", Probe::staticClass().value());
+  auto counter = std::make_shared<Counter>();
+  counter->label = "c1";
+  set("c", counter);
+  auto sub = std::make_shared<SubCounter>();
+  sub->label = "s1";
+  set("sub", sub);
+  set("viaProgram", rt::makeFunction([probe](rt::DynamicArgs a) {
+        rt::Dynamic self = a[0].asString() == "twice" ? Probe::staticClass().value() : rt::Dynamic(probe);
+        return self.get(a[0].asString()).call(a.subspan(2, static_cast<std::size_t>(a[1].asInt())));
+      }));
+  rt::Dynamic mismatches = run(R"lua(
+    local values = {nil, true, false, 0, -0.0, 1.5, 2^40, -7, 1e300, 0/0, "12", " 3.5 ", "x", "",
+                    c, sub, p, {1, 2}, {x = 1}, print, coroutine.create(print)}
+    local count = 21
+    local out = {}
+    local function check(name, how, direct, ...)
+      local expected = viaProgram(name, select("#", ...), ...)
+      if direct ~= expected then out[#out + 1] = name .. " " .. how .. ": " .. tostring(direct) .. " ~= " .. tostring(expected) end
+    end
+    for _, m in ipairs({"num", "whole", "big", "flag", "text", "view", "counter", "object", "any", "maybe", "list"}) do
+      check(m, "none", p[m]())
+      for i = 1, count do
+        local v = values[i]
+        check(m, "#" .. i, p[m](p, v), v)
+        check(m, "#" .. i .. " and more", p[m](p, v, {}, "extra"), v, {}, "extra")
+      end
+    end
+    for i = 1, count do
+      local v = values[i]
+      check("mix", "#" .. i, p:mix(v, v, v), v, v, v)
+      check("mix", "#" .. i .. " first", p:mix("a", 2, v), "a", 2, v)
+      check("twice", "#" .. i, P.twice(v, v), v, v)
+    end
+    return table.concat(out, "\n"))lua");
+  EXPECT_EQ(mismatches.asString(), "") << lastError();
 }
 
 TEST_F(LuaEngineTest, ClassStaticsThroughTheClassAndThroughUnderscoreRecords) {

@@ -332,6 +332,38 @@ TEST_F(SqliteModule, ColumnsOfOneNameShareAFieldButNotAColumn) {
   call(sq::releaseResult, {r});
 }
 
+// A row nobody holds any more is read again in place; one still held, or
+// changed by its holder before it let go, never sees a later row.
+TEST_F(SqliteModule, RowsStayAsHandedOutWhateverFollows) {
+  run("CREATE TABLE t (id INTEGER PRIMARY KEY, s TEXT)");
+  for (int i = 1; i <= 5; ++i) run("INSERT INTO t (s) VALUES (?)", {"row " + std::to_string(i)});
+  Dynamic r = run("SELECT id, s FROM t ORDER BY id");
+  Dynamic kept = call(sq::resultNext, {r});
+  const rt::Record* keptAddress = kept.asRecord();
+  Dynamic changed = call(sq::resultNext, {r});
+  changed.asRecord()->set("extra", 1);
+  changed.asRecord()->set("s", "mine");
+  changed = Dynamic();
+  Dynamic third = call(sq::resultNext, {r});
+  EXPECT_EQ(third.asRecord()->keys(), (std::vector<std::string>{"id", "s"}));
+  EXPECT_EQ(third.get("s").asString(), "row 3");
+  const rt::Record* dropped = third.asRecord();
+  third = Dynamic();
+  Dynamic fourth = call(sq::resultNext, {r});
+  EXPECT_EQ(fourth.asRecord(), dropped) << "a row let go is read again in place";
+  EXPECT_EQ(fourth.get("id").asInt(), 4);
+  EXPECT_EQ(fourth.get("s").asString(), "row 4");
+  EXPECT_EQ(call(sq::resultGet, {r, 1}).asString(), "row 4");
+  Dynamic fifth = call(sq::resultNext, {r});
+  EXPECT_EQ(fifth.get("s").asString(), "row 5");
+  EXPECT_EQ(fourth.get("s").asString(), "row 4") << "a held row never changes";
+  EXPECT_EQ(kept.asRecord(), keptAddress);
+  EXPECT_EQ(kept.get("id").asInt(), 1);
+  EXPECT_EQ(kept.get("s").asString(), "row 1");
+  EXPECT_TRUE(call(sq::resultNext, {r}).isNull());
+  call(sq::releaseResult, {r});
+}
+
 // Each call into the library fails in turn: the request then fails with
 // that failure's own message, never with another or with a wrong value,
 // and a failed COMMIT leaves no transaction open.

@@ -275,7 +275,12 @@ rt::Dynamic readTable(Engine& e, lua_State* L, int index, ReadState& s) {
   while (lua_next(L, index)) {
     if (items.size() < length && lua_type(L, -2) == LUA_TNUMBER &&
         lua_tonumber(L, -2) == static_cast<double>(items.size() + 1)) {
-      items.push_back(readValue(e, L, -1, s));
+      // Numbers, the usual elements, without the call.
+      if (lua_type(L, -1) == LUA_TNUMBER) {
+        items.push_back(numberValue(lua_tonumber(L, -1)));
+      } else {
+        items.push_back(readValue(e, L, -1, s));
+      }
       lua_pop(L, 1);
     } else {
       lua_pop(L, 2);
@@ -460,15 +465,7 @@ int cFunction(lua_State* L) {
   return n;
 }
 
-int callBody(Engine& e, lua_State* L) {
-  Holder* h = holderAt(L, lua_upvalueindex(1), FUNCTION_TAG);
-  if (!h || !h->object) rt::throwNullReference();
-  const auto& fn = static_cast<const rt::Function&>(*h->object);
-  int top = lua_gettop(L);
-  Arguments args(e, L, passesOwnReceiver(L, fn, top) ? 2 : 1, top);
-  // What Function::call does, without its frame.
-  const rt::Member* m = fn.method();
-  rt::Dynamic result = m ? m->invoke(fn.receiver().get(), args.span()) : fn.call(args.span());
+void pushResult(Engine& e, lua_State* L, const rt::Dynamic& result) {
   switch (result.kind()) {  // plain results, without the call
     case rt::Kind::Null: lua_pushnil(L); break;
     case rt::Kind::Bool: lua_pushboolean(L, result.asBool()); break;
@@ -476,6 +473,88 @@ int callBody(Engine& e, lua_State* L) {
     case rt::Kind::Float: lua_pushnumber(L, result.asFloat()); break;
     default: Bridge::push(e, L, result); break;
   }
+}
+
+// The arguments at 1..top as a direct call reads them: the types of values
+// the program knows without making one (a foreign userdata, a light one or a
+// thread is nil to the program, as toDynamic has it).
+constexpr int IN_PLACE = 8;
+void readInPlace(lua_State* L, int top, rt::InPlaceArg* out) {
+  for (int i = 1; i <= top; ++i) {
+    rt::InPlaceArg& a = out[i - 1];
+    switch (lua_type(L, i)) {
+      case LUA_TNUMBER:
+        a.type = rt::InPlaceArg::Number;
+        a.number = lua_tonumber(L, i);
+        break;
+      case LUA_TBOOLEAN:
+        a.type = rt::InPlaceArg::Bool;
+        a.flag = lua_toboolean(L, i) != 0;
+        break;
+      case LUA_TSTRING:
+        a.type = rt::InPlaceArg::Text;
+        a.text = lua_tolstring(L, i, &a.length);
+        break;
+      case LUA_TUSERDATA: {
+        Holder* h = holderAt(L, i, PROXY_TAG);
+        if (h && h->object) {
+          a.type = rt::InPlaceArg::Object;
+          a.object = &h->object;
+        } else {
+          a.type = rt::InPlaceArg::Nil;
+        }
+        break;
+      }
+      case LUA_TTABLE:
+      case LUA_TFUNCTION: a.type = rt::InPlaceArg::Other; break;
+      default: a.type = rt::InPlaceArg::Nil; break;
+    }
+  }
+}
+
+// A bound method whose binder knows its C++ signature, called with the
+// arguments read in place; false, having run nothing, when one of them
+// needs a value made of it.
+bool callInPlace(Engine& e, lua_State* L, const rt::Function& fn, const rt::Member& m, int top) {
+  if (top > IN_PLACE) return false;
+  rt::InPlaceArg args[IN_PLACE];
+  bool dropFirst;
+  if (m.arity == 0) {
+    // Every argument is one too many, the receiver or not: only its type counts.
+    for (int i = 1; i <= top; ++i) {
+      int type = lua_type(L, i);
+      if (type == LUA_TTABLE || type == LUA_TFUNCTION) return false;
+    }
+    top = 0;
+    dropFirst = false;
+  } else {
+    readInPlace(L, top, args);
+    // passesOwnReceiver, over what is read already for an instance method.
+    dropFirst = m.isStatic ? passesOwnReceiver(L, fn, top)
+                           : top > 0 && !(m.arity >= 0 && top <= m.arity && m.firstMayBeReceiver) &&
+                                 args[0].type == rt::InPlaceArg::Object && *args[0].object == fn.receiver();
+  }
+  rt::InPlaceResult out;
+  if (!m.direct(m, fn.receiver().get(), args + dropFirst, top - dropFirst, out)) return false;
+  switch (out.type) {
+    case rt::InPlaceResult::Nil: lua_pushnil(L); break;
+    case rt::InPlaceResult::Bool: lua_pushboolean(L, out.flag); break;
+    case rt::InPlaceResult::Number: lua_pushnumber(L, out.number); break;
+    case rt::InPlaceResult::Value: pushResult(e, L, out.value); break;
+  }
+  return true;
+}
+
+int callBody(Engine& e, lua_State* L) {
+  Holder* h = holderAt(L, lua_upvalueindex(1), FUNCTION_TAG);
+  if (!h || !h->object) rt::throwNullReference();
+  const auto& fn = static_cast<const rt::Function&>(*h->object);
+  int top = lua_gettop(L);
+  // What Function::call does, without its frame.
+  const rt::Member* m = fn.method();
+  if (m && m->direct && callInPlace(e, L, fn, *m, top)) return 1;
+  Arguments args(e, L, passesOwnReceiver(L, fn, top) ? 2 : 1, top);
+  pushResult(e, L, m ? m->invoke(fn.receiver().get(), args.span()) : fn.call(args.span()));
   return 1;
 }
 
@@ -625,12 +704,6 @@ void newWeakTable(lua_State* L, const char* mode, const void* key) {
 
 FunctionRef::~FunctionRef() {
   if (auto e = engine.lock()) static_cast<Engine*>(e.get())->releaseFunction(id);
-}
-
-Engine& Bridge::engineOf(lua_State* L) {
-  void* engine = nullptr;
-  lua_getallocf(L, &engine);
-  return *static_cast<Engine*>(engine);
 }
 
 lua_Alloc Bridge::allocator() { return &Bridge::allocate; }

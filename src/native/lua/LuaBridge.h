@@ -47,7 +47,11 @@ class FunctionRef : public rt::Object {
 };
 
 struct Bridge {
-  static Engine& engineOf(lua_State* L);  // the engine is the allocator's user data
+  static Engine& engineOf(lua_State* L) {  // the engine is the allocator's user data
+    void* engine = nullptr;
+    lua_getallocf(L, &engine);
+    return *static_cast<Engine*>(engine);
+  }
   static lua_Alloc allocator();
   static void* allocate(void* engine, void* block, size_t oldSize, size_t size);
   static void setUp(lua_State* L);

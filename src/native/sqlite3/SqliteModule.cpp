@@ -262,6 +262,21 @@ class Result final : public rt::Object {
   bool distinctNames = true;  // else a later column replaces an earlier field
   std::vector<rt::Dynamic> last;  // the row fetched last
   std::string pendingError;  // a failure met while stepping ahead
+  // The row handed out last. Once its holders have let it go, the next row
+  // is read into it: a row then costs no record of its own.
+  std::shared_ptr<rt::Record> spare;
+
+  // The spare row when nobody else holds it and it has this result's fields.
+  std::shared_ptr<rt::Record> reusableRow() {
+    if (!spare || spare.use_count() != 1) return nullptr;
+    // Whoever dropped it last did so before this point: its reads are over.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (spare->size() != static_cast<std::size_t>(nfields)) return nullptr;
+    const auto& fields = spare->entries();
+    for (int i = 0; i < nfields; ++i)
+      if (fields[i].first != names[i]) return nullptr;
+    return spare;
+  }
 };
 
 class Blob final : public rt::Object {
@@ -546,7 +561,13 @@ rt::Dynamic resultNext(rt::DynamicArgs a) {
   if (!r->statement) return rt::Dynamic();
   ::sqlite3_stmt* st = r->statement->stmt;
   std::shared_ptr<rt::Record> row;
-  if (r->distinctNames) {
+  if (r->distinctNames && (row = r->reusableRow())) {
+    for (int i = 0; i < r->nfields; ++i) {
+      rt::Dynamic& value = row->valueAt(static_cast<std::size_t>(i));
+      value = columnValue(st, i, r->asBytes[i]);
+      r->last[i] = value;
+    }
+  } else if (r->distinctNames) {
     std::vector<rt::Record::Field> fields;
     fields.reserve(static_cast<std::size_t>(r->nfields));
     for (int i = 0; i < r->nfields; ++i) {
@@ -554,6 +575,7 @@ rt::Dynamic resultNext(rt::DynamicArgs a) {
       r->last[i] = fields.back().second;
     }
     row = std::make_shared<rt::Record>(std::move(fields));
+    r->spare = row;
   } else {
     row = std::make_shared<rt::Record>();
     for (int i = 0; i < r->nfields; ++i) {
@@ -599,6 +621,7 @@ rt::Dynamic releaseResult(rt::DynamicArgs a) {
   std::lock_guard lock(r->db->mutex);
   r->db->recycle(std::move(r->statement));
   r->last.clear();
+  r->spare.reset();
   r->pendingError.clear();
   return rt::Dynamic();
 }
