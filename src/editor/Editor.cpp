@@ -23,6 +23,9 @@ const std::string Editor::EDIT_FIELD_NAME = "Editor_TextField";
 
 namespace {
 
+// Runs an edit's pass may go on past the screen to meet the old runs.
+constexpr int SYNC_BUDGET = 2000;
+
 int uLength(const std::string& s) { return env::Env::uLength(s); }
 
 void logError(const std::exception& e, int line) {
@@ -150,6 +153,7 @@ std::string Editor::set_text(const std::string& value) {
     // Parked: the text waits for activate, which highlights it anew.
     _deact_text = value;
     textRuns_.reset();
+    clearShift();
     return value;
   }
   onEnterFrame(nullptr);
@@ -385,14 +389,28 @@ void Editor::addCommand(const std::shared_ptr<EditorRequest>& r) {
   }
   moveMarkers(*r);
 
+  // The field's text stays as it is during the pass: no copy is needed
+  // unless the worker takes over.
+  const std::string& text = textField->get_text();
+  // New text in place of all of it (set_text) is no edit to follow.
+  const bool whole = r->beginIndex == 0 && r->endIndex == 0 && r->commandText && r->commandText->size() == text.size();
+  if (!whole)
+    followEdit(r->beginIndex, r->endIndex, uLength(r->commandText.value_or("")),
+               std::ptrdiff_t(text.size()) - std::ptrdiff_t(textBytes_));
+  textBytes_ = text.size();
+  const bool following = followed_.has_value();
+
   const int screenBegin = firstVisibleChar();
   const int screenEnd = lastVisibleChar();
   textScreenRuns_.emplace();
-  r->processText = textField->get_text();
-  bool screenDone = false;
+  bool screenDone = false, failed = false;
+  // Past the screen the scan goes on for a while to meet the old runs; an
+  // edit that changes more (an opened comment) is left to the worker.
+  int beyond = 0;
   try {
     highlightProcess(
-        r->processText, r->beginIndex, screenBegin, screenEnd, [&screenDone] { return screenDone; },
+        text, r->beginIndex, screenBegin, screenEnd,
+        [&] { return screenDone && (!following || ++beyond > SYNC_BUDGET); },
         [this, &screenDone] {
           for (const TextBlock& run : *textScreenRuns_)
             textField->setTextFormat(run.textFormat, run.beginIndex, run.endIndex);
@@ -401,9 +419,35 @@ void Editor::addCommand(const std::shared_ptr<EditorRequest>& r) {
   } catch (const std::exception& e) {
     // The worker's pass still comes.
     logError(e, __LINE__);
+    failed = true;
   }
+  followed_.reset();
+  const bool complete = !failed && !whole && textRuns_ && runsValidCount_ == int(textRuns_->size()) &&
+                        runsValidTo_ == textField->get_length();
+  if (complete && !searching_) return;
+  // The runs up to runsValidTo_ are those of this text: the worker goes on
+  // from there.
+  if (!failed) r->beginIndex = std::max(0, runsValidTo_);
+  r->processText = text;
   ++workerBusyCounter;
   wCommands->post(r);
+}
+
+void Editor::followEdit(int beginIndex, int endIndex, int insertedChars, std::ptrdiff_t byteDelta) {
+  if (beginIndex < 0 || endIndex < beginIndex) return;
+  followed_ = FollowedEdit{beginIndex + insertedChars, insertedChars - (endIndex - beginIndex), byteDelta};
+}
+
+void Editor::settleRuns() {
+  QN_ASSERT(ownsRuns());
+  if (textRuns_)
+    for (int i = shiftFrom_, n = int(textRuns_->size()); i < n; ++i) {
+      TextBlock& run = (*textRuns_)[i];
+      run.beginIndex += shiftChars_;
+      run.endIndex += shiftChars_;
+      run.beginByte = std::size_t(std::ptrdiff_t(run.beginByte) + shiftBytes_);
+    }
+  clearShift();
 }
 
 // ------------------------------------------------------------ edit history
@@ -511,6 +555,7 @@ void Editor::dispatchChange() { dispatchEvent(std::make_shared<Event>(Event::CHA
 
 void Editor::search(const std::optional<std::string>& text) {
   auto r = request(EditorRequest::SEARCH, EditorRequest::SEARCH, search::quote(text.value_or("")));
+  searching_ = !r->commandText->empty();
   r->processText = textField->get_text();
   addCommand(r);
 }
@@ -596,6 +641,7 @@ void Editor::leftPanelClick(nme::events::MouseEvent& event) {
 bool Editor::highlightProcess(const std::string& processText, int, int, int, const StopQuery&, std::function<void()>) {
   QN_ASSERT(ownsRuns());
   textRuns_.emplace();
+  clearShift();
   textRuns_->emplace_back(0, uLength(processText), _default_format);
   textRuns_->back().dirty = true;
   runsValidCount_ = 1;
@@ -613,10 +659,10 @@ void Editor::searchTextRun(int c, const std::function<void(int)>& callback) {
   auto half = [](double x) { return int(std::floor(x * 0.5 + 0.5)); };
   int i = half(n) - 1, hi = n - 1;
   while (i < n) {
-    if (1 <= i && i < hi && c < runs[i].beginIndex) {
+    if (1 <= i && i < hi && c < runBegin(i)) {
       hi = i;
       i = half(i + 1) - 1;
-    } else if (c < runs[i].endIndex) {
+    } else if (c < runEnd(i)) {
       callback(i);
       return;
     } else {
@@ -631,9 +677,10 @@ void Editor::paintDirtyRuns(int fromRun) {
   const int last = lastVisibleChar();
   for (std::size_t i = fromRun; i < textRuns_->size(); ++i) {
     TextBlock& run = (*textRuns_)[i];
-    if (last < run.beginIndex) break;
+    const int begin = runBegin(int(i));
+    if (last < begin) break;
     if (!run.dirty) continue;
-    textField->setTextFormat(run.textFormat, run.beginIndex, run.endIndex);
+    textField->setTextFormat(run.textFormat, begin, runEnd(int(i)));
     run.dirty = false;
   }
 }
@@ -726,6 +773,7 @@ void Editor::dispose() {
   if (contains(textField2)) removeChild(textField2);
   textField->set_text("");
   textRuns_.reset();
+  clearShift();
   _deact_parent.reset();
   _deact_text.reset();
   searchResult = nullptr;
@@ -744,34 +792,56 @@ Editor::RunWriter::RunWriter(Editor& editor, int screenBegin, int screenEnd, std
       onScreenDone_(std::move(onScreenDone)) {
   QN_ASSERT(editor.ownsRuns());
   oldCount = int(runs_.size());
+  if (editor.shiftFrom_ >= oldCount) editor.clearShift();
   editor.runsValidCount_ = std::min(editor.runsValidCount_, oldCount);
+  validBefore_ = editor.runsValidCount_;
+  edit_ = editor.followed_;
+  editor.followed_.reset();
 }
 
 Editor::RunWriter::~RunWriter() {
   if (finished_) return;
   editor_.runsValidCount_ = runIndex;
-  editor_.runsValidTo_ = runIndex > 0 ? runs_[runIndex - 1].endIndex : 0;
+  editor_.runsValidTo_ = runIndex > 0 ? editor_.runEnd(runIndex - 1) : 0;
 }
 
 TextBlock& Editor::RunWriter::emit(int begin, int end, const TextFormatPtr& format, int number) {
   TextBlock* run;
   if (runIndex < oldCount) {
-    run = &runs_[runIndex++];
-    run->beginIndex = begin;
-    run->endIndex = end;
+    run = &runs_[runIndex];
+    if (edit_) {
+      oldKept_ = runIndex < validBefore_;
+      oldBegin_ = editor_.runBegin(runIndex);
+      oldEnd_ = editor_.runEnd(runIndex);
+      oldByte_ = editor_.runByte(runIndex);
+      oldBlock_ = run->beginBlock;
+      oldState_ = run->scanState;
+      oldFormat_ = run->textFormat.get();
+    }
     run->textFormat = format;
   } else {
     run = &runs_.emplace_back(begin, end, format);
-    runIndex = oldCount = int(runs_.size());
+    oldCount = int(runs_.size());
+    oldKept_ = false;
   }
+  // Stored less the move pending where it stands.
+  const bool moved = runIndex >= editor_.shiftFrom_;
+  run->beginIndex = begin - (moved ? editor_.shiftChars_ : 0);
+  run->endIndex = end - (moved ? editor_.shiftChars_ : 0);
+  run->beginByte = std::size_t(std::ptrdiff_t(byte) - (moved ? editor_.shiftBytes_ : 0));
+  ++runIndex;
   run->beginBlock = number;
-  run->beginByte = byte;
   run->scanState = 0;
   ++sequence;
   run->dirty = true;
   if (onScreenDone_) {
     if (screenBegin_ < end && begin < screenEnd_) {
-      if (editor_.textScreenRuns_) editor_.textScreenRuns_->push_back(*run);
+      if (editor_.textScreenRuns_) {
+        TextBlock& shown = editor_.textScreenRuns_->emplace_back(*run);
+        shown.beginIndex = begin;
+        shown.endIndex = end;
+        shown.beginByte = byte;
+      }
     } else if (begin >= screenEnd_) {
       auto done = std::move(onScreenDone_);
       onScreenDone_ = nullptr;
@@ -786,25 +856,73 @@ void Editor::RunWriter::restart(int beginIndex, bool stepBack) {
   if (beginIndex < 0 || valid == 0) return;
   // The run that holds the change, or the last one still valid.
   const int at = std::min(beginIndex, editor_.runsValidTo_ - 1);
-  auto holder = std::upper_bound(runs_.begin(), runs_.begin() + valid, at,
-                                 [](int c, const TextBlock& run) { return c < run.endIndex; });
+  const TextBlock* first = runs_.data();
+  auto holder = std::upper_bound(runs_.begin(), runs_.begin() + valid, at, [&](int c, const TextBlock& run) {
+    return c < editor_.runEnd(int(&run - first));
+  });
   if (holder == runs_.begin() + valid) --holder;
   int j = holder->beginBlock;
   if (stepBack && j > 0) j = runs_[j - 1].beginBlock;
   if (j < 0 || j >= valid) return;
   QN_ASSERT(runs_[j].beginBlock == j);
   runIndex = sequence = j;
-  pos = runs_[j].beginIndex;
-  byte = runs_[j].beginByte;
+  pos = editor_.runBegin(j);
+  byte = editor_.runByte(j);
   restartState = runs_[j].scanState;
 }
 
+bool Editor::RunWriter::synced() {
+  if (!edit_ || !oldKept_ || runIndex == 0) return false;
+  const int k = runIndex - 1;
+  const TextBlock& run = runs_[k];
+  const int begin = editor_.runBegin(k);
+  if (run.beginBlock != k || begin < edit_->end) return false;
+  synced_ = begin == oldBegin_ + edit_->chars && editor_.runEnd(k) == oldEnd_ + edit_->chars &&
+            std::ptrdiff_t(editor_.runByte(k)) == std::ptrdiff_t(oldByte_) + edit_->bytes && oldBlock_ == k &&
+            run.scanState == oldState_ && run.textFormat.get() == oldFormat_;
+  return synced_;
+}
+
 void Editor::RunWriter::finish(const std::string& text) {
+  if (synced_) {
+    // The old runs behind the last one written are right once moved by the
+    // edit: the move joins the one pending (the runs up to where that one
+    // begins take the difference now).
+    // The move pending from elsewhere is applied to the runs between there
+    // and here: typing in one place costs nothing, a jump its distance.
+    const int tail = runIndex;
+    if (tail < oldCount) {
+      Editor& e = editor_;
+      if (e.shiftFrom_ >= oldCount) {
+        e.clearShift();
+        e.shiftFrom_ = tail;
+      }
+      const int sign = tail >= e.shiftFrom_ ? 1 : -1;
+      for (int i = std::min(tail, e.shiftFrom_), to = std::max(tail, e.shiftFrom_); i < to; ++i) {
+        runs_[i].beginIndex += sign * e.shiftChars_;
+        runs_[i].endIndex += sign * e.shiftChars_;
+        runs_[i].beginByte = std::size_t(std::ptrdiff_t(runs_[i].beginByte) + sign * e.shiftBytes_);
+      }
+      e.shiftFrom_ = tail;
+      e.shiftChars_ += edit_->chars;
+      e.shiftBytes_ += edit_->bytes;
+    }
+    finished_ = true;
+    editor_.runsValidCount_ = validBefore_;
+    editor_.runsValidTo_ = validBefore_ > 0 ? editor_.runEnd(validBefore_ - 1) : 0;
+    if (onScreenDone_ && editor_.textScreenRuns_ && !editor_.textScreenRuns_->empty()) {
+      auto done = std::move(onScreenDone_);
+      onScreenDone_ = nullptr;
+      done();
+    }
+    return;
+  }
   if (byte < text.size()) emit(pos, pos + scan::countChars(text, byte, text.size()), editor_._default_format);
   if (runIndex < oldCount) runs_.erase(runs_.begin() + runIndex, runs_.begin() + oldCount);
+  if (editor_.shiftFrom_ >= int(runs_.size())) editor_.clearShift();
   finished_ = true;
   editor_.runsValidCount_ = int(runs_.size());
-  editor_.runsValidTo_ = runs_.empty() ? 0 : runs_.back().endIndex;
+  editor_.runsValidTo_ = runs_.empty() ? 0 : editor_.runEnd(int(runs_.size()) - 1);
   if (onScreenDone_ && editor_.textScreenRuns_ && !editor_.textScreenRuns_->empty()) {
     auto done = std::move(onScreenDone_);
     onScreenDone_ = nullptr;

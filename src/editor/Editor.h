@@ -138,6 +138,16 @@ class Editor : public nme::display::Sprite {
   // Calls back with the index of the run that holds the character.
   // Main thread, worker idle.
   void searchTextRun(int charIndex, const std::function<void(int)>& callback);
+  // The next pass follows an edit of [beginIndex, endIndex) that put
+  // insertedChars characters there and changed the text's size by
+  // byteDelta: once its scan meets the old runs again behind the edit it
+  // ends there, and the old runs after that point move by the edit's
+  // length as they are reached (see shiftFrom_).
+  void followEdit(int beginIndex, int endIndex, int insertedChars, std::ptrdiff_t byteDelta);
+  // Applies the move still pending to every run, for readers of textRuns_
+  // other than the editor itself. Main thread with the worker idle, or the
+  // worker.
+  void settleRuns();
   void processWorkerResponse(const std::optional<EditorReply>& message, bool ignoreScreen);
   void waitForWorker(bool exitWorker);
   void activate();
@@ -155,6 +165,12 @@ class Editor : public nme::display::Sprite {
   // Ends the worker thread before the parts it calls are destroyed; the
   // destructor of every class that overrides highlightProcess calls it.
   void endWorker();
+
+  struct FollowedEdit {
+    int end = 0;  // where the edit ends in the new text
+    int chars = 0;  // the change of the text's length
+    std::ptrdiff_t bytes = 0;
+  };
 
   // Emits the runs of one scan into textRuns_: reuses the old run objects
   // in place, collects the runs on screen and calls onScreenDone once the
@@ -182,6 +198,11 @@ class Editor : public nme::display::Sprite {
     // removes the old runs the scan did not reuse; calls onScreenDone if
     // it is still due.
     void finish(const std::string& text);
+    // After the edit the pass follows: whether the run written last is one
+    // the scan may restart at and matches the old run in its place moved by
+    // the edit, past the edit's end. The scan's results from there on are
+    // then the old ones: the highlighter stops and calls finish.
+    bool synced();
     // The scan position, in characters and bytes.
     int pos = 0;
     std::size_t byte = 0;
@@ -193,6 +214,16 @@ class Editor : public nme::display::Sprite {
 
    private:
     bool finished_ = false;
+    bool synced_ = false;
+    // The runs valid before the pass, and the old values of the run last
+    // overwritten (moved to where they stand), for synced.
+    int validBefore_ = 0;
+    bool oldKept_ = false;
+    int oldBegin_ = 0, oldEnd_ = 0, oldBlock_ = 0;
+    std::size_t oldByte_ = 0;
+    std::uint8_t oldState_ = 0;
+    const nme::text::TextFormat* oldFormat_ = nullptr;
+    std::optional<FollowedEdit> edit_;
     std::vector<TextBlock>& runs_;
     Editor& editor_;
     int screenBegin_;
@@ -223,6 +254,30 @@ class Editor : public nme::display::Sprite {
   // textRuns_[0, runsValidCount_) describe the text up to runsValidTo_.
   int runsValidCount_ = 0;
   int runsValidTo_ = 0;
+  // An edit moves every run behind it; rewriting them all would cost a
+  // pass over the whole text for each key. The runs from shiftFrom_ on are
+  // instead stored shiftChars_ characters and shiftBytes_ bytes before where
+  // they stand (runs written there are stored the same way).
+  static constexpr int NO_SHIFT = 0x7FFFFFFF;
+  int shiftFrom_ = NO_SHIFT;
+  int shiftChars_ = 0;
+  std::ptrdiff_t shiftBytes_ = 0;
+  std::optional<FollowedEdit> followed_;
+  int runBegin(int i) const { return (*textRuns_)[i].beginIndex + (i >= shiftFrom_ ? shiftChars_ : 0); }
+  int runEnd(int i) const { return (*textRuns_)[i].endIndex + (i >= shiftFrom_ ? shiftChars_ : 0); }
+  std::size_t runByte(int i) const {
+    return std::size_t(std::ptrdiff_t((*textRuns_)[i].beginByte) + (i >= shiftFrom_ ? shiftBytes_ : 0));
+  }
+  void clearShift() {
+    shiftFrom_ = NO_SHIFT;
+    shiftChars_ = 0;
+    shiftBytes_ = 0;
+  }
+  // Whether a search is in force, so that an edit needs the worker's pass
+  // even when the main thread's pass highlighted it all.
+  bool searching_ = false;
+  // The text's size in bytes at the last edit the editor was told of.
+  std::size_t textBytes_ = 0;
 };
 
 using EditorPtr = std::shared_ptr<Editor>;

@@ -68,6 +68,7 @@ bool TokenEditor::highlightProcess(const std::string& text, int beginIndex, int 
       if (!t.nestedBefore && state.nested()) templateRun = own;
       w.pos = end;
       w.byte = t.end;
+      if (w.synced()) break;
       if (shouldStop()) return false;
     }
   } catch (const std::exception& e) {

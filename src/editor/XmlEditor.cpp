@@ -96,6 +96,7 @@ bool XmlEditor::highlightProcess(const std::string& text, int beginIndex, int sc
       }
       pos = tagEnd;
       byte = te;
+      if (w.synced()) break;
       if (shouldStop()) return false;
     }
   } catch (const std::exception& e) {

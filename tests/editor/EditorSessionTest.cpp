@@ -593,4 +593,72 @@ TEST_F(EditorSession, XmlSession) {
   EXPECT_EQ(colorAt(14), 0x964B00);
 }
 
+
+// Keys typed at the start, in the middle and at the end of a long text:
+// each edit's pass stops where the scan meets the old runs and moves the
+// ones behind it. After every step the runs and the colours on screen are
+// those of a scan of the text from its start, and undoing every step gives
+// back the text exactly.
+TEST_F(EditorSession, EditsInALongTextGiveTheRunsOfAFullScan) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i)
+    text += i % 7 == 3 ? "  --[[ block\n  ]] s = [[long]] .. 'q'\n" : "local v" + std::to_string(i) + " = 'x' -- n\n";
+  open(std::make_shared<editor::LuaEditor>());
+  ed->set_text(text);
+  settle();
+  auto check = [&](const char* step) {
+    SCOPED_TRACE(step);
+    settle();
+    const std::string now = ed->get_text();
+    editor::LuaEditor fresh;
+    edtest::scanAll(fresh, now);
+    ASSERT_TRUE(edtest::contiguous(*ed, env::Env::uLength(now)));
+    ASSERT_EQ(ed->textRuns_->size(), fresh.textRuns_->size());
+    for (std::size_t i = 0; i < fresh.textRuns_->size(); ++i) {
+      const auto& a = (*ed->textRuns_)[i];
+      const auto& b = (*fresh.textRuns_)[i];
+      ASSERT_TRUE(a.beginIndex == b.beginIndex && a.endIndex == b.endIndex && a.beginBlock == b.beginBlock &&
+                  a.beginByte == b.beginByte && a.textFormat->color == b.textFormat->color)
+          << "run " << i;
+    }
+    // The screen shows the runs' colours.
+    const int first = ed->textField->getLineOffset(ed->get_scrollV() - 1);
+    const int last = ed->textField->getLineOffset(ed->get_bottomScrollV() - 1);
+    for (const auto& b : *fresh.textRuns_) {
+      if (b.endIndex <= first || b.beginIndex >= last || b.beginIndex == b.endIndex) continue;
+      const int at = std::max(b.beginIndex, first);
+      ASSERT_EQ(colorAt(at), b.textFormat->color.value_or(-1)) << "char " << at;
+    }
+  };
+  const int middle = int(text.size()) / 2;  // ASCII: bytes are characters
+  struct Step {
+    const char* name;
+    int at;  // -1: where the caret stands
+    std::string keys;
+    int backspaces;
+  };
+  const std::vector<Step> steps = {
+      {"a letter at the start", 0, "x", 0},           {"more letters", -1, "yz", 0},
+      {"a space splits the word", -1, " ", 0},       {"an operator", -1, "=", 0},
+      {"backspace", -1, "", 2},                      {"a new line", -1, "\n", 0},
+      {"a comment opened", 0, "--[[", 0},            {"closed again", -1, "]]", 0},
+      {"in the middle", middle, "local w = 1\n", 0}, {"a string opened in the middle", middle, "'", 0},
+      {"backspace in the middle", -1, "", 1},        {"at the end", int(text.size()) + 20, "\nx = [[", 0},
+  };
+  for (const auto& st : steps) {
+    if (st.at >= 0) {
+      const int at = std::min(st.at, ed->get_length());
+      ed->setSelection(at, at);
+      ed->set_scrollV(ed->getLineIndexOfChar(at) + 1);
+      settle();
+    }
+    type(st.keys);
+    for (int i = 0; i < st.backspaces; ++i) press(Keyboard::BACKSPACE);
+    check(st.name);
+  }
+  while (ed->hasUndo()) ed->undo();
+  EXPECT_EQ(ed->get_text(), text);
+  check("all undone");
+}
+
 }  // namespace

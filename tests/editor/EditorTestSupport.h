@@ -15,6 +15,7 @@ inline std::vector<std::string> runs(editor::Editor& e, const std::string& text,
                                      const std::map<const nme::text::TextFormat*, std::string>& kinds) {
   std::vector<std::string> out;
   if (!e.textRuns_) return out;
+  e.settleRuns();
   for (const auto& r : *e.textRuns_) {
     std::string kind = r.textFormat == e._default_format ? "d" : "?";
     auto it = kinds.find(r.textFormat.get());
@@ -30,7 +31,8 @@ inline bool scanAll(editor::Editor& e, const std::string& text, int beginIndex =
       text, beginIndex, -1, -1, [] { return false; }, nullptr);
 }
 
-inline bool contiguous(const editor::Editor& e, int length) {
+inline bool contiguous(editor::Editor& e, int length) {
+  e.settleRuns();
   int at = 0;
   for (const auto& r : *e.textRuns_) {
     if (r.beginIndex != at || r.endIndex < r.beginIndex) return false;

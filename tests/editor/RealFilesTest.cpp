@@ -441,4 +441,79 @@ TEST_F(RealFiles, IncrementalPassesGiveTheColoursOfAFullScan) {
   }
 }
 
+
+// Edits anywhere in real files, each pass told the edit it follows, as the
+// editor's own pass is: a scan that meets the old runs behind the edit
+// ends there and the runs behind it move with the edit. After every step
+// the runs are those of a full scan of the text; a pass cut short is
+// finished by a pass that follows no edit, as the worker's is.
+TEST_F(RealFiles, PassesThatFollowAnEditGiveTheRunsOfAFullScan) {
+  std::mt19937 rng(11);
+  const std::vector<std::string> inserts = {"x",  " ",  "/",    "`",    "${",  "}",   "'",  "\"",   "*/",   "/*",
+                                            "\n", "[[", "--",   "]=]",  "(",   "é",   "<a", ">",    "<!--", "-->",
+                                            "=\"", "ab", "\n\n", "-- x", "]]",  "<b/>", "\\", "/x/g", "<![CDATA[", "]]>"};
+  auto files = filesUnder(JS_ROOTS, ".js", 2);
+  for (const auto& more : {filesUnder(LUA_ROOTS, ".lua", 2), filesUnder(XML_ROOTS, ".conf", 2)})
+    files.insert(files.end(), more.begin(), more.end());
+  ASSERT_GE(files.size(), 3u);
+  // XML restarts at the construct that holds an edit, so that text typed
+  // just before a tag may leave the text before it in two runs: there the
+  // colours are compared, elsewhere the runs themselves.
+  auto colours = [](editor::Editor& e, int length) {
+    std::vector<int> out(std::size_t(length), -1);
+    for (const auto& r : *e.textRuns_)
+      for (int i = r.beginIndex; i < r.endIndex && i < length; ++i)
+        out[std::size_t(i)] = r.textFormat->color.value_or(-1) + (r.textFormat->bold.value_or(false) ? 1 << 24 : 0);
+    return out;
+  };
+  auto same = [&](editor::Editor& e, editor::Editor& fresh, bool xml, int length) {
+    e.settleRuns();
+    if (xml) return colours(e, length) == colours(fresh, length) ? std::string() : std::string("colours");
+    if (e.textRuns_->size() != fresh.textRuns_->size()) return std::string("run count");
+    for (std::size_t i = 0; i < e.textRuns_->size(); ++i) {
+      const auto& a = (*e.textRuns_)[i];
+      const auto& b = (*fresh.textRuns_)[i];
+      if (a.beginIndex != b.beginIndex || a.endIndex != b.endIndex || a.beginBlock != b.beginBlock ||
+          a.beginByte != b.beginByte || a.scanState != b.scanState || a.textFormat->color != b.textFormat->color ||
+          a.textFormat->bold != b.textFormat->bold)
+        return "run " + std::to_string(i);
+    }
+    return std::string();
+  };
+  for (const auto& path : files) {
+    std::string text = readFile(path).substr(0, 20000);
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+    const std::string ext = path.extension().string();
+    auto make = [&]() -> std::unique_ptr<editor::Editor> {
+      if (ext == ".js") return std::make_unique<editor::JavaScriptEditor>();
+      if (ext == ".lua") return std::make_unique<editor::LuaEditor>();
+      return std::make_unique<editor::XmlEditor>();
+    };
+    auto e = make();
+    edtest::scanAll(*e, text);
+    for (int step = 0; step < 60; ++step) {
+      const int length = env::Env::uLength(text);
+      const int at = std::uniform_int_distribution<int>(0, length)(rng);
+      const int removed = std::uniform_int_distribution<int>(0, std::min(3, length - at))(rng);
+      const std::string& ins = inserts[std::uniform_int_distribution<std::size_t>(0, inserts.size() - 1)(rng)];
+      const std::string next = env::Env::uSubstr(text, 0, at) + ins + env::Env::uSubstr(text, at + removed, length);
+      e->followEdit(at, at + removed, env::Env::uLength(ins),
+                    std::ptrdiff_t(next.size()) - std::ptrdiff_t(text.size()));
+      text = next;
+      if (step % 4 == 0) {
+        int left = std::uniform_int_distribution<int>(1, 40)(rng);
+        if (!e->highlightProcess(
+                text, at, -1, -1, [&] { return --left == 0; }, nullptr))
+          edtest::scanAll(*e, text, at);
+      } else {
+        edtest::scanAll(*e, text, at);
+      }
+      auto fresh = make();
+      edtest::scanAll(*fresh, text);
+      const std::string wrong = same(*e, *fresh, ext == ".conf", env::Env::uLength(text));
+      ASSERT_EQ(wrong, "") << path << " step " << step << " at " << at;
+    }
+  }
+}
+
 }  // namespace
