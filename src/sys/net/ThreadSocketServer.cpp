@@ -517,12 +517,16 @@ void ThreadSocketServer::queueClose(const std::shared_ptr<Socket>& s) {
     rt::deref(s).shutdown(false, true);
     return;
   }
+  bool pending = false;
   {
     std::lock_guard lock(c->outbox.mutex_);
     c->outbox.closeAfter_ = true;
     drain(*c, WORKER_SEND_BUDGET);
+    pending = !c->outbox.pieces_.empty();
   }
-  wake(*c);
+  // Once all is sent the polling thread needs no word: the peer's end of
+  // a connection shut on our side wakes its poll as a hang-up.
+  if (pending) wake(*c);
 }
 
 void ThreadSocketServer::enqueue(const std::shared_ptr<Socket>& s, Outbox::Piece piece) {
@@ -741,12 +745,18 @@ void ThreadSocketServer::loopThread(PollThread& t) {
     if (ok && (revents[k] & (POLLIN | POLLHUP | POLLERR))) {
       try {
         if (c->stopReading || c->writeShut) {
-          // Closing: what still arrives is read and dropped until the peer ends.
+          // Closing: what still arrives is read and dropped until the peer
+          // ends, which is the usual end of a connection, not an error.
           std::uint8_t scratch[4096];
-          for (;;) s->input().readBytes(scratch, 0, sizeof(scratch));
+          ssize_t n;
+          while ((n = ::recv(s->fd(), scratch, sizeof(scratch), MSG_DONTWAIT)) > 0) {
+          }
+          if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) c->lastRead = now;
+          else ok = false;
+        } else {
+          readClientData(*c);
+          c->lastRead = now;
         }
-        readClientData(*c);
-        c->lastRead = now;
       } catch (const std::exception& e) {
         const auto* io = dynamic_cast<const io::IoError*>(&e);
         if (io && io->kind() == io::IoErrorKind::Blocked) {
