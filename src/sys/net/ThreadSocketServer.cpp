@@ -50,9 +50,10 @@ constexpr std::int64_t POLLER_SEND_BUDGET = 4 * 1024 * 1024;
 // the call and the one it caused is taken away, so the failure is EPIPE on
 // this connection alone.
 //
-// The server's own threads hold the signal back for good (holdPipeSignal),
-// which spares every call the three system calls of the mask: there a
-// signal left pending is harmless, and the one an EPIPE raised is taken.
+// The polling threads, which run nothing but the server, hold the signal
+// back for good (holdPipeSignal), which spares their calls the three system
+// calls of the mask: there a signal left pending is harmless, and the one
+// an EPIPE raised is taken.
 thread_local bool pipeHeld = false;
 
 void takePendingPipe(const sigset_t& pipe) {
@@ -502,8 +503,9 @@ void ThreadSocketServer::queueBytes(const std::shared_ptr<Socket>& s, std::strin
   enqueue(s, std::move(p));
 }
 
-void ThreadSocketServer::queueFile(const std::shared_ptr<Socket>& s, int fd, std::int64_t size) {
+void ThreadSocketServer::queueFile(const std::shared_ptr<Socket>& s, int fd, std::int64_t size, std::string before) {
   Outbox::Piece p;
+  p.bytes = std::move(before);
   p.fd = fd;
   p.remaining = size;
   enqueue(s, std::move(p));
@@ -515,12 +517,16 @@ void ThreadSocketServer::queueClose(const std::shared_ptr<Socket>& s) {
     rt::deref(s).shutdown(false, true);
     return;
   }
+  bool pending = false;
   {
     std::lock_guard lock(c->outbox.mutex_);
     c->outbox.closeAfter_ = true;
     drain(*c, WORKER_SEND_BUDGET);
+    pending = !c->outbox.pieces_.empty();
   }
-  wake(*c);
+  // Once all is sent the polling thread needs no word: the peer's end of
+  // a connection shut on our side wakes its poll as a hang-up.
+  if (pending) wake(*c);
 }
 
 void ThreadSocketServer::enqueue(const std::shared_ptr<Socket>& s, Outbox::Piece piece) {
@@ -543,13 +549,15 @@ void ThreadSocketServer::enqueue(const std::shared_ptr<Socket>& s, Outbox::Piece
         }
       }
     };
+    struct Closer {
+      int fd;
+      ~Closer() {
+        if (fd >= 0) ::close(fd);
+      }
+    } closer{piece.fd};
     writeAll(reinterpret_cast<const std::uint8_t*>(piece.bytes.data()), piece.bytes.size());
     if (piece.fd >= 0) {
       std::vector<std::uint8_t> buf(FILE_PIECE);
-      struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-      } closer{piece.fd};
       while (piece.remaining > 0) {
         ssize_t got = ::read(piece.fd, buf.data(), std::min<std::int64_t>(piece.remaining, FILE_PIECE));
         if (got < 0 && errno == EINTR) continue;
@@ -737,12 +745,18 @@ void ThreadSocketServer::loopThread(PollThread& t) {
     if (ok && (revents[k] & (POLLIN | POLLHUP | POLLERR))) {
       try {
         if (c->stopReading || c->writeShut) {
-          // Closing: what still arrives is read and dropped until the peer ends.
+          // Closing: what still arrives is read and dropped until the peer
+          // ends, which is the usual end of a connection, not an error.
           std::uint8_t scratch[4096];
-          for (;;) s->input().readBytes(scratch, 0, sizeof(scratch));
+          ssize_t n;
+          while ((n = ::recv(s->fd(), scratch, sizeof(scratch), MSG_DONTWAIT)) > 0) {
+          }
+          if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) c->lastRead = now;
+          else ok = false;
+        } else {
+          readClientData(*c);
+          c->lastRead = now;
         }
-        readClientData(*c);
-        c->lastRead = now;
       } catch (const std::exception& e) {
         const auto* io = dynamic_cast<const io::IoError*>(&e);
         if (io && io->kind() == io::IoErrorKind::Blocked) {
@@ -857,7 +871,8 @@ void ThreadSocketServer::doClientDisconnected(const std::shared_ptr<Socket>& s, 
 }
 
 void ThreadSocketServer::runWorker() {
-  holdPipeSignal();
+  // The worker keeps the signal: the pages it runs may start programs,
+  // which would inherit a held one.
   while (!workerDone_) {
     std::optional<Job> job;
     try {

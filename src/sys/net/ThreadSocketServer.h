@@ -197,7 +197,8 @@ class ThreadSocketServer : public rt::Object {
   static void queueBytes(const std::shared_ptr<Socket>& s, std::string_view data);
   // The same, taking the bytes over instead of copying them.
   static void queueBytes(const std::shared_ptr<Socket>& s, std::string&& data);
-  static void queueFile(const std::shared_ptr<Socket>& s, int fd, std::int64_t size);
+  // before: bytes that go out first, together with the file's start.
+  static void queueFile(const std::shared_ptr<Socket>& s, int fd, std::int64_t size, std::string before = {});
   static void queueClose(const std::shared_ptr<Socket>& s);
 
  private:

@@ -1,6 +1,7 @@
 #include "sys/net/WebServerClient.h"
 
 #include <ctime>
+#include <unistd.h>
 
 #include "rt/Bind.h"
 #include "rt/Bytes.h"
@@ -22,28 +23,41 @@ void checkHeaderText(const std::string& what, const std::string& text) {
 
 }  // namespace
 
+ConnectionOutput::~ConnectionOutput() {
+  if (fileFd_ >= 0) ::close(fileFd_);
+}
+
 void ConnectionOutput::writeByte(int c) {
+  if (fileFd_ >= 0) flush();
   pending_ += static_cast<char>(c);
   if (pending_.size() >= FLUSH_AT) flush();
 }
 
 int ConnectionOutput::writeBytes(std::span<const std::uint8_t> buf, int pos, int len) {
   io::checkBounds(buf.size(), pos, len);
+  if (fileFd_ >= 0) flush();
   pending_.append(reinterpret_cast<const char*>(buf.data()) + pos, static_cast<std::size_t>(len));
   if (pending_.size() >= FLUSH_AT) flush();
   return len;
 }
 
 void ConnectionOutput::flush() {
-  if (pending_.empty()) return;
   std::string out;
   out.swap(pending_);
+  if (fileFd_ >= 0) {
+    int fd = fileFd_;
+    fileFd_ = -1;
+    ThreadSocketServer::queueFile(socket_, fd, fileSize_, std::move(out));
+    return;
+  }
+  if (out.empty()) return;
   ThreadSocketServer::queueBytes(socket_, std::move(out));
 }
 
 void ConnectionOutput::sendFile(int fd, std::int64_t size) {
-  flush();
-  ThreadSocketServer::queueFile(socket_, fd, size);
+  if (fileFd_ >= 0) flush();
+  fileFd_ = fd;
+  fileSize_ = size;
 }
 
 void ConnectionOutput::closeAfterSending() {

@@ -19,17 +19,23 @@ namespace sys::net {
 class ConnectionOutput : public io::Output {
  public:
   explicit ConnectionOutput(std::shared_ptr<Socket> socket) : socket_(std::move(socket)) {}
+  ~ConnectionOutput() override;
+  ConnectionOutput(const ConnectionOutput&) = delete;
+  ConnectionOutput& operator=(const ConnectionOutput&) = delete;
   void writeByte(int c) override;
   int writeBytes(std::span<const std::uint8_t> buf, int pos, int len) override;
   void flush() override;
-  // Sends size bytes of the open file fd after what was written; fd is
-  // closed by the time the connection is done with it.
+  // Sends size bytes of the open file fd after what was written, on the
+  // next flush or write, the two leaving together; fd is closed by the time
+  // the connection is done with it.
   void sendFile(int fd, std::int64_t size);
   void closeAfterSending();
 
  private:
   std::shared_ptr<Socket> socket_;
   std::string pending_;
+  int fileFd_ = -1;  // a file to go after pending_, not queued yet
+  std::int64_t fileSize_ = 0;
 };
 
 // One connection of the HTTP server: the response under construction
