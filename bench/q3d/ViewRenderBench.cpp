@@ -123,10 +123,10 @@ void put(std::vector<double>& data, int reg, const double* m, bool transposed) {
 }
 
 // The same drawing straight on the context, as a hand-written renderer
-// would issue it: the pass's program and constant layout as the view's
-// last frame left them, per mesh its scene matrix and normal matrix put
-// in place, one upload, the position and normal buffers and one draw;
-// then present.
+// would issue it: the pass's render state, program and constant layout as
+// the view's last frame left them, per mesh its scene matrix and normal
+// matrix put in place, one upload, the position and normal buffers and one
+// draw; then present.
 void BM_RawContextDraws(benchmark::State& state) {
   if (!nme::backend::gl::Device::available()) return state.SkipWithError("no GLES 3 device");
   auto& s = scene();
@@ -151,6 +151,10 @@ void BM_RawContextDraws(benchmark::State& state) {
   const auto calls = nme::backend::gl::glCallLog().count;
   for (auto _ : state) {
     context.clear(0, 0, 0, 1);
+    // The render state the view's pass draws with: opaque, depth-tested, back faces culled.
+    context.setBlendFactors(nme::display3D::Context3DBlendFactor::ONE, nme::display3D::Context3DBlendFactor::ZERO);
+    context.setDepthTest(true, nme::display3D::Context3DCompareMode::LESS_EQUAL);
+    context.setCulling(nme::display3D::Context3DTriangleFace::BACK);
     context.setProgram(program);
     context.setProgramConstantsFromVector(nme::display3D::Context3DProgramType::FRAGMENT, 0, fragmentConstants);
     for (auto* sub : subs) {

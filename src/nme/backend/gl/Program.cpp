@@ -29,9 +29,10 @@ struct Linked {
 using LinkKey = std::tuple<const GpuContext*, const Shader*, const Shader*>;
 
 std::mutex linkedMutex;
+// Never destroyed: programs still linked at exit die with the process, not with GL calls from static destructors.
 std::map<LinkKey, Linked>& linkedPrograms() {
-  static std::map<LinkKey, Linked> m;
-  return m;
+  static auto* m = new std::map<LinkKey, Linked>();
+  return *m;
 }
 
 // Drops one use of the GL program `id`; the last use deletes it. The caller holds linkedMutex.
