@@ -7,6 +7,7 @@
 #include "editor/Scan.h"
 #include "editor/Search.h"
 #include "env/Env.h"
+#include "nme/app/MainLoop.h"
 #include "nme/text/Enums.h"
 #include "rt/Assert.h"
 #include "rt/Bind.h"
@@ -118,6 +119,9 @@ void Editor::addListeners() {
                               [this](nme::events::KeyboardEvent& e) { onTextKeyDown(e); });
   textField->addEventListener(Event::SCROLL, [this](Event& e) { onTextScroll(e); });
   textField->addEventListener(Event::ENTER_FRAME, [this](Event& e) { onEnterFrame(&e); });
+  // It finishes what input and the worker's replies start: an idle editor
+  // needs no frames.
+  nme::app::MainLoop::listenWhenActive(textField);
   textField2->addEventListener(nme::events::MouseEvent::CLICK,
                                [this](nme::events::MouseEvent& e) { leftPanelClick(e); });
 }

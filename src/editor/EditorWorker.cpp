@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "env/Env.h"
+#include "nme/app/MainLoop.h"
 #include "sys/thread/Thread.h"
 
 namespace editor {
@@ -58,6 +59,8 @@ void EditorWorker::reply(EditorReply r) {
     replies_.push_back(std::move(r));
   }
   changed_.notify_all();
+  // The editor takes replies in its frames; an idle loop is woken for one.
+  nme::app::MainLoop::post([] {});
 }
 
 void EditorWorker::run(const Hooks& hooks) {

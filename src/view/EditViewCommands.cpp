@@ -253,9 +253,11 @@ void EditView::cutClick() {
 
 void EditView::pasteClick() {
   auto* ed = currentEditor();
-  if (!ed || !clipboard || !clipboard->hasFormat(TEXT)) return;
-  std::string text = clipboard->getData(TEXT).toString();
-  ed->replaceText(ed->get_selectionBeginIndex(), ed->get_selectionEndIndex(), text);
+  if (!ed || !clipboard) return;
+  // One read: the system clipboard hands its text over anew each time.
+  rt::Dynamic text = clipboard->getData(TEXT);
+  if (text.isNull()) return;
+  ed->replaceText(ed->get_selectionBeginIndex(), ed->get_selectionEndIndex(), text.toString());
 }
 
 void EditView::libListSelect(const rt::Dynamic& data) {

@@ -147,6 +147,9 @@ void RunView::switchToRunMode(bool withConsole) {
   cells_.textFormatError = std::make_shared<nme::text::TextFormat>(font, size, 0xFF0000);
 
   consoleSprite->addEventListener("enterFrame", [this](nme::events::Event&) { drainLog(); });
+  // Output wakes the loop (see runLua): a console with nothing new to show
+  // needs no frames.
+  nme::app::MainLoop::listenWhenActive(consoleSprite);
   st->addChild(consoleSprite);
   listenOnStage(*st, stageListeners_, "resize", [this](nme::events::Event&) { layout(true); });
 
@@ -318,7 +321,10 @@ void RunView::runLua(const std::string& text, const std::string& name) {
           constexpr std::size_t keep = 2 * (MAX_MESSAGE + 1);
           if (message.size() > keep) message = env::Env::uSubstr(message, 0, static_cast<int>(keep));
           logger->add(rt::makeRecord({{"message", message}, {"type", type}}));
-          if (++*queued > MAX_QUEUED && logger->pop(false)) {
+          int waiting = ++*queued;
+          // A script's thread prints while the loop may sleep.
+          if (waiting == 1) nme::app::MainLoop::post([] {});
+          if (waiting > MAX_QUEUED && logger->pop(false)) {
             --*queued;
             ++*dropped;
           }
@@ -486,14 +492,17 @@ bool RunView::showRecord(const rt::Dynamic& record) {
 void RunView::showNewest() {
   while (consoleLogSprite->get_numChildren() > 0) consoleLogSprite->removeChildAt(0);
   double y = logHeight();
-  int i = static_cast<int>(messages.size());
+  const int count = static_cast<int>(messages.size());
+  int i = count;
   while (i >= 1) {
     int k = i - 1;
     auto& line = messages[k];
     line->set_width(consoleWidth);
     double h = line->get_height();
     line->set_y(y - h);
-    if (line->get_y() < 0 && line->get_y() + h < 0) {
+    // Only whole lines show: one that would be cut by the bar above stays
+    // out (the newest one shows its end when it is taller than the log).
+    if (line->get_y() < 0 && k < count - 1) {
       visibleMessaegIndex = i;
       return;
     }

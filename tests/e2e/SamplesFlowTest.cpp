@@ -13,6 +13,7 @@
 // rows and buttons are in a state file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "app/ApplicationMain.h"
 #include "cloud/FakeDropbox.h"
 #include "app/Quarnel.h"
+#include "e2e/ClipboardOwner.h"
 #include "e2e/E2eSupport.h"
 #include "e2e/WindowClose.h"
 #include "editor/Editor.h"
@@ -130,6 +132,7 @@ TEST(DISABLED_SamplesWindow, Program) {
           << "run=" << centre(home.editView->btnRun) << "\n"
           << "editor=" << int(ed.get_x() + 40) << "," << int(ed.get_y() + ed.get_lineHeight() / 2 + 1) << "\n"
           << "firstLine=" << text.substr(0, text.find('\n')) << "\n"
+          << "lines=" << std::count(text.begin(), text.end(), '\n') + 1 << "\n"
           << "title=" << home.editView->titleTxt->get_text() << "\n";
     } else if (home.projectView && shown(home.projectView->cloudSprite)) {
       auto& pv = *home.projectView;
@@ -308,6 +311,34 @@ TEST_F(SamplesFlowTest, FromTheHomeScreenIntoTheSamplesScriptEditedSavedRunAndBa
 
 // An edit typed with line breaks and left unsaved when the window is closed
 // as a window manager closes it: the file is saved before the program ends.
+// A long text that another program holds and hands over slowly, pasted over
+// the whole script with Ctrl+A and Ctrl+V: it arrives whole, the editor
+// stays, and the other program keeps its clipboard (a reader that gives up
+// must not take the clipboard over with an empty text).
+TEST_F(SamplesFlowTest, ASlowlyHandedLongClipboardTextPastesWholeAndStaysItsOwners) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  start();
+  ASSERT_TRUE(waitState("screen", "list"));
+  key("Escape");
+  openRow("Samples", "project");
+  openRow("Hello.lua", "edit");
+
+  std::string text;
+  for (int i = 1; i <= 2001; ++i) text += "print(\"pasted line " + std::to_string(i) + " of a long clipboard text\")\n";
+  ASSERT_GT(text.size(), 100000u);
+  e2e::ClipboardOwner owner(xvfb.display(), text, 1500);
+  ASSERT_TRUE(owner.owns());
+  clickAt(state()["editor"]);
+  key("ctrl+a");
+  key("ctrl+v");
+  ASSERT_TRUE(waitState("lines", "2002", 30)) << e2e::readAll(dir / "state");
+  EXPECT_EQ(state()["firstLine"], "print(\"pasted line 1 of a long clipboard text\")");
+  EXPECT_EQ(owner.served(), 1) << "one paste, one transfer";
+  EXPECT_TRUE(owner.owns()) << "the clipboard was taken from its owner";
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(state()["screen"], "edit");
+}
+
 TEST_F(SamplesFlowTest, ClosingTheWindowSavesTheOpenFile) {
   ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
   start();

@@ -3,12 +3,14 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "nme/app/Application.h"
 #include "nme/app/Headless.h"
+#include "nme/app/MainLoop.h"
 #include "nme/backend/window/headless/HeadlessWindow.h"
 #include "nme/display/Bitmap.h"
 #include "nme/display/BitmapData.h"
@@ -19,6 +21,7 @@
 #include "nme/geom/Rectangle.h"
 #include "nme/text/TextField.h"
 #include "nme/text/TextFormat.h"
+#include "nme/utils/Timer.h"
 #include "rt/Array.h"
 
 using nme::app::Application;
@@ -146,6 +149,52 @@ TEST(IdleFrameTest, TheShownFrameIsTheLatestChangeAndStays) {
   EXPECT_EQ(pixel(), 0x00FF00u);
   app.stepFrames(5);
   EXPECT_EQ(pixel(), 0x00FF00u);
+}
+
+// Left alone, a loop sleeps: frames come at the frame rate only while an
+// "enterFrame" listener wants them (a script's), and at once after input,
+// jobs and timers; a screen's own listener that wants none (listenWhenActive)
+// runs in the frames that come.
+TEST(IdleFrameTest, TheLoopSleepsUnlessSomethingWantsFrames) {
+  struct Case {
+    const char* what;
+    bool listens, onlyWhenActive;
+    int minFrames, maxFrames;
+  };
+  // 10 s at 60 frames a second.
+  const Case cases[] = {
+      {"nothing listens", false, false, 0, 40},
+      {"a listener wants every frame", true, false, 595, 605},
+      {"a screen's listener wants none of its own", true, true, 0, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Headless app(100, 100, 60);
+    auto* loop = Application::loop();
+    auto listener = std::make_shared<display::Sprite>();
+    app.stage()->addChild(listener);
+    std::vector<double> frames;
+    if (c.listens) listener->addEventListener(Event::ENTER_FRAME, [&](Event&) { frames.push_back(app.time()); });
+    if (c.onlyWhenActive) nme::app::MainLoop::listenWhenActive(listener);
+    app.stepFrames(2);
+    int before = loop->frameCount();
+    double start = app.time();
+    // A job at 3 s; its frame follows at once.
+    double posted = -1;
+    auto job = nme::utils::Timer::delay([&] { posted = app.time(); }, 3000);
+    auto end = nme::utils::Timer::delay([loop] { loop->quit(); }, 10000);
+    loop->run();
+    int passed = loop->frameCount() - before;
+    EXPECT_GE(passed, c.minFrames);
+    EXPECT_LE(passed, c.maxFrames);
+    EXPECT_NEAR(app.time() - start, 10, 0.1);
+    ASSERT_GE(posted, 0);
+    if (c.listens) {
+      auto after = std::find_if(frames.begin(), frames.end(), [&](double t) { return t >= posted; });
+      ASSERT_NE(after, frames.end());
+      EXPECT_LT(*after - posted, 0.02) << "a frame soon after the timer";
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "env/Env.h"
 #include "hlua/LuaInstance.h"
 #include "nme/display/Stage.h"
+#include "nme/text/TextField.h"
 #include "rt/Record.h"
 #include "theme/Theme.h"
 #include "ui/UiTestSupport.h"
@@ -291,6 +292,13 @@ TEST_F(RunViewTest, OverflowingLinesShowTheNewestAtTheBottomAndScroll) {
   EXPECT_NEAR(newest.get_y() + newest.get_height(), logHeight, 0.01);
   EXPECT_GT(view->visibleMessaegIndex, 0);
   EXPECT_LT(view->consoleLogSprite->get_numChildren(), 60) << "only the lines that show are attached";
+  // Each line that shows is whole: the top one starts below the bar.
+  double barBottom = view->consoleSprite->get_y() + mm(9);
+  for (int i = 0; i < view->consoleLogSprite->get_numChildren(); ++i) {
+    auto shown = view->consoleLogSprite->getChildAt(i);
+    EXPECT_GE(shown->getBounds(app.stage())->y, barBottom - 0.01)
+        << std::static_pointer_cast<nme::text::TextField>(shown)->get_text();
+  }
 
   // Scrolling down to the first line stops it at the top.
   view->scrollConsoleLog(1e6);

@@ -7,7 +7,9 @@
 #include "nme/app/Window.h"
 #include "nme/display3D/Compositor.h"
 #include "nme/display/Damage.h"
+#include "nme/display/DisplayObject.h"
 #include "nme/display/Stage.h"
+#include "nme/events/Event.h"
 #include "nme/display/render/FramePainter.h"
 #include "nme/utils/Timer.h"
 #include "sys/FileSystem.h"
@@ -16,6 +18,14 @@ namespace nme::app {
 namespace {
 
 constexpr double DEFAULT_FRAME_RATE = 60;
+// With nothing that wants frames, one frame this often.
+constexpr double IDLE_INTERVAL = 0.5;
+// Frames after an input, job, timer or change: a screen's listener may take
+// a frame or two to finish what it started.
+constexpr int FRAMES_AFTER_ACTIVITY = 3;
+// While frames come at the rate, every this many a look at whether the
+// display list still listens to them.
+constexpr int LISTENER_CHECK_FRAMES = 15;
 
 // Posted jobs, and the window to wake when one arrives (null while no loop runs).
 struct Jobs {
@@ -32,6 +42,13 @@ Jobs& jobs() {
 double frameInterval(const display::Stage& stage) {
   double fps = stage.get_frameRate();
   return 1.0 / (std::isfinite(fps) && fps > 0 ? fps : DEFAULT_FRAME_RATE);
+}
+
+// The objects whose "enterFrame" listeners want no frames of their own (main
+// thread only).
+std::vector<std::pair<const display::DisplayObject*, std::weak_ptr<display::DisplayObject>>>& whenActive() {
+  static std::vector<std::pair<const display::DisplayObject*, std::weak_ptr<display::DisplayObject>>> objects;
+  return objects;
 }
 
 }  // namespace
@@ -66,6 +83,33 @@ void MainLoop::guard(const std::function<void()>& fn) {
   }
 }
 
+void MainLoop::listenWhenActive(const std::shared_ptr<display::DisplayObject>& object) {
+  auto& objects = whenActive();
+  std::erase_if(objects, [](const auto& o) { return o.second.expired(); });
+  if (object) objects.emplace_back(object.get(), object);
+}
+
+bool MainLoop::enterFrameWanted(display::Stage& stage) {
+  const auto& objects = whenActive();
+  bool wanted = false;
+  stage.nmeForEach([&](display::DisplayObject& o) {
+    if (wanted || !o.hasEventListener(events::Event::ENTER_FRAME)) return;
+    wanted = std::none_of(objects.begin(), objects.end(),
+                          [&](const auto& w) { return w.first == &o && !w.second.expired(); });
+  });
+  return wanted;
+}
+
+void MainLoop::owe() {
+  framesOwed_ = FRAMES_AFTER_ACTIVITY;
+  nextFrame_ = std::min(nextFrame_, lastFrame_ + frameInterval(*window_->stage));
+}
+
+bool MainLoop::wantsFrames() const {
+  return framesOwed_ > 0 || listened_ || forced_ || !renderHooks_.empty() ||
+         (screenshot_ && screenshot_->second > frames_);
+}
+
 bool MainLoop::runOnce() {
   backend::WindowBackend& backend = window_->backend();
   display::Stage& stage = *window_->stage;
@@ -85,14 +129,22 @@ bool MainLoop::runOnce() {
   for (const auto& job : posted) guard(job);
 
   double now = backend.now();
+  bool timed = utils::Timer::nmeNextDue() <= now;
   utils::Timer::nmeFireDue(now, [this](const std::function<void()>& fn) { guard(fn); });
 
+  if (!input.empty() || !posted.empty() || timed || (shown_ && shown_->damage != display::Damage::count())) owe();
   if (quitting_ || now < nextFrame_) return false;
+  lastFrame_ = now;
   drawFrame();
+  if (framesOwed_ > 0) --framesOwed_;
   double interval = frameInterval(stage);
-  nextFrame_ += interval;
-  // After a stall, start afresh rather than drawing the missed frames at once.
-  if (nextFrame_ <= now) nextFrame_ = now + interval;
+  if (wantsFrames()) {
+    nextFrame_ += interval;
+    // After a stall, start afresh rather than drawing the missed frames at once.
+    if (nextFrame_ <= now) nextFrame_ = now + interval;
+  } else {
+    nextFrame_ = now + IDLE_INTERVAL;
+  }
   return true;
 }
 
@@ -105,12 +157,16 @@ double MainLoop::nextWake() {
 }
 
 void MainLoop::runFrames(int count) {
+  bool was = forced_;
+  forced_ = true;
+  nextFrame_ = std::min(nextFrame_, lastFrame_ + frameInterval(*window_->stage));
   for (int drawn = 0; drawn < count && !quitting_;) {
     if (runOnce())
       ++drawn;
     else if (!quitting_)
       window_->backend().waitUntil(nextWake());
   }
+  forced_ = was;
 }
 
 void MainLoop::run() {
@@ -122,6 +178,7 @@ void MainLoop::run() {
 
 int MainLoop::addRenderHook(RenderHook hook) {
   renderHooks_.emplace_back(nextHookId_, std::move(hook));
+  nextFrame_ = std::min(nextFrame_, lastFrame_ + frameInterval(*window_->stage));
   return nextHookId_++;
 }
 
@@ -129,11 +186,17 @@ void MainLoop::removeRenderHook(int id) {
   std::erase_if(renderHooks_, [id](const auto& h) { return h.first == id; });
 }
 
-void MainLoop::setScreenshot(const std::string& path, int frame) { screenshot_.emplace(path, frame); }
+void MainLoop::setScreenshot(const std::string& path, int frame) {
+  screenshot_.emplace(path, frame);
+  nextFrame_ = std::min(nextFrame_, lastFrame_ + frameInterval(*window_->stage));
+}
 
 void MainLoop::drawFrame() {
   display::Stage& stage = *window_->stage;
   guard([&] { stage.nmeEnterFrame(); });
+  // A listener added since shows in the first frame after it; one removed
+  // lets frames stop a little later.
+  if (!listened_ || frames_ % LISTENER_CHECK_FRAMES == 0) listened_ = enterFrameWanted(stage);
   // A hook may remove itself or another while it runs.
   auto hooks = renderHooks_;
   for (const auto& hook : hooks) guard(hook.second);

@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
-namespace nme::display::render {
+namespace nme::display {
+class DisplayObject;
+class Stage;
+namespace render {
 class FramePainter;
 }
+}  // namespace nme::display
 
 namespace nme::app {
 
@@ -25,6 +29,12 @@ class Window;
 // presented only when what it shows changed since the last one (see
 // display::Damage); the others only dispatch. Between passes it waits on the
 // window's clock for the next frame, timer, input or job.
+//
+// Frames come at the frame rate while something wants them: an "enterFrame"
+// listener on the display list, a render hook, a screenshot to take. Else
+// the loop sleeps: a few frames follow each input, job, timer or change of
+// the display, and a slow beat catches what woke nobody (pixels decoded on
+// a worker), so an idle window costs next to nothing.
 class MainLoop {
  public:
   explicit MainLoop(std::shared_ptr<Window> window);
@@ -45,6 +55,11 @@ class MainLoop {
   void quit() { quitting_ = true; }
   bool quitting() const { return quitting_; }
 
+  // The "enterFrame" listeners of this object (a screen's own bookkeeping,
+  // idle while nothing happens) want no frames of their own: they run in
+  // the frames that come anyway. Held weakly.
+  static void listenWhenActive(const std::shared_ptr<display::DisplayObject>& object);
+
   // Called in each frame after "enterFrame" and before the 2D pass.
   using RenderHook = std::function<void()>;
   int addRenderHook(RenderHook hook);
@@ -64,12 +79,20 @@ class MainLoop {
  private:
   double nextWake();
   void drawFrame();
+  // A frame is owed soon: something happened that it may have to show.
+  void owe();
+  bool wantsFrames() const;
+  static bool enterFrameWanted(display::Stage& stage);
   void takeScreenshot();
 
   std::shared_ptr<Window> window_;
   std::vector<std::pair<int, RenderHook>> renderHooks_;
   int nextHookId_ = 1;
   double nextFrame_;
+  double lastFrame_ = -1e9;
+  int framesOwed_ = 1;
+  bool listened_ = false;  // an "enterFrame" listener wants frames
+  bool forced_ = false;    // runFrames counts frames: they all come
   int frames_ = 0;
   bool quitting_ = false;
   std::unique_ptr<display::render::FramePainter> painter_;

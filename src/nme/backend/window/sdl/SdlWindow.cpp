@@ -1,5 +1,7 @@
 #include "nme/backend/window/sdl/SdlWindow.h"
 
+#include "nme/backend/window/sdl/SdlX11Clipboard.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,6 +13,9 @@ namespace nme::backend {
 namespace {
 
 constexpr double FALLBACK_DPI = 72;
+// How long another program may keep silent while it hands over its
+// clipboard (each piece of a large text).
+constexpr double CLIPBOARD_SECONDS = 3;
 
 [[noreturn]] void cannotOpen(const std::string& reason) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -69,9 +74,11 @@ SdlWindow::SdlWindow(const WindowRequest& request, std::unique_ptr<SdlPresenter>
   // The window system's own events, for the keys SDL does not pass on.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_StartTextInput();
+  clipboard_ = std::make_unique<X11ClipboardReader>();
 }
 
 SdlWindow::~SdlWindow() {
+  clipboard_.reset();
   presenter_.reset();
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -177,14 +184,28 @@ int SdlWindow::screenHeight() const {
 }
 
 std::optional<std::string> SdlWindow::clipboardText() {
-  if (!SDL_HasClipboardText()) return std::nullopt;
+  if (clipboard_->available()) {
+    unsigned long owner = clipboard_->owner();
+    if (owner == 0) return std::nullopt;
+    if (owner != ownClipboard_) {
+      auto text = clipboard_->read(CLIPBOARD_SECONDS);
+      if (!text || text->empty()) return std::nullopt;
+      return text;
+    }
+  }
+  // One transfer: asking SDL first whether there is text fetches it twice.
   char* text = SDL_GetClipboardText();
   if (!text) return std::nullopt;
   std::string out = text;
   SDL_free(text);
+  if (out.empty()) return std::nullopt;
   return out;
 }
 
-void SdlWindow::setClipboardText(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
+void SdlWindow::setClipboardText(const std::string& text) {
+  SDL_SetClipboardText(text.c_str());
+  // SDL's window holds it now: reading it back goes through SDL.
+  ownClipboard_ = clipboard_->ownerAfterSdl(window_);
+}
 
 }  // namespace nme::backend

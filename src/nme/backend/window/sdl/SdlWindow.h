@@ -10,6 +10,8 @@
 
 namespace nme::backend {
 
+class X11ClipboardReader;
+
 // A desktop window through SDL. Opening raises an error with SDL's reason
 // when there is no display or the window cannot be made.
 class SdlWindow : public WindowBackend {
@@ -56,6 +58,10 @@ class SdlWindow : public WindowBackend {
   SdlEventMapper mapper_;
   Uint32 wakeEvent_ = 0;
   double start_;
+  // Another program's clipboard is read apart from SDL (see the reader);
+  // what this window set, SDL holds and gives back.
+  std::unique_ptr<X11ClipboardReader> clipboard_;
+  unsigned long ownClipboard_ = 0;
 };
 
 }  // namespace nme::backend
