@@ -16,6 +16,7 @@
 #include "q3d/lights/DirectionalLight.h"
 #include "q3d/lights/LightProbe.h"
 #include "q3d/lights/PointLight.h"
+#include "q3d/lights/shadowmaps/ShadowMapperBase.h"
 #include "q3d/materials/lightpickers/StaticLightPicker.h"
 #include "rt/Error.h"
 

@@ -9,6 +9,7 @@
 #include "q3d/animators/IAnimationSet.h"
 #include "q3d/animators/nodes/AnimationNodeBase.h"
 #include "q3d/library/assets/Asset3DType.h"
+#include "q3d/library/assets/IAsset.h"
 
 namespace q3d::animators {
 

@@ -10,6 +10,7 @@
 #include "q3d/animators/IAnimator.h"
 #include "q3d/animators/states/AnimationStateBase.h"
 #include "q3d/library/assets/Asset3DType.h"
+#include "q3d/library/assets/IAsset.h"
 #include "rt/Dynamic.h"
 
 namespace nme::display {

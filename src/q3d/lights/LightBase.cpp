@@ -5,6 +5,7 @@
 #include "q3d/core/partition/Partition3D.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "q3d/events/LightEvent.h"
+#include "q3d/lights/shadowmaps/ShadowMapperBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 

@@ -5,11 +5,14 @@
 
 #include "nme/geom/Matrix3D.h"
 #include "q3d/entities/Entity.h"
-#include "q3d/lights/shadowmaps/ShadowMapperBase.h"
 
 namespace q3d::core::base {
 class IRenderable;
 }
+namespace q3d::lights::shadowmaps {
+class ShadowMapperBase;
+using ShadowMapperBasePtr = std::shared_ptr<ShadowMapperBase>;
+}  // namespace q3d::lights::shadowmaps
 
 namespace q3d::lights {
 

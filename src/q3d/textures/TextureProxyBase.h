@@ -8,6 +8,7 @@
 #include "nme/display3D/textures/TextureBase.h"
 #include "q3d/core/managers/Stage3DProxyFwd.h"
 #include "q3d/library/assets/Asset3DType.h"
+#include "q3d/library/assets/IAsset.h"
 #include "q3d/library/assets/NamedAssetBase.h"
 
 namespace q3d::textures {

@@ -7,6 +7,7 @@
 
 #include "q3d/animators/data/JointPose.h"
 #include "q3d/library/assets/Asset3DType.h"
+#include "q3d/library/assets/IAsset.h"
 #include "q3d/library/assets/NamedAssetBase.h"
 
 namespace q3d::animators::data {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "q3d/library/assets/Asset3DType.h"
+#include "q3d/library/assets/IAsset.h"
 #include "q3d/library/assets/NamedAssetBase.h"
 
 namespace rt {

@@ -8,6 +8,7 @@
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/lights/DirectionalLight.h"
 #include "q3d/lights/PointLight.h"
+#include "q3d/lights/shadowmaps/ShadowMapperBase.h"
 #include "q3d/materials/MaterialBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "q3d/library/assets/IAsset.h"
 #include "rt/Object.h"
 
 namespace q3d::library::assets {

@@ -6,6 +6,7 @@
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/core/partition/Partition3D.h"
 #include "q3d/core/render/DepthRenderer.h"
+#include "q3d/core/traverse/ShadowCasterCollector.h"
 #include "q3d/lights/PointLight.h"
 #include "q3d/textures/RenderCubeTexture.h"
 #include "q3d/textures/Texture2DBase.h"

@@ -10,6 +10,7 @@
 #include "q3d/core/math/Plane3D.h"
 #include "q3d/core/partition/Partition3D.h"
 #include "q3d/core/render/DepthRenderer.h"
+#include "q3d/core/traverse/ShadowCasterCollector.h"
 #include "q3d/lights/DirectionalLight.h"
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"

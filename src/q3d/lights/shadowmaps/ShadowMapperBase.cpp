@@ -1,3 +1,4 @@
+#include "q3d/core/traverse/ShadowCasterCollector.h"
 #include "q3d/lights/shadowmaps/ShadowMapperBase.h"
 
 #include "nme/errors/Error.h"

@@ -4,7 +4,6 @@
 
 #include "nme/display3D/textures/TextureBase.h"
 #include "q3d/core/managers/Stage3DProxyFwd.h"
-#include "q3d/core/traverse/ShadowCasterCollector.h"
 #include "q3d/textures/TextureProxyBase.h"
 #include "rt/Error.h"
 #include "rt/Object.h"
@@ -21,6 +20,10 @@ class Camera3D;
 namespace q3d::core::render {
 class DepthRenderer;
 }
+namespace q3d::core::traverse {
+class EntityCollector;
+class ShadowCasterCollector;
+}  // namespace q3d::core::traverse
 
 namespace q3d::lights::shadowmaps {
 

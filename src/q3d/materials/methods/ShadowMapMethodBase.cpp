@@ -2,6 +2,7 @@
 
 #include "q3d/errors/AbstractMethodError.h"
 #include "q3d/lights/LightBase.h"
+#include "q3d/lights/shadowmaps/ShadowMapperBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 
