@@ -1,7 +1,9 @@
 #include "q3d/animators/IAnimationSet.h"
 
 #include "q3d/animators/nodes/AnimationNodeBase.h"
+#include "q3d/materials/passes/MaterialPassBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 
 namespace q3d::animators {
 
@@ -11,6 +13,7 @@ QN_REGISTER_CLASS(IAnimationSet, "q3d.animators.IAnimationSet", library::assets:
   c.method("getAnimation", &IAnimationSet::getAnimation);
   c.method("resetGPUCompatibility", &IAnimationSet::resetGPUCompatibility);
   c.method("cancelGPUCompatibility", &IAnimationSet::cancelGPUCompatibility);
+  c.method("doneAGALCode", &IAnimationSet::doneAGALCode);
 }
 
 }  // namespace q3d::animators
