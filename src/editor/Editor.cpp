@@ -7,6 +7,7 @@
 #include "editor/Scan.h"
 #include "editor/Search.h"
 #include "env/Env.h"
+#include "nme/events/Event.h"
 #include "nme/events/KeyboardEvent.h"
 #include "nme/events/MouseEvent.h"
 #include "nme/events/TextEvent.h"
@@ -912,6 +913,7 @@ QN_REGISTER_CLASS(Editor, "editor.Editor", nme::display::Sprite) {
     auto all = result.find(0);
     return all == result.end() ? std::vector<int>() : all->second;
   });
+  c.method("onEnterFrame", &Editor::onEnterFrame);
 }
 
 }  // namespace editor

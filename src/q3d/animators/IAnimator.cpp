@@ -2,6 +2,9 @@
 
 #include "q3d/animators/nodes/AnimationNodeBase.h"
 #include "q3d/animators/states/AnimationStateBase.h"
+#include "q3d/cameras/Camera3D.h"
+#include "q3d/core/base/IRenderable.h"
+#include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/entities/Mesh.h"
 #include "q3d/materials/passes/MaterialPassBase.h"
 #include "rt/Bind.h"
@@ -18,6 +21,7 @@ QN_REGISTER_CLASS(IAnimator, "q3d.animators.IAnimator", library::assets::NamedAs
   c.method("testGPUCompatibility", &IAnimator::testGPUCompatibility);
   c.method("addOwner", &IAnimator::addOwner);
   c.method("removeOwner", &IAnimator::removeOwner);
+  c.method("setRenderState", &IAnimator::setRenderState);
 }
 
 }  // namespace q3d::animators

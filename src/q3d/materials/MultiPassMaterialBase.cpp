@@ -505,6 +505,7 @@ QN_REGISTER_CLASS(MultiPassMaterialBase, "q3d.materials.MultiPassMaterialBase", 
   c.method("initEffectsPass", &Reach::initEffectsPass);
   c.method("initPasses", &Reach::initPasses);
   rt::bindMethod(c, "onLightsChange", &MultiPassMaterialBase::onLightsChange);
+  c.prop("specularMap", &MultiPassMaterialBase::get_specularMap, &MultiPassMaterialBase::set_specularMap);
 }
 
 }  // namespace q3d::materials

@@ -364,6 +364,10 @@ QN_REGISTER_CLASS(SubGeometryBase, "q3d.core.base.SubGeometryBase", rt::Object) 
     return listValue(static_cast<SubGeometryBase*>(o)->get_vertexPositionData());
   });
   c.propFn("vertexPositionData", [](rt::Object* o) { return listValue(static_cast<SubGeometryBase*>(o)->get_vertexPositionData()); });
+  c.propFn("indexData", [](rt::Object* o) -> rt::Dynamic {
+    const IndexList& data = static_cast<SubGeometryBase*>(o)->get_indexData();
+    return data ? rt::Conv<std::vector<std::uint32_t>>::to(*data) : rt::Dynamic();
+  });
 }
 
 }  // namespace q3d::core::base

@@ -184,6 +184,7 @@ QN_REGISTER_CLASS(RendererBase, "q3d.core.render.RendererBase", rt::Object) {
   c.prop("_backgroundG", &T::get_backgroundG);
   c.prop("_backgroundB", &T::get_backgroundB);
   c.prop("_textureRatioY", &T::get_textureRatioY);
+  c.prop("_viewHeight", &T::get_viewHeight);
   c.propFn("_renderableSorter", [](rt::Object* o) {
     return rt::Dynamic::fromObject(std::dynamic_pointer_cast<rt::Object>(static_cast<T*>(o)->get_renderableSorter()));
   });

@@ -177,12 +177,24 @@ QN_REGISTER_CLASS(EntityCollector, "q3d.core.traverse.EntityCollector", Partitio
     using EntityCollector::_numTriangles;
     using EntityCollector::_renderableListItemPool;
     using EntityCollector::_entryPoint;
-  using EntityCollector::_skyBox;
-  using EntityCollector::_opaqueRenderableHead;
-  using EntityCollector::_blendedRenderableHead;
-  using EntityCollector::_entityHead;
-  using EntityCollector::_lights;
+    using EntityCollector::_skyBox;
+    using EntityCollector::_opaqueRenderableHead;
+    using EntityCollector::_blendedRenderableHead;
+    using EntityCollector::_entityHead;
+    using EntityCollector::_lights;
+    using EntityCollector::_directionalLights;
+    using EntityCollector::_pointLights;
+    using EntityCollector::_lightProbes;
   };
+  // The lights of the walk as the light objects, and their counts.
+  c.prop("_lights", [](EntityCollector* o) { return o->*&Reach::_lights; });
+  c.prop("_directionalLights", [](EntityCollector* o) { return o->*&Reach::_directionalLights; });
+  c.prop("_pointLights", [](EntityCollector* o) { return o->*&Reach::_pointLights; });
+  c.prop("_lightProbes", [](EntityCollector* o) { return o->*&Reach::_lightProbes; });
+  c.prop("_numDirectionalLights", [](EntityCollector* o) { return static_cast<int>((o->*&Reach::_directionalLights).size()); });
+  c.prop("_numPointLights", [](EntityCollector* o) { return static_cast<int>((o->*&Reach::_pointLights).size()); });
+  c.prop("_numLightProbes", [](EntityCollector* o) { return static_cast<int>((o->*&Reach::_lightProbes).size()); });
+  c.prop("_cullPlanes", &T::cullPlanesInUse);
   // Read-only: a list head a script set could outlive the item it names.
   c.prop("skyBox", &T::get_skyBox);
   c.prop("opaqueRenderableHead", &T::get_opaqueRenderableHead);

@@ -72,6 +72,7 @@ QN_REGISTER_CLASS(EnvMapMethod, "q3d.materials.methods.EnvMapMethod", EffectMeth
   c.prop("mask", &M::get_mask, &M::set_mask);
   c.prop("_cubeTexture", &EnvMapMethod::get_envMap);
   c.prop("_mask", &EnvMapMethod::get_mask);
+  c.prop("_alpha", &EnvMapMethod::get_alpha);
 }
 
 }  // namespace q3d::materials::methods
