@@ -6,6 +6,7 @@
 
 #include "rt/Array.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 #include "rt/NumberText.h"
 #include "rt/Record.h"
@@ -403,6 +404,10 @@ QN_REGISTER_CLASS(TextDiffP, "diff.TextDiffP", rt::Object) {
   c.method("cancel", &T::cancel);
   c.methodFn("getCompareList", 0,
              [](rt::Object* o, rt::DynamicArgs) { return recordList(static_cast<T*>(o)->getCompareList()); });
+  struct ReachStep : TextDiffP {
+    using TextDiffP::addLastCompareRec;
+  };
+  c.method("addLastCompareRec", &ReachStep::addLastCompareRec);
 }
 
 }  // namespace diff

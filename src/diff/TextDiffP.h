@@ -82,6 +82,9 @@ class TextDiffP : public rt::Object {
   std::optional<std::vector<std::int32_t>> DiagF;
   std::optional<std::vector<std::int32_t>> DiagB;
 
+ protected:
+  void addLastCompareRec();
+
  private:
   struct Point {
     std::int32_t x;
@@ -99,7 +102,6 @@ class TextDiffP : public rt::Object {
   template <bool ODD>
   Point search(const std::int32_t* a1, const std::int32_t* a2, std::int32_t len1, std::int32_t len2);
   void AddChangeInt(std::int32_t offset1, std::int32_t range, TChangeKind kind);
-  void addLastCompareRec();
   // Appends count matches from the current position on.
   void appendMatches(std::int32_t count);
   void checkCancelled();

@@ -8,9 +8,16 @@
 #include "editor/Search.h"
 #include "env/Env.h"
 #include "nme/app/MainLoop.h"
+#include "nme/events/Event.h"
+#include "nme/events/KeyboardEvent.h"
+#include "nme/events/MouseEvent.h"
+#include "nme/events/TextEvent.h"
 #include "nme/text/Enums.h"
+#include "rt/Array.h"
 #include "rt/Assert.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
+#include "rt/Record.h"
 #include "rt/StringTools.h"
 #include "theme/Theme.h"
 
@@ -992,6 +999,43 @@ QN_REGISTER_CLASS(Editor, "editor.Editor", nme::display::Sprite) {
   c.prop("screenDirty", [](const Editor* o) -> const auto& { return o->screenDirty; });
   c.prop("scrollUpdated", [](const Editor* o) -> const auto& { return o->scrollUpdated; });
   c.prop("searchResultIndex", [](const Editor* o) -> const auto& { return o->searchResultIndex; });
+  // The text field's handlers, reached by name as the field calls them.
+  rt::bindMethod(c, "onTextChange", &Editor::onTextChange);
+  rt::bindMethod(c, "onTextInput", &Editor::onTextInput);
+  rt::bindMethod(c, "onTextKeyDown", &Editor::onTextKeyDown);
+  rt::bindMethod(c, "onTextScroll", &Editor::onTextScroll);
+  rt::bindMethod(c, "leftPanelClick", &Editor::leftPanelClick);
+  // The undo and redo lists, read-only, as records {type, beginIndex, endIndex, text}.
+  auto commandList = [](const std::vector<TextCommand>& list) {
+    auto out = std::make_shared<rt::Array>();
+    for (const TextCommand& command : list) {
+      auto r = std::make_shared<rt::Record>();
+      r->set("type", rt::Dynamic(static_cast<int>(command.type)));
+      r->set("beginIndex", rt::Dynamic(command.beginIndex));
+      r->set("endIndex", rt::Dynamic(command.endIndex));
+      r->set("text", rt::Dynamic(command.text));
+      out->items.push_back(rt::Dynamic::fromObject(r));
+    }
+    return rt::Dynamic::fromObject(out);
+  };
+  c.propFn("commands", [commandList](rt::Object* o) { return commandList(static_cast<Editor*>(o)->commands); });
+  c.propFn("redoCommands", [commandList](rt::Object* o) { return commandList(static_cast<Editor*>(o)->redoCommands); });
+  // The last search's matches: key 0 all of them, key line + 1 those delivered on that line.
+  c.propFn("searchResult", [](rt::Object* o) -> rt::Dynamic {
+    const SearchResultPtr& result = static_cast<Editor*>(o)->searchResult;
+    if (!result) return rt::Dynamic();
+    auto out = std::make_shared<rt::Record>();
+    for (const auto& [key, indexes] : *result) out->set(std::to_string(key), rt::Conv<std::vector<int>>::to(indexes));
+    return rt::Dynamic::fromObject(out);
+  });
+  // A search of a text, run here: the indexes of the matches, in text order.
+  rt::bindMethod(c, "searchProcess", [](Editor* e, const std::string& pattern, const std::string& text) {
+    SearchResult result;
+    e->searchProcess(pattern, text, result, [] { return false; });
+    auto all = result.find(0);
+    return all == result.end() ? std::vector<int>() : all->second;
+  });
+  c.method("onEnterFrame", &Editor::onEnterFrame);
 }
 
 }  // namespace editor

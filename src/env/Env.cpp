@@ -18,6 +18,7 @@
 #include "nme/text/Font.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 #include "rt/NumberText.h"
 #include "rt/StringTools.h"
@@ -249,6 +250,12 @@ QN_REGISTER_CLASS(Env, "Env", rt::Object) {
     return rt::Dynamic();
   });
   c.staticMethod("selectResultSet", &Env::selectResultSet);
+  // Any input a script holds (a file's, a process's).
+  c.staticFn("readUtf8Line", 1, [](rt::DynamicArgs a) {
+    auto* input = rt::Conv<sys::io::Input*>::from(rt::arg(a, 0));
+    if (!input) rt::throwNullReference();
+    return rt::Dynamic(Env::readUtf8Line(*input));
+  });
 }
 
 }  // namespace env

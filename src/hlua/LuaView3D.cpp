@@ -5,6 +5,7 @@
 #include "q3d/containers/Scene3D.h"
 #include "q3d/core/render/RendererBase.h"
 #include "rt/Bind.h"
+#include "rt/MainThread.h"
 
 namespace hlua {
 
@@ -28,6 +29,8 @@ QN_REGISTER_CLASS(LuaView3D, "hlua.LuaView3D", q3d::containers::View3D) {
       },
       6);
   c.method("dispose", &LuaView3D::dispose);
+  // The session's views, read-only; the list belongs to the main thread.
+  c.staticProp("view3DList", +[]() { return rt::isMainThread() ? LuaView3D::view3DList() : LuaView3D::List(); });
 }
 
 QN_REGISTER_CLASS(LuaStereoView3D, "hlua.LuaStereoView3D", q3d::stereo::StereoView3D) {
@@ -40,6 +43,8 @@ QN_REGISTER_CLASS(LuaStereoView3D, "hlua.LuaStereoView3D", q3d::stereo::StereoVi
       },
       4);
   c.method("dispose", &LuaStereoView3D::dispose);
+  c.staticProp("viewStereo3DList",
+               +[]() { return rt::isMainThread() ? LuaStereoView3D::viewStereo3DList() : LuaStereoView3D::List(); });
 }
 
 }  // namespace hlua

@@ -8,7 +8,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "rt/Array.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Bytes.h"
 #include "rt/Record.h"
 #include "rt/StringTools.h"
@@ -844,6 +846,28 @@ QN_REGISTER_CLASS(Http, "Http", rt::Object) {
   c.method("request", &Http::request);
   c.method("cancel", &Http::cancel);
   c.staticMethod("requestUrl", &Http::requestUrl);
+  // The steps of an exchange, with what they write returned.
+  c.method("fileTransfer", &Http::fileTransfer);
+  rt::bindMethod(c, "customRequest", [](Http* h, bool post, const std::shared_ptr<sys::net::Socket>& sock,
+                                        const std::optional<std::string>& method) {
+    std::string output;
+    h->customRequest(post, output, sock, method);
+    return output;
+  });
+  rt::bindMethod(c, "writeBody", &Http::writeBody);
+  rt::bindMethod(c, "readHttpResponse", [](Http* h, sys::net::Socket& sock) {
+    std::string output;
+    h->readHttpResponse(output, sock);
+    return output;
+  });
+  // Feeds bytes (a text holding them) to the chunk decoder: [more to come, the decoded part].
+  rt::bindMethod(c, "readChunk", [](Http* h, const std::string& bytes) {
+    std::string output;
+    const bool more = h->readChunk(output, reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+    auto out = std::make_shared<rt::Array>();
+    out->items = {rt::Dynamic(more), rt::Dynamic(output)};
+    return rt::Dynamic::fromObject(out);
+  });
 }
 
 }  // namespace net

@@ -13,6 +13,7 @@
 #include "nme/display/Stage.h"
 #include "nme/geom/Rectangle.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 #include "rt/Record.h"
 #include "theme/Settings.h"
@@ -850,6 +851,21 @@ QN_REGISTER_CLASS(EditView, "view.EditView", rt::Object) {
   c.prop("btnSave", [](const EditView* o) -> const auto& { return o->btnSave; });
   c.prop("btnSearch", [](const EditView* o) -> const auto& { return o->btnSearch; });
   c.prop("btnProjectView", [](const EditView* o) -> const auto& { return o->btnProjectView; });
+  // The open files, read-only, as records {title, editor}; the quick-access
+  // ones by project item id (as text).
+  auto openFile = [](const OpenFilePtr& f) -> rt::Dynamic {
+    if (!f) return rt::Dynamic();
+    auto r = std::make_shared<rt::Record>();
+    r->set("title", rt::Conv<std::optional<std::string>>::to(f->title));
+    r->set("editor", rt::Dynamic::fromObject(f->editor));
+    return rt::Dynamic::fromObject(r);
+  };
+  c.propFn("currentInstance", [openFile](rt::Object* o) { return openFile(static_cast<EditView*>(o)->currentInstance); });
+  c.propFn("quickScriptMap", [openFile](rt::Object* o) {
+    auto r = std::make_shared<rt::Record>();
+    for (const auto& [id, f] : static_cast<EditView*>(o)->quickScriptMap) r->set(std::to_string(id), openFile(f));
+    return rt::Dynamic::fromObject(r);
+  });
 }
 
 }  // namespace view

@@ -25,6 +25,7 @@
 #include "nme/text/TextFormat.h"
 #include "nme/utils/Timer.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 #include "rt/NumberText.h"
 #include "rt/Record.h"
@@ -1095,6 +1096,10 @@ QN_REGISTER_CLASS(ProjectListView, "view.ProjectListView", rt::Object) {
   c.prop("editView", [](const ProjectListView* o) -> const auto& { return o->editView; });
   c.prop("projectView", [](const ProjectListView* o) -> const auto& { return o->projectView; });
   c.prop("runView", [](const ProjectListView* o) -> const auto& { return o->runView; });
+  struct ReachEntry : ProjectListView {
+    using ProjectListView::endNameEntry;
+  };
+  c.method("endNameEntry", &ReachEntry::endNameEntry);
 }
 
 }  // namespace view

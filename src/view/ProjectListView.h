@@ -100,6 +100,10 @@ class ProjectListView : public rt::Object {
   // failure is logged.
   static void closeOpenProject();
 
+ protected:
+  // Ends the name line's entry, back to the selected or the browsing buttons.
+  void endNameEntry(bool selectedMode);
+
  private:
   void showImagePreview(int id, const std::string& extension);
   using Handler = void (ProjectListView::*)();
@@ -109,7 +113,6 @@ class ProjectListView : public rt::Object {
   void showSelectedButtons(bool visible);
   void showNameLine(bool visible);
   void beginNameEntry(const std::string& text, Handler ok, Handler cancel);
-  void endNameEntry(bool selectedMode);
   void clearSelection();
   bool onLongPressAttempt(const std::shared_ptr<ui::list::ListItem>& row);
   bool onLongPressProgress(const std::shared_ptr<ui::list::ListItem>& row, int milliseconds);

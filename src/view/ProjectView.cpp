@@ -14,6 +14,7 @@
 #include "nme/events/KeyboardEvent.h"
 #include "nme/events/MouseEvent.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 #include "rt/Function.h"
 #include "rt/Record.h"
@@ -691,6 +692,12 @@ QN_REGISTER_CLASS(ProjectView, "view.ProjectView", rt::Object) {
   c.method("removeLinkToCloudFile", &T::removeLinkToCloudFile);
   c.prop("_onCloseProject", [](const ProjectView* o) -> const auto& { return o->_onCloseProject; });
   c.prop("_onLoadProjectItem", [](const ProjectView* o) -> const auto& { return o->_onLoadProjectItem; });
+  struct ReachSteps : ProjectView {
+    using ProjectView::resetSelection;
+    using ProjectView::showFileSettings;
+  };
+  c.method("resetSelection", &ReachSteps::resetSelection);
+  c.method("showFileSettings", &ReachSteps::showFileSettings);
 }
 
 }  // namespace view

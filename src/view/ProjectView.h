@@ -163,6 +163,11 @@ class ProjectView : public rt::Object {
   // defaultCloudSystemId, ...}); the project list's record by default.
   static std::function<rt::Dynamic()> projectSource;
 
+ protected:
+  // Steps of the screen reached by name.
+  void resetSelection();
+  void showFileSettings(int id);
+
  private:
   struct Screen;
   struct MoveChooser;
@@ -182,7 +187,6 @@ class ProjectView : public rt::Object {
   void relayout(bool fromEvent);
   void toggleGarbageList();
   void hideGarbageList();
-  void resetSelection();
   bool allowLongPress(const ui::list::ListItemPtr& row);
   bool longPress(const ui::list::ListItemPtr& row, int time);
   void openRow(const ui::list::ListItemPtr& row);
@@ -199,8 +203,6 @@ class ProjectView : public rt::Object {
   void newItemOk(bool script);
   void renameOrCloneClicked(bool clone);
   void closeRenameBox();
-
-  void showFileSettings(int id);
 
   void showMoveChooser();
   void closeMoveChooser(const rt::Dynamic& clicked);

@@ -135,6 +135,8 @@ TEST(LuaQ3DTree, EveryEntryHoldsTheClassOfItsNameAndAConstructorOfItsArity) {
       "Core.Sort.RenderableMergeSort _=q3d.core.sort.RenderableMergeSort new/0",
       "Core.Render.BackgroundImageRenderer _=q3d.core.render.BackgroundImageRenderer new/1",
       "Core.Traverse.EntityCollector _=q3d.core.traverse.EntityCollector new/0",
+      "Core.Data.RenderableListItem _=q3d.core.data.RenderableListItem new/0",
+      "Core.Data.EntityListItem _=q3d.core.data.EntityListItem new/0",
       "Text.VAlign bare=q3d.textfield.VAlign",
       "Text.BitmapFont _=q3d.textfield.BitmapFont new/2",
       "Text.TextField _=q3d.textfield.TextField new/8",
@@ -333,6 +335,12 @@ TEST_F(LuaQ3D, ControllersLightsAndCoreTakeTheirDefaults) {
       {"Q.Core.Pick.PickingCollisionVO.new(Q.Entities.Mesh.new()).entity ~= nil", "true"},
       {"Q.Core.Pick.PickingCollisionVO.new('not an entity').entity", "nil"},
       {"Q.Core.Base.Object3D.new().scaleX", "1"},
+      {"(function() local i = Q.Core.Data.RenderableListItem.new() return table.concat({tostring(i.next),"
+       " tostring(i.renderable), i.materialId, i.renderOrderId, i.zIndex, tostring(i.renderSceneTransform),"
+       " tostring(i.cascaded)}, ' ') end)()",
+       "nil nil 0 0 0 nil false"},
+      {"(function() local i = Q.Core.Data.EntityListItem.new() return tostring(i.entity) .. ' ' .. tostring(i.next) end)()",
+       "nil nil"},
   });
 }
 

@@ -380,10 +380,15 @@ TEST_F(SessionEnd, StaticsTheScriptSetAreResetWhenTheSessionEnds) {
   run(R"(
     local P = Lib.Q3D.Loaders.Parsers.MD2Parser._
     P.FPS = P.FPS + 12
-    P.FPS = P.FPS + 12
+    -- The class table writes its class's statics too; other names stay its own.
+    local M = Lib.Q3D.Loaders.Parsers.MD2Parser
+    M.FPS = M.FPS + 12
+    M.ownName = 5
     print(P.FPS)
+    print("own " .. tostring(rawget(M, "ownName")) .. " " .. tostring(rawget(M, "FPS")))
   )");
   EXPECT_TRUE(console.has(std::to_string(fps + 24))) << console.all();
+  EXPECT_TRUE(console.has("own 5 nil")) << console.all();
   EXPECT_EQ(q3d::loaders::parsers::MD2Parser::FPS, fps + 24);
   ASSERT_GE(disposeRun(), 0);
   EXPECT_EQ(q3d::loaders::parsers::MD2Parser::FPS, fps);

@@ -21,6 +21,7 @@
 #include "q3d/entities/Entity.h"
 #include "q3d/entities/Mesh.h"
 #include "rt/Error.h"
+#include "rt/Reflect.h"
 
 namespace {
 
@@ -316,3 +317,45 @@ TEST(EntityNode, EachKindHandsOverWhatFitsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+rt::Dynamic callByName(const rt::Dynamic& o, const char* name, std::vector<rt::Dynamic> args) {
+  return rt::Reflect::callMethod(o, rt::Reflect::field(o, name), args);
+}
+
+}  // namespace
+
+// What a walk collected is reached by name as the objects it points at.
+TEST(EntityCollector, ListsAndPoolsAreReachableByName) {
+  auto scene = Scene3D::create();
+  auto a = named<Cube>("a"), b = named<Cube>("b");
+  for (const auto& e : {a, b}) scene->addChild(e);
+  auto c = std::make_shared<EntityCollector>();
+  c->set_cullPlanes(slab(-10, 10));
+  c->clear();
+  scene->traversePartitions(c.get());
+  rt::Dynamic collector = rt::Dynamic::fromObject(c);
+
+  std::vector<std::string> names;
+  for (rt::Dynamic item = rt::Reflect::field(collector, "entityHead"); !item.isNull();
+       item = rt::Reflect::field(item, "next"))
+    names.push_back(rt::Reflect::field(rt::Reflect::field(item, "entity"), "name").asString());
+  EXPECT_EQ(names, collected(*c));
+  EXPECT_EQ(names.size(), 2u);
+  rt::Dynamic pool = rt::Reflect::field(collector, "_entityListItemPool");
+  EXPECT_EQ(rt::Reflect::field(pool, "_poolSize").asInt(), 2);
+  EXPECT_EQ(rt::Reflect::field(pool, "_index").asInt(), 2);
+
+  // The traverser's steps take the objects they visit, and refuse others.
+  callByName(collector, "applyEntity", {rt::Dynamic::fromObject(a)});
+  EXPECT_EQ(collected(*c).front(), "a");
+  EXPECT_EQ(rt::Reflect::field(pool, "_poolSize").asInt(), 3);
+  EXPECT_THROW(callByName(collector, "applyEntity", {rt::Dynamic("a")}), rt::Error);
+  EXPECT_THROW(callByName(collector, "applyEntity", {rt::Dynamic()}), rt::Error);
+
+  // A pool keeps its owner alive: the list it hands out outlives the name.
+  c.reset();
+  collector = rt::Dynamic();
+  EXPECT_EQ(rt::Reflect::field(pool, "_poolSize").asInt(), 3);
+}

@@ -17,6 +17,7 @@
 #include "format/svg/FocusManager.h"
 #include "format/svg/RenderContext.h"
 #include "format/svg/ScriptSprite.h"
+#include "format/svg/element/DisplayEventElement.h"
 #include "format/svg/element/Grad.h"
 #include "format/svg/element/Group.h"
 #include "format/svg/element/Image.h"
@@ -32,6 +33,7 @@
 #include "nme/text/TextFormat.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/EReg.h"
 #include "rt/Error.h"
 #include "rt/Function.h"
@@ -911,6 +913,13 @@ QN_REGISTER_CLASS(SVGRenderer, "format.svg.SVGRenderer", rt::Object) {
   c.method("getContentScaleX", &SVGRenderer::getContentScaleX);
   c.method("getContentScaleY", &SVGRenderer::getContentScaleY);
   c.prop("mGroupPath", [](const SVGRenderer* o) -> const auto& { return o->mGroupPath; });
+  // The event routing: a script's handler receives the element and the event.
+  rt::bindMethod(c, "mouseEvent", [](SVGRenderer* r, const std::shared_ptr<nme::events::MouseEvent>& e, const rt::Dynamic& handler) {
+    r->mouseEvent(e, [handler](element::DisplayEventElement& el, const rt::Dynamic& event) {
+      if (handler.isFunction()) handler(rt::Conv<element::DisplayEventElement*>::to(&el), event);
+    });
+  });
+  rt::bindMethod(c, "triggerKeyEvent", &SVGRenderer::triggerKeyEvent);
 }
 
 }  // namespace format::svg

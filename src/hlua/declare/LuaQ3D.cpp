@@ -241,6 +241,10 @@ Node buildQ3D() {
       {"Render", table({{"BackgroundImageRenderer", entry("q3d.core.render.BackgroundImageRenderer",
                                                           {O("q3d.core.managers.Stage3DProxy")})}})},
       {"Traverse", table({{"EntityCollector", entry("q3d.core.traverse.EntityCollector", {})}})},
+      {"Data", table({
+                   {"RenderableListItem", entry("q3d.core.data.RenderableListItem", {})},
+                   {"EntityListItem", entry("q3d.core.data.EntityListItem", {})},
+               })},
   });
   Node text = table({
       {"VAlign", direct("q3d.textfield.VAlign")},

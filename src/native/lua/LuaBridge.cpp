@@ -682,6 +682,30 @@ int staticsBody(Engine& e, lua_State* L) {
   return 1;
 }
 
+// __newindex of the same tables: a name the class has as a static writes
+// the static; any other name is the table's own.
+int staticsNewIndexBody(Engine& e, lua_State* L) {
+  if (lua_type(L, 2) == LUA_TSTRING && lua_istable(L, 1)) {
+    lua_pushliteral(L, "_");
+    lua_rawget(L, 1);
+    Holder* h = holderAt(L, -1, PROXY_TAG);
+    rt::Dynamic type = h ? rt::Dynamic::fromObject(h->object) : rt::Dynamic();
+    lua_pop(L, 1);
+    if (const rt::ClassInfo* c = type.isClass() ? type.asClass() : nullptr) {
+      const std::string_view name = keyAt(L, 2);
+      for (; c; c = c->super()) {
+        if (c->findStatic(name)) {
+          rt::Reflect::setField(type, name, Bridge::toDynamic(e, L, 3));
+          return 0;
+        }
+      }
+    }
+  }
+  lua_settop(L, 3);
+  lua_rawset(L, 1);
+  return 0;
+}
+
 
 int release(lua_State* L) {
   if (lua_type(L, 1) == LUA_TUSERDATA && lua_rawlen(L, 1) == sizeof(Holder)) {
@@ -754,8 +778,9 @@ void Bridge::setUp(lua_State* L) {
   lua_setfield(L, -2, "__metatable");
   lua_rawsetp(L, LUA_REGISTRYINDEX, &boxMetaKey);
 
-  lua_createtable(L, 0, 1);
+  lua_createtable(L, 0, 2);
   setFunction(L, "__index", &cFunction<staticsBody>);
+  setFunction(L, "__newindex", &cFunction<staticsNewIndexBody>);
   lua_rawsetp(L, LUA_REGISTRYINDEX, &staticsMetaKey);
 
   lua_createtable(L, 0, 1);

@@ -1,7 +1,10 @@
 #include "q3d/animators/IAnimationSet.h"
 
 #include "q3d/animators/nodes/AnimationNodeBase.h"
+#include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/materials/passes/MaterialPassBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 
 namespace q3d::animators {
 
@@ -11,6 +14,13 @@ QN_REGISTER_CLASS(IAnimationSet, "q3d.animators.IAnimationSet", library::assets:
   c.method("getAnimation", &IAnimationSet::getAnimation);
   c.method("resetGPUCompatibility", &IAnimationSet::resetGPUCompatibility);
   c.method("cancelGPUCompatibility", &IAnimationSet::cancelGPUCompatibility);
+  c.method("doneAGALCode", &IAnimationSet::doneAGALCode);
+  // The GPU code steps, as the passes call them.
+  c.method("getAGALVertexCode", &IAnimationSet::getAGALVertexCode);
+  c.method("getAGALFragmentCode", &IAnimationSet::getAGALFragmentCode);
+  c.method("getAGALUVCode", &IAnimationSet::getAGALUVCode);
+  c.method("activate", &IAnimationSet::activate);
+  c.method("deactivate", &IAnimationSet::deactivate);
 }
 
 }  // namespace q3d::animators

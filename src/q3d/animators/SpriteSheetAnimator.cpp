@@ -9,6 +9,7 @@
 #include "q3d/entities/Mesh.h"
 #include "q3d/materials/SpriteSheetMaterial.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::animators {
@@ -130,6 +131,10 @@ QN_REGISTER_CLASS(SpriteSheetAnimator, "q3d.animators.SpriteSheetAnimator", Anim
   c.method("gotoAndPlay", &SpriteSheetAnimator::gotoAndPlay);
   c.method("gotoAndStop", &SpriteSheetAnimator::gotoAndStop);
   c.method("play", &SpriteSheetAnimator::play);
+  struct ReachFrame : SpriteSheetAnimator {
+    using SpriteSheetAnimator::gotoFrame;
+  };
+  c.method("gotoFrame", &ReachFrame::gotoFrame);
 }
 
 }  // namespace q3d::animators

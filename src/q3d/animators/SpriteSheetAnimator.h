@@ -51,8 +51,10 @@ class SpriteSheetAnimator : public AnimatorBase {
  protected:
   void updateDeltaTime(int dt) override;
 
- private:
+ protected:
   void gotoFrame(int frameNumber, bool play);
+
+ private:
   states::SpriteSheetAnimationState& sheetState() const;
   // Takes the active state's present cell; an empty clip keeps the last one.
   void takeCurrentFrame();

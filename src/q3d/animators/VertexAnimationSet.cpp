@@ -8,6 +8,7 @@
 #include "q3d/errors/AbstractMethodError.h"
 #include "q3d/materials/passes/MaterialPassBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::animators {
@@ -116,6 +117,8 @@ QN_REGISTER_CLASS(VertexAnimationSet, "q3d.animators.VertexAnimationSet", Animat
   c.prop("numPoses", &VertexAnimationSet::get_numPoses);
   c.prop("blendMode", &VertexAnimationSet::get_blendMode);
   c.prop("useNormals", &VertexAnimationSet::get_useNormals);
+  c.method("getAbsoluteAGALCode", &VertexAnimationSet::getAbsoluteAGALCode);
+  c.method("getAdditiveAGALCode", &VertexAnimationSet::getAdditiveAGALCode);
 }
 
 }  // namespace q3d::animators

@@ -5,9 +5,11 @@
 #include "nme/display3D/Context3D.h"
 #include "q3d/animators/AnimationTime.h"
 #include "q3d/animators/states/IVertexAnimationState.h"
+#include "q3d/core/base/IRenderable.h"
 #include "q3d/core/base/SubMesh.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::animators {
@@ -100,6 +102,10 @@ void VertexAnimator::setNullPose(const core::managers::Stage3DProxyPtr& stage3DP
 QN_REGISTER_CLASS(VertexAnimator, "q3d.animators.VertexAnimator", AnimatorBase) {
   c.ctor<VertexAnimationSetPtr>(nullptr);
   c.method("play", &VertexAnimator::play);
+  struct ReachPose : VertexAnimator {
+    using VertexAnimator::setNullPose;
+  };
+  c.method("setNullPose", &ReachPose::setNullPose);
 }
 
 }  // namespace q3d::animators

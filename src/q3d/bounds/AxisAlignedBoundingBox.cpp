@@ -6,6 +6,7 @@
 #include "q3d/core/math/Plane3D.h"
 #include "q3d/primitives/WireframeCube.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::bounds {
@@ -154,6 +155,13 @@ QN_REGISTER_CLASS(AxisAlignedBoundingBox, "q3d.bounds.AxisAlignedBoundingBox", B
   c.prop("halfExtentsY", &AxisAlignedBoundingBox::get_halfExtentsY);
   c.prop("halfExtentsZ", &AxisAlignedBoundingBox::get_halfExtentsZ);
   c.method("closestPointToPoint", &AxisAlignedBoundingBox::closestPointToPoint);
+  using B = AxisAlignedBoundingBox;
+  c.prop("_centerX", &B::get_centerX);
+  c.prop("_centerY", &B::get_centerY);
+  c.prop("_centerZ", &B::get_centerZ);
+  c.prop("_halfExtentsX", &B::get_halfExtentsX);
+  c.prop("_halfExtentsY", &B::get_halfExtentsY);
+  c.prop("_halfExtentsZ", &B::get_halfExtentsZ);
 }
 
 }  // namespace q3d::bounds

@@ -5,6 +5,7 @@
 #include "q3d/core/math/Plane3D.h"
 #include "q3d/primitives/WireframeSphere.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::bounds {
@@ -33,6 +34,12 @@ void NullBounds::transformFrom(const BoundingVolumeBase& bounds, const nme::geom
 
 QN_REGISTER_CLASS(NullBounds, "q3d.bounds.NullBounds", BoundingVolumeBase) {
   c.ctor<bool, NullBounds::WireframePtr>(true, nullptr);
+  struct Reach : NullBounds {
+    using NullBounds::_alwaysIn;
+    using NullBounds::_renderable;
+  };
+  c.prop("_alwaysIn", [](NullBounds* o) { return o->*&Reach::_alwaysIn; });
+  c.prop("_renderable", [](NullBounds* o) { return o->*&Reach::_renderable; });
 }
 
 }  // namespace q3d::bounds

@@ -26,7 +26,7 @@ class NullBounds : public BoundingVolumeBase {
   // kind); the matrix plays no part.
   void transformFrom(const BoundingVolumeBase& bounds, const nme::geom::Matrix3D& matrix) override;
 
- private:
+ protected:
   bool _alwaysIn;
   WireframePtr _renderable;
 };

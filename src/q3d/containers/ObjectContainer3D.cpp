@@ -10,6 +10,7 @@
 #include "q3d/events/Object3DEvent.h"
 #include "q3d/events/Scene3DEvent.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::containers {
@@ -379,6 +380,8 @@ QN_REGISTER_CLASS(ObjectContainer3D, "q3d.containers.ObjectContainer3D", core::b
   c.method("updateImplicitVisibility", &ObjectContainer3D::updateImplicitVisibility);
   c.method("disposeWithChildren", &ObjectContainer3D::disposeWithChildren);
   c.method("removeChildInternal", &ObjectContainer3D::removeChildInternal);
+  // Null takes the container out of its parent.
+  c.method("setParent", &ObjectContainer3D::setParent);
 }
 
 }  // namespace q3d::containers

@@ -9,6 +9,7 @@
 #include "q3d/entities/Entity.h"
 #include "q3d/events/Scene3DEvent.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::containers {
@@ -108,6 +109,8 @@ QN_REGISTER_CLASS(Scene3D, "q3d.containers.Scene3D", nme::events::EventDispatche
   c.methodFn("invalidateEntityBounds", 1, entityCall<&Scene3D::invalidateEntityBounds>);
   c.methodFn("registerPartition", 1, entityCall<&Scene3D::registerPartition>);
   c.methodFn("unregisterPartition", 1, entityCall<&Scene3D::unregisterPartition>);
+  c.prop("_partitions", &Scene3D::partitions);
+  c.prop("_sceneGraphRoot", &Scene3D::root);
 }
 
 }  // namespace q3d::containers

@@ -6,6 +6,7 @@
 #include "nme/display3D/Enums.h"
 #include "q3d/animators/IAnimator.h"
 #include "q3d/bounds/BoundingSphere.h"
+#include "q3d/cameras/Camera3D.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/core/partition/EntityNode.h"
 #include "q3d/core/partition/Partition3D.h"
@@ -13,6 +14,7 @@
 #include "q3d/materials/SegmentMaterial.h"
 #include "q3d/primitives/data/Segment.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::entities {
@@ -319,6 +321,7 @@ QN_REGISTER_CLASS(SegmentSet, "q3d.entities.SegmentSet", Entity) {
   c.method("activateUVBuffer", &SegmentSet::activateUVBuffer);
   c.method("activateVertexNormalBuffer", &SegmentSet::activateVertexNormalBuffer);
   c.method("activateVertexTangentBuffer", &SegmentSet::activateVertexTangentBuffer);
+  c.method("getRenderSceneTransform", &SegmentSet::getRenderSceneTransform);
 }
 
 }  // namespace q3d::entities

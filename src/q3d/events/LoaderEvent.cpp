@@ -1,6 +1,7 @@
 #include "q3d/events/LoaderEvent.h"
 
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 
 namespace q3d::events {
 
@@ -23,6 +24,9 @@ QN_REGISTER_CLASS(LoaderEvent, "q3d.events.LoaderEvent", nme::events::Event) {
   c.constants({{"LOAD_ERROR", T::LOAD_ERROR},
                {"RESOURCE_COMPLETE", T::RESOURCE_COMPLETE},
                {"DEPENDENCY_COMPLETE", T::DEPENDENCY_COMPLETE}});
+  c.prop("_url", &LoaderEvent::get_url);
+  c.prop("_message", &LoaderEvent::get_message);
+  c.prop("_isDependency", &LoaderEvent::get_isDependency);
 }
 
 }  // namespace q3d::events

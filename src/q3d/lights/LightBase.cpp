@@ -1,12 +1,14 @@
 #include "q3d/lights/LightBase.h"
 
 #include "q3d/bounds/BoundingVolumeBase.h"
+#include "q3d/core/base/IRenderable.h"
 #include "q3d/core/partition/LightNode.h"
 #include "q3d/core/partition/Partition3D.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "q3d/events/LightEvent.h"
 #include "q3d/lights/shadowmaps/ShadowMapperBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::lights {
@@ -153,6 +155,7 @@ QN_REGISTER_CLASS(LightBase, "q3d.lights.LightBase", entities::Entity) {
     using LightBase::updateBounds;
   };
   c.method("updateBounds", &Reach::updateBounds);
+  c.method("getObjectProjectionMatrix", &LightBase::getObjectProjectionMatrix);
 }
 
 }  // namespace q3d::lights

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "nme/errors/Error.h"
+#include "nme/events/Event.h"
 #include "q3d/animators/IAnimationSet.h"
 #include "q3d/animators/IAnimator.h"
 #include "q3d/cameras/Camera3D.h"
@@ -14,7 +15,9 @@
 #include "q3d/materials/lightpickers/LightPickerBase.h"
 #include "q3d/materials/passes/DepthMapPass.h"
 #include "q3d/materials/passes/DistanceMapPass.h"
+#include "q3d/materials/passes/MaterialPassBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::materials {
@@ -342,6 +345,15 @@ QN_REGISTER_CLASS(MaterialBase, "q3d.materials.MaterialBase", library::assets::N
   c.prop("_repeat", [](MaterialBase* o) { return o->*&Reach::_repeat; });
   c.prop("_smooth", [](MaterialBase* o) { return o->*&Reach::_smooth; });
   c.prop("_uniqueId", [](MaterialBase* o) { return o->*&Reach::_uniqueId; });
+  // The owners and the pass drawing, as the renderers and meshes use them.
+  c.prop("owners", &MaterialBase::get_owners);
+  c.method("addOwner", &MaterialBase::addOwner);
+  c.method("removeOwner", &MaterialBase::removeOwner);
+  c.method("invalidatePasses", &MaterialBase::invalidatePasses);
+  c.method("renderPass", &MaterialBase::renderPass);
+  c.method("renderDepth", &MaterialBase::renderDepth);
+  rt::bindMethod(c, "onPassChange", &MaterialBase::onPassChange);
+  c.prop("_owners", &MaterialBase::get_owners);
 }
 
 }  // namespace q3d::materials

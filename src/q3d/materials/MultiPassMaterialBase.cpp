@@ -1,6 +1,7 @@
 #include "q3d/materials/MultiPassMaterialBase.h"
 
 #include "nme/errors/Error.h"
+#include "nme/events/Event.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/lights/DirectionalLight.h"
 #include "q3d/lights/LightBase.h"
@@ -21,6 +22,7 @@
 #include "q3d/materials/passes/SuperShaderPass.h"
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::materials {
@@ -502,6 +504,8 @@ QN_REGISTER_CLASS(MultiPassMaterialBase, "q3d.materials.MultiPassMaterialBase", 
   c.prop("_specularMethod", [](MultiPassMaterialBase* o) { return o->*&Reach::_specularMethod; });
   c.method("initEffectsPass", &Reach::initEffectsPass);
   c.method("initPasses", &Reach::initPasses);
+  rt::bindMethod(c, "onLightsChange", &MultiPassMaterialBase::onLightsChange);
+  c.prop("specularMap", &MultiPassMaterialBase::get_specularMap, &MultiPassMaterialBase::set_specularMap);
 }
 
 }  // namespace q3d::materials

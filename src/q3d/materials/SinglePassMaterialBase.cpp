@@ -13,6 +13,7 @@
 #include "q3d/materials/passes/SuperShaderPass.h"
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::materials {
@@ -220,6 +221,7 @@ QN_REGISTER_CLASS(SinglePassMaterialBase, "q3d.materials.SinglePassMaterialBase"
   };
   c.prop("_alphaBlending", [](SinglePassMaterialBase* o) { return o->*&Reach::_alphaBlending; });
   c.prop("_screenPass", [](SinglePassMaterialBase* o) { return o->*&Reach::_screenPass; });
+  c.prop("specularMap", &SinglePassMaterialBase::get_specularMap, &SinglePassMaterialBase::set_specularMap);
 }
 
 }  // namespace q3d::materials

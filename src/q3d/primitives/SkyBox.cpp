@@ -1,12 +1,16 @@
 #include "q3d/primitives/SkyBox.h"
 
+#include "q3d/animators/IAnimator.h"
 #include "q3d/bounds/NullBounds.h"
+#include "q3d/cameras/Camera3D.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/core/partition/EntityNode.h"
 #include "q3d/core/partition/Partition3D.h"
+#include "q3d/entities/Entity.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "q3d/textures/CubeTextureBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 
 namespace q3d::primitives {
 
@@ -62,6 +66,14 @@ QN_REGISTER_CLASS(SkyBox, "q3d.primitives.SkyBox", entities::Entity) {
   c.prop("vertexTangentOffset", &T::get_vertexTangentOffset);
   c.method("activateVertexBuffer", &T::activateVertexBuffer);
   c.method("getIndexBuffer", &T::getIndexBuffer);
+  // What a renderable answers, as the renderers ask it.
+  c.method("get_animator", &T::get_animator);
+  c.method("get_sourceEntity", &T::get_sourceEntity);
+  c.method("getRenderSceneTransform", &T::getRenderSceneTransform);
+  c.methodFn("get_indexData", 0, [](rt::Object* o, rt::DynamicArgs) -> rt::Dynamic {
+    const core::base::IndexList data = static_cast<T*>(o)->get_indexData();
+    return data ? rt::Conv<std::vector<std::uint32_t>>::to(*data) : rt::Dynamic();
+  });
 }
 
 }  // namespace q3d::primitives

@@ -1,6 +1,8 @@
 #include "q3d/textfield/BitmapChar.h"
 
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
+#include "rt/Record.h"
 
 namespace q3d::textfield {
 
@@ -38,6 +40,33 @@ QN_REGISTER_CLASS(BitmapChar, "q3d.textfield.BitmapChar", rt::Object) {
   c.prop("y", &BitmapChar::get_y);
   c.prop("width", &BitmapChar::get_width);
   c.prop("height", &BitmapChar::get_height);
+  // The glyph's own fields, read-only; the kernings by the previous glyph's id (as text).
+  struct Reach : BitmapChar {
+    using BitmapChar::mCharID;
+    using BitmapChar::mHeight;
+    using BitmapChar::mKernings;
+    using BitmapChar::mWidth;
+    using BitmapChar::mX;
+    using BitmapChar::mXAdvance;
+    using BitmapChar::mXOffset;
+    using BitmapChar::mY;
+    using BitmapChar::mYOffset;
+  };
+  c.prop("mCharID", [](BitmapChar* o) { return o->*&Reach::mCharID; });
+  c.prop("mHeight", [](BitmapChar* o) { return o->*&Reach::mHeight; });
+  c.prop("mWidth", [](BitmapChar* o) { return o->*&Reach::mWidth; });
+  c.prop("mX", [](BitmapChar* o) { return o->*&Reach::mX; });
+  c.prop("mXAdvance", [](BitmapChar* o) { return o->*&Reach::mXAdvance; });
+  c.prop("mXOffset", [](BitmapChar* o) { return o->*&Reach::mXOffset; });
+  c.prop("mY", [](BitmapChar* o) { return o->*&Reach::mY; });
+  c.prop("mYOffset", [](BitmapChar* o) { return o->*&Reach::mYOffset; });
+  c.propFn("mKernings", [](rt::Object* o) -> rt::Dynamic {
+    const auto& kernings = static_cast<BitmapChar*>(o)->*&Reach::mKernings;
+    if (!kernings) return rt::Dynamic();
+    auto out = std::make_shared<rt::Record>();
+    for (const auto& [id, amount] : *kernings) out->set(std::to_string(id), rt::Dynamic(amount));
+    return rt::Dynamic::fromObject(out);
+  });
 }
 
 }  // namespace q3d::textfield

@@ -31,7 +31,7 @@ class BitmapChar : public rt::Object {
   double get_width() const { return mWidth; }
   double get_height() const { return mHeight; }
 
- private:
+ protected:
   int mCharID;
   double mXOffset;
   double mYOffset;

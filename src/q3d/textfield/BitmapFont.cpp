@@ -6,8 +6,11 @@
 #include "q3d/textfield/MiniBitmapFont.h"
 #include "q3d/textfield/VAlign.h"
 #include "q3d/textures/Texture2DBase.h"
+#include "rt/Array.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
+#include "rt/Record.h"
 #include "rt/ScopeGuard.h"
 #include "rt/Std.h"
 #include "rt/Trace.h"
@@ -338,6 +341,35 @@ QN_REGISTER_CLASS(BitmapFont, "q3d.textfield.BitmapFont", rt::Object) {
   c.prop("offsetX", &BitmapFont::get_offsetX, &BitmapFont::set_offsetX);
   c.prop("offsetY", &BitmapFont::get_offsetY, &BitmapFont::set_offsetY);
   c.prop("fontMaterial", &BitmapFont::get_fontMaterial);
+  // The font's own fields, read-only; the glyphs by their id (as text).
+  struct Reach : BitmapFont {
+    using BitmapFont::mBaseline;
+    using BitmapFont::mChars;
+    using BitmapFont::mFontMaterial;
+    using BitmapFont::mLineHeight;
+    using BitmapFont::mName;
+    using BitmapFont::mOffsetX;
+    using BitmapFont::mOffsetY;
+    using BitmapFont::mSize;
+  };
+  c.prop("mBaseline", [](BitmapFont* o) { return o->*&Reach::mBaseline; });
+  c.propFn("mChars", [](rt::Object* o) {
+    auto chars = std::make_shared<rt::Record>();
+    for (const auto& [id, ch] : static_cast<BitmapFont*>(o)->*&Reach::mChars) chars->set(std::to_string(id), rt::Dynamic::fromObject(ch));
+    return rt::Dynamic::fromObject(chars);
+  });
+  c.prop("mFontMaterial", [](BitmapFont* o) { return o->*&Reach::mFontMaterial; });
+  c.prop("mLineHeight", [](BitmapFont* o) { return o->*&Reach::mLineHeight; });
+  c.prop("mName", [](BitmapFont* o) { return o->*&Reach::mName; });
+  c.prop("mOffsetX", [](BitmapFont* o) { return o->*&Reach::mOffsetX; });
+  c.prop("mOffsetY", [](BitmapFont* o) { return o->*&Reach::mOffsetY; });
+  c.prop("mSize", [](BitmapFont* o) { return o->*&Reach::mSize; });
+  c.staticProp("sLines", +[]() {
+    auto lines = std::make_shared<rt::Array>();
+    for (const CharLocationList& line : BitmapFont::sLines)
+    lines->items.push_back(line ? rt::Conv<std::vector<CharLocationPtr>>::to(*line) : rt::Dynamic());
+    return rt::Dynamic::fromObject(lines);
+  });
 }
 
 }  // namespace q3d::textfield

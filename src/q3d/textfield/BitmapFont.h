@@ -82,7 +82,7 @@ class BitmapFont : public rt::Object {
   double set_offsetY(double v) { return mOffsetY = v; }
   const TextureMaterialPtr& get_fontMaterial() const { return mFontMaterial; }
 
- private:
+ protected:
   TextureMaterialPtr mFontMaterial;
   std::map<int, BitmapCharPtr> mChars;
   std::optional<std::string> mName = std::string("unknown");

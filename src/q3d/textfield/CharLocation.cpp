@@ -56,6 +56,12 @@ rt::Dynamic listValue(const CharLocationList& list) {
   return list ? rt::Conv<std::vector<CharLocationPtr>>::to(*list) : rt::Dynamic();
 }
 
+rt::Dynamic listsValue(const std::vector<CharLocationList>& lists) {
+  auto out = std::make_shared<rt::Array>();
+  for (const CharLocationList& list : lists) out->items.push_back(listValue(list));
+  return rt::Dynamic::fromObject(out);
+}
+
 }  // namespace
 
 QN_REGISTER_CLASS(CharLocation, "q3d.textfield.CharLocation", rt::Object) {
@@ -75,6 +81,9 @@ QN_REGISTER_CLASS(CharLocation, "q3d.textfield.CharLocation", rt::Object) {
   c.staticMethod("rechargePool", &CharLocation::rechargePool);
   c.staticField("sInstanceLoan", static_cast<const decltype(CharLocation::sInstanceLoan)*>(&CharLocation::sInstanceLoan));
   c.staticField("sInstancePool", static_cast<const decltype(CharLocation::sInstancePool)*>(&CharLocation::sInstancePool));
+  // The pooled lists, read-only, each as an array of its locations.
+  c.staticProp("sVectorLoan", +[]() { return listsValue(CharLocation::sVectorLoan); });
+  c.staticProp("sVectorPool", +[]() { return listsValue(CharLocation::sVectorPool); });
 }
 
 }  // namespace q3d::textfield

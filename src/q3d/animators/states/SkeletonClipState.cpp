@@ -1,7 +1,9 @@
 #include "q3d/animators/states/SkeletonClipState.h"
 
 #include "nme/errors/Error.h"
+#include "q3d/animators/data/Skeleton.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::animators::states {
@@ -135,6 +137,10 @@ QN_REGISTER_CLASS(SkeletonClipState, "q3d.animators.states.SkeletonClipState", A
     using SkeletonClipState::updateSkeletonPose;
   };
   c.method("updatePositionDelta", &Reach::updatePositionDelta);
+  struct ReachPose : SkeletonClipState {
+    using SkeletonClipState::updateSkeletonPose;
+  };
+  rt::bindMethod(c, "updateSkeletonPose", &ReachPose::updateSkeletonPose);
 }
 
 }  // namespace q3d::animators::states

@@ -1,10 +1,12 @@
 #include "q3d/core/base/CompactSubGeometry.h"
 
 #include "nme/display3D/Context3D.h"
+#include "nme/display3D/VertexBuffer3D.h"
 #include "nme/errors/Error.h"
 #include "q3d/core/base/SubGeometry.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::core::base {
@@ -222,6 +224,10 @@ QN_REGISTER_CLASS(CompactSubGeometry, "q3d.core.base.CompactSubGeometry", SubGeo
     return rt::Conv<std::vector<double>>::to(*list);
   });
   c.method("disposeVertexBuffers", &CompactSubGeometry::disposeVertexBuffers);
+  struct ReachUpload : CompactSubGeometry {
+    using CompactSubGeometry::uploadData;
+  };
+  rt::bindMethod(c, "uploadData", &ReachUpload::uploadData);
 }
 
 }  // namespace q3d::core::base

@@ -6,6 +6,7 @@
 #include "nme/errors/Error.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::core::base {
@@ -175,6 +176,18 @@ QN_REGISTER_CLASS(SkinnedSubGeometry, "q3d.core.base.SkinnedSubGeometry", Compac
   c.method("activateJointIndexBuffer", &SkinnedSubGeometry::activateJointIndexBuffer);
   c.method("activateJointWeightsBuffer", &SkinnedSubGeometry::activateJointWeightsBuffer);
   c.staticMethod("getVertexBufferFormat", &SkinnedSubGeometry::getVertexBufferFormat);
+  c.methodFn("get_animatedData", 0, [](rt::Object* o, rt::DynamicArgs) {
+    FloatList data = static_cast<SkinnedSubGeometry*>(o)->get_animatedData();
+    return data ? rt::Conv<std::vector<double>>::to(*data) : rt::Dynamic();
+  });
+  c.methodFn("get_jointWeightsData", 0, [](rt::Object* o, rt::DynamicArgs) {
+    const FloatList& data = static_cast<SkinnedSubGeometry*>(o)->get_jointWeightsData();
+    return data ? rt::Conv<std::vector<double>>::to(*data) : rt::Dynamic();
+  });
+  c.methodFn("updateAnimatedData", 1, [](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<SkinnedSubGeometry*>(o)->updateAnimatedData(floatListArg(a, 0));
+    return rt::Dynamic();
+  });
 }
 
 }  // namespace q3d::core::base

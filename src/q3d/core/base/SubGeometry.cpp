@@ -3,6 +3,7 @@
 #include "nme/display3D/Context3D.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::core::base {
@@ -194,6 +195,14 @@ QN_REGISTER_CLASS(SubGeometry, "q3d.core.base.SubGeometry", SubGeometryBase) {
   });
   c.method("disposeAllVertexBuffers", &SubGeometry::disposeAllVertexBuffers);
   c.method("disposeForStage3D", &SubGeometry::disposeForStage3D);
+  c.methodFn("get_secondaryUVData", 0, [](rt::Object* o, rt::DynamicArgs) {
+    const FloatList& data = static_cast<SubGeometry*>(o)->get_secondaryUVData();
+    return data ? rt::Conv<std::vector<double>>::to(*data) : rt::Dynamic();
+  });
+  c.methodFn("updateSecondaryUVData", 1, [](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<SubGeometry*>(o)->updateSecondaryUVData(floatListArg(a, 0));
+    return rt::Dynamic();
+  });
 }
 
 }  // namespace q3d::core::base

@@ -7,6 +7,7 @@
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::core::base {
@@ -352,6 +353,21 @@ QN_REGISTER_CLASS(SubGeometryBase, "q3d.core.base.SubGeometryBase", rt::Object) 
   c.method("dispose", &SubGeometryBase::dispose);
   c.method("updateFaceNormals", &SubGeometryBase::updateFaceNormals);
   c.method("updateFaceTangents", &SubGeometryBase::updateFaceTangents);
+  // The derivations fill the list given (a new one when none is) and return it.
+  auto derived = [](FloatList (SubGeometryBase::*step)(FloatList)) {
+    return [step](rt::Object* o, rt::DynamicArgs a) { return listValue((static_cast<SubGeometryBase*>(o)->*step)(floatListArg(a, 0))); };
+  };
+  c.methodFn("updateVertexNormals", 1, derived(&SubGeometryBase::updateVertexNormals));
+  c.methodFn("updateVertexTangents", 1, derived(&SubGeometryBase::updateVertexTangents));
+  c.methodFn("updateDummyUVs", 1, derived(&SubGeometryBase::updateDummyUVs));
+  c.methodFn("get_vertexPositionData", 0, [](rt::Object* o, rt::DynamicArgs) {
+    return listValue(static_cast<SubGeometryBase*>(o)->get_vertexPositionData());
+  });
+  c.propFn("vertexPositionData", [](rt::Object* o) { return listValue(static_cast<SubGeometryBase*>(o)->get_vertexPositionData()); });
+  c.propFn("indexData", [](rt::Object* o) -> rt::Dynamic {
+    const IndexList& data = static_cast<SubGeometryBase*>(o)->get_indexData();
+    return data ? rt::Conv<std::vector<std::uint32_t>>::to(*data) : rt::Dynamic();
+  });
 }
 
 }  // namespace q3d::core::base

@@ -3,10 +3,12 @@
 #include "q3d/animators/IAnimator.h"
 #include "q3d/animators/data/AnimationSubGeometry.h"
 #include "q3d/bounds/BoundingVolumeBase.h"
+#include "q3d/cameras/Camera3D.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/entities/Mesh.h"
 #include "q3d/materials/MaterialBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::core::base {
@@ -136,6 +138,7 @@ QN_REGISTER_CLASS(SubMesh, "q3d.core.base.SubMesh", rt::Object) {
   c.method("updateUVTransform", &SubMesh::updateUVTransform);
   c.method("updateUVTransform2", &SubMesh::updateUVTransform2);
   c.method("dispose", &SubMesh::dispose);
+  c.method("getRenderSceneTransform", &SubMesh::getRenderSceneTransform);
 }
 
 }  // namespace q3d::core::base

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rt/Object.h"
+
 namespace q3d::entities {
 class Entity;
 }
@@ -7,7 +9,10 @@ class Entity;
 namespace q3d::core::data {
 
 // One entity a traversal met, pooled like the renderable items.
-struct EntityListItem {
+struct EntityListItem : rt::Object {
+  QN_OBJECT(EntityListItem)
+
+ public:
   entities::Entity* entity = nullptr;
   EntityListItem* next = nullptr;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rt/Object.h"
+
 namespace q3d::core::base {
 class IRenderable;
 }
@@ -13,7 +15,10 @@ namespace q3d::core::data {
 // sorter orders it by. Items belong to their collector's pool and are
 // reused frame after frame without being cleared: whoever takes one
 // writes every field it relies on.
-struct RenderableListItem {
+struct RenderableListItem : rt::Object {
+  QN_OBJECT(RenderableListItem)
+
+ public:
   RenderableListItem* next = nullptr;
   base::IRenderable* renderable = nullptr;
   int materialId = 0;

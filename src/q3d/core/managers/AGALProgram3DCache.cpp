@@ -1,11 +1,13 @@
 #include "q3d/core/managers/AGALProgram3DCache.h"
 
 #include "nme/display3D/shaders/AGLSLShaderUtils.h"
+#include "nme/events/Event.h"
 #include "q3d/Q3D.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/events/Stage3DEvent.h"
 #include "q3d/materials/passes/MaterialPassBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::core::managers {
@@ -175,6 +177,11 @@ QN_REGISTER_CLASS(AGALProgram3DCache, "q3d.core.managers.AGALProgram3DCache", rt
   c.prop("numPrograms", &AGALProgram3DCache::get_numPrograms);
   c.staticField("programsCreated", &AGALProgram3DCache::programsCreated);
   c.method("destroyProgram", &AGALProgram3DCache::destroyProgram);
+  c.method("setProgram3D", &AGALProgram3DCache::setProgram3D);
+  c.staticFn("onContext3DDisposed", 1, [](rt::DynamicArgs a) {
+    AGALProgram3DCache::onContext3DDisposed(rt::deref(rt::Conv<nme::events::Event*>::from(rt::arg(a, 0))));
+    return rt::Dynamic();
+  });
 }
 
 }  // namespace q3d::core::managers

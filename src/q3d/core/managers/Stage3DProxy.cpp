@@ -4,6 +4,10 @@
 #include "nme/backend/gl/GpuContext.h"
 #include "nme/display/MovieClip.h"
 #include "nme/display/Stage.h"
+#include "nme/display/Stage3D.h"
+#include "nme/display3D/Context3D.h"
+#include "nme/display3D/textures/TextureBase.h"
+#include "nme/geom/Rectangle.h"
 #include "nme/errors/Error.h"
 #include "nme/events/Event.h"
 #include "q3d/core/managers/Mouse3DManager.h"
@@ -12,6 +16,7 @@
 #include "q3d/debug/Debug.h"
 #include "q3d/events/Stage3DEvent.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::core::managers {
@@ -377,6 +382,61 @@ QN_REGISTER_CLASS(Stage3DProxy, "q3d.core.managers.Stage3DProxy", nme::events::E
   c.staticField("indexBufferCount", &T::indexBufferCount);
   c.staticField("_vbUploadCount", &T::_vbUploadCount);
   c.staticField("_ibUploadCount", &T::_ibUploadCount);
+  // The proxy's own state and steps, reached by name (read-only).
+  struct Reach : T {
+    using T::_antiAlias;
+    using T::_backBufferDirty;
+    using T::_backBufferHeight;
+    using T::_backBufferWidth;
+    using T::_bufferClear;
+    using T::_callbackMethod;
+    using T::_color;
+    using T::_context3D;
+    using T::_enableDepthAndStencil;
+    using T::_mouse3DManager;
+    using T::_profile;
+    using T::_renderSurfaceSelector;
+    using T::_renderTarget;
+    using T::_scissorRect;
+    using T::_stage3D;
+    using T::_stage3DIndex;
+    using T::_touch3DManager;
+    using T::_usesSoftwareRendering;
+    using T::_viewPort;
+    using T::_viewportDirty;
+    using T::_viewportUpdated;
+    using T::_stage3DManager;
+    using T::requestContext;
+    using T::onContext3DUpdate;
+    using T::notifyViewportUpdated;
+    using T::freeContext3D;
+  };
+  c.prop("_antiAlias", [](T* o) { return o->*&Reach::_antiAlias; });
+  c.prop("_backBufferDirty", [](T* o) { return o->*&Reach::_backBufferDirty; });
+  c.prop("_backBufferHeight", [](T* o) { return o->*&Reach::_backBufferHeight; });
+  c.prop("_backBufferWidth", [](T* o) { return o->*&Reach::_backBufferWidth; });
+  c.prop("_bufferClear", [](T* o) { return o->*&Reach::_bufferClear; });
+  c.prop("_callbackMethod", [](T* o) { return o->*&Reach::_callbackMethod; });
+  c.prop("_color", [](T* o) { return o->*&Reach::_color; });
+  c.prop("_context3D", [](T* o) { return o->*&Reach::_context3D; });
+  c.prop("_enableDepthAndStencil", [](T* o) { return o->*&Reach::_enableDepthAndStencil; });
+  c.prop("_mouse3DManager", [](T* o) { return o->*&Reach::_mouse3DManager; });
+  c.prop("_profile", [](T* o) { return o->*&Reach::_profile; });
+  c.prop("_renderSurfaceSelector", [](T* o) { return o->*&Reach::_renderSurfaceSelector; });
+  c.prop("_renderTarget", [](T* o) { return o->*&Reach::_renderTarget; });
+  c.prop("_scissorRect", [](T* o) { return o->*&Reach::_scissorRect; });
+  c.prop("_stage3D", [](T* o) { return o->*&Reach::_stage3D; });
+  c.prop("_stage3DIndex", [](T* o) { return o->*&Reach::_stage3DIndex; });
+  c.prop("_touch3DManager", [](T* o) { return o->*&Reach::_touch3DManager; });
+  c.prop("_usesSoftwareRendering", [](T* o) { return o->*&Reach::_usesSoftwareRendering; });
+  c.prop("_viewPort", [](T* o) { return o->*&Reach::_viewPort; });
+  c.prop("_viewportDirty", [](T* o) { return o->*&Reach::_viewportDirty; });
+  c.prop("_viewportUpdated", [](T* o) { return o->*&Reach::_viewportUpdated; });
+  c.prop("_stage3DManager", [](T* o) { return (o->*&Reach::_stage3DManager).lock(); });
+  c.method("requestContext", &Reach::requestContext);
+  c.method("onContext3DUpdate", &Reach::onContext3DUpdate);
+  c.method("notifyViewportUpdated", &Reach::notifyViewportUpdated);
+  c.method("freeContext3D", &Reach::freeContext3D);
 }
 
 }  // namespace q3d::core::managers

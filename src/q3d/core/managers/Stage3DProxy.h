@@ -125,7 +125,7 @@ class Stage3DProxy : public nme::events::EventDispatcher {
 
   bool forceSoftware = false;
 
- private:
+ protected:
   void requestContext(bool forceSoftware, const std::string& profile);
   void onContext3DUpdate();
   void takeContext(Context3DPtr context);

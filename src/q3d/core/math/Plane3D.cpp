@@ -115,6 +115,7 @@ QN_REGISTER_CLASS(Plane3D, "q3d.core.math.Plane3D", rt::Object) {
   c.method("distance", &Plane3D::distance);
   c.method("classifyPoint", &Plane3D::classifyPoint);
   c.method("toString", &Plane3D::toString);
+  c.prop("_alignment", &Plane3D::get_alignment);
 }
 
 }  // namespace q3d::core::math

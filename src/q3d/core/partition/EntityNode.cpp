@@ -53,6 +53,10 @@ QN_REGISTER_CLASS(EntityNode, "q3d.core.partition.EntityNode", NodeBase) {
     return e ? rt::Dynamic::fromObject(e->shared_from_this()) : rt::Dynamic();
   });
   c.method("removeFromParent", &EntityNode::removeFromParent);
+  struct Reach : EntityNode {
+    using EntityNode::_updateQueueNext;
+  };
+  c.prop("_updateQueueNext", [](EntityNode* o) { return o->*&Reach::_updateQueueNext; });
 }
 QN_REGISTER_CLASS(RenderableNode, "q3d.core.partition.RenderableNode", EntityNode) {}
 QN_REGISTER_CLASS(SkyBoxNode, "q3d.core.partition.SkyBoxNode", EntityNode) {}

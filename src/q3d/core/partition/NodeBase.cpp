@@ -2,11 +2,13 @@
 
 #include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/core/base/IRenderable.h"
+#include "q3d/core/math/Plane3D.h"
 #include "q3d/core/partition/Partition3D.h"
 #include "q3d/core/traverse/PartitionTraverser.h"
 #include "q3d/entities/Entity.h"
 #include "q3d/primitives/WireframePrimitiveBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::core::partition {
@@ -108,7 +110,14 @@ QN_REGISTER_CLASS(NodeBase, "q3d.core.partition.NodeBase", rt::Object) {
     using NodeBase::_debugPrimitive;
     using NodeBase::_numChildNodes;
     using NodeBase::_numEntities;
+  using NodeBase::_entity;
+  using NodeBase::_parent;
   };
+  rt::bindMethod(c, "findPartitionForEntity", &NodeBase::findPartitionForEntity);
+  c.method("isInFrustum", &NodeBase::isInFrustum);
+  rt::bindMethod(c, "acceptTraverser", &NodeBase::acceptTraverser);
+  c.prop("_entity", [](NodeBase* o) { return o->*&Reach::_entity; });
+  c.prop("_parent", [](NodeBase* o) { return o->*&Reach::_parent; });
   c.prop("_childNodes", [](NodeBase* o) { return o->*&Reach::_childNodes; });
   c.prop("_debugPrimitive", [](NodeBase* o) { return o->*&Reach::_debugPrimitive; });
   c.prop("_numChildNodes", [](NodeBase* o) { return o->*&Reach::_numChildNodes; });

@@ -95,7 +95,9 @@ QN_REGISTER_CLASS(Partition3D, "q3d.core.partition.Partition3D", rt::Object) {
   struct Reach : Partition3D {
     using Partition3D::_updateQueue;
     using Partition3D::_updatesMade;
+  using Partition3D::_rootNode;
   };
+  c.prop("_rootNode", [](Partition3D* o) { return o->*&Reach::_rootNode; });
   c.prop("_updateQueue", [](Partition3D* o) { return o->*&Reach::_updateQueue; });
   c.prop("_updatesMade", [](Partition3D* o) { return o->*&Reach::_updatesMade; });
 }

@@ -1,9 +1,15 @@
 #include "q3d/core/pick/IPickingCollider.h"
 
+#include "q3d/core/base/SubMesh.h"
+#include "q3d/core/pick/PickingCollisionVO.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 
 namespace q3d::core::pick {
 
-QN_REGISTER_CLASS(IPickingCollider, "q3d.core.pick.IPickingCollider", rt::Object) {}
+QN_REGISTER_CLASS(IPickingCollider, "q3d.core.pick.IPickingCollider", rt::Object) {
+  
+  rt::bindMethod(c, "testSubMeshCollision", &IPickingCollider::testSubMeshCollision);
+}
 
 }  // namespace q3d::core::pick

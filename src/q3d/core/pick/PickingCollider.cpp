@@ -6,6 +6,7 @@
 #include "q3d/core/pick/PickingCollisionVO.h"
 #include "q3d/materials/MaterialBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
 
@@ -98,6 +99,7 @@ const IPickingColliderPtr& PickingColliderType::get_BEST_HIT() {
 QN_REGISTER_CLASS(PickingCollider, "q3d.core.pick.PickingCollider", PickingColliderBase) {
   c.ctor<bool>(false);
   c.method("setLocalRay", &PickingCollider::setLocalRay);
+  c.prop("_findClosestCollision", &PickingCollider::get_findClosestCollision);
 }
 
 QN_REGISTER_CLASS(PickingColliderType, "q3d.core.pick.PickingColliderType", rt::Object) {

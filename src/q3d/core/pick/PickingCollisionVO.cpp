@@ -1,8 +1,10 @@
 #include "q3d/core/pick/PickingCollisionVO.h"
 
 #include "q3d/bounds/BoundingVolumeBase.h"
+#include "q3d/core/base/IRenderable.h"
 #include "q3d/entities/Entity.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 
 namespace q3d::core::pick {
 
@@ -22,6 +24,8 @@ QN_REGISTER_CLASS(PickingCollisionVO, "q3d.core.pick.PickingCollisionVO", rt::Ob
   c.field("rayDirection", &PickingCollisionVO::rayDirection);
   c.field("rayOriginIsInsideBounds", &PickingCollisionVO::rayOriginIsInsideBounds);
   c.field("rayEntryDistance", &PickingCollisionVO::rayEntryDistance);
+  // Read-only: the engine sets it from the mesh it picked.
+  c.prop("renderable", [](PickingCollisionVO* o) { return o->renderable; });
 }
 
 }  // namespace q3d::core::pick

@@ -8,6 +8,7 @@
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/containers/Scene3D.h"
 #include "q3d/containers/View3D.h"
+#include "q3d/core/base/IRenderable.h"
 #include "q3d/core/base/SubMesh.h"
 #include "q3d/core/data/RenderableListItem.h"
 #include "q3d/core/managers/Stage3DProxy.h"
@@ -17,6 +18,7 @@
 #include "q3d/entities/Entity.h"
 #include "q3d/materials/MaterialBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::core::pick {
@@ -376,6 +378,9 @@ QN_REGISTER_CLASS(ShaderPicker, "q3d.core.pick.ShaderPicker", IPicker) {
   c.prop("_rayPos", [](const ShaderPicker* o) -> const auto& { return o->_rayPos; });
   c.prop("_triangleProgram3D", [](const ShaderPicker* o) -> const auto& { return o->_triangleProgram3D; });
   c.prop("_viewportData", [](const ShaderPicker* o) -> const auto& { return o->_viewportData; });
+  c.prop("_interactives", [](ShaderPicker* o) { return o->_interactives; });
+  c.prop("_hitRenderable", [](ShaderPicker* o) { return o->_hitRenderable; });
+  c.prop("_hitEntity", [](ShaderPicker* o) { return o->_hitEntity; });
 }
 
 }  // namespace q3d::core::pick

@@ -11,6 +11,7 @@
 #include "q3d/lights/shadowmaps/ShadowMapperBase.h"
 #include "q3d/materials/MaterialBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::core::render {
@@ -182,6 +183,14 @@ QN_REGISTER_CLASS(DefaultRenderer, "q3d.core.render.DefaultRenderer", RendererBa
   c.field("_distanceRenderer", &T::_distanceRenderer);
   c.prop("_skyboxTempVector", [](const DefaultRenderer* o) -> const auto& { return o->_skyboxTempVector; });
   c.prop("_tempSkyboxMatrix", [](const DefaultRenderer* o) -> const auto& { return o->_tempSkyboxMatrix; });
+  using D = DefaultRenderer;
+  rt::bindMethod(c, "executeRender", &D::executeRender);
+  rt::bindMethod(c, "draw", &D::draw);
+  rt::bindMethod(c, "updateLights", &D::updateLights);
+  rt::bindMethod(c, "drawRenderables", &D::drawRenderables);
+  rt::bindMethod(c, "drawSkyBox", &D::drawSkyBox);
+  rt::bindMethod(c, "updateSkyBoxProjection", &D::updateSkyBoxProjection);
+  c.prop("_activeMaterial", [](D* o) { return o->_activeMaterial; });
 }
 
 }  // namespace q3d::core::render

@@ -9,6 +9,7 @@
 #include "q3d/materials/MaterialBase.h"
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::core::render {
@@ -115,6 +116,16 @@ QN_REGISTER_CLASS(DepthRenderer, "q3d.core.render.DepthRenderer", RendererBase) 
   c.field("_renderBlended", &T::_renderBlended);
   c.field("_distanceBased", &T::_distanceBased);
   c.field("_disableColor", &T::_disableColor);
+  using R = DepthRenderer;
+  rt::bindMethod(c, "draw", &R::draw);
+  rt::bindMethod(c, "renderCascades", &R::renderCascades);
+  rt::bindMethod(c, "drawRenderables", &R::drawRenderables);
+  // The planes are optional: none culls nothing.
+  rt::bindMethod(c, "drawCascadeRenderables",
+      [](R* r, traverse::RenderableListItem* item, const R::Camera3DPtr& camera,
+      const std::optional<std::vector<std::shared_ptr<math::Plane3D>>>& planes) {
+    r->drawCascadeRenderables(item, camera, planes ? &*planes : nullptr);
+  });
 }
 
 }  // namespace q3d::core::render

@@ -4,10 +4,12 @@
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/core/render/BackgroundImageRenderer.h"
 #include "q3d/core/sort/RenderableMergeSort.h"
+#include "q3d/core/traverse/EntityCollector.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "q3d/events/Stage3DEvent.h"
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::core::render {
@@ -175,6 +177,17 @@ QN_REGISTER_CLASS(RendererBase, "q3d.core.render.RendererBase", rt::Object) {
     using RendererBase::onContextUpdate;
   };
   c.method("onContextUpdate", &Reach::onContextUpdate);
+  rt::bindMethod(c, "executeRender", &T::executeRender);
+  struct ReachContext : T {
+    using T::onContextUpdate;
+  };
+  c.prop("_backgroundG", &T::get_backgroundG);
+  c.prop("_backgroundB", &T::get_backgroundB);
+  c.prop("_textureRatioY", &T::get_textureRatioY);
+  c.prop("_viewHeight", &T::get_viewHeight);
+  c.propFn("_renderableSorter", [](rt::Object* o) {
+    return rt::Dynamic::fromObject(std::dynamic_pointer_cast<rt::Object>(static_cast<T*>(o)->get_renderableSorter()));
+  });
 }
 
 }  // namespace q3d::core::render

@@ -2,6 +2,7 @@
 
 #include "q3d/core/traverse/EntityCollector.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 
 namespace q3d::core::sort {
 
@@ -35,21 +36,21 @@ RenderableListItem* mergeSort(RenderableListItem* head) {
   slow->next = nullptr;
   RenderableListItem* left = mergeSort<TakeRight>(head);
   RenderableListItem* right = mergeSort<TakeRight>(second);
-  RenderableListItem result;
-  RenderableListItem* tail = &result;
+  RenderableListItem* result = nullptr;
+  RenderableListItem** tail = &result;
   const TakeRight takeRight;
   while (left && right) {
     if (takeRight(*left, *right)) {
-      tail->next = right;
+      *tail = right;
       right = right->next;
     } else {
-      tail->next = left;
+      *tail = left;
       left = left->next;
     }
-    tail = tail->next;
+    tail = &(*tail)->next;
   }
-  tail->next = left ? left : right;
-  return result.next;
+  *tail = left ? left : right;
+  return result;
 }
 
 }  // namespace
@@ -71,6 +72,8 @@ QN_REGISTER_CLASS(RenderableMergeSort, "q3d.core.sort.RenderableMergeSort", rt::
     static_cast<RenderableMergeSort*>(o)->sort(rt::deref(rt::argAt<std::shared_ptr<traverse::EntityCollector>>(a, 0)));
     return rt::Dynamic();
   });
+  c.staticMethod("mergeSortByMaterial", &RenderableMergeSort::mergeSortByMaterial);
+  c.staticMethod("mergeSortByDepth", &RenderableMergeSort::mergeSortByDepth);
 }
 
 }  // namespace q3d::core::sort

@@ -2,17 +2,20 @@
 
 #include <cmath>
 
+#include "nme/geom/Matrix3D.h"
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/core/base/IRenderable.h"
 #include "q3d/core/math/Plane3D.h"
 #include "q3d/core/partition/NodeBase.h"
 #include "q3d/core/partition/Partition3D.h"
+#include "q3d/entities/Entity.h"
 #include "q3d/lights/DirectionalLight.h"
 #include "q3d/lights/LightProbe.h"
 #include "q3d/lights/PointLight.h"
 #include "q3d/materials/MaterialBase.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::core::traverse {
@@ -174,7 +177,43 @@ QN_REGISTER_CLASS(EntityCollector, "q3d.core.traverse.EntityCollector", Partitio
     using EntityCollector::_numTriangles;
     using EntityCollector::_renderableListItemPool;
     using EntityCollector::_entryPoint;
+    using EntityCollector::_skyBox;
+    using EntityCollector::_opaqueRenderableHead;
+    using EntityCollector::_blendedRenderableHead;
+    using EntityCollector::_entityHead;
+    using EntityCollector::_lights;
+    using EntityCollector::_directionalLights;
+    using EntityCollector::_pointLights;
+    using EntityCollector::_lightProbes;
   };
+  // The lights of the walk as the light objects, and their counts.
+  c.prop("_lights", [](EntityCollector* o) { return o->*&Reach::_lights; });
+  c.prop("_directionalLights", [](EntityCollector* o) { return o->*&Reach::_directionalLights; });
+  c.prop("_pointLights", [](EntityCollector* o) { return o->*&Reach::_pointLights; });
+  c.prop("_lightProbes", [](EntityCollector* o) { return o->*&Reach::_lightProbes; });
+  c.prop("_numDirectionalLights", [](EntityCollector* o) { return static_cast<int>((o->*&Reach::_directionalLights).size()); });
+  c.prop("_numPointLights", [](EntityCollector* o) { return static_cast<int>((o->*&Reach::_pointLights).size()); });
+  c.prop("_numLightProbes", [](EntityCollector* o) { return static_cast<int>((o->*&Reach::_lightProbes).size()); });
+  c.prop("_cullPlanes", &T::cullPlanesInUse);
+  // Read-only: a list head a script set could outlive the item it names.
+  c.prop("skyBox", &T::get_skyBox);
+  c.prop("opaqueRenderableHead", &T::get_opaqueRenderableHead);
+  c.prop("blendedRenderableHead", &T::get_blendedRenderableHead);
+  c.prop("entityHead", &T::get_entityHead);
+  c.prop("_skyBox", [](EntityCollector* o) { return o->*&Reach::_skyBox; });
+  c.prop("_opaqueRenderableHead", [](EntityCollector* o) { return o->*&Reach::_opaqueRenderableHead; });
+  c.prop("_blendedRenderableHead", [](EntityCollector* o) { return o->*&Reach::_blendedRenderableHead; });
+  c.prop("_entityHead", [](EntityCollector* o) { return o->*&Reach::_entityHead; });
+  c.prop("_numLights", [](EntityCollector* o) { return static_cast<int>((o->*&Reach::_lights).size()); });
+  c.propFn("_cameraForward", [](rt::Object* o) {
+    return rt::heldBy(o, &(static_cast<EntityCollector*>(o)->*&Reach::_cameraForward));
+  });
+  c.propFn("_renderableListItemPool", [](rt::Object* o) {
+    return rt::heldBy(o, &(static_cast<EntityCollector*>(o)->*&Reach::_renderableListItemPool));
+  });
+  c.propFn("_entityListItemPool", [](rt::Object* o) {
+    return rt::heldBy(o, &(static_cast<EntityCollector*>(o)->*&Reach::_entityListItemPool));
+  });
   c.prop("_camera", [](EntityCollector* o) { return o->*&Reach::_camera; });
   c.prop("_customCullPlanes", [](EntityCollector* o) { return o->*&Reach::_customCullPlanes; });
   c.prop("_numCullPlanes", [](EntityCollector* o) { return o->*&Reach::_numCullPlanes; });
@@ -184,3 +223,65 @@ QN_REGISTER_CLASS(EntityCollector, "q3d.core.traverse.EntityCollector", Partitio
 }
 
 }  // namespace q3d::core::traverse
+
+// The list items and their pools.
+namespace q3d::core::data {
+
+// The links and what they point at are read-only: the engine does not own
+// what they point at, so an object a script stored there could go away
+// while a list still reaches it.
+QN_REGISTER_CLASS(RenderableListItem, "q3d.core.data.RenderableListItem", rt::Object) {
+  using T = RenderableListItem;
+  c.ctor<>();
+  c.prop("next", [](T* o) { return o->next; });
+  c.prop("renderable", [](T* o) { return o->renderable; });
+  c.field("materialId", &T::materialId);
+  c.field("renderOrderId", &T::renderOrderId);
+  c.field("zIndex", &T::zIndex);
+  c.prop("renderSceneTransform", [](T* o) { return o->renderSceneTransform; });
+  c.field("cascaded", &T::cascaded);
+}
+
+// Read-only, as the renderable items' links are.
+QN_REGISTER_CLASS(EntityListItem, "q3d.core.data.EntityListItem", rt::Object) {
+  c.ctor<>();
+  c.prop("entity", [](EntityListItem* o) { return o->entity; });
+  c.prop("next", [](EntityListItem* o) { return o->next; });
+}
+
+namespace {
+
+template <class Item>
+void describeListItemPool(rt::ClassBuilder<ListItemPool<Item>>& c) {
+  using T = ListItemPool<Item>;
+  c.template ctor<>();
+  c.method("getItem", &T::getItem);
+  c.method("freeAll", &T::freeAll);
+  c.method("dispose", &T::dispose);
+  c.prop("_pool", &T::get_pool);
+  c.prop("_index", &T::get_index);
+  c.prop("_poolSize", &T::get_poolSize);
+}
+
+}  // namespace
+
+// The two pools are one template: their class records are made here.
+template <>
+const rt::ClassInfo& ListItemPool<RenderableListItem>::staticClass() {
+  static const rt::ClassInfo& info = rt::buildClass<ListItemPool<RenderableListItem>>(
+      "q3d.core.data.RenderableListItemPool", &rt::Object::staticClass(), &describeListItemPool<RenderableListItem>);
+  return info;
+}
+template <>
+const rt::ClassInfo& ListItemPool<EntityListItem>::staticClass() {
+  static const rt::ClassInfo& info = rt::buildClass<ListItemPool<EntityListItem>>(
+      "q3d.core.data.EntityListItemPool", &rt::Object::staticClass(), &describeListItemPool<EntityListItem>);
+  return info;
+}
+
+namespace {
+const rt::ClassRegistrar renderableListItemPoolRegistrar(&ListItemPool<RenderableListItem>::staticClass);
+const rt::ClassRegistrar entityListItemPoolRegistrar(&ListItemPool<EntityListItem>::staticClass);
+}  // namespace
+
+}  // namespace q3d::core::data

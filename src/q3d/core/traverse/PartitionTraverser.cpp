@@ -4,7 +4,13 @@
 #include "q3d/core/partition/NodeBase.h"
 #include "q3d/core/partition/Partition3D.h"
 #include "q3d/errors/AbstractMethodError.h"
+#include "q3d/core/base/IRenderable.h"
+#include "q3d/entities/Entity.h"
+#include "q3d/lights/DirectionalLight.h"
+#include "q3d/lights/LightProbe.h"
+#include "q3d/lights/PointLight.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 
 namespace q3d::core::traverse {
 
@@ -23,6 +29,15 @@ QN_REGISTER_CLASS(PartitionTraverser, "q3d.core.traverse.PartitionTraverser", rt
   c.ctor<>();
   c.field("scene", &PartitionTraverser::scene);
   c.staticField("_collectionMark", &PartitionTraverser::_collectionMark);
+  using T = PartitionTraverser;
+  rt::bindMethod(c, "enterNode", &T::enterNode);
+  rt::bindMethod(c, "applySkyBox", &T::applySkyBox);
+  rt::bindMethod(c, "applyRenderable", &T::applyRenderable);
+  rt::bindMethod(c, "applyUnknownLight", &T::applyUnknownLight);
+  rt::bindMethod(c, "applyDirectionalLight", &T::applyDirectionalLight);
+  rt::bindMethod(c, "applyPointLight", &T::applyPointLight);
+  rt::bindMethod(c, "applyLightProbe", &T::applyLightProbe);
+  rt::bindMethod(c, "applyEntity", &T::applyEntity);
 }
 
 }  // namespace q3d::core::traverse

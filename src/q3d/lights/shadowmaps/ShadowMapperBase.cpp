@@ -6,10 +6,12 @@
 #include "q3d/containers/Scene3D.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/core/render/DepthRenderer.h"
+#include "q3d/core/traverse/EntityCollector.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "q3d/lights/LightBase.h"
 #include "q3d/textures/RenderTexture.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::lights::shadowmaps {
@@ -94,6 +96,12 @@ QN_REGISTER_CLASS(ShadowMapperBase, "q3d.lights.shadowmaps.ShadowMapperBase", rt
   c.method("createDepthTexture", &T::createDepthTexture);
   c.method("updateDepthProjection", &T::updateDepthProjection);
   c.method("dispose", &T::dispose);
+  rt::bindMethod(c, "drawDepthMap", &ShadowMapperBase::drawDepthMap);
+  rt::bindMethod(c, "renderDepthMap", &ShadowMapperBase::renderDepthMap);
+  struct ReachLight : ShadowMapperBase {
+    using ShadowMapperBase::_light;
+  };
+  c.prop("_light", [](ShadowMapperBase* o) { return (o->*&ReachLight::_light).lock(); });
 }
 
 }  // namespace q3d::lights::shadowmaps

@@ -3,6 +3,7 @@
 #include "q3d/loaders/misc/SingleFileLoader.h"
 #include "q3d/loaders/parsers/ParserBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::loaders::misc {
@@ -58,6 +59,7 @@ QN_REGISTER_CLASS(ResourceDependency, "q3d.loaders.misc.ResourceDependency", rt:
   c.method("resolve", &T::resolve);
   c.method("resolveFailure", &T::resolveFailure);
   c.method("resolveName", &T::resolveName);
+  c.prop("_parentParser", &ResourceDependency::get_parentParser);
 }
 
 }  // namespace q3d::loaders::misc

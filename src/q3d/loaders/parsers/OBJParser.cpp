@@ -18,6 +18,7 @@
 #include "q3d/materials/utils/DefaultMaterialManager.h"
 #include "q3d/tools/utils/GeomUtil.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 #include "rt/NumberText.h"
 #include "rt/Trace.h"
@@ -884,6 +885,12 @@ QN_REGISTER_CLASS(OBJParser, "q3d.loaders.parsers.OBJParser", ParserBase) {
   c.method("applyMaterial", &T::applyMaterial);
   c.method("applyMaterials", &T::applyMaterials);
   c.method("translate", &T::translate);
+  struct ReachSteps : OBJParser {
+    using OBJParser::loadMtl;
+    using OBJParser::translateMaterialGroup;
+  };
+  c.method("loadMtl", &ReachSteps::loadMtl);
+  rt::bindMethod(c, "translateMaterialGroup", &ReachSteps::translateMaterialGroup);
 }
 
 }  // namespace q3d::loaders::parsers

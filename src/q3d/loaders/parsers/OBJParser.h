@@ -71,6 +71,10 @@ class OBJParser : public ParserBase {
   // Positions, normals (3 values each) and uvs (2 each) as read.
   std::vector<double> _vertexData, _normalData, _uvData;
 
+ protected:
+  void loadMtl(const std::string& url);
+  void translateMaterialGroup(const MaterialGroup& group, core::base::Geometry& geometry);
+
  private:
   void parseLine(const std::vector<std::string_view>& trunk);
   void parseVertexInto(std::vector<double>& out, const std::vector<std::string_view>& trunk);
@@ -79,8 +83,6 @@ class OBJParser : public ParserBase {
   void createObject(const std::vector<std::string_view>* trunk);
   void createGroup(const std::vector<std::string_view>* trunk);
   void createMaterialGroup();
-  void loadMtl(const std::string& url);
-  void translateMaterialGroup(const MaterialGroup& group, core::base::Geometry& geometry);
   // The translation a part at a time: true once every group is made; with
   // `timed`, false when the slice ran out first.
   struct Translation;

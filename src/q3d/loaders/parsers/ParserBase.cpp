@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "nme/Lib.h"
+#include "nme/events/Event.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "q3d/events/Asset3DEvent.h"
 #include "q3d/events/ParserEvent.h"
@@ -11,6 +12,7 @@
 #include "q3d/loaders/parsers/utils/ParserUtil.h"
 #include "q3d/tools/utils/TextureUtils.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 #include "rt/Trace.h"
 
@@ -227,6 +229,10 @@ QN_REGISTER_CLASS(ParserBase, "q3d.loaders.parsers.ParserBase", nme::events::Eve
   c.method("proceedParsing", &T::proceedParsing);
   c.method("finalizeAsset", &T::finalizeAsset);
   c.method("isBitmapDataValid", &T::isBitmapDataValid);
+  struct ReachInterval : ParserBase {
+    using ParserBase::onInterval;
+  };
+  rt::bindMethod(c, "onInterval", &ReachInterval::onInterval);
 }
 
 }  // namespace q3d::loaders::parsers

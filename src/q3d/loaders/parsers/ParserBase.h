@@ -96,8 +96,10 @@ class ParserBase : public nme::events::EventDispatcher {
   // Traces every hasTime call.
   bool bazinga = false;
 
- private:
+ protected:
   void onInterval(nme::events::Event& event);
+
+ private:
   void dropTimer();
 
   rt::Dynamic _intervalListener;

@@ -4,7 +4,10 @@
 
 #include "nme/display3D/Enums.h"
 #include "q3d/materials/LightSources.h"
+#include "q3d/materials/methods/MethodVO.h"
+#include "q3d/materials/methods/ShadingMethodBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::materials::compilation {
@@ -427,6 +430,8 @@ QN_REGISTER_CLASS(ShaderCompiler, "q3d.materials.compilation.ShaderCompiler", rt
   c.prop("numUsedTextures", &S::get_numUsedTextures);
   c.prop("numUsedVaryings", &S::get_numUsedVaryings);
   c.prop("shadedTarget", &S::get_shadedTarget);
+  rt::bindMethod(c, "setupMethod", &ShaderCompiler::setupMethod);
+  rt::bindMethod(c, "setupAndCountMethodDependencies", &ShaderCompiler::setupAndCountMethodDependencies);
 }
 
 }  // namespace q3d::materials::compilation

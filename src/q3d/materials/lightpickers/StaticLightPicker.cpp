@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "q3d/events/LightEvent.h"
 #include "q3d/lights/DirectionalLight.h"
 #include "q3d/lights/LightProbe.h"
 #include "q3d/lights/PointLight.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::materials::lightpickers {
@@ -122,6 +124,7 @@ QN_REGISTER_CLASS(StaticLightPicker, "q3d.materials.lightpickers.StaticLightPick
   c.method("clearListeners", &T::clearListeners);
   c.method("updatePointCasting", &T::updatePointCasting);
   c.method("updateDirectionalCasting", &T::updateDirectionalCasting);
+  rt::bindMethod(c, "onCastShadowChange", &StaticLightPicker::onCastShadowChange);
 }
 
 }  // namespace q3d::materials::lightpickers

@@ -3,6 +3,7 @@
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::materials::methods {
@@ -193,6 +194,7 @@ QN_REGISTER_CLASS(BasicDiffuseMethod, "q3d.materials.methods.BasicDiffuseMethod"
   });
   c.method("updateDiffuse", &M::updateDiffuse);
   c.method("generateMip", &BasicDiffuseMethod::generateMip);
+  rt::bindMethod(c, "applyShadow", &BasicDiffuseMethod::applyShadow);
 }
 
 }  // namespace q3d::materials::methods

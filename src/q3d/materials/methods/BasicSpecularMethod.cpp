@@ -174,6 +174,8 @@ QN_REGISTER_CLASS(BasicSpecularMethod, "q3d.materials.methods.BasicSpecularMetho
     using BasicSpecularMethod::_specularColor;
     using BasicSpecularMethod::_specularDataRegister;
     using BasicSpecularMethod::_specularR;
+    using BasicSpecularMethod::_specularG;
+    using BasicSpecularMethod::_specularB;
     using BasicSpecularMethod::_specularTexData;
     using BasicSpecularMethod::_specularTextureRegister;
     using BasicSpecularMethod::_texture;
@@ -181,6 +183,8 @@ QN_REGISTER_CLASS(BasicSpecularMethod, "q3d.materials.methods.BasicSpecularMetho
     using BasicSpecularMethod::_useTexture;
   };
   c.prop("_gloss", [](BasicSpecularMethod* o) { return o->*&Reach::_gloss; });
+  c.prop("_specularG", [](BasicSpecularMethod* o) { return o->*&Reach::_specularG; });
+  c.prop("_specularB", [](BasicSpecularMethod* o) { return o->*&Reach::_specularB; });
   c.prop("_isFirstLight", [](BasicSpecularMethod* o) { return o->*&Reach::_isFirstLight; });
   c.prop("_shadowRegister", [](BasicSpecularMethod* o) { return o->*&Reach::_shadowRegister; });
   c.prop("_specular", [](BasicSpecularMethod* o) { return o->*&Reach::_specular; });

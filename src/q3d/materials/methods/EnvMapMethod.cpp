@@ -4,6 +4,7 @@
 #include "q3d/textures/CubeTextureBase.h"
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::materials::methods {
@@ -69,6 +70,9 @@ QN_REGISTER_CLASS(EnvMapMethod, "q3d.materials.methods.EnvMapMethod", EffectMeth
   c.prop("envMap", &M::get_envMap, &M::set_envMap);
   c.prop("alpha", &M::get_alpha, &M::set_alpha);
   c.prop("mask", &M::get_mask, &M::set_mask);
+  c.prop("_cubeTexture", &EnvMapMethod::get_envMap);
+  c.prop("_mask", &EnvMapMethod::get_mask);
+  c.prop("_alpha", &EnvMapMethod::get_alpha);
 }
 
 }  // namespace q3d::materials::methods

@@ -2,6 +2,7 @@
 
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::materials::methods {
@@ -72,6 +73,17 @@ QN_REGISTER_CLASS(FresnelSpecularMethod, "q3d.materials.methods.FresnelSpecularM
   c.prop("basedOnSurface", &M::get_basedOnSurface, &M::set_basedOnSurface);
   c.prop("fresnelPower", &M::get_fresnelPower, &M::set_fresnelPower);
   c.prop("normalReflectance", &M::get_normalReflectance, &M::set_normalReflectance);
+  rt::bindMethod(c, "modulateSpecular", &FresnelSpecularMethod::modulateSpecular);
+  struct Reach : M {
+    using M::_dataReg;
+    using M::_fresnelPower;
+    using M::_incidentLight;
+    using M::_normalReflectance;
+  };
+  c.prop("_dataReg", [](M* o) { return o->*&Reach::_dataReg; });
+  c.prop("_fresnelPower", [](M* o) { return o->*&Reach::_fresnelPower; });
+  c.prop("_normalReflectance", [](M* o) { return o->*&Reach::_normalReflectance; });
+  c.prop("_incidentLight", [](M* o) { return o->*&Reach::_incidentLight; });
 }
 
 }  // namespace q3d::materials::methods

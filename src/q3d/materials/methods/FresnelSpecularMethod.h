@@ -31,7 +31,7 @@ class FresnelSpecularMethod : public CompositeSpecularMethod {
   std::string modulateSpecular(MethodVO& vo, const ShaderRegisterElementPtr& target, ShaderRegisterCache& regCache,
                                const ShaderRegisterDataPtr& sharedRegisters);
 
- private:
+ protected:
   ShaderRegisterElementPtr _dataReg;
   bool _incidentLight = false;
   double _fresnelPower = 5;

@@ -4,6 +4,7 @@
 
 #include "q3d/events/ShadingMethodEvent.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::materials::methods {
@@ -215,6 +216,10 @@ QN_REGISTER_CLASS(ShaderMethodSetup, "q3d.materials.methods.ShaderMethodSetup", 
   c.prop("_normalMethod", [](const ShaderMethodSetup* o) -> const auto& { return o->_normalMethod; });
   c.prop("_shadowMethod", [](const ShaderMethodSetup* o) -> const auto& { return o->_shadowMethod; });
   c.prop("_specularMethod", [](const ShaderMethodSetup* o) -> const auto& { return o->_specularMethod; });
+  c.propFn("_methods", [](rt::Object* o) -> rt::Dynamic {
+    const auto& methods = static_cast<ShaderMethodSetup*>(o)->_methods;
+    return methods ? rt::Conv<std::vector<MethodVOSetPtr>>::to(*methods) : rt::Dynamic();
+  });
 }
 
 }  // namespace q3d::materials::methods

@@ -1,9 +1,13 @@
 #include "q3d/materials/methods/ShadingMethodBase.h"
 
+#include "q3d/cameras/Camera3D.h"
+#include "q3d/core/base/IRenderable.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/events/ShadingMethodEvent.h"
+#include "q3d/materials/passes/MaterialPassBase.h"
 #include "q3d/textures/TextureProxyBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::materials::methods {
@@ -126,6 +130,21 @@ QN_REGISTER_CLASS(ShadingMethodBase, "q3d.materials.methods.ShadingMethodBase", 
     using ShadingMethodBase::_sharedRegisters;
   };
   c.prop("_sharedRegisters", [](ShadingMethodBase* o) { return o->*&Reach::_sharedRegisters; });
+  // The compiler's steps over a method's own data, reached by name.
+  using S = ShadingMethodBase;
+  rt::bindMethod(c, "initConstants", &S::initConstants);
+  rt::bindMethod(c, "activate", &S::activate);
+  rt::bindMethod(c, "deactivate", &S::deactivate);
+  rt::bindMethod(c, "setRenderState", &S::setRenderState);
+  c.prop("passes", &S::get_passes);
+  rt::bindMethod(c, "get_passes", &S::get_passes);
+  c.prop("_passes", [](S* o) { return o->*&Reach::_passes; });
+  rt::bindMethod(c, "getTex2DSampleCode", &S::getTex2DSampleCode);
+  rt::bindMethod(c, "getTexCubeSampleCode", &S::getTexCubeSampleCode);
+  c.staticFn("getFormatStringForTexture", 1, [](rt::DynamicArgs a) {
+    auto* texture = rt::Conv<textures::TextureProxyBase*>::from(rt::arg(a, 0));
+    return rt::Dynamic(S::getFormatStringForTexture(rt::deref(texture)));
+  });
 }
 
 }  // namespace q3d::materials::methods

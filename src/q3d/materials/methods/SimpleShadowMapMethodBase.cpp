@@ -7,6 +7,7 @@
 #include "q3d/lights/shadowmaps/DirectionalShadowMapper.h"
 #include "q3d/textures/TextureProxyBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::materials::methods {
@@ -152,6 +153,10 @@ QN_REGISTER_CLASS(SimpleShadowMapMethodBase, "q3d.materials.methods.SimpleShadow
   };
   c.prop("_depthMapCoordReg", [](SimpleShadowMapMethodBase* o) { return o->*&Reach::_depthMapCoordReg; });
   c.prop("_usePoint", [](SimpleShadowMapMethodBase* o) { return o->*&Reach::_usePoint; });
+  using SM = SimpleShadowMapMethodBase;
+  rt::bindMethod(c, "getPlanarFragmentCode", &SM::getPlanarFragmentCode);
+  rt::bindMethod(c, "getPlanarVertexCode", &SM::getPlanarVertexCode);
+  rt::bindMethod(c, "getPointVertexCode", &SM::getPointVertexCode);
 }
 
 }  // namespace q3d::materials::methods

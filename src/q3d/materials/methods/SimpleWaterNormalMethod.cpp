@@ -3,6 +3,7 @@
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::materials::methods {
@@ -73,6 +74,22 @@ QN_REGISTER_CLASS(SimpleWaterNormalMethod, "q3d.materials.methods.SimpleWaterNor
   c.prop("water1OffsetY", &M::get_water1OffsetY, &M::set_water1OffsetY);
   c.prop("water2OffsetX", &M::get_water2OffsetX, &M::set_water2OffsetX);
   c.prop("water2OffsetY", &M::get_water2OffsetY, &M::set_water2OffsetY);
+  struct Reach : M {
+    using M::_normalTextureRegister2;
+    using M::_texture2;
+    using M::_useSecondNormalMap;
+    using M::_water1OffsetX;
+    using M::_water1OffsetY;
+    using M::_water2OffsetX;
+    using M::_water2OffsetY;
+  };
+  c.prop("_texture2", [](M* o) { return o->*&Reach::_texture2; });
+  c.prop("_normalTextureRegister2", [](M* o) { return o->*&Reach::_normalTextureRegister2; });
+  c.prop("_useSecondNormalMap", [](M* o) { return o->*&Reach::_useSecondNormalMap; });
+  c.prop("_water1OffsetX", [](M* o) { return o->*&Reach::_water1OffsetX; });
+  c.prop("_water1OffsetY", [](M* o) { return o->*&Reach::_water1OffsetY; });
+  c.prop("_water2OffsetX", [](M* o) { return o->*&Reach::_water2OffsetX; });
+  c.prop("_water2OffsetY", [](M* o) { return o->*&Reach::_water2OffsetY; });
 }
 
 }  // namespace q3d::materials::methods

@@ -35,7 +35,7 @@ class SimpleWaterNormalMethod : public BasicNormalMethod {
   TexturePtr set_normalMap(const TexturePtr& value) override;
   std::string getFragmentCode(MethodVO& vo, ShaderRegisterCache& regCache, const ShaderRegisterElementPtr& targetReg) override;
 
- private:
+ protected:
   // The map sampled second: the first one when there is no second.
   const TexturePtr& secondMap() const { return _texture2 ? _texture2 : _texture; }
 

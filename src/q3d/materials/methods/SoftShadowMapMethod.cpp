@@ -5,6 +5,7 @@
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/lights/DirectionalLight.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::materials::methods {
@@ -109,6 +110,8 @@ QN_REGISTER_CLASS(SoftShadowMapMethod, "q3d.materials.methods.SoftShadowMapMetho
   c.ctor<std::shared_ptr<lights::DirectionalLight>, int, double>(5, 1.0);
   c.prop("numSamples", &M::get_numSamples, &M::set_numSamples);
   c.prop("range", &M::get_range, &M::set_range);
+  rt::bindMethod(c, "getSampleCode", &SoftShadowMapMethod::getSampleCode);
+  rt::bindMethod(c, "addSample", &SoftShadowMapMethod::addSample);
 }
 
 }  // namespace q3d::materials::methods

@@ -4,6 +4,7 @@
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/materials/passes/SingleObjectDepthPass.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::materials::methods {
@@ -142,6 +143,7 @@ QN_REGISTER_CLASS(SubsurfaceScatteringDiffuseMethod, "q3d.materials.methods.Subs
   c.prop("scattering", &M::get_scattering, &M::set_scattering);
   c.prop("translucency", &M::get_translucency, &M::set_translucency);
   c.prop("scatterColor", &M::get_scatterColor, &M::set_scatterColor);
+  rt::bindMethod(c, "scatterLight", &SubsurfaceScatteringDiffuseMethod::scatterLight);
 }
 
 }  // namespace q3d::materials::methods

@@ -4,6 +4,7 @@
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::materials::methods {
@@ -125,6 +126,7 @@ QN_REGISTER_CLASS(TerrainDiffuseMethod, "q3d.materials.methods.TerrainDiffuseMet
                                                   : std::make_shared<std::vector<double>>(rt::Conv<std::vector<double>>::from(tiles)));
       },
       3);
+  rt::bindMethod(c, "getSplatSampleCode", &TerrainDiffuseMethod::getSplatSampleCode);
 }
 
 }  // namespace q3d::materials::methods

@@ -1,4 +1,5 @@
 #include "q3d/materials/passes/CompiledPass.h"
+#include "nme/events/Event.h"
 #include "q3d/materials/passes/ConstantData.h"
 
 #include "q3d/cameras/Camera3D.h"
@@ -17,6 +18,7 @@
 #include "q3d/materials/methods/ShadowMapMethodBase.h"
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::materials::passes {
@@ -408,6 +410,7 @@ QN_REGISTER_CLASS(CompiledPass, "q3d.materials.passes.CompiledPass", MaterialPas
   c.method("deactivate", &CompiledPass::deactivate);
   c.method("usesLights", &CompiledPass::usesLights);
   c.method("usesProbes", &CompiledPass::usesProbes);
+  rt::bindMethod(c, "onShaderInvalidated", &CompiledPass::onShaderInvalidated);
 }
 
 }  // namespace q3d::materials::passes

@@ -1,8 +1,10 @@
 #include "q3d/materials/passes/MaterialPassBase.h"
 
 #include "nme/errors/Error.h"
+#include "nme/events/Event.h"
 #include "q3d/animators/IAnimationSet.h"
 #include "q3d/animators/IAnimator.h"
+#include "q3d/animators/data/AnimationRegisterCache.h"
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/core/base/IRenderable.h"
 #include "q3d/core/managers/AGALProgram3DCache.h"
@@ -12,6 +14,7 @@
 #include "q3d/materials/MaterialBase.h"
 #include "q3d/materials/lightpickers/LightPickerBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 #include "rt/Trace.h"
 
@@ -260,6 +263,13 @@ QN_REGISTER_CLASS(MaterialPassBase, "q3d.materials.passes.MaterialPassBase", nme
   c.method("activate", &MaterialPassBase::activate);
   c.method("getFragmentCode", &MaterialPassBase::getFragmentCode);
   c.method("getVertexCode", &MaterialPassBase::getVertexCode);
+  // The drawing steps the materials and renderers call, reached by name.
+  c.method("render", &MaterialPassBase::render);
+  c.method("updateAnimationState", &MaterialPassBase::updateAnimationState);
+  c.method("updateLights", &MaterialPassBase::updateLights);
+  c.method("updateProgram", &MaterialPassBase::updateProgram);
+  rt::bindMethod(c, "onLightsChange", &MaterialPassBase::onLightsChange);
+  c.field("animationRegisterCache", &MaterialPassBase::animationRegisterCache);
 }
 
 }  // namespace q3d::materials::passes

@@ -5,6 +5,7 @@
 #include "q3d/lights/LightBase.h"
 #include "q3d/materials/lightpickers/LightPickerBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::materials::passes {
@@ -145,6 +146,8 @@ QN_REGISTER_CLASS(SingleObjectDepthPass, "q3d.materials.passes.SingleObjectDepth
   c.field("_projectionTexturesInvalid", &P::_projectionTexturesInvalid);
   c.prop("textureSize", &P::get_textureSize);
   c.method("updateProjectionTextures", &P::updateProjectionTextures);
+  c.method("getDepthMap", &SingleObjectDepthPass::getDepthMap);
+  c.method("getProjection", &SingleObjectDepthPass::getProjection);
 }
 
 }  // namespace q3d::materials::passes

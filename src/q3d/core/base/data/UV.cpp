@@ -1,6 +1,7 @@
 #include "q3d/core/base/data/UV.h"
 
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/NumberText.h"
 
 namespace q3d::core::base::data {
@@ -19,6 +20,8 @@ QN_REGISTER_CLASS(UV, "q3d.core.base.data.UV", rt::Object) {
   c.prop("v", &UV::get_v, &UV::set_v);
   c.method("clone", &UV::clone);
   c.method("toString", &UV::toString);
+  c.prop("_u", &UV::get_u, &UV::set_u);
+  c.prop("_v", &UV::get_v, &UV::set_v);
 }
 
 QN_REGISTER_CLASS(Vertex, "q3d.core.base.data.Vertex", rt::Object) {
@@ -29,6 +32,10 @@ QN_REGISTER_CLASS(Vertex, "q3d.core.base.data.Vertex", rt::Object) {
   c.prop("index", &Vertex::get_index, &Vertex::set_index);
   c.method("clone", &Vertex::clone);
   c.method("toString", &Vertex::toString);
+  c.prop("_x", &Vertex::get_x, &Vertex::set_x);
+  c.prop("_y", &Vertex::get_y, &Vertex::set_y);
+  c.prop("_z", &Vertex::get_z, &Vertex::set_z);
+  c.prop("_index", &Vertex::get_index, &Vertex::set_index);
 }
 
 }  // namespace q3d::core::base::data
