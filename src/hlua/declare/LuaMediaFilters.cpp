@@ -54,24 +54,34 @@ rt::Dynamic LuaMediaFilters::filters() {
       {"BitmapFilterQuality", BitmapFilterQuality::staticClass().value()},
       {"BlurFilter", entry<BlurFilter>(3,
                                        [](DynamicArgs a) {
-                                         return std::make_shared<BlurFilter>(args::number(a, 0, 4), args::number(a, 1, 4),
-                                                                             args::integer(a, 2, 1));
+                                         using F = BlurFilter;
+                                         return std::make_shared<F>(args::number(a, 0, F::DEFAULT_BLUR),
+                                                                    args::number(a, 1, F::DEFAULT_BLUR),
+                                                                    args::integer(a, 2, F::DEFAULT_QUALITY));
                                        })},
       {"DropShadowFilter",
        entry<DropShadowFilter>(11,
                                [](DynamicArgs a) {
-                                 return std::make_shared<DropShadowFilter>(
-                                     args::number(a, 0, 4), args::number(a, 1, 45), args::integer(a, 2, 0),
-                                     args::number(a, 3, 1), args::number(a, 4, 4), args::number(a, 5, 4),
-                                     args::number(a, 6, 1), args::integer(a, 7, 1), args::boolean(a, 8),
-                                     args::boolean(a, 9), args::boolean(a, 10));
+                                 using F = DropShadowFilter;
+                                 return std::make_shared<F>(
+                                     args::number(a, 0, F::DEFAULT_DISTANCE), args::number(a, 1, F::DEFAULT_ANGLE),
+                                     args::integer(a, 2, F::DEFAULT_COLOR), args::number(a, 3, F::DEFAULT_ALPHA),
+                                     args::number(a, 4, F::DEFAULT_BLUR), args::number(a, 5, F::DEFAULT_BLUR),
+                                     args::number(a, 6, F::DEFAULT_STRENGTH), args::integer(a, 7, F::DEFAULT_QUALITY),
+                                     args::boolean(a, 8, F::DEFAULT_INNER), args::boolean(a, 9, F::DEFAULT_KNOCKOUT),
+                                     args::boolean(a, 10, F::DEFAULT_HIDE_OBJECT));
                                })},
       {"GlowFilter", entry<GlowFilter>(8,
                                        [](DynamicArgs a) {
-                                         return std::make_shared<GlowFilter>(
-                                             args::integer(a, 0, 0), args::number(a, 1, 1), args::number(a, 2, 6),
-                                             args::number(a, 3, 6), args::number(a, 4, 2), args::integer(a, 5, 1),
-                                             args::boolean(a, 6), args::boolean(a, 7));
+                                         // Lua's glow is black by default, the class's red.
+                                         using F = GlowFilter;
+                                         return std::make_shared<F>(
+                                             args::integer(a, 0, 0), args::number(a, 1, F::DEFAULT_ALPHA),
+                                             args::number(a, 2, F::DEFAULT_BLUR), args::number(a, 3, F::DEFAULT_BLUR),
+                                             args::number(a, 4, F::DEFAULT_STRENGTH),
+                                             args::integer(a, 5, F::DEFAULT_QUALITY),
+                                             args::boolean(a, 6, F::DEFAULT_INNER),
+                                             args::boolean(a, 7, F::DEFAULT_KNOCKOUT));
                                        })},
       {"ColorMatrixFilter", entry<ColorMatrixFilter>(1,
                                                      [](DynamicArgs a) {

@@ -16,7 +16,7 @@ void BlurFilter::nmeApply(backend::MutablePixelView pixels) const {
 }
 
 QN_REGISTER_CLASS(BlurFilter, "nme.filters.BlurFilter", BitmapFilter) {
-  c.ctor<double, double, int>(4.0, 4.0, 1);
+  c.ctor<double, double, int>(BlurFilter::DEFAULT_BLUR, BlurFilter::DEFAULT_BLUR, BlurFilter::DEFAULT_QUALITY);
   c.field("blurX", &BlurFilter::blurX);
   c.field("blurY", &BlurFilter::blurY);
   c.field("quality", &BlurFilter::quality);

@@ -9,7 +9,11 @@ namespace nme::filters {
 class BlurFilter : public BitmapFilter {
   QN_OBJECT(BlurFilter)
  public:
-  explicit BlurFilter(double blurX = 4, double blurY = 4, int quality = 1)
+  // The defaults, which the binding states by these names too.
+  static constexpr double DEFAULT_BLUR = 4;  // blurX and blurY
+  static constexpr int DEFAULT_QUALITY = 1;
+
+  explicit BlurFilter(double blurX = DEFAULT_BLUR, double blurY = DEFAULT_BLUR, int quality = DEFAULT_QUALITY)
       : blurX(blurX), blurY(blurY), quality(quality) {}
 
   double blurX;

@@ -41,8 +41,9 @@ void DropShadowFilter::nmeApply(backend::MutablePixelView pixels) const {
 
 QN_REGISTER_CLASS(DropShadowFilter, "nme.filters.DropShadowFilter", BitmapFilter) {
   using D = DropShadowFilter;
-  c.ctor<double, double, int, double, double, double, double, int, bool, bool, bool>(4.0, 45.0, 0, 1.0, 4.0, 4.0, 1.0,
-                                                                                      1, false, false, false);
+  c.ctor<double, double, int, double, double, double, double, int, bool, bool, bool>(
+      D::DEFAULT_DISTANCE, D::DEFAULT_ANGLE, D::DEFAULT_COLOR, D::DEFAULT_ALPHA, D::DEFAULT_BLUR, D::DEFAULT_BLUR,
+      D::DEFAULT_STRENGTH, D::DEFAULT_QUALITY, D::DEFAULT_INNER, D::DEFAULT_KNOCKOUT, D::DEFAULT_HIDE_OBJECT);
   c.field("distance", &D::distance);
   c.field("angle", &D::angle);
   c.field("color", &D::color);

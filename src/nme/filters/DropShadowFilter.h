@@ -12,9 +12,23 @@ namespace nme::filters {
 class DropShadowFilter : public BitmapFilter {
   QN_OBJECT(DropShadowFilter)
  public:
-  explicit DropShadowFilter(double distance = 4, double angle = 45, int color = 0, double alpha = 1,
-                            double blurX = 4, double blurY = 4, double strength = 1, int quality = 1,
-                            bool inner = false, bool knockout = false, bool hideObject = false)
+  // The defaults, which the binding states by these names too.
+  static constexpr double DEFAULT_DISTANCE = 4;
+  static constexpr double DEFAULT_ANGLE = 45;
+  static constexpr int DEFAULT_COLOR = 0;
+  static constexpr double DEFAULT_ALPHA = 1;
+  static constexpr double DEFAULT_BLUR = 4;  // blurX and blurY
+  static constexpr double DEFAULT_STRENGTH = 1;
+  static constexpr int DEFAULT_QUALITY = 1;
+  static constexpr bool DEFAULT_INNER = false;
+  static constexpr bool DEFAULT_KNOCKOUT = false;
+  static constexpr bool DEFAULT_HIDE_OBJECT = false;
+
+  explicit DropShadowFilter(double distance = DEFAULT_DISTANCE, double angle = DEFAULT_ANGLE, int color = DEFAULT_COLOR,
+                            double alpha = DEFAULT_ALPHA, double blurX = DEFAULT_BLUR, double blurY = DEFAULT_BLUR,
+                            double strength = DEFAULT_STRENGTH, int quality = DEFAULT_QUALITY,
+                            bool inner = DEFAULT_INNER, bool knockout = DEFAULT_KNOCKOUT,
+                            bool hideObject = DEFAULT_HIDE_OBJECT)
       : distance(distance), angle(angle), color(color), alpha(alpha), blurX(blurX), blurY(blurY),
         strength(strength), quality(quality), inner(inner), knockout(knockout), hideObject(hideObject) {}
 

@@ -27,7 +27,9 @@ void GlowFilter::nmeApply(backend::MutablePixelView pixels) const {
 
 QN_REGISTER_CLASS(GlowFilter, "nme.filters.GlowFilter", BitmapFilter) {
   using G = GlowFilter;
-  c.ctor<int, double, double, double, double, int, bool, bool>(0xFF0000, 1.0, 6.0, 6.0, 2.0, 1, false, false);
+  c.ctor<int, double, double, double, double, int, bool, bool>(G::DEFAULT_COLOR, G::DEFAULT_ALPHA, G::DEFAULT_BLUR,
+                                                               G::DEFAULT_BLUR, G::DEFAULT_STRENGTH, G::DEFAULT_QUALITY,
+                                                               G::DEFAULT_INNER, G::DEFAULT_KNOCKOUT);
   c.field("color", &G::color);
   c.field("alpha", &G::alpha);
   c.field("blurX", &G::blurX);

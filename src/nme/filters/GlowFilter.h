@@ -11,8 +11,18 @@ namespace nme::filters {
 class GlowFilter : public BitmapFilter {
   QN_OBJECT(GlowFilter)
  public:
-  explicit GlowFilter(int color = 0xFF0000, double alpha = 1, double blurX = 6, double blurY = 6, double strength = 2,
-                      int quality = 1, bool inner = false, bool knockout = false)
+  // The defaults, which the binding states by these names too.
+  static constexpr int DEFAULT_COLOR = 0xFF0000;
+  static constexpr double DEFAULT_ALPHA = 1;
+  static constexpr double DEFAULT_BLUR = 6;  // blurX and blurY
+  static constexpr double DEFAULT_STRENGTH = 2;
+  static constexpr int DEFAULT_QUALITY = 1;
+  static constexpr bool DEFAULT_INNER = false;
+  static constexpr bool DEFAULT_KNOCKOUT = false;
+
+  explicit GlowFilter(int color = DEFAULT_COLOR, double alpha = DEFAULT_ALPHA, double blurX = DEFAULT_BLUR,
+                      double blurY = DEFAULT_BLUR, double strength = DEFAULT_STRENGTH, int quality = DEFAULT_QUALITY,
+                      bool inner = DEFAULT_INNER, bool knockout = DEFAULT_KNOCKOUT)
       : color(color), alpha(alpha), blurX(blurX), blurY(blurY), strength(strength), quality(quality), inner(inner),
         knockout(knockout) {}
 

@@ -60,7 +60,7 @@ void SkeletonAnimationSet::deactivate(const Stage3DProxyPtr& stage3DProxy, Pass*
 }
 
 QN_REGISTER_CLASS(SkeletonAnimationSet, "q3d.animators.SkeletonAnimationSet", AnimationSetBase) {
-  c.ctor<int>(4);
+  c.ctor<int>(SkeletonAnimationSet::DEFAULT_JOINTS_PER_VERTEX);
   c.prop("jointsPerVertex", &SkeletonAnimationSet::get_jointsPerVertex);
 }
 

@@ -12,7 +12,9 @@ namespace q3d::animators {
 class SkeletonAnimationSet : public AnimationSetBase {
   QN_OBJECT(SkeletonAnimationSet)
  public:
-  explicit SkeletonAnimationSet(int jointsPerVertex = 4) : _jointsPerVertex(jointsPerVertex) {}
+  static constexpr int DEFAULT_JOINTS_PER_VERTEX = 4;  // the binding's default too
+
+  explicit SkeletonAnimationSet(int jointsPerVertex = DEFAULT_JOINTS_PER_VERTEX) : _jointsPerVertex(jointsPerVertex) {}
 
   int get_jointsPerVertex() const { return _jointsPerVertex; }
 

@@ -20,7 +20,10 @@ class VertexAnimationSet : public AnimationSetBase {
  public:
   // The animator supplies a current and a next frame: other pose counts
   // are refused with an AnimationSetError.
-  explicit VertexAnimationSet(int numPoses = 2, std::string blendMode = data::VertexAnimationMode::ABSOLUTE);
+  static constexpr int DEFAULT_NUM_POSES = 2;  // the binding's default too, with the absolute blend mode
+
+  explicit VertexAnimationSet(int numPoses = DEFAULT_NUM_POSES,
+                              std::string blendMode = data::VertexAnimationMode::ABSOLUTE);
 
   int get_numPoses() const { return _numPoses; }
   const std::string& get_blendMode() const { return _blendMode; }

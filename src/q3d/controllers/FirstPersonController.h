@@ -13,9 +13,19 @@ namespace q3d::controllers {
 class FirstPersonController : public ControllerBase {
   QN_OBJECT(FirstPersonController)
  public:
-  explicit FirstPersonController(const std::shared_ptr<entities::Entity>& targetObject = nullptr, double panAngle = 0,
-                                 double tiltAngle = 90, double minTiltAngle = -90, double maxTiltAngle = 90,
-                                 int steps = 8, bool wrapPanAngle = false);
+  // The defaults, which the binding states by these names too.
+  static constexpr double DEFAULT_PAN_ANGLE = 0;
+  static constexpr double DEFAULT_TILT_ANGLE = 90;
+  static constexpr double DEFAULT_MIN_TILT_ANGLE = -90;
+  static constexpr double DEFAULT_MAX_TILT_ANGLE = 90;
+  static constexpr int DEFAULT_STEPS = 8;
+  static constexpr bool DEFAULT_WRAP_PAN_ANGLE = false;
+
+  explicit FirstPersonController(const std::shared_ptr<entities::Entity>& targetObject = nullptr,
+                                 double panAngle = DEFAULT_PAN_ANGLE, double tiltAngle = DEFAULT_TILT_ANGLE,
+                                 double minTiltAngle = DEFAULT_MIN_TILT_ANGLE,
+                                 double maxTiltAngle = DEFAULT_MAX_TILT_ANGLE, int steps = DEFAULT_STEPS,
+                                 bool wrapPanAngle = DEFAULT_WRAP_PAN_ANGLE);
 
   int get_steps() const { return _steps; }
   int set_steps(int v);

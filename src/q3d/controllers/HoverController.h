@@ -18,11 +18,22 @@ class HoverController : public LookAtController {
  public:
   static constexpr double NO_LIMIT = std::numeric_limits<double>::infinity();
 
+  // The defaults, which the binding states by these names too.
+  static constexpr double DEFAULT_PAN_ANGLE = 0;
+  static constexpr double DEFAULT_TILT_ANGLE = 90;
+  static constexpr double DEFAULT_DISTANCE = 1000;
+  static constexpr double DEFAULT_MIN_TILT_ANGLE = -90;
+  static constexpr double DEFAULT_MAX_TILT_ANGLE = 90;
+  static constexpr int DEFAULT_STEPS = 8;
+  static constexpr double DEFAULT_Y_FACTOR = 2;
+  static constexpr bool DEFAULT_WRAP_PAN_ANGLE = false;
+
   explicit HoverController(const std::shared_ptr<entities::Entity>& targetObject = nullptr,
-                           const ContainerPtr& lookAtObject = nullptr, double panAngle = 0, double tiltAngle = 90,
-                           double distance = 1000, double minTiltAngle = -90, double maxTiltAngle = 90,
-                           double minPanAngle = -NO_LIMIT, double maxPanAngle = NO_LIMIT, int steps = 8,
-                           double yFactor = 2, bool wrapPanAngle = false);
+                           const ContainerPtr& lookAtObject = nullptr, double panAngle = DEFAULT_PAN_ANGLE,
+                           double tiltAngle = DEFAULT_TILT_ANGLE, double distance = DEFAULT_DISTANCE,
+                           double minTiltAngle = DEFAULT_MIN_TILT_ANGLE, double maxTiltAngle = DEFAULT_MAX_TILT_ANGLE,
+                           double minPanAngle = -NO_LIMIT, double maxPanAngle = NO_LIMIT, int steps = DEFAULT_STEPS,
+                           double yFactor = DEFAULT_Y_FACTOR, bool wrapPanAngle = DEFAULT_WRAP_PAN_ANGLE);
 
   int get_steps() const { return _steps; }
   int set_steps(int v);

@@ -19,8 +19,13 @@ namespace q3d::debug {
 class Q3DFPS : public nme::display::Sprite {
   QN_OBJECT(Q3DFPS)
  public:
-  explicit Q3DFPS(const std::shared_ptr<containers::View3D>& view = nullptr, double xOffset = 10, double yOffset = 10,
-                  int color = 0x000000, double scale = 4);
+  // The defaults, which the binding states by these names too.
+  static constexpr double DEFAULT_OFFSET = 10;  // x and y
+  static constexpr int DEFAULT_COLOR = 0x000000;
+  static constexpr double DEFAULT_SCALE = 4;
+
+  explicit Q3DFPS(const std::shared_ptr<containers::View3D>& view = nullptr, double xOffset = DEFAULT_OFFSET,
+                  double yOffset = DEFAULT_OFFSET, int color = DEFAULT_COLOR, double scale = DEFAULT_SCALE);
   ~Q3DFPS() override;
 
   void dispose();

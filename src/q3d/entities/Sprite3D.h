@@ -20,7 +20,9 @@ class Sprite3D : public Entity, public core::base::IRenderable {
  public:
   using MaterialPtr = std::shared_ptr<materials::MaterialBase>;
 
-  Sprite3D(const MaterialPtr& material = nullptr, double width = 1, double height = 1);
+  static constexpr double DEFAULT_SIZE = 1;  // width and height; the binding's default too
+
+  Sprite3D(const MaterialPtr& material = nullptr, double width = DEFAULT_SIZE, double height = DEFAULT_SIZE);
   ~Sprite3D() override;
 
   double get_width() const { return _width; }

@@ -95,7 +95,7 @@ nme::geom::Matrix3DPtr DirectionalLight::getObjectProjectionMatrix(core::base::I
 
 QN_REGISTER_CLASS(DirectionalLight, "q3d.lights.DirectionalLight", LightBase) {
   using T = DirectionalLight;
-  c.ctor<double, double, double>(0.0, -1.0, 1.0);
+  c.ctor<double, double, double>(T::DEFAULT_X_DIR, T::DEFAULT_Y_DIR, T::DEFAULT_Z_DIR);
   c.prop("direction", &T::get_direction, &T::set_direction);
   c.prop("sceneDirection", &T::get_sceneDirection);
   c.field("_direction", &T::_direction);

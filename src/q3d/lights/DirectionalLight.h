@@ -11,7 +11,12 @@ namespace q3d::lights {
 class DirectionalLight : public LightBase {
   QN_OBJECT(DirectionalLight)
  public:
-  explicit DirectionalLight(double xDir = 0, double yDir = -1, double zDir = 1);
+  // The default direction, which the binding states by these names too.
+  static constexpr double DEFAULT_X_DIR = 0;
+  static constexpr double DEFAULT_Y_DIR = -1;
+  static constexpr double DEFAULT_Z_DIR = 1;
+
+  explicit DirectionalLight(double xDir = DEFAULT_X_DIR, double yDir = DEFAULT_Y_DIR, double zDir = DEFAULT_Z_DIR);
 
   const nme::geom::Vector3DPtr& get_direction() const { return _direction; }
   nme::geom::Vector3DPtr set_direction(const nme::geom::Vector3DPtr& value);

@@ -35,7 +35,7 @@ bool ColorMaterial::get_requiresBlending() const {
 }
 
 QN_REGISTER_CLASS(ColorMaterial, "q3d.materials.ColorMaterial", SinglePassMaterialBase) {
-  c.ctor<unsigned, double>(0xCCCCCCu, 1.0);
+  c.ctor<unsigned, double>(ColorMaterial::DEFAULT_COLOR, ColorMaterial::DEFAULT_ALPHA);
   c.prop("color", &ColorMaterial::get_color, &ColorMaterial::set_color);
   c.prop("alpha", &ColorMaterial::get_alpha, &ColorMaterial::set_alpha);
 }

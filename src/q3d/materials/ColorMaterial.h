@@ -8,7 +8,11 @@ namespace q3d::materials {
 class ColorMaterial : public SinglePassMaterialBase {
   QN_OBJECT(ColorMaterial)
  public:
-  explicit ColorMaterial(unsigned color = 0xCCCCCC, double alpha = 1);
+  // The defaults, which the binding states by these names too.
+  static constexpr unsigned DEFAULT_COLOR = 0xCCCCCC;
+  static constexpr double DEFAULT_ALPHA = 1;
+
+  explicit ColorMaterial(unsigned color = DEFAULT_COLOR, double alpha = DEFAULT_ALPHA);
 
   unsigned get_color() const;
   unsigned set_color(unsigned value);

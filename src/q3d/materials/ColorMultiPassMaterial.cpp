@@ -15,7 +15,7 @@ unsigned ColorMultiPassMaterial::set_color(unsigned value) {
 }
 
 QN_REGISTER_CLASS(ColorMultiPassMaterial, "q3d.materials.ColorMultiPassMaterial", MultiPassMaterialBase) {
-  c.ctor<unsigned>(0xCCCCCCu);
+  c.ctor<unsigned>(ColorMultiPassMaterial::DEFAULT_COLOR);
   c.prop("color", &ColorMultiPassMaterial::get_color, &ColorMultiPassMaterial::set_color);
 }
 

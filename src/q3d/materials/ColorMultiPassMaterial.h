@@ -8,7 +8,9 @@ namespace q3d::materials {
 class ColorMultiPassMaterial : public MultiPassMaterialBase {
   QN_OBJECT(ColorMultiPassMaterial)
  public:
-  explicit ColorMultiPassMaterial(unsigned color = 0xCCCCCC);
+  static constexpr unsigned DEFAULT_COLOR = 0xCCCCCC;  // the binding's default too
+
+  explicit ColorMultiPassMaterial(unsigned color = DEFAULT_COLOR);
 
   unsigned get_color() const;
   unsigned set_color(unsigned value);

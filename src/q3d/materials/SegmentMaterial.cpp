@@ -13,7 +13,7 @@ SegmentMaterial::SegmentMaterial(double thickness) {
 }
 
 QN_REGISTER_CLASS(SegmentMaterial, "q3d.materials.SegmentMaterial", MaterialBase) {
-  c.ctor<double>(1.25);
+  c.ctor<double>(SegmentMaterial::DEFAULT_THICKNESS);
   c.field("_screenPass", &SegmentMaterial::_screenPass);
 }
 

@@ -12,7 +12,9 @@ namespace q3d::materials {
 class SegmentMaterial : public MaterialBase {
   QN_OBJECT(SegmentMaterial)
  public:
-  explicit SegmentMaterial(double thickness = 1.25);
+  static constexpr double DEFAULT_THICKNESS = 1.25;  // the binding's default too
+
+  explicit SegmentMaterial(double thickness = DEFAULT_THICKNESS);
 
   std::shared_ptr<passes::SegmentPass> _screenPass;
 };

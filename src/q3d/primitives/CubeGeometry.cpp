@@ -141,7 +141,10 @@ void CubeGeometry::buildUVs(const CompactSubGeometryPtr& targetPtr) {
 }
 
 QN_REGISTER_CLASS(CubeGeometry, "q3d.primitives.CubeGeometry", PrimitiveBase) {
-  c.ctor<double, double, double, int, int, int, bool>(100.0, 100.0, 100.0, 1, 1, 1, true);
+  c.ctor<double, double, double, int, int, int, bool>(CubeGeometry::DEFAULT_SIZE, CubeGeometry::DEFAULT_SIZE,
+                                                      CubeGeometry::DEFAULT_SIZE, CubeGeometry::DEFAULT_SEGMENTS,
+                                                      CubeGeometry::DEFAULT_SEGMENTS, CubeGeometry::DEFAULT_SEGMENTS,
+                                                      CubeGeometry::DEFAULT_TILE6);
   c.prop("width", &CubeGeometry::get_width, &CubeGeometry::set_width);
   c.prop("height", &CubeGeometry::get_height, &CubeGeometry::set_height);
   c.prop("depth", &CubeGeometry::get_depth, &CubeGeometry::set_depth);

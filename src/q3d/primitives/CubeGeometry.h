@@ -13,8 +13,14 @@ class CubeGeometry : public PrimitiveBase {
  public:
   // Segment counts below 1 are refused (an nme Error); a fractional count
   // set later keeps its fraction.
-  explicit CubeGeometry(double width = 100, double height = 100, double depth = 100, int segmentsW = 1,
-                        int segmentsH = 1, int segmentsD = 1, bool tile6 = true);
+  // The defaults, which the binding states by these names too.
+  static constexpr double DEFAULT_SIZE = 100;  // width, height and depth
+  static constexpr int DEFAULT_SEGMENTS = 1;
+  static constexpr bool DEFAULT_TILE6 = true;
+
+  explicit CubeGeometry(double width = DEFAULT_SIZE, double height = DEFAULT_SIZE, double depth = DEFAULT_SIZE,
+                        int segmentsW = DEFAULT_SEGMENTS, int segmentsH = DEFAULT_SEGMENTS,
+                        int segmentsD = DEFAULT_SEGMENTS, bool tile6 = DEFAULT_TILE6);
 
   double get_width() const { return _width; }
   double set_width(double v);

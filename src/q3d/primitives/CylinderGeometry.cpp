@@ -163,7 +163,10 @@ void CylinderGeometry::buildUVs(const CompactSubGeometryPtr& targetPtr) {
 }
 
 QN_REGISTER_CLASS(CylinderGeometry, "q3d.primitives.CylinderGeometry", PrimitiveBase) {
-  c.ctor<double, double, double, int, int, bool, bool, bool, bool>(50.0, 50.0, 100.0, 16, 1, true, true, true, true);
+  using C = CylinderGeometry;
+  c.ctor<double, double, double, int, int, bool, bool, bool, bool>(
+      C::DEFAULT_RADIUS, C::DEFAULT_RADIUS, C::DEFAULT_HEIGHT, C::DEFAULT_SEGMENTS_W, C::DEFAULT_SEGMENTS_H,
+      C::DEFAULT_CLOSED, C::DEFAULT_CLOSED, C::DEFAULT_CLOSED, C::DEFAULT_Y_UP);
   c.prop("topRadius", &CylinderGeometry::get_topRadius, &CylinderGeometry::set_topRadius);
   c.prop("bottomRadius", &CylinderGeometry::get_bottomRadius, &CylinderGeometry::set_bottomRadius);
   c.prop("height", &CylinderGeometry::get_height, &CylinderGeometry::set_height);

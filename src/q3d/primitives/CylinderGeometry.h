@@ -12,9 +12,19 @@ class CylinderGeometry : public PrimitiveBase {
   QN_OBJECT(CylinderGeometry)
  public:
   // Segment counts below 1 are refused (an nme Error).
-  explicit CylinderGeometry(double topRadius = 50, double bottomRadius = 50, double height = 100, int segmentsW = 16,
-                            int segmentsH = 1, bool topClosed = true, bool bottomClosed = true,
-                            bool surfaceClosed = true, bool yUp = true);
+  // The defaults, which the binding states by these names too.
+  static constexpr double DEFAULT_RADIUS = 50;  // top and bottom
+  static constexpr double DEFAULT_HEIGHT = 100;
+  static constexpr int DEFAULT_SEGMENTS_W = 16;
+  static constexpr int DEFAULT_SEGMENTS_H = 1;
+  static constexpr bool DEFAULT_CLOSED = true;  // top, bottom and surface
+  static constexpr bool DEFAULT_Y_UP = true;
+
+  explicit CylinderGeometry(double topRadius = DEFAULT_RADIUS, double bottomRadius = DEFAULT_RADIUS,
+                            double height = DEFAULT_HEIGHT, int segmentsW = DEFAULT_SEGMENTS_W,
+                            int segmentsH = DEFAULT_SEGMENTS_H, bool topClosed = DEFAULT_CLOSED,
+                            bool bottomClosed = DEFAULT_CLOSED, bool surfaceClosed = DEFAULT_CLOSED,
+                            bool yUp = DEFAULT_Y_UP);
 
   double get_topRadius() const { return _topRadius; }
   double set_topRadius(double v);

@@ -98,7 +98,9 @@ void PlaneGeometry::buildUVs(const CompactSubGeometryPtr& targetPtr) {
 }
 
 QN_REGISTER_CLASS(PlaneGeometry, "q3d.primitives.PlaneGeometry", PrimitiveBase) {
-  c.ctor<double, double, int, int, bool, bool>(100.0, 100.0, 1, 1, true, false);
+  c.ctor<double, double, int, int, bool, bool>(PlaneGeometry::DEFAULT_SIZE, PlaneGeometry::DEFAULT_SIZE,
+                                               PlaneGeometry::DEFAULT_SEGMENTS, PlaneGeometry::DEFAULT_SEGMENTS,
+                                               PlaneGeometry::DEFAULT_Y_UP, PlaneGeometry::DEFAULT_DOUBLE_SIDED);
   c.prop("segmentsW", &PlaneGeometry::get_segmentsW, &PlaneGeometry::set_segmentsW);
   c.prop("segmentsH", &PlaneGeometry::get_segmentsH, &PlaneGeometry::set_segmentsH);
   c.prop("yUp", &PlaneGeometry::get_yUp, &PlaneGeometry::set_yUp);

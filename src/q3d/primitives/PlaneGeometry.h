@@ -11,8 +11,15 @@ class PlaneGeometry : public PrimitiveBase {
   QN_OBJECT(PlaneGeometry)
  public:
   // Segment counts below 1 are refused (an nme Error).
-  explicit PlaneGeometry(double width = 100, double height = 100, int segmentsW = 1, int segmentsH = 1,
-                         bool yUp = true, bool doubleSided = false);
+  // The defaults, which the binding states by these names too.
+  static constexpr double DEFAULT_SIZE = 100;  // width and height
+  static constexpr int DEFAULT_SEGMENTS = 1;
+  static constexpr bool DEFAULT_Y_UP = true;
+  static constexpr bool DEFAULT_DOUBLE_SIDED = false;
+
+  explicit PlaneGeometry(double width = DEFAULT_SIZE, double height = DEFAULT_SIZE, int segmentsW = DEFAULT_SEGMENTS,
+                         int segmentsH = DEFAULT_SEGMENTS, bool yUp = DEFAULT_Y_UP,
+                         bool doubleSided = DEFAULT_DOUBLE_SIDED);
 
   int get_segmentsW() const { return _segmentsW; }
   int set_segmentsW(int v);

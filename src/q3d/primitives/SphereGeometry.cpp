@@ -115,7 +115,8 @@ void SphereGeometry::buildUVs(const CompactSubGeometryPtr& targetPtr) {
 }
 
 QN_REGISTER_CLASS(SphereGeometry, "q3d.primitives.SphereGeometry", PrimitiveBase) {
-  c.ctor<double, int, int, bool>(50.0, 16, 12, true);
+  c.ctor<double, int, int, bool>(SphereGeometry::DEFAULT_RADIUS, SphereGeometry::DEFAULT_SEGMENTS_W,
+                                 SphereGeometry::DEFAULT_SEGMENTS_H, SphereGeometry::DEFAULT_Y_UP);
   c.prop("radius", &SphereGeometry::get_radius, &SphereGeometry::set_radius);
   c.prop("segmentsW", &SphereGeometry::get_segmentsW, &SphereGeometry::set_segmentsW);
   c.prop("segmentsH", &SphereGeometry::get_segmentsH, &SphereGeometry::set_segmentsH);

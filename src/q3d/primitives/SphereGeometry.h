@@ -12,7 +12,14 @@ class SphereGeometry : public PrimitiveBase {
   QN_OBJECT(SphereGeometry)
  public:
   // Segment counts below 1 are refused (an nme Error).
-  explicit SphereGeometry(double radius = 50, int segmentsW = 16, int segmentsH = 12, bool yUp = true);
+  // The defaults, which the binding states by these names too.
+  static constexpr double DEFAULT_RADIUS = 50;
+  static constexpr int DEFAULT_SEGMENTS_W = 16;
+  static constexpr int DEFAULT_SEGMENTS_H = 12;
+  static constexpr bool DEFAULT_Y_UP = true;
+
+  explicit SphereGeometry(double radius = DEFAULT_RADIUS, int segmentsW = DEFAULT_SEGMENTS_W,
+                          int segmentsH = DEFAULT_SEGMENTS_H, bool yUp = DEFAULT_Y_UP);
 
   double get_radius() const { return _radius; }
   double set_radius(double v);

@@ -101,7 +101,9 @@ void TorusGeometry::buildUVs(const CompactSubGeometryPtr& targetPtr) {
 }
 
 QN_REGISTER_CLASS(TorusGeometry, "q3d.primitives.TorusGeometry", PrimitiveBase) {
-  c.ctor<double, double, int, int, bool>(50.0, 50.0, 16, 8, true);
+  using G = TorusGeometry;
+  c.ctor<double, double, int, int, bool>(G::DEFAULT_RADIUS, G::DEFAULT_RADIUS, G::DEFAULT_SEGMENTS_R,
+                                         G::DEFAULT_SEGMENTS_T, G::DEFAULT_Y_UP);
   c.prop("radius", &TorusGeometry::get_radius, &TorusGeometry::set_radius);
   c.prop("tubeRadius", &TorusGeometry::get_tubeRadius, &TorusGeometry::set_tubeRadius);
   c.prop("segmentsR", &TorusGeometry::get_segmentsR, &TorusGeometry::set_segmentsR);

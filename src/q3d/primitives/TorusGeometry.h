@@ -11,8 +11,15 @@ class TorusGeometry : public PrimitiveBase {
   QN_OBJECT(TorusGeometry)
  public:
   // Segment counts below 1 are refused (an nme Error).
-  explicit TorusGeometry(double radius = 50, double tubeRadius = 50, int segmentsR = 16, int segmentsT = 8,
-                         bool yUp = true);
+  // The defaults, which the binding states by these names too.
+  static constexpr double DEFAULT_RADIUS = 50;  // the ring's and the tube's
+  static constexpr int DEFAULT_SEGMENTS_R = 16;
+  static constexpr int DEFAULT_SEGMENTS_T = 8;
+  static constexpr bool DEFAULT_Y_UP = true;
+
+  explicit TorusGeometry(double radius = DEFAULT_RADIUS, double tubeRadius = DEFAULT_RADIUS,
+                         int segmentsR = DEFAULT_SEGMENTS_R, int segmentsT = DEFAULT_SEGMENTS_T,
+                         bool yUp = DEFAULT_Y_UP);
 
   double get_radius() const { return _radius; }
   double set_radius(double v);

@@ -43,7 +43,9 @@ void WireframeCube::buildGeometry() {
 }
 
 QN_REGISTER_CLASS(WireframeCube, "q3d.primitives.WireframeCube", WireframePrimitiveBase) {
-  c.ctor<double, double, double, int, double>(100.0, 100.0, 100.0, 0xFFFFFF, 1.0);
+  using W = WireframeCube;
+  c.ctor<double, double, double, int, double>(W::DEFAULT_SIZE, W::DEFAULT_SIZE, W::DEFAULT_SIZE, W::DEFAULT_COLOR,
+                                              W::DEFAULT_THICKNESS);
   c.prop("width", &WireframeCube::get_width, &WireframeCube::set_width);
   c.prop("height", &WireframeCube::get_height, &WireframeCube::set_height);
   c.prop("depth", &WireframeCube::get_depth, &WireframeCube::set_depth);

@@ -9,8 +9,10 @@ namespace q3d::primitives {
 class WireframeCube : public WireframePrimitiveBase {
   QN_OBJECT(WireframeCube)
  public:
-  explicit WireframeCube(double width = 100, double height = 100, double depth = 100, int color = 0xFFFFFF,
-                         double thickness = 1)
+  static constexpr double DEFAULT_SIZE = 100;  // width, height and depth; the binding's default too
+
+  explicit WireframeCube(double width = DEFAULT_SIZE, double height = DEFAULT_SIZE, double depth = DEFAULT_SIZE,
+                         int color = DEFAULT_COLOR, double thickness = DEFAULT_THICKNESS)
       : WireframePrimitiveBase(color, thickness), _width(width), _height(height), _depth(depth) {}
 
   double get_width() const { return _width; }

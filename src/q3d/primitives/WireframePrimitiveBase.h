@@ -14,8 +14,13 @@ namespace q3d::primitives {
 class WireframePrimitiveBase : public entities::SegmentSet {
   QN_OBJECT(WireframePrimitiveBase)
  public:
+  // The defaults of every wireframe shape, which their bindings state by
+  // these names too.
+  static constexpr int DEFAULT_COLOR = 0xFFFFFF;
+  static constexpr double DEFAULT_THICKNESS = 1;
+
   // A thickness of 0 or less becomes 1.
-  explicit WireframePrimitiveBase(int color = 0xFFFFFF, double thickness = 1);
+  explicit WireframePrimitiveBase(int color = DEFAULT_COLOR, double thickness = DEFAULT_THICKNESS);
 
   int get_color() const { return _color; }
   // Recolours the existing segments at once; no rebuild.

@@ -50,7 +50,9 @@ void WireframeSphere::buildGeometry() {
 }
 
 QN_REGISTER_CLASS(WireframeSphere, "q3d.primitives.WireframeSphere", WireframePrimitiveBase) {
-  c.ctor<double, int, int, int, double>(50.0, 16, 12, 0xFFFFFF, 1.0);
+  using W = WireframeSphere;
+  c.ctor<double, int, int, int, double>(W::DEFAULT_RADIUS, W::DEFAULT_SEGMENTS_W, W::DEFAULT_SEGMENTS_H,
+                                        W::DEFAULT_COLOR, W::DEFAULT_THICKNESS);
   c.field("_segmentsW", &WireframeSphere::_segmentsW);
   c.field("_segmentsH", &WireframeSphere::_segmentsH);
   c.field("_radius", &WireframeSphere::_radius);

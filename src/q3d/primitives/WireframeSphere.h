@@ -11,8 +11,14 @@ namespace q3d::primitives {
 class WireframeSphere : public WireframePrimitiveBase {
   QN_OBJECT(WireframeSphere)
  public:
-  explicit WireframeSphere(double radius = 50, int segmentsW = 16, int segmentsH = 12, int color = 0xFFFFFF,
-                           double thickness = 1)
+  // The defaults, which the binding states by these names too.
+  static constexpr double DEFAULT_RADIUS = 50;
+  static constexpr int DEFAULT_SEGMENTS_W = 16;
+  static constexpr int DEFAULT_SEGMENTS_H = 12;
+
+  explicit WireframeSphere(double radius = DEFAULT_RADIUS, int segmentsW = DEFAULT_SEGMENTS_W,
+                           int segmentsH = DEFAULT_SEGMENTS_H, int color = DEFAULT_COLOR,
+                           double thickness = DEFAULT_THICKNESS)
       : WireframePrimitiveBase(color, thickness), _segmentsW(segmentsW), _segmentsH(segmentsH), _radius(radius) {}
 
   double get_radius() const { return _radius; }

@@ -31,7 +31,7 @@ void NearDirectionalShadowMapper::updateDepthProjection(const Camera3DPtr& viewC
 QN_REGISTER_CLASS(NearDirectionalShadowMapper, "q3d.lights.shadowmaps.NearDirectionalShadowMapper",
                   DirectionalShadowMapper) {
   using T = NearDirectionalShadowMapper;
-  c.ctor<double>(0.5);
+  c.ctor<double>(T::DEFAULT_COVERAGE_RATIO);
   c.prop("coverageRatio", &T::get_coverageRatio, &T::set_coverageRatio);
   c.field("_coverageRatio", &T::_coverageRatio);
 }

@@ -10,7 +10,9 @@ namespace q3d::lights::shadowmaps {
 class NearDirectionalShadowMapper : public DirectionalShadowMapper {
   QN_OBJECT(NearDirectionalShadowMapper)
  public:
-  explicit NearDirectionalShadowMapper(double coverageRatio = 0.5);
+  static constexpr double DEFAULT_COVERAGE_RATIO = 0.5;  // the binding's default too
+
+  explicit NearDirectionalShadowMapper(double coverageRatio = DEFAULT_COVERAGE_RATIO);
 
   double get_coverageRatio() const { return _coverageRatio; }
   // Kept within 0..1.

@@ -852,7 +852,7 @@ QN_REGISTER_CLASS(SpecularData, "q3d.loaders.parsers.SpecularData", rt::Object) 
 
 QN_REGISTER_CLASS(OBJParser, "q3d.loaders.parsers.OBJParser", ParserBase) {
   using T = OBJParser;
-  c.ctor<double>(1.0);
+  c.ctor<double>(T::DEFAULT_SCALE);
   c.staticMethod("supportsType", &T::supportsType);
   c.staticMethod("supportsData", &T::supportsData);
   c.field("_textData", &T::_textData);

@@ -27,7 +27,9 @@ namespace q3d::loaders::parsers {
 class OBJParser : public ParserBase {
   QN_OBJECT(OBJParser)
  public:
-  explicit OBJParser(double scale = 1.0);
+  static constexpr double DEFAULT_SCALE = 1;  // the binding's default too
+
+  explicit OBJParser(double scale = DEFAULT_SCALE);
   ~OBJParser() override;
 
   static bool supportsType(const std::string& extension);

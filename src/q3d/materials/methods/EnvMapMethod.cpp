@@ -66,7 +66,7 @@ void EnvMapMethod::activate(MethodVO& vo, const core::managers::Stage3DProxyPtr&
 
 QN_REGISTER_CLASS(EnvMapMethod, "q3d.materials.methods.EnvMapMethod", EffectMethodBase) {
   using M = EnvMapMethod;
-  c.ctor<std::shared_ptr<textures::CubeTextureBase>, double>(1.0);
+  c.ctor<std::shared_ptr<textures::CubeTextureBase>, double>(M::DEFAULT_ALPHA);
   c.prop("envMap", &M::get_envMap, &M::set_envMap);
   c.prop("alpha", &M::get_alpha, &M::set_alpha);
   c.prop("mask", &M::get_mask, &M::set_mask);

@@ -16,7 +16,9 @@ namespace q3d::materials::methods {
 class EnvMapMethod : public EffectMethodBase {
   QN_OBJECT(EnvMapMethod)
  public:
-  explicit EnvMapMethod(std::shared_ptr<textures::CubeTextureBase> envMap, double alpha = 1);
+  static constexpr double DEFAULT_ALPHA = 1;  // the binding's default too
+
+  explicit EnvMapMethod(std::shared_ptr<textures::CubeTextureBase> envMap, double alpha = DEFAULT_ALPHA);
 
   const std::shared_ptr<textures::CubeTextureBase>& get_envMap() const { return _cubeTexture; }
   std::shared_ptr<textures::CubeTextureBase> set_envMap(const std::shared_ptr<textures::CubeTextureBase>& value);

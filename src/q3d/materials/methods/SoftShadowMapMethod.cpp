@@ -107,7 +107,7 @@ void SoftShadowMapMethod::activateForCascade(MethodVO& vo, const core::managers:
 
 QN_REGISTER_CLASS(SoftShadowMapMethod, "q3d.materials.methods.SoftShadowMapMethod", SimpleShadowMapMethodBase) {
   using M = SoftShadowMapMethod;
-  c.ctor<std::shared_ptr<lights::DirectionalLight>, int, double>(5, 1.0);
+  c.ctor<std::shared_ptr<lights::DirectionalLight>, int, double>(M::DEFAULT_NUM_SAMPLES, M::DEFAULT_RANGE);
   c.prop("numSamples", &M::get_numSamples, &M::set_numSamples);
   c.prop("range", &M::get_range, &M::set_range);
   rt::bindMethod(c, "getSampleCode", &SoftShadowMapMethod::getSampleCode);

@@ -17,7 +17,12 @@ namespace q3d::materials::methods {
 class SoftShadowMapMethod : public SimpleShadowMapMethodBase {
   QN_OBJECT(SoftShadowMapMethod)
  public:
-  explicit SoftShadowMapMethod(const std::shared_ptr<lights::DirectionalLight>& castingLight, int numSamples = 5, double range = 1);
+  // The defaults, which the binding states by these names too.
+  static constexpr int DEFAULT_NUM_SAMPLES = 5;
+  static constexpr double DEFAULT_RANGE = 1;
+
+  explicit SoftShadowMapMethod(const std::shared_ptr<lights::DirectionalLight>& castingLight,
+                               int numSamples = DEFAULT_NUM_SAMPLES, double range = DEFAULT_RANGE);
 
   int get_numSamples() const { return _numSamples; }
   // Clamps into 1..32 and always rebuilds the program; returns `value`.

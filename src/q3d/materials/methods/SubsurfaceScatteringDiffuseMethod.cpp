@@ -139,7 +139,7 @@ void SubsurfaceScatteringDiffuseMethod::setRenderState(MethodVO& vo, core::base:
 
 QN_REGISTER_CLASS(SubsurfaceScatteringDiffuseMethod, "q3d.materials.methods.SubsurfaceScatteringDiffuseMethod", CompositeDiffuseMethod) {
   using M = SubsurfaceScatteringDiffuseMethod;
-  c.ctor<int, double>(512, 15.0);
+  c.ctor<int, double>(M::DEFAULT_DEPTH_MAP_SIZE, M::DEFAULT_DEPTH_MAP_OFFSET);
   c.prop("scattering", &M::get_scattering, &M::set_scattering);
   c.prop("translucency", &M::get_translucency, &M::set_translucency);
   c.prop("scatterColor", &M::get_scatterColor, &M::set_scatterColor);

@@ -17,7 +17,12 @@ namespace q3d::materials::methods {
 class SubsurfaceScatteringDiffuseMethod : public CompositeDiffuseMethod {
   QN_OBJECT(SubsurfaceScatteringDiffuseMethod)
  public:
-  explicit SubsurfaceScatteringDiffuseMethod(int depthMapSize = 512, double depthMapOffset = 15);
+  // The defaults, which the binding states by these names too.
+  static constexpr int DEFAULT_DEPTH_MAP_SIZE = 512;
+  static constexpr double DEFAULT_DEPTH_MAP_OFFSET = 15;
+
+  explicit SubsurfaceScatteringDiffuseMethod(int depthMapSize = DEFAULT_DEPTH_MAP_SIZE,
+                                             double depthMapOffset = DEFAULT_DEPTH_MAP_OFFSET);
 
   double get_scattering() const { return _scattering; }
   double set_scattering(double value) { return _scattering = value; }

@@ -100,7 +100,7 @@ void SegmentPass::deactivate(const Stage3DProxyPtr& stage3DProxy) {
 }
 
 QN_REGISTER_CLASS(SegmentPass, "q3d.materials.passes.SegmentPass", MaterialPassBase) {
-  c.ctor<double>(1.25);
+  c.ctor<double>(SegmentPass::DEFAULT_THICKNESS);
   c.field("_constants", &SegmentPass::_constants);
   c.prop("thickness", &SegmentPass::get_thickness);
   c.staticField("FRONT_VECTOR", static_cast<const decltype(SegmentPass::FRONT_VECTOR)*>(&SegmentPass::FRONT_VECTOR));

@@ -13,7 +13,9 @@ class SegmentPass : public MaterialPassBase {
   static const std::vector<double> ONE_VECTOR;
   static const std::vector<double> FRONT_VECTOR;
 
-  explicit SegmentPass(double thickness = 1.25);
+  static constexpr double DEFAULT_THICKNESS = 1.25;  // the binding's default too
+
+  explicit SegmentPass(double thickness = DEFAULT_THICKNESS);
 
   double get_thickness() const { return _thickness; }
 

@@ -140,7 +140,7 @@ void SingleObjectDepthPass::render(core::base::IRenderable* renderable, const St
 
 QN_REGISTER_CLASS(SingleObjectDepthPass, "q3d.materials.passes.SingleObjectDepthPass", MaterialPassBase) {
   using P = SingleObjectDepthPass;
-  c.ctor<int, double>(512, 15.0);
+  c.ctor<int, double>(P::DEFAULT_TEXTURE_SIZE, P::DEFAULT_POLY_OFFSET);
   c.field("_polyOffset", &P::_polyOffset);
   c.field("_enc", &P::_enc);
   c.field("_projectionTexturesInvalid", &P::_projectionTexturesInvalid);

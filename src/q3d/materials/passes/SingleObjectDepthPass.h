@@ -15,7 +15,11 @@ namespace q3d::materials::passes {
 class SingleObjectDepthPass : public MaterialPassBase {
   QN_OBJECT(SingleObjectDepthPass)
  public:
-  explicit SingleObjectDepthPass(int textureSize = 512, double polyOffset = 15);
+  // The defaults, which the binding states by these names too.
+  static constexpr int DEFAULT_TEXTURE_SIZE = 512;
+  static constexpr double DEFAULT_POLY_OFFSET = 15;
+
+  explicit SingleObjectDepthPass(int textureSize = DEFAULT_TEXTURE_SIZE, double polyOffset = DEFAULT_POLY_OFFSET);
   ~SingleObjectDepthPass() override;
 
   // Null while the renderable was not drawn in that context.
