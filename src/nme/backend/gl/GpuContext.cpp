@@ -576,7 +576,8 @@ void GpuContext::drawTriangles(Buffer& ib, int firstIndex, int numTriangles) {
              " vertices of the buffer at va" + std::to_string(i));
     }
   }
-  // The program resets the overrides and the engine sets them again each time: compare, not flag.
+  // The program resets the overrides and the engine sets them again each time: what counts is
+  // whether they differ from the applied ones, tracked per sampler as they are set.
   if (samplersDirty_ || samplerDiffers_) applySamplers(p);
   // The applied groups stay valid only if nothing above made GL forget an object.
   seenGeneration_ = st.generation();
