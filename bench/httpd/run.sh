@@ -1,7 +1,7 @@
 #!/bin/sh
 # The web server beside nginx (one worker, same folder, same run; both on
 # one core, wrk on another): a 4 KB and a 1 MB file with keep-alive and
-# with a new connection per request, the median of 3 rounds each; then a
+# with a new connection per request, the median of 5 rounds each; then a
 # Lua page beside the same server's static file.
 #   bench/httpd/run.sh [build] [filter]
 set -e

@@ -172,13 +172,13 @@ void BM_Static_OursVsNginx(benchmark::State& state, const char* path, bool newCo
   }
 }
 BENCHMARK_CAPTURE(BM_Static_OursVsNginx, keepalive_4k, "/file4k.txt", false)
-    ->Arg(3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    ->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Static_OursVsNginx, keepalive_1m, "/file1m.bin", false)
-    ->Arg(3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    ->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Static_OursVsNginx, newconnection_4k, "/file4k.txt", true)
-    ->Arg(3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    ->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Static_OursVsNginx, newconnection_1m, "/file1m.bin", true)
-    ->Arg(3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    ->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // A Lua page that writes a line, each request in a session of its own,
 // beside the static file in the same run.
