@@ -480,34 +480,42 @@ void pushResult(Engine& e, lua_State* L, const rt::Dynamic& result) {
 // thread is nil to the program, as toDynamic has it).
 constexpr int IN_PLACE = 8;
 void readInPlace(lua_State* L, int top, rt::InPlaceArg* out) {
-  for (int i = 1; i <= top; ++i) {
+  // Tests in the order of the usual arguments, not a switch: the kinds
+  // alternate from one argument to the next (the receiver, then numbers),
+  // which a jump table mispredicts.
+  int i = 1;
+  // The first is most often a receiver: one of ours, told without its type.
+  if (top > 0) {
+    if (Holder* h = holderAt(L, 1, PROXY_TAG); h && h->object) {
+      out[0].type = rt::InPlaceArg::Object;
+      out[0].object = &h->object;
+      ++i;
+    }
+  }
+  for (; i <= top; ++i) {
     rt::InPlaceArg& a = out[i - 1];
-    switch (lua_type(L, i)) {
-      case LUA_TNUMBER:
-        a.type = rt::InPlaceArg::Number;
-        a.number = lua_tonumber(L, i);
-        break;
-      case LUA_TBOOLEAN:
-        a.type = rt::InPlaceArg::Bool;
-        a.flag = lua_toboolean(L, i) != 0;
-        break;
-      case LUA_TSTRING:
-        a.type = rt::InPlaceArg::Text;
-        a.text = lua_tolstring(L, i, &a.length);
-        break;
-      case LUA_TUSERDATA: {
-        Holder* h = holderAt(L, i, PROXY_TAG);
-        if (h && h->object) {
-          a.type = rt::InPlaceArg::Object;
-          a.object = &h->object;
-        } else {
-          a.type = rt::InPlaceArg::Nil;
-        }
-        break;
+    int type = lua_type(L, i);
+    if (type == LUA_TNUMBER) {
+      a.type = rt::InPlaceArg::Number;
+      a.number = lua_tonumber(L, i);
+    } else if (type == LUA_TUSERDATA) {
+      Holder* h = holderAt(L, i, PROXY_TAG);
+      if (h && h->object) {
+        a.type = rt::InPlaceArg::Object;
+        a.object = &h->object;
+      } else {
+        a.type = rt::InPlaceArg::Nil;
       }
-      case LUA_TTABLE:
-      case LUA_TFUNCTION: a.type = rt::InPlaceArg::Other; break;
-      default: a.type = rt::InPlaceArg::Nil; break;
+    } else if (type == LUA_TSTRING) {
+      a.type = rt::InPlaceArg::Text;
+      a.text = lua_tolstring(L, i, &a.length);
+    } else if (type == LUA_TBOOLEAN) {
+      a.type = rt::InPlaceArg::Bool;
+      a.flag = lua_toboolean(L, i) != 0;
+    } else if (type == LUA_TTABLE || type == LUA_TFUNCTION) {
+      a.type = rt::InPlaceArg::Other;
+    } else {
+      a.type = rt::InPlaceArg::Nil;
     }
   }
 }
@@ -536,11 +544,14 @@ bool callInPlace(Engine& e, lua_State* L, const rt::Function& fn, const rt::Memb
   }
   rt::InPlaceResult out;
   if (!m.direct(m, fn.receiver().get(), args + dropFirst, top - dropFirst, out)) return false;
-  switch (out.type) {
-    case rt::InPlaceResult::Nil: lua_pushnil(L); break;
-    case rt::InPlaceResult::Bool: lua_pushboolean(L, out.flag); break;
-    case rt::InPlaceResult::Number: lua_pushnumber(L, out.number); break;
-    case rt::InPlaceResult::Value: pushResult(e, L, out.value); break;
+  if (out.type == rt::InPlaceResult::Number) {
+    lua_pushnumber(L, out.number);
+  } else if (out.type == rt::InPlaceResult::Value) {
+    pushResult(e, L, out.value);
+  } else if (out.type == rt::InPlaceResult::Bool) {
+    lua_pushboolean(L, out.flag);
+  } else {
+    lua_pushnil(L);
   }
   return true;
 }
