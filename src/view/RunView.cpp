@@ -211,6 +211,8 @@ bool RunView::stopAsked() {
   for (const auto& e : input) {
     using Type = nme::backend::InputEvent::Type;
     if (e.type == Type::KeyDown && e.keyCode == 27) asked = true;
+    // Closing the window stops it too, and the close then takes its course.
+    if (e.type == Type::Quit) asked = true;
     if (e.type == Type::MouseDown && e.button == 0 && bw > 0 && e.x >= bx && e.x <= bx + bw && e.y >= by &&
         e.y <= by + bh)
       asked = true;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "E2eSupport.h"
+#include "WindowClose.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ class CommandLineRunTest : public ::testing::Test {
     // the way the samples project is made.
     std::ofstream(dir / "sources" / "main.lua") << "print('run from the command line')\n";
     std::ofstream(dir / "sources" / "notes.txt") << "not a program\n";
+    std::ofstream(dir / "sources" / "loop.lua") << "print('looping')\nwhile true do end\n";
     project = dir / "documents" / "Tool.quarnel";
     EXPECT_EQ(e2e::run({std::string(QN_SOURCE_DIR) + "/scripts/make-samples", (dir / "sources").string(),
                         std::string(QN_SOURCE_DIR) + "/assets", project.string()}),
@@ -71,6 +73,18 @@ TEST_F(CommandLineRunTest, FlaggedFileRunsWithoutTheHomeScreenAndTheProcessEndsW
            {"DISPLAY=" + xvfb.display()});
   ASSERT_TRUE(waitFor([&] { return !program->running(); }, 20));
   EXPECT_EQ(program->exitCode(), 0);
+}
+
+// Closing the window while a script holds the main thread stops the script,
+// and the close ends the process.
+TEST_F(CommandLineRunTest, ClosingTheWindowEndsAScriptThatNeverReturns) {
+  ASSERT_FALSE(xvfb.display().empty());
+  start({"-a", "Tool.quarnel", "/loop.lua", "Tool Loop"});
+  ASSERT_EQ(windowTitled("Tool Loop"), 0);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(program->running());
+  ASSERT_TRUE(e2e::closeAsTheWindowManagerDoes(xvfb.display(), "Tool Loop"));
+  EXPECT_TRUE(waitFor([&] { return !program->running(); }, 20)) << "the process stays after the window closed";
 }
 
 // A file that may not be run, or is not there: the alert says why and stays
