@@ -11,8 +11,10 @@
 //           list, sprites hidden
 //   render  the sprites moved from C++, no Lua at all: the display list's
 //           cost
-//   empty   one sprite moved from Lua: what every frame costs the loop, the
-//           painter's fixed part and the window
+//   empty   no sprites: what every frame costs the loop, the painter's fixed
+//           part and the window
+// Where nothing else shows a change (bridge, lua, empty), one more square
+// moves in sight, so that every frame is painted and presented as in full.
 //
 // The frame rate is left unbounded, as the anchor runs without vsync.
 
@@ -41,7 +43,14 @@ local M = Lib.Media
 local stage = M.Display.stage
 local N = tonumber(os.getenv("N") or 2000)
 local mode = os.getenv("MODE") or "full"
-if mode == "empty" then N = 1 end
+if mode == "empty" then N = 0 end
+local ticker
+if mode ~= "full" then
+  ticker = M.Display.Shape.new()
+  ticker.graphics.beginFill(0x0000ff)
+  ticker.graphics.drawRect(0, 0, 20, 20)
+  stage.addChild(ticker)
+end
 local layer = stage
 if mode == "bridge" or mode == "lua" then
   layer = M.Display.Sprite.new()
@@ -75,6 +84,7 @@ stage.addEventListener(M.Events.Event.ENTER_FRAME, function()
     end
   end
   frames = frames + 1
+  if ticker then ticker.x = frames % 780 end
   if frames == 30 then print("mark") end
   if frames == 330 then print("done") end
 end)
@@ -125,7 +135,7 @@ int main() {
   using nme::app::Application;
   int sprites = std::getenv("N") ? std::atoi(std::getenv("N")) : 2000;
   std::string mode = std::getenv("MODE") ? std::getenv("MODE") : "full";
-  if (mode == "empty") sprites = 1;
+  if (mode == "empty") sprites = 0;
   NativeScene native;
   std::shared_ptr<hlua::LuaManager> manager;
   hlua::LuaInstancePtr record;

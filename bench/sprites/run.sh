@@ -31,8 +31,9 @@ while [ $r -lt "$rounds" ]; do
 done
 # Frame times in ms by program and mode; medians, spreads and ratios.
 awk '
-  /^love sprites=/ { split($3, f, "="); t["love"] = t["love"] " " 1000 / f[2]; n = $2 }
+  /^love sprites=/ { split($3, f, "="); t["love"] = t["love"] " " 1000 / f[2] }
   /^quarnel mode=/ { split($2, m, "="); split($5, f, "="); t[m[2]] = t[m[2]] " " f[2] }
+  /^quarnel mode=full / { n = $3 }
   function median(s,   a, k, i, j, x) {
     k = split(s, a, " ")
     for (i = 2; i <= k; i++) { x = a[i]; for (j = i - 1; j >= 1 && a[j] > x; j--) a[j + 1] = a[j]; a[j + 1] = x }
