@@ -43,6 +43,14 @@ void blendSpan(std::uint32_t* p, int n, std::uint32_t s, std::uint32_t cover) {
   for (int i = 0; i < n; ++i) p[i] = src + scale(p[i], inv);
 }
 
+// One pixel at the edge of a box.
+inline void blendPixel(std::uint32_t* p, std::uint32_t s, std::uint32_t cover) {
+  if (cover == 0) return;
+  std::uint32_t src = cover >= 255 ? s : scale(s, cover);
+  std::uint32_t inv = 255 - (src >> 24);
+  *p = inv == 0 ? src : src + scale(*p, inv);
+}
+
 inline std::uint32_t coverage(double share) {
   return static_cast<std::uint32_t>(std::clamp(share, 0.0, 1.0) * 255 + 0.5);
 }
@@ -134,12 +142,12 @@ bool fillBox(cairo_t* cr, const geom::Matrix& m, const double box[4], const doub
     double cy = std::min(y1, y + 1.0) - std::max(y0, double(y));
     auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     if (ix1 - ix0 == 1) {
-      blendSpan(row + ix0, 1, s, coverage((x1 - x0) * cy));
+      blendPixel(row + ix0, s, coverage((x1 - x0) * cy));
       continue;
     }
-    blendSpan(row + ix0, 1, s, coverage(left * cy));
+    blendPixel(row + ix0, s, coverage(left * cy));
     blendSpan(row + ix0 + 1, ix1 - ix0 - 2, s, coverage(cy));
-    blendSpan(row + ix1 - 1, 1, s, coverage(right * cy));
+    blendPixel(row + ix1 - 1, s, coverage(right * cy));
   }
   // Marked in device space, as cairo takes it.
   cairo_surface_mark_dirty_rectangle(target, ix0 - static_cast<int>(ox), iy0 - static_cast<int>(oy), ix1 - ix0, iy1 - iy0);
