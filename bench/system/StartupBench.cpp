@@ -1,20 +1,24 @@
-// Start-up of the real program to the first frame of its home screen, with
-// 500 projects in the documents folder, beside LÖVE (the "love" package)
-// starting an empty program to its first frame in the same run, both in the
+// Start-up of the real program to its first frame, with no projects and with
+// 500 in the documents folder, beside LÖVE (the "love" package) starting an
+// empty program and a bare SDL2 window, in turn in the same run, all in the
 // same Xvfb; and the list rebuilt as a resize does it.
 //
 // The first frame of the program is the one its screenshot hook writes
 // (QN_SCREENSHOT=file:1); LÖVE's empty program writes a file from its first
-// love.draw. Each run is timed from the spawn to that file.
+// love.draw, the bare window once it presented its frame. Each run is timed
+// from the spawn to that file.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../../tests/e2e/E2eSupport.h"
 #include "env/Env.h"
@@ -51,7 +55,7 @@ e2e::Xvfb& display() {
   return xvfb;
 }
 
-// Seconds from the spawn until `marker` exists.
+// Seconds from the spawn until `marker` exists, -1 when it never came.
 double timeToMarker(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                     const std::filesystem::path& marker) {
   std::filesystem::remove(marker);
@@ -64,66 +68,126 @@ double timeToMarker(const std::vector<std::string>& argv, const std::vector<std:
   return seconds;
 }
 
-void BM_QuarnelColdStartToFirstFrame(benchmark::State& state) {
+// Every program is pinned to the same core (QN_BENCH_CPU, 1 unless told).
+std::vector<std::string> pinned(std::vector<std::string> argv) {
+  const char* cpu = std::getenv("QN_BENCH_CPU");
+  argv.insert(argv.begin(), {"taskset", "-c", cpu ? cpu : "1"});
+  return argv;
+}
+
+struct Spread {
+  double median = 0, low = 0, high = 0;
+};
+
+Spread spreadOf(std::vector<double> v) {
+  Spread s;
+  if (v.empty()) return s;
+  std::sort(v.begin(), v.end());
+  std::size_t n = v.size();
+  s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  s.low = v.front();
+  s.high = v.back();
+  return s;
+}
+
+// Start-up of the program beside its anchors, in turn within each round, all
+// in the same Xvfb and pinned alike: the program to its first frame with no
+// projects of the user's (the samples only), to its home screen listing 500
+// projects; LÖVE starting an empty program to its first love.draw; a bare
+// SDL2 window presenting one frame (bare_sdl_window beside this benchmark).
+// QN_ROUNDS rounds (7 unless told); medians, spreads and ratios are printed
+// and set as counters.
+void BM_StartupBesideAnchors(benchmark::State& state) {
   if (display().display().empty()) {
     state.SkipWithError("Xvfb did not start");
     return;
   }
-  auto dir = makeWorld("start");
-  auto shot = dir / "first.png";
-  // The samples project is installed on the first start; the timed ones
-  // find it in place, as every start after the first does.
-  std::vector<std::string> env{"DISPLAY=" + display().display(), "SDL_VIDEODRIVER=x11", "QN_SCREEN_DPI=72",
-                               "QN_STORAGE_DIR=" + (dir / "storage").string(),
-                               "QN_DOCUMENTS_DIR=" + (dir / "documents").string(), "QN_SCREENSHOT=" + shot.string() + ":1"};
-  timeToMarker({programPath().string()}, env, shot);
-  for (auto _ : state) {
-    double s = timeToMarker({programPath().string()}, env, shot);
-    if (s < 0) {
-      state.SkipWithError("quarnel showed no first frame");
-      break;
-    }
-    state.SetIterationTime(s);
-  }
-  std::filesystem::remove_all(dir);
-}
-BENCHMARK(BM_QuarnelColdStartToFirstFrame)->UseManualTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+  bool haveLove = e2e::run({"sh", "-c", "command -v love >/dev/null"}) == 0;
+  auto bare = programPath().parent_path() / "bench" / "bare_sdl_window";
+  bool haveBare = std::filesystem::exists(bare);
+  const char* roundsText = std::getenv("QN_ROUNDS");
+  int rounds = roundsText ? std::max(1, std::atoi(roundsText)) : 7;
 
-void BM_LoveEmptyProgramToFirstFrame(benchmark::State& state) {
-  if (display().display().empty() || e2e::run({"sh", "-c", "command -v love >/dev/null"}) != 0) {
-    state.SkipWithError("Xvfb or love missing");
+  auto many = makeWorld("start");
+  auto few = makeWorld("first");
+  for (int i = 0; i < PROJECTS; ++i) std::filesystem::remove(few / "documents" / ("Project " + std::to_string(i) + ".quarnel"));
+  auto quarnelEnv = [&](const std::filesystem::path& dir) {
+    return std::vector<std::string>{"DISPLAY=" + display().display(), "SDL_VIDEODRIVER=x11", "QN_SCREEN_DPI=72",
+                                    "QN_STORAGE_DIR=" + (dir / "storage").string(),
+                                    "QN_DOCUMENTS_DIR=" + (dir / "documents").string(),
+                                    "QN_SCREENSHOT=" + (dir / "first.png").string() + ":1"};
+  };
+  auto loveDir = std::filesystem::temp_directory_path() / ("qn-bench-love-" + std::to_string(getpid()));
+  std::filesystem::create_directories(loveDir / "game");
+  auto loveMarker = loveDir / "first-frame";
+  // No sound: the empty program needs none, and this machine has no device.
+  std::ofstream(loveDir / "game" / "conf.lua") << "function love.conf(t)\n"
+                                                  "  t.window.width, t.window.height = 800, 600\n"
+                                                  "  t.modules.audio, t.modules.sound = false, false\n"
+                                                  "end\n";
+  std::ofstream(loveDir / "game" / "main.lua") << "local done = false\n"
+                                                  "function love.draw()\n"
+                                                  "  if done then return end\n"
+                                                  "  done = true\n"
+                                                  "  local f = io.open(\""
+                                               << loveMarker.string()
+                                               << "\", \"w\")\n"
+                                                  "  f:close()\n"
+                                                  "end\n";
+  std::vector<std::string> loveEnv{"DISPLAY=" + display().display(), "SDL_AUDIODRIVER=dummy"};
+  auto bareMarker = loveDir / "bare-frame";
+  std::vector<std::string> bareEnv{"DISPLAY=" + display().display(), "SDL_VIDEODRIVER=x11"};
+
+  std::vector<double> first, home, love, sdl;
+  bool failed = false;
+  auto time = [&](std::vector<double>& into, const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                  const std::filesystem::path& marker) {
+    double s = timeToMarker(pinned(argv), env, marker);
+    if (s < 0) failed = true;
+    into.push_back(s * 1000);
+  };
+  for (auto _ : state) {
+    // The samples project is installed on the first start; the timed ones
+    // find it in place, as every start after the first does.
+    timeToMarker(pinned({programPath().string()}), quarnelEnv(few), few / "first.png");
+    timeToMarker(pinned({programPath().string()}), quarnelEnv(many), many / "first.png");
+    for (int r = 0; r < rounds && !failed; ++r) {
+      time(first, {programPath().string()}, quarnelEnv(few), few / "first.png");
+      time(home, {programPath().string()}, quarnelEnv(many), many / "first.png");
+      if (haveLove) time(love, {"love", (loveDir / "game").string()}, loveEnv, loveMarker);
+      if (haveBare) time(sdl, {bare.string(), bareMarker.string()}, bareEnv, bareMarker);
+    }
+    state.SetIterationTime(1);
+  }
+  std::filesystem::remove_all(many);
+  std::filesystem::remove_all(few);
+  std::filesystem::remove_all(loveDir);
+  if (failed) {
+    state.SkipWithError("a program showed no first frame");
     return;
   }
-  auto dir = std::filesystem::temp_directory_path() / ("qn-bench-love-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir / "game");
-  auto marker = dir / "first-frame";
-  // No sound: the empty program needs none, and this machine has no device.
-  std::ofstream(dir / "game" / "conf.lua") << "function love.conf(t)\n"
-                                              "  t.window.width, t.window.height = 800, 600\n"
-                                              "  t.modules.audio, t.modules.sound = false, false\n"
-                                              "end\n";
-  std::ofstream(dir / "game" / "main.lua") << "local done = false\n"
-                                              "function love.draw()\n"
-                                              "  if done then return end\n"
-                                              "  done = true\n"
-                                              "  local f = io.open(\""
-                                           << marker.string()
-                                           << "\", \"w\")\n"
-                                              "  f:close()\n"
-                                              "end\n";
-  std::vector<std::string> env{"DISPLAY=" + display().display(), "SDL_AUDIODRIVER=dummy"};
-  timeToMarker({"love", (dir / "game").string()}, env, marker);
-  for (auto _ : state) {
-    double s = timeToMarker({"love", (dir / "game").string()}, env, marker);
-    if (s < 0) {
-      state.SkipWithError("love showed no first frame");
-      break;
-    }
-    state.SetIterationTime(s);
+  Spread f = spreadOf(first), h = spreadOf(home), l = spreadOf(love), b = spreadOf(sdl);
+  std::printf("start-up, %d rounds, ms: median (lowest..highest)\n", rounds);
+  std::printf("  quarnel first frame     %7.1f (%.1f..%.1f)\n", f.median, f.low, f.high);
+  std::printf("  quarnel home, %d list %7.1f (%.1f..%.1f)\n", PROJECTS, h.median, h.low, h.high);
+  if (haveLove) std::printf("  love empty program      %7.1f (%.1f..%.1f)\n", l.median, l.low, l.high);
+  if (haveBare) std::printf("  bare SDL2 window        %7.1f (%.1f..%.1f)\n", b.median, b.low, b.high);
+  state.counters["first_ms"] = f.median;
+  state.counters["home_ms"] = h.median;
+  if (haveLove) {
+    std::printf("  first / love %.2fx, home / love %.2fx\n", f.median / l.median, h.median / l.median);
+    state.counters["first_per_love"] = f.median / l.median;
+    state.counters["home_per_love"] = h.median / l.median;
   }
-  std::filesystem::remove_all(dir);
+  if (haveBare) {
+    std::printf("  first / bare SDL2 %.2fx (own share beyond it %.2fx), home / bare SDL2 %.2fx\n", f.median / b.median,
+                (f.median - b.median) / b.median, h.median / b.median);
+    state.counters["first_per_sdl"] = f.median / b.median;
+    state.counters["home_per_sdl"] = h.median / b.median;
+  }
+  std::fflush(stdout);
 }
-BENCHMARK(BM_LoveEmptyProgramToFirstFrame)->UseManualTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupBesideAnchors)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // What a resize costs the home screen: the list of 500 projects rebuilt.
 void BM_ProjectListRebuildOnResize(benchmark::State& state) {

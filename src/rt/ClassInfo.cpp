@@ -45,17 +45,26 @@ Member& ClassInfo::add(Member m) {
 }
 
 void ClassInfo::finish() {
+  // Sized once for the inherited members and the own ones: hundreds of
+  // classes register at start-up, and growing each index step by step
+  // rehashes it several times.
+  std::size_t own = 0;
+  for (const Member& m : members_) own += !m.isStatic;
   if (super_) {
-    instanceIndex_ = super_->instanceIndex_;
+    instanceIndex_.reserve(super_->instanceIndex_.size() + own);
+    instanceIndex_.insert(super_->instanceIndex_.begin(), super_->instanceIndex_.end());
     fieldOrder_ = super_->fieldOrder_;
+  } else {
+    instanceIndex_.reserve(own);
   }
+  staticIndex_.reserve(members_.size() - own);
+  staticOrder_.reserve(members_.size() - own);
   for (const Member& m : members_) {
     if (m.isStatic) {
-      staticIndex_[m.name] = &m;
+      staticIndex_.insert_or_assign(m.name, &m);
       staticOrder_.push_back(&m);
     } else {
-      bool overriding = instanceIndex_.count(m.name) != 0;
-      instanceIndex_[m.name] = &m;
+      bool overriding = !instanceIndex_.insert_or_assign(m.name, &m).second;
       if (m.kind == MemberKind::Field && !overriding) fieldOrder_.push_back(&m);
     }
   }

@@ -160,6 +160,80 @@ TEST(Render, PaintsFillsAlphaClipsAndMasks) {
   EXPECT_FALSE(m->get_visible() == false);          // the mask is not drawn, yet not hidden
 }
 
+// Boxes drawn as drawRect draws them and, for the reference, as the same
+// outline with one more point on the top edge, which the painter fills
+// through the general path: both scenes must come out alike, at fractional
+// positions, scaled and flipped, faded, tinted, clipped, in groups and in
+// cached bitmaps.
+TEST(Render, BoxesLookLikeTheSameOutlineFilledAsAPath) {
+  auto box = [](bool asPath, double x, double y, double w, double h, std::uint32_t color, double alpha) {
+    auto s = std::make_shared<Sprite>();
+    auto g = s->get_graphics();
+    g->beginFill(color, alpha);
+    if (asPath) {
+      g->moveTo(0, 0);
+      g->lineTo(w / 2, 0);
+      g->lineTo(w, 0);
+      g->lineTo(w, h);
+      g->lineTo(0, h);
+      g->lineTo(0, 0);
+    } else {
+      g->drawRect(0, 0, w, h);
+    }
+    g->endFill();
+    s->set_x(x);
+    s->set_y(y);
+    return s;
+  };
+  auto scene = [&](bool asPath) {
+    auto stage = std::make_shared<Stage>(160, 120);
+    stage->color = 0xF0F0F0;
+    for (int i = 0; i < 12; ++i)
+      stage->addChild(box(asPath, 3.3 + i * 11.7, 2.6 + i * 0.37, 9.4, 7.25, 0x10 * i << 16 | 0x2040C0, 1));
+    auto faded = box(asPath, 10.5, 20.25, 30.5, 12.75, 0xC03020, 0.6);
+    faded->set_alpha(0.7);
+    stage->addChild(faded);
+    auto scaled = box(asPath, 60.2, 20.7, 10, 8, 0x208040, 1);
+    scaled->set_scaleX(-1.5);
+    scaled->set_scaleY(2.25);
+    stage->addChild(scaled);
+    auto tinted = box(asPath, 80.4, 22.1, 20, 15, 0x808080, 1);
+    tinted->nmeSetColorTransform(nme::geom::ColorTransform(1, 0.5, 0.25, 1, 30, 0, 0, 0));
+    stage->addChild(tinted);
+    auto turned = box(asPath, 120.5, 20.5, 20, 10, 0x4060A0, 1);
+    turned->set_rotation(30);
+    stage->addChild(turned);
+    auto clipped = std::make_shared<Sprite>();
+    clipped->set_x(5.5);
+    clipped->set_y(50.25);
+    clipped->set_scrollRect(std::make_shared<Rectangle>(3.5, 2.25, 40, 30));
+    for (int i = 0; i < 4; ++i) clipped->addChild(box(asPath, i * 12.3 - 4.1, i * 8.6 - 3.3, 14.2, 11.1, 0x903060, 0.8));
+    stage->addChild(clipped);
+    auto grouped = std::make_shared<Sprite>();
+    grouped->set_blendMode(BlendMode::MULTIPLY);
+    grouped->addChild(box(asPath, 55.7, 55.3, 30.1, 20.6, 0x60A0E0, 1));
+    grouped->addChild(box(asPath, 70.2, 62.9, 25.4, 22.2, 0xE0A060, 0.5));
+    stage->addChild(grouped);
+    auto cached = std::make_shared<Sprite>();
+    cached->set_cacheAsBitmap(true);
+    cached->addChild(box(asPath, 100.6, 60.4, 25.3, 18.8, 0x30B0B0, 1));
+    cached->addChild(box(asPath, 112.1, 70.9, 1.3, 30.6, 0x000000, 1));  // thinner than a pixel
+    stage->addChild(cached);
+    stage->addChild(box(asPath, 150.5, 110.5, 40, 40, 0xFF00FF, 1));  // reaches past the stage
+    return stage;
+  };
+  auto boxes = paintStage(*scene(false));
+  auto paths = paintStage(*scene(true));
+  qntest::ImageDiff d = qntest::compareImages(*boxes, *paths, 3);
+  EXPECT_EQ(d.pixelsOver, 0) << d.describe();
+  // And they land where they should: inside, outside and on a half-covered
+  // edge of the first box (x from 3.3 to 12.7).
+  EXPECT_EQ(boxes->getPixel32(8, 6), 0xFF2040C0u);
+  EXPECT_EQ(boxes->getPixel32(1, 6), 0xFFF0F0F0u);
+  std::uint32_t edge = boxes->getPixel32(3, 6);  // 70% covered
+  EXPECT_NEAR(static_cast<int>(edge & 0xFF), 0xC0 * 0.7 + 0xF0 * 0.3, 3);
+}
+
 TEST(Render, CachedBitmapsLookLikeDirectDrawingAndFollowChanges) {
   auto build = [](bool cache) {
     auto stage = std::make_shared<Stage>(120, 80);

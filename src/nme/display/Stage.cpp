@@ -150,12 +150,21 @@ void Stage::nmeResize(int width, int height) {
   dispatchEvent(std::make_shared<events::Event>(events::Event::RESIZE));
 }
 
+namespace {
+// The objects of the subtree that listen for `type`, each before its
+// children. Runs every frame over the whole display list: nothing is copied
+// on the way, and an object without listeners is passed over at once.
+void collectListeners(DisplayObject& o, const std::string& type, std::vector<std::shared_ptr<DisplayObject>>& out) {
+  if (!o.nmeEventMap.empty() && o.hasEventListener(type))
+    if (auto p = sharedOf(&o)) out.push_back(std::move(p));
+  if (auto* c = dynamic_cast<DisplayObjectContainer*>(&o))
+    for (const auto& child : c->nmeChildren()) collectListeners(*child, type, out);
+}
+}  // namespace
+
 void Stage::nmeBroadcast(const events::EventPtr& event) {
   std::vector<std::shared_ptr<DisplayObject>> targets;
-  nmeForEach([&](DisplayObject& o) {
-    if (o.hasEventListener(event->type))
-      if (auto p = sharedOf(&o)) targets.push_back(std::move(p));
-  });
+  collectListeners(*this, event->type, targets);
   for (auto& t : targets) t->nmeDispatchLocal(event);
 }
 

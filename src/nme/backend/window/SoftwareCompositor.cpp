@@ -2,7 +2,13 @@
 
 #include <cairo.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
 #include "nme/backend/CairoColor.h"
+#include "nme/backend/image/ImageCodec.h"
 #include "rt/Error.h"
 
 namespace nme::backend {
@@ -37,9 +43,28 @@ void SoftwareCompositor::composite(const Frame& frame, int width, int height) {
 
 void SoftwareCompositor::writePng(const std::string& path) const {
   if (!image_) throw rt::Error("Cannot write " + path + ": no frame was drawn yet");
-  cairo_status_t status = cairo_surface_write_to_png(image_, path.c_str());
-  if (status != CAIRO_STATUS_SUCCESS)
-    throw rt::Error("Cannot write " + path + ": " + cairo_status_to_string(status));
+  // Our own encoder at its quick level: a screenshot is often taken while
+  // someone waits for the frame (a test, a start-up measurement).
+  cairo_surface_flush(image_);
+  int width = cairo_image_surface_get_width(image_), height = cairo_image_surface_get_height(image_);
+  int stride = cairo_image_surface_get_stride(image_);
+  const unsigned char* data = cairo_image_surface_get_data(image_);
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+  std::uint8_t* out = rgba.data();
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x, out += 4) {
+      out[0] = static_cast<std::uint8_t>(row[x] >> 16);
+      out[1] = static_cast<std::uint8_t>(row[x] >> 8);
+      out[2] = static_cast<std::uint8_t>(row[x]);
+      out[3] = 0xFF;
+    }
+  }
+  std::vector<std::uint8_t> png = image::encodePng(rgba.data(), width, height);
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (file) file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  if (file) file.close();
+  if (!file) throw rt::Error("Cannot write " + path + ": " + std::strerror(errno ? errno : EIO));
 }
 
 }  // namespace nme::backend

@@ -14,6 +14,7 @@
 #include "nme/display/Graphics.h"
 #include "nme/display/Stage.h"
 #include "nme/display/Tilesheet.h"
+#include "nme/display/render/BoxFill.h"
 #include "nme/filters/BitmapFilter.h"
 
 namespace nme::display::render {
@@ -473,6 +474,19 @@ void PaintContext::setSourceColor(std::uint32_t rgb, double alpha) const {
   cairo_set_source_rgba(cr, c[0], c[1], c[2], c[3]);
 }
 
+namespace {
+// A solid box filled without cairo's path machinery (false: not that case).
+bool solidBox(const PaintContext& ctx, const Graphics::Item& item) {
+  double box[4], rgba[4];
+  static_assert(sizeof(Graphics::Path::Op) == 1);
+  if (!pathIsBox(reinterpret_cast<const std::uint8_t*>(item.path.ops.data()), item.path.ops.size(),
+                 item.path.pts.data(), box))
+    return false;
+  transformed(ctx.color, item.paint.color, item.paint.alpha, rgba);
+  return fillBox(ctx.cr, ctx.matrix, box, rgba);
+}
+}  // namespace
+
 void drawGraphics(PaintContext& ctx, const Graphics& g) {
   cairo_t* cr = ctx.cr;
   for (const Graphics::Item& item : g.nmeItems()) {
@@ -480,6 +494,7 @@ void drawGraphics(PaintContext& ctx, const Graphics& g) {
     switch (item.kind) {
       case Graphics::Item::FillItem: {
         if (item.path.ops.size() < 2 || outside(ctx, item.bounds, 0)) continue;
+        if (item.paint.kind == Graphics::Paint::Solid && !ctx.forMask && solidBox(ctx, item)) break;
         ctx.applyMatrix();
         replayPath(cr, item.path);
         cairo_set_fill_rule(cr, item.evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
@@ -546,9 +561,12 @@ void renderObject(DisplayObject& o, const PaintContext& parent) {
 
   PaintContext ctx = parent;
   ctx.matrix = o.nmeToParent().then(parent.matrix);
-  geom::ColorTransform own = o.nmeColorTransform();
-  own.alphaMultiplier *= alpha;
-  ctx.color = own.then(parent.color);
+  const geom::ColorTransform& own = o.nmeColorTransform();
+  if (alpha != 1 || !own.isIdentity()) {
+    geom::ColorTransform faded = own;
+    faded.alphaMultiplier *= alpha;
+    ctx.color = faded.then(parent.color);
+  }
 
   auto* container = dynamic_cast<DisplayObjectContainer*>(&o);
   bool leaf = !container || container->nmeChildren().empty();
