@@ -6,9 +6,12 @@
 // and a model-view-projection product per mesh, straight on the Context3D.
 // Their ratio is the engine's overhead. A third measure runs whole stage
 // frames (the view drawn from the frame event, then the 2D composite): its
-// rate is the scene's frames per second.
+// rate is the scene's frames per second. Each runs for seconds: the first
+// frames after the scene is built run slower, and half a second of them
+// made the view look far dearer than it is.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -104,7 +107,7 @@ void BM_View3DRender(benchmark::State& state) {
   state.counters["faces"] = s.view->get_renderedFacesCount();
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_View3DRender)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_View3DRender)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 // Where a matrix of 16 raw values (transposed or not) sits in a constant
 // array, in registers; -1 when it is not there.
@@ -148,6 +151,10 @@ void BM_RawContextDraws(benchmark::State& state) {
     }
   }
   if (sceneReg < 0 || normalReg < 0) return state.SkipWithError("the pass's matrices were not found");
+  // In the view's order: its opaque list runs from the farthest mesh to the nearest.
+  std::stable_sort(subs.begin(), subs.end(), [](q3d::core::base::SubMesh* a, q3d::core::base::SubMesh* b) {
+    return a->get_sourceEntity()->sceneMatrix()[14] > b->get_sourceEntity()->sceneMatrix()[14];
+  });
   const auto calls = nme::backend::gl::glCallLog().count;
   for (auto _ : state) {
     context.clear(0, 0, 0, 1);
@@ -171,7 +178,7 @@ void BM_RawContextDraws(benchmark::State& state) {
   state.counters["glCalls"] = static_cast<double>(nme::backend::gl::glCallLog().count - calls) / state.iterations();
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RawContextDraws)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawContextDraws)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 // Whole frames of the headless program: the view drawn from the stage's
 // frame event, then the 2D composite.
@@ -183,6 +190,6 @@ void BM_StageFrameWithView(benchmark::State& state) {
   s.drawFromFrames = false;
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_StageFrameWithView)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StageFrameWithView)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
