@@ -72,6 +72,27 @@ class EditorSession : public ::testing::Test {
   }
 
   int colorAt(int i) { return ed->textField->getTextFormat(i, i + 1)->color.value_or(-1); }
+
+  // The editor's runs are those of a scan of its whole text from the start;
+  // the fresh scan's runs are handed back for further checks.
+  std::vector<editor::TextBlock> expectRunsOfAFullScan() {
+    const std::string now = ed->get_text();
+    editor::LuaEditor fresh;
+    edtest::scanAll(fresh, now);
+    EXPECT_TRUE(edtest::contiguous(*ed, env::Env::uLength(now)));
+    EXPECT_EQ(ed->textRuns_->size(), fresh.textRuns_->size());
+    const std::size_t n = std::min(ed->textRuns_->size(), fresh.textRuns_->size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto& a = (*ed->textRuns_)[i];
+      const auto& b = (*fresh.textRuns_)[i];
+      if (!(a.beginIndex == b.beginIndex && a.endIndex == b.endIndex && a.beginBlock == b.beginBlock &&
+            a.beginByte == b.beginByte && a.textFormat->color == b.textFormat->color)) {
+        ADD_FAILURE() << "run " << i;
+        break;
+      }
+    }
+    return *fresh.textRuns_;
+  }
   std::string panel() { return ed->textField2->get_text(); }
 
   Headless app;
@@ -484,20 +505,7 @@ TEST_F(EditorSession, TwoEditsInARowLeaveNoStaleRuns) {
     c.prepare(*ed);
     c.edits(*ed);
     settle();
-    const std::string now = ed->get_text();
-    editor::LuaEditor fresh;
-    edtest::scanAll(fresh, now);
-    ASSERT_TRUE(edtest::contiguous(*ed, env::Env::uLength(now)));
-    ASSERT_EQ(ed->textRuns_->size(), fresh.textRuns_->size());
-    std::size_t wrong = 0;
-    for (std::size_t i = 0; i < fresh.textRuns_->size(); ++i) {
-      const auto& a = (*ed->textRuns_)[i];
-      const auto& b = (*fresh.textRuns_)[i];
-      if (a.beginIndex != b.beginIndex || a.endIndex != b.endIndex ||
-          a.textFormat->color != b.textFormat->color)
-        ++wrong;
-    }
-    EXPECT_EQ(wrong, 0u);
+    expectRunsOfAFullScan();
   }
 }
 
@@ -609,22 +617,12 @@ TEST_F(EditorSession, EditsInALongTextGiveTheRunsOfAFullScan) {
   auto check = [&](const char* step) {
     SCOPED_TRACE(step);
     settle();
-    const std::string now = ed->get_text();
-    editor::LuaEditor fresh;
-    edtest::scanAll(fresh, now);
-    ASSERT_TRUE(edtest::contiguous(*ed, env::Env::uLength(now)));
-    ASSERT_EQ(ed->textRuns_->size(), fresh.textRuns_->size());
-    for (std::size_t i = 0; i < fresh.textRuns_->size(); ++i) {
-      const auto& a = (*ed->textRuns_)[i];
-      const auto& b = (*fresh.textRuns_)[i];
-      ASSERT_TRUE(a.beginIndex == b.beginIndex && a.endIndex == b.endIndex && a.beginBlock == b.beginBlock &&
-                  a.beginByte == b.beginByte && a.textFormat->color == b.textFormat->color)
-          << "run " << i;
-    }
+    const auto fresh = expectRunsOfAFullScan();
+    if (::testing::Test::HasFailure()) return;
     // The screen shows the runs' colours.
     const int first = ed->textField->getLineOffset(ed->get_scrollV() - 1);
     const int last = ed->textField->getLineOffset(ed->get_bottomScrollV() - 1);
-    for (const auto& b : *fresh.textRuns_) {
+    for (const auto& b : fresh) {
       if (b.endIndex <= first || b.beginIndex >= last || b.beginIndex == b.endIndex) continue;
       const int at = std::max(b.beginIndex, first);
       ASSERT_EQ(colorAt(at), b.textFormat->color.value_or(-1)) << "char " << at;
