@@ -56,17 +56,18 @@ class CannedServer {
       std::string got;
       // The request: its head, then the body its length announces.
       try {
-        std::uint8_t buf[4096];
+        // Each read looks at the head alone, so a body of megabytes costs
+        // no rescans (which a sanitized build cannot afford in time).
+        std::vector<std::uint8_t> buf(64 * 1024);
+        std::size_t end = std::string::npos, want = 0;
         for (;;) {
-          std::size_t end = got.find("\r\n\r\n");
-          if (end != std::string::npos) {
+          if (end == std::string::npos && (end = got.find("\r\n\r\n")) != std::string::npos) {
             std::size_t cl = got.find("Content-Length: ");
-            std::size_t want = cl == std::string::npos || cl > end ? 0 : std::stoul(got.substr(cl + 16));
-            std::size_t bound = got.find("boundary=");
-            if (got.size() >= end + 4 + want && (bound == std::string::npos || got.size() >= end + 4 + want)) break;
+            want = cl == std::string::npos || cl > end ? 0 : std::stoul(got.substr(cl + 16));
           }
-          int n = c->input().readBytes(buf, 0, sizeof(buf));
-          got.append(reinterpret_cast<char*>(buf), static_cast<std::size_t>(n));
+          if (end != std::string::npos && got.size() >= end + 4 + want) break;
+          int n = c->input().readBytes(buf, 0, static_cast<int>(buf.size()));
+          got.append(reinterpret_cast<char*>(buf.data()), static_cast<std::size_t>(n));
         }
       } catch (const std::exception&) {
       }

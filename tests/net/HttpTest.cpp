@@ -312,7 +312,7 @@ TEST(Http, ALargeBodyAndALargeAnswerArriveWhole) {
       std::string bytes;
       h.onBytesData = [&](const std::string& d) { bytes = d; };
       Outcome o = run(h, true);
-      EXPECT_TRUE(o.errors.empty());
+      EXPECT_TRUE(o.errors.empty()) << (o.errors.empty() ? "" : o.errors[0]);
       EXPECT_TRUE(o.data == answer);
       EXPECT_TRUE(bytes == answer);
       std::string req = server.request();
