@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../Figures.h"
 #include "sys/net/Host.h"
 #include "sys/net/Socket.h"
 
@@ -171,22 +172,6 @@ class Pinned {
 };
 
 // Median and spread of the rounds' figures.
-struct Figures {
-  double median = 0, min = 0, max = 0;
-  // (max - min) / median, in percent.
-  double spreadPct() const { return median > 0 ? 100 * (max - min) / median : 0; }
-};
-
-inline Figures figures(std::vector<double> v) {
-  Figures f;
-  if (v.empty()) return f;
-  std::sort(v.begin(), v.end());
-  std::size_t n = v.size();
-  f.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-  f.min = v.front();
-  f.max = v.back();
-  return f;
-}
 
 // Peak resident memory since the last reset, and the current one, in KB.
 inline long statusKb(const char* key) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "../../tests/e2e/E2eSupport.h"
+#include "../Figures.h"
 #include "env/Env.h"
 #include "nme/Assets.h"
 #include "nme/app/Headless.h"
@@ -73,21 +74,6 @@ std::vector<std::string> pinned(std::vector<std::string> argv) {
   const char* cpu = std::getenv("QN_BENCH_CPU");
   argv.insert(argv.begin(), {"taskset", "-c", cpu ? cpu : "1"});
   return argv;
-}
-
-struct Spread {
-  double median = 0, low = 0, high = 0;
-};
-
-Spread spreadOf(std::vector<double> v) {
-  Spread s;
-  if (v.empty()) return s;
-  std::sort(v.begin(), v.end());
-  std::size_t n = v.size();
-  s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-  s.low = v.front();
-  s.high = v.back();
-  return s;
 }
 
 // Start-up of the program beside its anchors, in turn within each round, all
@@ -166,12 +152,13 @@ void BM_StartupBesideAnchors(benchmark::State& state) {
     state.SkipWithError("a program showed no first frame");
     return;
   }
-  Spread f = spreadOf(first), h = spreadOf(home), l = spreadOf(love), b = spreadOf(sdl);
+  using qnbench::figures;
+  qnbench::Figures f = figures(first), h = figures(home), l = figures(love), b = figures(sdl);
   std::printf("start-up, %d rounds, ms: median (lowest..highest)\n", rounds);
-  std::printf("  quarnel first frame     %7.1f (%.1f..%.1f)\n", f.median, f.low, f.high);
-  std::printf("  quarnel home, %d list %7.1f (%.1f..%.1f)\n", PROJECTS, h.median, h.low, h.high);
-  if (haveLove) std::printf("  love empty program      %7.1f (%.1f..%.1f)\n", l.median, l.low, l.high);
-  if (haveBare) std::printf("  bare SDL2 window        %7.1f (%.1f..%.1f)\n", b.median, b.low, b.high);
+  std::printf("  quarnel first frame     %7.1f (%.1f..%.1f)\n", f.median, f.min, f.max);
+  std::printf("  quarnel home, %d list %7.1f (%.1f..%.1f)\n", PROJECTS, h.median, h.min, h.max);
+  if (haveLove) std::printf("  love empty program      %7.1f (%.1f..%.1f)\n", l.median, l.min, l.max);
+  if (haveBare) std::printf("  bare SDL2 window        %7.1f (%.1f..%.1f)\n", b.median, b.min, b.max);
   state.counters["first_ms"] = f.median;
   state.counters["home_ms"] = h.median;
   if (haveLove) {

@@ -102,6 +102,10 @@ bool MainLoop::enterFrameWanted(display::Stage& stage) {
 
 void MainLoop::owe() {
   framesOwed_ = FRAMES_AFTER_ACTIVITY;
+  frameSoon();
+}
+
+void MainLoop::frameSoon() {
   nextFrame_ = std::min(nextFrame_, lastFrame_ + frameInterval(*window_->stage));
 }
 
@@ -159,7 +163,7 @@ double MainLoop::nextWake() {
 void MainLoop::runFrames(int count) {
   bool was = forced_;
   forced_ = true;
-  nextFrame_ = std::min(nextFrame_, lastFrame_ + frameInterval(*window_->stage));
+  frameSoon();
   for (int drawn = 0; drawn < count && !quitting_;) {
     if (runOnce())
       ++drawn;
@@ -178,7 +182,7 @@ void MainLoop::run() {
 
 int MainLoop::addRenderHook(RenderHook hook) {
   renderHooks_.emplace_back(nextHookId_, std::move(hook));
-  nextFrame_ = std::min(nextFrame_, lastFrame_ + frameInterval(*window_->stage));
+  frameSoon();
   return nextHookId_++;
 }
 
@@ -188,7 +192,7 @@ void MainLoop::removeRenderHook(int id) {
 
 void MainLoop::setScreenshot(const std::string& path, int frame) {
   screenshot_.emplace(path, frame);
-  nextFrame_ = std::min(nextFrame_, lastFrame_ + frameInterval(*window_->stage));
+  frameSoon();
 }
 
 void MainLoop::drawFrame() {

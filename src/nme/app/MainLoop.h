@@ -81,6 +81,8 @@ class MainLoop {
   void drawFrame();
   // A frame is owed soon: something happened that it may have to show.
   void owe();
+  // The next frame no later than one interval after the last.
+  void frameSoon();
   bool wantsFrames() const;
   static bool enterFrameWanted(display::Stage& stage);
   void takeScreenshot();
