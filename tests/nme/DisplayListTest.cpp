@@ -255,6 +255,7 @@ TEST(DisplayList, ListenerErrorsGoToTheStageHandler) {
 }
 
 TEST(DisplayList, StageHasOneStage3DWithoutContext) {
+  Stage3D::setContextFactory(nullptr);  // a GPU test run before this one may have left its layer installed
   auto stage = std::make_shared<Stage>(800, 600);
   ASSERT_EQ(stage->get_stage3Ds().size(), 1u);
   auto s3d = stage->get_stage3Ds()[0];
