@@ -6,18 +6,23 @@
 // and a model-view-projection product per mesh, straight on the Context3D.
 // Their ratio is the engine's overhead. A third measure runs whole stage
 // frames (the view drawn from the frame event, then the 2D composite): its
-// rate is the scene's frames per second. Each runs for seconds: the first
-// frames after the scene is built run slower, and half a second of them
-// made the view look far dearer than it is.
+// rate is the scene's frames per second. A stage frame waits for the
+// rasteriser, since it reads the picture back to composite it; its anchor
+// is the same drawing straight on the context followed by that read-back
+// into a kept buffer and a plain copy into a kept window image. Each runs
+// for seconds: the first frames after the scene is built run slower, and
+// half a second of them made the view look far dearer than it is.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "nme/app/Headless.h"
 #include "nme/backend/gl/Device.h"
 #include "nme/backend/gl/GlCalls.h"
+#include "nme/backend/gl/GpuContext.h"
 #include "nme/display/Stage.h"
 #include "nme/display3D/Context3D.h"
 #include "nme/events/Event.h"
@@ -130,7 +135,7 @@ void put(std::vector<double>& data, int reg, const double* m, bool transposed) {
 // the view's last frame left them, per mesh its scene matrix and normal
 // matrix put in place, one upload, the position and normal buffers and one
 // draw; then present.
-void BM_RawContextDraws(benchmark::State& state) {
+void rawContextDraws(benchmark::State& state, bool readBack) {
   if (!nme::backend::gl::Device::available()) return state.SkipWithError("no GLES 3 device");
   auto& s = scene();
   const auto& proxy = s.view->get_stage3DProxy();
@@ -155,6 +160,17 @@ void BM_RawContextDraws(benchmark::State& state) {
   std::stable_sort(subs.begin(), subs.end(), [](q3d::core::base::SubMesh* a, q3d::core::base::SubMesh* b) {
     return a->get_sourceEntity()->sceneMatrix()[14] > b->get_sourceEntity()->sceneMatrix()[14];
   });
+  // The read-back: the format the window image takes (0xAARRGGBB words)
+  // where the driver offers it, else RGBA bytes swizzled into it.
+  constexpr GLenum kBgra = 0x80E1;  // GL_BGRA_EXT
+  const bool bgra = nme::backend::gl::Device::get().hasExtension("GL_EXT_read_format_bgra");
+  auto& gpu = context.nmeRender();
+  const int width = gpu.backBufferWidth(), height = gpu.backBufferHeight();
+  const int windowWidth = s.app->stage()->get_stageWidth(), windowHeight = s.app->stage()->get_stageHeight();
+  std::vector<std::uint32_t> readBuffer(static_cast<std::size_t>(width) * height);
+  std::vector<std::uint32_t> window(static_cast<std::size_t>(windowWidth) * windowHeight);
+  const int rows = std::min(height, windowHeight), columns = std::min(width, windowWidth);
+  state.counters["bgra"] = bgra;
   const auto calls = nme::backend::gl::glCallLog().count;
   for (auto _ : state) {
     context.clear(0, 0, 0, 1);
@@ -174,11 +190,34 @@ void BM_RawContextDraws(benchmark::State& state) {
       context.drawTriangles(sub->getIndexBuffer(proxy), 0, sub->get_numTriangles());
     }
     context.present();
+    if (!readBack) continue;
+    // The context leaves its back buffer bound for reading after a present.
+    QN_GL(glReadPixels, 0, 0, width, height, bgra ? kBgra : GL_RGBA, GL_UNSIGNED_BYTE, readBuffer.data());
+    for (int y = 0; y < rows; ++y) {
+      const std::uint32_t* from = readBuffer.data() + static_cast<std::size_t>(y) * width;
+      std::uint32_t* to = window.data() + static_cast<std::size_t>(y) * windowWidth;
+      if (bgra) {
+        std::memcpy(to, from, static_cast<std::size_t>(columns) * 4);
+      } else {
+        for (int x = 0; x < columns; ++x) {
+          const auto* p = reinterpret_cast<const std::uint8_t*>(from + x);
+          to[x] = 0xFF000000u | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+        }
+      }
+    }
+    benchmark::DoNotOptimize(window.data());
   }
+  if (readBack && glGetError() != GL_NO_ERROR) return state.SkipWithError("the back buffer could not be read");
   state.counters["glCalls"] = static_cast<double>(nme::backend::gl::glCallLog().count - calls) / state.iterations();
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+void BM_RawContextDraws(benchmark::State& state) { rawContextDraws(state, false); }
 BENCHMARK(BM_RawContextDraws)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The anchor of a stage frame: the same drawing, then the picture read back
+// and copied into a window image of the stage's size.
+void BM_RawContextDrawsReadBack(benchmark::State& state) { rawContextDraws(state, true); }
+BENCHMARK(BM_RawContextDrawsReadBack)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 // Whole frames of the headless program: the view drawn from the stage's
 // frame event, then the 2D composite.

@@ -291,7 +291,9 @@ void Editor::updateScreen(bool reapplyFormats) {
       if (rt::StringTools::endsWith(tf.getLineText(v - 1), "\n")) ++current;
       if (v < lines) label += "\n";
     }
-    panel.set_text(label);
+    // Setting the panel lays it out again: a frame whose labels are those
+    // shown already (a keystroke, a scroll within a paragraph) leaves it.
+    if (panel.get_text() != label) panel.set_text(label);
     double width = panel.get_textWidth() + 6;
     panel.set_width(width);
     bool changed = width != panelWidth && (pass == 1 || (pass == 2 && width > panelWidth));
@@ -311,6 +313,7 @@ void Editor::updateScreen(bool reapplyFormats) {
   }
 
   drawPanel();
+  labelledLines_ = tf.get_numLines();
   screenDirty = reapplyFormats && !repaint;
   if (tf.get_scrollV() != scrollBefore) dispatchEvent(std::make_shared<Event>(Event::SCROLL, false, false));
 }
@@ -516,6 +519,10 @@ void Editor::updateText(const std::optional<std::string>& deleted, const std::op
   // The undone records' indexes belong to the text before this edit:
   // redoing one now would change the wrong characters.
   redoCommands.clear();
+  // A keystroke within a line leaves the numbers as they are; a new or
+  // removed line, or a paragraph that wraps anew, renumbers the panel.
+  auto breaks = [](const std::optional<std::string>& t) { return t && t->find('\n') != std::string::npos; };
+  if (breaks(deleted) || breaks(inserted)) updateScreen(false);
   dispatchChange();
 }
 
@@ -560,7 +567,10 @@ void Editor::redo() {
   dispatchChange();
 }
 
-void Editor::dispatchChange() { dispatchEvent(std::make_shared<Event>(Event::CHANGE, false, false)); }
+void Editor::dispatchChange() {
+  if (textField->get_numLines() != labelledLines_) updateScreen(false);
+  dispatchEvent(std::make_shared<Event>(Event::CHANGE, false, false));
+}
 
 // ------------------------------------------------------------ search and markers
 

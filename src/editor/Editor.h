@@ -250,6 +250,9 @@ class Editor : public nme::display::Sprite {
   nme::display::DisplayObjectPtr selfObject();
 
   double lineHeight_ = 0;
+  // The field's number of lines when the panel was last labelled: an edit
+  // that changes it (or adds or removes a line break) labels it again.
+  int labelledLines_ = -1;
   std::thread::id mainThread_;
   // textRuns_[0, runsValidCount_) describe the text up to runsValidTo_.
   int runsValidCount_ = 0;

@@ -392,6 +392,47 @@ TEST_F(EditorSession, ThePanelNumbersParagraphsNotWrappedLines) {
   EXPECT_EQ(panel().substr(0, 1), " ");
 }
 
+// Keys that add or remove a line renumber the panel at once, where the
+// view does not scroll: in a short text and around a wrapped paragraph at
+// the top of the view in a long one.
+TEST_F(EditorSession, KeysThatAddOrRemoveLinesRenumberThePanel) {
+  open(std::make_shared<editor::LuaEditor>());
+  ed->set_text("a = 1\nb = 2\nc = 3");
+  settle();
+  ed->setSelection(ed->get_length(), ed->get_length());
+  type("\n");
+  settle();
+  EXPECT_EQ(panel(), "1\n2\n3\n4");
+  type("d");
+  settle();
+  EXPECT_EQ(panel(), "1\n2\n3\n4");
+  press(Keyboard::BACKSPACE);
+  press(Keyboard::BACKSPACE);
+  settle();
+  EXPECT_EQ(ed->get_text(), "a = 1\nb = 2\nc = 3");
+  EXPECT_EQ(panel(), "1\n2\n3");
+
+  ed->set_width(200);
+  std::string text;
+  for (int i = 1; i < 1500; ++i) text += "x\n";
+  for (int i = 0; i < 30; ++i) text += "word ";
+  for (int i = 1501; i <= 3000; ++i) text += "\ny";
+  ed->set_text(text);
+  settle();
+  const int at = 2 * 1499;  // where paragraph 1500 begins
+  ed->set_scrollV(ed->getLineIndexOfChar(at) + 1);
+  ed->setSelection(at, at);
+  settle();
+  ASSERT_EQ(panel().substr(0, 6), "1500\n\n");  // the paragraph's second line has no number
+  type("\n");
+  settle();
+  EXPECT_EQ(panel().substr(0, 11), "1500\n1501\n\n");
+  press(Keyboard::BACKSPACE);
+  settle();
+  EXPECT_EQ(ed->get_text(), text);
+  EXPECT_EQ(panel().substr(0, 6), "1500\n\n");
+}
+
 TEST_F(EditorSession, ScrollingToTwoDigitsWidensThePanel) {
   open(std::make_shared<editor::Editor>());
   std::string text;

@@ -5,6 +5,7 @@
 
 #include "nme/backend/gl/Device.h"
 #include "nme/display/BitmapData.h"
+#include "nme/display/Sprite.h"
 #include "nme/display/Stage.h"
 #include "nme/display/render/FramePainter.h"
 #include "nme/display3D/Compositor.h"
@@ -216,6 +217,44 @@ TEST_F(Context3DTest, RenderMethodsRunEachFrameAndPresentedFramesCompositeAtThei
 
 // As the engine's context proxy sees a lost device: the old context reads
 // "Disposed", its resources are gone, and the next frame announces a new one.
+// A layer as large as the stage hides the stage colour; moved off the
+// corner it shows it again. Solid and translucent 2D content lies over it.
+TEST_F(Context3DTest, TheDisplayListLiesOverALayerThatCoversTheStage) {
+  ctx->configureBackBuffer(64, 48, 0, false);
+  ctx->clear(0, 1, 0, 0.25);  // the alpha is not shown
+  ctx->present();
+  stage->color = 0x0000FF;
+  auto box = [&](double x, double y, std::uint32_t colour, double alpha) {
+    auto s = std::make_shared<display::Sprite>();
+    s->get_graphics()->beginFill(colour, alpha);
+    s->get_graphics()->drawRect(x, y, 8, 8);
+    stage->addChild(s);
+  };
+  box(10, 10, 0xFF0000, 1);
+  box(30, 20, 0xFFFFFF, 0.5);
+  display::render::FramePainter painter;
+  auto paint = [&] {
+    painter.paint(*stage, display3D::gpuLayers(*stage));
+    return painter.frame(stage->color).pixels;
+  };
+  backend::PixelView window = paint();
+  auto px = [&](int x, int y) { return window.row(y)[x]; };
+  EXPECT_EQ(px(0, 0), 0xFF00FF00u);
+  EXPECT_EQ(px(63, 47), 0xFF00FF00u);
+  EXPECT_EQ(px(12, 12), 0xFFFF0000u);
+  const std::uint32_t half = px(33, 23);
+  EXPECT_EQ(half >> 24, 0xFFu);
+  EXPECT_NEAR(double((half >> 16) & 0xFF), 127.5, 1.5) << std::hex << half;
+  EXPECT_EQ((half >> 8) & 0xFF, 0xFFu);
+  EXPECT_NEAR(double(half & 0xFF), 127.5, 1.5);
+
+  s3d->x = 8;
+  window = paint();
+  EXPECT_EQ(px(2, 2), 0xFF0000FFu);
+  EXPECT_EQ(px(8, 2), 0xFF00FF00u);
+  EXPECT_EQ(px(12, 12), 0xFFFF0000u);
+}
+
 TEST_F(Context3DTest, LostContextIsDisposedThenReplacedOnTheNextFrame) {
   Dynamic buffer = call(c, "createVertexBuffer", {3, 3});
   int announced = 0;

@@ -259,12 +259,25 @@ std::vector<std::uint8_t> GpuContext::readBackBuffer() {
 const std::vector<std::uint32_t>& GpuContext::presentedFrame() {
   if (disposed_ || presents_ == frontRead_) return frontPixels_;
   makeCurrent();
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(frontWidth_) * frontHeight_ * 4);
-  readPixels(front_.fbo, frontWidth_, frontHeight_, rgba.data());
-  frontPixels_.resize(static_cast<std::size_t>(frontWidth_) * frontHeight_);
-  for (std::size_t i = 0; i < frontPixels_.size(); ++i) {
-    const std::uint8_t* p = &rgba[i * 4];
-    frontPixels_[i] = 0xFF000000u | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+  const std::size_t n = static_cast<std::size_t>(frontWidth_) * frontHeight_;
+  frontPixels_.resize(n);
+  // One device a process: whether it reads BGRA is asked once.
+  static const bool readsBgra = Device::get().hasExtension("GL_EXT_read_format_bgra");
+  if (readsBgra) {
+    // Read as the window's words are laid out; only the alpha is set.
+    touchState();
+    Device::get().state().bindFramebuffer(front_.fbo);
+    QN_GL(glReadPixels, 0, 0, frontWidth_, frontHeight_, GL_BGRA_EXT, GL_UNSIGNED_BYTE, frontPixels_.data());
+    for (std::uint32_t& p : frontPixels_) p |= 0xFF000000u;
+  } else {
+    // GL has one thread, so one buffer serves every context.
+    static std::vector<std::uint8_t> rgba;
+    rgba.resize(n * 4);
+    readPixels(front_.fbo, frontWidth_, frontHeight_, rgba.data());
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint8_t* p = &rgba[i * 4];
+      frontPixels_[i] = 0xFF000000u | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+    }
   }
   frontRead_ = presents_;
   return frontPixels_;

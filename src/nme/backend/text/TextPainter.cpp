@@ -55,10 +55,26 @@ void paintTextField(cairo_t* cr, TextFieldCore& field, const SetColor& colorSett
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
 
-  std::u32string chars;
+  // The glyphs are gathered by format and each format drawn with one call:
+  // a highlighted line has a dozen runs, each call has a cost of its own,
+  // and every change of font between calls looks the font up again.
+  // Underlines and strike-throughs follow the glyphs. The buffers are kept
+  // for the next field.
+  struct Batch {
+    std::uint32_t format;
+    std::vector<cairo_glyph_t> glyphs;
+  };
+  struct Stroke {
+    std::uint32_t format;
+    double x, y, width, height;
+  };
+  thread_local std::vector<Batch> batches;
+  thread_local std::vector<Stroke> strokes;
+  thread_local std::u32string chars;
+  thread_local std::vector<std::uint32_t> ids;
+  std::size_t used = 0;
+  strokes.clear();
   std::size_t decoded = static_cast<std::size_t>(-1);
-  std::vector<std::uint32_t> ids;
-  std::vector<cairo_glyph_t> glyphs;
   const int lines = layout.numLines();
   for (int line = first; line < lines; ++line) {
     const double y0 = G + layout.lineTop(line) - top;
@@ -99,7 +115,15 @@ void paintTextField(cairo_t* cr, TextFieldCore& field, const SetColor& colorSett
       SizedFont& font = formats.font(id);
       ids.resize(t - s);
       font.glyphIndices(chars.data() + s, t - s, ids.data());
-      glyphs.clear();
+      std::size_t b = 0;
+      while (b < used && batches[b].format != id) ++b;
+      if (b == used) {
+        if (used == batches.size()) batches.emplace_back();
+        batches[used].format = id;
+        batches[used].glyphs.clear();
+        ++used;
+      }
+      std::vector<cairo_glyph_t>& glyphs = batches[b].glyphs;
       double runX = x;
       for (int i = s; i < t; ++i) {
         char32_t c = chars[i];
@@ -107,22 +131,25 @@ void paintTextField(cairo_t* cr, TextFieldCore& field, const SetColor& colorSett
           glyphs.push_back(cairo_glyph_t{ids[i - s], x, baseline});
         x += para.advances[i];
       }
-      setColor(cr, f.color);
-      if (cairo_font_face_t* face = font.cairoFace(); face && !glyphs.empty()) {
-        cairo_set_font_face(cr, face);
-        cairo_set_font_size(cr, font.size());
-        cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
-      }
       double thick = std::max(1.0, std::round(font.size() / 16));
-      if (f.underline) {
-        cairo_rectangle(cr, runX, std::round(baseline + thick), x - runX, thick);
-        cairo_fill(cr);
-      }
-      if (f.strike) {
-        cairo_rectangle(cr, runX, std::round(baseline - font.ascent() * 0.3), x - runX, thick);
-        cairo_fill(cr);
-      }
+      if (f.underline) strokes.push_back(Stroke{id, runX, std::round(baseline + thick), x - runX, thick});
+      if (f.strike) strokes.push_back(Stroke{id, runX, std::round(baseline - font.ascent() * 0.3), x - runX, thick});
     }
+  }
+  for (std::size_t b = 0; b < used; ++b) {
+    const std::vector<cairo_glyph_t>& glyphs = batches[b].glyphs;
+    SizedFont& font = formats.font(batches[b].format);
+    cairo_font_face_t* face = font.cairoFace();
+    if (!face || glyphs.empty()) continue;
+    setColor(cr, formats[batches[b].format].color);
+    cairo_set_font_face(cr, face);
+    cairo_set_font_size(cr, font.size());
+    cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+  }
+  for (const Stroke& k : strokes) {
+    setColor(cr, formats[k.format].color);
+    cairo_rectangle(cr, k.x, k.y, k.width, k.height);
+    cairo_fill(cr);
   }
 
   if (focused && field.editable && selB == selE) {

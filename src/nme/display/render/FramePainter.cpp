@@ -34,25 +34,35 @@ void FramePainter::paint(Stage& stage, const std::vector<display3D::GpuLayer>& l
   {
     Context c(surface_);
     cairo_t* cr = c.cr;
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     if (layers.empty()) {
+      cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+      cairo_paint(cr);
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
       renderStage(stage, cr);
     } else {
       // The GPU layers lie between the stage colour and the display list.
-      backend::setSourceColor(cr, stage.color);
-      cairo_paint(cr);
+      // The colour shows only where no layer covers it; the layers are
+      // opaque, so each is copied as it stands.
+      const display3D::GpuLayer& bottom = layers.front();
+      if (bottom.x > 0 || bottom.y > 0 || bottom.x + bottom.pixels.width < w || bottom.y + bottom.pixels.height < h) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        backend::setSourceColor(cr, stage.color);
+        cairo_paint(cr);
+      }
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
       for (const display3D::GpuLayer& l : layers) {
         cairo_surface_t* s = cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(l.pixels.data)), CAIRO_FORMAT_RGB24,
             l.pixels.width, l.pixels.height, l.pixels.stride);
         cairo_save(cr);
+        cairo_rectangle(cr, l.x, l.y, l.pixels.width, l.pixels.height);
+        cairo_clip(cr);
         cairo_set_source_surface(cr, s, l.x, l.y);
         cairo_paint(cr);
         cairo_restore(cr);
         cairo_surface_destroy(s);
       }
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
       renderStage(stage, cr, false);
     }
   }
