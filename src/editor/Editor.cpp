@@ -959,7 +959,8 @@ TextFormatPtr Editor::makeFormat(const std::string& font, double size, int color
 
 QN_REGISTER_CLASS(Editor, "editor.Editor", nme::display::Sprite) {
   using T = Editor;
-  c.ctor<std::string, std::string, double, int, double>("_sans", "_sans", 14.0, 0, 2.0);
+  c.ctor<std::string, std::string, double, int, double>(T::DEFAULT_FONT_NAME, T::DEFAULT_FONT_NAME,
+                                                        T::DEFAULT_FONT_SIZE, rt::declared, rt::declared);
   c.prop("text", &T::get_text, &T::set_text);
   c.prop("scrollV", &T::get_scrollV, &T::set_scrollV);
   c.prop("maxScrollV", &T::get_maxScrollV);

@@ -43,8 +43,17 @@ class Editor : public nme::display::Sprite {
   static const std::string EDIT_FIELD_NAME;
   using StopQuery = std::function<bool()>;
 
-  explicit Editor(const std::string& fontName = "_sans", const std::string& boldFontName = "_sans",
-                  double fontSize = 14, int textColor = 0, double margin = 2);
+  // The defaults of the editors' constructors.
+  static constexpr const char* DEFAULT_FONT_NAME = "_sans";  // the font and the bold font
+  static constexpr double DEFAULT_FONT_SIZE = 14;
+  static constexpr double DEFAULT_MARGIN = 2;
+  // The colours of the editors that colour what they scan.
+  static constexpr int DEFAULT_COMMENT_COLOR = 0x7F7F7F;
+  static constexpr int DEFAULT_STRING_COLOR = 0x008000;
+  static constexpr int DEFAULT_KEYWORD_COLOR = 0x000080;  // the XML editor's tags
+
+  explicit Editor(const std::string& fontName = DEFAULT_FONT_NAME, const std::string& boldFontName = DEFAULT_FONT_NAME,
+                  double fontSize = DEFAULT_FONT_SIZE, int textColor = 0, double margin = DEFAULT_MARGIN);
   ~Editor() override;
 
   nme::text::TextFieldPtr textField;

@@ -24,8 +24,9 @@ const std::string JavaScriptEditor::OPERATORS = "(!=|<=|>=|<|>|==|=|\\+|-|\\*|/|
 
 QN_REGISTER_CLASS(JavaScriptEditor, "editor.JavaScriptEditor", Editor) {
   using T = JavaScriptEditor;
-  c.ctor<std::string, std::string, double, int, double, int, int, int, int>("_sans", "_sans", 14.0, 0, 2.0, 0x7F7F7F,
-                                                                            0x008000, 0x000080, 0x0000FF);
+  c.ctor<std::string, std::string, double, int, double, int, int, int, int>(
+      T::DEFAULT_FONT_NAME, T::DEFAULT_FONT_NAME, T::DEFAULT_FONT_SIZE, rt::declared, T::DEFAULT_MARGIN,
+      T::DEFAULT_COMMENT_COLOR, T::DEFAULT_STRING_COLOR, T::DEFAULT_KEYWORD_COLOR, rt::declared);
   c.staticField("SINGLE_LINE_COMMENT", &T::SINGLE_LINE_COMMENT);
   c.staticField("MULTIPLE_LINE_COMMENT", &T::MULTIPLE_LINE_COMMENT);
   c.staticField("MULTIPLE_LINE_STRING1", &T::MULTIPLE_LINE_STRING1);

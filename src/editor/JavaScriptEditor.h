@@ -13,9 +13,11 @@ namespace editor {
 class JavaScriptEditor : public TokenEditor {
   QN_OBJECT(JavaScriptEditor)
  public:
-  explicit JavaScriptEditor(const std::string& fontName = "_sans", const std::string& boldFontName = "_sans",
-                            double fontSize = 14, int textColor = 0, double margin = 2, int commentColor = 0x7F7F7F,
-                            int stringColor = 0x008000, int keywordColor = 0x000080, int operatorColor = 0x0000FF);
+  explicit JavaScriptEditor(const std::string& fontName = DEFAULT_FONT_NAME,
+                            const std::string& boldFontName = DEFAULT_FONT_NAME, double fontSize = DEFAULT_FONT_SIZE,
+                            int textColor = 0, double margin = DEFAULT_MARGIN, int commentColor = DEFAULT_COMMENT_COLOR,
+                            int stringColor = DEFAULT_STRING_COLOR, int keywordColor = DEFAULT_KEYWORD_COLOR,
+                            int operatorColor = 0x0000FF);
 
   // The token expressions the scanner follows, in the order of their
   // alternation. A regular-expression literal (where the token before lets

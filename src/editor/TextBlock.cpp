@@ -7,7 +7,7 @@
 namespace editor {
 
 QN_REGISTER_CLASS(TextBlock, "editor.TextBlock", rt::Object) {
-  c.ctor<int, int, nme::text::TextFormatPtr>(0, 0, nullptr);
+  c.ctor<int, int, nme::text::TextFormatPtr>(rt::declared, rt::declared, rt::declared);
   c.field("beginBlock", &TextBlock::beginBlock);
   c.field("beginIndex", &TextBlock::beginIndex);
   c.field("endIndex", &TextBlock::endIndex);

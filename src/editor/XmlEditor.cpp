@@ -115,7 +115,9 @@ const std::string XmlEditor::ATTR = "(\\w+)\\s*=\\s*(\"([^\"]*\")|'[^']*')";
 QN_REGISTER_CLASS(XmlEditor, "editor.XmlEditor", Editor) {
   using T = XmlEditor;
   c.ctor<std::string, std::string, double, int, double, int, int, int, int, int>(
-      "_sans", "_sans", 14.0, 0, 2.0, 0x7F7F7F, 0x008000, 0x000080, 0x810C79, 0x964B00);
+      T::DEFAULT_FONT_NAME, T::DEFAULT_FONT_NAME, T::DEFAULT_FONT_SIZE, rt::declared, T::DEFAULT_MARGIN,
+      T::DEFAULT_COMMENT_COLOR, T::DEFAULT_STRING_COLOR, T::DEFAULT_KEYWORD_COLOR, T::DEFAULT_ATTRIBUTE_COLOR,
+      rt::declared);
   c.staticField("TAG", &T::TAG);
   c.staticField("ATTR", &T::ATTR);
 }

@@ -13,10 +13,13 @@ namespace editor {
 class XmlEditor : public Editor {
   QN_OBJECT(XmlEditor)
  public:
-  explicit XmlEditor(const std::string& fontName = "_sans", const std::string& boldFontName = "_sans",
-                     double fontSize = 14, int textColor = 0, double margin = 2, int commentColor = 0x7F7F7F,
-                     int stringColor = 0x008000, int tagColor = 0x000080, int attributeColor = 0x810C79,
-                     int cdataColor = 0x964B00);
+  static constexpr int DEFAULT_ATTRIBUTE_COLOR = 0x810C79;
+
+  explicit XmlEditor(const std::string& fontName = DEFAULT_FONT_NAME,
+                     const std::string& boldFontName = DEFAULT_FONT_NAME, double fontSize = DEFAULT_FONT_SIZE,
+                     int textColor = 0, double margin = DEFAULT_MARGIN, int commentColor = DEFAULT_COMMENT_COLOR,
+                     int stringColor = DEFAULT_STRING_COLOR, int tagColor = DEFAULT_KEYWORD_COLOR,
+                     int attributeColor = DEFAULT_ATTRIBUTE_COLOR, int cdataColor = 0x964B00);
   ~XmlEditor() override;
 
   // The expressions the scanner follows: a comment, a CDATA section or a

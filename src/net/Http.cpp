@@ -737,7 +737,7 @@ std::optional<std::string> bytesArg(const rt::Dynamic& v) {
 }  // namespace
 
 QN_REGISTER_CLASS(Http, "Http", rt::Object) {
-  c.ctor<std::string, std::optional<std::string>>(std::nullopt);
+  c.ctor<std::string, std::optional<std::string>>(rt::declared);
   c.field("method", &Http::method);
   c.field("url", &Http::url);
   c.field("responseData", &Http::responseData);

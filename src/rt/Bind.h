@@ -4,6 +4,7 @@
 // their C++ types. Conversions never throw: a value of the wrong kind gives
 // 0, false, "" or null (a wrong class gives null).
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -384,6 +385,15 @@ Dynamic makeTypedFunction(std::function<R(A...)> f) {
   return Conv<std::function<R(A...)>>::to(f);
 }
 
+// Stands, in a constructor binding's defaults, for the C++ constructor's own
+// default argument, so that the default is stated once, in the header: a
+// missing argument is left out of the call. A null argument before a given
+// one cannot be left out and gets its type's zero (0, false, "", null), as a
+// null converts: use it where that zero is the default, or for the last
+// parameter, and state any other default as a constant of the class.
+struct Declared {};
+inline constexpr Declared declared{};
+
 template <class T>
 class ClassBuilder {
  public:
@@ -392,17 +402,24 @@ class ClassBuilder {
 
   // The constructor over parameters A...; the values given are the defaults
   // of the last parameters, as in C++: a missing or null argument takes its
-  // default.
-  //   c.ctor<std::string, bool, bool>("", true, false);
+  // default. `rt::declared` takes the C++ constructor's own.
+  //   c.ctor<std::string, bool, bool>(rt::declared, true, rt::declared);
   template <class... A, class... D>
   ClassBuilder& ctor(D&&... defaults) {
+    static constexpr std::size_t N = sizeof...(A), first = N - sizeof...(D);
     static_assert(sizeof...(D) <= sizeof...(A), "more defaults than parameters");
+    // The call passes at least the parameters up to the last default stated
+    // here; past it, only those given, so the rest take the header's.
+    static constexpr std::size_t least = first + statedEnd<Decay<D>...>();
     c_.setConstructor(
-        [defs = makeDefaults<sizeof...(A) - sizeof...(D), A...>(std::forward<D>(defaults)...)](
+        [defs = Defaults<first, std::tuple<A...>, Decay<D>...>(std::forward<D>(defaults)...)](
             DynamicArgs args) -> std::shared_ptr<Object> {
-          return construct<sizeof...(A) - sizeof...(D), A...>(args, defs, std::index_sequence_for<A...>{});
+          std::size_t given = std::min(args.size(), N);
+          while (given > least && args[given - 1].isNull()) --given;
+          return constructUpTo<first, least, A...>(std::max(given, least), args, defs,
+                                                   std::make_index_sequence<N - least + 1>{});
         },
-        static_cast<int>(sizeof...(A)));
+        static_cast<int>(N));
     return *this;
   }
   // Read-only static texts (event type names and the like).
@@ -581,19 +598,25 @@ class ClassBuilder {
     using type = A;
   };
 
-  // The defaults of the parameters from `first` on, in their parameter types.
-  template <std::size_t first, class Seq, class... A>
+  // The defaults of the parameters from `first` on, in their parameter types;
+  // a default the header states stays `Declared`.
+  template <class A, class D>
+  using DefaultSlot = std::conditional_t<std::is_same_v<D, Declared>, Declared, Decay<A>>;
+  template <std::size_t first, class Params, class Seq, class... D>
   struct DefaultsOf;
-  template <std::size_t first, std::size_t... I, class... A>
-  struct DefaultsOf<first, std::index_sequence<I...>, A...> {
-    using type = std::tuple<Decay<std::tuple_element_t<first + I, std::tuple<A...>>>...>;
+  template <std::size_t first, class... A, std::size_t... I, class... D>
+  struct DefaultsOf<first, std::tuple<A...>, std::index_sequence<I...>, D...> {
+    using type = std::tuple<DefaultSlot<std::tuple_element_t<first + I, std::tuple<A...>>, D>...>;
   };
-  template <std::size_t first, class... A>
-  using Defaults = typename DefaultsOf<first, std::make_index_sequence<sizeof...(A) - first>, A...>::type;
+  template <std::size_t first, class Params, class... D>
+  using Defaults = typename DefaultsOf<first, Params, std::index_sequence_for<D...>, D...>::type;
 
-  template <std::size_t first, class... A, class... D>
-  static Defaults<first, A...> makeDefaults(D&&... d) {
-    return Defaults<first, A...>(std::forward<D>(d)...);
+  // Where the defaults stated here (not `Declared`) end, counted from the first.
+  template <class... D>
+  static constexpr std::size_t statedEnd() {
+    std::size_t end = 0, i = 0;
+    ((++i, end = std::is_same_v<D, Declared> ? end : i), ...);
+    return end;
   }
 
   template <std::size_t first, class A, std::size_t I, class Defs>
@@ -601,15 +624,30 @@ class ClassBuilder {
     if constexpr (I < first) {
       return argAt<A>(args, I);
     } else {
-      if (I >= args.size() || args[I].isNull()) return std::get<I - first>(defs);
+      if (I >= args.size() || args[I].isNull()) {
+        if constexpr (std::is_same_v<std::tuple_element_t<I - first, Defs>, Declared>)
+          return Decay<A>();
+        else
+          return std::get<I - first>(defs);
+      }
       return Conv<Decay<A>>::from(args[I]);
     }
   }
 
-  template <std::size_t first, class... A, class Defs, std::size_t... I>
+  // The C++ constructor called with the first parameters, as many as I.
+  template <std::size_t first, class Params, class Defs, std::size_t... I>
   static std::shared_ptr<Object> construct([[maybe_unused]] DynamicArgs args, [[maybe_unused]] const Defs& defs,
                                            std::index_sequence<I...>) {
-    return std::make_shared<T>(ctorArg<first, A, I>(args, defs)...);
+    return std::make_shared<T>(ctorArg<first, std::tuple_element_t<I, Params>, I>(args, defs)...);
+  }
+  template <std::size_t first, std::size_t least, class... A, class Defs, std::size_t... M>
+  static std::shared_ptr<Object> constructUpTo(std::size_t count, DynamicArgs args, const Defs& defs,
+                                               std::index_sequence<M...>) {
+    std::shared_ptr<Object> made;
+    (void)((count == least + M &&
+            (made = construct<first, std::tuple<A...>>(args, defs, std::make_index_sequence<least + M>{}), true)) ||
+           ...);
+    return made;
   }
 
   template <class F, class C, class... A>

@@ -617,7 +617,7 @@ void ProjectView::startJob(std::function<void()> work, std::function<void()> onC
 
 QN_REGISTER_CLASS(ProjectView, "view.ProjectView", rt::Object) {
   using T = ProjectView;
-  c.ctor<rt::Dynamic, rt::Dynamic>(rt::Dynamic(), rt::Dynamic());
+  c.ctor<rt::Dynamic, rt::Dynamic>(rt::declared, rt::declared);
   c.staticField("PROGRESS_CHUNK", &T::PROGRESS_CHUNK);
   c.field("projectSprite", &T::projectSprite);
   c.field("cloudSprite", &T::cloudSprite);

@@ -6,9 +6,17 @@
 #include <vector>
 
 #include "hlua/ExpressionCases.h"
+#include "nme/events/FocusEvent.h"
+#include "nme/events/IOErrorEvent.h"
+#include "nme/events/TouchEvent.h"
+#include "nme/events/UncaughtErrorEvent.h"
 #include "nme/filters/BlurFilter.h"
 #include "nme/filters/DropShadowFilter.h"
 #include "nme/filters/GlowFilter.h"
+#include "nme/geom/ColorTransform.h"
+#include "nme/geom/Matrix.h"
+#include "nme/media/SoundTransform.h"
+#include "q3d/animators/data/UVAnimationFrame.h"
 #include "q3d/animators/SkeletonAnimationSet.h"
 #include "q3d/controllers/FirstPersonController.h"
 #include "q3d/controllers/HoverController.h"
@@ -20,6 +28,7 @@
 #include "q3d/primitives/PlaneGeometry.h"
 #include "q3d/primitives/SphereGeometry.h"
 #include "q3d/primitives/TorusGeometry.h"
+#include "q3d/primitives/data/Segment.h"
 #include "q3d/primitives/WireframeSphere.h"
 #include "rt/ClassInfo.h"
 #include "rt/Reflect.h"
@@ -31,7 +40,7 @@ namespace {
 // their own, so the two cannot drift apart. Where the class names its
 // defaults, the C++ constructor's default arguments are the same ones.
 struct DefaultCase {
-  const char* entry;      // the Lua table that holds `new`
+  const char* entry;      // the Lua table that holds `new`, if the tables name the class
   const char* className;  // the class its binding belongs to
   const char* member;     // where the object shows it
   double expected;
@@ -82,7 +91,18 @@ TEST_F(DeclaredDefaults, ANewObjectTakesTheDefaultsItsBindingStates) {
       {"M.Filters.GlowFilter", "nme.filters.GlowFilter", "strength", 2, cxxMade<nme::filters::GlowFilter>},
       {"M.Geom.Matrix", "nme.geom.Matrix", "a", 1},
       {"M.Geom.ColorTransform", "nme.geom.ColorTransform", "redMultiplier", 1},
-      {"M.Events.MouseEvent", "nme.events.MouseEvent", "bubbles", 1},
+      {"M.Events.MouseEvent", "nme.events.MouseEvent", "bubbles", 1, cxxMade<nme::events::MouseEvent>},
+      {"M.Events.TouchEvent", "nme.events.TouchEvent", "sizeY", 1, cxxMade<nme::events::TouchEvent>},
+      {"M.Events.FocusEvent", "nme.events.FocusEvent", "bubbles", 1, cxxMade<nme::events::FocusEvent>},
+      {"M.Events.IOErrorEvent", "nme.events.IOErrorEvent", "bubbles", 1, cxxMade<nme::events::IOErrorEvent>},
+      {nullptr, "nme.events.UncaughtErrorEvent", "cancelable", 1, cxxMade<nme::events::UncaughtErrorEvent>},
+      {"M.Geom.Matrix", "nme.geom.Matrix", "d", 1, cxxMade<nme::geom::Matrix>},
+      {"M.Geom.ColorTransform", "nme.geom.ColorTransform", "alphaMultiplier", 1, cxxMade<nme::geom::ColorTransform>},
+      {"M.Audio.SoundTransform", "nme.media.SoundTransform", "volume", 1, cxxMade<nme::media::SoundTransform>},
+      {"Q.Animators.Data.UVAnimationFrame", "q3d.animators.data.UVAnimationFrame", "scaleV", 1,
+       cxxMade<q3d::animators::data::UVAnimationFrame>},
+      {"Q.Primitives.Data.Segment", "q3d.primitives.data.Segment", "endColor", 0x333333,
+       cxxMade<q3d::primitives::data::Segment>},
   };
   qntest::Cases lua;
   for (const DefaultCase& c : cases) {
@@ -96,12 +116,31 @@ TEST_F(DeclaredDefaults, ANewObjectTakesTheDefaultsItsBindingStates) {
       rt::Dynamic cxx = rt::Dynamic::fromObject(c.inCxx());
       EXPECT_EQ(numberOf(rt::Reflect::getProperty(cxx, c.member)), stated) << c.className << "." << c.member << " in C++";
     }
+    if (!c.entry) continue;
     std::string value = std::string(c.entry) + ".new()." + c.member;
     lua.push_back({"(function() local v = " + value + " if type(v) == 'boolean' then v = v and 1 or 0 end return v == " +
                        std::to_string(stated) + " end)()",
                    "true"});
   }
   expectAll(lua);
+}
+
+// A null argument takes the default as a missing one does, also before an
+// argument given, where the call cannot leave it out.
+TEST_F(DeclaredDefaults, ANullArgumentTakesTheDefaultOfAMissingOne) {
+  expectAll({
+      {"M.Events.Event.new('e', nil, true).bubbles", "false"},
+      {"M.Events.MouseEvent.new('click', nil, nil, 5).bubbles", "true"},
+      {"M.Events.MouseEvent.new('click', nil, nil, 5).localX", "5"},
+      {"M.Events.KeyboardEvent.new('k', nil, nil, nil, 65).charCode", "0"},
+      {"M.Events.KeyboardEvent.new('k', nil, nil, nil, 65).keyCode", "65"},
+      {"M.Events.TouchEvent.new('t', nil, nil, nil, nil, nil, nil, nil, true).sizeX", "1"},
+      {"M.Events.FocusEvent.new('f', nil, nil, nil, nil, 9).direction", "none"},
+      {"M.Geom.Matrix.new(nil, 2).a", "1"},
+      {"M.Geom.Matrix.new(nil, 2).b", "2"},
+      {"M.Geom.ColorTransform.new(nil, nil, nil, nil, 5).blueMultiplier", "1"},
+      {"Q.Animators.Data.UVAnimationFrame.new(nil, nil, nil, nil, 3).scaleU", "1"},
+  });
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "rt/Array.h"
 #include "rt/Bind.h"
@@ -81,6 +84,28 @@ QN_REGISTER_CLASS(Label, "test.text.Label", rt::Object) {
   c.field("bold", &Label::bold);
 }
 
+// Defaults stated once, by the constructor: the binding names only the one
+// that a null before a given argument must take, from the class's constant.
+class Badge : public rt::Object {
+  QN_OBJECT(Badge)
+ public:
+  static constexpr double DEFAULT_SCALE = 2;
+  explicit Badge(std::string t = "", double s = DEFAULT_SCALE, int n = 0, int c = 0x333333)
+      : text(std::move(t)), scale(s), count(n), color(c) {}
+  std::string text;
+  double scale;
+  int count;
+  int color;
+};
+
+QN_REGISTER_CLASS(Badge, "test.text.Badge", rt::Object) {
+  c.ctor<std::string, double, int, int>(rt::declared, Badge::DEFAULT_SCALE, rt::declared, rt::declared);
+  c.field("text", &Badge::text);
+  c.field("scale", &Badge::scale);
+  c.field("count", &Badge::count);
+  c.field("color", &Badge::color);
+}
+
 }  // namespace qntest
 
 using rt::Dynamic;
@@ -143,6 +168,23 @@ TEST(Reflect, ConstructorDefaultsFillMissingAndNullArguments) {
   EXPECT_EQ(show(make({"a", nullptr, false})), "a/12/false");
   EXPECT_EQ(show(make({nullptr, 3})), "/3/true");       // a parameter without default converts null
   EXPECT_EQ(show(make({"a", "big", 1})), "a/0/false");  // a wrong kind converts as usual
+}
+
+TEST(Reflect, DeclaredDefaultsAreTheConstructorsOwn) {
+  const rt::ClassInfo* badge = rt::ClassInfo::byName("test.text.Badge");
+  auto show = [&](std::vector<Dynamic> args) {
+    Dynamic b = rt::Type::createInstance(*badge, args);
+    return b.get("text").asString() + "/" + b.get("scale").toString() + "/" + b.get("count").toString() + "/" +
+           b.get("color").toString();
+  };
+  const std::vector<std::pair<std::vector<Dynamic>, std::string>> cases = {
+      {{}, "/2/0/3355443"},
+      {{"a", 3}, "a/3/0/3355443"},                  // missing: the constructor's own
+      {{"a", 3, 4, nullptr}, "a/3/4/3355443"},      // a null at the end is missing
+      {{nullptr, nullptr, nullptr, 5}, "/2/0/5"},   // a null before a given one
+      {{"a", 3, 4, 5, 6}, "a/3/4/5"},               // past the parameters: not read
+  };
+  for (const auto& [args, shown] : cases) EXPECT_EQ(show(args), shown) << args.size() << " arguments";
 }
 
 TEST(Reflect, ASecondClassOfOneNameIsRefused) {

@@ -46,7 +46,8 @@ rt::Dynamic LuaMediaAudio::getDeclaration(const std::weak_ptr<LuaInstance>& luaI
   rt::Dynamic transformNew = rt::makeFunction(
       [](rt::DynamicArgs in) {
         return rt::Dynamic::fromObject(
-            std::make_shared<nme::media::SoundTransform>(args::number(in, 0, 1.0), args::number(in, 1, 0.0)));
+            std::make_shared<nme::media::SoundTransform>(args::number(in, 0, nme::media::SoundTransform::DEFAULT_VOLUME),
+                                                         args::number(in, 1, nme::media::SoundTransform::DEFAULT_PAN)));
       },
       2);
   rt::Dynamic soundCtor =

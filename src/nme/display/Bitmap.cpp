@@ -42,7 +42,7 @@ std::uint64_t Bitmap::nmeContentVersion() {
 }
 
 QN_REGISTER_CLASS(Bitmap, "nme.display.Bitmap", DisplayObject) {
-  c.ctor<BitmapDataPtr, PixelSnapping, bool>(nullptr, PixelSnapping::AUTO, false);
+  c.ctor<BitmapDataPtr, PixelSnapping, bool>(rt::declared, Bitmap::DEFAULT_PIXEL_SNAPPING, rt::declared);
   c.prop("bitmapData", &Bitmap::get_bitmapData, &Bitmap::set_bitmapData);
   c.field("pixelSnapping", &Bitmap::pixelSnapping);
   c.prop("smoothing", &Bitmap::get_smoothing, &Bitmap::set_smoothing);

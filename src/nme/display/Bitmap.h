@@ -8,7 +8,9 @@ namespace nme::display {
 class Bitmap : public DisplayObject {
   QN_OBJECT(Bitmap)
  public:
-  explicit Bitmap(const BitmapDataPtr& bitmapData = nullptr, PixelSnapping pixelSnapping = PixelSnapping::AUTO,
+  static constexpr PixelSnapping DEFAULT_PIXEL_SNAPPING = PixelSnapping::AUTO;
+
+  explicit Bitmap(const BitmapDataPtr& bitmapData = nullptr, PixelSnapping pixelSnapping = DEFAULT_PIXEL_SNAPPING,
                   bool smoothing = false);
 
   BitmapDataPtr get_bitmapData() const { return bitmapData_; }

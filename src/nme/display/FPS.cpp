@@ -30,7 +30,7 @@ void FPS::nmeFrame(std::chrono::steady_clock::time_point now) {
 }
 
 QN_REGISTER_CLASS(FPS, "nme.display.FPS", text::TextField) {
-  c.ctor<double, double, int>(10.0, 10.0, 0);
+  c.ctor<double, double, int>(FPS::DEFAULT_POSITION, FPS::DEFAULT_POSITION, rt::declared);
 }
 
 }  // namespace nme::display

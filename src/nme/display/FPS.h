@@ -12,7 +12,9 @@ namespace nme::display {
 class FPS : public text::TextField {
   QN_OBJECT(FPS)
  public:
-  explicit FPS(double x = 10, double y = 10, int color = 0x000000);
+  static constexpr double DEFAULT_POSITION = 10;  // x and y
+
+  explicit FPS(double x = DEFAULT_POSITION, double y = DEFAULT_POSITION, int color = 0x000000);
 
   // Counts a frame that began at `now` and shows the count.
   void nmeFrame(std::chrono::steady_clock::time_point now);

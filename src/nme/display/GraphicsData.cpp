@@ -87,7 +87,7 @@ void GraphicsPath::nmeApply(Graphics& g) { g.drawPath(commands, data, winding); 
 QN_REGISTER_CLASS(IGraphicsData, "nme.display.IGraphicsData", rt::Object) {}
 
 QN_REGISTER_CLASS(GraphicsSolidFill, "nme.display.GraphicsSolidFill", IGraphicsData) {
-  c.ctor<std::uint32_t, double>(0, 1.0);
+  c.ctor<std::uint32_t, double>(rt::declared, rt::declared);
   c.field("color", &GraphicsSolidFill::color);
   c.field("alpha", &GraphicsSolidFill::alpha);
 }
@@ -95,10 +95,11 @@ QN_REGISTER_CLASS(GraphicsSolidFill, "nme.display.GraphicsSolidFill", IGraphicsD
 QN_REGISTER_CLASS(GraphicsEndFill, "nme.display.GraphicsEndFill", IGraphicsData) { c.ctor<>(); }
 
 QN_REGISTER_CLASS(GraphicsGradientFill, "nme.display.GraphicsGradientFill", IGraphicsData) {
+  using G = GraphicsGradientFill;
   c.ctor<GradientType, std::vector<std::uint32_t>, std::vector<double>, std::vector<double>, geom::MatrixPtr,
-         SpreadMethod, InterpolationMethod, double>(GradientType::LINEAR, std::vector<std::uint32_t>(),
-                                                    std::vector<double>(), std::vector<double>(), nullptr,
-                                                    SpreadMethod::PAD, InterpolationMethod::RGB, 0.0);
+         SpreadMethod, InterpolationMethod, double>(G::DEFAULT_TYPE, rt::declared, rt::declared, rt::declared,
+                                                    rt::declared, G::DEFAULT_SPREAD_METHOD,
+                                                    G::DEFAULT_INTERPOLATION_METHOD, rt::declared);
   c.field("type", &GraphicsGradientFill::type);
   c.field("colors", &GraphicsGradientFill::colors);
   c.field("alphas", &GraphicsGradientFill::alphas);
@@ -110,7 +111,8 @@ QN_REGISTER_CLASS(GraphicsGradientFill, "nme.display.GraphicsGradientFill", IGra
 }
 
 QN_REGISTER_CLASS(GraphicsBitmapFill, "nme.display.GraphicsBitmapFill", IGraphicsData) {
-  c.ctor<std::shared_ptr<BitmapData>, geom::MatrixPtr, bool, bool>(nullptr, nullptr, true, false);
+  c.ctor<std::shared_ptr<BitmapData>, geom::MatrixPtr, bool, bool>(rt::declared, rt::declared, GraphicsBitmapFill::DEFAULT_REPEAT,
+                                                                   rt::declared);
   c.field("bitmapData", &GraphicsBitmapFill::bitmapData);
   c.field("matrix", &GraphicsBitmapFill::matrix);
   c.field("repeat", &GraphicsBitmapFill::repeat);
@@ -118,8 +120,10 @@ QN_REGISTER_CLASS(GraphicsBitmapFill, "nme.display.GraphicsBitmapFill", IGraphic
 }
 
 QN_REGISTER_CLASS(GraphicsStroke, "nme.display.GraphicsStroke", IGraphicsData) {
+  using S = GraphicsStroke;
   c.ctor<double, bool, LineScaleMode, CapsStyle, JointStyle, double, std::shared_ptr<IGraphicsData>>(
-      double(NAN), false, LineScaleMode::NORMAL, CapsStyle::ROUND, JointStyle::ROUND, 3.0, nullptr);
+      S::DEFAULT_THICKNESS, rt::declared, S::DEFAULT_SCALE_MODE, S::DEFAULT_CAPS, S::DEFAULT_JOINTS, S::DEFAULT_MITER_LIMIT,
+      rt::declared);
   c.field("thickness", &GraphicsStroke::thickness);
   c.field("pixelHinting", &GraphicsStroke::pixelHinting);
   c.field("scaleMode", &GraphicsStroke::scaleMode);
@@ -130,7 +134,7 @@ QN_REGISTER_CLASS(GraphicsStroke, "nme.display.GraphicsStroke", IGraphicsData) {
 }
 
 QN_REGISTER_CLASS(GraphicsPath, "nme.display.GraphicsPath", IGraphicsData) {
-  c.ctor<std::vector<int>, std::vector<double>, std::string>(std::vector<int>(), std::vector<double>(), "evenOdd");
+  c.ctor<std::vector<int>, std::vector<double>, std::string>(rt::declared, rt::declared, rt::declared);
   c.field("commands", &GraphicsPath::commands);
   c.field("data", &GraphicsPath::data);
   c.field("winding", &GraphicsPath::winding);

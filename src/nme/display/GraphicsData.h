@@ -42,10 +42,15 @@ class GraphicsEndFill : public IGraphicsData {
 class GraphicsGradientFill : public IGraphicsData {
   QN_OBJECT(GraphicsGradientFill)
  public:
-  GraphicsGradientFill(GradientType type = GradientType::LINEAR, std::vector<std::uint32_t> colors = {},
+  static constexpr GradientType DEFAULT_TYPE = GradientType::LINEAR;
+  static constexpr SpreadMethod DEFAULT_SPREAD_METHOD = SpreadMethod::PAD;
+  static constexpr InterpolationMethod DEFAULT_INTERPOLATION_METHOD = InterpolationMethod::RGB;
+
+  GraphicsGradientFill(GradientType type = DEFAULT_TYPE, std::vector<std::uint32_t> colors = {},
                        std::vector<double> alphas = {}, std::vector<double> ratios = {},
-                       geom::MatrixPtr matrix = nullptr, SpreadMethod spreadMethod = SpreadMethod::PAD,
-                       InterpolationMethod interpolationMethod = InterpolationMethod::RGB, double focalPointRatio = 0);
+                       geom::MatrixPtr matrix = nullptr, SpreadMethod spreadMethod = DEFAULT_SPREAD_METHOD,
+                       InterpolationMethod interpolationMethod = DEFAULT_INTERPOLATION_METHOD,
+                       double focalPointRatio = 0);
   GradientType type;
   std::vector<std::uint32_t> colors;
   std::vector<double> alphas;
@@ -60,8 +65,10 @@ class GraphicsGradientFill : public IGraphicsData {
 class GraphicsBitmapFill : public IGraphicsData {
   QN_OBJECT(GraphicsBitmapFill)
  public:
+  static constexpr bool DEFAULT_REPEAT = true;
+
   GraphicsBitmapFill(std::shared_ptr<BitmapData> bitmapData = nullptr, geom::MatrixPtr matrix = nullptr,
-                     bool repeat = true, bool smooth = false);
+                     bool repeat = DEFAULT_REPEAT, bool smooth = false);
   std::shared_ptr<BitmapData> bitmapData;
   geom::MatrixPtr matrix;
   bool repeat;
@@ -73,8 +80,15 @@ class GraphicsBitmapFill : public IGraphicsData {
 class GraphicsStroke : public IGraphicsData {
   QN_OBJECT(GraphicsStroke)
  public:
-  GraphicsStroke(double thickness = NAN, bool pixelHinting = false, LineScaleMode scaleMode = LineScaleMode::NORMAL,
-                 CapsStyle caps = CapsStyle::ROUND, JointStyle joints = JointStyle::ROUND, double miterLimit = 3,
+  static constexpr double DEFAULT_THICKNESS = NAN;
+  static constexpr LineScaleMode DEFAULT_SCALE_MODE = LineScaleMode::NORMAL;
+  static constexpr CapsStyle DEFAULT_CAPS = CapsStyle::ROUND;
+  static constexpr JointStyle DEFAULT_JOINTS = JointStyle::ROUND;
+  static constexpr double DEFAULT_MITER_LIMIT = 3;
+
+  GraphicsStroke(double thickness = DEFAULT_THICKNESS, bool pixelHinting = false,
+                 LineScaleMode scaleMode = DEFAULT_SCALE_MODE, CapsStyle caps = DEFAULT_CAPS,
+                 JointStyle joints = DEFAULT_JOINTS, double miterLimit = DEFAULT_MITER_LIMIT,
                  std::shared_ptr<IGraphicsData> fill = nullptr);
   double thickness;
   bool pixelHinting;

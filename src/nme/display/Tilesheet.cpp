@@ -111,7 +111,7 @@ geom::Rectangle Tilesheet::nmeTilesBounds(const std::vector<double>& data, int f
 }
 
 QN_REGISTER_CLASS(Tilesheet, "nme.display.Tilesheet", rt::Object) {
-  c.ctor<BitmapDataPtr, rt::Dynamic>(nullptr, rt::Dynamic());
+  c.ctor<BitmapDataPtr, rt::Dynamic>(rt::declared, rt::declared);
   c.method("addTileRect", &Tilesheet::addTileRect);
   c.method("getTileRect", &Tilesheet::getTileRect);
   c.prop("tileCount", &Tilesheet::get_tileCount);

@@ -15,7 +15,8 @@ AccelerometerEvent::AccelerometerEvent(std::string type, bool bubbles, bool canc
 EventPtr AccelerometerEvent::clone() const { return cloneAs<AccelerometerEvent>(); }
 
 QN_REGISTER_CLASS(AccelerometerEvent, "nme.events.AccelerometerEvent", Event) {
-  c.ctor<std::string, bool, bool, double, double, double, double>("", false, false, 0.0, 0.0, 0.0, 0.0);
+  c.ctor<std::string, bool, bool, double, double, double, double>(
+      rt::declared, rt::declared, rt::declared, rt::declared, rt::declared, rt::declared, rt::declared);
   c.field("accelerationX", &AccelerometerEvent::accelerationX);
   c.field("accelerationY", &AccelerometerEvent::accelerationY);
   c.field("accelerationZ", &AccelerometerEvent::accelerationZ);

@@ -11,7 +11,8 @@ AsyncErrorEvent::AsyncErrorEvent(std::string type, bool bubbles, bool cancelable
 EventPtr AsyncErrorEvent::clone() const { return cloneAs<AsyncErrorEvent>(); }
 
 QN_REGISTER_CLASS(AsyncErrorEvent, "nme.events.AsyncErrorEvent", ErrorEvent) {
-  c.ctor<std::string, bool, bool, std::string, int, rt::Dynamic>("", false, false, "", 0, rt::Dynamic());
+  c.ctor<std::string, bool, bool, std::string, int, rt::Dynamic>(rt::declared, rt::declared, rt::declared, rt::declared,
+                                                                 rt::declared, rt::declared);
   c.field("error", &AsyncErrorEvent::error);
   c.constants({{"ASYNC_ERROR", AsyncErrorEvent::ASYNC_ERROR}});
 }

@@ -10,7 +10,8 @@ ErrorEvent::ErrorEvent(std::string type, bool bubbles, bool cancelable, std::str
 EventPtr ErrorEvent::clone() const { return cloneAs<ErrorEvent>(); }
 
 QN_REGISTER_CLASS(ErrorEvent, "nme.events.ErrorEvent", TextEvent) {
-  c.ctor<std::string, bool, bool, std::string, int>("", false, false, "", 0);
+  c.ctor<std::string, bool, bool, std::string, int>(rt::declared, rt::declared, rt::declared, rt::declared,
+                                                    rt::declared);
   c.field("errorID", &ErrorEvent::errorID);
   c.constants({{"ERROR", ErrorEvent::ERROR}});
 }

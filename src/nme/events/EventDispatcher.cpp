@@ -291,7 +291,7 @@ bool EventDispatcher::nmeDispatchHere(EventPtr& event) {
 }
 
 QN_REGISTER_CLASS(EventDispatcher, "nme.events.EventDispatcher", rt::Object) {
-  c.ctor<rt::ObjectPtr>(nullptr);
+  c.ctor<rt::ObjectPtr>(rt::declared);
   c.methodFn("addEventListener", 5, [](rt::Object* o, rt::DynamicArgs a) {
     static_cast<EventDispatcher*>(o)->addEventListener(rt::argOr<std::string>(a, 0, ""), rt::arg(a, 1),
                                                        rt::argOr(a, 2, false), rt::argOr(a, 3, 0),

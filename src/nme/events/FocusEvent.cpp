@@ -18,7 +18,7 @@ EventPtr FocusEvent::clone() const { return cloneAs<FocusEvent>(); }
 
 QN_REGISTER_CLASS(FocusEvent, "nme.events.FocusEvent", Event) {
   c.ctor<std::string, bool, bool, std::shared_ptr<display::InteractiveObject>, bool, int, std::string>(
-      "", true, false, nullptr, false, 0, "none");
+      rt::declared, FocusEvent::DEFAULT_BUBBLES, rt::declared, rt::declared, rt::declared, rt::declared, rt::declared);
   c.field("relatedObject", &FocusEvent::relatedObject);
   c.field("shiftKey", &FocusEvent::shiftKey);
   c.field("keyCode", &FocusEvent::keyCode);

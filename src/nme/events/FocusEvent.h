@@ -16,7 +16,9 @@ class FocusEvent : public Event {
   static constexpr const char* KEY_FOCUS_CHANGE = "keyFocusChange";
   static constexpr const char* MOUSE_FOCUS_CHANGE = "mouseFocusChange";
 
-  explicit FocusEvent(std::string type = std::string(), bool bubbles = true, bool cancelable = false,
+  static constexpr bool DEFAULT_BUBBLES = true;
+
+  explicit FocusEvent(std::string type = std::string(), bool bubbles = DEFAULT_BUBBLES, bool cancelable = false,
                       std::shared_ptr<display::InteractiveObject> relatedObject = nullptr, bool shiftKey = false,
                       int keyCode = 0, std::string direction = std::string("none"));
 

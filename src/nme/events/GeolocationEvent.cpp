@@ -21,7 +21,8 @@ EventPtr GeolocationEvent::clone() const { return cloneAs<GeolocationEvent>(); }
 
 QN_REGISTER_CLASS(GeolocationEvent, "nme.events.GeolocationEvent", Event) {
   c.ctor<std::string, bool, bool, double, double, double, double, double, double, double, double>(
-      "", false, false, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
+      rt::declared, rt::declared, rt::declared, rt::declared, rt::declared, rt::declared, rt::declared, rt::declared,
+      rt::declared, rt::declared, rt::declared);
   c.field("latitude", &GeolocationEvent::latitude);
   c.field("longitude", &GeolocationEvent::longitude);
   c.field("altitude", &GeolocationEvent::altitude);

@@ -14,7 +14,8 @@ HTTPStatusEvent::HTTPStatusEvent(std::string type, bool bubbles, bool cancelable
 EventPtr HTTPStatusEvent::clone() const { return cloneAs<HTTPStatusEvent>(); }
 
 QN_REGISTER_CLASS(HTTPStatusEvent, "nme.events.HTTPStatusEvent", Event) {
-  c.ctor<std::string, bool, bool, int, std::string, rt::Dynamic>("", false, false, 0, "", rt::Dynamic());
+  c.ctor<std::string, bool, bool, int, std::string, rt::Dynamic>(rt::declared, rt::declared, rt::declared, rt::declared,
+                                                                 rt::declared, rt::declared);
   c.field("status", &HTTPStatusEvent::status);
   c.field("responseURL", &HTTPStatusEvent::responseURL);
   c.field("responseHeaders", &HTTPStatusEvent::responseHeaders);

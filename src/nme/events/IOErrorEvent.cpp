@@ -10,7 +10,8 @@ IOErrorEvent::IOErrorEvent(std::string type, bool bubbles, bool cancelable, std:
 EventPtr IOErrorEvent::clone() const { return cloneAs<IOErrorEvent>(); }
 
 QN_REGISTER_CLASS(IOErrorEvent, "nme.events.IOErrorEvent", ErrorEvent) {
-  c.ctor<std::string, bool, bool, std::string, int>("", true, false, "", 0);
+  c.ctor<std::string, bool, bool, std::string, int>(rt::declared, IOErrorEvent::DEFAULT_BUBBLES, rt::declared,
+                                                    rt::declared, rt::declared);
   c.constants({{"IO_ERROR", IOErrorEvent::IO_ERROR}});
 }
 

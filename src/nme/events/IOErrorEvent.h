@@ -9,7 +9,9 @@ class IOErrorEvent : public ErrorEvent {
  public:
   static constexpr const char* IO_ERROR = "ioError";
 
-  explicit IOErrorEvent(std::string type = std::string(), bool bubbles = true, bool cancelable = false,
+  static constexpr bool DEFAULT_BUBBLES = true;
+
+  explicit IOErrorEvent(std::string type = std::string(), bool bubbles = DEFAULT_BUBBLES, bool cancelable = false,
                         std::string text = std::string(), int errorID = 0);
 
   EventPtr clone() const override;

@@ -20,8 +20,9 @@ KeyboardEvent::KeyboardEvent(std::string type, bool bubbles, bool cancelable, in
 EventPtr KeyboardEvent::clone() const { return cloneAs<KeyboardEvent>(); }
 
 QN_REGISTER_CLASS(KeyboardEvent, "nme.events.KeyboardEvent", Event) {
-  c.ctor<std::string, bool, bool, int, int, int, bool, bool, bool, bool, bool>("", false, false, 0, 0, 0, false, false,
-                                                                               false, false, false);
+  c.ctor<std::string, bool, bool, int, int, int, bool, bool, bool, bool, bool>(
+      rt::declared, rt::declared, rt::declared, rt::declared, rt::declared, rt::declared, rt::declared, rt::declared,
+      rt::declared, rt::declared, rt::declared);
   c.field("charCode", &KeyboardEvent::charCode);
   c.field("keyCode", &KeyboardEvent::keyCode);
   c.field("keyLocation", &KeyboardEvent::keyLocation);

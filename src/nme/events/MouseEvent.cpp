@@ -30,7 +30,9 @@ std::string MouseEvent::toString() const {
 
 QN_REGISTER_CLASS(MouseEvent, "nme.events.MouseEvent", Event) {
   c.ctor<std::string, bool, bool, double, double, std::shared_ptr<display::InteractiveObject>, bool, bool, bool, bool,
-         int, bool, int>("", true, false, 0.0, 0.0, nullptr, false, false, false, false, 0, false, 0);
+         int, bool, int>(rt::declared, MouseEvent::DEFAULT_BUBBLES, rt::declared, rt::declared, rt::declared,
+                         rt::declared, rt::declared, rt::declared, rt::declared, rt::declared, rt::declared,
+                         rt::declared, rt::declared);
   c.field("localX", &MouseEvent::localX);
   c.field("localY", &MouseEvent::localY);
   c.field("stageX", &MouseEvent::stageX);

@@ -28,10 +28,13 @@ class MouseEvent : public Event {
   static constexpr const char* RIGHT_MOUSE_DOWN = "rightMouseDown";
   static constexpr const char* RIGHT_MOUSE_UP = "rightMouseUp";
 
-  explicit MouseEvent(std::string type = std::string(), bool bubbles = true, bool cancelable = false, double localX = 0,
-                      double localY = 0, std::shared_ptr<display::InteractiveObject> relatedObject = nullptr,
-                      bool ctrlKey = false, bool altKey = false, bool shiftKey = false, bool buttonDown = false,
-                      int delta = 0, bool commandKey = false, int clickCount = 0);
+  static constexpr bool DEFAULT_BUBBLES = true;
+
+  explicit MouseEvent(std::string type = std::string(), bool bubbles = DEFAULT_BUBBLES, bool cancelable = false,
+                      double localX = 0, double localY = 0,
+                      std::shared_ptr<display::InteractiveObject> relatedObject = nullptr, bool ctrlKey = false,
+                      bool altKey = false, bool shiftKey = false, bool buttonDown = false, int delta = 0,
+                      bool commandKey = false, int clickCount = 0);
 
   double localX, localY;
   double stageX = 0, stageY = 0;

@@ -10,7 +10,7 @@ NetStatusEvent::NetStatusEvent(std::string type, bool bubbles, bool cancelable, 
 EventPtr NetStatusEvent::clone() const { return cloneAs<NetStatusEvent>(); }
 
 QN_REGISTER_CLASS(NetStatusEvent, "nme.events.NetStatusEvent", Event) {
-  c.ctor<std::string, bool, bool, rt::Dynamic>("", false, false, rt::Dynamic());
+  c.ctor<std::string, bool, bool, rt::Dynamic>(rt::declared, rt::declared, rt::declared, rt::declared);
   c.field("info", &NetStatusEvent::info);
   c.constants({{"NET_STATUS", NetStatusEvent::NET_STATUS}});
 }

@@ -10,7 +10,7 @@ ProgressEvent::ProgressEvent(std::string type, bool bubbles, bool cancelable, do
 EventPtr ProgressEvent::clone() const { return cloneAs<ProgressEvent>(); }
 
 QN_REGISTER_CLASS(ProgressEvent, "nme.events.ProgressEvent", Event) {
-  c.ctor<std::string, bool, bool, double, double>("", false, false, 0.0, 0.0);
+  c.ctor<std::string, bool, bool, double, double>(rt::declared, rt::declared, rt::declared, rt::declared, rt::declared);
   c.field("bytesLoaded", &ProgressEvent::bytesLoaded);
   c.field("bytesTotal", &ProgressEvent::bytesTotal);
   c.constants({{"SOCKET_DATA", ProgressEvent::SOCKET_DATA}, {"PROGRESS", ProgressEvent::PROGRESS}});

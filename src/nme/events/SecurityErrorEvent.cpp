@@ -10,7 +10,8 @@ SecurityErrorEvent::SecurityErrorEvent(std::string type, bool bubbles, bool canc
 EventPtr SecurityErrorEvent::clone() const { return cloneAs<SecurityErrorEvent>(); }
 
 QN_REGISTER_CLASS(SecurityErrorEvent, "nme.events.SecurityErrorEvent", ErrorEvent) {
-  c.ctor<std::string, bool, bool, std::string, int>("", false, false, "", 0);
+  c.ctor<std::string, bool, bool, std::string, int>(rt::declared, rt::declared, rt::declared, rt::declared,
+                                                    rt::declared);
   c.constants({{"SECURITY_ERROR", SecurityErrorEvent::SECURITY_ERROR}});
 }
 

@@ -15,7 +15,7 @@ EventPtr SoftKeyboardEvent::clone() const { return cloneAs<SoftKeyboardEvent>();
 
 QN_REGISTER_CLASS(SoftKeyboardEvent, "nme.events.SoftKeyboardEvent", Event) {
   c.ctor<std::string, bool, bool, std::shared_ptr<display::InteractiveObject>, std::string>(
-      "", false, false, nullptr, "");
+      rt::declared, rt::declared, rt::declared, rt::declared, rt::declared);
   c.field("relatedObject", &SoftKeyboardEvent::relatedObject);
   c.field("triggerType", &SoftKeyboardEvent::triggerType);
   c.constants({{"SOFT_KEYBOARD_ACTIVATE", SoftKeyboardEvent::SOFT_KEYBOARD_ACTIVATE},

@@ -11,7 +11,8 @@ StageVideoEvent::StageVideoEvent(std::string type, bool bubbles, bool cancelable
 EventPtr StageVideoEvent::clone() const { return cloneAs<StageVideoEvent>(); }
 
 QN_REGISTER_CLASS(StageVideoEvent, "nme.events.StageVideoEvent", Event) {
-  c.ctor<std::string, bool, bool, std::string, std::string>("", false, false, "", "");
+  c.ctor<std::string, bool, bool, std::string, std::string>(rt::declared, rt::declared, rt::declared, rt::declared,
+                                                            rt::declared);
   c.field("status", &StageVideoEvent::status);
   c.field("colorSpace", &StageVideoEvent::colorSpace);
   c.constants({{"RENDER_STATUS_ACCELERATED", StageVideoEvent::RENDER_STATUS_ACCELERATED},

@@ -10,7 +10,8 @@ StatusEvent::StatusEvent(std::string type, bool bubbles, bool cancelable, std::s
 EventPtr StatusEvent::clone() const { return cloneAs<StatusEvent>(); }
 
 QN_REGISTER_CLASS(StatusEvent, "nme.events.StatusEvent", Event) {
-  c.ctor<std::string, bool, bool, std::string, std::string>("", false, false, "", "");
+  c.ctor<std::string, bool, bool, std::string, std::string>(rt::declared, rt::declared, rt::declared, rt::declared,
+                                                            rt::declared);
   c.field("code", &StatusEvent::code);
   c.field("level", &StatusEvent::level);
   c.constants({{"STATUS", StatusEvent::STATUS}, {"WARNING", StatusEvent::WARNING}, {"ERROR", StatusEvent::ERROR}});

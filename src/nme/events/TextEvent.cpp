@@ -10,7 +10,7 @@ TextEvent::TextEvent(std::string type, bool bubbles, bool cancelable, std::strin
 EventPtr TextEvent::clone() const { return cloneAs<TextEvent>(); }
 
 QN_REGISTER_CLASS(TextEvent, "nme.events.TextEvent", Event) {
-  c.ctor<std::string, bool, bool, std::string>("", false, false, "");
+  c.ctor<std::string, bool, bool, std::string>(rt::declared, rt::declared, rt::declared, rt::declared);
   c.field("text", &TextEvent::text);
   c.constants({{"LINK", TextEvent::LINK}, {"TEXT_INPUT", TextEvent::TEXT_INPUT}});
 }

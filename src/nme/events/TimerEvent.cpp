@@ -9,7 +9,7 @@ TimerEvent::TimerEvent(std::string type, bool bubbles, bool cancelable) : Event(
 EventPtr TimerEvent::clone() const { return cloneAs<TimerEvent>(); }
 
 QN_REGISTER_CLASS(TimerEvent, "nme.events.TimerEvent", Event) {
-  c.ctor<std::string, bool, bool>("", false, false);
+  c.ctor<std::string, bool, bool>(rt::declared, rt::declared, rt::declared);
   c.constants({{"TIMER", TimerEvent::TIMER}, {"TIMER_COMPLETE", TimerEvent::TIMER_COMPLETE}});
 }
 

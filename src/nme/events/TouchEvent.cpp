@@ -21,7 +21,9 @@ EventPtr TouchEvent::clone() const { return cloneAs<TouchEvent>(); }
 QN_REGISTER_CLASS(TouchEvent, "nme.events.TouchEvent", MouseEvent) {
   c.ctor<std::string, bool, bool, int, bool, double, double, double, double,
          std::shared_ptr<display::InteractiveObject>, bool, bool, bool, bool, int, bool, int>(
-      "", true, false, 0, false, 0.0, 0.0, 1.0, 1.0, nullptr, false, false, false, false, 0, false, 0);
+      rt::declared, TouchEvent::DEFAULT_BUBBLES, rt::declared, rt::declared, rt::declared, rt::declared, rt::declared,
+      TouchEvent::DEFAULT_SIZE, TouchEvent::DEFAULT_SIZE, rt::declared, rt::declared, rt::declared, rt::declared,
+      rt::declared, rt::declared, rt::declared, rt::declared);
   c.field("touchPointID", &TouchEvent::touchPointID);
   c.field("isPrimaryTouchPoint", &TouchEvent::isPrimaryTouchPoint);
   c.field("sizeX", &TouchEvent::sizeX);

@@ -18,9 +18,12 @@ class TouchEvent : public MouseEvent {
   static constexpr const char* TOUCH_ROLL_OVER = "touchRollOver";
   static constexpr const char* TOUCH_ROLL_OUT = "touchRollOut";
 
-  explicit TouchEvent(std::string type = std::string(), bool bubbles = true, bool cancelable = false,
+  static constexpr bool DEFAULT_BUBBLES = true;
+  static constexpr double DEFAULT_SIZE = 1;  // sizeX and sizeY
+
+  explicit TouchEvent(std::string type = std::string(), bool bubbles = DEFAULT_BUBBLES, bool cancelable = false,
                       int touchPointID = 0, bool isPrimaryTouchPoint = false, double localX = 0, double localY = 0,
-                      double sizeX = 1, double sizeY = 1,
+                      double sizeX = DEFAULT_SIZE, double sizeY = DEFAULT_SIZE,
                       std::shared_ptr<display::InteractiveObject> relatedObject = nullptr, bool ctrlKey = false,
                       bool altKey = false, bool shiftKey = false, bool buttonDown = false, int delta = 0,
                       bool commandKey = false, int clickCount = 0);

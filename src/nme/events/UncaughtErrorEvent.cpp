@@ -11,7 +11,9 @@ UncaughtErrorEvent::UncaughtErrorEvent(std::string type, bool bubbles, bool canc
 EventPtr UncaughtErrorEvent::clone() const { return cloneAs<UncaughtErrorEvent>(); }
 
 QN_REGISTER_CLASS(UncaughtErrorEvent, "nme.events.UncaughtErrorEvent", ErrorEvent) {
-  c.ctor<std::string, bool, bool, std::string, int, rt::Dynamic>("", true, true, "", 0, rt::Dynamic());
+  c.ctor<std::string, bool, bool, std::string, int, rt::Dynamic>(rt::declared, UncaughtErrorEvent::DEFAULT_BUBBLES,
+                                                                 UncaughtErrorEvent::DEFAULT_CANCELABLE, rt::declared,
+                                                                 rt::declared, rt::declared);
   c.field("error", &UncaughtErrorEvent::error);
   c.constants({{"UNCAUGHT_ERROR", UncaughtErrorEvent::UNCAUGHT_ERROR}});
 }

@@ -9,8 +9,12 @@ class UncaughtErrorEvent : public ErrorEvent {
  public:
   static constexpr const char* UNCAUGHT_ERROR = "uncaughtError";
 
-  explicit UncaughtErrorEvent(std::string type = std::string(), bool bubbles = true, bool cancelable = true,
-                              std::string text = std::string(), int errorID = 0, rt::Dynamic error = rt::Dynamic());
+  static constexpr bool DEFAULT_BUBBLES = true;
+  static constexpr bool DEFAULT_CANCELABLE = true;
+
+  explicit UncaughtErrorEvent(std::string type = std::string(), bool bubbles = DEFAULT_BUBBLES,
+                              bool cancelable = DEFAULT_CANCELABLE, std::string text = std::string(), int errorID = 0,
+                              rt::Dynamic error = rt::Dynamic());
 
   rt::Dynamic error;
 

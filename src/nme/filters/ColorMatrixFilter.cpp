@@ -23,7 +23,7 @@ void ColorMatrixFilter::nmeApply(backend::MutablePixelView pixels) const {
 }
 
 QN_REGISTER_CLASS(ColorMatrixFilter, "nme.filters.ColorMatrixFilter", BitmapFilter) {
-  c.ctor<std::vector<double>>(std::vector<double>{});
+  c.ctor<std::vector<double>>(rt::declared);
   c.field("matrix", &ColorMatrixFilter::matrix);
 }
 

@@ -72,7 +72,10 @@ std::string ColorTransform::toString() const {
 }
 
 QN_REGISTER_CLASS(ColorTransform, "nme.geom.ColorTransform", rt::Object) {
-  c.ctor<double, double, double, double, double, double, double, double>(1.0, 1.0, 1.0, 1.0, 0.0, 0.0, 0.0, 0.0);
+  using C = ColorTransform;
+  c.ctor<double, double, double, double, double, double, double, double>(
+      C::DEFAULT_MULTIPLIER, C::DEFAULT_MULTIPLIER, C::DEFAULT_MULTIPLIER, C::DEFAULT_MULTIPLIER, rt::declared,
+      rt::declared, rt::declared, rt::declared);
   c.field("redMultiplier", &ColorTransform::redMultiplier);
   c.field("greenMultiplier", &ColorTransform::greenMultiplier);
   c.field("blueMultiplier", &ColorTransform::blueMultiplier);

@@ -11,9 +11,11 @@ namespace nme::geom {
 class ColorTransform : public rt::Object {
   QN_OBJECT(ColorTransform)
  public:
-  ColorTransform(double redMultiplier = 1, double greenMultiplier = 1, double blueMultiplier = 1,
-                 double alphaMultiplier = 1, double redOffset = 0, double greenOffset = 0, double blueOffset = 0,
-                 double alphaOffset = 0)
+  static constexpr double DEFAULT_MULTIPLIER = 1;
+
+  ColorTransform(double redMultiplier = DEFAULT_MULTIPLIER, double greenMultiplier = DEFAULT_MULTIPLIER,
+                 double blueMultiplier = DEFAULT_MULTIPLIER, double alphaMultiplier = DEFAULT_MULTIPLIER,
+                 double redOffset = 0, double greenOffset = 0, double blueOffset = 0, double alphaOffset = 0)
       : redMultiplier(redMultiplier),
         greenMultiplier(greenMultiplier),
         blueMultiplier(blueMultiplier),

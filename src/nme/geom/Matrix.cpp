@@ -72,7 +72,8 @@ std::string Matrix::toString() const {
 }
 
 QN_REGISTER_CLASS(Matrix, "nme.geom.Matrix", rt::Object) {
-  c.ctor<double, double, double, double, double, double>(1.0, 0.0, 0.0, 1.0, 0.0, 0.0);
+  c.ctor<double, double, double, double, double, double>(Matrix::DEFAULT_SCALE, rt::declared, rt::declared,
+                                                         Matrix::DEFAULT_SCALE, rt::declared, rt::declared);
   c.field("a", &Matrix::a);
   c.field("b", &Matrix::b);
   c.field("c", &Matrix::c);

@@ -10,7 +10,9 @@ namespace nme::geom {
 class Matrix : public rt::Object {
   QN_OBJECT(Matrix)
  public:
-  Matrix(double a = 1, double b = 0, double c = 0, double d = 1, double tx = 0, double ty = 0)
+  static constexpr double DEFAULT_SCALE = 1;  // a and d: the identity
+
+  Matrix(double a = DEFAULT_SCALE, double b = 0, double c = 0, double d = DEFAULT_SCALE, double tx = 0, double ty = 0)
       : a(a), b(b), c(c), d(d), tx(tx), ty(ty) {}
   Matrix(const Matrix& o) : rt::Object(), a(o.a), b(o.b), c(o.c), d(o.d), tx(o.tx), ty(o.ty) {}
   Matrix& operator=(const Matrix& o) {

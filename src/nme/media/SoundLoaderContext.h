@@ -10,7 +10,9 @@ namespace nme::media {
 class SoundLoaderContext : public rt::Object {
   QN_OBJECT(SoundLoaderContext)
  public:
-  explicit SoundLoaderContext(double bufferTime = 1000, bool checkPolicyFile = false)
+  static constexpr double DEFAULT_BUFFER_TIME = 1000;
+
+  explicit SoundLoaderContext(double bufferTime = DEFAULT_BUFFER_TIME, bool checkPolicyFile = false)
       : bufferTime(bufferTime), checkPolicyFile(checkPolicyFile) {}
 
   double bufferTime;

@@ -33,7 +33,7 @@ std::shared_ptr<SoundTransform> SoundTransform::copy() const {
 }
 
 QN_REGISTER_CLASS(SoundTransform, "nme.media.SoundTransform", rt::Object) {
-  c.ctor<double, double>(1.0, 0.0);
+  c.ctor<double, double>(SoundTransform::DEFAULT_VOLUME, rt::declared);
   c.field("volume", &SoundTransform::volume);
   c.field("pan", &SoundTransform::pan);
   c.field("leftToLeft", &SoundTransform::leftToLeft);

@@ -12,7 +12,10 @@ namespace nme::media {
 class SoundTransform : public rt::Object {
   QN_OBJECT(SoundTransform)
  public:
-  explicit SoundTransform(double volume = 1, double pan = 0) : volume(volume), pan(pan) {}
+  static constexpr double DEFAULT_VOLUME = 1;
+  static constexpr double DEFAULT_PAN = 0;
+
+  explicit SoundTransform(double volume = DEFAULT_VOLUME, double pan = DEFAULT_PAN) : volume(volume), pan(pan) {}
 
   double volume;
   double pan;

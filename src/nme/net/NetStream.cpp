@@ -26,7 +26,7 @@ void NetStream::close() { time = 0; }
 
 QN_REGISTER_CLASS(NetStream, "nme.net.NetStream", events::EventDispatcher) {
   using S = NetStream;
-  c.ctor<std::shared_ptr<NetConnection>, std::string>(nullptr, "");
+  c.ctor<std::shared_ptr<NetConnection>, std::string>(rt::declared, rt::declared);
   c.field("time", &S::time);
   c.field("bytesLoaded", &S::bytesLoaded);
   c.field("bytesTotal", &S::bytesTotal);

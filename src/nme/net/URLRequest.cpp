@@ -7,14 +7,14 @@ namespace nme::net {
 URLRequest::URLRequest(std::optional<std::string> url_) : url(url_.value_or("")) {}
 
 QN_REGISTER_CLASS(URLRequestHeader, "nme.net.URLRequestHeader", rt::Object) {
-  c.ctor<std::string, std::string>("", "");
+  c.ctor<std::string, std::string>(rt::declared, rt::declared);
   c.field("name", &URLRequestHeader::name);
   c.field("value", &URLRequestHeader::value);
 }
 
 QN_REGISTER_CLASS(URLRequest, "nme.net.URLRequest", rt::Object) {
   using R = URLRequest;
-  c.ctor<std::optional<std::string>>(std::nullopt);
+  c.ctor<std::optional<std::string>>(rt::declared);
   c.field("url", &R::url);
   c.field("method", &R::method);
   c.field("data", &R::data);

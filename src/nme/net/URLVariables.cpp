@@ -33,7 +33,7 @@ std::string URLVariables::toString() const {
 }
 
 QN_REGISTER_CLASS(URLVariables, "nme.net.URLVariables", rt::Record) {
-  c.ctor<std::optional<std::string>>(std::nullopt);
+  c.ctor<std::optional<std::string>>(rt::declared);
 }
 
 }  // namespace nme::net

@@ -196,7 +196,7 @@ void ParticleAnimationSet::dispose() {
 }
 
 QN_REGISTER_CLASS(ParticleAnimationSet, "q3d.animators.ParticleAnimationSet", AnimationSetBase) {
-  c.ctor<bool, bool, bool>(false, false, false);
+  c.ctor<bool, bool, bool>(rt::declared, rt::declared, rt::declared);
   c.prop("particleNodes", &ParticleAnimationSet::get_particleNodes);
   c.field("animationRegisterCache", &ParticleAnimationSet::animationRegisterCache);
   c.field("hasUVNode", &ParticleAnimationSet::hasUVNode);

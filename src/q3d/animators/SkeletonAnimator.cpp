@@ -291,7 +291,7 @@ void SkeletonAnimator::updateCondensedMatrices(const std::vector<std::uint32_t>&
 }
 
 QN_REGISTER_CLASS(SkeletonAnimator, "q3d.animators.SkeletonAnimator", AnimatorBase) {
-  c.ctor<SkeletonAnimationSetPtr, data::SkeletonPtr, bool>(nullptr, nullptr, false);
+  c.ctor<SkeletonAnimationSetPtr, data::SkeletonPtr, bool>(nullptr, nullptr, rt::declared);
   c.prop("globalMatrices", &SkeletonAnimator::get_globalMatrices);
   c.prop("globalPose", &SkeletonAnimator::get_globalPose);
   c.prop("skeleton", &SkeletonAnimator::get_skeleton);

@@ -122,7 +122,7 @@ void SpriteSheetAnimator::setRenderState(const core::managers::Stage3DProxyPtr& 
 }
 
 QN_REGISTER_CLASS(SpriteSheetAnimator, "q3d.animators.SpriteSheetAnimator", AnimatorBase) {
-  c.ctor<SpriteSheetAnimationSetPtr>(nullptr);
+  c.ctor<SpriteSheetAnimationSetPtr>(rt::declared);
   c.prop("fps", &SpriteSheetAnimator::get_fps, &SpriteSheetAnimator::set_fps);
   c.prop("reverse", &SpriteSheetAnimator::get_reverse, &SpriteSheetAnimator::set_reverse);
   c.prop("backAndForth", &SpriteSheetAnimator::get_backAndForth, &SpriteSheetAnimator::set_backAndForth);

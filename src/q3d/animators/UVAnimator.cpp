@@ -93,7 +93,7 @@ void UVAnimator::setRenderState(const core::managers::Stage3DProxyPtr& stage3DPr
 }
 
 QN_REGISTER_CLASS(UVAnimator, "q3d.animators.UVAnimator", AnimatorBase) {
-  c.ctor<UVAnimationSetPtr>(nullptr);
+  c.ctor<UVAnimationSetPtr>(rt::declared);
   c.prop("autoRotation", &UVAnimator::get_autoRotation, &UVAnimator::set_autoRotation);
   c.prop("rotationIncrease", &UVAnimator::get_rotationIncrease, &UVAnimator::set_rotationIncrease);
   c.prop("autoTranslate", &UVAnimator::get_autoTranslate, &UVAnimator::set_autoTranslate);

@@ -113,7 +113,7 @@ void VertexAnimationSet::deactivate(const Stage3DProxyPtr& stage3DProxy, Pass* p
 }
 
 QN_REGISTER_CLASS(VertexAnimationSet, "q3d.animators.VertexAnimationSet", AnimationSetBase) {
-  c.ctor<int, std::string>(VertexAnimationSet::DEFAULT_NUM_POSES, data::VertexAnimationMode::ABSOLUTE);
+  c.ctor<int, std::string>(VertexAnimationSet::DEFAULT_NUM_POSES, rt::declared);
   c.prop("numPoses", &VertexAnimationSet::get_numPoses);
   c.prop("blendMode", &VertexAnimationSet::get_blendMode);
   c.prop("useNormals", &VertexAnimationSet::get_useNormals);

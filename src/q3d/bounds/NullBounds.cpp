@@ -33,7 +33,7 @@ void NullBounds::transformFrom(const BoundingVolumeBase& bounds, const nme::geom
 }
 
 QN_REGISTER_CLASS(NullBounds, "q3d.bounds.NullBounds", BoundingVolumeBase) {
-  c.ctor<bool, NullBounds::WireframePtr>(true, nullptr);
+  c.ctor<bool, NullBounds::WireframePtr>(NullBounds::DEFAULT_ALWAYS_IN, rt::declared);
   struct Reach : NullBounds {
     using NullBounds::_alwaysIn;
     using NullBounds::_renderable;

@@ -10,7 +10,9 @@ namespace q3d::bounds {
 class NullBounds : public BoundingVolumeBase {
   QN_OBJECT(NullBounds)
  public:
-  explicit NullBounds(bool alwaysIn = true, WireframePtr renderable = nullptr);
+  static constexpr bool DEFAULT_ALWAYS_IN = true;
+
+  explicit NullBounds(bool alwaysIn = DEFAULT_ALWAYS_IN, WireframePtr renderable = nullptr);
 
   bool get_alwaysIn() const { return _alwaysIn; }
 

@@ -118,7 +118,7 @@ void Camera3D::updateBounds() {
 
 QN_REGISTER_CLASS(Camera3D, "q3d.cameras.Camera3D", entities::Entity) {
   using T = Camera3D;
-  c.ctor<T::LensPtr>(nullptr);
+  c.ctor<T::LensPtr>(rt::declared);
   c.prop("lens", &T::get_lens, &T::set_lens);
   c.prop("viewProjection", &T::get_viewProjection);
   c.prop("frustumPlanes", &T::get_frustumPlanes);

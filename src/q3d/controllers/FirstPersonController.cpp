@@ -112,7 +112,7 @@ void FirstPersonController::update(bool interpolate) {
 QN_REGISTER_CLASS(FirstPersonController, "q3d.controllers.FirstPersonController", ControllerBase) {
   using F = FirstPersonController;
   c.ctor<std::shared_ptr<entities::Entity>, double, double, double, double, int, bool>(
-      nullptr, F::DEFAULT_PAN_ANGLE, F::DEFAULT_TILT_ANGLE, F::DEFAULT_MIN_TILT_ANGLE, F::DEFAULT_MAX_TILT_ANGLE,
+      rt::declared, F::DEFAULT_PAN_ANGLE, F::DEFAULT_TILT_ANGLE, F::DEFAULT_MIN_TILT_ANGLE, F::DEFAULT_MAX_TILT_ANGLE,
       F::DEFAULT_STEPS, F::DEFAULT_WRAP_PAN_ANGLE);
   c.field("fly", &FirstPersonController::fly);
   c.prop("steps", &FirstPersonController::get_steps, &FirstPersonController::set_steps);

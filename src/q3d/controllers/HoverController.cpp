@@ -125,10 +125,10 @@ void HoverController::update(bool interpolate) {
 
 QN_REGISTER_CLASS(HoverController, "q3d.controllers.HoverController", LookAtController) {
   using H = HoverController;
-  c.ctor<std::shared_ptr<entities::Entity>, H::ContainerPtr, double, double, double, double, double, double, double, int,
-         double, bool>(nullptr, nullptr, H::DEFAULT_PAN_ANGLE, H::DEFAULT_TILT_ANGLE, H::DEFAULT_DISTANCE,
-                       H::DEFAULT_MIN_TILT_ANGLE, H::DEFAULT_MAX_TILT_ANGLE, -H::NO_LIMIT, H::NO_LIMIT, H::DEFAULT_STEPS,
-                       H::DEFAULT_Y_FACTOR, H::DEFAULT_WRAP_PAN_ANGLE);
+  c.ctor<std::shared_ptr<entities::Entity>, H::ContainerPtr, double, double, double, double, double, double, double,
+         int, double, bool>(rt::declared, rt::declared, H::DEFAULT_PAN_ANGLE, H::DEFAULT_TILT_ANGLE,
+                            H::DEFAULT_DISTANCE, H::DEFAULT_MIN_TILT_ANGLE, H::DEFAULT_MAX_TILT_ANGLE, -H::NO_LIMIT,
+                            H::NO_LIMIT, H::DEFAULT_STEPS, H::DEFAULT_Y_FACTOR, H::DEFAULT_WRAP_PAN_ANGLE);
   c.prop("steps", &HoverController::get_steps, &HoverController::set_steps);
   c.prop("panAngle", &HoverController::get_panAngle, &HoverController::set_panAngle);
   c.prop("tiltAngle", &HoverController::get_tiltAngle, &HoverController::set_tiltAngle);

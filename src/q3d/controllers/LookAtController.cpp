@@ -59,7 +59,7 @@ void LookAtController::update(bool) {
 }
 
 QN_REGISTER_CLASS(LookAtController, "q3d.controllers.LookAtController", ControllerBase) {
-  c.ctor<std::shared_ptr<entities::Entity>, LookAtController::ContainerPtr>(nullptr, nullptr);
+  c.ctor<std::shared_ptr<entities::Entity>, LookAtController::ContainerPtr>(rt::declared, rt::declared);
   c.prop("upAxis", &LookAtController::get_upAxis, &LookAtController::set_upAxis);
   c.prop("lookAtPosition", &LookAtController::get_lookAtPosition, &LookAtController::set_lookAtPosition);
   c.prop("lookAtObject", &LookAtController::get_lookAtObject, &LookAtController::set_lookAtObject);

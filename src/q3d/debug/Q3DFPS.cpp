@@ -49,8 +49,8 @@ void Q3DFPS::dispose() {
 
 QN_REGISTER_CLASS(Q3DFPS, "q3d.debug.Q3DFPS", nme::display::Sprite) {
   using T = Q3DFPS;
-  c.ctor<std::shared_ptr<containers::View3D>, double, double, int, double>(nullptr, T::DEFAULT_OFFSET, T::DEFAULT_OFFSET,
-                                                                           T::DEFAULT_COLOR, T::DEFAULT_SCALE);
+  c.ctor<std::shared_ptr<containers::View3D>, double, double, int, double>(
+      rt::declared, T::DEFAULT_OFFSET, T::DEFAULT_OFFSET, T::DEFAULT_COLOR, T::DEFAULT_SCALE);
   c.field("_ply", &T::_ply);
   c.method("dispose", &T::dispose);
 }

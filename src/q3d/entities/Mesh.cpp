@@ -208,7 +208,7 @@ std::shared_ptr<core::base::Object3D> Mesh::clone() {
 }
 
 QN_REGISTER_CLASS(Mesh, "q3d.entities.Mesh", Entity) {
-  c.ctor<Mesh::GeometryPtr, Mesh::MaterialPtr>(nullptr, nullptr);
+  c.ctor<Mesh::GeometryPtr, Mesh::MaterialPtr>(rt::declared, rt::declared);
   c.prop("geometry", &Mesh::get_geometry, &Mesh::set_geometry);
   c.prop("subMeshes", &Mesh::get_subMeshes);
   c.prop("material", &Mesh::get_material, &Mesh::set_material);

@@ -171,7 +171,7 @@ void Sprite3D::updateBounds() {
 }
 
 QN_REGISTER_CLASS(Sprite3D, "q3d.entities.Sprite3D", Entity) {
-  c.ctor<Sprite3D::MaterialPtr, double, double>(nullptr, Sprite3D::DEFAULT_SIZE, Sprite3D::DEFAULT_SIZE);
+  c.ctor<Sprite3D::MaterialPtr, double, double>(rt::declared, Sprite3D::DEFAULT_SIZE, Sprite3D::DEFAULT_SIZE);
   c.prop("width", &Sprite3D::get_width, &Sprite3D::set_width);
   c.prop("height", &Sprite3D::get_height, &Sprite3D::set_height);
   c.prop("material", &Sprite3D::get_material, &Sprite3D::set_material);

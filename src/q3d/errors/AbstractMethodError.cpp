@@ -5,9 +5,11 @@
 namespace q3d::errors {
 
 QN_REGISTER_CLASS(AbstractMethodError, "q3d.errors.AbstractMethodError", nme::errors::Error) {
-  c.ctor<rt::Dynamic, int>(rt::Dynamic(), 0);
+  c.ctor<rt::Dynamic, int>(rt::declared, rt::declared);
 }
-QN_REGISTER_CLASS(AnimationSetError, "q3d.errors.AnimationSetError", nme::errors::Error) { c.ctor<std::string>(""); }
-QN_REGISTER_CLASS(CastError, "q3d.errors.CastError", nme::errors::Error) { c.ctor<std::string>(""); }
+QN_REGISTER_CLASS(AnimationSetError, "q3d.errors.AnimationSetError", nme::errors::Error) {
+  c.ctor<std::string>(rt::declared);
+}
+QN_REGISTER_CLASS(CastError, "q3d.errors.CastError", nme::errors::Error) { c.ctor<std::string>(rt::declared); }
 
 }  // namespace q3d::errors

@@ -19,7 +19,7 @@ nme::events::EventPtr AnimationStateEvent::clone() const {
 
 QN_REGISTER_CLASS(AnimationStateEvent, "q3d.events.AnimationStateEvent", nme::events::Event) {
   c.ctor<std::string, animators::IAnimatorPtr, AnimationStateEvent::StatePtr, animators::nodes::AnimationNodeBasePtr>(
-      "", nullptr, nullptr, nullptr);
+      rt::declared, rt::declared, rt::declared, rt::declared);
   c.prop("animator", &AnimationStateEvent::get_animator);
   c.prop("animationState", &AnimationStateEvent::get_animationState);
   c.prop("animationNode", &AnimationStateEvent::get_animationNode);

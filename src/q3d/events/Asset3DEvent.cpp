@@ -20,7 +20,7 @@ nme::events::EventPtr Asset3DEvent::clone() const { return std::make_shared<Asse
 
 QN_REGISTER_CLASS(Asset3DEvent, "q3d.events.Asset3DEvent", nme::events::Event) {
   using T = Asset3DEvent;
-  c.ctor<std::string, T::AssetPtr, std::optional<std::string>>("", nullptr, std::nullopt);
+  c.ctor<std::string, T::AssetPtr, std::optional<std::string>>(rt::declared, rt::declared, rt::declared);
   c.prop("asset", &T::get_asset);
   c.prop("assetPrevName", &T::get_assetPrevName);
   c.constants({{"ASSET_COMPLETE", T::ASSET_COMPLETE},

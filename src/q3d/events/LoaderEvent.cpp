@@ -15,8 +15,8 @@ nme::events::EventPtr LoaderEvent::clone() const {
 
 QN_REGISTER_CLASS(LoaderEvent, "q3d.events.LoaderEvent", nme::events::Event) {
   using T = LoaderEvent;
-  c.ctor<std::string, std::optional<std::string>, bool, std::optional<std::string>>("", std::nullopt, false,
-                                                                                    std::nullopt);
+  c.ctor<std::string, std::optional<std::string>, bool, std::optional<std::string>>(rt::declared, rt::declared,
+                                                                                    rt::declared, rt::declared);
   c.field("_isDefaultPrevented", &T::_isDefaultPrevented);
   c.prop("url", &T::get_url);
   c.prop("message", &T::get_message);

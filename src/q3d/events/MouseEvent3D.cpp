@@ -30,7 +30,7 @@ void MouseEvent3D::stopImmediatePropagation() {
 }
 
 QN_REGISTER_CLASS(MouseEvent3D, "q3d.events.MouseEvent3D", nme::events::Event) {
-  c.ctor<std::string>("");
+  c.ctor<std::string>(rt::declared);
   QN_POINTER_EVENT_FIELDS(MouseEvent3D);
   c.field("delta", &MouseEvent3D::delta);
   c.constants({{"MOUSE_OVER", MouseEvent3D::MOUSE_OVER}, {"MOUSE_OUT", MouseEvent3D::MOUSE_OUT}, {"MOUSE_UP", MouseEvent3D::MOUSE_UP}, {"MOUSE_DOWN", MouseEvent3D::MOUSE_DOWN},

@@ -11,7 +11,7 @@ nme::events::EventPtr ParserEvent::clone() const { return std::make_shared<Parse
 
 QN_REGISTER_CLASS(ParserEvent, "q3d.events.ParserEvent", nme::events::Event) {
   using T = ParserEvent;
-  c.ctor<std::string, std::optional<std::string>>("", std::nullopt);
+  c.ctor<std::string, std::optional<std::string>>(rt::declared, rt::declared);
   c.prop("message", &T::get_message);
   c.constants({{"PARSE_COMPLETE", T::PARSE_COMPLETE},
                {"PARSE_ERROR", T::PARSE_ERROR},

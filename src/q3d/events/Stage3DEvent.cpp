@@ -5,7 +5,7 @@
 namespace q3d::events {
 
 QN_REGISTER_CLASS(Stage3DEvent, "q3d.events.Stage3DEvent", nme::events::Event) {
-  c.ctor<std::string, bool, bool>("", false, false);
+  c.ctor<std::string, bool, bool>(rt::declared, rt::declared, rt::declared);
   c.constants({{"CONTEXT3D_CREATED", Stage3DEvent::CONTEXT3D_CREATED},
                {"CONTEXT3D_DISPOSED", Stage3DEvent::CONTEXT3D_DISPOSED},
                {"CONTEXT3D_RECREATED", Stage3DEvent::CONTEXT3D_RECREATED},

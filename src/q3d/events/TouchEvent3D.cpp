@@ -29,7 +29,7 @@ void TouchEvent3D::stopImmediatePropagation() {
 }
 
 QN_REGISTER_CLASS(TouchEvent3D, "q3d.events.TouchEvent3D", nme::events::Event) {
-  c.ctor<std::string>("");
+  c.ctor<std::string>(rt::declared);
   QN_POINTER_EVENT_FIELDS(TouchEvent3D);
   c.field("touchPointID", &TouchEvent3D::touchPointID);
   c.constants({{"TOUCH_END", TouchEvent3D::TOUCH_END}, {"TOUCH_BEGIN", TouchEvent3D::TOUCH_BEGIN}, {"TOUCH_MOVE", TouchEvent3D::TOUCH_MOVE},

@@ -181,7 +181,8 @@ double Elevation::set_depth(double v) {
 
 QN_REGISTER_CLASS(Elevation, "q3d.extrusions.Elevation", entities::Mesh) {
   c.ctor<Elevation::MaterialPtr, Elevation::BitmapDataPtr, double, double, double, int, int, int, int, bool>(
-      1000.0, 100.0, 1000.0, 30, 30, 255, 0, false);
+      Elevation::DEFAULT_WIDTH, Elevation::DEFAULT_HEIGHT, Elevation::DEFAULT_DEPTH, Elevation::DEFAULT_SEGMENTS,
+      Elevation::DEFAULT_SEGMENTS, Elevation::DEFAULT_MAX_ELEVATION, rt::declared, rt::declared);
   c.prop("minElevation", &Elevation::get_minElevation, &Elevation::set_minElevation);
   c.prop("maxElevation", &Elevation::get_maxElevation, &Elevation::set_maxElevation);
   c.prop("segmentsH", &Elevation::get_segmentsH, &Elevation::set_segmentsH);

@@ -20,10 +20,17 @@ class Elevation : public entities::Mesh {
  public:
   using BitmapDataPtr = nme::display::BitmapDataPtr;
 
+  static constexpr double DEFAULT_WIDTH = 1000;
+  static constexpr double DEFAULT_HEIGHT = 100;
+  static constexpr double DEFAULT_DEPTH = 1000;
+  static constexpr int DEFAULT_SEGMENTS = 30;  // segmentsW and segmentsH
+  static constexpr int DEFAULT_MAX_ELEVATION = 255;
+
   // A null height map fails (null object); segment counts below 1 are
   // refused (an nme Error).
-  Elevation(const MaterialPtr& material, const BitmapDataPtr& heightMap, double width = 1000, double height = 100,
-            double depth = 1000, int segmentsW = 30, int segmentsH = 30, int maxElevation = 255, int minElevation = 0,
+  Elevation(const MaterialPtr& material, const BitmapDataPtr& heightMap, double width = DEFAULT_WIDTH,
+            double height = DEFAULT_HEIGHT, double depth = DEFAULT_DEPTH, int segmentsW = DEFAULT_SEGMENTS,
+            int segmentsH = DEFAULT_SEGMENTS, int maxElevation = DEFAULT_MAX_ELEVATION, int minElevation = 0,
             bool smoothMap = false);
 
   double getHeightAt(double x, double z);

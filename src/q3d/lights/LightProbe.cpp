@@ -25,7 +25,7 @@ nme::geom::Matrix3DPtr LightProbe::getObjectProjectionMatrix(core::base::IRender
 
 QN_REGISTER_CLASS(LightProbe, "q3d.lights.LightProbe", LightBase) {
   using T = LightProbe;
-  c.ctor<T::CubePtr, T::CubePtr>(nullptr, nullptr);
+  c.ctor<T::CubePtr, T::CubePtr>(rt::declared, rt::declared);
   c.prop("diffuseMap", &T::get_diffuseMap, &T::set_diffuseMap);
   c.prop("specularMap", &T::get_specularMap, &T::set_specularMap);
   c.field("_diffuseMap", &T::_diffuseMap);

@@ -155,7 +155,7 @@ void Loader3D::stopLoad() {
 
 QN_REGISTER_CLASS(Loader3D, "q3d.loaders.Loader3D", containers::ObjectContainer3D) {
   using T = Loader3D;
-  c.ctor<bool, std::optional<std::string>>(true, std::nullopt);
+  c.ctor<bool, std::optional<std::string>>(T::DEFAULT_USE_ASSET_LIBRARY, rt::declared);
   c.field("_loadingSessions", &T::_loadingSessions);
   c.field("_useAssetLib", &T::_useAssetLib);
   c.field("_assetLibId", &T::_assetLibId);

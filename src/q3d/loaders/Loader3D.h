@@ -20,7 +20,10 @@ namespace q3d::loaders {
 class Loader3D : public containers::ObjectContainer3D {
   QN_OBJECT(Loader3D)
  public:
-  explicit Loader3D(bool useAssetLibrary = true, const std::optional<std::string>& assetLibraryId = std::nullopt);
+  static constexpr bool DEFAULT_USE_ASSET_LIBRARY = true;
+
+  explicit Loader3D(bool useAssetLibrary = DEFAULT_USE_ASSET_LIBRARY,
+                    const std::optional<std::string>& assetLibraryId = std::nullopt);
   ~Loader3D() override;
 
   misc::AssetLoaderTokenPtr load(const nme::net::URLRequestPtr& req, const misc::AssetLoaderContextPtr& context = nullptr,

@@ -24,7 +24,7 @@ std::shared_ptr<textures::CubeTextureBase> SkyBoxMaterial::set_cubeMap(
 }
 
 QN_REGISTER_CLASS(SkyBoxMaterial, "q3d.materials.SkyBoxMaterial", MaterialBase) {
-  c.ctor<std::shared_ptr<textures::CubeTextureBase>>(nullptr);
+  c.ctor<std::shared_ptr<textures::CubeTextureBase>>(rt::declared);
   c.field("_cubeMap", &SkyBoxMaterial::_cubeMap);
   c.field("_skyboxPass", &SkyBoxMaterial::_skyboxPass);
   c.prop("cubeMap", &SkyBoxMaterial::get_cubeMap, &SkyBoxMaterial::set_cubeMap);

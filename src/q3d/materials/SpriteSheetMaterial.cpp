@@ -65,7 +65,7 @@ bool SpriteSheetMaterial::swap(int mapID) {
 
 QN_REGISTER_CLASS(SpriteSheetMaterial, "q3d.materials.SpriteSheetMaterial", TextureMaterial) {
   using L = SpriteSheetMaterial::TextureList;
-  c.ctor<L, L, L, bool, bool, bool>(true, false, true);
+  c.ctor<L, L, L, bool, bool, bool>(SpriteSheetMaterial::DEFAULT_SMOOTH, rt::declared, rt::declared);
   c.field("_currentMapID", &SpriteSheetMaterial::_currentMapID);
   c.method("initTextures", &SpriteSheetMaterial::initTextures);
   c.method("swap", &SpriteSheetMaterial::swap);

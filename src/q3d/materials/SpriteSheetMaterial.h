@@ -14,8 +14,10 @@ class SpriteSheetMaterial : public TextureMaterial {
  public:
   using TextureList = std::vector<TexturePtr>;
 
+  static constexpr bool DEFAULT_SMOOTH = true;
+
   SpriteSheetMaterial(const TextureList& diffuses, const TextureList& normals, const TextureList& speculars,
-                      bool smooth = true, bool repeat = false, bool mipmap = true);
+                      bool smooth = DEFAULT_SMOOTH, bool repeat = false, bool mipmap = true);
 
   void initTextures();
   bool swap(int mapID = 0);

@@ -56,8 +56,8 @@ double TextureMaterial::set_alpha(double value) {
 }
 
 QN_REGISTER_CLASS(TextureMaterial, "q3d.materials.TextureMaterial", SinglePassMaterialBase) {
-  c.ctor<SinglePassMaterialBase::TexturePtr, bool, bool, bool, textures::Anisotropy>(nullptr, true, false, true,
-                                                                                  textures::Anisotropy::ANISOTROPIC2X);
+  c.ctor<SinglePassMaterialBase::TexturePtr, bool, bool, bool, textures::Anisotropy>(
+      rt::declared, TextureMaterial::DEFAULT_SMOOTH, rt::declared, TextureMaterial::DEFAULT_MIPMAP, rt::declared);
   c.prop("texture", &TextureMaterial::get_texture, &TextureMaterial::set_texture);
   c.prop("ambientTexture", &TextureMaterial::get_ambientTexture, &TextureMaterial::set_ambientTexture);
   c.prop("animateUVs", &TextureMaterial::get_animateUVs, &TextureMaterial::set_animateUVs);

@@ -8,8 +8,11 @@ namespace q3d::materials {
 class TextureMaterial : public SinglePassMaterialBase {
   QN_OBJECT(TextureMaterial)
  public:
-  explicit TextureMaterial(const TexturePtr& texture = nullptr, bool smooth = true, bool repeat = false, bool mipmap = true,
-                           Anisotropy anisotropy = Anisotropy::ANISOTROPIC2X);
+  static constexpr bool DEFAULT_SMOOTH = true;
+  static constexpr bool DEFAULT_MIPMAP = true;
+
+  explicit TextureMaterial(const TexturePtr& texture = nullptr, bool smooth = DEFAULT_SMOOTH, bool repeat = false,
+                           bool mipmap = DEFAULT_MIPMAP, Anisotropy anisotropy = Anisotropy::ANISOTROPIC2X);
 
   TexturePtr get_texture() const;
   TexturePtr set_texture(const TexturePtr& value);

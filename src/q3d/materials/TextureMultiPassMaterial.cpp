@@ -39,8 +39,9 @@ void TextureMultiPassMaterial::updateScreenPasses() {
 }
 
 QN_REGISTER_CLASS(TextureMultiPassMaterial, "q3d.materials.TextureMultiPassMaterial", MultiPassMaterialBase) {
-  c.ctor<MultiPassMaterialBase::TexturePtr, bool, bool, bool, textures::Anisotropy>(nullptr, true, false, true,
-                                                                                 textures::Anisotropy::ANISOTROPIC2X);
+  c.ctor<MultiPassMaterialBase::TexturePtr, bool, bool, bool, textures::Anisotropy>(
+      rt::declared, TextureMultiPassMaterial::DEFAULT_SMOOTH, rt::declared, TextureMultiPassMaterial::DEFAULT_MIPMAP,
+      rt::declared);
   c.field("_animateUVs", &TextureMultiPassMaterial::_animateUVs);
   c.prop("animateUVs", &TextureMultiPassMaterial::get_animateUVs, &TextureMultiPassMaterial::set_animateUVs);
   c.prop("texture", &TextureMultiPassMaterial::get_texture, &TextureMultiPassMaterial::set_texture);

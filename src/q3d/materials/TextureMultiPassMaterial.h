@@ -9,8 +9,12 @@ namespace q3d::materials {
 class TextureMultiPassMaterial : public MultiPassMaterialBase {
   QN_OBJECT(TextureMultiPassMaterial)
  public:
-  explicit TextureMultiPassMaterial(const TexturePtr& texture = nullptr, bool smooth = true, bool repeat = false,
-                                    bool mipmap = true, Anisotropy anisotropy = Anisotropy::ANISOTROPIC2X);
+  static constexpr bool DEFAULT_SMOOTH = true;
+  static constexpr bool DEFAULT_MIPMAP = true;
+
+  explicit TextureMultiPassMaterial(const TexturePtr& texture = nullptr, bool smooth = DEFAULT_SMOOTH,
+                                    bool repeat = false, bool mipmap = DEFAULT_MIPMAP,
+                                    Anisotropy anisotropy = Anisotropy::ANISOTROPIC2X);
 
   bool get_animateUVs() const { return _animateUVs; }
   bool set_animateUVs(bool value) { return _animateUVs = value; }

@@ -5,8 +5,8 @@
 namespace q3d::primitives {
 
 QN_REGISTER_CLASS(LineSegment, "q3d.primitives.LineSegment", data::Segment) {
-  c.ctor<LineSegment::Vector3DPtr, LineSegment::Vector3DPtr, int, int, double>(nullptr, nullptr, 0x333333, 0x333333,
-                                                                               1.0);
+  c.ctor<LineSegment::Vector3DPtr, LineSegment::Vector3DPtr, int, int, double>(
+      rt::declared, rt::declared, LineSegment::DEFAULT_COLOR, LineSegment::DEFAULT_COLOR, rt::declared);
   c.field("TYPE", &LineSegment::TYPE);
 }
 

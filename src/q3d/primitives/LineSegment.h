@@ -10,8 +10,8 @@ namespace q3d::primitives {
 class LineSegment : public data::Segment {
   QN_OBJECT(LineSegment)
  public:
-  LineSegment(const Vector3DPtr& start = nullptr, const Vector3DPtr& end = nullptr, int startColor = 0x333333,
-              int endColor = 0x333333, double thickness = 1)
+  LineSegment(const Vector3DPtr& start = nullptr, const Vector3DPtr& end = nullptr, int startColor = DEFAULT_COLOR,
+              int endColor = DEFAULT_COLOR, double thickness = 1)
       : Segment(start, end, nullptr, startColor, endColor, thickness) {}
 
   std::string TYPE = "line";

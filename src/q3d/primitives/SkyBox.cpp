@@ -48,7 +48,7 @@ SkyBox::BoundsPtr SkyBox::getDefaultBoundingVolume() { return std::make_shared<b
 
 QN_REGISTER_CLASS(SkyBox, "q3d.primitives.SkyBox", entities::Entity) {
   using T = SkyBox;
-  c.ctor<std::shared_ptr<textures::CubeTextureBase>>(nullptr);
+  c.ctor<std::shared_ptr<textures::CubeTextureBase>>(rt::declared);
   c.propFn(
       "material", [](rt::Object* o) { return rt::Dynamic::fromObject(static_cast<T*>(o)->get_material()); },
       [](rt::Object* o, const rt::Dynamic& v) {

@@ -84,7 +84,7 @@ const std::shared_ptr<cameras::Camera3D>& StereoCamera3D::get_rightCamera() {
 
 QN_REGISTER_CLASS(StereoCamera3D, "q3d.stereo.StereoCamera3D", cameras::Camera3D) {
   using T = StereoCamera3D;
-  c.ctor<T::LensPtr>(nullptr);
+  c.ctor<T::LensPtr>(rt::declared);
   c.prop("leftCamera", &T::get_leftCamera);
   c.prop("rightCamera", &T::get_rightCamera);
   c.prop("stereoOffset", &T::get_stereoOffset, &T::set_stereoOffset);

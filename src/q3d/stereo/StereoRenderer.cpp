@@ -111,7 +111,7 @@ void StereoRenderer::dispose() {
 
 QN_REGISTER_CLASS(StereoRenderer, "q3d.stereo.StereoRenderer", rt::Object) {
   using T = StereoRenderer;
-  c.ctor<T::MethodPtr>(nullptr);
+  c.ctor<T::MethodPtr>(rt::declared);
   c.prop("renderMethod", &T::get_renderMethod, &T::set_renderMethod);
   c.field("_method", &T::_method);
   c.field("_rttManager", &T::_rttManager);

@@ -110,7 +110,8 @@ void StereoView3D::dispose() {
 
 QN_REGISTER_CLASS(StereoView3D, "q3d.stereo.StereoView3D", containers::View3D) {
   using T = StereoView3D;
-  c.ctor<T::Scene3DPtr, T::Camera3DPtr, T::RendererPtr, T::MethodPtr>(nullptr, nullptr, nullptr, nullptr);
+  c.ctor<T::Scene3DPtr, T::Camera3DPtr, T::RendererPtr, T::MethodPtr>(rt::declared, rt::declared, rt::declared,
+                                                                      rt::declared);
   c.prop("camera", &T::get_camera, &T::set_camera);
   c.prop("stereoEnabled", &T::get_stereoEnabled, &T::set_stereoEnabled);
   c.prop("stereoRenderMethod", &T::get_stereoRenderMethod, &T::set_stereoRenderMethod);

@@ -29,7 +29,8 @@ double BitmapChar::getKerning(int charID) const {
 }
 
 QN_REGISTER_CLASS(BitmapChar, "q3d.textfield.BitmapChar", rt::Object) {
-  c.ctor<int, double, double, double, double, double, double, double>(0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
+  c.ctor<int, double, double, double, double, double, double, double>(
+      rt::declared, rt::declared, rt::declared, rt::declared, rt::declared, rt::declared, rt::declared, rt::declared);
   c.method("addKerning", &BitmapChar::addKerning);
   c.method("getKerning", &BitmapChar::getKerning);
   c.prop("charID", &BitmapChar::get_charID);

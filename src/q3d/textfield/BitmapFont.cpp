@@ -300,7 +300,7 @@ std::string alignArg(rt::DynamicArgs a, std::size_t i) {
 }  // namespace
 
 QN_REGISTER_CLASS(BitmapFont, "q3d.textfield.BitmapFont", rt::Object) {
-  c.ctor<BitmapFont::TextureMaterialPtr, rt::Xml::Ptr>(nullptr, nullptr);
+  c.ctor<BitmapFont::TextureMaterialPtr, rt::Xml::Ptr>(rt::declared, rt::declared);
   c.staticField("NATIVE_SIZE", &BitmapFont::NATIVE_SIZE);
   c.constants({{"MINI", BitmapFont::MINI}});
   c.staticField("CHAR_SPACE", &BitmapFont::CHAR_SPACE);

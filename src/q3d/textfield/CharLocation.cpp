@@ -65,7 +65,7 @@ rt::Dynamic listsValue(const std::vector<CharLocationList>& lists) {
 }  // namespace
 
 QN_REGISTER_CLASS(CharLocation, "q3d.textfield.CharLocation", rt::Object) {
-  c.ctor<BitmapCharPtr>(BitmapCharPtr());
+  c.ctor<BitmapCharPtr>(rt::declared);
   c.field("char", &CharLocation::char_);
   c.field("scale", &CharLocation::scale);
   c.field("x", &CharLocation::x);

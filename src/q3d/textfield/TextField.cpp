@@ -114,8 +114,8 @@ void TextField::dispose() {
 }
 
 QN_REGISTER_CLASS(TextField, "q3d.textfield.TextField", entities::Mesh) {
-  c.ctor<double, double, std::string, BitmapFontPtr, double, int, bool, std::string>(12.0, 0, false,
-                                                                                     std::string(HAlign::LEFT));
+  c.ctor<double, double, std::string, BitmapFontPtr, double, int, bool, std::string>(
+      TextField::DEFAULT_SIZE, rt::declared, rt::declared, rt::declared);
   c.method("updateText", &TextField::updateText);
   c.staticMethod("HexToRGB", +[](int hex) {
     const auto rgb = TextField::HexToRGB(hex);

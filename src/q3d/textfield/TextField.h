@@ -25,7 +25,9 @@ class TextField : public entities::Mesh {
   QN_OBJECT(TextField)
  public:
   // A null font, or a font without material, fails (null object).
-  TextField(double width, double height, const std::string& text, const BitmapFontPtr& font, double size = 12,
+  static constexpr double DEFAULT_SIZE = 12;
+
+  TextField(double width, double height, const std::string& text, const BitmapFontPtr& font, double size = DEFAULT_SIZE,
             int color = 0, bool bold = false, const std::string& hAlign = HAlign::LEFT);
 
   // Lays the text out again from the fields and replaces the geometry's data.

@@ -54,7 +54,7 @@ ATFData::ATFData(const std::shared_ptr<nme::utils::ByteArray>& bytes) {
 
 QN_REGISTER_CLASS(ATFData, "q3d.textures.ATFData", rt::Object) {
   using T = ATFData;
-  c.ctor<std::shared_ptr<nme::utils::ByteArray>>(nullptr);
+  c.ctor<std::shared_ptr<nme::utils::ByteArray>>(rt::declared);
   c.staticField("TYPE_NORMAL", &T::TYPE_NORMAL);
   c.staticField("TYPE_CUBE", &T::TYPE_CUBE);
   c.field("type", &T::type);

@@ -38,7 +38,7 @@ ATFTexture::TextureBasePtr ATFTexture::createTexture(const Context3DPtr& context
 
 QN_REGISTER_CLASS(ATFTexture, "q3d.textures.ATFTexture", Texture2DBase) {
   using T = ATFTexture;
-  c.ctor<std::shared_ptr<nme::utils::ByteArray>>(nullptr);
+  c.ctor<std::shared_ptr<nme::utils::ByteArray>>(rt::declared);
   c.prop("atfData", &T::get_atfData, &T::set_atfData);
   c.field("_atfData", &T::_atfData);
 }

@@ -83,7 +83,7 @@ void BitmapTexture::freeMipMapHolder() {
 
 QN_REGISTER_CLASS(BitmapTexture, "q3d.textures.BitmapTexture", Texture2DBase) {
   using T = BitmapTexture;
-  c.ctor<T::BitmapDataPtr, bool>(nullptr, true);
+  c.ctor<T::BitmapDataPtr, bool>(rt::declared, rt::declared);
   c.prop("bitmapData", &T::get_bitmapData, &T::set_bitmapData);
   c.prop("generateMipmaps", &T::get_generateMipmaps);
   c.field("_bitmapData", &T::_bitmapData);

@@ -27,7 +27,7 @@ RenderCubeTexture::TextureBasePtr RenderCubeTexture::createTexture(const Context
 
 QN_REGISTER_CLASS(RenderCubeTexture, "q3d.textures.RenderCubeTexture", CubeTextureBase) {
   using T = RenderCubeTexture;
-  c.ctor<int>(1);
+  c.ctor<int>(rt::declared);
   c.prop("size", &T::get_size, &T::set_size);
   c.method("set_size", &T::set_size);
 }

@@ -39,6 +39,8 @@ RenderTexture::TextureBasePtr RenderTexture::createTexture(const Context3DPtr& c
   return rt::deref(context).createTexture(_width, _height, nme::display3D::Context3DTextureFormat::BGRA, true);
 }
 
-QN_REGISTER_CLASS(RenderTexture, "q3d.textures.RenderTexture", Texture2DBase) { c.ctor<int, int>(1, 1); }
+QN_REGISTER_CLASS(RenderTexture, "q3d.textures.RenderTexture", Texture2DBase) {
+  c.ctor<int, int>(RenderTexture::DEFAULT_SIZE, rt::declared);
+}
 
 }  // namespace q3d::textures

@@ -9,7 +9,9 @@ namespace q3d::textures {
 class RenderTexture : public Texture2DBase {
   QN_OBJECT(RenderTexture)
  public:
-  RenderTexture(int width = 1, int height = 1);
+  static constexpr int DEFAULT_SIZE = 1;  // width and height
+
+  RenderTexture(int width = DEFAULT_SIZE, int height = DEFAULT_SIZE);
 
   // Refuse sides that are not powers of two up to TextureUtils.MAX_SIZE.
   int set_width(int value) override;

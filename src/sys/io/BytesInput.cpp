@@ -41,7 +41,7 @@ int BytesInput::set_position(int p) {
 
 QN_REGISTER_CLASS(BytesInput, "sys.io.BytesInput", rt::Object) {
   // nil for pos and len: the start of the buffer and the rest of it.
-  c.ctor<std::shared_ptr<rt::Bytes>, int, int>(0, -1);
+  c.ctor<std::shared_ptr<rt::Bytes>, int, int>(rt::declared, rt::declared);
   describeInput(c);
   c.prop("position", &BytesInput::get_position, &BytesInput::set_position);
   c.prop("length", &BytesInput::get_length);

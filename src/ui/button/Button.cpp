@@ -185,7 +185,7 @@ double Button::get_svgToggleMinHeight() const { return toggleIcon_ ? toggleIcon_
 
 QN_REGISTER_CLASS(Button, "ui.button.Button", nme::display::Sprite) {
   using T = Button;
-  c.ctor<rt::Dynamic>(rt::Dynamic());
+  c.ctor<rt::Dynamic>(rt::declared);
   c.prop("width", &T::get_width, &T::set_width);
   c.prop("height", &T::get_height, &T::set_height);
   c.field("toggleMode", &T::toggleMode);

@@ -402,7 +402,7 @@ void List::mouseWheel(MouseEvent* event) {
 
 QN_REGISTER_CLASS(List, "ui.list.List", nme::display::Sprite) {
   using T = List;
-  c.ctor<double, rt::Dynamic, rt::Dynamic, rt::Dynamic>(0.0, rt::Dynamic(), rt::Dynamic(), rt::Dynamic());
+  c.ctor<double, rt::Dynamic, rt::Dynamic, rt::Dynamic>(rt::declared, rt::declared, rt::declared, rt::declared);
   c.staticField("TIMER_INCREMENT", &List::TIMER_INCREMENT);
   c.field("oldY", &T::oldY);
   c.prop("selected", [](T* l) { return l->selected; });

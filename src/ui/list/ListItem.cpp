@@ -64,7 +64,7 @@ void ListItem::destroy() {
 
 QN_REGISTER_CLASS(ListItem, "ui.list.ListItem", nme::display::Sprite) {
   using T = ListItem;
-  c.ctor<nme::text::TextFieldPtr, button::ButtonPtr>(nme::text::TextFieldPtr(), button::ButtonPtr());
+  c.ctor<nme::text::TextFieldPtr, button::ButtonPtr>(rt::declared, rt::declared);
   c.field("data", &T::data);
   c.prop("_label", [](T* r) { return r->_label; });
   c.prop("_labelColor", [](T* r) { return r->_labelColor; });

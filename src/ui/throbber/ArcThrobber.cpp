@@ -54,7 +54,7 @@ void ArcThrobber::update(double startAngle, double sweepAngle) {
 
 QN_REGISTER_CLASS(ArcThrobber, "ui.throbber.ArcThrobber", nme::display::Sprite) {
   using T = ArcThrobber;
-  c.ctor<double, double, int>(0.0, 0.0, 0);
+  c.ctor<double, double, int>(rt::declared, rt::declared, rt::declared);
   c.staticField("RAD", &ArcThrobber::RAD);
   c.staticField("RAD180", &ArcThrobber::RAD180);
   c.prop("_g", [](T* t) { return t->_g; });

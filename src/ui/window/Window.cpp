@@ -156,7 +156,7 @@ void Window::destroy() {
 
 QN_REGISTER_CLASS(Window, "ui.window.Window", nme::display::Sprite) {
   using T = Window;
-  c.ctor<bool, bool>(false, false);
+  c.ctor<bool, bool>(rt::declared, rt::declared);
   c.field("_width", &T::_width);
   c.field("_height", &T::_height);
   c.prop("borderColor", [](T* w) { return w->borderColor; }, &T::set_borderColor);

@@ -200,7 +200,7 @@ void AnimationRegisterCache::setFragmentConst(int index, double x, double y, dou
 
 QN_REGISTER_CLASS(AnimationRegisterCache, "q3d.animators.data.AnimationRegisterCache",
                   materials::compilation::ShaderRegisterCache) {
-  c.ctor<std::string>(std::string());
+  c.ctor<std::string>(rt::declared);
   c.method("setUVSourceAndTarget", &AnimationRegisterCache::setUVSourceAndTarget);
   c.method("setRegisterIndex", &AnimationRegisterCache::setRegisterIndex);
   c.method("getRegisterIndex", &AnimationRegisterCache::getRegisterIndex);

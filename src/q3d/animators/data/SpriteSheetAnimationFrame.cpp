@@ -5,7 +5,8 @@
 namespace q3d::animators::data {
 
 QN_REGISTER_CLASS(SpriteSheetAnimationFrame, "q3d.animators.data.SpriteSheetAnimationFrame", rt::Object) {
-  c.ctor<double, double, double, double, int>(0.0, 0.0, 1.0, 1.0, 0);
+  c.ctor<double, double, double, double, int>(rt::declared, rt::declared, SpriteSheetAnimationFrame::DEFAULT_SCALE,
+                                              SpriteSheetAnimationFrame::DEFAULT_SCALE, rt::declared);
   c.field("offsetU", &SpriteSheetAnimationFrame::offsetU);
   c.field("offsetV", &SpriteSheetAnimationFrame::offsetV);
   c.field("scaleU", &SpriteSheetAnimationFrame::scaleU);

@@ -11,8 +11,10 @@ namespace q3d::animators::data {
 class SpriteSheetAnimationFrame : public rt::Object {
   QN_OBJECT(SpriteSheetAnimationFrame)
  public:
-  explicit SpriteSheetAnimationFrame(double offsetU = 0, double offsetV = 0, double scaleU = 1, double scaleV = 1,
-                                     int mapID = 0)
+  static constexpr double DEFAULT_SCALE = 1;  // scaleU and scaleV
+
+  explicit SpriteSheetAnimationFrame(double offsetU = 0, double offsetV = 0, double scaleU = DEFAULT_SCALE,
+                                     double scaleV = DEFAULT_SCALE, int mapID = 0)
       : offsetU(offsetU), offsetV(offsetV), scaleU(scaleU), scaleV(scaleV), mapID(mapID) {}
 
   double offsetU, offsetV, scaleU, scaleV;

@@ -5,7 +5,8 @@
 namespace q3d::animators::data {
 
 QN_REGISTER_CLASS(UVAnimationFrame, "q3d.animators.data.UVAnimationFrame", rt::Object) {
-  c.ctor<double, double, double, double, double>(0.0, 0.0, 1.0, 1.0, 0.0);
+  c.ctor<double, double, double, double, double>(rt::declared, rt::declared, UVAnimationFrame::DEFAULT_SCALE,
+                                                 UVAnimationFrame::DEFAULT_SCALE, rt::declared);
   c.field("offsetU", &UVAnimationFrame::offsetU);
   c.field("offsetV", &UVAnimationFrame::offsetV);
   c.field("scaleU", &UVAnimationFrame::scaleU);

@@ -11,8 +11,10 @@ namespace q3d::animators::data {
 class UVAnimationFrame : public rt::Object {
   QN_OBJECT(UVAnimationFrame)
  public:
-  explicit UVAnimationFrame(double offsetU = 0, double offsetV = 0, double scaleU = 1, double scaleV = 1,
-                            double rotation = 0)
+  static constexpr double DEFAULT_SCALE = 1;  // scaleU and scaleV
+
+  explicit UVAnimationFrame(double offsetU = 0, double offsetV = 0, double scaleU = DEFAULT_SCALE,
+                            double scaleV = DEFAULT_SCALE, double rotation = 0)
       : offsetU(offsetU), offsetV(offsetV), scaleU(scaleU), scaleV(scaleV), rotation(rotation) {}
 
   double offsetU, offsetV, scaleU, scaleV, rotation;

@@ -69,7 +69,7 @@ std::shared_ptr<states::ParticleBezierCurveState> ParticleBezierCurveNode::getAn
 }
 
 QN_REGISTER_CLASS(ParticleBezierCurveNode, "q3d.animators.nodes.ParticleBezierCurveNode", ParticleNodeBase) {
-  c.ctor<int, nme::geom::Vector3DPtr, nme::geom::Vector3DPtr>(nullptr, nullptr);
+  c.ctor<int, nme::geom::Vector3DPtr, nme::geom::Vector3DPtr>(rt::declared, rt::declared);
   c.field("_controlPoint", &ParticleBezierCurveNode::_controlPoint);
   c.field("_endPoint", &ParticleBezierCurveNode::_endPoint);
   c.method("getAnimationState", &ParticleBezierCurveNode::getAnimationState);

@@ -37,7 +37,7 @@ std::shared_ptr<states::ParticleBillboardState> ParticleBillboardNode::getAnimat
 }
 
 QN_REGISTER_CLASS(ParticleBillboardNode, "q3d.animators.nodes.ParticleBillboardNode", ParticleNodeBase) {
-  c.ctor<nme::geom::Vector3DPtr>(nullptr);
+  c.ctor<nme::geom::Vector3DPtr>(rt::declared);
   c.field("_billboardAxis", &ParticleBillboardNode::_billboardAxis);
   c.method("getAnimationState", &ParticleBillboardNode::getAnimationState);
   c.staticField("MATRIX_INDEX", &ParticleBillboardNode::MATRIX_INDEX);

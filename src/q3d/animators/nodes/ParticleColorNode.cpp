@@ -114,7 +114,8 @@ std::shared_ptr<states::ParticleColorState> ParticleColorNode::getAnimationState
 
 QN_REGISTER_CLASS(ParticleColorNode, "q3d.animators.nodes.ParticleColorNode", ParticleNodeBase) {
   c.ctor<int, bool, bool, bool, bool, nme::geom::ColorTransformPtr, nme::geom::ColorTransformPtr, double, double>(
-      true, true, false, false, nullptr, nullptr, 1.0, 0.0);
+      ParticleColorNode::DEFAULT_USES_MULTIPLIER, ParticleColorNode::DEFAULT_USES_OFFSET, rt::declared, rt::declared,
+      rt::declared, rt::declared, ParticleColorNode::DEFAULT_CYCLE_DURATION, rt::declared);
   c.field("_usesMultiplier", &ParticleColorNode::_usesMultiplier);
   c.field("_usesOffset", &ParticleColorNode::_usesOffset);
   c.field("_usesCycle", &ParticleColorNode::_usesCycle);

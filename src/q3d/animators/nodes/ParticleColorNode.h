@@ -35,10 +35,15 @@ class ParticleColorNode : public ParticleNodeBase {
   inline static std::string COLOR_START_COLORTRANSFORM = "ColorStartColorTransform";
   inline static std::string COLOR_END_COLORTRANSFORM = "ColorEndColorTransform";
 
-  ParticleColorNode(int mode, bool usesMultiplier = true, bool usesOffset = true, bool usesCycle = false,
-                    bool usesPhase = false, const nme::geom::ColorTransformPtr& startColor = nullptr,
-                    const nme::geom::ColorTransformPtr& endColor = nullptr, double cycleDuration = 1,
-                    double cyclePhase = 0);
+  static constexpr bool DEFAULT_USES_MULTIPLIER = true;
+  static constexpr bool DEFAULT_USES_OFFSET = true;
+  static constexpr double DEFAULT_CYCLE_DURATION = 1;
+
+  ParticleColorNode(int mode, bool usesMultiplier = DEFAULT_USES_MULTIPLIER, bool usesOffset = DEFAULT_USES_OFFSET,
+                    bool usesCycle = false, bool usesPhase = false,
+                    const nme::geom::ColorTransformPtr& startColor = nullptr,
+                    const nme::geom::ColorTransformPtr& endColor = nullptr,
+                    double cycleDuration = DEFAULT_CYCLE_DURATION, double cyclePhase = 0);
 
   std::string getAGALVertexCode(Pass* pass, Cache& cache) override;
   void generatePropertyOfOneParticle(const data::ParticleProperties& param) override;

@@ -94,7 +94,8 @@ std::shared_ptr<states::ParticleFollowState> ParticleFollowNode::getAnimationSta
 }
 
 QN_REGISTER_CLASS(ParticleFollowNode, "q3d.animators.nodes.ParticleFollowNode", ParticleNodeBase) {
-  c.ctor<bool, bool, bool>(true, true, false);
+  c.ctor<bool, bool, bool>(ParticleFollowNode::DEFAULT_USES_POSITION, ParticleFollowNode::DEFAULT_USES_ROTATION,
+                           rt::declared);
   c.field("_usesPosition", &ParticleFollowNode::_usesPosition);
   c.field("_usesRotation", &ParticleFollowNode::_usesRotation);
   c.field("_smooth", &ParticleFollowNode::_smooth);

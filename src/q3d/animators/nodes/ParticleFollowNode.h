@@ -18,7 +18,11 @@ class ParticleFollowNode : public ParticleNodeBase {
   inline static int FOLLOW_POSITION_INDEX = 0;
   inline static int FOLLOW_ROTATION_INDEX = 1;
 
-  explicit ParticleFollowNode(bool usesPosition = true, bool usesRotation = true, bool smooth = false);
+  static constexpr bool DEFAULT_USES_POSITION = true;
+  static constexpr bool DEFAULT_USES_ROTATION = true;
+
+  explicit ParticleFollowNode(bool usesPosition = DEFAULT_USES_POSITION, bool usesRotation = DEFAULT_USES_ROTATION,
+                              bool smooth = false);
 
   std::string getAGALVertexCode(Pass* pass, Cache& cache) override;
   std::shared_ptr<states::ParticleFollowState> getAnimationState(const IAnimatorPtr& animator);

@@ -74,7 +74,7 @@ std::string ParticleNodeBase::getParticleNodeName(const rt::Dynamic& node, int m
 }
 
 QN_REGISTER_CLASS(ParticleNodeBase, "q3d.animators.nodes.ParticleNodeBase", AnimationNodeBase) {
-  c.ctor<std::string, int, int, int>(std::string(), 0, 0, 1);
+  c.ctor<std::string, int, int, int>(std::string(), 0, 0, rt::declared);
   c.prop("mode", &ParticleNodeBase::get_mode);
   c.prop("priority", &ParticleNodeBase::get_priority);
   c.prop("dataLength", &ParticleNodeBase::get_dataLength);

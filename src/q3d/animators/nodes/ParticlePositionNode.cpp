@@ -26,7 +26,7 @@ std::shared_ptr<states::ParticlePositionState> ParticlePositionNode::getAnimatio
 }
 
 QN_REGISTER_CLASS(ParticlePositionNode, "q3d.animators.nodes.ParticlePositionNode", ParticleNodeBase) {
-  c.ctor<int, nme::geom::Vector3DPtr>(nullptr);
+  c.ctor<int, nme::geom::Vector3DPtr>(rt::declared);
   c.field("_position", &ParticlePositionNode::_position);
   c.method("getAnimationState", &ParticlePositionNode::getAnimationState);
   c.staticField("POSITION_INDEX", &ParticlePositionNode::POSITION_INDEX);

@@ -60,7 +60,9 @@ std::shared_ptr<states::ParticleScaleState> ParticleScaleNode::getAnimationState
 }
 
 QN_REGISTER_CLASS(ParticleScaleNode, "q3d.animators.nodes.ParticleScaleNode", ParticleNodeBase) {
-  c.ctor<int, bool, bool, double, double, double, double>(false, false, 1.0, 1.0, 1.0, 0.0);
+  c.ctor<int, bool, bool, double, double, double, double>(false, false, ParticleScaleNode::DEFAULT_SCALE,
+                                                          ParticleScaleNode::DEFAULT_SCALE,
+                                                          ParticleScaleNode::DEFAULT_CYCLE_DURATION, rt::declared);
   c.field("_usesCycle", &ParticleScaleNode::_usesCycle);
   c.field("_usesPhase", &ParticleScaleNode::_usesPhase);
   c.field("_minScale", &ParticleScaleNode::_minScale);

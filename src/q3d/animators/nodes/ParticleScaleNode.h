@@ -20,8 +20,12 @@ class ParticleScaleNode : public ParticleNodeBase {
   inline static int SCALE_INDEX = 0;
   inline static std::string SCALE_VECTOR3D = "ScaleVector3D";
 
-  ParticleScaleNode(int mode, bool usesCycle, bool usesPhase, double minScale = 1, double maxScale = 1,
-                    double cycleDuration = 1, double cyclePhase = 0);
+  static constexpr double DEFAULT_SCALE = 1;  // minScale and maxScale
+  static constexpr double DEFAULT_CYCLE_DURATION = 1;
+
+  ParticleScaleNode(int mode, bool usesCycle, bool usesPhase, double minScale = DEFAULT_SCALE,
+                    double maxScale = DEFAULT_SCALE, double cycleDuration = DEFAULT_CYCLE_DURATION,
+                    double cyclePhase = 0);
 
   std::string getAGALVertexCode(Pass* pass, Cache& cache) override;
   void generatePropertyOfOneParticle(const data::ParticleProperties& param) override;

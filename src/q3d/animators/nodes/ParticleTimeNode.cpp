@@ -61,7 +61,7 @@ std::shared_ptr<states::ParticleTimeState> ParticleTimeNode::getAnimationState(c
 }
 
 QN_REGISTER_CLASS(ParticleTimeNode, "q3d.animators.nodes.ParticleTimeNode", ParticleNodeBase) {
-  c.ctor<bool, bool, bool>(false, false, false);
+  c.ctor<bool, bool, bool>(rt::declared, rt::declared, rt::declared);
   c.field("_usesDuration", &ParticleTimeNode::_usesDuration);
   c.field("_usesLooping", &ParticleTimeNode::_usesLooping);
   c.field("_usesDelay", &ParticleTimeNode::_usesDelay);

@@ -31,7 +31,7 @@ std::shared_ptr<states::ParticleVelocityState> ParticleVelocityNode::getAnimatio
 }
 
 QN_REGISTER_CLASS(ParticleVelocityNode, "q3d.animators.nodes.ParticleVelocityNode", ParticleNodeBase) {
-  c.ctor<int, nme::geom::Vector3DPtr>(nullptr);
+  c.ctor<int, nme::geom::Vector3DPtr>(rt::declared);
   c.field("_velocity", &ParticleVelocityNode::_velocity);
   c.method("getAnimationState", &ParticleVelocityNode::getAnimationState);
   c.staticField("VELOCITY_INDEX", &ParticleVelocityNode::VELOCITY_INDEX);

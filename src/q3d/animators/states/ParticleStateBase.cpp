@@ -62,7 +62,7 @@ void ParticleStateBase::setVectorRenderState(const Stage3DProxyPtr& stage3DProxy
 }
 
 QN_REGISTER_CLASS(ParticleStateBase, "q3d.animators.states.ParticleStateBase", AnimationStateBase) {
-  c.ctor<std::shared_ptr<ParticleAnimator>, nodes::ParticleNodeBasePtr, bool>(nullptr, nullptr, false);
+  c.ctor<std::shared_ptr<ParticleAnimator>, nodes::ParticleNodeBasePtr, bool>(nullptr, nullptr, rt::declared);
   c.prop("needUpdateTime", &ParticleStateBase::get_needUpdateTime);
   c.method("updateDynamicProperties", &ParticleStateBase::updateDynamicProperties);
   c.methodFn("setRenderState", 5, [](rt::Object* o, rt::DynamicArgs a) -> rt::Dynamic {

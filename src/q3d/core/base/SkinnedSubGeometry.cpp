@@ -154,7 +154,7 @@ rt::Dynamic intList(const IndexList& l) {
 }  // namespace
 
 QN_REGISTER_CLASS(SkinnedSubGeometry, "q3d.core.base.SkinnedSubGeometry", CompactSubGeometry) {
-  c.ctor<int>(4);
+  c.ctor<int>(rt::declared);
   c.propFn("jointIndexData", [](rt::Object* o) { return intList(static_cast<SkinnedSubGeometry*>(o)->get_jointIndexData()); });
   c.propFn("condensedIndexLookUp",
            [](rt::Object* o) { return intList(static_cast<SkinnedSubGeometry*>(o)->get_condensedIndexLookUp()); });

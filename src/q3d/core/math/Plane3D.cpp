@@ -100,7 +100,7 @@ QN_REGISTER_CLASS(PlaneClassification, "q3d.core.math.PlaneClassification", rt::
 }
 
 QN_REGISTER_CLASS(Plane3D, "q3d.core.math.Plane3D", rt::Object) {
-  c.ctor<double, double, double, double>(0.0, 0.0, 0.0, 0.0);
+  c.ctor<double, double, double, double>(rt::declared, rt::declared, rt::declared, rt::declared);
   c.field("a", &Plane3D::a);
   c.field("b", &Plane3D::b);
   c.field("c", &Plane3D::c);

@@ -176,7 +176,7 @@ void Quaternion::copyFrom(const Ptr& q) {
 }
 
 QN_REGISTER_CLASS(Quaternion, "q3d.core.math.Quaternion", rt::Object) {
-  c.ctor<double, double, double, double>(0.0, 0.0, 0.0, 1.0);
+  c.ctor<double, double, double, double>(rt::declared, rt::declared, rt::declared, rt::declared);
   c.field("x", &Quaternion::x);
   c.field("y", &Quaternion::y);
   c.field("z", &Quaternion::z);

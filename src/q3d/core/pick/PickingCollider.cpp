@@ -97,7 +97,7 @@ const IPickingColliderPtr& PickingColliderType::get_BEST_HIT() {
 }
 
 QN_REGISTER_CLASS(PickingCollider, "q3d.core.pick.PickingCollider", PickingColliderBase) {
-  c.ctor<bool>(false);
+  c.ctor<bool>(rt::declared);
   c.method("setLocalRay", &PickingCollider::setLocalRay);
   c.prop("_findClosestCollision", &PickingCollider::get_findClosestCollision);
 }

@@ -141,7 +141,7 @@ const IPickerPtr& PickingType::get_SHADER() {
 }
 
 QN_REGISTER_CLASS(RaycastPicker, "q3d.core.pick.RaycastPicker", IPicker) {
-  c.ctor<bool>(false);
+  c.ctor<bool>(rt::declared);
   c.method("getViewCollision", &RaycastPicker::getViewCollision);
   c.method("getSceneCollision", &RaycastPicker::getSceneCollision);
   c.method("getEntityCollision", &RaycastPicker::getEntityCollision);

@@ -92,7 +92,7 @@ void BackgroundImageRenderer::render() {
 
 QN_REGISTER_CLASS(BackgroundImageRenderer, "q3d.core.render.BackgroundImageRenderer", rt::Object) {
   using T = BackgroundImageRenderer;
-  c.ctor<managers::Stage3DProxyPtr>(nullptr);
+  c.ctor<managers::Stage3DProxyPtr>(rt::declared);
   c.prop("stage3DProxy", &T::get_stage3DProxy, &T::set_stage3DProxy);
   c.prop("texture", &T::get_texture, &T::set_texture);
   c.field("_context", &T::_context);

@@ -107,7 +107,7 @@ void DepthRenderer::drawCascadeRenderables(traverse::RenderableListItem* item, c
 
 QN_REGISTER_CLASS(DepthRenderer, "q3d.core.render.DepthRenderer", RendererBase) {
   using T = DepthRenderer;
-  c.ctor<bool, bool>(false, false);
+  c.ctor<bool, bool>(rt::declared, rt::declared);
   c.prop("disableColor", &T::get_disableColor, &T::set_disableColor);
   // Depth clears to white: the colour setters keep nothing.
   c.prop("backgroundR", &T::get_backgroundR, &T::set_backgroundR);

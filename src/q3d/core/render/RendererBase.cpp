@@ -126,7 +126,7 @@ void RendererBase::dispose() {
 
 QN_REGISTER_CLASS(RendererBase, "q3d.core.render.RendererBase", rt::Object) {
   using T = RendererBase;
-  c.ctor<bool>(false);
+  c.ctor<bool>(rt::declared);
   c.prop("viewWidth", &T::get_viewWidth, &T::set_viewWidth);
   c.prop("viewHeight", &T::get_viewHeight, &T::set_viewHeight);
   c.prop("renderToTexture", &T::get_renderToTexture);

@@ -79,7 +79,7 @@ void Filter3DTaskBase::dispose() {
 
 QN_REGISTER_CLASS(Filter3DTaskBase, "q3d.filters.tasks.Filter3DTaskBase", rt::Object) {
   using T = Filter3DTaskBase;
-  c.ctor<bool>(false);
+  c.ctor<bool>(rt::declared);
   c.prop("textureScale", &T::get_textureScale, &T::set_textureScale);
   c.prop("target", &T::get_target, &T::set_target);
   c.prop("textureWidth", &T::get_textureWidth, &T::set_textureWidth);

@@ -11,7 +11,7 @@ void BitmapDataAsset::dispose() {
 }
 
 QN_REGISTER_CLASS(BitmapDataAsset, "q3d.library.assets.BitmapDataAsset", NamedAssetBase) {
-  c.ctor<nme::display::BitmapDataPtr>(nullptr);
+  c.ctor<nme::display::BitmapDataPtr>(rt::declared);
   c.prop("bitmapData", &BitmapDataAsset::get_bitmapData, &BitmapDataAsset::set_bitmapData);
 }
 

@@ -39,7 +39,7 @@ void NamedAssetBase::resetAssetPath(const std::optional<std::string>& name, cons
 
 QN_REGISTER_CLASS(NamedAssetBase, "q3d.library.assets.NamedAssetBase", nme::events::EventDispatcher) {
   using T = NamedAssetBase;
-  c.ctor<std::optional<std::string>>(std::nullopt);
+  c.ctor<std::optional<std::string>>(rt::declared);
   c.staticField("DEFAULT_NAMESPACE", &T::DEFAULT_NAMESPACE);
   c.prop("name", &T::get_name, &T::set_name);
   c.prop("originalName", &T::get_originalName);

@@ -42,7 +42,7 @@ std::shared_ptr<ConflictStrategyBase> NumSuffixConflictStrategy::create() {
 
 QN_REGISTER_CLASS(NumSuffixConflictStrategy, "q3d.library.naming.NumSuffixConflictStrategy", ConflictStrategyBase) {
   using T = NumSuffixConflictStrategy;
-  c.ctor<std::optional<std::string>>(std::nullopt);
+  c.ctor<std::optional<std::string>>(rt::declared);
   c.field("_separator", &T::_separator);
   c.field("_next_suffix", &T::_next_suffix);
 }

@@ -52,7 +52,7 @@ Asset3DLibraryIterator::AssetPtr Asset3DLibraryIterator::next() {
 QN_REGISTER_CLASS(Asset3DLibraryIterator, "q3d.library.utils.Asset3DLibraryIterator", rt::Object) {
   using T = Asset3DLibraryIterator;
   c.ctor<std::vector<T::AssetPtr>, std::optional<std::string>, std::optional<std::string>, rt::Dynamic>(
-      std::vector<T::AssetPtr>(), std::nullopt, std::nullopt, rt::Dynamic());
+      rt::declared, rt::declared, rt::declared, rt::declared);
   c.prop("_assets", &T::get_assets);
   c.prop("_filtered", &T::get_filtered);
   c.field("_idx", &T::_idx);

@@ -20,7 +20,7 @@ std::optional<std::string> AssetLoaderContext::getRemappedUrl(const std::string&
 
 QN_REGISTER_CLASS(AssetLoaderContext, "q3d.loaders.misc.AssetLoaderContext", rt::Object) {
   using T = AssetLoaderContext;
-  c.ctor<bool, std::optional<std::string>>(true, std::nullopt);
+  c.ctor<bool, std::optional<std::string>>(T::DEFAULT_INCLUDE_DEPENDENCIES, rt::declared);
   c.field("_includeDependencies", &T::_includeDependencies);
   c.field("_dependencyBaseUrl", &T::_dependencyBaseUrl);
   c.field("_embeddedDataByUrl", &T::_embeddedDataByUrl);

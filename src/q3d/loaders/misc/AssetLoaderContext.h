@@ -21,7 +21,9 @@ class AssetLoaderContext : public rt::Object {
   static constexpr int MULTIPASS_MATERIALS = 2;
 
   // A null base URL becomes "".
-  explicit AssetLoaderContext(bool includeDependencies = true,
+  static constexpr bool DEFAULT_INCLUDE_DEPENDENCIES = true;
+
+  explicit AssetLoaderContext(bool includeDependencies = DEFAULT_INCLUDE_DEPENDENCIES,
                               std::optional<std::string> dependencyBaseUrl = std::nullopt);
 
   bool get_includeDependencies() const { return _includeDependencies; }

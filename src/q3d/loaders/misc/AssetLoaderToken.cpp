@@ -25,7 +25,7 @@ bool AssetLoaderToken::willTrigger(const std::string& type) const { return rt::d
 
 QN_REGISTER_CLASS(AssetLoaderToken, "q3d.loaders.misc.AssetLoaderToken", nme::events::EventDispatcher) {
   using T = AssetLoaderToken;
-  c.ctor<std::shared_ptr<AssetLoader>>(nullptr);
+  c.ctor<std::shared_ptr<AssetLoader>>(rt::declared);
   c.field("_loader", &T::_loader);
   // The dispatcher's own bindings reach the overrides; this one is not virtual there.
   c.method("hasEventListener", &T::hasEventListener);

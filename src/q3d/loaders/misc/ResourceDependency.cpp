@@ -37,7 +37,7 @@ std::string ResourceDependency::resolveName(const library::assets::NamedAssetBas
 QN_REGISTER_CLASS(ResourceDependency, "q3d.loaders.misc.ResourceDependency", rt::Object) {
   using T = ResourceDependency;
   c.ctor<std::string, nme::net::URLRequestPtr, rt::Dynamic, std::shared_ptr<parsers::ParserBase>, bool, bool>(
-      "", nullptr, rt::Dynamic(), nullptr, false, false);
+      rt::declared, rt::declared, rt::declared, rt::declared, rt::declared, rt::declared);
   c.field("_id", &T::_id);
   c.field("_req", &T::_req);
   c.field("_assets", &T::_assets);

@@ -208,7 +208,7 @@ void SingleFileLoader::onAssetComplete(nme::events::Event& event) { dispatchEven
 
 QN_REGISTER_CLASS(SingleFileLoader, "q3d.loaders.misc.SingleFileLoader", nme::events::EventDispatcher) {
   using T = SingleFileLoader;
-  c.ctor<int>(0);
+  c.ctor<int>(rt::declared);
   c.field("_parser", &T::_parser);
   c.field("_req", &T::_req);
   c.field("_fileExtension", &T::_fileExtension);

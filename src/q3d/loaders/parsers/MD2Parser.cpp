@@ -307,7 +307,7 @@ void MD2Parser::resolveDependencyFailure(const ResourceDependencyPtr&) {
 QN_REGISTER_CLASS(MD2Parser, "q3d.loaders.parsers.MD2Parser", ParserBase) {
   using T = MD2Parser;
   // Left out, the texture type and the path rule are the parser's own.
-  c.ctor<std::optional<std::string>, std::optional<bool>>(std::nullopt, std::nullopt);
+  c.ctor<std::optional<std::string>, std::optional<bool>>(rt::declared, rt::declared);
   c.staticField("FPS", &T::FPS);
   c.staticMethod("supportsType", &T::supportsType);
   c.staticMethod("supportsData", &T::supportsData);

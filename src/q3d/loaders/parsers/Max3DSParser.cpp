@@ -569,7 +569,7 @@ QN_REGISTER_CLASS(VertexVO, "q3d.loaders.parsers.VertexVO", rt::Object) {
 
 QN_REGISTER_CLASS(Max3DSParser, "q3d.loaders.parsers.Max3DSParser", ParserBase) {
   using T = Max3DSParser;
-  c.ctor<bool>(false);
+  c.ctor<bool>(rt::declared);
   c.staticMethod("supportsType", &T::supportsType);
   c.staticMethod("supportsData", &T::supportsData);
   c.field("_byteData", &T::_byteData);

@@ -185,7 +185,7 @@ bool ParserBase::isBitmapDataValid(const nme::display::BitmapDataPtr& bitmapData
 
 QN_REGISTER_CLASS(ParserBase, "q3d.loaders.parsers.ParserBase", nme::events::EventDispatcher) {
   using T = ParserBase;
-  c.ctor<std::string>("");
+  c.ctor<std::string>(rt::declared);
   c.staticField("PARSING_DONE", &T::PARSING_DONE);
   c.staticField("MORE_TO_PARSE", &T::MORE_TO_PARSE);
   c.field("_fileName", &T::_fileName);

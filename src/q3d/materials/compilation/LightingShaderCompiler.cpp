@@ -241,7 +241,7 @@ void LightingShaderCompiler::compilePointLightCode() {
 
 QN_REGISTER_CLASS(LightingShaderCompiler, "q3d.materials.compilation.LightingShaderCompiler", ShaderCompiler) {
   using S = LightingShaderCompiler;
-  c.ctor<std::string>("");
+  c.ctor<std::string>(rt::declared);
   c.prop("tangentSpace", &S::get_tangentSpace);
   c.prop("lightVertexConstantIndex", &S::get_lightVertexConstantIndex);
   c.method("initLightRegisters", &S::initLightRegisters);

@@ -136,7 +136,7 @@ void RegisterPool::dispose() {
 }
 
 QN_REGISTER_CLASS(RegisterPool, "q3d.materials.compilation.RegisterPool", rt::Object) {
-  c.ctor<std::string, int, bool>(true);
+  c.ctor<std::string, int, bool>(rt::declared);
   c.method("initRegisters", &RegisterPool::initRegisters);
   c.method("requestFreeVectorReg", &RegisterPool::requestFreeVectorReg);
   c.method("requestFreeRegComponent", &RegisterPool::requestFreeRegComponent);

@@ -356,7 +356,7 @@ void ShaderCompiler::dispose() {
 
 QN_REGISTER_CLASS(ShaderCompiler, "q3d.materials.compilation.ShaderCompiler", rt::Object) {
   using S = ShaderCompiler;
-  c.ctor<std::string>("");
+  c.ctor<std::string>(rt::declared);
   c.method("initRegisterCache", &S::initRegisterCache);
   c.method("setTextureSampling", &S::setTextureSampling);
   c.methodFn("setConstantDataBuffers", 2, [](rt::Object* o, rt::DynamicArgs a) {

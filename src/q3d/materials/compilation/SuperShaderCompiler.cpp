@@ -215,7 +215,7 @@ void SuperShaderCompiler::compilePointLightCode() {
 
 QN_REGISTER_CLASS(SuperShaderCompiler, "q3d.materials.compilation.SuperShaderCompiler", ShaderCompiler) {
   using S = SuperShaderCompiler;
-  c.ctor<std::string>("");
+  c.ctor<std::string>(rt::declared);
   c.method("initLightRegisters", &S::initLightRegisters);
   c.method("compileDirectionalLightCode", &S::compileDirectionalLightCode);
   c.method("compilePointLightCode", &S::compilePointLightCode);

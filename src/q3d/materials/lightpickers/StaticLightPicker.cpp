@@ -118,7 +118,7 @@ void StaticLightPicker::updateDirectionalCasting(const lights::DirectionalLightP
 
 QN_REGISTER_CLASS(StaticLightPicker, "q3d.materials.lightpickers.StaticLightPicker", LightPickerBase) {
   using T = StaticLightPicker;
-  c.ctor<T::LightList>(T::LightList{});
+  c.ctor<T::LightList>(rt::declared);
   c.prop("lights", &T::get_lights, &T::set_lights);
   c.field("_lights", &T::_lights);
   c.method("clearListeners", &T::clearListeners);

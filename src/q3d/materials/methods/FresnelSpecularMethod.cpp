@@ -69,7 +69,7 @@ std::string FresnelSpecularMethod::modulateSpecular(MethodVO&, const ShaderRegis
 
 QN_REGISTER_CLASS(FresnelSpecularMethod, "q3d.materials.methods.FresnelSpecularMethod", CompositeSpecularMethod) {
   using M = FresnelSpecularMethod;
-  c.ctor<bool, BasicSpecularMethodPtr>(true, nullptr);
+  c.ctor<bool, BasicSpecularMethodPtr>(M::DEFAULT_BASED_ON_SURFACE, rt::declared);
   c.prop("basedOnSurface", &M::get_basedOnSurface, &M::set_basedOnSurface);
   c.prop("fresnelPower", &M::get_fresnelPower, &M::set_fresnelPower);
   c.prop("normalReflectance", &M::get_normalReflectance, &M::set_normalReflectance);

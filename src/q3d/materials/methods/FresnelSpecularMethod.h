@@ -11,7 +11,10 @@ namespace q3d::materials::methods {
 class FresnelSpecularMethod : public CompositeSpecularMethod {
   QN_OBJECT(FresnelSpecularMethod)
  public:
-  explicit FresnelSpecularMethod(bool basedOnSurface = true, BasicSpecularMethodPtr baseMethod = nullptr);
+  static constexpr bool DEFAULT_BASED_ON_SURFACE = true;
+
+  explicit FresnelSpecularMethod(bool basedOnSurface = DEFAULT_BASED_ON_SURFACE,
+                                 BasicSpecularMethodPtr baseMethod = nullptr);
 
   bool get_basedOnSurface() const { return !_incidentLight; }
   bool set_basedOnSurface(bool value);

@@ -96,7 +96,7 @@ void NearShadowMapMethod::setRenderState(MethodVO& vo, core::base::IRenderable* 
 QN_REGISTER_CLASS(NearShadowMapMethod, "q3d.materials.methods.NearShadowMapMethod", SimpleShadowMapMethodBase) {
   using M = NearShadowMapMethod;
   // Left out, the fade ratio is the method's own.
-  c.ctor<SimpleShadowMapMethodBasePtr, std::optional<double>>(std::nullopt);
+  c.ctor<SimpleShadowMapMethodBasePtr, std::optional<double>>(rt::declared);
   c.prop("baseMethod", &M::get_baseMethod, &M::set_baseMethod);
   c.prop("fadeRatio", &M::get_fadeRatio, &M::set_fadeRatio);
 }

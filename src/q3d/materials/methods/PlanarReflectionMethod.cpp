@@ -78,7 +78,7 @@ void PlanarReflectionMethod::activate(MethodVO& vo, const core::managers::Stage3
 
 QN_REGISTER_CLASS(PlanarReflectionMethod, "q3d.materials.methods.PlanarReflectionMethod", EffectMethodBase) {
   using T = PlanarReflectionMethod;
-  c.ctor<T::TexturePtr, rt::Dynamic>(nullptr, rt::Dynamic());
+  c.ctor<T::TexturePtr, rt::Dynamic>(rt::declared, rt::declared);
   c.prop("texture", &T::get_texture, &T::set_texture);
   c.prop("alpha", &T::get_alpha, &T::set_alpha);
   c.prop("normalDisplacement", &T::get_normalDisplacement, &T::set_normalDisplacement);

@@ -68,7 +68,7 @@ void SimpleWaterNormalMethod::activate(MethodVO& vo, const core::managers::Stage
 
 QN_REGISTER_CLASS(SimpleWaterNormalMethod, "q3d.materials.methods.SimpleWaterNormalMethod", BasicNormalMethod) {
   using M = SimpleWaterNormalMethod;
-  c.ctor<M::TexturePtr, M::TexturePtr>(M::TexturePtr(), M::TexturePtr());
+  c.ctor<M::TexturePtr, M::TexturePtr>(rt::declared, rt::declared);
   c.prop("secondaryNormalMap", &M::get_secondaryNormalMap, &M::set_secondaryNormalMap);
   c.prop("water1OffsetX", &M::get_water1OffsetX, &M::set_water1OffsetX);
   c.prop("water1OffsetY", &M::get_water1OffsetY, &M::set_water1OffsetY);

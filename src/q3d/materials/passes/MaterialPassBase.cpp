@@ -239,7 +239,7 @@ void MaterialPassBase::updateAnimationState(core::base::IRenderable* renderable,
 }
 
 QN_REGISTER_CLASS(MaterialPassBase, "q3d.materials.passes.MaterialPassBase", nme::events::EventDispatcher) {
-  c.ctor<bool>(false);
+  c.ctor<bool>(rt::declared);
   c.field("_program3Dids", &MaterialPassBase::_program3Dids);
   c.prop("material", &MaterialPassBase::get_material);
   c.prop("writeDepth", &MaterialPassBase::get_writeDepth, &MaterialPassBase::set_writeDepth);

@@ -81,7 +81,7 @@ int Segment::set_endColor(int v) {
 
 QN_REGISTER_CLASS(Segment, "q3d.primitives.data.Segment", rt::Object) {
   c.ctor<Segment::Vector3DPtr, Segment::Vector3DPtr, Segment::Vector3DPtr, int, int, double>(
-      nullptr, nullptr, nullptr, 0x333333, 0x333333, 1.0);
+      rt::declared, rt::declared, rt::declared, Segment::DEFAULT_COLOR, Segment::DEFAULT_COLOR, rt::declared);
   c.prop("start", &Segment::get_start, &Segment::set_start);
   c.prop("end", &Segment::get_end, &Segment::set_end);
   c.prop("thickness", &Segment::get_thickness, &Segment::set_thickness);

@@ -22,8 +22,10 @@ class Segment : public rt::Object {
   using Vector3DPtr = nme::geom::Vector3DPtr;
 
   // The anchor is accepted and ignored.
+  static constexpr int DEFAULT_COLOR = 0x333333;  // startColor and endColor
+
   Segment(const Vector3DPtr& start = nullptr, const Vector3DPtr& end = nullptr, const Vector3DPtr& anchor = nullptr,
-          int startColor = 0x333333, int endColor = 0x333333, double thickness = 1);
+          int startColor = DEFAULT_COLOR, int endColor = DEFAULT_COLOR, double thickness = 1);
 
   // Refits the segment: points, colours (split only when they change) and
   // thickness, then notifies the set once.
