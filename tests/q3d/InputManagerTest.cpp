@@ -10,10 +10,12 @@
 #include "q3d/core/managers/Mouse3DManager.h"
 #include "q3d/core/managers/Stage3DManager.h"
 #include "q3d/core/managers/Touch3DManager.h"
+#include "q3d/core/pick/IPickerView.h"
 #include "q3d/core/pick/PickingCollisionVO.h"
 #include "q3d/core/pick/RaycastPicker.h"
 #include "q3d/core/pick/ShaderPicker.h"
 #include "q3d/events/TouchEvent3D.h"
+#include "rt/Reflect.h"
 
 namespace viewtest {
 namespace {
@@ -145,6 +147,30 @@ TEST_F(Pointer, TheGpuPickerFindsTheNearestAndDescribesTheHit) {
   EXPECT_EQ(picker.getSceneCollision(nullptr, nullptr, nullptr), nullptr);
 }
 
+// Scripts hand the view itself to the pickers and managers, which take it
+// as the interface it implements.
+TEST_F(Pointer, ScriptsHandTheViewToPickersAndManagers) {
+  build();
+  app->stepFrames(1);
+  auto call = [](const rt::Dynamic& o, const char* name, std::vector<rt::Dynamic> args) {
+    return rt::Reflect::callMethod(o, rt::Reflect::field(o, name), args);
+  };
+  const rt::Dynamic v = rt::Dynamic::fromObject(view);
+  const rt::Dynamic picker = rt::Dynamic::fromObject(std::make_shared<q3d::core::pick::RaycastPicker>());
+  auto hit = call(picker, "getViewCollision", {rt::Dynamic(24.0), rt::Dynamic(32.0), v});
+  ASSERT_TRUE(hit.isObject());
+  EXPECT_EQ(rt::Reflect::field(hit, "entity").asObject(), a);
+  // Not a view: refused as a missing one.
+  EXPECT_THROW(call(picker, "getViewCollision", {rt::Dynamic(24.0), rt::Dynamic(32.0), rt::Dynamic::fromObject(a)}),
+               rt::Error);
+
+  const rt::Dynamic touches = rt::Dynamic::fromObject(std::make_shared<q3d::core::managers::Touch3DManager>());
+  rt::Reflect::setProperty(touches, "view", v);
+  EXPECT_EQ(rt::Reflect::field(touches, "view").asObject(), view);
+  const rt::Dynamic mice = rt::Dynamic::fromObject(view->get_mouse3DManager());
+  EXPECT_FALSE(call(mice, "hasKey", {v}).asBool()) << "a view of its own context is not registered";
+}
+
 std::shared_ptr<nme::events::TouchEvent> touch(const char* type, int id, double x, double y) {
   auto e = std::make_shared<nme::events::TouchEvent>(type, true, false, id);
   e->stageX = x;
@@ -191,7 +217,7 @@ TEST_F(Pointer, TouchesArePickedOneByOneWhereTheyAreInTheView) {
 struct Fixed : q3d::core::pick::IPicker {
   std::shared_ptr<q3d::core::pick::PickingCollisionVO> answer;
   std::shared_ptr<q3d::core::pick::PickingCollisionVO> getViewCollision(double, double,
-                                                                        const std::shared_ptr<q3d::containers::View3D>&) override {
+                                                                        const q3d::core::pick::IPickerViewPtr&) override {
     return answer;
   }
   std::shared_ptr<q3d::core::pick::PickingCollisionVO> getSceneCollision(const nme::geom::Vector3DPtr&,

@@ -10,7 +10,7 @@
 #include "nme/geom/Point.h"
 #include "nme/geom/Rectangle.h"
 #include "nme/geom/Vector3D.h"
-#include "q3d/core/pick/IPicker.h"
+#include "q3d/core/managers/IInputView.h"
 
 namespace q3d::filters {
 class Filter3DBase;
@@ -30,6 +30,10 @@ class Touch3DManager;
 class Stage3DProxy;
 class RTTBufferManager;
 }  // namespace q3d::core::managers
+namespace q3d::core::pick {
+class IPicker;
+using IPickerPtr = std::shared_ptr<IPicker>;
+}  // namespace q3d::core::pick
 namespace q3d::core::render {
 class RendererBase;
 class DepthRenderer;
@@ -54,7 +58,7 @@ class Scene3D;
 // The view owns its renderers, its collector, its input managers and (once
 // on the stage, unless it shares the context) its proxy; dispose releases
 // all of them and the scene's children. A second dispose does nothing.
-class View3D : public nme::display::Sprite {
+class View3D : public nme::display::Sprite, public core::managers::IInputView {
   QN_OBJECT(View3D)
  public:
   static constexpr const char* DEFAULT_PROFILE = "baseline";
@@ -69,7 +73,7 @@ class View3D : public nme::display::Sprite {
                   bool forceSoftware = false, std::string profile = DEFAULT_PROFILE, int contextIndex = -1);
   ~View3D() override;
 
-  virtual const Camera3DPtr& get_camera() const { return _camera; }
+  const Camera3DPtr& get_camera() const override { return _camera; }
   virtual Camera3DPtr set_camera(const Camera3DPtr& value);
   // Draws one frame; none while the GPU context is missing. Needs a proxy
   // ("Null Object Reference" before the view reached the stage).
@@ -79,7 +83,7 @@ class View3D : public nme::display::Sprite {
   Scene3DPtr set_scene(const Scene3DPtr& value);
   const RendererPtr& get_renderer() const { return _renderer; }
   RendererPtr set_renderer(const RendererPtr& value);
-  const ProxyPtr& get_stage3DProxy() const { return _stage3DProxy; }
+  const ProxyPtr& get_stage3DProxy() const override { return _stage3DProxy; }
   ProxyPtr set_stage3DProxy(const ProxyPtr& value);
   FilterList get_filters3d() const;
   FilterList set_filters3d(const FilterList& value);
@@ -91,9 +95,9 @@ class View3D : public nme::display::Sprite {
   double set_backgroundAlpha(double value);
   int get_antiAlias() const { return _antiAlias; }
   int set_antiAlias(int value);
-  bool get_shareContext() const { return _shareContext; }
+  bool get_shareContext() const override { return _shareContext; }
   bool set_shareContext(bool value);
-  bool get_layeredView() const { return _layeredView; }
+  bool get_layeredView() const override { return _layeredView; }
   bool set_layeredView(bool value) { return _layeredView = value; }
   bool get_depthPrepass() const { return _depthPrepass; }
   bool set_depthPrepass(bool value) { return _depthPrepass = value; }
@@ -113,7 +117,9 @@ class View3D : public nme::display::Sprite {
   bool set_visible(bool value);
   int get_deltaTime() const { return _deltaTime; }
   int get_renderedFacesCount() const;
-  const std::shared_ptr<core::traverse::EntityCollector>& get_entityCollector() const { return _entityCollector; }
+  const std::shared_ptr<core::traverse::EntityCollector>& get_entityCollector() const override {
+    return _entityCollector;
+  }
   const std::shared_ptr<core::render::DepthRenderer>& get_depthRenderer() const { return _depthRenderer; }
   const std::string& get_profile() const { return _profile; }
   int get_contextIndex() const { return _contextIndex; }
@@ -123,13 +129,14 @@ class View3D : public nme::display::Sprite {
   const std::shared_ptr<core::render::Filter3DRenderer>& get_filter3DRenderer() const { return _filter3DRenderer; }
   const TexturePtr& get_depthRender() const { return _depthRender; }
   bool get_disposed() const { return _disposed; }
+  nme::display::DisplayObject& displayObject() override { return *this; }
 
   // Scene point to view pixels (x, y); z and w as the camera gives them.
   nme::geom::Vector3DPtr project(const nme::geom::Vector3DPtr& point3d);
   // View pixels and a depth to a scene point. Like getRay it normalises by
   // the view's own size (not the back buffer's, which a shared context
   // makes larger than the view).
-  nme::geom::Vector3DPtr unproject(double sX, double sY, double sZ);
+  nme::geom::Vector3DPtr unproject(double sX, double sY, double sZ) override;
   nme::geom::Vector3DPtr getRay(double sX, double sY, double sZ);
   void setRenderCallback(const rt::Dynamic& func);
   virtual void dispose();

@@ -1,7 +1,7 @@
 #include "q3d/events/MouseEvent3D.h"
 
+#include "nme/display/DisplayObject.h"
 #include "q3d/containers/ObjectContainer3D.h"
-#include "q3d/containers/View3D.h"
 #include "q3d/events/PointerFields.inc"
 #include "q3d/materials/MaterialBase.h"
 #include "rt/Bind.h"

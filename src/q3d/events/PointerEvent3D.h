@@ -6,9 +6,11 @@
 #include "nme/geom/Point.h"
 #include "nme/geom/Vector3D.h"
 
+namespace nme::display {
+class DisplayObject;
+}
 namespace q3d::containers {
 class ObjectContainer3D;
-class View3D;
 }
 namespace q3d::core::base {
 class IRenderable;
@@ -25,7 +27,8 @@ namespace q3d::events {
 struct PointerHit3D {
   double screenX = 0;
   double screenY = 0;
-  std::shared_ptr<containers::View3D> view;
+  // The view, as the display object that received the pointer event.
+  std::shared_ptr<nme::display::DisplayObject> view;
   std::shared_ptr<containers::ObjectContainer3D> object;
   core::base::IRenderable* renderable = nullptr;  // owned by the hit object
   std::shared_ptr<materials::MaterialBase> material;

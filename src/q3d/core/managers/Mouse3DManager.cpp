@@ -5,12 +5,13 @@
 #include "nme/display/DisplayObjectContainer.h"
 #include "nme/display/Stage.h"
 #include "q3d/bounds/BoundingVolumeBase.h"
-#include "q3d/containers/View3D.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/core/pick/PickingCollisionVO.h"
 #include "q3d/core/pick/RaycastPicker.h"
 #include "q3d/entities/Entity.h"
+#include "q3d/events/MouseEvent3D.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::core::managers {
@@ -68,11 +69,12 @@ void dispatchOnMouseEnabled(const std::shared_ptr<nme::events::Event>& event,
   dispatcher->dispatchEvent(event);
 }
 
-Mouse3DManager::CollisionPtr Mouse3DManager::pick(const View3DPtr& view) {
-  return rt::deref(_mousePicker).getViewCollision(view->get_mouseX(), view->get_mouseY(), view);
+Mouse3DManager::CollisionPtr Mouse3DManager::pick(const ViewPtr& view) {
+  auto& d = view->displayObject();
+  return rt::deref(_mousePicker).getViewCollision(d.get_mouseX(), d.get_mouseY(), view);
 }
 
-void Mouse3DManager::updateCollider(const View3DPtr& view) {
+void Mouse3DManager::updateCollider(const ViewPtr& view) {
   if (!view) return;
   auto& s = *_shared;
   const auto& proxy = view->get_stage3DProxy();
@@ -81,8 +83,9 @@ void Mouse3DManager::updateCollider(const View3DPtr& view) {
     s.hasCollidingViewObjects = true;
   }
   if (view->get_shareContext()) {
-    auto bounds = view->getBounds(view->get_parent());
-    if (!bounds->contains(view->get_mouseX() + view->get_x(), view->get_mouseY() + view->get_y())) return;
+    auto& d = view->displayObject();
+    auto bounds = d.getBounds(d.get_parent());
+    if (!bounds->contains(d.get_mouseX() + d.get_x(), d.get_mouseY() + d.get_y())) return;
     if (!s.hasCollidingViewObjects) {
       s.collidingViewObjects.assign(static_cast<std::size_t>(s.viewCount), nullptr);
       s.hasCollidingViewObjects = true;
@@ -147,9 +150,9 @@ void Mouse3DManager::queueDispatch(const Event3DPtr& event, const MouseEvent& so
   _shared->queuedEvents.push_back(event);
 }
 
-void Mouse3DManager::addViewLayer(const View3DPtr& view) {
+void Mouse3DManager::addViewLayer(const ViewPtr& view) {
   auto& v = rt::deref(view);
-  auto stage = v.get_stage();
+  auto stage = v.displayObject().get_stage();
   auto& proxy = rt::deref(v.get_stage3DProxy());
   const auto& attached = proxy.get_mouse3DManager();
   if (!attached) proxy.set_mouse3DManager(std::static_pointer_cast<Mouse3DManager>(shared_from_this()));
@@ -161,7 +164,7 @@ void Mouse3DManager::addViewLayer(const View3DPtr& view) {
   _shared->viewCount = _childDepth;
 }
 
-bool Mouse3DManager::hasKey(const View3DPtr& view) const {
+bool Mouse3DManager::hasKey(const ViewPtr& view) const {
   for (const auto& [v, index] : _shared->view3Ds)
     if (v.lock() == view) return true;
   return false;
@@ -170,7 +173,7 @@ bool Mouse3DManager::hasKey(const View3DPtr& view) const {
 // Bottom of the display first: views stacked higher get higher indices.
 void Mouse3DManager::traverseDisplayObjects(nme::display::DisplayObject& object) {
   auto& s = *_shared;
-  if (auto* view = dynamic_cast<containers::View3D*>(&object)) {
+  if (auto* view = dynamic_cast<IInputView*>(&object)) {
     for (auto& [v, index] : s.view3Ds) {
       if (v.lock().get() != view) continue;
       index = _childDepth++;
@@ -194,7 +197,7 @@ void Mouse3DManager::reThrowEvent(const MouseEventPtr& event) {
     auto view = v.lock();
     if (!view || view == active || index >= activeIndex) continue;
     event->nmeResetFlags();
-    view->dispatchEvent(event);
+    view->displayObject().dispatchEvent(event);
   }
 }
 
@@ -221,13 +224,14 @@ void Mouse3DManager::makeListeners() {
                 {MouseEvent::MOUSE_OUT, bind(&Mouse3DManager::onMouseOut)}};
 }
 
-void Mouse3DManager::enableMouseListenersOn(containers::View3D& v) {
+void Mouse3DManager::enableMouseListenersOn(IInputView& view) {
   makeListeners();
+  auto& v = view.displayObject();
   for (const auto& [type, listener] : _listeners) v.addEventListener(type, listener);
 }
 
-void Mouse3DManager::disableMouseListeners(const View3DPtr& view) {
-  auto& v = rt::deref(view);
+void Mouse3DManager::disableMouseListeners(const ViewPtr& view) {
+  auto& v = rt::deref(view).displayObject();
   for (const auto& [type, listener] : _listeners) v.removeEventListener(type, listener);
   auto& s = *_shared;
   for (auto it = s.view3Ds.begin(); it != s.view3Ds.end();) {
@@ -246,10 +250,10 @@ void Mouse3DManager::dispose() {
 }
 
 namespace {
-containers::View3D* viewOf(const nme::events::MouseEvent& event) {
-  auto view = event.currentTargetAs<containers::View3D>();
+IInputViewPtr viewOf(const nme::events::MouseEvent& event) {
+  auto view = event.currentTargetAs<IInputView>();
   if (!view) rt::throwInvalidCast();
-  return view.get();
+  return view;
 }
 }  // namespace
 
@@ -266,7 +270,7 @@ void Mouse3DManager::onDoubleClick(const MouseEventPtr& event) {
 }
 
 void Mouse3DManager::onMouseDown(const MouseEventPtr& event) {
-  auto view = std::static_pointer_cast<containers::View3D>(viewOf(*event)->shared_from_this());
+  auto view = viewOf(*event);
   _activeView = view;
   updateCollider(view);
   auto& s = *_shared;
@@ -307,7 +311,7 @@ void Mouse3DManager::onMouseWheel(const MouseEventPtr& event) {
 }
 
 void Mouse3DManager::onMouseOver(const MouseEventPtr& event) {
-  _activeView = std::static_pointer_cast<containers::View3D>(viewOf(*event)->shared_from_this());
+  _activeView = viewOf(*event);
   auto& s = *_shared;
   if (s.collidingObject && s.collidingObject != s.previousCollidingObject) queueDispatch(s.mouseOver, *event);
   else reThrowEvent(event);

@@ -5,14 +5,21 @@
 
 #include "nme/events/MouseEvent.h"
 #include "nme/geom/Vector3D.h"
+#include "q3d/core/managers/IInputView.h"
 #include "q3d/core/pick/IPicker.h"
-#include "q3d/events/MouseEvent3D.h"
 #include "rt/Error.h"
 #include "rt/Object.h"
 
 namespace nme::display {
 class DisplayObject;
 }
+namespace q3d::containers {
+class ObjectContainer3D;
+}
+namespace q3d::events {
+class MouseEvent3D;
+struct PointerHit3D;
+}  // namespace q3d::events
 
 namespace q3d::core::managers {
 
@@ -29,7 +36,7 @@ namespace q3d::core::managers {
 class Mouse3DManager : public rt::Object {
   QN_OBJECT(Mouse3DManager)
  public:
-  using View3DPtr = std::shared_ptr<containers::View3D>;
+  using ViewPtr = IInputViewPtr;
   using CollisionPtr = std::shared_ptr<pick::PickingCollisionVO>;
   using Event3DPtr = std::shared_ptr<events::MouseEvent3D>;
 
@@ -37,8 +44,8 @@ class Mouse3DManager : public rt::Object {
   struct Shared {
     Shared();
     // Registered views with their layer index, in registration order.
-    std::vector<std::pair<std::weak_ptr<containers::View3D>, int>> view3Ds;
-    std::vector<std::weak_ptr<containers::View3D>> view3DLookup;
+    std::vector<std::pair<std::weak_ptr<IInputView>, int>> view3Ds;
+    std::vector<std::weak_ptr<IInputView>> view3DLookup;
     int viewCount = 0;
     CollisionPtr collidingObject;
     CollisionPtr previousCollidingObject;
@@ -51,14 +58,14 @@ class Mouse3DManager : public rt::Object {
   Mouse3DManager();
   ~Mouse3DManager() override;
 
-  void updateCollider(const View3DPtr& view);
+  void updateCollider(const ViewPtr& view);
   void fireMouseEvents();
-  void addViewLayer(const View3DPtr& view);
-  void enableMouseListeners(const View3DPtr& view) { enableMouseListenersOn(rt::deref(view)); }
+  void addViewLayer(const ViewPtr& view);
+  void enableMouseListeners(const ViewPtr& view) { enableMouseListenersOn(rt::deref(view)); }
   // The same for a view that is not shared yet (its constructor).
-  void enableMouseListenersOn(containers::View3D& view);
+  void enableMouseListenersOn(IInputView& view);
   // Also takes the view out of the registry of its shared context.
-  void disableMouseListeners(const View3DPtr& view);
+  void disableMouseListeners(const ViewPtr& view);
   void dispose();
 
   bool get_forceMouseMove() const { return _forceMouseMove; }
@@ -72,7 +79,7 @@ class Mouse3DManager : public rt::Object {
   void queueDispatch(const Event3DPtr& event, const nme::events::MouseEvent& sourceEvent,
                      const CollisionPtr& collider = nullptr);
   void reThrowEvent(const nme::events::MouseEventPtr& event);
-  bool hasKey(const View3DPtr& view) const;
+  bool hasKey(const ViewPtr& view) const;
   void traverseDisplayObjects(nme::display::DisplayObject& container);
 
   void onClick(const nme::events::MouseEventPtr& event);
@@ -84,7 +91,7 @@ class Mouse3DManager : public rt::Object {
   void onMouseOver(const nme::events::MouseEventPtr& event);
   void onMouseOut(const nme::events::MouseEventPtr& event);
 
-  std::weak_ptr<containers::View3D> _activeView;
+  std::weak_ptr<IInputView> _activeView;
   bool _updateDirty = true;
   nme::geom::Vector3DPtr _nullVector;
   nme::events::MouseEventPtr _mouseMoveEvent;
@@ -93,7 +100,7 @@ class Mouse3DManager : public rt::Object {
   int _childDepth = 0;
 
  private:
-  CollisionPtr pick(const View3DPtr& view);
+  CollisionPtr pick(const ViewPtr& view);
   void makeListeners();
   std::shared_ptr<Shared> _shared;
   std::vector<std::pair<const char*, rt::Dynamic>> _listeners;

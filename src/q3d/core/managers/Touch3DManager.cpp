@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "nme/display/DisplayObject.h"
 #include "nme/geom/Point.h"
-#include "q3d/containers/View3D.h"
 #include "q3d/core/managers/Mouse3DManager.h"
 #include "q3d/core/pick/PickingCollisionVO.h"
 #include "q3d/core/pick/RaycastPicker.h"
+#include "q3d/events/TouchEvent3D.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::core::managers {
@@ -37,7 +39,7 @@ void Touch3DManager::updateCollider() {
     // The picker takes view pixels; touches come in stage coordinates.
     double x = _touchPoint->x, y = _touchPoint->y;
     if (view) {
-      auto local = view->globalToLocal(std::make_shared<nme::geom::Point>(x, y));
+      auto local = view->displayObject().globalToLocal(std::make_shared<nme::geom::Point>(x, y));
       x = local->x;
       y = local->y;
     }
@@ -146,13 +148,14 @@ void Touch3DManager::makeListeners() {
                 {TouchEvent::TOUCH_END, bind(&Touch3DManager::onTouchEnd)}};
 }
 
-void Touch3DManager::enableTouchListenersOn(containers::View3D& v) {
+void Touch3DManager::enableTouchListenersOn(IInputView& view) {
   makeListeners();
+  auto& v = view.displayObject();
   for (const auto& [type, listener] : _listeners) v.addEventListener(type, listener);
 }
 
-void Touch3DManager::disableTouchListeners(const View3DPtr& view) {
-  auto& v = rt::deref(view);
+void Touch3DManager::disableTouchListeners(const ViewPtr& view) {
+  auto& v = rt::deref(view).displayObject();
   for (const auto& [type, listener] : _listeners) v.removeEventListener(type, listener);
 }
 
@@ -177,9 +180,9 @@ QN_REGISTER_CLASS(Touch3DManager, "q3d.core.managers.Touch3DManager", rt::Object
   c.prop("forceTouchMove", &T::get_forceTouchMove, &T::set_forceTouchMove);
   c.prop("touchPicker", &T::get_touchPicker, &T::set_touchPicker);
   c.propFn(
-      "view", [](rt::Object* o) { return rt::Dynamic::fromObject(static_cast<T*>(o)->_view.lock()); },
+      "view", [](rt::Object* o) { return rt::Conv<T::ViewPtr>::to(static_cast<T*>(o)->_view.lock()); },
       [](rt::Object* o, const rt::Dynamic& v) {
-    static_cast<T*>(o)->set_view(v.as<containers::View3D>());
+    static_cast<T*>(o)->set_view(rt::Conv<T::ViewPtr>::from(v));
     return v;
   });
   c.field("_updateDirty", &T::_updateDirty);

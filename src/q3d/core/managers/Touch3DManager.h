@@ -6,10 +6,14 @@
 
 #include "nme/events/TouchEvent.h"
 #include "nme/geom/Vector3D.h"
+#include "q3d/core/managers/IInputView.h"
 #include "q3d/core/pick/IPicker.h"
-#include "q3d/events/TouchEvent3D.h"
 #include "rt/Error.h"
 #include "rt/Object.h"
+
+namespace q3d::events {
+class TouchEvent3D;
+}
 
 namespace q3d::core::managers {
 
@@ -34,7 +38,7 @@ using TouchPointPtr = std::shared_ptr<TouchPoint>;
 class Touch3DManager : public rt::Object {
   QN_OBJECT(Touch3DManager)
  public:
-  using View3DPtr = std::shared_ptr<containers::View3D>;
+  using ViewPtr = IInputViewPtr;
   using CollisionPtr = std::shared_ptr<pick::PickingCollisionVO>;
 
   Touch3DManager();
@@ -42,16 +46,16 @@ class Touch3DManager : public rt::Object {
 
   void updateCollider();
   void fireTouchEvents();
-  void enableTouchListeners(const View3DPtr& view) { enableTouchListenersOn(rt::deref(view)); }
-  void enableTouchListenersOn(containers::View3D& view);
-  void disableTouchListeners(const View3DPtr& view);
+  void enableTouchListeners(const ViewPtr& view) { enableTouchListenersOn(rt::deref(view)); }
+  void enableTouchListenersOn(IInputView& view);
+  void disableTouchListeners(const ViewPtr& view);
   void dispose();
 
   bool get_forceTouchMove() const { return _forceTouchMove; }
   bool set_forceTouchMove(bool v) { return _forceTouchMove = v; }
   const pick::IPickerPtr& get_touchPicker() const { return _touchPicker; }
   pick::IPickerPtr set_touchPicker(const pick::IPickerPtr& v) { return _touchPicker = v; }
-  View3DPtr set_view(const View3DPtr& view) {
+  ViewPtr set_view(const ViewPtr& view) {
     _view = view;
     return view;
   }
@@ -74,7 +78,7 @@ class Touch3DManager : public rt::Object {
   std::shared_ptr<nme::events::TouchEvent> _touchMoveEvent;
   bool _forceTouchMove = false;
   pick::IPickerPtr _touchPicker;
-  std::weak_ptr<containers::View3D> _view;
+  std::weak_ptr<IInputView> _view;
 
  private:
   CollisionPtr collisionOf(int id) const;

@@ -7,11 +7,11 @@
 
 namespace q3d::containers {
 class Scene3D;
-class View3D;
-}  // namespace q3d::containers
+}
 
 namespace q3d::core::pick {
 
+class IPickerView;
 class PickingCollisionVO;
 
 // What the 3D input managers ask of a picker: the object under a pixel of
@@ -21,7 +21,7 @@ class IPicker : public rt::Object {
   QN_OBJECT(IPicker)
  public:
   virtual std::shared_ptr<PickingCollisionVO> getViewCollision(double x, double y,
-                                                               const std::shared_ptr<containers::View3D>& view) = 0;
+                                                               const std::shared_ptr<IPickerView>& view) = 0;
   virtual std::shared_ptr<PickingCollisionVO> getSceneCollision(const nme::geom::Vector3DPtr& position,
                                                                 const nme::geom::Vector3DPtr& direction,
                                                                 const std::shared_ptr<containers::Scene3D>& scene) = 0;

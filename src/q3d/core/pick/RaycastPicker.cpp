@@ -5,14 +5,15 @@
 
 #include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/containers/Scene3D.h"
-#include "q3d/containers/View3D.h"
 #include "q3d/core/partition/Partition3D.h"
+#include "q3d/core/pick/IPickerView.h"
 #include "q3d/core/pick/IPickingCollider.h"
 #include "q3d/core/pick/PickingCollisionVO.h"
 #include "q3d/core/pick/ShaderPicker.h"
 #include "q3d/core/traverse/RaycastCollector.h"
 #include "q3d/entities/Entity.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::core::pick {
@@ -23,7 +24,7 @@ RaycastPicker::RaycastPicker(bool findClosestCollision)
 RaycastPicker::~RaycastPicker() = default;
 
 std::shared_ptr<PickingCollisionVO> RaycastPicker::getViewCollision(double x, double y,
-                                                                    const std::shared_ptr<containers::View3D>& view) {
+                                                                    const std::shared_ptr<IPickerView>& view) {
   auto& v = rt::deref(view);
   const auto& collector = v.get_entityCollector();
   if (!collector || collector->get_numMouseEnableds() == 0) return nullptr;

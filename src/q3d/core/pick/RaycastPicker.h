@@ -37,7 +37,7 @@ class RaycastPicker : public IPicker {
   // entities of the view's last frame. Null at once when that frame
   // collected nothing to pick.
   std::shared_ptr<PickingCollisionVO> getViewCollision(double x, double y,
-                                                       const std::shared_ptr<containers::View3D>& view) override;
+                                                       const std::shared_ptr<IPickerView>& view) override;
   std::shared_ptr<PickingCollisionVO> getSceneCollision(const Vector3DPtr& position, const Vector3DPtr& direction,
                                                         const std::shared_ptr<containers::Scene3D>& scene) override;
   // Among the given entities only; neither the ignore rules nor

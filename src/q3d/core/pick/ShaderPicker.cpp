@@ -6,12 +6,11 @@
 #include "nme/display3D/shaders/AGLSLShaderUtils.h"
 #include "q3d/Q3D.h"
 #include "q3d/cameras/Camera3D.h"
-#include "q3d/containers/Scene3D.h"
-#include "q3d/containers/View3D.h"
 #include "q3d/core/base/IRenderable.h"
 #include "q3d/core/base/SubMesh.h"
 #include "q3d/core/data/RenderableListItem.h"
 #include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/core/pick/IPickerView.h"
 #include "q3d/core/pick/PickingColliderBase.h"
 #include "q3d/core/pick/PickingCollisionVO.h"
 #include "q3d/core/traverse/EntityCollector.h"
@@ -76,7 +75,7 @@ int ShaderPicker::readPixel() {
   return static_cast<int>(_bitmapData->getPixel(0, 0));
 }
 
-std::shared_ptr<PickingCollisionVO> ShaderPicker::getViewCollision(double x, double y, const View3DPtr& view) {
+std::shared_ptr<PickingCollisionVO> ShaderPicker::getViewCollision(double x, double y, const ViewPtr& view) {
   auto& v = rt::deref(view);
   _stage3DProxy = v.get_stage3DProxy();
   if (!_stage3DProxy) return nullptr;

@@ -44,14 +44,14 @@ namespace q3d::core::pick {
 class ShaderPicker : public IPicker {
   QN_OBJECT(ShaderPicker)
  public:
-  using View3DPtr = std::shared_ptr<containers::View3D>;
+  using ViewPtr = std::shared_ptr<IPickerView>;
 
   ShaderPicker();
   ~ShaderPicker() override;
 
   static const nme::geom::RectanglePtr& get_MOUSE_SCISSOR_RECT();
 
-  std::shared_ptr<PickingCollisionVO> getViewCollision(double x, double y, const View3DPtr& view) override;
+  std::shared_ptr<PickingCollisionVO> getViewCollision(double x, double y, const ViewPtr& view) override;
   std::shared_ptr<PickingCollisionVO> getSceneCollision(const nme::geom::Vector3DPtr&, const nme::geom::Vector3DPtr&,
                                                         const std::shared_ptr<containers::Scene3D>&) override {
     return nullptr;
