@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 
 #include "hlua/LuaManager.h"
 #include "hlua/WebService.h"
@@ -36,6 +37,22 @@ void printLine(const std::string& text) {
   std::fflush(stdout);
 }
 
+// The connection factory; root, manager and callback are read per
+// connection. It touches nothing but the server's settings, so the accept
+// thread may call it.
+struct Factory {
+  WebServer* server;
+  rt::Dynamic operator()(const std::shared_ptr<sys::net::Socket>& s) const {
+    auto c = std::make_shared<WebServerClient>(s, server->root, server->luaManger);
+    c->rootFolder = server->rootFolder();
+    c->onProcessRequestComplete = server->onProcessRequestComplete;
+    c->loopbackHostsOnly = server->loopbackHostsOnly;
+    c->pageTimeLimit = server->pageTimeLimit;
+    c->pageMemoryLimit = server->pageMemoryMB > 0 ? static_cast<std::size_t>(server->pageMemoryMB) << 20 : 0;
+    return rt::Dynamic::fromObject(c);
+  }
+};
+
 }  // namespace
 
 std::string WebServer::name = "Lua Server";
@@ -65,15 +82,18 @@ WebServer::WebServer(std::string host_, int port_, std::string root_, std::share
   auto r = normalizeRoot(root_);
   if (!r) throw rt::Error("Path not found: " + root_);
   root = *r;
-  // The connection factory; root, manager and callback are read per connection.
-  clientConnected = [this](const std::shared_ptr<sys::net::Socket>& s) {
-    auto c = std::make_shared<WebServerClient>(s, root, luaManger);
-    c->onProcessRequestComplete = onProcessRequestComplete;
-    c->loopbackHostsOnly = loopbackHostsOnly;
-    c->pageTimeLimit = pageTimeLimit;
-    c->pageMemoryLimit = pageMemoryMB > 0 ? static_cast<std::size_t>(pageMemoryMB) << 20 : 0;
-    return rt::Dynamic::fromObject(c);
-  };
+  clientConnected = Factory{this};
+}
+
+bool WebServer::connectsInPlace() const { return clientConnected.target<Factory>() != nullptr; }
+
+std::shared_ptr<const RootFolder> WebServer::rootFolder() {
+  std::lock_guard lock(rootMutex_);
+  if (!rootFolder_ || rootFolder_->path != root) {
+    int fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    rootFolder_ = fd < 0 ? nullptr : std::make_shared<const RootFolder>(root, fd);
+  }
+  return rootFolder_;
 }
 
 void WebServer::start() {

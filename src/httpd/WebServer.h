@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,8 @@ class LuaManager;
 }
 
 namespace httpd {
+
+struct RootFolder;
 
 // The program's web server: serves one root folder through
 // httpd::WebServerClient and runs the Lua pages found there with a session
@@ -59,6 +62,17 @@ class WebServer : public sys::net::WebServer {
   static std::optional<std::string> normalizeRoot(const std::string& root);
   // Whether host names only this machine's loopback addresses.
   static bool isLoopback(const std::string& host);
+
+  // The root folder opened for the connections (reopened when root changes);
+  // null when it cannot be opened.
+  std::shared_ptr<const RootFolder> rootFolder();
+
+ protected:
+  bool connectsInPlace() const override;
+
+ private:
+  std::mutex rootMutex_;
+  std::shared_ptr<const RootFolder> rootFolder_;
 };
 
 }  // namespace httpd

@@ -126,12 +126,18 @@ rt::Dynamic sizeText(std::int64_t size) {
 WebServerClient::WebServerClient(std::shared_ptr<sys::net::Socket> socket_, std::string root_,
                                  std::shared_ptr<hlua::LuaManager> luaManager_)
     : sys::net::WebServerClient(std::move(socket_)), root(std::move(root_)), luaManager(std::move(luaManager_)) {
-  mime["mpg"] = "audio/mpeg";
-  mime["mpeg"] = "audio/mpeg";
-  mime["ogg"] = "application/ogg";
-  mime["png"] = "image/png";
-  mime["wav"] = "audio/x-wav";
-  mime["xml"] = "text/xml";
+  // The base's types and the media this server adds, built once.
+  static const auto table = [] {
+    MimeTable t = *baseMime();
+    t["mpg"] = "audio/mpeg";
+    t["mpeg"] = "audio/mpeg";
+    t["ogg"] = "application/ogg";
+    t["png"] = "image/png";
+    t["wav"] = "audio/x-wav";
+    t["xml"] = "text/xml";
+    return std::make_shared<const MimeTable>(std::move(t));
+  }();
+  mime_ = table;
 }
 
 std::string WebServerClient::htmlEscape(const std::string& text) { return rt::StringTools::htmlEscape(text, true); }
@@ -177,39 +183,19 @@ void WebServerClient::processRequest(const std::shared_ptr<sys::net::HTTPRequest
                                      const std::optional<std::string>& rootArg) {
   sys::net::WebServerClient::processRequest(req, rootArg);
   const sys::net::HTTPRequest& r = rt::deref(req);
-  if (loopbackHostsOnly) {
-    const std::string* host = r.header("Host");
-    if (!host || !isLoopbackHostHeader(*host)) {
-      setError(403, "Forbidden", std::string("This server answers local requests only"));
-      finalize();
-      logHTTPRequest(req);
-      return;
-    }
+  if (!hostAllowed(r)) {
+    setError(403, "Forbidden", std::string("This server answers local requests only"));
+    finalize();
+    logHTTPRequest(req);
+    return;
   }
   std::string base = rootArg ? *rootArg : root;
-  std::string decoded = sys::net::HTTPRequest::percentDecode(r.url, true);
-
-  bool refused = decoded.find('\0') != std::string::npos;
-  for (std::size_t b = 0; !refused && b <= decoded.size();) {
-    std::size_t e = decoded.find('/', b);
-    if (e == std::string::npos) e = decoded.size();
-    if (decoded.compare(b, e - b, "..") == 0 && e - b == 2) refused = true;
-    b = e + 1;
-  }
-  std::string relative = decoded;
-  while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
-  std::string path = base + relative;
-  int fd = -1;
-  if (!refused) {
-    fd = openBeneath(baseFd(base), relative);
-    if (fd < 0 && errno == ENOSYS) fd = openContained(base, path);
-    if (fd < 0 && errno == EXDEV) refused = true;
-  }
-  struct stat st{};
-  if (fd >= 0 && ::fstat(fd, &st) != 0) {
-    ::close(fd);
-    fd = -1;
-  }
+  Target target = resolveTarget(r, base);
+  bool refused = target.refused;
+  int fd = target.fd;
+  const struct stat& st = target.st;
+  const std::string& relative = target.relative;
+  const std::string& path = target.path;
   if (refused) {
     sendNotFound(std::nullopt);
   } else if (fd < 0) {
@@ -242,6 +228,52 @@ void WebServerClient::processRequest(const std::shared_ptr<sys::net::HTTPRequest
       traceAt(e.what(), "processRequest");
     }
   }
+}
+
+bool WebServerClient::hostAllowed(const sys::net::HTTPRequest& r) const {
+  if (!loopbackHostsOnly) return true;
+  const std::string* host = r.header("Host");
+  return host && isLoopbackHostHeader(*host);
+}
+
+WebServerClient::Target WebServerClient::resolveTarget(const sys::net::HTTPRequest& r, const std::string& base) {
+  Target t;
+  std::string decoded = sys::net::HTTPRequest::percentDecode(r.url, true);
+  t.refused = decoded.find('\0') != std::string::npos;
+  for (std::size_t b = 0; !t.refused && b <= decoded.size();) {
+    std::size_t e = decoded.find('/', b);
+    if (e == std::string::npos) e = decoded.size();
+    if (decoded.compare(b, e - b, "..") == 0 && e - b == 2) t.refused = true;
+    b = e + 1;
+  }
+  std::size_t lead = decoded.find_first_not_of('/');
+  t.relative = lead == std::string::npos ? std::string() : decoded.substr(lead);
+  t.path = base + t.relative;
+  if (!t.refused) {
+    t.fd = openBeneath(baseFd(base), t.relative);
+    if (t.fd < 0 && errno == ENOSYS) t.fd = openContained(base, t.path);
+    if (t.fd < 0 && errno == EXDEV) t.refused = true;
+  }
+  if (t.fd >= 0 && ::fstat(t.fd, &t.st) != 0) {
+    ::close(t.fd);
+    t.fd = -1;
+  }
+  return t;
+}
+
+bool WebServerClient::answerInPlace(const std::shared_ptr<sys::net::HTTPRequest>& req) {
+  // The callback belongs to the starter, who hears of requests one at a
+  // time on the worker; a page runs there too.
+  if (onProcessRequestComplete || !req || !hostAllowed(*req)) return false;
+  Target target = resolveTarget(*req, root);
+  if (target.refused || target.fd < 0 || !S_ISREG(target.st.st_mode) || target.path.ends_with(".lua")) {
+    if (target.fd >= 0) ::close(target.fd);
+    return false;
+  }
+  sys::net::WebServerClient::processRequest(req, std::nullopt);
+  answerFile(target.fd, target.path, &target.st);
+  logHTTPRequest(req);
+  return true;
 }
 
 std::optional<std::string> WebServerClient::findFile(const std::string& path) const {
@@ -339,7 +371,12 @@ void WebServerClient::sendNotFound(const std::optional<std::string>& content) {
   sendData(body);
 }
 
+RootFolder::~RootFolder() {
+  if (fd >= 0) ::close(fd);
+}
+
 int WebServerClient::baseFd(const std::string& base) {
+  if (rootFolder && rootFolder->fd >= 0 && rootFolder->path == base) return rootFolder->fd;
   if (baseFd_ < 0 || baseFdPath_ != base) {
     if (baseFd_ >= 0) ::close(baseFd_);
     baseFd_ = ::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);

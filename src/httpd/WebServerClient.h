@@ -20,6 +20,16 @@ class Template;
 
 namespace httpd {
 
+// A served folder, opened once for every connection of a server.
+struct RootFolder {
+  RootFolder(std::string path, int fd) : path(std::move(path)), fd(fd) {}
+  ~RootFolder();
+  RootFolder(const RootFolder&) = delete;
+  RootFolder& operator=(const RootFolder&) = delete;
+  const std::string path;
+  const int fd;
+};
+
 // One connection of the program's web server: answers each request from
 // the root folder with the file (by its MIME type), the folder's index file,
 // a listing of a folder without one, the not-found page, or the output of a
@@ -46,7 +56,12 @@ class WebServerClient : public sys::net::WebServerClient {
   std::size_t pageMemoryLimit = 0;
   std::string root;
   std::shared_ptr<hlua::LuaManager> luaManager;
+  // The root already opened by the server; used while it is the root asked for.
+  std::shared_ptr<const RootFolder> rootFolder;
 
+  // A plain file, without a completion callback to call: answered where
+  // the request was read.
+  bool answerInPlace(const std::shared_ptr<sys::net::HTTPRequest>& req) override;
   void processRequest(const std::shared_ptr<sys::net::HTTPRequest>& req,
                       const std::optional<std::string>& root) override;
   std::map<std::string, std::string> createResponseHeaders() override;
@@ -75,6 +90,18 @@ class WebServerClient : public sys::net::WebServerClient {
   // is closed. known: its status when the caller has it already.
   void answerFile(int fd, const std::string& path, const struct stat* known = nullptr);
   void sendOpenFile(int fd, std::int64_t size);
+  // What a request's path leads to under base: refused (it leaves the
+  // folder), not there (fd < 0), or opened with its status.
+  struct Target {
+    bool refused = false;
+    int fd = -1;
+    struct stat st {};
+    std::string relative;  // the path under base, without a leading "/"
+    std::string path;      // base + relative
+  };
+  Target resolveTarget(const sys::net::HTTPRequest& r, const std::string& base);
+  // 403 unless the Host header names this machine, when the server asks.
+  bool hostAllowed(const sys::net::HTTPRequest& r) const;
 
   int baseFd_ = -1;
   std::string baseFdPath_;

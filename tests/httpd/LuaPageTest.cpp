@@ -5,6 +5,8 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/socket.h>
+
 #include "db/SqliteConnection.h"
 #include "hlua/DefaultLuaVars.h"
 #include "hlua/LuaManager.h"
@@ -114,17 +116,39 @@ TEST_F(LuaPages, APageThatNeverEndsOrGrowsForEverIsEndedWith503) {
   for (const Case& c : {Case{"/loop.lua", "time"}, Case{"/grow.lua", "memory"}, Case{"/huge.lua", "memory"},
                       Case{"/huger.lua", "memory"}}) {
     SCOPED_TRACE(c.target);
-    // A static request waits behind the page, and is answered once it has ended.
+    // A static request on another connection does not wait for the page.
     qntest::RawConnection pageCnx(port), fileCnx(port);
     pageCnx.send(std::string("GET ") + c.target + " HTTP/1.1\r\n\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     fileCnx.send("GET /small.txt HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(fileCnx.read().body, "static");
+    if (c.target == std::string("/loop.lua")) {
+      char byte;
+      EXPECT_LT(::recv(pageCnx.socket().fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT), 0) << "the page has ended already";
+    }
     auto r = pageCnx.read();
     EXPECT_EQ(r.statusLine, "HTTP/1.1 503 Service Unavailable");
     EXPECT_NE(r.body.find(std::string("out of ") + c.why), std::string::npos) << r.body;
-    EXPECT_EQ(fileCnx.read().body, "static");
   }
   EXPECT_EQ(request("GET /echo.lua HTTP/1.1\r\n\r\n").status, 200);
+}
+
+// Files are answered where their request was read, pages on the worker:
+// on one connection the answers still come in the order of the requests,
+// whether they arrived together or one while the page before ran.
+TEST_F(LuaPages, AConnectionsAnswersKeepTheOrderOfItsRequests) {
+  page("slow.lua", "for i = 1, 3e6 do end\nLib.Web.Response.writeString('page')\n");
+  page("small.txt", "static");
+  const std::string pageReq = "GET /slow.lua HTTP/1.1\r\n\r\n", fileReq = "GET /small.txt HTTP/1.1\r\n\r\n";
+  qntest::RawConnection together(port);
+  together.send(pageReq + fileReq + pageReq + fileReq + fileReq);
+  for (const char* body : {"page", "static", "page", "static", "static"}) EXPECT_EQ(together.read().body, body);
+  qntest::RawConnection apart(port);
+  apart.send(pageReq);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  apart.send(fileReq);
+  EXPECT_EQ(apart.read().body, "page");
+  EXPECT_EQ(apart.read().body, "static");
 }
 
 }  // namespace

@@ -87,32 +87,68 @@ TEST_F(ServedFolder, FilesAndIndexFiles) {
       {"/only", 200, "unknown/unknown", "htm"},
       {"/only/", 200, "unknown/unknown", "htm"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.target);
-    auto r = get(c.target);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.header("Content-Type"), c.type);
-    EXPECT_EQ(r.header("Server"), "Lua Server");
-    EXPECT_EQ(r.header("Content-Length"), std::to_string(c.body.size()));
-    EXPECT_EQ(r.body, c.body);
+  // Reported to a callback, requests are answered on the worker; without
+  // one, files are answered where they were read.
+  for (bool reported : {true, false}) {
+    SCOPED_TRACE(reported ? "reported" : "not reported");
+    if (!reported) server->onProcessRequestComplete = nullptr;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.target);
+      auto r = get(c.target);
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_EQ(r.header("Content-Type"), c.type);
+      EXPECT_EQ(r.header("Server"), "Lua Server");
+      EXPECT_EQ(r.header("Content-Length"), std::to_string(c.body.size()));
+      EXPECT_EQ(r.body, c.body);
+    }
+    // A POST to a file is answered like a GET.
+    EXPECT_EQ(get("/style.css", "POST").body, "p{}");
   }
-  // A POST to a file is answered like a GET.
-  EXPECT_EQ(get("/style.css", "POST").body, "p{}");
 }
 
 TEST_F(ServedFolder, NothingOutsideTheRootIsServed) {
-  for (const char* target : {"/nothing", "/../secret.txt", "/a/%2e%2e/%2e%2e/secret.txt", "/..%2fsecret.txt",
-                             "/link.txt", "/up/secret.txt", "/up/", "/style.css%00.txt", "/docs/..", "/%2e%2e/"}) {
-    SCOPED_TRACE(target);
-    auto r = get(target);
-    EXPECT_EQ(r.status, 404);
-    EXPECT_EQ(r.statusLine, "HTTP/1.1 404 Not Found");
-    EXPECT_FALSE(r.has("Content-Type"));
-    EXPECT_EQ(r.body.find("outside"), std::string::npos);
-    EXPECT_NE(r.body.find("<h1>404 Not Found</h1>"), std::string::npos);
+  for (bool reported : {true, false}) {
+    SCOPED_TRACE(reported ? "reported" : "not reported");
+    if (!reported) server->onProcessRequestComplete = nullptr;
+    for (const char* target : {"/nothing", "/../secret.txt", "/a/%2e%2e/%2e%2e/secret.txt", "/..%2fsecret.txt",
+                               "/link.txt", "/up/secret.txt", "/up/", "/style.css%00.txt", "/docs/..", "/%2e%2e/"}) {
+      SCOPED_TRACE(target);
+      auto r = get(target);
+      EXPECT_EQ(r.status, 404);
+      EXPECT_EQ(r.statusLine, "HTTP/1.1 404 Not Found");
+      EXPECT_FALSE(r.has("Content-Type"));
+      EXPECT_EQ(r.body.find("outside"), std::string::npos);
+      EXPECT_NE(r.body.find("<h1>404 Not Found</h1>"), std::string::npos);
+    }
   }
   std::lock_guard lock(m);
   EXPECT_EQ(completed.front(), "nothing 404 Not Found");
+}
+
+// Files answered where they are read, on connections taken in by the
+// accept thread: a burst beyond the room is still answered, every one.
+TEST_F(ServedFolder, AThousandConnectionsAtOnceAreAllAnsweredWithFiles) {
+  auto burst = std::make_shared<httpd::WebServer>("127.0.0.1", 0, root.string(), nullptr);
+  burst->nthreads = 2;
+  // The room is what is tried, not the accept backlog.
+  burst->numConnections = 1024;
+  std::thread bt([burst] { burst->start(); });
+  while (burst->boundPort() == 0 || !burst->sock()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  std::vector<std::unique_ptr<qntest::RawConnection>> conns;
+  for (int i = 0; i < 1000; ++i) conns.push_back(std::make_unique<qntest::RawConnection>(burst->boundPort()));
+  for (auto& c : conns) c->send("GET /style.css HTTP/1.1\r\nConnection: close\r\n\r\n");
+  int ok = 0, busy = 0;
+  for (auto& c : conns) {
+    auto r = c->read();
+    ASSERT_TRUE(r.complete) << ok << " answered, " << busy << " busy";
+    if (r.status == 200 && r.body == "p{}") ++ok;
+    if (r.status == 503 && r.has("Retry-After")) ++busy;
+  }
+  EXPECT_EQ(ok + busy, 1000);
+  // Two threads of 64.
+  EXPECT_GE(ok, 128);
+  burst->shutdown();
+  bt.join();
 }
 
 TEST_F(ServedFolder, FoldersWithoutIndexAreListed) {

@@ -133,6 +133,14 @@ void traceAt(const char* text, const char* method) {
   rt::trace(rt::Dynamic(text), rt::PosInfos{"sys.net.ThreadSocketServer", method, 0, "ThreadSocketServer"});
 }
 
+// The defaults of the hooks that work may skip while nobody has replaced them.
+struct NoDisconnectHook {
+  void operator()(const rt::Dynamic&) const {}
+};
+struct NoAfterEvent {
+  void operator()() const {}
+};
+
 }  // namespace
 
 struct PollThread {
@@ -148,17 +156,33 @@ struct PollThread {
   std::vector<std::shared_ptr<Socket>> ready;
   std::vector<short> revents;
   std::deque<std::pair<std::shared_ptr<Socket>, bool>> messages;
+  // Jobs of this turn, handed to the worker together when it ends.
+  std::vector<std::function<void()>> posts;
   thread::Thread::Ptr t;
 
   PollThread() : wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     if (wakeFd < 0) throw io::IoError::os("Can't create a poll wake-up", errno);
   }
   ~PollThread() { ::close(wakeFd); }
-  void wake() const {
+  // Set while the thread waits in poll (or is about to): only then does it
+  // need a word to look at its queue and outboxes, which it does anyway at
+  // the end of every turn.
+  std::atomic<bool> asleep{false};
+  void wake() {
+    if (!asleep.exchange(false)) return;
     std::uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(wakeFd, &one, sizeof(one));
   }
 };
+
+namespace {
+
+// The polling thread running on this thread, and its server: what it posts
+// to that server's worker waits for the end of its turn.
+thread_local PollThread* currentPoll = nullptr;
+thread_local const ThreadSocketServer* currentPollServer = nullptr;
+
+}  // namespace
 
 Outbox::~Outbox() {
   for (auto& p : pieces_)
@@ -173,13 +197,13 @@ ThreadSocketServer::~ThreadSocketServer() = default;
 
 void ThreadSocketServer::installDefaultHooks() {
   if (!clientConnected) clientConnected = [](const std::shared_ptr<Socket>&) { return rt::Dynamic(); };
-  if (!clientDisconnected) clientDisconnected = [](const rt::Dynamic&) {};
+  if (!clientDisconnected) clientDisconnected = NoDisconnectHook{};
   if (!readClientMessage)
     readClientMessage = [](const rt::Dynamic&, const std::vector<std::uint8_t>&, int, int len) {
       return std::optional<Message>(Message{rt::Dynamic(), len});
     };
   if (!clientMessage) clientMessage = [](const rt::Dynamic&, const rt::Dynamic&) {};
-  if (!afterEvent) afterEvent = [] {};
+  if (!afterEvent) afterEvent = NoAfterEvent{};
   if (!onError)
     onError = [this](const rt::Dynamic& e, const std::string& stack) {
       std::string text;
@@ -201,6 +225,10 @@ void ThreadSocketServer::installDefaultHooks() {
       }
     };
 }
+
+bool ThreadSocketServer::disconnectIsDefault() const { return clientDisconnected.target<NoDisconnectHook>() != nullptr; }
+
+bool ThreadSocketServer::afterEventIsDefault() const { return afterEvent.target<NoAfterEvent>() != nullptr; }
 
 std::shared_ptr<Socket> ThreadSocketServer::sock() const {
   std::lock_guard lock(stateMutex_);
@@ -348,6 +376,10 @@ void ThreadSocketServer::post(PollThread& t, std::shared_ptr<Socket> s, bool cnx
 void ThreadSocketServer::addSocket(const std::shared_ptr<Socket>& s) {
   s->setBlocking(false);
   s->setFastSend(true);
+  if (connectsInPlace()) {
+    addClient(s);
+    return;
+  }
   work([this, s] { addClient(s); });
 }
 
@@ -580,7 +612,9 @@ void ThreadSocketServer::enqueue(const std::shared_ptr<Socket>& s, Outbox::Piece
 }
 
 void ThreadSocketServer::wake(ClientRecord& c) {
-  if (auto t = c.owner.lock()) t->wake();
+  auto t = c.owner.lock();
+  // The owner itself looks at its outboxes before it polls again.
+  if (t && t.get() != currentPoll) t->wake();
 }
 
 void ThreadSocketServer::drain(ClientRecord& c, std::int64_t budget) {
@@ -637,6 +671,10 @@ void ThreadSocketServer::drain(ClientRecord& c, std::int64_t budget) {
   if (progressed) box.lastProgress_ = Clock::now();
   if (box.pieces_.empty() && box.closeAfter_ && !c.writeShut) {
     c.writeShut = true;
+    // On its own thread, a connection whose peer sends nothing more is
+    // closed at the end of this turn, which ends our side anyway.
+    auto owner = c.owner.lock();
+    if (owner && owner.get() == currentPoll && c.peerEnds) return;
     try {
       s.shutdown(false, true);
     } catch (...) {
@@ -654,10 +692,38 @@ bool ThreadSocketServer::flushOutbox(ClientRecord& c) {
   }
 }
 
-void ThreadSocketServer::work(Job job) { jobs_.add(std::move(job)); }
+void ThreadSocketServer::work(Job job) {
+  if (currentPollServer == this && currentPoll) {
+    currentPoll->posts.push_back(std::move(job));
+    return;
+  }
+  bool waiting;
+  {
+    std::lock_guard lock(jobsMutex_);
+    jobs_.push_back(std::move(job));
+    waiting = workerWaiting_;
+  }
+  if (waiting) jobsReady_.notify_one();
+}
+
+void ThreadSocketServer::addJobs(std::vector<Job>& jobs) {
+  if (jobs.empty()) return;
+  bool waiting;
+  {
+    std::lock_guard lock(jobsMutex_);
+    for (auto& j : jobs) jobs_.push_back(std::move(j));
+    waiting = workerWaiting_;
+  }
+  jobs.clear();
+  if (waiting) jobsReady_.notify_one();
+}
+
+void ThreadSocketServer::flushPosts(PollThread& t) { addJobs(t.posts); }
 
 void ThreadSocketServer::runThread(const std::shared_ptr<PollThread>& t) {
   holdPipeSignal();
+  currentPoll = t.get();
+  currentPollServer = this;
   bool running = true;
   while (running) {
     try {
@@ -665,6 +731,7 @@ void ThreadSocketServer::runThread(const std::shared_ptr<PollThread>& t) {
     } catch (const std::exception& e) {
       logError(rt::errorValue(e));
     }
+    flushPosts(*t);
     std::lock_guard lock(t->mutex);
     running = t->id >= 0;
   }
@@ -686,6 +753,12 @@ void ThreadSocketServer::dropFromThread(PollThread& t, std::size_t index, bool v
   }
   --t.count;
   rt::Dynamic client = c ? c->client : rt::Dynamic();
+  // With nothing of the connection left on the worker and no hook to hear
+  // of it, the end needs no hand-off.
+  if (viaWorker && (!c || c->atWorker == 0) && disconnectIsDefault()) {
+    doClientDisconnected(s, client);
+    return;
+  }
   if (viaWorker) {
     work([this, s, client] { doClientDisconnected(s, client); });
   } else {
@@ -701,38 +774,11 @@ void ThreadSocketServer::closeAll(PollThread& t) {
   while (!t.socks.empty()) dropFromThread(t, t.socks.size() - 1, false);
 }
 
-void ThreadSocketServer::loopThread(PollThread& t) {
-  auto& fds = t.fds;
-  fds.clear();
-  fds.push_back({t.wakeFd, POLLIN, 0});
-  for (const auto& s : t.socks) {
-    auto c = recordOf(s);
-    short events = c && c->stopReading && !c->writeShut ? 0 : POLLIN;
-    if (c && !c->outbox.empty()) events |= POLLOUT;
-    fds.push_back({s->fd(), events, 0});
-  }
-  int timeoutMs = t.socks.empty() ? -1 : std::max(1, static_cast<int>(connectLag * 1000));
-  int n = ::poll(fds.data(), fds.size(), timeoutMs);
-  if (n < 0 && errno != EINTR) {
-    closeAll(t);
-    return;
-  }
-  if (n > 0 && (fds[0].revents & POLLIN)) {
-    std::uint64_t v;
-    [[maybe_unused]] ssize_t r = ::read(t.wakeFd, &v, sizeof(v));
-  }
-  auto now = Clock::now();
-  // Ready sockets, in the order polled; dropping one shifts the rest.
+// The sockets of this turn that poll found ready, or that have just been
+// taken in: output goes on, input is read and answered.
+void ThreadSocketServer::serveReady(PollThread& t, Clock::time_point now) {
   auto& ready = t.ready;
   auto& revents = t.revents;
-  ready.clear();
-  revents.clear();
-  for (std::size_t i = 1; n > 0 && i < fds.size(); ++i) {
-    if (fds[i].revents) {
-      ready.push_back(t.socks[i - 1]);
-      revents.push_back(fds[i].revents);
-    }
-  }
   auto indexOf = [&](const std::shared_ptr<Socket>& s) {
     return static_cast<std::size_t>(std::find(t.socks.begin(), t.socks.end(), s) - t.socks.begin());
   };
@@ -773,6 +819,53 @@ void ThreadSocketServer::loopThread(PollThread& t) {
     }
   }
   ready.clear();
+  revents.clear();
+}
+
+void ThreadSocketServer::loopThread(PollThread& t) {
+  // From here a post or a pending output wakes the poll below.
+  t.asleep = true;
+  auto& fds = t.fds;
+  fds.clear();
+  fds.push_back({t.wakeFd, POLLIN, 0});
+  for (const auto& s : t.socks) {
+    auto c = recordOf(s);
+    short events = c && c->stopReading && !c->writeShut ? 0 : POLLIN;
+    if (c && !c->outbox.empty()) events |= POLLOUT;
+    fds.push_back({s->fd(), events, 0});
+  }
+  int timeoutMs = t.socks.empty() ? -1 : std::max(1, static_cast<int>(connectLag * 1000));
+  {
+    // What was posted before the mark was set woke nobody: it waits here.
+    std::lock_guard lock(t.mutex);
+    if (!t.queue.empty()) timeoutMs = 0;
+  }
+  int n = ::poll(fds.data(), fds.size(), timeoutMs);
+  t.asleep = false;
+  if (n < 0 && errno != EINTR) {
+    closeAll(t);
+    return;
+  }
+  if (n > 0 && (fds[0].revents & POLLIN)) {
+    std::uint64_t v;
+    [[maybe_unused]] ssize_t r = ::read(t.wakeFd, &v, sizeof(v));
+  }
+  auto now = Clock::now();
+  // Ready sockets, in the order polled; dropping one shifts the rest.
+  auto& ready = t.ready;
+  auto& revents = t.revents;
+  ready.clear();
+  revents.clear();
+  for (std::size_t i = 1; n > 0 && i < fds.size(); ++i) {
+    if (fds[i].revents) {
+      ready.push_back(t.socks[i - 1]);
+      revents.push_back(fds[i].revents);
+    }
+  }
+  serveReady(t, now);
+  auto indexOf = [&](const std::shared_ptr<Socket>& s) {
+    return static_cast<std::size_t>(std::find(t.socks.begin(), t.socks.end(), s) - t.socks.begin());
+  };
   // Messages: take-ins, drops and the stop request.
   auto& messages = t.messages;
   {
@@ -786,6 +879,10 @@ void ThreadSocketServer::loopThread(PollThread& t) {
         std::lock_guard lock(t.mutex);
         t.id = -1;
       }
+      t.ready.clear();
+      t.revents.clear();
+      flushPosts(t);
+      currentPoll = nullptr;
       work([this] { threadFinished(); });
       // What came after the stop goes with this turn, as it arrived.
       std::deque<std::pair<std::shared_ptr<Socket>, bool>> rest;
@@ -794,19 +891,33 @@ void ThreadSocketServer::loopThread(PollThread& t) {
     }
     if (cnx) {
       t.socks.push_back(s);
-      if (auto c = recordOf(s)) c->lastRead = c->requestStart = Clock::now();
+      auto c = recordOf(s);
+      if (!c) continue;
+      c->lastRead = c->requestStart = Clock::now();
+      // A fresh connection's request has most often arrived with it: read
+      // it now rather than after another poll.
+      if (!c->refused) {
+        ready.push_back(s);
+        revents.push_back(POLLIN);
+      }
     } else {
       std::size_t i = indexOf(s);
       if (i < t.socks.size()) dropFromThread(t, i, true);
     }
   }
   messages.clear();
+  serveReady(t, now);
   // Time-outs: idle connections, requests that never complete, peers that
   // take no output, and closing connections whose peer never ends.
   for (std::size_t i = t.socks.size(); i-- > 0;) {
     auto c = recordOf(t.socks[i]);
     if (!c) continue;
     bool expired = false;
+    if (c->writeShut && c->peerEnds && c->outbox.empty()) {
+      // All is sent and the peer sends nothing more: no need to wait for its end.
+      dropFromThread(t, i, true);
+      continue;
+    }
     if (c->writeShut && !c->lingering) {
       c->lingering = true;
       c->lingerUntil = now + LINGER;
@@ -849,9 +960,18 @@ void ThreadSocketServer::readClientData(ClientRecord& c) {
     len -= m->len;
     if (m->last) {
       c.stopReading = true;
+      c.peerEnds = m->peerEnds;
       len = 0;
     }
-    work([this, client = c.client, msg = std::move(m->msg)] { clientMessage(client, msg); });
+    if (c.atWorker == 0 && answerInPlace && afterEventIsDefault() && answerInPlace(c.client, m->msg)) continue;
+    ++c.atWorker;
+    work([this, rec = std::static_pointer_cast<ClientRecord>(c.shared_from_this()), msg = std::move(m->msg)] {
+      struct Done {
+        ClientRecord& r;
+        ~Done() { --r.atWorker; }
+      } done{*rec};
+      clientMessage(rec->client, msg);
+    });
   }
   if (pos > 0 && len > 0) {
     std::memmove(c.buf.data(), c.buf.data() + pos, static_cast<std::size_t>(len));
@@ -873,22 +993,34 @@ void ThreadSocketServer::doClientDisconnected(const std::shared_ptr<Socket>& s, 
 void ThreadSocketServer::runWorker() {
   // The worker keeps the signal: the pages it runs may start programs,
   // which would inherit a held one.
+  std::deque<Job> batch;
   while (!workerDone_) {
-    std::optional<Job> job;
-    try {
-      job = jobs_.pop(true);
-    } catch (const thread::Interrupted&) {
-      break;
+    {
+      // Taken afresh for every wait: a page's end interrupts this thread
+      // and then clears the mark, which makes a new token.
+      std::stop_token interrupted = thread::Thread::interruptToken();
+      std::unique_lock lock(jobsMutex_);
+      if (jobs_.empty()) {
+        workerWaiting_ = true;
+        jobsReady_.wait(lock, interrupted, [&] { return !jobs_.empty(); });
+        workerWaiting_ = false;
+        if (jobs_.empty()) break;
+      }
+      batch.swap(jobs_);
     }
-    try {
-      (*job)();
-    } catch (const std::exception& e) {
-      logError(rt::errorValue(e));
-    }
-    try {
-      afterEvent();
-    } catch (const std::exception& e) {
-      logError(rt::errorValue(e));
+    while (!batch.empty() && !workerDone_) {
+      Job job = std::move(batch.front());
+      batch.pop_front();
+      try {
+        job();
+      } catch (const std::exception& e) {
+        logError(rt::errorValue(e));
+      }
+      try {
+        afterEvent();
+      } catch (const std::exception& e) {
+        logError(rt::errorValue(e));
+      }
     }
   }
 }

@@ -66,7 +66,11 @@ class ClientRecord : public rt::Object {
   std::chrono::steady_clock::time_point requestStart;
   bool stopReading = false;  // the last message has been taken; the rest is dropped
   bool refused = false;      // answered that the server is full; only lingers until it closes
+  bool peerEnds = false;     // the peer sends nothing more: close once all is sent
   std::atomic<bool> writeShut{false};
+  // Messages of this connection posted to the worker and not finished yet:
+  // while any are, everything of the connection goes the same way, in order.
+  std::atomic<int> atWorker{0};
 };
 
 // A multi-threaded TCP server that knows no protocol. start() binds and runs
@@ -88,6 +92,9 @@ class ThreadSocketServer : public rt::Object {
     rt::Dynamic msg;
     int len = 0;
     bool last = false;  // nothing after this message is read from the connection
+    // With last: the peer has said it sends nothing more, so the connection
+    // may close as soon as the answer is out, without waiting for its end.
+    bool peerEnds = false;
   };
   using Job = std::function<void()>;
 
@@ -103,6 +110,13 @@ class ThreadSocketServer : public rt::Object {
   std::function<void(const rt::Dynamic& client, const rt::Dynamic& msg)> clientMessage;
   std::function<void()> afterEvent;
   std::function<void(const rt::Dynamic& error, const std::string& stack)> onError;
+
+  // A message the polling thread may answer itself, sparing the hand-off to
+  // the worker: called there for a connection with nothing waiting on the
+  // worker, while clientMessage and afterEvent are still the ones the
+  // server installed; true when it has answered. Unset, every message goes
+  // to the worker.
+  std::function<bool(const rt::Dynamic& client, const rt::Dynamic& msg)> answerInPlace;
 
   std::string host;
   int port = 0;
@@ -167,6 +181,13 @@ class ThreadSocketServer : public rt::Object {
   // The polling-thread records are made by start(); this keeps the hooks of
   // a derived class and fills the empty ones.
   void installDefaultHooks();
+  // True while clientConnected is a factory that any thread may call: a new
+  // connection then goes from the accept thread straight to its polling
+  // thread.
+  virtual bool connectsInPlace() const { return false; }
+  // Whether a hook is still the server's own default.
+  bool disconnectIsDefault() const;
+  bool afterEventIsDefault() const;
 
  private:
 
@@ -174,12 +195,16 @@ class ThreadSocketServer : public rt::Object {
   void runThread(const std::shared_ptr<PollThread>& t);
   void loopThread(PollThread& t);
   void readClientData(ClientRecord& c);
+  void serveReady(PollThread& t, std::chrono::steady_clock::time_point now);
   void dropFromThread(PollThread& t, std::size_t index, bool viaWorker);
   void closeAll(PollThread& t);
   void doClientDisconnected(const std::shared_ptr<Socket>& s, const rt::Dynamic& client);
   void runWorker();
   void threadFinished();
   void post(PollThread& t, std::shared_ptr<Socket> s, bool cnx);
+  // A polling thread's jobs go to the worker together at the end of its turn.
+  void postFromPoll(PollThread& t, Job job);
+  void flushPosts(PollThread& t);
   // Polling thread: sends what waits; false when the connection failed.
   bool flushOutbox(ClientRecord& c);
   // Any thread, under the outbox lock: sends pieces until the peer blocks
@@ -208,7 +233,13 @@ class ThreadSocketServer : public rt::Object {
   std::vector<std::shared_ptr<PollThread>> threads_;
   std::shared_ptr<Socket> sock_;
   thread::Thread::Ptr worker_;
-  thread::Deque<Job> jobs_;
+  // The worker's queue. The worker takes everything queued at once, and a
+  // polling thread adds a whole turn's jobs at once: one wake-up each way.
+  std::mutex jobsMutex_;
+  std::condition_variable_any jobsReady_;
+  std::deque<Job> jobs_;
+  bool workerWaiting_ = false;  // guarded by jobsMutex_
+  void addJobs(std::vector<Job>& jobs);
   std::atomic<bool> isTerminating_{false};
   std::atomic<bool> running_{false};
   std::atomic<bool> workerDone_{false};

@@ -22,6 +22,36 @@ void traceHere(const std::string& text) {
   rt::trace(rt::Dynamic(text), rt::PosInfos{"sys.net.WebServer", "readClientMessage", 0, "WebServer"});
 }
 
+// The dispatch of a framed request to its connection, on the worker.
+struct Dispatch {
+  void operator()(const rt::Dynamic& client, const rt::Dynamic& msg) const {
+    auto c = client.isObject() ? std::dynamic_pointer_cast<WebServerClient>(client.asObject()) : nullptr;
+    auto f = msg.isObject() ? std::dynamic_pointer_cast<Framed>(msg.asObject()) : nullptr;
+    if (!c) rt::throwNullReference();
+    if (!f) return;
+    if (f->error) {
+      c->answerRefused(f->error);
+      return;
+    }
+    c->closeAfterResponse = !f->keepAlive;
+    try {
+      c->processRequest(f->request, std::nullopt);
+    } catch (...) {
+      // Before the first byte the failure is answered with a 500; after
+      // it the connection cannot go on from the middle of a response.
+      if (!c->headersSent) {
+        c->setError(500, "Internal Server Error", std::nullopt);
+        c->finalize();
+      } else {
+        c->closeAfterResponse = true;
+      }
+      c->endResponse();
+      throw;
+    }
+    c->endResponse();
+  }
+};
+
 }  // namespace
 
 WebServer::WebServer(std::string host_, int port_) : ThreadSocketServer(std::move(host_), port_) { installWebHooks(); }
@@ -47,7 +77,9 @@ void WebServer::installWebHooks() {
     }
     framed->request = f.request;
     framed->keepAlive = f.keepAlive;
-    return Message{rt::Dynamic::fromObject(framed), f.length, !f.keepAlive};
+    // A request that asks to close is the peer's last: its connection may
+    // close once the answer is out.
+    return Message{rt::Dynamic::fromObject(framed), f.length, !f.keepAlive, !f.keepAlive};
   };
   // A connection beyond the room is told to come back, never dropped unanswered.
   if (!busyAnswer)
@@ -57,32 +89,21 @@ void WebServer::installWebHooks() {
              std::to_string(body.size()) + "\r\nContent-Type: text/plain\r\nDate: " + WebServerClient::httpDate() +
              "\r\nRetry-After: 1\r\n\r\n" + body;
     };
-  clientMessage = [](const rt::Dynamic& client, const rt::Dynamic& msg) {
-    auto c = client.isObject() ? std::dynamic_pointer_cast<WebServerClient>(client.asObject()) : nullptr;
-    auto f = msg.isObject() ? std::dynamic_pointer_cast<Framed>(msg.asObject()) : nullptr;
-    if (!c) rt::throwNullReference();
-    if (!f) return;
-    if (f->error) {
-      c->answerRefused(f->error);
-      return;
-    }
-    c->closeAfterResponse = !f->keepAlive;
-    try {
-      c->processRequest(f->request, std::nullopt);
-    } catch (...) {
-      // Before the first byte the failure is answered with a 500; after
-      // it the connection cannot go on from the middle of a response.
-      if (!c->headersSent) {
-        c->setError(500, "Internal Server Error", std::nullopt);
-        c->finalize();
-      } else {
-        c->closeAfterResponse = true;
-      }
+  clientMessage = Dispatch{};
+  // What a connection can answer without the worker (a plain file, say)
+  // is answered on the polling thread that read it, as long as the
+  // dispatch above is the one in place.
+  if (!answerInPlace)
+    answerInPlace = [this](const rt::Dynamic& client, const rt::Dynamic& msg) {
+      if (!clientMessage.target<Dispatch>() || !client.isObject() || !msg.isObject()) return false;
+      auto c = std::dynamic_pointer_cast<WebServerClient>(client.asObject());
+      auto f = std::dynamic_pointer_cast<Framed>(msg.asObject());
+      if (!c || !f || f->error || !f->request) return false;
+      c->closeAfterResponse = !f->keepAlive;
+      if (!c->answerInPlace(f->request)) return false;
       c->endResponse();
-      throw;
-    }
-    c->endResponse();
-  };
+      return true;
+    };
 }
 
 QN_REGISTER_CLASS(WebServer, "sys.net.WebServer", ThreadSocketServer) {

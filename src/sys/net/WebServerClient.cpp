@@ -65,12 +65,22 @@ void ConnectionOutput::closeAfterSending() {
   ThreadSocketServer::queueClose(socket_);
 }
 
+std::shared_ptr<const WebServerClient::MimeTable> WebServerClient::baseMime() {
+  static const auto table = std::make_shared<const MimeTable>(MimeTable{
+      {"css", "text/css"},
+      {"gif", "image/gif"},
+      {"html", "text/html"},
+      {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},
+      {"js", "application/javascript"},
+      {"png", "image/png"},
+      {"txt", "text/plain"},
+      {"xml", "text/xml"}});
+  return table;
+}
+
 WebServerClient::WebServerClient(std::shared_ptr<Socket> socket_)
-    : mime{{"css", "text/css"},  {"gif", "image/gif"},   {"html", "text/html"},
-           {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"}, {"js", "application/javascript"},
-           {"png", "image/png"},  {"txt", "text/plain"},  {"xml", "text/xml"}},
-      socket(socket_),
-      output(socket_) {}
+    : socket(socket_), output(socket_), mime_(baseMime()) {}
 
 std::shared_ptr<HTTPRequest> WebServerClient::readRequest(const std::vector<std::uint8_t>& bytes, int pos, int len) {
   return HTTPRequest::read(bytes, pos, len);
@@ -89,8 +99,8 @@ std::string WebServerClient::getFileContentType(const std::string& path) const {
   std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
   std::size_t dot = last.rfind('.');
   std::string ext = dot == std::string::npos ? std::string() : last.substr(dot + 1);
-  auto it = mime.find(ext);
-  return it == mime.end() ? "unknown/unknown" : it->second;
+  auto it = mime_->find(ext);
+  return it == mime_->end() ? "unknown/unknown" : it->second;
 }
 
 std::string WebServerClient::httpDate() {
@@ -210,7 +220,12 @@ std::string WebServerClient::reasonPhrase(int code) {
 QN_REGISTER_CLASS(WebServerClient, "sys.net.WebServerClient", rt::Object) {
   using W = WebServerClient;
   c.ctor<std::shared_ptr<Socket>>();
-  c.field("mime", &W::mime);
+  reflect::dataField(
+      c.info(), "mime", [](rt::Object* o) { return rt::Conv<W::MimeTable>::to(static_cast<W*>(o)->mime()); },
+      [](rt::Object* o, const rt::Dynamic& v) {
+        static_cast<W*>(o)->setMime(rt::Conv<W::MimeTable>::from(v));
+        return v;
+      });
   c.field("socket", &W::socket);
   reflect::dataField(c.info(), "output", [](rt::Object*) { return rt::Dynamic(); });
   reflect::dataField(c.info(), "bufferOutput", [](rt::Object* o) {

@@ -49,9 +49,14 @@ class WebServerClient : public rt::Object {
     std::string text = "OK";
   };
 
+  using MimeTable = std::map<std::string, std::string>;
+
   explicit WebServerClient(std::shared_ptr<Socket> socket);
 
-  std::map<std::string, std::string> mime;
+  // File name extensions and their content types. The connections share
+  // one table until one of them is given a table of its own.
+  const MimeTable& mime() const { return *mime_; }
+  void setMime(MimeTable table) { mime_ = std::make_shared<const MimeTable>(std::move(table)); }
   std::shared_ptr<Socket> socket;
   ConnectionOutput output;
   std::optional<std::string> bufferOutput;
@@ -79,6 +84,11 @@ class WebServerClient : public rt::Object {
   void endResponse();
   // Answers a request the server refused with its status, and ends the connection.
   void answerRefused(int code);
+  // Answers req at once when that needs nothing of the worker (no script,
+  // no hook, nothing that could fail half-way); false leaves it, untouched,
+  // to processRequest on the worker. Called on the connection's polling
+  // thread while no other request of the connection is under way.
+  virtual bool answerInPlace(const std::shared_ptr<HTTPRequest>& req) { return false; }
 
   static std::string reasonPhrase(int code);
   // The current time in the form of the Date header (GMT).
@@ -86,6 +96,9 @@ class WebServerClient : public rt::Object {
 
  protected:
   void requireStarted() const;
+  // The table every connection of this class starts with.
+  static std::shared_ptr<const MimeTable> baseMime();
+  std::shared_ptr<const MimeTable> mime_;
 };
 
 }  // namespace sys::net
