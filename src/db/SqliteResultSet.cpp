@@ -34,7 +34,9 @@ std::shared_ptr<SqliteResultSet> SqliteResultSet::make(const std::shared_ptr<Sql
 }
 
 SqliteResultSet::SqliteResultSet(std::shared_ptr<SqliteConnection> connection, rt::Dynamic r)
-    : r(std::move(r)), connection(std::move(connection)) {}
+    : r(std::move(r)), connection(std::move(connection)), sharedMutex_(sq::resultLock(this->r)) {
+  if (sharedMutex_) lockedResult_ = this->r.asObject().get();
+}
 
 SqliteResultSet::~SqliteResultSet() {
   if (closed_) return;
@@ -47,7 +49,7 @@ SqliteResultSet::~SqliteResultSet() {
 }
 
 int SqliteResultSet::get_length() {
-  std::lock_guard lock(mutex_);
+  std::lock_guard guard(lock());
   if (get_nfields() == 0) return call1(sq::resultGetLength, r).asInt();
   for (rt::Dynamic row; !(row = doNext()).isNull();) cache_.push_back(std::move(row));
   return static_cast<int>(cache_.size() - head_);
@@ -56,7 +58,7 @@ int SqliteResultSet::get_length() {
 int SqliteResultSet::get_nfields() { return call1(sq::resultGetNFields, r).asInt(); }
 
 bool SqliteResultSet::hasNext() {
-  std::lock_guard lock(mutex_);
+  std::lock_guard guard(lock());
   // A row waiting in the cache would be taken and put back unchanged.
   if (head_ < cache_.size()) return true;
   rt::Dynamic row = doNext();
@@ -66,7 +68,7 @@ bool SqliteResultSet::hasNext() {
 }
 
 rt::Dynamic SqliteResultSet::next() {
-  std::lock_guard lock(mutex_);
+  std::lock_guard guard(lock());
   if (head_ == cache_.size()) return doNext();
   rt::Dynamic row = std::move(cache_[head_++]);
   if (head_ == cache_.size()) {
@@ -79,7 +81,7 @@ rt::Dynamic SqliteResultSet::next() {
 rt::Dynamic SqliteResultSet::doNext() { return call1(sq::resultNext, r); }
 
 std::vector<rt::Dynamic> SqliteResultSet::results() {
-  std::lock_guard lock(mutex_);
+  std::lock_guard guard(lock());
   std::vector<rt::Dynamic> out;
   for (rt::Dynamic row; !(row = next()).isNull();) out.push_back(std::move(row));
   return out;
@@ -95,7 +97,7 @@ int SqliteResultSet::getIntResult(int column) { return call2(sq::resultGetInt, r
 double SqliteResultSet::getFloatResult(int column) { return call2(sq::resultGetFloat, r, column).asFloat(); }
 
 void SqliteResultSet::close() {
-  std::lock_guard lock(mutex_);
+  std::lock_guard guard(lock());
   if (closed_) return;
   call1(sq::releaseResult, r);
   closed_ = true;
@@ -105,12 +107,12 @@ void SqliteResultSet::close() {
 }
 
 std::vector<rt::Dynamic> SqliteResultSet::get_cache() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard guard(lock());
   return std::vector<rt::Dynamic>(cache_.begin() + static_cast<std::ptrdiff_t>(head_), cache_.end());
 }
 
 void SqliteResultSet::set_cache(const std::vector<rt::Dynamic>& rows) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard guard(lock());
   cache_ = rows;
   head_ = 0;
 }

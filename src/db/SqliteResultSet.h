@@ -47,7 +47,16 @@ class SqliteResultSet final : public ResultSet {
   void putBack(rt::Dynamic row);
 
   // The connection's close may close a result set that another thread reads.
-  mutable std::recursive_mutex mutex_;
+  // A query's result set is guarded by its database's lock, which every row
+  // takes anyway: a row then takes one lock, not three. Once `r` is replaced
+  // it takes a lock of its own again, before the one of r's database, so
+  // that no two result sets can wait for each other's database.
+  std::recursive_mutex& lock() const {
+    return sharedMutex_ && r.asObject().get() == lockedResult_ ? *sharedMutex_ : ownMutex_;
+  }
+  mutable std::recursive_mutex ownMutex_;
+  std::shared_ptr<std::recursive_mutex> sharedMutex_;
+  const rt::Object* lockedResult_ = nullptr;  // the result sharedMutex_ belongs to
   std::vector<rt::Dynamic> cache_;
   std::size_t head_ = 0;  // cache_[head_] is the oldest row
   bool closed_ = false;

@@ -1,5 +1,6 @@
 #include "rt/Dynamic.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "rt/Array.h"
@@ -20,7 +21,8 @@ class StringBox final : public Object {
  public:
   explicit StringBox(std::string s) : text(std::move(s)) {}
   std::string toString() const override { return text; }
-  const std::string text;
+  // Changed only by rewriteSharedText, while no other value holds the box.
+  std::string text;
 };
 
 const std::string& emptyString() {
@@ -57,6 +59,14 @@ std::int32_t Dynamic::floatAsInt() const { return kind_ == Kind::Float ? Std::to
 const std::string& Dynamic::asString() const {
   if (kind_ == Kind::String) return static_cast<const StringBox*>(obj_.get())->text;
   return emptyString();
+}
+
+bool Dynamic::rewriteSharedText(const Dynamic& other, std::string_view text) {
+  if (kind_ != Kind::String || &other == this || other.obj_ != obj_ || obj_.use_count() != 2) return false;
+  // Whoever let go of the box last did so before this point: its reads are over.
+  std::atomic_thread_fence(std::memory_order_acquire);
+  static_cast<StringBox*>(obj_.get())->text.assign(text.data(), text.size());
+  return true;
 }
 
 const ObjectPtr& Dynamic::asObject() const { return isObject() ? obj_ : nullObject(); }

@@ -128,6 +128,11 @@ class Dynamic {
   friend bool operator==(const Dynamic& a, const Dynamic& b);
   bool same(const Dynamic& other) const;  // identity for objects
 
+  // Gives a text value new content in place, sparing a new box, when it and
+  // `other` share its box and no one else holds it; false, changing nothing,
+  // otherwise. For a reader refilling values it alone holds.
+  bool rewriteSharedText(const Dynamic& other, std::string_view text);
+
  private:
   std::int32_t floatAsInt() const;
 

@@ -364,6 +364,33 @@ TEST_F(SqliteModule, RowsStayAsHandedOutWhateverFollows) {
   call(sq::releaseResult, {r});
 }
 
+// A row let go is read again in place, its texts too; a text taken out of
+// it, by the row or as the last row's column, keeps what it said.
+TEST_F(SqliteModule, TextsTakenOutOfARowKeepTheirText) {
+  run("CREATE TABLE t (s TEXT)");
+  for (int i = 1; i <= 4; ++i) run("INSERT INTO t (s) VALUES (?)", {"text " + std::to_string(i)});
+  Dynamic r = run("SELECT s FROM t ORDER BY rowid");
+  Dynamic row = call(sq::resultNext, {r});
+  Dynamic taken = row.get("s");
+  row = Dynamic();
+  row = call(sq::resultNext, {r});
+  EXPECT_EQ(row.get("s").asString(), "text 2");
+  EXPECT_EQ(taken.asString(), "text 1");
+  Dynamic column = call(sq::resultGet, {r, 0});
+  row = Dynamic();
+  row = call(sq::resultNext, {r});
+  EXPECT_EQ(row.get("s").asString(), "text 3");
+  EXPECT_EQ(column.asString(), "text 2");
+  const std::string* box = &row.get("s").asString();
+  row = Dynamic();
+  row = call(sq::resultNext, {r});
+  EXPECT_EQ(row.get("s").asString(), "text 4");
+  EXPECT_EQ(&row.get("s").asString(), box) << "a text no one holds is rewritten in its box";
+  EXPECT_EQ(taken.asString(), "text 1");
+  EXPECT_EQ(column.asString(), "text 2");
+  call(sq::releaseResult, {r});
+}
+
 // Each call into the library fails in turn: the request then fails with
 // that failure's own message, never with another or with a wrong value,
 // and a failed COMMIT leaves no transaction open.

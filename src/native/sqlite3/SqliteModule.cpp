@@ -395,8 +395,7 @@ void bindParams(Statement& s, const rt::Dynamic& params) {
 // The value is read once from the row and then only through its own
 // accessors, which cost far less than a column call each; the database
 // lock is held throughout.
-rt::Dynamic columnValue(::sqlite3_stmt* st, int i, bool asBytes) {
-  ::sqlite3_value* v = sqlite3_column_value(st, i);
+rt::Dynamic columnValue(::sqlite3_value* v, bool asBytes) {
   switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: return rt::Dynamic();
     case SQLITE_INTEGER:
@@ -421,6 +420,8 @@ rt::Dynamic columnValue(::sqlite3_stmt* st, int i, bool asBytes) {
   if (!p && n > 0) failOutOfMemory();
   return rt::Dynamic::fromObject(std::make_shared<rt::Bytes>(std::vector<std::uint8_t>(p, p + n)));
 }
+
+rt::Dynamic columnValue(::sqlite3_stmt* st, int i, bool asBytes) { return columnValue(sqlite3_column_value(st, i), asBytes); }
 
 rt::Dynamic lastColumn(Result* r, const rt::Dynamic& column) {
   if (!r) return rt::Dynamic();
@@ -564,7 +565,20 @@ rt::Dynamic resultNext(rt::DynamicArgs a) {
   if (r->distinctNames && (row = r->reusableRow())) {
     for (int i = 0; i < r->nfields; ++i) {
       rt::Dynamic& value = row->valueAt(static_cast<std::size_t>(i));
-      value = columnValue(st, i, r->asBytes[i]);
+      ::sqlite3_value* v = sqlite3_column_value(st, i);
+      int type = sqlite3_value_type(v);
+      if (type == SQLITE_INTEGER && !r->asBytes[i]) {
+        value = rt::Dynamic(static_cast<std::int64_t>(sqlite3_value_int64(v)));
+      } else if (type == SQLITE_TEXT && value.isString() && !r->asBytes[i]) {
+        const char* data = static_cast<const char*>(valueData(v, true));
+        if (!data) failOutOfMemory();
+        std::string_view text(data, static_cast<std::size_t>(sqlite3_value_bytes(v)));
+        // A text the row and `last` alone hold takes the new text in its box.
+        if (value.rewriteSharedText(r->last[i], text)) continue;
+        value = rt::Dynamic(text);
+      } else {
+        value = columnValue(v, r->asBytes[i]);
+      }
       r->last[i] = value;
     }
   } else if (r->distinctNames) {
@@ -624,6 +638,13 @@ rt::Dynamic releaseResult(rt::DynamicArgs a) {
   r->spare.reset();
   r->pendingError.clear();
   return rt::Dynamic();
+}
+
+std::shared_ptr<std::recursive_mutex> resultLock(const rt::Dynamic& result) {
+  const rt::ObjectPtr& o = result.asObject();
+  if (!o || typeid(*o) != typeid(Result)) return nullptr;
+  const DatabasePtr& db = static_cast<Result&>(*o).db;
+  return std::shared_ptr<std::recursive_mutex>(db, &db->mutex);
 }
 
 rt::Dynamic blobOpen(rt::DynamicArgs a) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "rt/Dynamic.h"
@@ -44,6 +46,10 @@ rt::Dynamic resultGet(rt::DynamicArgs args);
 rt::Dynamic resultGetInt(rt::DynamicArgs args);
 rt::Dynamic resultGetFloat(rt::DynamicArgs args);
 rt::Dynamic releaseResult(rt::DynamicArgs args);
+// The lock the calls on a result are made under (its database's), kept
+// alive by the pointer; null for anything but a result handle. A caller
+// that guards its own state with it adds no lock of its own to a row.
+std::shared_ptr<std::recursive_mutex> resultLock(const rt::Dynamic& result);
 
 // [blob_open], [blob_size], [blob_close], [blob_write], [blob_read]. Reads
 // and writes never leave the buffer or the BLOB: a range that would is
