@@ -164,7 +164,8 @@ TEST(Render, PaintsFillsAlphaClipsAndMasks) {
 // outline with one more point on the top edge, which the painter fills
 // through the general path: both scenes must come out alike, at fractional
 // and whole-pixel positions, scaled and flipped, faded, tinted, clipped, in
-// groups and in cached bitmaps, and in turn with what only cairo draws.
+// groups and in cached bitmaps, in turn with what only cairo draws, on the
+// stage and drawn into a bitmap.
 TEST(Render, BoxesLookLikeTheSameOutlineFilledAsAPath) {
   auto box = [](bool asPath, double x, double y, double w, double h, std::uint32_t color, double alpha) {
     auto s = std::make_shared<Sprite>();
@@ -240,6 +241,17 @@ TEST(Render, BoxesLookLikeTheSameOutlineFilledAsAPath) {
   EXPECT_EQ(boxes->getPixel32(14, 104), 0xFFF0F0F0u);
   EXPECT_EQ(boxes->getPixel32(1, 104), 0xFFF0F0F0u);
   EXPECT_EQ(boxes->getPixel32(2, 109), 0xFFF0F0F0u);
+  // The same scenes drawn into bitmaps, moved and under a clip (over the
+  // stage colour: edges over nothing show coverage alone, where cairo's
+  // sampled edges stray further).
+  auto drawn = [&](bool asPath) {
+    auto b = std::make_shared<BitmapData>(150, 110, true, 0xFFF0F0F0);
+    b->draw(rt::Dynamic::fromObject(scene(asPath)), std::make_shared<nme::geom::Matrix>(1, 0, 0, 1, -5, -3),
+            nullptr, BlendMode::NORMAL, std::make_shared<Rectangle>(4.5, 3.5, 120, 90));
+    return b;
+  };
+  qntest::ImageDiff dd = qntest::compareImages(*drawn(false), *drawn(true), 3);
+  EXPECT_EQ(dd.pixelsOver, 0) << dd.describe();
   // And they land where they should: inside, outside and on a half-covered
   // edge of the first box (x from 3.3 to 12.7).
   EXPECT_EQ(boxes->getPixel32(8, 6), 0xFF2040C0u);
