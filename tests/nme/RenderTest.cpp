@@ -163,8 +163,9 @@ TEST(Render, PaintsFillsAlphaClipsAndMasks) {
 // Boxes drawn as drawRect draws them and, for the reference, as the same
 // outline with one more point on the top edge, which the painter fills
 // through the general path: both scenes must come out alike, at fractional
-// positions, scaled and flipped, faded, tinted, clipped, in groups and in
-// cached bitmaps.
+// and whole-pixel positions, scaled and flipped, faded, tinted, clipped, in
+// groups and in cached bitmaps, in turn with what only cairo draws, on the
+// stage and drawn into a bitmap.
 TEST(Render, BoxesLookLikeTheSameOutlineFilledAsAPath) {
   auto box = [](bool asPath, double x, double y, double w, double h, std::uint32_t color, double alpha) {
     auto s = std::make_shared<Sprite>();
@@ -220,12 +221,37 @@ TEST(Render, BoxesLookLikeTheSameOutlineFilledAsAPath) {
     cached->addChild(box(asPath, 112.1, 70.9, 1.3, 30.6, 0x000000, 1));  // thinner than a pixel
     stage->addChild(cached);
     stage->addChild(box(asPath, 150.5, 110.5, 40, 40, 0xFF00FF, 1));  // reaches past the stage
+    stage->addChild(box(asPath, 2, 100, 12, 9, 0x1080F0, 1));            // on whole pixels
+    stage->addChild(box(asPath, 16, 100, 12, 9, 0x1080F0, 0.5));
+    stage->addChild(box(asPath, 150, 60, 20, 30, 0x40C040, 1));          // whole, past the edge
+    // Boxes under and over a turned one, which cairo fills.
+    stage->addChild(box(asPath, 30.4, 95.6, 20, 14, 0xD02090, 1));
+    auto over = box(asPath, 40.5, 92.5, 18, 12, 0x2090D0, 0.8);
+    over->set_rotation(20);
+    stage->addChild(over);
+    stage->addChild(box(asPath, 48.3, 100.2, 12.5, 10.5, 0xE0E020, 0.9));
     return stage;
   };
   auto boxes = paintStage(*scene(false));
   auto paths = paintStage(*scene(true));
   qntest::ImageDiff d = qntest::compareImages(*boxes, *paths, 3);
   EXPECT_EQ(d.pixelsOver, 0) << d.describe();
+  EXPECT_EQ(boxes->getPixel32(2, 100), 0xFF1080F0u);
+  EXPECT_EQ(boxes->getPixel32(13, 108), 0xFF1080F0u);
+  EXPECT_EQ(boxes->getPixel32(14, 104), 0xFFF0F0F0u);
+  EXPECT_EQ(boxes->getPixel32(1, 104), 0xFFF0F0F0u);
+  EXPECT_EQ(boxes->getPixel32(2, 109), 0xFFF0F0F0u);
+  // The same scenes drawn into bitmaps, moved and under a clip (over the
+  // stage colour: edges over nothing show coverage alone, where cairo's
+  // sampled edges stray further).
+  auto drawn = [&](bool asPath) {
+    auto b = std::make_shared<BitmapData>(150, 110, true, 0xFFF0F0F0);
+    b->draw(rt::Dynamic::fromObject(scene(asPath)), std::make_shared<nme::geom::Matrix>(1, 0, 0, 1, -5, -3),
+            nullptr, BlendMode::NORMAL, std::make_shared<Rectangle>(4.5, 3.5, 120, 90));
+    return b;
+  };
+  qntest::ImageDiff dd = qntest::compareImages(*drawn(false), *drawn(true), 3);
+  EXPECT_EQ(dd.pixelsOver, 0) << dd.describe();
   // And they land where they should: inside, outside and on a half-covered
   // edge of the first box (x from 3.3 to 12.7).
   EXPECT_EQ(boxes->getPixel32(8, 6), 0xFF2040C0u);

@@ -83,8 +83,7 @@ bool pathIsBox(const std::uint8_t* ops, std::size_t opCount, const double* pts, 
   return true;
 }
 
-bool fillBox(cairo_t* cr, const geom::Matrix& m, const double box[4], const double rgba[4]) {
-  if (m.b != 0 || m.c != 0) return false;
+bool openBoxTarget(cairo_t* cr, BoxTarget& t) {
   if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER || cairo_get_antialias(cr) == CAIRO_ANTIALIAS_NONE) return false;
   cairo_surface_t* target = cairo_get_group_target(cr);
   if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE || cairo_surface_status(target) != CAIRO_STATUS_SUCCESS)
@@ -94,12 +93,6 @@ bool fillBox(cairo_t* cr, const geom::Matrix& m, const double box[4], const doub
   double sx = 1, sy = 1;
   cairo_surface_get_device_scale(target, &sx, &sy);
   if (sx != 1 || sy != 1) return false;
-
-  double x0 = m.a * box[0] + m.tx, x1 = m.a * box[2] + m.tx;
-  double y0 = m.d * box[1] + m.ty, y1 = m.d * box[3] + m.ty;
-  if (x0 > x1) std::swap(x0, x1);
-  if (y0 > y1) std::swap(y0, y1);
-  if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) return false;
 
   // The clip, in device space: one rectangle or none at all.
   cairo_matrix_t ctm;
@@ -116,14 +109,40 @@ bool fillBox(cairo_t* cr, const geom::Matrix& m, const double box[4], const doub
   cairo_rectangle_list_destroy(clips);
   if (!single) return false;
 
-  // Device space to the target's pixels.
-  double ox = 0, oy = 0;
-  cairo_surface_get_device_offset(target, &ox, &oy);
-  int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
-  x0 = std::max({x0 + ox, cx0 + ox, 0.0});
-  y0 = std::max({y0 + oy, cy0 + oy, 0.0});
-  x1 = std::min({x1 + ox, cx1 + ox, double(width)});
-  y1 = std::min({y1 + oy, cy1 + oy, double(height)});
+  cairo_surface_flush(target);
+  t.surface = target;
+  t.data = cairo_image_surface_get_data(target);
+  t.stride = cairo_image_surface_get_stride(target);
+  cairo_surface_get_device_offset(target, &t.ox, &t.oy);
+  t.cx0 = std::max(cx0 + t.ox, 0.0);
+  t.cy0 = std::max(cy0 + t.oy, 0.0);
+  t.cx1 = std::min(cx1 + t.ox, double(cairo_image_surface_get_width(target)));
+  t.cy1 = std::min(cy1 + t.oy, double(cairo_image_surface_get_height(target)));
+  t.written = false;
+  return true;
+}
+
+void closeBoxTarget(BoxTarget& t) {
+  // Marked in device space, as cairo takes it.
+  if (t.written)
+    cairo_surface_mark_dirty_rectangle(t.surface, t.dx0 - static_cast<int>(t.ox), t.dy0 - static_cast<int>(t.oy),
+                                       t.dx1 - t.dx0, t.dy1 - t.dy0);
+  t.written = false;
+}
+
+bool fillBox(BoxTarget& t, const geom::Matrix& m, const double box[4], const double rgba[4]) {
+  if (m.b != 0 || m.c != 0) return false;
+  double x0 = m.a * box[0] + m.tx, x1 = m.a * box[2] + m.tx;
+  double y0 = m.d * box[1] + m.ty, y1 = m.d * box[3] + m.ty;
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) return false;
+
+  // Device space to the target's pixels, within the clip.
+  x0 = std::max(x0 + t.ox, t.cx0);
+  y0 = std::max(y0 + t.oy, t.cy0);
+  x1 = std::min(x1 + t.ox, t.cx1);
+  y1 = std::min(y1 + t.oy, t.cy1);
   if (x1 <= x0 || y1 <= y0) return true;
 
   double a = std::clamp(rgba[3], 0.0, 1.0);
@@ -132,11 +151,28 @@ bool fillBox(cairo_t* cr, const geom::Matrix& m, const double box[4], const doub
                     channel(rgba[2]);
   if (s == 0) return true;
 
-  cairo_surface_flush(target);
-  unsigned char* data = cairo_image_surface_get_data(target);
-  int stride = cairo_image_surface_get_stride(target);
   int ix0 = static_cast<int>(std::floor(x0)), ix1 = static_cast<int>(std::ceil(x1));
   int iy0 = static_cast<int>(std::floor(y0)), iy1 = static_cast<int>(std::ceil(y1));
+  if (!t.written) {
+    // Before cairo draws anything more into the surface it must know that
+    // it was written (it may take a cleared surface for still clear).
+    cairo_surface_mark_dirty_rectangle(t.surface, ix0 - static_cast<int>(t.ox), iy0 - static_cast<int>(t.oy),
+                                       ix1 - ix0, iy1 - iy0);
+    t.dx0 = ix0, t.dy0 = iy0, t.dx1 = ix1, t.dy1 = iy1;
+    t.written = true;
+  } else {
+    t.dx0 = std::min(t.dx0, ix0), t.dy0 = std::min(t.dy0, iy0);
+    t.dx1 = std::max(t.dx1, ix1), t.dy1 = std::max(t.dy1, iy1);
+  }
+  unsigned char* data = t.data;
+  int stride = t.stride;
+  if (x0 == ix0 && x1 == ix1 && y0 == iy0 && y1 == iy1) {
+    // On whole pixels every pixel is covered whole.
+    for (int y = iy0; y < iy1; ++y)
+      blendSpan(reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride) + ix0, ix1 - ix0, s,
+                255);
+    return true;
+  }
   double left = std::min(x1, ix0 + 1.0) - x0, right = x1 - std::max(x0, ix1 - 1.0);
   for (int y = iy0; y < iy1; ++y) {
     double cy = std::min(y1, y + 1.0) - std::max(y0, double(y));
@@ -149,9 +185,16 @@ bool fillBox(cairo_t* cr, const geom::Matrix& m, const double box[4], const doub
     blendSpan(row + ix0 + 1, ix1 - ix0 - 2, s, coverage(cy));
     blendPixel(row + ix1 - 1, s, coverage(right * cy));
   }
-  // Marked in device space, as cairo takes it.
-  cairo_surface_mark_dirty_rectangle(target, ix0 - static_cast<int>(ox), iy0 - static_cast<int>(oy), ix1 - ix0, iy1 - iy0);
   return true;
+}
+
+bool fillBox(cairo_t* cr, const geom::Matrix& m, const double box[4], const double rgba[4]) {
+  if (m.b != 0 || m.c != 0) return false;
+  BoxTarget t;
+  if (!openBoxTarget(cr, t)) return false;
+  bool done = fillBox(t, m, box, rgba);
+  closeBoxTarget(t);
+  return done;
 }
 
 }  // namespace nme::display::render

@@ -311,7 +311,10 @@ std::uint64_t contentSum(DisplayObject& o) {
   return sum;
 }
 
-void renderContent(DisplayObject& o, PaintContext& ctx);
+void renderContent(DisplayObject& o, PaintContext& ctx, DisplayObjectContainer* container);
+void renderContent(DisplayObject& o, PaintContext& ctx) {
+  renderContent(o, ctx, dynamic_cast<DisplayObjectContainer*>(&o));
+}
 
 bool sameColor(const geom::ColorTransform& x, const geom::ColorTransform& y) {
   return x.redMultiplier == y.redMultiplier && x.greenMultiplier == y.greenMultiplier &&
@@ -414,14 +417,18 @@ bool drawCached(DisplayObject& o, PaintContext& ctx) {
   return true;
 }
 
-void renderContent(DisplayObject& o, PaintContext& ctx) {
+// `container` is `o` as a container, null for any other object.
+void renderContent(DisplayObject& o, PaintContext& ctx, DisplayObjectContainer* container) {
   cairo_t* cr = ctx.cr;
   const geom::Rectangle* sr = o.nmeScrollRect();
+  BoxTarget* boxes = ctx.boxes;
   if (sr) {
     cairo_save(cr);
     ctx.applyMatrix();
     cairo_rectangle(cr, sr->x, sr->y, sr->width, sr->height);
     cairo_clip(cr);
+    // The clip is no longer the one the pixels were opened with.
+    ctx.boxes = nullptr;
   }
   const rt::Dynamic& bg = o.get_opaqueBackground();
   if (bg.isNumber() && !ctx.forMask) {
@@ -432,10 +439,13 @@ void renderContent(DisplayObject& o, PaintContext& ctx) {
     cairo_fill(cr);
   }
   o.nmeRenderContent(ctx);
-  if (auto* c = dynamic_cast<DisplayObjectContainer*>(&o)) {
-    for (const auto& child : c->nmeChildren()) renderObject(*child, ctx);
+  if (container) {
+    for (const auto& child : container->nmeChildren()) renderObject(*child, ctx);
   }
-  if (sr) cairo_restore(cr);
+  if (sr) {
+    cairo_restore(cr);
+    ctx.boxes = boxes;
+  }
 }
 
 cairo_operator_t cairoOperator(BlendMode mode) {
@@ -483,18 +493,24 @@ bool solidBox(const PaintContext& ctx, const Graphics::Item& item) {
                  item.path.pts.data(), box))
     return false;
   transformed(ctx.color, item.paint.color, item.paint.alpha, rgba);
-  return fillBox(ctx.cr, ctx.matrix, box, rgba);
+  return ctx.boxes ? fillBox(*ctx.boxes, ctx.matrix, box, rgba) : fillBox(ctx.cr, ctx.matrix, box, rgba);
 }
 }  // namespace
 
 void drawGraphics(PaintContext& ctx, const Graphics& g) {
   cairo_t* cr = ctx.cr;
+  bool throughCairo = false;  // boxes filled straight leave no path behind
   for (const Graphics::Item& item : g.nmeItems()) {
     if (!item.hasBounds) continue;
     switch (item.kind) {
       case Graphics::Item::FillItem: {
-        if (item.path.ops.size() < 2 || outside(ctx, item.bounds, 0)) continue;
-        if (item.paint.kind == Graphics::Paint::Solid && !ctx.forMask && solidBox(ctx, item)) break;
+        if (item.path.ops.size() < 2) continue;
+        // Boxes into known pixels are clipped there, cheaper than tested.
+        bool box = item.paint.kind == Graphics::Paint::Solid && !ctx.forMask;
+        if (box && ctx.boxes && solidBox(ctx, item)) break;
+        if (outside(ctx, item.bounds, 0)) continue;
+        if (box && !ctx.boxes && solidBox(ctx, item)) break;
+        throughCairo = true;
         ctx.applyMatrix();
         replayPath(cr, item.path);
         cairo_set_fill_rule(cr, item.evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
@@ -509,6 +525,7 @@ void drawGraphics(PaintContext& ctx, const Graphics& g) {
         double grow = item.stroke.thickness / 2 * std::max(1.0, item.stroke.miterLimit) + 1;
         if (item.stroke.scaleMode == LineScaleMode::NONE || item.stroke.thickness <= 0) grow = 0;
         if (grow > 0 && outside(ctx, item.bounds, grow)) continue;
+        throughCairo = true;
         ctx.applyMatrix();
         replayPath(cr, item.path);
         cairo_surface_t* temp = nullptr;
@@ -519,16 +536,18 @@ void drawGraphics(PaintContext& ctx, const Graphics& g) {
         break;
       }
       case Graphics::Item::TrianglesItem:
+        throughCairo = true;
         ctx.applyMatrix();
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
         drawTriangles(ctx, item);
         break;
       case Graphics::Item::TilesItem:
+        throughCairo = true;
         if (!ctx.forMask) drawTiles(ctx, item);
         break;
     }
   }
-  cairo_new_path(cr);
+  if (throughCairo) cairo_new_path(cr);
 }
 
 void drawBitmap(PaintContext& ctx, BitmapData& b, bool smoothing) {
@@ -588,19 +607,20 @@ void renderObject(DisplayObject& o, const PaintContext& parent) {
 
   if (!group) {
     if (cached && drawCached(o, ctx)) return;
-    renderContent(o, ctx);
+    renderContent(o, ctx, container);
     return;
   }
 
   // Composite the object as a whole: its alpha applies to the group.
   double groupAlpha = ctx.color.alphaMultiplier;
   ctx.color.alphaMultiplier = 1;
+  ctx.boxes = nullptr;  // drawn into the group's own surface
   cairo_save(cr);
   // Popped groups keep the transform of their push: push under identity so
   // that they paint back pixel for pixel.
   cairo_identity_matrix(cr);
   cairo_push_group(cr);
-  if (!(cached && drawCached(o, ctx))) renderContent(o, ctx);
+  if (!(cached && drawCached(o, ctx))) renderContent(o, ctx, container);
   cairo_pattern_t* content = cairo_pop_group(cr);
   cairo_operator_t op = cairoOperator(blend);
   if (unbounded(op)) {
@@ -624,6 +644,7 @@ void renderObject(DisplayObject& o, const PaintContext& parent) {
     cairo_push_group(cr);
     PaintContext mctx = parent;
     mctx.forMask = true;
+    mctx.boxes = nullptr;
     mctx.matrix = mask->nmeParent() ? mask->nmeParent()->nmeGlobalMatrix().then(parent.nmeBase) : parent.nmeBase;
     mctx.color = geom::ColorTransform();
     renderObject(*mask, mctx);
@@ -667,8 +688,11 @@ void renderStage(Stage& stage, cairo_t* cr, bool withBackground) {
   root.clipY = area.y;
   root.clipWidth = area.width;
   root.clipHeight = area.height;
+  BoxTarget boxes;
+  if (openBoxTarget(cr, boxes)) root.boxes = &boxes;
   // The stage itself has no transform of its own.
   renderContent(stage, root);
+  if (root.boxes) closeBoxTarget(boxes);
   cairo_restore(cr);
 }
 
@@ -693,8 +717,11 @@ void drawInto(BitmapData& target, DisplayObject* object, BitmapData* bitmap, con
   if (ct) ctx.color = *ct;
   ctx.clipWidth = target.get_width();
   ctx.clipHeight = target.get_height();
+  BoxTarget boxes;
+  if (object && !group && openBoxTarget(cr, boxes)) ctx.boxes = &boxes;
   if (object) {
     renderContent(*object, ctx);
+    if (ctx.boxes) closeBoxTarget(boxes);
   } else if (bitmap && bitmap != &target) {
     drawBitmap(ctx, *bitmap, smoothing);
   } else if (bitmap) {

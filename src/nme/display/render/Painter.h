@@ -22,6 +22,8 @@ class Stage;
 
 namespace nme::display::render {
 
+struct BoxTarget;
+
 // State of one object's drawing: the cairo context with the object's
 // local-to-device transform set, and the colour transform of the object and
 // its ancestors (alpha included) that paints must apply.
@@ -35,6 +37,10 @@ class PaintContext {
   bool forMask = false;
   // Device bounds of the target, for skipping what lies outside.
   double clipX = 0, clipY = 0, clipWidth = 0, clipHeight = 0;
+  // The pixels under `cr` while its target, clip and operator are still
+  // those of the pass's start: solid boxes go straight there. Null under
+  // anything that changes them (groups, scroll rectangles, masks).
+  BoxTarget* boxes = nullptr;
 
   // Sets `matrix` on the cairo context.
   void applyMatrix() const;
