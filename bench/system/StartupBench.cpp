@@ -82,7 +82,9 @@ std::vector<std::string> pinned(std::vector<std::string> argv) {
 // projects; LÖVE starting an empty program to its first love.draw; a bare
 // SDL2 window presenting one frame (bare_sdl_window beside this benchmark).
 // QN_ROUNDS rounds (7 unless told); medians, spreads and ratios are printed
-// and set as counters.
+// and set as counters. QN_BENCH_BEFORE names an earlier build of the program
+// (beside this one's assets) timed the same two ways in each round, for a
+// before-and-after from one run.
 void BM_StartupBesideAnchors(benchmark::State& state) {
   if (display().display().empty()) {
     state.SkipWithError("Xvfb did not start");
@@ -124,7 +126,9 @@ void BM_StartupBesideAnchors(benchmark::State& state) {
   auto bareMarker = loveDir / "bare-frame";
   std::vector<std::string> bareEnv{"DISPLAY=" + display().display(), "SDL_VIDEODRIVER=x11"};
 
-  std::vector<double> first, home, love, sdl;
+  const char* beforeText = std::getenv("QN_BENCH_BEFORE");
+  std::string before = beforeText && *beforeText ? beforeText : "";
+  std::vector<double> first, home, love, sdl, beforeFirst, beforeHome;
   bool failed = false;
   auto time = [&](std::vector<double>& into, const std::vector<std::string>& argv, const std::vector<std::string>& env,
                   const std::filesystem::path& marker) {
@@ -137,7 +141,12 @@ void BM_StartupBesideAnchors(benchmark::State& state) {
     // find it in place, as every start after the first does.
     timeToMarker(pinned({programPath().string()}), quarnelEnv(few), few / "first.png");
     timeToMarker(pinned({programPath().string()}), quarnelEnv(many), many / "first.png");
+    if (!before.empty()) timeToMarker(pinned({before}), quarnelEnv(many), many / "first.png");
     for (int r = 0; r < rounds && !failed; ++r) {
+      if (!before.empty()) {
+        time(beforeFirst, {before}, quarnelEnv(few), few / "first.png");
+        time(beforeHome, {before}, quarnelEnv(many), many / "first.png");
+      }
       time(first, {programPath().string()}, quarnelEnv(few), few / "first.png");
       time(home, {programPath().string()}, quarnelEnv(many), many / "first.png");
       if (haveLove) time(love, {"love", (loveDir / "game").string()}, loveEnv, loveMarker);
@@ -159,6 +168,17 @@ void BM_StartupBesideAnchors(benchmark::State& state) {
   std::printf("  quarnel home, %d list %7.1f (%.1f..%.1f)\n", PROJECTS, h.median, h.min, h.max);
   if (haveLove) std::printf("  love empty program      %7.1f (%.1f..%.1f)\n", l.median, l.min, l.max);
   if (haveBare) std::printf("  bare SDL2 window        %7.1f (%.1f..%.1f)\n", b.median, b.min, b.max);
+  if (!before.empty()) {
+    qnbench::Figures bf = figures(beforeFirst), bh = figures(beforeHome);
+    std::printf("  before: first frame     %7.1f (%.1f..%.1f)\n", bf.median, bf.min, bf.max);
+    std::printf("  before: home, %d list %7.1f (%.1f..%.1f)\n", PROJECTS, bh.median, bh.min, bh.max);
+    if (haveLove)
+      std::printf("  before: first / love %.2fx, home / love %.2fx\n", bf.median / l.median, bh.median / l.median);
+    if (haveBare)
+      std::printf("  before: first / bare SDL2 %.2fx, home / bare SDL2 %.2fx\n", bf.median / b.median,
+                  bh.median / b.median);
+  }
+  if (haveLove && haveBare) std::printf("  bare SDL2 / love %.2fx\n", b.median / l.median);
   state.counters["first_ms"] = f.median;
   state.counters["home_ms"] = h.median;
   if (haveLove) {

@@ -428,9 +428,10 @@ void ProjectListView::drawProjectsList() {
   std::sort(names.begin(), names.end());
   double labelWidth = projectsList->get_width() - mm(3);
   double labelX = mm(1), rowPadding = mm(2);
-  for (const auto& name : names) {
+  auto format = projectFormat;
+  auto label = [format, labelWidth, labelX](const std::string& text) {
     auto field = std::make_shared<TextField>();
-    field->set_defaultTextFormat(projectFormat);
+    field->set_defaultTextFormat(format);
     // Wrapping first: an auto-sized field without it would shrink to its
     // (still empty) text and keep that width.
     field->set_wordWrap(true);
@@ -439,16 +440,28 @@ void ProjectListView::drawProjectsList() {
     field->set_selectable(false);
     field->set_x(labelX);
     field->mouseEnabled = false;
-    field->set_text(name.substr(0, name.size() - std::string(EXTENSION).size()));
-    auto row = std::make_shared<ListItem>(field);
-    row->set_itemHeight(field->get_height() + rowPadding);
+    field->set_text(text);
+    return field;
+  };
+  // Rows get their labels as they come into sight, standing in until then
+  // with the height of one line (a name that wraps corrects it).
+  double lineRowHeight = label("Xg")->get_height() + rowPadding;
+  std::weak_ptr<ProjectListView> self = std::static_pointer_cast<ProjectListView>(shared_from_this());
+  for (const auto& name : names) {
+    auto row = std::make_shared<ListItem>();
+    row->set_itemHeight(lineRowHeight);
     row->data = rt::Dynamic(name);
     row->buttonMode = true;
+    row->setContentMaker([self, label, rowPadding, name](ListItem& r) {
+      auto field = label(name.substr(0, name.size() - std::string(EXTENSION).size()));
+      r.setLabel(field);
+      r.set_itemHeight(field->get_height() + rowPadding);
+      auto me = self.lock();
+      if (me && me->selectedListProjectItem.get() == &r) markRow(r, true);
+    });
+    if (remembered && *remembered == name) selectedListProjectItem = row;
     projectsList->addItem(row);
-    if (remembered && *remembered == name) {
-      selectedListProjectItem = row;
-      drawSelectedListItem();
-    }
+    if (selectedListProjectItem == row) drawSelectedListItem();
   }
 }
 

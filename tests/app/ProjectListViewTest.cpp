@@ -3,6 +3,9 @@
 // cloud dialogs, all with real files in a temporary documents folder.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
 #include "ShellTestSupport.h"
 #include "db/ResultSet.h"
 #include "db/Sqlite.h"
@@ -356,6 +359,102 @@ TEST_F(ProjectListViewTest, ResizeLaysTheScreenOutAgainAndLongNamesPinTheButtons
   screen->editField->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::CHANGE));
   EXPECT_NEAR(screen->btnOk->get_x(), screen->editField->get_x() + screen->editField->get_textWidth() + mm(7), 1e-9);
   press(ESCAPE);
+}
+
+// A long list makes its rows' labels as they come into sight: scrolled by
+// the wheel and by a drag to the middle and to the end, the rows on screen
+// are those of their places, in order and drawn; a project at the end is
+// selected by a long press and renamed as any other.
+TEST_F(ProjectListViewTest, LongListMakesTheRowsThatComeIntoSight) {
+  constexpr int COUNT = 500;
+  auto nameOf = [](int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "P%03d", i);
+    return std::string(name);
+  };
+  std::vector<std::string> names;
+  for (int i = 0; i < COUNT; ++i) names.push_back(nameOf(i));
+  for (const auto& name : names) writeFile(documents / (name + ".quarnel"), "");
+  show();
+  auto& list = *screen->projectsList;
+  ASSERT_EQ(list.numItems(), COUNT);
+  auto rowAt = [&](int i) { return static_cast<ui::list::ListItem*>(list.itemContainer->nmeChildren()[i].get()); };
+  auto made = [&] {
+    int n = 0;
+    for (int i = 0; i < COUNT; ++i) n += !rowAt(i)->hasPendingContent();
+    return n;
+  };
+  // The indexes of the rows meeting the list's area, each checked to be
+  // shown, made, named for its place and right below the one before.
+  auto onScreen = [&] {
+    std::vector<int> shown;
+    for (int i = 0; i < COUNT; ++i) {
+      auto* r = rowAt(i);
+      if (r->get_y() + r->get_itemHeight() <= 0 || r->get_y() >= list.get_height()) continue;
+      EXPECT_TRUE(r->get_visible()) << i;
+      EXPECT_FALSE(r->hasPendingContent()) << i;
+      if (r->getLabel()) EXPECT_EQ(r->getLabel()->get_text(), names[i]);
+      if (!shown.empty()) {
+        EXPECT_EQ(shown.back(), i - 1);
+        EXPECT_NEAR(rowAt(i - 1)->get_y() + rowAt(i - 1)->get_itemHeight(), r->get_y(), 1e-6) << i;
+      }
+      shown.push_back(i);
+    }
+    EXPECT_FALSE(shown.empty());
+    return shown;
+  };
+  EXPECT_EQ(onScreen().front(), 0);
+  EXPECT_LT(made(), COUNT / 5) << "only the rows near the screen are made";
+
+  // Whole pixels, as a pointer gives them.
+  double x = std::floor(list.get_x() + 50), y = std::floor(list.get_y() + list.get_height() / 2);
+  headless->mouseMove(x, y);
+  for (int i = 0; i < COUNT && onScreen().front() < COUNT / 2; ++i) {
+    headless->wheel(-20);
+    headless->stepFrames(1);
+  }
+  ASSERT_GE(onScreen().front(), COUNT / 2);
+  // A drag upward by about a third of the list moves the rows with it.
+  auto middle = onScreen();
+  double before = rowAt(middle.front())->get_y(), step = std::floor(list.get_height() / 30);
+  headless->mouseDown(x, y);
+  for (int i = 1; i <= 10; ++i) headless->mouseMove(x, y - i * step);
+  headless->mouseUp(x, y - 10 * step);
+  headless->stepFrames(1);
+  EXPECT_NEAR(rowAt(middle.front())->get_y(), before - 10 * step, 1e-6);
+  EXPECT_GT(onScreen().front(), middle.front());
+  EXPECT_LT(made(), COUNT) << "the rows past the middle are not made yet";
+  EXPECT_EQ(screen->selectedListProjectItem, nullptr) << "a drag selects nothing";
+
+  for (int i = 0; i < COUNT && onScreen().back() < COUNT - 1; ++i) {
+    headless->wheel(-20);
+    headless->stepFrames(1);
+  }
+  ASSERT_EQ(onScreen().back(), COUNT - 1);
+  auto* last = rowAt(COUNT - 1);
+  double lastX = x, lastY = list.get_y() + last->get_y() + last->get_itemHeight() / 2;
+  headless->mouseDown(lastX, lastY);
+  headless->stepFrames(70);
+  headless->mouseUp(lastX, lastY);
+  headless->stepFrames(1);
+  ASSERT_TRUE(selectedMode());
+  ASSERT_EQ(screen->selectedListProjectItem.get(), last);
+  EXPECT_TRUE(last->getLabel()->get_border());
+  clickButton(screen->btnEdit);
+  EXPECT_EQ(screen->editField->get_text(), nameOf(COUNT - 1));
+  typeName("Zed");
+  EXPECT_EQ(alertText(), "");
+  EXPECT_TRUE(exists(documents / "Zed.quarnel"));
+  EXPECT_FALSE(exists(documents / (nameOf(COUNT - 1) + ".quarnel")));
+  // The rebuilt list keeps its place and the renamed project selected.
+  names.back() = "Zed";
+  ASSERT_EQ(onScreen().back(), COUNT - 1);
+  ASSERT_NE(screen->selectedListProjectItem, nullptr);
+  EXPECT_EQ(screen->selectedListProjectItem.get(), rowAt(COUNT - 1));
+  EXPECT_EQ(screen->selectedListProjectItem->data.toString(), "Zed.quarnel");
+  ASSERT_NE(screen->selectedListProjectItem->getLabel(), nullptr);
+  EXPECT_EQ(screen->selectedListProjectItem->getLabel()->get_text(), "Zed");
+  EXPECT_TRUE(screen->selectedListProjectItem->getLabel()->get_border());
 }
 
 // A project with an image and a script, opened as the home screen opens it.

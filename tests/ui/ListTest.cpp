@@ -22,12 +22,16 @@ using uitest::listeners;
 
 constexpr double ROW = 30;
 
-std::shared_ptr<ListItem> row(const std::string& text, std::shared_ptr<ui::button::Button> button = nullptr) {
+nme::text::TextFieldPtr label(const std::string& text) {
   auto label = std::make_shared<nme::text::TextField>();
   label->set_defaultTextFormat(std::make_shared<nme::text::TextFormat>(std::string("_sans"), 12.0, 0x123456));
   label->set_autoSize(nme::text::TextFieldAutoSize::LEFT);
   label->set_text(text);
-  auto r = std::make_shared<ListItem>(label, button);
+  return label;
+}
+
+std::shared_ptr<ListItem> row(const std::string& text, std::shared_ptr<ui::button::Button> button = nullptr) {
+  auto r = std::make_shared<ListItem>(label(text), button);
   r->set_itemHeight(ROW);
   r->data = rt::Dynamic(text);
   return r;
@@ -157,6 +161,45 @@ TEST_F(ListTest, DragAndWheelStopAtTheEnds) {
   few->set_x(300);
   drag(350, 80, 350, 60);
   EXPECT_EQ(ys(*few)[0], -20);
+}
+
+// Rows whose content is made when they come into sight stand in with the
+// height they were given; a made row taller than that pushes away the rows
+// on the far side of the area, so what is in view stays in place.
+TEST_F(ListTest, RowsMadeOnSightKeepTheViewInPlace) {
+  auto list = make(0);
+  list->set_scroll(-200);  // as a refill at a remembered place
+  for (int i = 0; i < 10; ++i) {
+    auto r = std::make_shared<ListItem>();
+    r->set_itemHeight(ROW);
+    r->setContentMaker([i](ListItem& item) {
+      item.setLabel(label("row " + std::to_string(i)));
+      item.set_itemHeight(i == 3 || i == 6 ? 50 : ROW);
+    });
+    list->addItem(r);
+  }
+  auto pending = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < list->numItems(); ++i)
+      if (static_cast<ListItem*>(list->itemContainer->getChildAt(i).get())->hasPendingContent()) out.push_back(i);
+    return out;
+  };
+  // Row 3 is made above the area (the rows before it move up), row 6 inside
+  // it (the rows after it move down); the first three are not in sight.
+  EXPECT_EQ(ys(*list), (std::vector<double>{-220, -190, -160, -130, -80, -50, -20, 30, 60, 90}));
+  EXPECT_EQ(pending(), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(list->scroll, -220);
+  EXPECT_FALSE(list->itemContainer->getChildAt(0)->get_visible());
+  // Asked for by index, a row is made where it stands.
+  EXPECT_EQ(list->getItemAtIndex(1)->getLabel()->get_text(), "row 1");
+  EXPECT_EQ(pending(), (std::vector<int>{0, 2}));
+  // Scrolled back to the top, every row is made and they follow each other.
+  drag(50, 20, 50, 100);
+  drag(50, 20, 50, 100);
+  drag(50, 20, 50, 100);
+  EXPECT_EQ(pending(), std::vector<int>{});
+  EXPECT_EQ(ys(*list), (std::vector<double>{0, 30, 60, 90, 140, 170, 200, 250, 280, 310}));
+  EXPECT_EQ(list->scroll, 0);
 }
 
 TEST_F(ListTest, ScrollIsRememberedAcrossRefills) {

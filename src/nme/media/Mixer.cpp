@@ -39,6 +39,46 @@ Voices& table() {
   return *t;
 }
 
+// The sound library and its codecs are loaded the first time sound is used:
+// a program that plays none does not pay for loading them at start-up.
+#define QN_MIX_FUNCTIONS(X)                                                                                     \
+  X(Mix_OpenAudioDevice) X(Mix_FreeChunk) X(Mix_Init) X(Mix_AllocateChannels) X(Mix_ChannelFinished)           \
+  X(Mix_QuerySpec) X(Mix_CloseAudio) X(Mix_LoadWAV_RW) X(Mix_LoadMUS_RW) X(Mix_GetMusicTitleTag)                \
+  X(Mix_GetMusicArtistTag) X(Mix_GetMusicAlbumTag) X(Mix_GetMusicCopyrightTag) X(Mix_FreeMusic) X(Mix_Playing) \
+  X(Mix_UnregisterAllEffects) X(Mix_Volume) X(Mix_RegisterEffect) X(Mix_PlayChannel) X(Mix_HaltChannel)
+
+struct MixApi {
+#define QN_MIX_POINTER(name) decltype(&::name) name = nullptr;
+  QN_MIX_FUNCTIONS(QN_MIX_POINTER)
+#undef QN_MIX_POINTER
+};
+
+MixApi api;
+bool apiLoaded = false;
+
+// Under the control lock. Raises an error naming the reason when the
+// library or one of its functions is missing.
+void loadApi() {
+  if (apiLoaded) return;
+  void* lib = SDL_LoadObject("libSDL2_mixer-2.0.so.0");
+  if (!lib) throw rt::Error(std::string("Sound error: cannot load the sound library: ") + SDL_GetError());
+  MixApi loaded;
+  bool complete = true;
+#define QN_MIX_LOAD(name)                                                               \
+  loaded.name = reinterpret_cast<decltype(&::name)>(SDL_LoadFunction(lib, #name)); \
+  complete = complete && loaded.name;
+  QN_MIX_FUNCTIONS(QN_MIX_LOAD)
+#undef QN_MIX_LOAD
+  if (!complete) {
+    std::string error = SDL_GetError();
+    SDL_UnloadObject(lib);
+    throw rt::Error("Sound error: the sound library lacks " + error);
+  }
+  // Kept loaded for the program's life: the mixer's thread runs its code.
+  api = loaded;
+  apiLoaded = true;
+}
+
 std::atomic<bool> opened{false};
 int outputRate = RATE;
 
@@ -90,8 +130,8 @@ bool tryOpen(std::string& error) {
     error = SDL_GetError();
     return false;
   }
-  if (Mix_OpenAudioDevice(RATE, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
-    error = Mix_GetError();
+  if (api.Mix_OpenAudioDevice(RATE, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+    error = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
@@ -103,7 +143,8 @@ bool tryOpen(std::string& error) {
 Pcm::Pcm(Mix_Chunk* chunk, std::shared_ptr<const Pcm> owner) : chunk_(chunk), owner_(std::move(owner)) {}
 
 Pcm::~Pcm() {
-  if (chunk_) Mix_FreeChunk(chunk_);
+  // Chunks are only made once the library is loaded.
+  if (chunk_ && apiLoaded) api.Mix_FreeChunk(chunk_);
 }
 
 std::size_t Pcm::frames() const { return chunk_ ? chunk_->alen / FRAME_BYTES : 0; }
@@ -124,6 +165,7 @@ PcmPtr Pcm::slice(const PcmPtr& of, std::size_t first) {
 void Mixer::open() {
   std::lock_guard control(controlMutex());
   if (opened) return;
+  loadApi();
   std::string error;
   bool ok = tryOpen(error);
   const char* asked = SDL_getenv("SDL_AUDIODRIVER");
@@ -137,12 +179,12 @@ void Mixer::open() {
     if (!ok) error = first;
   }
   if (!ok) throw rt::Error("Sound error: cannot open the audio output: " + error);
-  Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC);
-  Mix_AllocateChannels(CHANNELS);
-  Mix_ChannelFinished(channelFinished);
+  api.Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC);
+  api.Mix_AllocateChannels(CHANNELS);
+  api.Mix_ChannelFinished(channelFinished);
   int rate = RATE, channels = 2;
   Uint16 format = AUDIO_S16SYS;
-  Mix_QuerySpec(&rate, &format, &channels);
+  api.Mix_QuerySpec(&rate, &format, &channels);
   outputRate = rate;
   opened = true;
 }
@@ -153,8 +195,8 @@ void Mixer::close() {
   std::lock_guard control(controlMutex());
   if (!opened) return;
   haltAll();
-  Mix_ChannelFinished(nullptr);
-  Mix_CloseAudio();
+  api.Mix_ChannelFinished(nullptr);
+  api.Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   opened = false;
 }
@@ -168,9 +210,9 @@ PcmPtr Mixer::decode(const std::uint8_t* data, std::size_t size, std::string& er
     return nullptr;
   }
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(std::min<std::size_t>(size, INT32_MAX)));
-  Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+  Mix_Chunk* chunk = rw ? api.Mix_LoadWAV_RW(rw, 1) : nullptr;
   if (!chunk) {
-    error = Mix_GetError();
+    error = SDL_GetError();
     if (error.empty()) error = "Unrecognised sound data";
     return nullptr;
   }
@@ -212,14 +254,14 @@ SoundTags Mixer::tags(const std::uint8_t* data, std::size_t size) {
   if (!data || size == 0) return t;
   open();
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(std::min<std::size_t>(size, INT32_MAX)));
-  Mix_Music* music = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
+  Mix_Music* music = rw ? api.Mix_LoadMUS_RW(rw, 1) : nullptr;
   if (!music) return t;
   auto text = [](const char* s) { return s ? std::string(s) : std::string(); };
-  t.title = text(Mix_GetMusicTitleTag(music));
-  t.artist = text(Mix_GetMusicArtistTag(music));
-  t.album = text(Mix_GetMusicAlbumTag(music));
-  t.copyright = text(Mix_GetMusicCopyrightTag(music));
-  Mix_FreeMusic(music);
+  t.title = text(api.Mix_GetMusicTitleTag(music));
+  t.artist = text(api.Mix_GetMusicArtistTag(music));
+  t.album = text(api.Mix_GetMusicAlbumTag(music));
+  t.copyright = text(api.Mix_GetMusicCopyrightTag(music));
+  api.Mix_FreeMusic(music);
   return t;
 }
 
@@ -236,7 +278,7 @@ bool Mixer::start(const VoicePtr& voice, int loops) {
   // Only a start fills a channel, and starts hold the control lock.
   int channel = -1;
   for (int i : unused)
-    if (!Mix_Playing(i)) {
+    if (!api.Mix_Playing(i)) {
       channel = i;
       break;
     }
@@ -245,11 +287,11 @@ bool Mixer::start(const VoicePtr& voice, int loops) {
     std::lock_guard lock(table().mutex);
     table().of[channel] = voice;
   }
-  Mix_UnregisterAllEffects(channel);
-  Mix_Volume(channel, MIX_MAX_VOLUME);
-  Mix_RegisterEffect(channel, applyGains, effectDone, voice.get());
-  if (Mix_PlayChannel(channel, voice->pcm->chunk(), std::max(0, loops)) < 0) {
-    Mix_UnregisterAllEffects(channel);
+  api.Mix_UnregisterAllEffects(channel);
+  api.Mix_Volume(channel, MIX_MAX_VOLUME);
+  api.Mix_RegisterEffect(channel, applyGains, effectDone, voice.get());
+  if (api.Mix_PlayChannel(channel, voice->pcm->chunk(), std::max(0, loops)) < 0) {
+    api.Mix_UnregisterAllEffects(channel);
     std::lock_guard lock(table().mutex);
     table().of[channel].reset();
     return false;
@@ -268,7 +310,7 @@ void Mixer::halt(const VoicePtr& voice) {
   }
   // Between the look-up and the halt nothing can start on the channel (the
   // control lock); if the voice ended meanwhile, the halt does nothing.
-  if (channel >= 0) Mix_HaltChannel(channel);
+  if (channel >= 0) api.Mix_HaltChannel(channel);
 }
 
 void Mixer::haltAll() {
@@ -279,7 +321,7 @@ void Mixer::haltAll() {
     for (const VoicePtr& v : table().of)
       if (v) v->stopped = true;
   }
-  Mix_HaltChannel(-1);
+  api.Mix_HaltChannel(-1);
 }
 
 int Mixer::playingCount() {

@@ -184,7 +184,8 @@ void List::draw() {
   for (const auto& child : itemContainer->nmeChildren()) {
     ListItem* row = rowOf(child);
     row->set_y(y);
-    row->draw();
+    // A row still waiting for its content is drawn when it gets it.
+    if (!row->hasPendingContent()) row->draw();
     y += row->get_itemHeight();
   }
   hideRowsOutOfSight();
@@ -223,16 +224,43 @@ void List::drawScrollbar() {
 // Rows the clip hides anyway are taken out of drawing and hit testing, so
 // that a long list costs a frame what its visible rows cost. A row may draw
 // beyond its itemHeight (a label taller than the row): rows above the area
-// stay shown for one more area's height.
-void List::showIfInSight(ListItem& row) const {
+// stay shown for one more area's height. A row that comes into sight with
+// its content still pending gets it now.
+bool List::inSight(const ListItem& row) const {
   double area = _height - _shiftItemsDown;
   double y = row.get_y();
-  bool inSight = y < area && y + row.get_itemHeight() + area > 0;
-  if (row.get_visible() != inSight) row.set_visible(inSight);
+  return y < area && y + row.get_itemHeight() + area > 0;
+}
+
+void List::showIfInSight(int index) {
+  ListItem& row = *rowOf(itemContainer->nmeChildren()[index]);
+  if (row.hasPendingContent() && inSight(row)) makeRowContent(index);
+  bool shown = inSight(row);
+  if (row.get_visible() != shown) row.set_visible(shown);
 }
 
 void List::hideRowsOutOfSight() {
-  for (const auto& child : itemContainer->nmeChildren()) showIfInSight(*rowOf(child));
+  int n = itemContainer->get_numChildren();
+  for (int i = 0; i < n; ++i) showIfInSight(i);
+}
+
+void List::makeRowContent(int index) {
+  const auto& rows = itemContainer->nmeChildren();
+  ListItem& row = *rowOf(rows[index]);
+  double before = row.get_itemHeight();
+  if (!row.makeContent()) return;
+  row.draw();
+  double delta = row.get_itemHeight() - before;
+  if (delta == 0) return;
+  // The rows on the far side of the area make room, so that what is in
+  // view stays where it is: above the area the row and those before it
+  // move up, else the rows after it move down.
+  if (row.get_y() + before <= 0) {
+    for (int i = 0; i <= index; ++i) rows[i]->set_y(rows[i]->get_y() - delta);
+    scroll = rows[0]->get_y();  // where the first row is, as a scroll leaves it
+  } else {
+    for (std::size_t i = index + 1; i < rows.size(); ++i) rows[i]->set_y(rows[i]->get_y() + delta);
+  }
 }
 
 void List::doscroll(double dy) {
@@ -259,17 +287,22 @@ void List::addItem(const ListItemPtr& item) {
     y = last->get_y() + last->get_itemHeight();
   }
   itemContainer->addChild(item);
-  item->draw();
+  if (!item->hasPendingContent()) item->draw();
   if (itemContainer->get_numChildren() == 1) y = scroll;
   item->set_y(y);
-  showIfInSight(*item);
+  showIfInSight(itemContainer->get_numChildren() - 1);
   drawScrollbar();
 }
 
 int List::numItems() const { return itemContainer ? itemContainer->get_numChildren() : 0; }
 
-ListItemPtr List::getItemAtIndex(int index) const {
-  return std::static_pointer_cast<ListItem>(itemContainer->getChildAt(index));
+ListItemPtr List::getItemAtIndex(int index) {
+  auto row = std::static_pointer_cast<ListItem>(itemContainer->getChildAt(index));
+  if (row && row->hasPendingContent()) {
+    makeRowContent(index);
+    drawScrollbar();
+  }
+  return row;
 }
 
 void List::clearItems() {

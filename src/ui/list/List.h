@@ -75,7 +75,8 @@ class List : public nme::display::Sprite {
   void doscroll(double dy);
   void addItem(const ListItemPtr& item);
   int numItems() const;
-  ListItemPtr getItemAtIndex(int index) const;
+  // The row at `index`, its content made if it was still pending.
+  ListItemPtr getItemAtIndex(int index);
   const rt::Dynamic& getOnClickOutOfList() const { return _onclickoutoflist; }
   void clearItems();
   void destroy();
@@ -88,8 +89,10 @@ class List : public nme::display::Sprite {
  private:
   void tick();
   void stopListening();
-  void showIfInSight(ListItem& row) const;
+  bool inSight(const ListItem& row) const;
+  void showIfInSight(int index);
   void hideRowsOutOfSight();
+  void makeRowContent(int index);
   // 3 points in pixels.
   static double dragThreshold();
   rt::Dynamic onStageDown_, onStageMove_, onStageUp_, onWheel_, onTick_;

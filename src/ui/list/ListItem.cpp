@@ -6,13 +6,27 @@
 namespace ui::list {
 
 
-ListItem::ListItem(const nme::text::TextFieldPtr& label, const button::ButtonPtr& button)
-    : _label(label), _button(button) {
-  if (_label) {
-    _labelColor = _label->get_textColor();
-    addChild(_label);
-  }
+ListItem::ListItem(const nme::text::TextFieldPtr& label, const button::ButtonPtr& button) : _button(button) {
+  setLabel(label);
   if (_button) addChild(_button);
+}
+
+void ListItem::setLabel(const nme::text::TextFieldPtr& label) {
+  if (_label == label) return;
+  if (_label && _label->get_parent().get() == this) removeChild(_label);
+  _label = label;
+  if (!_label) return;
+  _labelColor = _label->get_textColor();
+  // Below a button added first, as the constructor orders them.
+  addChildAt(_label, 0);
+}
+
+bool ListItem::makeContent() {
+  if (!contentMaker_) return false;
+  auto make = std::move(contentMaker_);
+  contentMaker_ = nullptr;
+  make(*this);
+  return true;
 }
 
 double ListItem::set_itemHeight(double value) {
@@ -48,6 +62,7 @@ void ListItem::draw() {
 }
 
 void ListItem::destroy() {
+  contentMaker_ = nullptr;
   data = rt::Dynamic();
   get_graphics()->clear();
   removeAllEvents();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "nme/display/Sprite.h"
@@ -29,6 +30,16 @@ class ListItem : public nme::display::Sprite {
   bool set_selected(bool value);
 
   void draw();
+  // A row whose content is made only when it is first needed: the list
+  // calls `make` when the row comes into sight or is asked for by index;
+  // `make` gives the row its label (setLabel) and its real height. Until
+  // then the row stands in with the height it was given, so a long list
+  // builds only the rows that are looked at.
+  void setContentMaker(std::function<void(ListItem&)> make) { contentMaker_ = std::move(make); }
+  bool hasPendingContent() const { return static_cast<bool>(contentMaker_); }
+  // Makes the pending content; false when there was none.
+  bool makeContent();
+  void setLabel(const nme::text::TextFieldPtr& label);
   const nme::text::TextFieldPtr& getLabel() const { return _label; }
   const button::ButtonPtr& getButton() const { return _button; }
   void destroy();
@@ -36,6 +47,7 @@ class ListItem : public nme::display::Sprite {
  private:
   double itemHeight_ = 0;
   bool selected_ = false;
+  std::function<void(ListItem&)> contentMaker_;
 };
 
 using ListItemPtr = std::shared_ptr<ListItem>;
