@@ -266,7 +266,7 @@ void Mouse3DManager::onDoubleClick(const MouseEventPtr& event) {
 }
 
 void Mouse3DManager::onMouseDown(const MouseEventPtr& event) {
-  auto view = std::static_pointer_cast<containers::View3D>(viewOf(*event)->shared_from_this());
+  auto view = std::static_pointer_cast<containers::View3D>(viewOf(rt::deref(event))->shared_from_this());
   _activeView = view;
   updateCollider(view);
   auto& s = *_shared;
@@ -307,7 +307,7 @@ void Mouse3DManager::onMouseWheel(const MouseEventPtr& event) {
 }
 
 void Mouse3DManager::onMouseOver(const MouseEventPtr& event) {
-  _activeView = std::static_pointer_cast<containers::View3D>(viewOf(*event)->shared_from_this());
+  _activeView = std::static_pointer_cast<containers::View3D>(viewOf(rt::deref(event))->shared_from_this());
   auto& s = *_shared;
   if (s.collidingObject && s.collidingObject != s.previousCollidingObject) queueDispatch(s.mouseOver, *event);
   else reThrowEvent(event);
