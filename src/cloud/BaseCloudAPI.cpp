@@ -391,6 +391,13 @@ std::shared_ptr<oauth::Client> BaseCloudAPI::clientFromTokenFile(const std::stri
   return client;
 }
 
+std::shared_ptr<oauth::Client> BaseCloudAPI::withoutSecret(const std::shared_ptr<oauth::Client>& client) {
+  if (!client) return nullptr;
+  auto copy = std::make_shared<oauth::Client>(*client);
+  copy->consumer = std::make_shared<oauth::Consumer>(client->consumer ? client->consumer->key : std::nullopt, std::nullopt);
+  return copy;
+}
+
 rt::Dynamic BaseCloudAPI::requestJSONWith(const std::shared_ptr<oauth::Client>& c, const std::string& url, bool post,
                                           const std::string& data) {
   if (!c) return rt::Dynamic();

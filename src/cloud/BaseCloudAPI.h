@@ -80,6 +80,12 @@ class BaseCloudAPI : public rt::Object {
   std::string serverScriptPath;
   int redirectPort = REDIRECT_PORT;
 
+  // The client as scripts get it: the same token and settings over a
+  // consumer that keeps the id but not the app's secret, which a script
+  // could otherwise read or send to a token endpoint of its own choosing.
+  // Requests are still signed with the access token.
+  static std::shared_ptr<oauth::Client> withoutSecret(const std::shared_ptr<oauth::Client>& client);
+
  protected:
   // A whole number of a service's answer or of a range record, 64-bit:
   // JSON numbers beyond 32 bits arrive as floats. Null for anything else.

@@ -374,7 +374,6 @@ std::optional<std::string> CloudDropboxAPI::getJSONErrorDescription(const rt::Dy
 QN_REGISTER_CLASS(CloudDropboxAPI, "cloud.CloudDropboxAPI", BaseCloudAPI) {
   c.ctor<>();
   c.field("client_id", &CloudDropboxAPI::client_id);
-  c.field("client_secret", &CloudDropboxAPI::client_secret);
   c.field("token_uri", &CloudDropboxAPI::token_uri);
   c.field("auth_uri", &CloudDropboxAPI::auth_uri);
   c.field("apiStoragePath", &CloudDropboxAPI::apiStoragePath);
@@ -393,7 +392,9 @@ QN_REGISTER_CLASS(CloudDropboxAPI, "cloud.CloudDropboxAPI", BaseCloudAPI) {
   c.method("getItemSize", &CloudDropboxAPI::getItemSize);
   c.method("getItemModifiedDate", &CloudDropboxAPI::getItemModifiedDate);
   c.method("getJSONErrorDescription", &CloudDropboxAPI::getJSONErrorDescription);
-  c.method("getAuthClient", &CloudDropboxAPI::getAuthClient);
+  c.methodFn("getAuthClient", 0, [](rt::Object* o, rt::DynamicArgs) {
+    return rt::Conv<std::shared_ptr<oauth::Client>>::to(BaseCloudAPI::withoutSecret(static_cast<CloudDropboxAPI*>(o)->getAuthClient()));
+  });
   c.method("requestJSON", &CloudDropboxAPI::requestJSON);
 }
 

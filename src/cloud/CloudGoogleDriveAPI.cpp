@@ -470,7 +470,6 @@ std::optional<std::string> CloudGoogleDriveAPI::getJSONErrorDescription(const rt
 QN_REGISTER_CLASS(CloudGoogleDriveAPI, "cloud.CloudGoogleDriveAPI", BaseCloudAPI) {
   c.ctor<>();
   c.field("client_id", &CloudGoogleDriveAPI::client_id);
-  c.field("client_secret", &CloudGoogleDriveAPI::client_secret);
   c.field("token_uri", &CloudGoogleDriveAPI::token_uri);
   c.field("auth_uri", &CloudGoogleDriveAPI::auth_uri);
   c.field("permission_scope", &CloudGoogleDriveAPI::permission_scope);
@@ -491,7 +490,9 @@ QN_REGISTER_CLASS(CloudGoogleDriveAPI, "cloud.CloudGoogleDriveAPI", BaseCloudAPI
   c.method("getItemSize", &CloudGoogleDriveAPI::getItemSize);
   c.method("getItemModifiedDate", &CloudGoogleDriveAPI::getItemModifiedDate);
   c.method("getJSONErrorDescription", &CloudGoogleDriveAPI::getJSONErrorDescription);
-  c.method("getAuthClient", &CloudGoogleDriveAPI::getAuthClient);
+  c.methodFn("getAuthClient", 0, [](rt::Object* o, rt::DynamicArgs) {
+    return rt::Conv<std::shared_ptr<oauth::Client>>::to(BaseCloudAPI::withoutSecret(static_cast<CloudGoogleDriveAPI*>(o)->getAuthClient()));
+  });
   c.method("getAccessTokenInfo", &CloudGoogleDriveAPI::getAccessTokenInfo);
   c.method("requestJSON", &CloudGoogleDriveAPI::requestJSON);
 }

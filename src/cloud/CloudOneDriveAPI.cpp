@@ -488,7 +488,6 @@ std::optional<std::string> CloudOneDriveAPI::getJSONErrorDescription(const rt::D
 QN_REGISTER_CLASS(CloudOneDriveAPI, "cloud.CloudOneDriveAPI", BaseCloudAPI) {
   c.ctor<>();
   c.field("client_id", &CloudOneDriveAPI::client_id);
-  c.field("client_secret", &CloudOneDriveAPI::client_secret);
   c.field("token_uri", &CloudOneDriveAPI::token_uri);
   c.field("auth_uri", &CloudOneDriveAPI::auth_uri);
   c.field("permission_scope", &CloudOneDriveAPI::permission_scope);
@@ -508,7 +507,9 @@ QN_REGISTER_CLASS(CloudOneDriveAPI, "cloud.CloudOneDriveAPI", BaseCloudAPI) {
   c.method("getItemSize", &CloudOneDriveAPI::getItemSize);
   c.method("getItemModifiedDate", &CloudOneDriveAPI::getItemModifiedDate);
   c.method("getJSONErrorDescription", &CloudOneDriveAPI::getJSONErrorDescription);
-  c.method("getAuthClient", &CloudOneDriveAPI::getAuthClient);
+  c.methodFn("getAuthClient", 0, [](rt::Object* o, rt::DynamicArgs) {
+    return rt::Conv<std::shared_ptr<oauth::Client>>::to(BaseCloudAPI::withoutSecret(static_cast<CloudOneDriveAPI*>(o)->getAuthClient()));
+  });
   c.method("requestJSON", &CloudOneDriveAPI::requestJSON);
   c.method("getUserAccessTokenInfo", &CloudOneDriveAPI::getUserAccessTokenInfo);
 }

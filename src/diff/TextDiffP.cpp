@@ -344,6 +344,10 @@ void TextDiffP::addLastCompareRec() {
   list.push_back(L);
 }
 
+std::string TextDiffP::getChar1(std::int32_t index) { return *CompareRecord::textOf(charAt(held(_u8arr1), index)); }
+
+std::string TextDiffP::getChar2(std::int32_t index) { return *CompareRecord::textOf(charAt(held(_u8arr2), index)); }
+
 // ------------------------------------------------------------ reflection
 
 namespace {
@@ -406,8 +410,12 @@ QN_REGISTER_CLASS(TextDiffP, "diff.TextDiffP", rt::Object) {
              [](rt::Object* o, rt::DynamicArgs) { return recordList(static_cast<T*>(o)->getCompareList()); });
   struct ReachStep : TextDiffP {
     using TextDiffP::addLastCompareRec;
+    using TextDiffP::getChar1;
+    using TextDiffP::getChar2;
   };
   c.method("addLastCompareRec", &ReachStep::addLastCompareRec);
+  c.method("getChar1", &ReachStep::getChar1);
+  c.method("getChar2", &ReachStep::getChar2);
 }
 
 }  // namespace diff

@@ -84,6 +84,10 @@ class TextDiffP : public rt::Object {
 
  protected:
   void addLastCompareRec();
+  // The code point at index of the first or the second text as a
+  // one-character text (code point 0 outside it).
+  std::string getChar1(std::int32_t index);
+  std::string getChar2(std::int32_t index);
 
  private:
   struct Point {

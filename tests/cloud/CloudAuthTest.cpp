@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "cloud/CloudDropboxAPI.h"
+#include "cloud/CloudGoogleDriveAPI.h"
+#include "cloud/CloudOneDriveAPI.h"
 #include "cloud/CloudItemNode.h"
 #include "cloud/FakeDropbox.h"
 #include "httpd/WebServer.h"
@@ -25,6 +28,7 @@
 #include "oauth/AccessToken.h"
 #include "oauth/Client.h"
 #include "rt/Record.h"
+#include "rt/Reflect.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestUtil.h"
 #include "sys/Sys.h"
@@ -36,6 +40,8 @@ using qntest::freePort;
 namespace fs = std::filesystem;
 using cloud::BaseCloudAPI;
 using cloud::CloudDropboxAPI;
+using cloud::CloudGoogleDriveAPI;
+using cloud::CloudOneDriveAPI;
 
 std::string storage() { return std::getenv("QN_STORAGE_DIR"); }
 
@@ -350,3 +356,39 @@ TEST_F(CloudAuth, AnswersReadAsJson) {
 }
 
 }  // namespace
+
+// A script reaches each provider and its client by name: the client signs
+// with the stored token, and the app's own client secret is in neither.
+TEST_F(CloudAuth, ScriptsReachTheProvidersWithoutTheAppSecret) {
+  qntest::LoopbackHttpServer service(
+      [](const qntest::HttpExchange& ex) { return qntest::HttpAnswer(200, "{\"auth\": \"" + ex.header("authorization") + "\"}"); });
+  std::string conf = storage() + "/cloud.conf";
+  {
+    std::ofstream out(conf);
+    for (const char* p : {"dropbox", "googledrive", "onedrive"})
+      out << p << ".client_id=id-" << p << "\n" << p << ".client_secret=app-secret\n";
+  }
+  fs::permissions(conf, fs::perms::owner_read | fs::perms::owner_write);
+  struct Case {
+    std::function<std::shared_ptr<BaseCloudAPI>()> make;
+    std::string folder;
+  };
+  std::vector<Case> cases{{[] { return std::make_shared<CloudDropboxAPI>(); }, "dropbox"},
+                          {[] { return std::make_shared<CloudGoogleDriveAPI>(); }, "googledrive"},
+                          {[] { return std::make_shared<CloudOneDriveAPI>(); }, "onedrive"}};
+  Provider files;
+  for (const Case& c : cases) {
+    files.writeTokenFile(storage() + "/" + c.folder + "/api/", {"tok", 3600, std::nullopt});
+    rt::Dynamic provider = rt::Dynamic::fromObject(c.make());
+    EXPECT_FALSE(rt::Reflect::hasField(provider, "client_secret")) << c.folder;
+    rt::Dynamic client = rt::Reflect::callMethod(provider, rt::Reflect::field(provider, "getAuthClient"), rt::DynamicArgs());
+    ASSERT_TRUE(rt::Reflect::isObject(client)) << c.folder;
+    rt::Dynamic consumer = rt::Reflect::field(client, "consumer");
+    EXPECT_TRUE(rt::Reflect::field(consumer, "secret").isNull()) << c.folder;
+    EXPECT_EQ(rt::Reflect::field(consumer, "key").toString(), "id-" + c.folder);
+    rt::Dynamic url(service.url("/me"));
+    rt::Dynamic answer = rt::Reflect::callMethod(client, rt::Reflect::field(client, "requestJSON"), rt::DynamicArgs(&url, 1));
+    EXPECT_EQ(answer.get("auth").toString(), "Bearer tok") << c.folder;
+    fs::remove_all(storage() + "/" + c.folder);
+  }
+}

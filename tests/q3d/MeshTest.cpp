@@ -495,3 +495,35 @@ TEST_F(GpuMesh, CompactBuffersUploadOncePerSlotAndDrawTheMesh) {
 }
 
 }  // namespace
+
+namespace {
+
+// [compact A, separate B, compact C] becomes [B, A', C']: the copies follow,
+// in their sources' order, and the sources are disposed.
+TEST(Geometry, ConvertsOtherLayoutsToSeparateLists) {
+  auto compact = [](double x) {
+    auto c = std::make_shared<CompactSubGeometry>();
+    c->fromVectors(floats({x, 0, 0, x + 1, 0, 0, x, 1, 0}), nullptr, nullptr, nullptr);
+    c->updateIndexData(indices({0, 1, 2}));
+    return c;
+  };
+  auto g = std::make_shared<Geometry>();
+  auto a = compact(5);
+  auto b = triangle(7);
+  auto c = compact(9);
+  for (const auto& s : std::vector<q3d::core::base::SubGeometryBasePtr>{a, b, c}) g->addSubGeometry(s);
+  auto mesh = std::make_shared<Mesh>(g);
+  g->convertToSeparateBuffers();
+  const auto& subs = g->get_subGeometries();
+  ASSERT_EQ(subs.size(), 3u);
+  EXPECT_EQ(subs[0], b);
+  for (std::size_t i : {1u, 2u}) {
+    ASSERT_NE(std::dynamic_pointer_cast<SubGeometry>(subs[i]), nullptr) << i;
+    EXPECT_EQ((*subs[i]->get_vertexPositionData())[0], i == 1 ? 5 : 9) << i;
+  }
+  EXPECT_EQ(a->get_indexData(), nullptr);
+  EXPECT_EQ(c->get_indexData(), nullptr);
+  EXPECT_EQ(mesh->get_subMeshes().size(), 3u);
+}
+
+}  // namespace

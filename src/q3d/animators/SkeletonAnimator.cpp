@@ -13,6 +13,7 @@
 #include "q3d/events/AnimationStateEvent.h"
 #include "q3d/materials/passes/MaterialPassBase.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::animators {
@@ -165,7 +166,7 @@ SubGeomAnimationState& SkeletonAnimator::cpuState(const std::shared_ptr<SkinnedS
 void SkeletonAnimator::updateGlobalProperties() {
   _globalPropertiesDirty = false;
   // Nothing played yet: the palette keeps its rows.
-  if (!_activeSkeletonState) return;
+  if (!_activeSkeletonState || !_skeleton) return;
   const auto& skeleton = *_skeleton;
   localToGlobalPose(*_activeSkeletonState->getSkeletonPose(skeleton), skeleton);
   _globalPoseDirty = true;
@@ -298,6 +299,36 @@ QN_REGISTER_CLASS(SkeletonAnimator, "q3d.animators.SkeletonAnimator", AnimatorBa
   c.prop("forceCPU", &SkeletonAnimator::get_forceCPU);
   c.prop("useCondensedIndices", &SkeletonAnimator::get_useCondensedIndices, &SkeletonAnimator::set_useCondensedIndices);
   c.method("play", &SkeletonAnimator::play);
+  struct Steps : SkeletonAnimator {
+    using SkeletonAnimator::_globalPoseDirty;
+    using SkeletonAnimator::localToGlobalPose;
+    using SkeletonAnimator::morphGeometry;
+    using SkeletonAnimator::onTransitionComplete;
+    using SkeletonAnimator::updateCondensedMatrices;
+    using SkeletonAnimator::updateGlobalProperties;
+  };
+  c.method("updateGlobalProperties", &Steps::updateGlobalProperties);
+  rt::bindMethod(c, "onTransitionComplete", &Steps::onTransitionComplete);
+  // The global pose is read again after a script wrote the joints.
+  rt::bindMethod(c, "localToGlobalPose",
+                 [](SkeletonAnimator* self, const data::SkeletonPose& pose, const data::Skeleton& skeleton) {
+                   auto* steps = static_cast<Steps*>(self);
+                   steps->localToGlobalPose(pose, skeleton);
+                   steps->_globalPoseDirty = true;
+                 });
+  rt::bindMethod(c, "morphGeometry",
+                 [](SkeletonAnimator* self, SubGeomAnimationState& state, core::base::SkinnedSubGeometry& subGeom) {
+                   if (!state.animatedVertexData) throw rt::Error("The animation state has no vertex data");
+                   static_cast<Steps*>(self)->morphGeometry(state, subGeom);
+                 });
+  // One palette block a joint of the look-up (at least one): a count past
+  // the look-up would only fill memory with zeros.
+  rt::bindMethod(c, "updateCondensedMatrices",
+                 [](SkeletonAnimator* self, const std::vector<std::uint32_t>& lookUp, int numJoints) {
+                   if (numJoints > 1 && static_cast<std::size_t>(numJoints) * 3 > lookUp.size())
+                     throw rt::Error("The look-up holds fewer joints than asked for");
+                   static_cast<Steps*>(self)->updateCondensedMatrices(lookUp, numJoints);
+                 });
 }
 
 }  // namespace q3d::animators

@@ -58,7 +58,7 @@ class SkeletonAnimator : public AnimatorBase {
  protected:
   void updateDeltaTime(int dt) override;
 
- private:
+  // The steps of a frame, reachable by name like the rest.
   struct SubGeomEntry {
     std::weak_ptr<core::base::SkinnedSubGeometry> subGeometry;
     SubGeomAnimationStatePtr state;

@@ -96,7 +96,7 @@ bool AxisAlignedBoundingBox::containsPoint(const Vector3DPtr& position) {
 }
 
 void AxisAlignedBoundingBox::updateBoundingRenderable() {
-  auto& w = *_boundingRenderable;
+  auto& w = rt::deref(_boundingRenderable);
   w.set_scaleX(std::max(_halfExtentsX * 2, 0.001));
   w.set_scaleY(std::max(_halfExtentsY * 2, 0.001));
   w.set_scaleZ(std::max(_halfExtentsZ * 2, 0.001));

@@ -85,7 +85,7 @@ bool BoundingSphere::containsPoint(const Vector3DPtr& position) {
 
 void BoundingSphere::updateBoundingRenderable() {
   const double s = _radius == 0 ? 0.001 : _radius;
-  auto& w = *_boundingRenderable;
+  auto& w = rt::deref(_boundingRenderable);
   w.set_scaleX(s);
   w.set_scaleY(s);
   w.set_scaleZ(s);

@@ -10,6 +10,7 @@
 #include "q3d/events/CameraEvent.h"
 #include "q3d/events/LensEvent.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::cameras {
@@ -21,16 +22,18 @@ Camera3D::Camera3D(const LensPtr& lens) : _viewProjection(std::make_shared<nme::
   _lens = lens ? lens : std::make_shared<lenses::PerspectiveLens>();
   for (int i = 0; i < 6; ++i) _frustumPlanes.push_back(std::make_shared<core::math::Plane3D>());
   // Removed again when the camera goes: the lens may outlive it.
-  _lensListener = EventDispatcher::makeListener([this](events::LensEvent& e) {
-    _viewProjectionDirty = true;
-    _frustumPlanesDirty = true;
-    dispatchEvent(e.clone());
-  });
+  _lensListener = EventDispatcher::makeListener([this](events::LensEvent& e) { onLensMatrixChanged(e); });
   listenTo(_lens);
   set_z(-1000);
 }
 
 Camera3D::~Camera3D() { listenTo(nullptr); }
+
+void Camera3D::onLensMatrixChanged(events::LensEvent& event) {
+  _viewProjectionDirty = true;
+  _frustumPlanesDirty = true;
+  dispatchEvent(event.clone());
+}
 
 void Camera3D::listenTo(const LensPtr& lens) {
   if (_listenedLens) _listenedLens->removeEventListener(events::LensEvent::MATRIX_CHANGED, _lensListener);
@@ -135,7 +138,9 @@ QN_REGISTER_CLASS(Camera3D, "q3d.cameras.Camera3D", entities::Entity) {
   struct Reach : Camera3D {
     using Camera3D::createEntityPartitionNode;
     using Camera3D::updateBounds;
+    using Camera3D::onLensMatrixChanged;
   };
+  rt::bindMethod(c, "onLensMatrixChanged", &Reach::onLensMatrixChanged);
   c.method("createEntityPartitionNode", &Reach::createEntityPartitionNode);
   c.method("updateBounds", &Reach::updateBounds);
 }

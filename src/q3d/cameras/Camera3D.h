@@ -7,6 +7,10 @@
 #include "q3d/core/math/Plane3D.h"
 #include "q3d/entities/Entity.h"
 
+namespace q3d::events {
+class LensEvent;
+}
+
 namespace q3d::cameras {
 
 // The entity a scene is seen through: its place from the scene graph, its
@@ -45,6 +49,9 @@ class Camera3D : public entities::Entity {
  protected:
   core::partition::EntityNodePtr createEntityPartitionNode() override;
   void updateBounds() override;
+  // The lens's "matrixChanged": the camera's matrices are stale, and the
+  // camera passes the event on.
+  void onLensMatrixChanged(events::LensEvent& event);
 
  private:
   void listenTo(const LensPtr& lens);

@@ -11,6 +11,7 @@
 #include "q3d/materials/MaterialBase.h"
 #include "q3d/materials/utils/DefaultMaterialManager.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::entities {
@@ -19,9 +20,8 @@ using core::base::SubMesh;
 using events::GeometryEvent;
 
 Mesh::Mesh(const GeometryPtr& geometry, const MaterialPtr& material) {
-  _onBoundsInvalid = nme::events::EventDispatcher::makeListener([this](GeometryEvent&) { invalidateBounds(); });
-  _onSubGeometryAdded =
-      nme::events::EventDispatcher::makeListener([this](GeometryEvent& e) { addSubMesh(e.get_subGeometry()); });
+  _onBoundsInvalid = nme::events::EventDispatcher::makeListener([this](GeometryEvent& e) { onGeometryBoundsInvalid(e); });
+  _onSubGeometryAdded = nme::events::EventDispatcher::makeListener([this](GeometryEvent& e) { onSubGeometryAdded(e); });
   _onSubGeometryRemoved =
       nme::events::EventDispatcher::makeListener([this](GeometryEvent& e) { onSubGeometryRemoved(e.get_subGeometry()); });
   set_geometry(geometry);
@@ -114,6 +114,10 @@ core::base::SubMeshPtr Mesh::getSubMeshForSubGeometry(const core::base::ISubGeom
   }
   return nullptr;
 }
+
+void Mesh::onGeometryBoundsInvalid(GeometryEvent&) { invalidateBounds(); }
+
+void Mesh::onSubGeometryAdded(GeometryEvent& event) { addSubMesh(event.get_subGeometry()); }
 
 void Mesh::onSubGeometryRemoved(const core::base::ISubGeometryPtr& subGeometry) {
   for (std::size_t i = 0; i < _subMeshes.size(); ++i) {
@@ -223,9 +227,13 @@ QN_REGISTER_CLASS(Mesh, "q3d.entities.Mesh", Entity) {
   c.method("collidesBefore", &Mesh::collidesBefore);
   // Members the subclasses use, reachable by name too.
   struct Reach : Mesh {
+    using Mesh::onGeometryBoundsInvalid;
+    using Mesh::onSubGeometryAdded;
     using Mesh::onSubGeometryRemoved;
   };
   c.method("onSubGeometryRemoved", &Reach::onSubGeometryRemoved);
+  rt::bindMethod(c, "onGeometryBoundsInvalid", &Reach::onGeometryBoundsInvalid);
+  rt::bindMethod(c, "onSubGeometryAdded", &Reach::onSubGeometryAdded);
 }
 
 }  // namespace q3d::entities

@@ -13,6 +13,10 @@ class IAnimator;
 using IAnimatorPtr = std::shared_ptr<IAnimator>;
 }
 
+namespace q3d::events {
+class GeometryEvent;
+}
+
 namespace q3d::entities {
 
 // The entity that shows a geometry: one sub-mesh per sub-geometry, kept in
@@ -54,6 +58,9 @@ class Mesh : public Entity, public core::base::IMaterialOwner {
   core::partition::EntityNodePtr createEntityPartitionNode() override;
   void updateBounds() override;
   void onSubGeometryRemoved(const core::base::ISubGeometryPtr& subGeometry);
+  // What the geometry's "BoundsInvalid" and "SubGeometryAdded" events do.
+  void onGeometryBoundsInvalid(events::GeometryEvent& event);
+  void onSubGeometryAdded(events::GeometryEvent& event);
   void reRegisterMaterials();
 
   std::vector<core::base::SubMeshPtr> _subMeshes;

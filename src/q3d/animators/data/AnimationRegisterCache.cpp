@@ -7,6 +7,8 @@
 #include "q3d/utils/ArrayUtils.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/Array.h"
+#include "rt/Record.h"
 
 namespace q3d::animators::data {
 
@@ -204,6 +206,20 @@ QN_REGISTER_CLASS(AnimationRegisterCache, "q3d.animators.data.AnimationRegisterC
   c.method("setUVSourceAndTarget", &AnimationRegisterCache::setUVSourceAndTarget);
   c.method("setRegisterIndex", &AnimationRegisterCache::setRegisterIndex);
   c.method("getRegisterIndex", &AnimationRegisterCache::getRegisterIndex);
+  // Read-only: one {node, indices} record for each node still alive.
+  struct ReachIndexes : AnimationRegisterCache {
+    using AnimationRegisterCache::_indexDictionary;
+  };
+  c.propFn("indexDictionary", [](rt::Object* o) {
+    auto out = std::make_shared<rt::Array>();
+    for (const auto& [key, entry] : static_cast<AnimationRegisterCache*>(o)->*&ReachIndexes::_indexDictionary) {
+      auto node = entry.node.lock();
+      if (!node) continue;
+      out->items.push_back(rt::makeRecord({{"node", rt::Dynamic::fromObject(node)},
+                                           {"indices", rt::Conv<std::vector<int>>::to(entry.indices)}}));
+    }
+    return rt::Dynamic::fromObject(out);
+  });
   c.method("getInitCode", &AnimationRegisterCache::getInitCode);
   c.method("getCombinationCode", &AnimationRegisterCache::getCombinationCode);
   c.method("initColorRegisters", &AnimationRegisterCache::initColorRegisters);

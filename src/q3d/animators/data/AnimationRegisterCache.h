@@ -68,14 +68,17 @@ class AnimationRegisterCache : public materials::compilation::ShaderRegisterCach
   std::vector<double> vertexConstantData;
   std::vector<double> fragmentConstantData;
 
- private:
+ protected:
   struct NodeIndices {
     std::weak_ptr<nodes::AnimationNodeBase> node;
     std::vector<int> indices;
   };
+
+ private:
   // Whole register of a temporary just taken, marked with one reader.
   Register takeVertexTemp();
 
+ protected:
   int _numVertexConstant = 0;
   int _numFragmentConstant = 0;
   // Keyed by identity; an entry whose node is gone counts as absent.

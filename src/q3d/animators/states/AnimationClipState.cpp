@@ -111,11 +111,12 @@ void AnimationClipState::updateFrames() {
 }
 
 void AnimationClipState::notifyPlaybackComplete() {
+  nodes::AnimationClipNodeBase& node = clipNode();
   if (!_animationStatePlaybackComplete)
     _animationStatePlaybackComplete = std::make_shared<events::AnimationStateEvent>(
         events::AnimationStateEvent::PLAYBACK_COMPLETE, _animator.lock(),
         std::static_pointer_cast<AnimationStateBase>(shared_from_this()), _animationClipNode);
-  _animationClipNode->dispatchEvent(_animationStatePlaybackComplete);
+  node.dispatchEvent(_animationStatePlaybackComplete);
 }
 
 QN_REGISTER_CLASS(AnimationClipState, "q3d.animators.states.AnimationClipState", AnimationStateBase) {

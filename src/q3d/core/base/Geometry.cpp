@@ -67,6 +67,21 @@ void Geometry::dispose() {
   }
 }
 
+void Geometry::convertToSeparateBuffers() {
+  const std::size_t n = _subGeometries.size();
+  std::vector<SubGeometryBasePtr> sources;
+  for (std::size_t i = 0; i < n && i < _subGeometries.size(); ++i) {
+    SubGeometryBasePtr s = _subGeometries[i];
+    if (std::dynamic_pointer_cast<SubGeometry>(s)) continue;
+    sources.push_back(s);
+    addSubGeometry(s->cloneWithSeperateBuffers());
+  }
+  for (const auto& s : sources) {
+    removeSubGeometry(s);
+    s->dispose();
+  }
+}
+
 QN_REGISTER_CLASS(Geometry, "q3d.core.base.Geometry", library::assets::NamedAssetBase) {
   c.ctor<>();
   c.prop("subGeometries", &Geometry::get_subGeometries);
@@ -80,6 +95,7 @@ QN_REGISTER_CLASS(Geometry, "q3d.core.base.Geometry", library::assets::NamedAsse
   c.method("validate", &Geometry::validate);
   c.method("invalidateBounds", &Geometry::invalidateBounds);
   c.method("dispose", &Geometry::dispose);
+  c.method("convertToSeparateBuffers", &Geometry::convertToSeparateBuffers);
 }
 
 }  // namespace q3d::core::base

@@ -28,6 +28,9 @@ class Geometry : public library::assets::NamedAssetBase {
   virtual void validate() {}
   void invalidateBounds(const SubGeometryBasePtr& subGeometry);
   void dispose();
+  // Every sub-geometry of another layout replaced by its copy in separate
+  // lists; the copies follow the sub-geometries that already were.
+  void convertToSeparateBuffers();
 
  protected:
   void announce(const char* type, const SubGeometryBasePtr& subGeometry);

@@ -43,7 +43,11 @@ void unit(double& x, double& y, double& z) {
 
 SubGeometryBase::SubGeometryBase() = default;
 
-SubGeometryBase::~SubGeometryBase() { _indexBuffer.disposeAll(Stage3DProxy::disposeIndexBuffer); }
+SubGeometryBase::~SubGeometryBase() { disposeIndexBuffers(); }
+
+void SubGeometryBase::disposeIndexBuffers() { _indexBuffer.disposeAll(Stage3DProxy::disposeIndexBuffer); }
+
+void SubGeometryBase::invalidateBuffers() { _indexBuffer.invalidateAll(); }
 
 bool SubGeometryBase::set_useFaceWeights(bool v) {
   _useFaceWeights = v;
@@ -103,9 +107,9 @@ void SubGeometryBase::updateIndexData(const IndexList& indices) {
   _indices = indices;
   _numIndices = static_cast<int>(rt::deref(indices).size());
   const int count = _numIndices / 3;
-  if (count != _numTriangles) _indexBuffer.disposeAll(Stage3DProxy::disposeIndexBuffer);
+  if (count != _numTriangles) disposeIndexBuffers();
   _numTriangles = count;
-  _indexBuffer.invalidateAll();
+  invalidateBuffers();
   _faceNormalsDirty = true;
   if (_autoDeriveVertexNormals) _vertexNormalsDirty = true;
   if (_autoDeriveVertexTangents) _vertexTangentsDirty = true;
@@ -288,7 +292,7 @@ void SubGeometryBase::applyTransformation(const nme::geom::Matrix3DPtr& transfor
 }
 
 void SubGeometryBase::dispose() {
-  _indexBuffer.disposeAll(Stage3DProxy::disposeIndexBuffer);
+  disposeIndexBuffers();
   _vertexData.reset();
   _faceTangents.reset();
   _indices.reset();
@@ -360,6 +364,12 @@ QN_REGISTER_CLASS(SubGeometryBase, "q3d.core.base.SubGeometryBase", rt::Object) 
   c.methodFn("updateVertexNormals", 1, derived(&SubGeometryBase::updateVertexNormals));
   c.methodFn("updateVertexTangents", 1, derived(&SubGeometryBase::updateVertexTangents));
   c.methodFn("updateDummyUVs", 1, derived(&SubGeometryBase::updateDummyUVs));
+  struct Steps : SubGeometryBase {
+    using SubGeometryBase::disposeIndexBuffers;
+    using SubGeometryBase::invalidateBuffers;
+  };
+  c.method("disposeIndexBuffers", &Steps::disposeIndexBuffers);
+  c.method("invalidateBuffers", &Steps::invalidateBuffers);
   c.methodFn("get_vertexPositionData", 0, [](rt::Object* o, rt::DynamicArgs) {
     return listValue(static_cast<SubGeometryBase*>(o)->get_vertexPositionData());
   });

@@ -95,6 +95,10 @@ class SubGeometryBase : public rt::Object {
   // every vertex value unit length (zero where no triangle adds anything).
   FloatList accumulate(FloatList target, const std::vector<double>& face, int offset, int stride);
   void markPositionsChanged();
+  // The index buffers of every context slot: disposed (remade at their
+  // next use), or marked to be uploaded again.
+  void disposeIndexBuffers();
+  void invalidateBuffers();
   // Without an index list there are no triangles to derive anything from.
   const std::vector<std::uint32_t>& indicesOrNone() const {
     static const std::vector<std::uint32_t> none;

@@ -270,7 +270,7 @@ void Mouse3DManager::onDoubleClick(const MouseEventPtr& event) {
 }
 
 void Mouse3DManager::onMouseDown(const MouseEventPtr& event) {
-  auto view = viewOf(*event);
+  auto view = viewOf(rt::deref(event));
   _activeView = view;
   updateCollider(view);
   auto& s = *_shared;
@@ -311,7 +311,7 @@ void Mouse3DManager::onMouseWheel(const MouseEventPtr& event) {
 }
 
 void Mouse3DManager::onMouseOver(const MouseEventPtr& event) {
-  _activeView = viewOf(*event);
+  _activeView = viewOf(rt::deref(event));
   auto& s = *_shared;
   if (s.collidingObject && s.collidingObject != s.previousCollidingObject) queueDispatch(s.mouseOver, *event);
   else reThrowEvent(event);

@@ -86,7 +86,7 @@ void Touch3DManager::queueDispatch(const std::string& type, const TouchEvent& so
 }
 
 void Touch3DManager::onTouchBegin(const TouchEventPtr& event) {
-  if (_disposed) rt::throwNullReference();
+  if (_disposed || !event) rt::throwNullReference();
   auto touch = std::make_shared<TouchPoint>();
   touch->id = event->touchPointID;
   touch->x = event->stageX;
@@ -101,7 +101,7 @@ void Touch3DManager::onTouchBegin(const TouchEventPtr& event) {
 }
 
 void Touch3DManager::onTouchMove(const TouchEventPtr& event) {
-  if (_disposed) rt::throwNullReference();
+  if (_disposed || !event) rt::throwNullReference();
   auto it = _touchPointFromId.find(event->touchPointID);
   if (it == _touchPointFromId.end()) return;
   auto& touch = *it->second;
@@ -116,7 +116,7 @@ void Touch3DManager::onTouchMove(const TouchEventPtr& event) {
 }
 
 void Touch3DManager::onTouchEnd(const TouchEventPtr& event) {
-  if (_disposed) rt::throwNullReference();
+  if (_disposed || !event) rt::throwNullReference();
   auto it = _touchPointFromId.find(event->touchPointID);
   if (it == _touchPointFromId.end()) return;
   auto touch = it->second;

@@ -46,6 +46,10 @@ void RendererBase::render(traverse::EntityCollector& entityCollector, const Text
 
 void RendererBase::executeRender(traverse::EntityCollector& entityCollector, const TextureBasePtr& target,
                                  const RectanglePtr& scissorRect, int surfaceSelector) {
+  // Called by name before the view gave the renderer its proxy, there is
+  // nothing to draw into.
+  if (!_stage3DProxy || !_context) throw rt::Error("The renderer has no Stage3D context yet");
+  if (_renderToTexture) executeRenderToTexturePass(entityCollector);
   _renderTarget = target;
   _renderTargetSurface = surfaceSelector;
   if (_renderableSorter) _renderableSorter->sort(entityCollector);
@@ -65,6 +69,8 @@ void RendererBase::executeRender(traverse::EntityCollector& entityCollector, con
 }
 
 void RendererBase::draw(traverse::EntityCollector&, const TextureBasePtr&) { errors::AbstractMethodError::raise(); }
+
+void RendererBase::executeRenderToTexturePass(traverse::EntityCollector&) { errors::AbstractMethodError::raise(); }
 
 void RendererBase::queueSnapshot(const nme::display::BitmapDataPtr& bitmapData) {
   _snapshotRequired = true;
@@ -178,6 +184,7 @@ QN_REGISTER_CLASS(RendererBase, "q3d.core.render.RendererBase", rt::Object) {
   };
   c.method("onContextUpdate", &Reach::onContextUpdate);
   rt::bindMethod(c, "executeRender", &T::executeRender);
+  rt::bindMethod(c, "executeRenderToTexturePass", &T::executeRenderToTexturePass);
   struct ReachContext : T {
     using T::onContextUpdate;
   };

@@ -45,6 +45,9 @@ class RendererBase : public rt::Object {
   virtual void executeRender(traverse::EntityCollector& entityCollector, const TextureBasePtr& target,
                              const RectanglePtr& scissorRect, int surfaceSelector);
   virtual void draw(traverse::EntityCollector& entityCollector, const TextureBasePtr& target);
+  // Renders the depth pass a render-to-texture renderer needs first; none
+  // of ours does (the constructor refuses it), so the base raises.
+  void executeRenderToTexturePass(traverse::EntityCollector& entityCollector);
   // A copy of the next image rendered without a shared context.
   void queueSnapshot(const nme::display::BitmapDataPtr& bitmapData);
   // Releases the proxy and the background image renderer; a later proxy

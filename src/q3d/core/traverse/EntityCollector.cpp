@@ -24,7 +24,20 @@ namespace {
 const EntityCollector::PlaneList kNoPlanes;
 }
 
-EntityCollector::EntityCollector() : _cullPlanes(&kNoPlanes) {}
+EntityCollector::EntityCollector() : _cullPlanes(&kNoPlanes) { init(); }
+
+void EntityCollector::init() {
+  _lights.clear();
+  _directionalLights.clear();
+  _pointLights.clear();
+  _lightProbes.clear();
+  _renderableListItemPool.dispose();
+  _entityListItemPool.dispose();
+  _opaqueRenderableHead = _blendedRenderableHead = nullptr;
+  _entityHead = nullptr;
+  _skyBox = nullptr;
+  _numEntities = _numTriangles = _numMouseEnableds = _numCullPlanes = 0;
+}
 
 EntityCollector::Camera3DPtr EntityCollector::set_camera(const Camera3DPtr& camera) {
   _camera = camera;
@@ -185,7 +198,9 @@ QN_REGISTER_CLASS(EntityCollector, "q3d.core.traverse.EntityCollector", Partitio
     using EntityCollector::_directionalLights;
     using EntityCollector::_pointLights;
     using EntityCollector::_lightProbes;
+    using EntityCollector::init;
   };
+  c.method("init", &Reach::init);
   // The lights of the walk as the light objects, and their counts.
   c.prop("_lights", [](EntityCollector* o) { return o->*&Reach::_lights; });
   c.prop("_directionalLights", [](EntityCollector* o) { return o->*&Reach::_directionalLights; });

@@ -92,6 +92,9 @@ class EntityCollector : public PartitionTraverser {
   // axis: smaller the farther it lies.
   double depthKey(entities::Entity& entity) const;
   void takeCameraView();
+  // The empty state: no lights, empty pools, every count 0 (and so no
+  // list, whose items went with the pools).
+  void init();
 
   base::IRenderable* _skyBox = nullptr;
   RenderableListItem* _opaqueRenderableHead = nullptr;

@@ -203,8 +203,9 @@ void MD2Parser::parseFaces() {
 std::string MD2Parser::readFrameName() {
   std::string name;
   bool digit = false;
+  auto& bytes = rt::deref(_byteData);
   for (int i = 0; i < 16; ++i) {
-    int ch = _byteData->readUnsignedByte();
+    int ch = bytes.readUnsignedByte();
     if (ch >= 48 && ch <= 57) digit = true;
     else if (ch >= 58 && ch <= 122 && !digit) name.push_back(static_cast<char>(ch));
   }
@@ -298,6 +299,8 @@ void MD2Parser::resolveDependency(const ResourceDependencyPtr& resourceDependenc
 }
 
 void MD2Parser::resolveDependencyFailure(const ResourceDependencyPtr&) {
+  // Called by name before the header made the mesh, there is nothing to finish.
+  if (!_mesh || !_geometry) rt::throwNullReference();
   ownMaterial(materials::utils::DefaultMaterialManager::getDefaultTexture());
   finalizeAsset(_geometry);
   finalizeAsset(_mesh);

@@ -17,6 +17,7 @@
 #include "q3d/tools/utils/GeomUtil.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/Record.h"
 #include "rt/Trace.h"
 
 namespace q3d::loaders::parsers {
@@ -422,20 +423,11 @@ void Max3DSParser::applySmoothGroups(std::vector<std::shared_ptr<VertexVO>>& ver
   }
 }
 
-std::shared_ptr<entities::Mesh> Max3DSParser::constructObject(const std::shared_ptr<ObjectVO>& objPtr,
-                                                               const nme::geom::Vector3DPtr& pivotIn) {
-  ObjectVO& obj = rt::deref(objPtr);
-  if (obj.type != std::optional<std::string>("mesh")) return nullptr;
-  if (obj.materials.size() > 1 && debug::Debug::active)
-    QN_TRACE("The a3d 3DS parser does not support multiple materials per mesh at this point.");
-  if (obj.indices.empty()) return nullptr;
-  std::size_t vertexCount = obj.verts.size() / 3;
-  for (int index : obj.indices)
-    if (index < 0 || static_cast<std::size_t>(index) >= vertexCount)
-      fail("object " + obj.name.value_or("null") + " has a face on vertex " + std::to_string(index) + " of " +
-           std::to_string(vertexCount));
-  std::vector<std::shared_ptr<VertexVO>> vertices(vertexCount);
-  std::vector<std::shared_ptr<FaceVO>> faces(obj.indices.size() / 3);
+void Max3DSParser::prepareData(std::vector<std::shared_ptr<VertexVO>>& vertices,
+                               std::vector<std::shared_ptr<FaceVO>>& faces, const ObjectVO& obj) {
+  const std::size_t vertexCount = obj.verts.size() / 3;
+  vertices.assign(vertexCount, nullptr);
+  faces.assign(obj.indices.size() / 3, nullptr);
   for (std::size_t i = 0; i < vertexCount; ++i) {
     auto v = std::make_shared<VertexVO>();
     v->x = obj.verts[3 * i], v->y = obj.verts[3 * i + 1], v->z = obj.verts[3 * i + 2];
@@ -451,6 +443,23 @@ std::shared_ptr<entities::Mesh> Max3DSParser::constructObject(const std::shared_
     face->smoothGroup = f < obj.smoothingGroups.size() ? obj.smoothingGroups[f] : 0;
     faces[f] = face;
   }
+}
+
+std::shared_ptr<entities::Mesh> Max3DSParser::constructObject(const std::shared_ptr<ObjectVO>& objPtr,
+                                                               const nme::geom::Vector3DPtr& pivotIn) {
+  ObjectVO& obj = rt::deref(objPtr);
+  if (obj.type != std::optional<std::string>("mesh")) return nullptr;
+  if (obj.materials.size() > 1 && debug::Debug::active)
+    QN_TRACE("The a3d 3DS parser does not support multiple materials per mesh at this point.");
+  if (obj.indices.empty()) return nullptr;
+  std::size_t vertexCount = obj.verts.size() / 3;
+  for (int index : obj.indices)
+    if (index < 0 || static_cast<std::size_t>(index) >= vertexCount)
+      fail("object " + obj.name.value_or("null") + " has a face on vertex " + std::to_string(index) + " of " +
+           std::to_string(vertexCount));
+  std::vector<std::shared_ptr<VertexVO>> vertices;
+  std::vector<std::shared_ptr<FaceVO>> faces;
+  prepareData(vertices, faces, obj);
   if (_useSmoothingGroups) applySmoothGroups(vertices, faces);
 
   auto verts = std::make_shared<std::vector<double>>();
@@ -585,6 +594,31 @@ QN_REGISTER_CLASS(Max3DSParser, "q3d.loaders.parsers.Max3DSParser", ParserBase) 
   c.method("resolveDependencyFailure", &T::resolveDependencyFailure);
   c.method("finalizeCurrentMaterial", &T::finalizeCurrentMaterial);
   c.method("constructObject", &Max3DSParser::constructObject);
+  // Scripts pass and get the lists as arrays: both steps answer
+  // {vertices = ..., faces = ...}, the records themselves shared.
+  using VertexList = std::vector<std::shared_ptr<VertexVO>>;
+  using FaceList = std::vector<std::shared_ptr<FaceVO>>;
+  auto lists = [](const VertexList& vertices, const FaceList& faces) {
+    return rt::makeRecord({{"vertices", rt::Conv<VertexList>::to(vertices)}, {"faces", rt::Conv<FaceList>::to(faces)}});
+  };
+  c.methodFn("prepareData", 3, [lists](rt::Object* o, rt::DynamicArgs a) {
+    VertexList vertices;
+    FaceList faces;
+    static_cast<T*>(o)->prepareData(vertices, faces, rt::deref(rt::argAt<std::shared_ptr<ObjectVO>>(a, 2)));
+    return lists(vertices, faces);
+  });
+  // Every face must name vertices of the list.
+  c.methodFn("applySmoothGroups", 2, [lists](rt::Object* o, rt::DynamicArgs a) {
+    VertexList vertices = rt::argAt<VertexList>(a, 0);
+    FaceList faces = rt::argAt<FaceList>(a, 1);
+    for (const auto& v : vertices) rt::deref(v);
+    for (const auto& f : faces)
+      for (int corner : {rt::deref(f).a, f->b, f->c})
+        if (corner < 0 || static_cast<std::size_t>(corner) >= vertices.size())
+          throw rt::Error("A face names vertex " + std::to_string(corner) + " of " + std::to_string(vertices.size()));
+    static_cast<T*>(o)->applySmoothGroups(vertices, faces);
+    return lists(vertices, faces);
+  });
 }
 
 }  // namespace q3d::loaders::parsers

@@ -39,6 +39,10 @@ class Max3DSParser : public ParserBase {
                                                   const nme::geom::Vector3DPtr& pivot = nullptr);
   void finalizeCurrentMaterial();
   void applySmoothGroups(std::vector<std::shared_ptr<VertexVO>>& vertices, std::vector<std::shared_ptr<FaceVO>>& faces);
+  // The object's vertices and faces as records, one each, in the lists
+  // (sized to the object's counts).
+  void prepareData(std::vector<std::shared_ptr<VertexVO>>& vertices, std::vector<std::shared_ptr<FaceVO>>& faces,
+                   const ObjectVO& obj);
 
   nme::utils::ByteArrayPtr _byteData;
   // Texture maps by dependency id: the map's kind, ":", its file name.

@@ -425,6 +425,39 @@ void OBJParser::translateMaterialGroup(const MaterialGroup& group, core::base::G
   _translation = std::move(saved);
 }
 
+void OBJParser::translateVertexData(const MaterialGroup& group, std::uint32_t c) {
+  Translation& tr = *_translation;
+  std::int32_t v = group.v[c], t = tr.anyUv ? group.t[c] : -1, n = tr.useNormals ? group.n[c] : -1;
+  for (std::int32_t m = tr.head[v]; m >= 0; m = tr.made[m].next)
+    if (tr.made[m].t == t && tr.made[m].n == n) {
+      tr.indices->push_back(static_cast<std::uint32_t>(m));
+      return;
+    }
+  std::int32_t index = static_cast<std::int32_t>(tr.made.size());
+  if (tr.head[v] < 0) tr.touched.push_back(v);
+  tr.made.push_back({t, n, tr.head[v]});
+  tr.head[v] = index;
+  tr.vertices->push_back(_vertexData[v * 3] * _scale);
+  tr.vertices->push_back(_vertexData[v * 3 + 1] * _scale);
+  tr.vertices->push_back(_vertexData[v * 3 + 2] * _scale);
+  if (tr.useNormals) tr.normals->insert(tr.normals->end(), &_normalData[n * 3], &_normalData[n * 3] + 3);
+  if (tr.anyUv) {
+    tr.uvs->push_back(t >= 0 ? _uvData[t * 2] : 0.0);
+    tr.uvs->push_back(t >= 0 ? _uvData[t * 2 + 1] : 0.0);
+  }
+  tr.indices->push_back(static_cast<std::uint32_t>(index));
+}
+
+bool OBJParser::cornerFits(const MaterialGroup& g, std::uint32_t c) const {
+  if (!_translation || !_translation->open) return false;
+  if (c >= g.v.size() || c >= g.t.size() || c >= g.n.size()) return false;
+  const Translation& tr = *_translation;
+  std::int32_t v = g.v[c], t = g.t[c], n = g.n[c];
+  return v >= 0 && std::size_t(v) < tr.head.size() && std::size_t(v) * 3 + 2 < _vertexData.size() &&
+         (!tr.anyUv || t < 0 || std::size_t(t) * 2 + 1 < _uvData.size()) &&
+         (!tr.useNormals || (n >= 0 && std::size_t(n) * 3 + 2 < _normalData.size()));
+}
+
 bool OBJParser::translateMaterialGroupSome(const MaterialGroup& group, core::base::Geometry& geometry,
                                            const std::function<bool(int)>& outOfTime) {
   using tools::utils::GeomUtil;
@@ -453,27 +486,7 @@ bool OBJParser::translateMaterialGroupSome(const MaterialGroup& group, core::bas
     tr.splitting = false;
     if (outOfTime(static_cast<int>(std::min<std::size_t>(corners / 64, 1 << 20)))) return false;
   }
-  auto corner = [&](std::uint32_t c) {
-    std::int32_t v = group.v[c], t = tr.anyUv ? group.t[c] : -1, n = tr.useNormals ? group.n[c] : -1;
-    for (std::int32_t m = tr.head[v]; m >= 0; m = tr.made[m].next)
-      if (tr.made[m].t == t && tr.made[m].n == n) {
-        tr.indices->push_back(static_cast<std::uint32_t>(m));
-        return;
-      }
-    std::int32_t index = static_cast<std::int32_t>(tr.made.size());
-    if (tr.head[v] < 0) tr.touched.push_back(v);
-    tr.made.push_back({t, n, tr.head[v]});
-    tr.head[v] = index;
-    tr.vertices->push_back(_vertexData[v * 3] * _scale);
-    tr.vertices->push_back(_vertexData[v * 3 + 1] * _scale);
-    tr.vertices->push_back(_vertexData[v * 3 + 2] * _scale);
-    if (tr.useNormals) tr.normals->insert(tr.normals->end(), &_normalData[n * 3], &_normalData[n * 3] + 3);
-    if (tr.anyUv) {
-      tr.uvs->push_back(t >= 0 ? _uvData[t * 2] : 0.0);
-      tr.uvs->push_back(t >= 0 ? _uvData[t * 2 + 1] : 0.0);
-    }
-    tr.indices->push_back(static_cast<std::uint32_t>(index));
-  };
+  auto corner = [&](std::uint32_t c) { translateVertexData(group, c); };
   if (!tr.splitting) {
     for (; tr.face + 1 < group.faceStart.size(); ++tr.face, tr.k = 1) {
       std::uint32_t first = group.faceStart[tr.face], count = group.faceStart[tr.face + 1] - first;
@@ -735,7 +748,7 @@ void OBJParser::applyMaterials() {
 
 void OBJParser::applyMaterial(const std::shared_ptr<LoadedMaterial>& lm) {
   bool multiPass = static_cast<unsigned>(get_materialMode()) >= 2;
-  std::string id = lm->materialID.value_or("null");
+  std::string id = rt::deref(lm).materialID.value_or("null");
   std::vector<std::shared_ptr<materials::MaterialBase>> changed;
   for (std::size_t i = 0; i < _meshes.size();) {
     auto mesh = _meshes[i];
@@ -888,9 +901,19 @@ QN_REGISTER_CLASS(OBJParser, "q3d.loaders.parsers.OBJParser", ParserBase) {
   struct ReachSteps : OBJParser {
     using OBJParser::loadMtl;
     using OBJParser::translateMaterialGroup;
+    using OBJParser::translateVertexData;
+    using OBJParser::cornerFits;
   };
   c.method("loadMtl", &ReachSteps::loadMtl);
   rt::bindMethod(c, "translateMaterialGroup", &ReachSteps::translateMaterialGroup);
+  // Only while a material group is being translated, and only for a corner
+  // whose indexes name entries that were read.
+  rt::bindMethod(c, "translateVertexData", [](T* self, const MaterialGroup& group, int corner) {
+    auto* reach = static_cast<ReachSteps*>(self);
+    if (corner < 0 || !reach->cornerFits(group, static_cast<std::uint32_t>(corner)))
+      throw rt::Error("No material group is being translated, or the corner names no vertex that was read");
+    reach->translateVertexData(group, static_cast<std::uint32_t>(corner));
+  });
 }
 
 }  // namespace q3d::loaders::parsers

@@ -76,6 +76,13 @@ class OBJParser : public ParserBase {
  protected:
   void loadMtl(const std::string& url);
   void translateMaterialGroup(const MaterialGroup& group, core::base::Geometry& geometry);
+  // One corner of the material group being translated into its vertex,
+  // uv, normal and index lists (a vertex already made for the same
+  // position, uv and normal is shared).
+  void translateVertexData(const MaterialGroup& group, std::uint32_t corner);
+  // Whether a group is being translated and the corner's indexes name
+  // entries that were read: what a call by name must meet.
+  bool cornerFits(const MaterialGroup& group, std::uint32_t corner) const;
 
  private:
   void parseLine(const std::vector<std::string_view>& trunk);

@@ -89,6 +89,8 @@ void ShaderCompiler::compileGlobalPositionCode() {
 
 void ShaderCompiler::compileProjectionCode() {
   auto& regs = shared();
+  // Called by name before compile set the animation's target registers.
+  if (_animationTargetRegisters.empty()) throw rt::Error("No animation target registers to project");
   std::string pos = _dependencyCounter->get_globalPosDependencies() > 0 || _forceSeperateMVP
                         ? registerText(regs.globalPositionVertex)
                         : _animationTargetRegisters[0];

@@ -2,7 +2,9 @@
 
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/textures/Texture2DBase.h"
+#include "q3d/events/ShadingMethodEvent.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::materials::methods {
@@ -124,6 +126,11 @@ QN_REGISTER_CLASS(CompositeDiffuseMethod, "q3d.materials.methods.CompositeDiffus
     using CompositeDiffuseMethod::_baseMethod;
   };
   c.prop("_baseMethod", [](CompositeDiffuseMethod* o) { return o->*&Reach::_baseMethod; });
+  // The handler it hears its base method's "ShaderInvalidated" with.
+  struct Handler : CompositeDiffuseMethod {
+    using ShadingMethodBase::onShaderInvalidated;
+  };
+  rt::bindMethod(c, "onShaderInvalidated", &Handler::onShaderInvalidated);
 }
 
 }  // namespace q3d::materials::methods

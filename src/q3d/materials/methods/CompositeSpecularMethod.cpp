@@ -2,7 +2,9 @@
 
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/textures/Texture2DBase.h"
+#include "q3d/events/ShadingMethodEvent.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::materials::methods {
@@ -114,6 +116,11 @@ QN_REGISTER_CLASS(CompositeSpecularMethod, "q3d.materials.methods.CompositeSpecu
       },
       2);
   c.prop("baseMethod", &M::get_baseMethod, &M::set_baseMethod);
+  // The handler it hears its base method's "ShaderInvalidated" with.
+  struct Handler : CompositeSpecularMethod {
+    using ShadingMethodBase::onShaderInvalidated;
+  };
+  rt::bindMethod(c, "onShaderInvalidated", &Handler::onShaderInvalidated);
 }
 
 }  // namespace q3d::materials::methods

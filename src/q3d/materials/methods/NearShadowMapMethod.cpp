@@ -6,7 +6,9 @@
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/lights/LightBase.h"
 #include "q3d/lights/shadowmaps/NearDirectionalShadowMapper.h"
+#include "q3d/events/ShadingMethodEvent.h"
 #include "rt/Bind.h"
+#include "rt/BindPointers.h"
 #include "rt/Error.h"
 
 namespace q3d::materials::methods {
@@ -99,6 +101,11 @@ QN_REGISTER_CLASS(NearShadowMapMethod, "q3d.materials.methods.NearShadowMapMetho
   c.ctor<SimpleShadowMapMethodBasePtr, std::optional<double>>(rt::declared);
   c.prop("baseMethod", &M::get_baseMethod, &M::set_baseMethod);
   c.prop("fadeRatio", &M::get_fadeRatio, &M::set_fadeRatio);
+  // The handler it hears its base method's "ShaderInvalidated" with.
+  struct Handler : NearShadowMapMethod {
+    using ShadingMethodBase::onShaderInvalidated;
+  };
+  rt::bindMethod(c, "onShaderInvalidated", &Handler::onShaderInvalidated);
 }
 
 }  // namespace q3d::materials::methods

@@ -98,9 +98,11 @@ bool ShadingMethodBase::textureKindChanges(bool hadTexture, const textures::Text
 }
 
 void ShadingMethodBase::relayInvalidation(ShadingMethodBase& wrapped) {
-  if (_relay.isNull()) _relay = makeListener([this](events::ShadingMethodEvent&) { invalidateShaderProgram(); });
+  if (_relay.isNull()) _relay = makeListener([this](events::ShadingMethodEvent& e) { onShaderInvalidated(e); });
   wrapped.addEventListener(events::ShadingMethodEvent::SHADER_INVALIDATED, _relay);
 }
+
+void ShadingMethodBase::onShaderInvalidated(events::ShadingMethodEvent&) { invalidateShaderProgram(); }
 
 void ShadingMethodBase::stopRelaying(ShadingMethodBase* wrapped) {
   if (wrapped && !_relay.isNull()) wrapped->removeEventListener(events::ShadingMethodEvent::SHADER_INVALIDATED, _relay);

@@ -12,6 +12,10 @@
 #include "q3d/materials/compilation/ShaderRegisterData.h"
 #include "q3d/materials/methods/MethodVO.h"
 
+namespace q3d::events {
+class ShadingMethodEvent;
+}
+
 namespace q3d::core::base {
 class IRenderable;
 }
@@ -89,6 +93,8 @@ class ShadingMethodBase : public library::assets::NamedAssetBase {
   // this method goes, since the listener refers to it.
   void relayInvalidation(ShadingMethodBase& wrapped);
   void stopRelaying(ShadingMethodBase* wrapped);
+  // The relayed "ShaderInvalidated": invalidates this method's passes too.
+  void onShaderInvalidated(events::ShadingMethodEvent& event);
 
   ShaderRegisterDataPtr _sharedRegisters;
   std::vector<std::shared_ptr<passes::MaterialPassBase>> _passes;
