@@ -395,7 +395,10 @@ void ThreadSocketServer::addClient(const std::shared_ptr<Socket>& s) {
   }
   static thread_local std::minstd_rand random(std::random_device{}());
   std::size_t n = threads.size();
-  std::size_t first = std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  // Where the polling threads answer what they read, they fill up in
+  // turn: a few connections then share one thread's poll instead of each
+  // waking a thread of its own.
+  std::size_t first = connectsInPlace() ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
   for (std::size_t i = 0; i < n; ++i) {
     auto& t = threads[(first + i) % n];
     // The count takes the connection at once, so a burst cannot overfill a
