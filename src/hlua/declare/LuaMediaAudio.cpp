@@ -45,9 +45,9 @@ rt::Dynamic soundNew(const std::weak_ptr<LuaInstance>& session, rt::DynamicArgs 
 rt::Dynamic LuaMediaAudio::getDeclaration(const std::weak_ptr<LuaInstance>& luaInstance) {
   rt::Dynamic transformNew = rt::makeFunction(
       [](rt::DynamicArgs in) {
-        return rt::Dynamic::fromObject(
-            std::make_shared<nme::media::SoundTransform>(args::number(in, 0, nme::media::SoundTransform::DEFAULT_VOLUME),
-                                                         args::number(in, 1, nme::media::SoundTransform::DEFAULT_PAN)));
+        return rt::Dynamic::fromObject(std::make_shared<nme::media::SoundTransform>(
+            args::number(in, 0, nme::media::SoundTransform::DEFAULT_VOLUME),
+            args::number(in, 1, nme::media::SoundTransform::DEFAULT_PAN)));
       },
       2);
   rt::Dynamic soundCtor =

@@ -111,8 +111,8 @@ QN_REGISTER_CLASS(GraphicsGradientFill, "nme.display.GraphicsGradientFill", IGra
 }
 
 QN_REGISTER_CLASS(GraphicsBitmapFill, "nme.display.GraphicsBitmapFill", IGraphicsData) {
-  c.ctor<std::shared_ptr<BitmapData>, geom::MatrixPtr, bool, bool>(rt::declared, rt::declared, GraphicsBitmapFill::DEFAULT_REPEAT,
-                                                                   rt::declared);
+  c.ctor<std::shared_ptr<BitmapData>, geom::MatrixPtr, bool, bool>(rt::declared, rt::declared,
+                                                                   GraphicsBitmapFill::DEFAULT_REPEAT, rt::declared);
   c.field("bitmapData", &GraphicsBitmapFill::bitmapData);
   c.field("matrix", &GraphicsBitmapFill::matrix);
   c.field("repeat", &GraphicsBitmapFill::repeat);
@@ -122,8 +122,8 @@ QN_REGISTER_CLASS(GraphicsBitmapFill, "nme.display.GraphicsBitmapFill", IGraphic
 QN_REGISTER_CLASS(GraphicsStroke, "nme.display.GraphicsStroke", IGraphicsData) {
   using S = GraphicsStroke;
   c.ctor<double, bool, LineScaleMode, CapsStyle, JointStyle, double, std::shared_ptr<IGraphicsData>>(
-      S::DEFAULT_THICKNESS, rt::declared, S::DEFAULT_SCALE_MODE, S::DEFAULT_CAPS, S::DEFAULT_JOINTS, S::DEFAULT_MITER_LIMIT,
-      rt::declared);
+      S::DEFAULT_THICKNESS, rt::declared, S::DEFAULT_SCALE_MODE, S::DEFAULT_CAPS, S::DEFAULT_JOINTS,
+      S::DEFAULT_MITER_LIMIT, rt::declared);
   c.field("thickness", &GraphicsStroke::thickness);
   c.field("pixelHinting", &GraphicsStroke::pixelHinting);
   c.field("scaleMode", &GraphicsStroke::scaleMode);
