@@ -23,9 +23,9 @@ QN_REGISTER_CLASS(LuaView3D, "hlua.LuaView3D", q3d::containers::View3D) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
         return LuaView3D::create(rt::arg(a, 0).as<q3d::containers::Scene3D>(), rt::arg(a, 1).as<q3d::cameras::Camera3D>(),
-                                 rt::arg(a, 2).as<q3d::core::render::RendererBase>(), rt::argOr(a, 3, false),
+                                 rt::arg(a, 2).as<q3d::core::render::RendererBase>(), rt::argOr(a, 3, q3d::containers::View3D::DEFAULT_FORCE_SOFTWARE),
                                  rt::argOr<std::string>(a, 4, q3d::containers::View3D::DEFAULT_PROFILE),
-                                 rt::argOr(a, 5, -1));
+                                 rt::argOr(a, 5, q3d::containers::View3D::DEFAULT_CONTEXT_INDEX));
       },
       6);
   c.method("dispose", &LuaView3D::dispose);

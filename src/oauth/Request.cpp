@@ -264,7 +264,7 @@ QN_REGISTER_CLASS(Request, "oauth.Request", rt::Object) {
         return std::make_shared<Request>(
             rt::Conv<std::optional<OAuthVersion>>::from(rt::arg(a, 0)), rt::Conv<std::string>::from(rt::arg(a, 1)),
             rt::Conv<std::shared_ptr<Consumer>>::from(rt::arg(a, 2)),
-            rt::Conv<std::shared_ptr<AccessToken>>::from(rt::arg(a, 3)), rt::argOr<bool>(a, 4, false), rt::arg(a, 5),
+            rt::Conv<std::shared_ptr<AccessToken>>::from(rt::arg(a, 3)), rt::argOr<bool>(a, 4, Request::DEFAULT_POST), rt::arg(a, 5),
             rt::arg(a, 6));
       },
       7);

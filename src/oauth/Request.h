@@ -32,8 +32,10 @@ class Request : public rt::Object {
  public:
   static constexpr const char* FORM_TYPE = "application/x-www-form-urlencoded";
 
+  static constexpr bool DEFAULT_POST = false;
+
   Request(std::optional<OAuthVersion> version, const std::string& uri, std::shared_ptr<Consumer> consumer,
-          std::shared_ptr<AccessToken> token, bool post = false, rt::Dynamic data = rt::Dynamic(),
+          std::shared_ptr<AccessToken> token, bool post = DEFAULT_POST, rt::Dynamic data = rt::Dynamic(),
           const rt::Dynamic& params = rt::Dynamic());
 
   void sign();

@@ -577,8 +577,9 @@ QN_REGISTER_CLASS(View3D, "q3d.containers.View3D", nme::display::Sprite) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
         return std::make_shared<T>(rt::arg(a, 0).as<Scene3D>(), rt::arg(a, 1).as<cameras::Camera3D>(),
-                                   rt::arg(a, 2).as<core::render::RendererBase>(), rt::argOr(a, 3, false),
-                                   rt::argOr<std::string>(a, 4, T::DEFAULT_PROFILE), rt::argOr(a, 5, -1));
+                                   rt::arg(a, 2).as<core::render::RendererBase>(), rt::argOr(a, 3, T::DEFAULT_FORCE_SOFTWARE),
+                                   rt::argOr<std::string>(a, 4, T::DEFAULT_PROFILE),
+                                   rt::argOr(a, 5, T::DEFAULT_CONTEXT_INDEX));
       },
       6);
   c.prop("camera", &T::get_camera, &T::set_camera);

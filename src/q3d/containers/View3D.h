@@ -62,6 +62,8 @@ class View3D : public nme::display::Sprite, public core::managers::IInputView {
   QN_OBJECT(View3D)
  public:
   static constexpr const char* DEFAULT_PROFILE = "baseline";
+  static constexpr bool DEFAULT_FORCE_SOFTWARE = false;
+  static constexpr int DEFAULT_CONTEXT_INDEX = -1;  // the first free slot
   using Scene3DPtr = std::shared_ptr<Scene3D>;
   using Camera3DPtr = std::shared_ptr<cameras::Camera3D>;
   using RendererPtr = std::shared_ptr<core::render::RendererBase>;
@@ -70,7 +72,8 @@ class View3D : public nme::display::Sprite, public core::managers::IInputView {
   using FilterList = std::vector<filters::Filter3DBasePtr>;
 
   explicit View3D(Scene3DPtr scene = nullptr, Camera3DPtr camera = nullptr, RendererPtr renderer = nullptr,
-                  bool forceSoftware = false, std::string profile = DEFAULT_PROFILE, int contextIndex = -1);
+                  bool forceSoftware = DEFAULT_FORCE_SOFTWARE, std::string profile = DEFAULT_PROFILE,
+                  int contextIndex = DEFAULT_CONTEXT_INDEX);
   ~View3D() override;
 
   const Camera3DPtr& get_camera() const override { return _camera; }

@@ -73,9 +73,11 @@ QN_REGISTER_CLASS(LoadIndicator, "ui.throbber.LoadIndicator", nme::display::Spri
   c.ctorFn(
       [](rt::DynamicArgs args) -> std::shared_ptr<rt::Object> {
         return LoadIndicator::create(rt::argOr(args, 0, nme::display::DisplayObjectContainerPtr()),
-                                     rt::argOr(args, 1, 0.0), rt::argOr(args, 2, 0.0), rt::argOr(args, 3, 18.0),
-                                     rt::argOr(args, 4, 16), rt::argOr(args, 5, 8), rt::argOr(args, 6, 3),
-                                     rt::argOr(args, 7, 0), rt::argOr(args, 8, 1));
+                                     rt::argOr(args, 1, T::DEFAULT_X), rt::argOr(args, 2, T::DEFAULT_Y),
+                                     rt::argOr(args, 3, T::DEFAULT_RADIUS), rt::argOr(args, 4, T::DEFAULT_NUM_BARS),
+                                     rt::argOr(args, 5, T::DEFAULT_BAR_LENGTH),
+                                     rt::argOr(args, 6, T::DEFAULT_BAR_HEIGHT), rt::argOr(args, 7, T::DEFAULT_COLOUR),
+                                     rt::argOr(args, 8, T::DEFAULT_SPEED));
       },
       9);
   c.field("_radius", &T::_radius);

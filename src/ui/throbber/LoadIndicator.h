@@ -17,11 +17,23 @@ class LoadIndicator : public nme::display::Sprite {
  public:
   // Made through create, which adds it to its parent. Fewer than one bar
   // or a speed below 1 is refused with an error.
-  explicit LoadIndicator(double x = 0, double y = 0, double radius = 18, int numBars = 16, int barLength = 8,
-                         int barHeight = 3, int colour = 0, int speed = 1);
+  static constexpr double DEFAULT_X = 0;
+  static constexpr double DEFAULT_Y = 0;
+  static constexpr double DEFAULT_RADIUS = 18;
+  static constexpr int DEFAULT_NUM_BARS = 16;
+  static constexpr int DEFAULT_BAR_LENGTH = 8;
+  static constexpr int DEFAULT_BAR_HEIGHT = 3;
+  static constexpr int DEFAULT_COLOUR = 0;
+  static constexpr int DEFAULT_SPEED = 1;
+
+  explicit LoadIndicator(double x = DEFAULT_X, double y = DEFAULT_Y, double radius = DEFAULT_RADIUS,
+                         int numBars = DEFAULT_NUM_BARS, int barLength = DEFAULT_BAR_LENGTH,
+                         int barHeight = DEFAULT_BAR_HEIGHT, int colour = DEFAULT_COLOUR, int speed = DEFAULT_SPEED);
   static std::shared_ptr<LoadIndicator> create(const nme::display::DisplayObjectContainerPtr& parent, double x,
-                                               double y, double radius = 18, int numBars = 16, int barLength = 8,
-                                               int barHeight = 3, int colour = 0, int speed = 1);
+                                               double y, double radius = DEFAULT_RADIUS,
+                                               int numBars = DEFAULT_NUM_BARS, int barLength = DEFAULT_BAR_LENGTH,
+                                               int barHeight = DEFAULT_BAR_HEIGHT, int colour = DEFAULT_COLOUR,
+                                               int speed = DEFAULT_SPEED);
 
   double _radius = 18;
   int _num_bars = 16;

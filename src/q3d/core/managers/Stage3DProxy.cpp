@@ -328,9 +328,10 @@ QN_REGISTER_CLASS(Stage3DProxy, "q3d.core.managers.Stage3DProxy", nme::events::E
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
         if (auto s3d = rt::arg(a, 1).as<nme::display::Stage3D>())
-          return std::make_shared<T>(rt::argOr(a, 0, 0), s3d, rt::arg(a, 2).as<Stage3DManager>(),
-                                     rt::argOr(a, 3, false), rt::argOr<std::string>(a, 4, "baseline"));
-        return std::make_shared<T>(rt::argOr(a, 0, 0), T::Context3DPtr());
+          return std::make_shared<T>(rt::argOr(a, 0, T::DEFAULT_STAGE3D_INDEX), s3d, rt::arg(a, 2).as<Stage3DManager>(),
+                                     rt::argOr(a, 3, T::DEFAULT_FORCE_SOFTWARE),
+                                     rt::argOr<std::string>(a, 4, T::DEFAULT_PROFILE));
+        return std::make_shared<T>(rt::argOr(a, 0, T::DEFAULT_STAGE3D_INDEX), T::Context3DPtr());
       },
       5);
   c.prop("stage3DIndex", &T::get_stage3DIndex);

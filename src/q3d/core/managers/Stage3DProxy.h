@@ -39,10 +39,14 @@ class Stage3DProxy : public nme::events::EventDispatcher {
 
   // Only the Stage3D manager makes proxies of a stage's slots; the context
   // is requested at once and, with this platform, held when this returns.
+  static constexpr int DEFAULT_STAGE3D_INDEX = 0;
+  static constexpr bool DEFAULT_FORCE_SOFTWARE = false;
+  static constexpr const char* DEFAULT_PROFILE = "baseline";
+
   Stage3DProxy(int stage3DIndex, const nme::display::Stage3DPtr& stage3D,
                const std::shared_ptr<Stage3DManager>& stage3DManager = nullptr,
-               bool forceSoftware = false, std::string profile = "baseline");
-  Stage3DProxy(int stage3DIndex = 0, Context3DPtr context = nullptr);
+               bool forceSoftware = DEFAULT_FORCE_SOFTWARE, std::string profile = DEFAULT_PROFILE);
+  Stage3DProxy(int stage3DIndex = DEFAULT_STAGE3D_INDEX, Context3DPtr context = nullptr);
   ~Stage3DProxy() override;
 
   int get_stage3DIndex() const { return _stage3DIndex; }

@@ -51,7 +51,7 @@ QN_REGISTER_CLASS(FogMethod, "q3d.materials.methods.FogMethod", EffectMethodBase
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
         if (a.size() < 2 || a[0].isNull() || a[1].isNull()) rt::throwNullReference();
-        return std::make_shared<M>(rt::argAt<double>(a, 0), rt::argAt<double>(a, 1), rt::argOr<unsigned>(a, 2, 0x808080u));
+        return std::make_shared<M>(rt::argAt<double>(a, 0), rt::argAt<double>(a, 1), rt::argOr<unsigned>(a, 2, M::DEFAULT_FOG_COLOR));
       },
       3);
   c.prop("minDistance", &M::get_minDistance, &M::set_minDistance);

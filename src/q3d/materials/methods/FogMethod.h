@@ -10,7 +10,9 @@ namespace q3d::materials::methods {
 class FogMethod : public EffectMethodBase {
   QN_OBJECT(FogMethod)
  public:
-  FogMethod(double minDistance, double maxDistance, unsigned fogColor = 0x808080);
+  static constexpr unsigned DEFAULT_FOG_COLOR = 0x808080;
+
+  FogMethod(double minDistance, double maxDistance, unsigned fogColor = DEFAULT_FOG_COLOR);
 
   double get_minDistance() const { return _minDistance; }
   double set_minDistance(double value) { return _minDistance = value; }
