@@ -115,6 +115,9 @@ std::string urlPath(const std::string& path) {
 }
 
 // The listing's size text: bytes up to 1 KB, then whole KB, then whole MB.
+// A file the server runs as a page rather than sends.
+bool isPage(const std::string& path) { return path.ends_with(".lua"); }
+
 rt::Dynamic sizeText(std::int64_t size) {
   if (size > 1048576) return rt::Dynamic(std::to_string(size / 1048576) + "MB");
   if (size > 1024) return rt::Dynamic(std::to_string(size / 1024) + "KB");
@@ -266,7 +269,7 @@ bool WebServerClient::answerInPlace(const std::shared_ptr<sys::net::HTTPRequest>
   // time on the worker; a page runs there too.
   if (onProcessRequestComplete || !req || !hostAllowed(*req)) return false;
   Target target = resolveTarget(*req, root);
-  if (target.refused || target.fd < 0 || !S_ISREG(target.st.st_mode) || target.path.ends_with(".lua")) {
+  if (target.refused || target.fd < 0 || !S_ISREG(target.st.st_mode) || isPage(target.path)) {
     if (target.fd >= 0) ::close(target.fd);
     return false;
   }
@@ -399,7 +402,7 @@ void WebServerClient::answerFile(int fd, const std::string& path, const struct s
     return;
   }
   responseHeaders["Content-Type"] = getFileContentType(path);
-  if (path.ends_with(".lua")) {
+  if (isPage(path)) {
     ::close(fd);
     runLuaPage(path);
   } else {
