@@ -463,6 +463,10 @@ void ProjectListView::drawProjectsList() {
     projectsList->addItem(row);
     if (selectedListProjectItem == row) drawSelectedListItem();
   }
+  // The selected project is gone from the folder (removed or renamed
+  // outside): its row went with the old list, so nothing stays selected
+  // and the buttons acting on a selection go too.
+  if (remembered && !std::binary_search(names.begin(), names.end(), *remembered)) clearSelection();
 }
 
 void ProjectListView::drawSelectedListItem() {

@@ -331,6 +331,30 @@ TEST_F(ProjectListViewTest, RenamingTheOpenProjectClosesItFirst) {
   EXPECT_ANY_THROW(connection->request("SELECT 1"));
 }
 
+// A selected project whose file goes away outside the program (removed, or
+// renamed by another program) is no longer selected when the list is made
+// again: the buttons that act on a selection would act on a file not there.
+TEST_F(ProjectListViewTest, ASelectedProjectGoneFromTheFolderLeavesNothingSelected) {
+  for (bool renamed : {false, true}) {
+    for (auto name : {"Alpha.quarnel", "Beta.quarnel"}) writeFile(documents / name, "");
+    std::filesystem::remove(documents / "Gamma.quarnel");
+    show();
+    longPress("Alpha");
+    ASSERT_TRUE(selectedMode()) << renamed;
+    if (renamed)
+      std::filesystem::rename(documents / "Alpha.quarnel", documents / "Gamma.quarnel");
+    else
+      std::filesystem::remove(documents / "Alpha.quarnel");
+    screen->drawProjectsList();
+    EXPECT_EQ(screen->selectedListProjectItem.get(), nullptr) << renamed;
+    EXPECT_TRUE(browseMode()) << renamed;
+    EXPECT_EQ(listed(), renamed ? (std::vector<std::string>{"Beta", "Gamma"}) : (std::vector<std::string>{"Beta"}));
+    for (const auto& label : listed()) EXPECT_FALSE(row(label)->getLabel()->get_border()) << label;
+    screen->clearProjectListView();
+    screen = nullptr;
+  }
+}
+
 TEST_F(ProjectListViewTest, ResizeLaysTheScreenOutAgainAndLongNamesPinTheButtons) {
   writeFile(documents / "Alpha.quarnel", "");
   show();
