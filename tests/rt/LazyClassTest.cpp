@@ -13,6 +13,7 @@
 #include "rt/Bind.h"
 #include "rt/ClassInfo.h"
 #include "rt/Error.h"
+#include "rt/Std.h"
 #include "support/TestUtil.h"
 
 namespace qntest::lazy {
@@ -122,8 +123,11 @@ TEST(LazyClasses, ANameTakenTwiceIsRefusedWhenLookedUp) {
   EXPECT_EQ(qntest::errorOf([] { rt::ClassInfo::all(); }), refused);
   qntest::lazy::secondPairArmed = false;
   EXPECT_EQ(rt::ClassInfo::byName("test.lazy.Pair"), pair);
-  // Listing every class makes every record, each listed once.
+  // Listing every class makes every record, each listed once, the built-in
+  // ones too.
   auto listed = names(rt::ClassInfo::all());
-  for (const char* name : {"test.lazy.Pair", "test.lazy.Solo", "test.lazy.Leaf", "test.lazy.Base", "Object"})
+  for (const char* name :
+       {"test.lazy.Pair", "test.lazy.Solo", "test.lazy.Leaf", "test.lazy.Base", "Object", "Int", "Dynamic"})
     EXPECT_EQ(std::count(listed.begin(), listed.end(), name), 1) << name;
+  EXPECT_EQ(rt::ClassInfo::byName("Int"), &rt::BuiltinClasses::Int());
 }
