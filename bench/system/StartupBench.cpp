@@ -4,9 +4,11 @@
 // same Xvfb; and the list rebuilt as a resize does it.
 //
 // The first frame of the program is the one its screenshot hook writes
-// (QN_SCREENSHOT=file:1); LÖVE's empty program writes a file from its first
-// love.draw, the bare window once it presented its frame. Each run is timed
-// from the spawn to that file.
+// (QN_SCREENSHOT=file:1), and its clock stops when the hook's part file
+// appears, right after the frame was presented and before the picture is
+// encoded; LÖVE's empty program writes a file from its first love.draw, the
+// bare window once it presented its frame. Each run is timed from the spawn
+// to the first of its files.
 
 #include <benchmark/benchmark.h>
 
@@ -56,17 +58,28 @@ e2e::Xvfb& display() {
   return xvfb;
 }
 
-// Seconds from the spawn until `marker` exists, -1 when it never came.
+// Seconds from the spawn until one of `markers` exists, -1 when none came.
 double timeToMarker(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                    const std::filesystem::path& marker) {
-  std::filesystem::remove(marker);
+                    const std::vector<std::filesystem::path>& markers) {
+  for (const auto& m : markers) std::filesystem::remove(m);
+  auto any = [&] {
+    return std::any_of(markers.begin(), markers.end(), [](const auto& m) { return std::filesystem::exists(m); });
+  };
   auto start = std::chrono::steady_clock::now();
   e2e::Child child(argv, env);
-  while (!std::filesystem::exists(marker) && child.running())
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  while (!any() && child.running()) std::this_thread::sleep_for(std::chrono::microseconds(200));
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!std::filesystem::exists(marker)) return -1;
+  if (!any()) return -1;
   return seconds;
+}
+
+// The program's first frame: presented (the part file) or already written;
+// with QN_BENCH_PICTURE=1 only once its picture is written (an older build
+// makes its part file only after encoding: it is timed to its picture).
+std::vector<std::filesystem::path> firstFrame(const std::filesystem::path& dir) {
+  const char* picture = std::getenv("QN_BENCH_PICTURE");
+  if (picture && std::string(picture) == "1") return {dir / "first.png"};
+  return {dir / "first.png.part", dir / "first.png"};
 }
 
 // Every program is pinned to the same core (QN_BENCH_CPU, 1 unless told).
@@ -131,26 +144,26 @@ void BM_StartupBesideAnchors(benchmark::State& state) {
   std::vector<double> first, home, love, sdl, beforeFirst, beforeHome;
   bool failed = false;
   auto time = [&](std::vector<double>& into, const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                  const std::filesystem::path& marker) {
-    double s = timeToMarker(pinned(argv), env, marker);
+                  const std::vector<std::filesystem::path>& markers) {
+    double s = timeToMarker(pinned(argv), env, markers);
     if (s < 0) failed = true;
     into.push_back(s * 1000);
   };
   for (auto _ : state) {
     // The samples project is installed on the first start; the timed ones
     // find it in place, as every start after the first does.
-    timeToMarker(pinned({programPath().string()}), quarnelEnv(few), few / "first.png");
-    timeToMarker(pinned({programPath().string()}), quarnelEnv(many), many / "first.png");
-    if (!before.empty()) timeToMarker(pinned({before}), quarnelEnv(many), many / "first.png");
+    timeToMarker(pinned({programPath().string()}), quarnelEnv(few), firstFrame(few));
+    timeToMarker(pinned({programPath().string()}), quarnelEnv(many), firstFrame(many));
+    if (!before.empty()) timeToMarker(pinned({before}), quarnelEnv(many), firstFrame(many));
     for (int r = 0; r < rounds && !failed; ++r) {
       if (!before.empty()) {
-        time(beforeFirst, {before}, quarnelEnv(few), few / "first.png");
-        time(beforeHome, {before}, quarnelEnv(many), many / "first.png");
+        time(beforeFirst, {before}, quarnelEnv(few), firstFrame(few));
+        time(beforeHome, {before}, quarnelEnv(many), firstFrame(many));
       }
-      time(first, {programPath().string()}, quarnelEnv(few), few / "first.png");
-      time(home, {programPath().string()}, quarnelEnv(many), many / "first.png");
-      if (haveLove) time(love, {"love", (loveDir / "game").string()}, loveEnv, loveMarker);
-      if (haveBare) time(sdl, {bare.string(), bareMarker.string()}, bareEnv, bareMarker);
+      time(first, {programPath().string()}, quarnelEnv(few), firstFrame(few));
+      time(home, {programPath().string()}, quarnelEnv(many), firstFrame(many));
+      if (haveLove) time(love, {"love", (loveDir / "game").string()}, loveEnv, {loveMarker});
+      if (haveBare) time(sdl, {bare.string(), bareMarker.string()}, bareEnv, {bareMarker});
     }
     state.SetIterationTime(1);
   }

@@ -65,7 +65,7 @@ const rt::ClassInfo& ICloudAPI::staticClass() {
 }
 
 namespace {
-[[maybe_unused]] const rt::ClassRegistrar registrar(&ICloudAPI::staticClass);
+[[maybe_unused]] const rt::ClassRegistrar registrar("cloud.ICloudAPI", &ICloudAPI::staticClass);
 }  // namespace
 
 }  // namespace cloud

@@ -706,17 +706,13 @@ const ClassInfo& buildClass(const char* name, const ClassInfo* super, void (*des
   return *info;
 }
 
-// Makes the class record known by name at start-up.
-struct ClassRegistrar {
-  explicit ClassRegistrar(const ClassInfo& (*get)()) { get(); }
-};
-
 }  // namespace rt
 
 #define QN_CAT_(a, b) a##b
 #define QN_CAT(a, b) QN_CAT_(a, b)
 
-// Defines Cls::staticClass() and registers the class under its dotted name:
+// Defines Cls::staticClass() and registers the class under its dotted name
+// (the record itself is made on first need):
 //   QN_REGISTER_CLASS(ui::Button, "ui.button.Button", nme::display::Sprite) {
 //     c.method("setText", &ui::Button::setText);
 //   }
@@ -729,5 +725,5 @@ struct ClassRegistrar {
     static const ::rt::ClassInfo& info = ::rt::buildClass<Cls>(dotted, &Super::staticClass(), &QN_CAT(qnDescribe_, id)); \
     return info;                                                                                                \
   }                                                                                                             \
-  static const ::rt::ClassRegistrar QN_CAT(qnRegistrar_, id)(&Cls::staticClass);                               \
+  static const ::rt::ClassRegistrar QN_CAT(qnRegistrar_, id)(dotted, &Cls::staticClass);                       \
   static void QN_CAT(qnDescribe_, id)([[maybe_unused]] ::rt::ClassBuilder<Cls> & c)

@@ -1,5 +1,7 @@
 #include "rt/ClassInfo.h"
 
+#include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -12,6 +14,7 @@
 namespace rt {
 namespace {
 
+// The records built so far, by name.
 struct Registry {
   std::shared_mutex mutex;
   std::map<std::string, const ClassInfo*, std::less<>> classes;
@@ -22,12 +25,54 @@ Registry& registry() {
   return r;
 }
 
+// Every class registered at load, newest first. Constant-initialised, so a
+// registrar of any file may push itself before anything else ran.
+constinit std::atomic<const ClassRegistrar*> registrars{nullptr};
+
+// The registrars sorted by name, made on the first lookup (and again should
+// more have registered since). A lookup keeps the list it read alive.
+using Named = std::vector<std::pair<std::string_view, const ClassRegistrar*>>;
+
+struct NameIndex {
+  std::shared_mutex mutex;
+  const ClassRegistrar* madeFrom = nullptr;
+  std::shared_ptr<const Named> sorted;
+};
+
+struct ByName {
+  bool operator()(const Named::value_type& a, std::string_view b) const { return a.first < b; }
+  bool operator()(std::string_view a, const Named::value_type& b) const { return a < b.first; }
+  bool operator()(const Named::value_type& a, const Named::value_type& b) const { return a.first < b.first; }
+};
+
+std::shared_ptr<const Named> registrarsByName() {
+  static NameIndex index;
+  const ClassRegistrar* head = registrars.load(std::memory_order_acquire);
+  {
+    std::shared_lock lock(index.mutex);
+    if (index.sorted && index.madeFrom == head) return index.sorted;
+  }
+  auto sorted = std::make_shared<Named>();
+  for (const ClassRegistrar* r = head; r; r = r->next()) sorted->emplace_back(r->name(), r);
+  std::stable_sort(sorted->begin(), sorted->end(), ByName());
+  std::unique_lock lock(index.mutex);
+  index.sorted = sorted;
+  index.madeFrom = head;
+  return sorted;
+}
+
 std::string shortNameOf(const std::string& dotted) {
   auto dot = dotted.rfind('.');
   return dot == std::string::npos ? dotted : dotted.substr(dot + 1);
 }
 
 }  // namespace
+
+ClassRegistrar::ClassRegistrar(const char* dottedName, const ClassInfo& (*get)()) noexcept
+    : name_(dottedName), get_(get), next_(registrars.load(std::memory_order_relaxed)) {
+  while (!registrars.compare_exchange_weak(next_, this, std::memory_order_release, std::memory_order_relaxed)) {
+  }
+}
 
 ClassInfo::ClassInfo(std::string name, const ClassInfo* super)
     : name_(std::move(name)), shortName_(shortNameOf(name_)), super_(super) {}
@@ -46,8 +91,8 @@ Member& ClassInfo::add(Member m) {
 
 void ClassInfo::finish() {
   // Sized once for the inherited members and the own ones: hundreds of
-  // classes register at start-up, and growing each index step by step
-  // rehashes it several times.
+  // classes are made, and growing each index step by step rehashes it
+  // several times.
   std::size_t own = 0;
   for (const Member& m : members_) own += !m.isStatic;
   if (super_) {
@@ -96,12 +141,20 @@ Dynamic ClassInfo::value() const {
 }
 
 const ClassInfo* ClassInfo::byName(std::string_view dottedName) {
+  // Records not made yet are made here, outside the registry's lock: making
+  // one makes its super class first, and each record registers itself once
+  // made. Every class registered under the name is made, so a name taken
+  // twice is refused here even when one of the two was made before.
+  std::shared_ptr<const Named> sorted = registrarsByName();
+  auto [from, to] = std::equal_range(sorted->begin(), sorted->end(), dottedName, ByName());
+  for (auto it = from; it != to; ++it) it->second->record();
   std::shared_lock lock(registry().mutex);
   auto it = registry().classes.find(dottedName);
   return it == registry().classes.end() ? nullptr : it->second;
 }
 
 std::vector<const ClassInfo*> ClassInfo::all() {
+  for (const ClassRegistrar* r = registrars.load(std::memory_order_acquire); r; r = r->next()) r->record();
   std::shared_lock lock(registry().mutex);
   std::vector<const ClassInfo*> out;
   for (auto& [name, c] : registry().classes) out.push_back(c);
@@ -122,7 +175,7 @@ const ClassInfo& Object::staticClass() {
   return info;
 }
 
-static const bool qnObjectRegistered = (Object::staticClass(), true);
+static const ClassRegistrar objectRegistrar("Object", &Object::staticClass);
 
 std::string Object::toString() const { return classInfo().shortName(); }
 

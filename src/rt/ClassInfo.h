@@ -136,4 +136,23 @@ class ClassInfo {
   mutable std::shared_ptr<Object> value_;
 };
 
+// Makes a class known by its dotted name at load without making its record,
+// which is built on first need: its staticClass(), byName or all(). One
+// static instance a class; registering allocates nothing.
+class ClassRegistrar {
+ public:
+  ClassRegistrar(const char* dottedName, const ClassInfo& (*get)()) noexcept;
+  ClassRegistrar(const ClassRegistrar&) = delete;
+  ClassRegistrar& operator=(const ClassRegistrar&) = delete;
+
+  const char* name() const { return name_; }
+  const ClassInfo& record() const { return get_(); }
+  const ClassRegistrar* next() const { return next_; }
+
+ private:
+  const char* name_;
+  const ClassInfo& (*get_)();
+  const ClassRegistrar* next_;
+};
+
 }  // namespace rt

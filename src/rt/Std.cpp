@@ -56,8 +56,11 @@ const ClassInfo& BuiltinClasses::DynamicClass() {
   return c;
 }
 
-static const bool qnBuiltinsRegistered = (BuiltinClasses::String(), BuiltinClasses::Int(), BuiltinClasses::Float(),
-                                          BuiltinClasses::Bool(), BuiltinClasses::DynamicClass(), true);
+static const ClassRegistrar qnStringRegistrar("String", &BuiltinClasses::String);
+static const ClassRegistrar qnIntRegistrar("Int", &BuiltinClasses::Int);
+static const ClassRegistrar qnFloatRegistrar("Float", &BuiltinClasses::Float);
+static const ClassRegistrar qnBoolRegistrar("Bool", &BuiltinClasses::Bool);
+static const ClassRegistrar qnDynamicRegistrar("Dynamic", &BuiltinClasses::DynamicClass);
 
 bool Std::is(const Dynamic& v, const ClassInfo& c) {
   if (&c == &BuiltinClasses::DynamicClass()) return !v.isNull();

@@ -118,6 +118,7 @@ TEST(LoopTest, ScreenshotIsWrittenAfterTheRequestedFrame) {
     variable.set(std::nullopt);
     app.stepFrames(2);
     EXPECT_FALSE(fs::exists(shot));
+    EXPECT_FALSE(fs::exists(shot.string() + ".part"));
     app.stepFrames(1);
     ASSERT_TRUE(fs::exists(shot));
     EXPECT_FALSE(fs::exists(shot.string() + ".part"));

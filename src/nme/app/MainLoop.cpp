@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 
 #include "nme/app/Window.h"
 #include "nme/display3D/Compositor.h"
@@ -229,12 +230,17 @@ void MainLoop::drawFrame() {
 
 void MainLoop::takeScreenshot() {
   const std::string& path = screenshot_->first;
-  // Written beside and renamed, so a reader never sees half a file.
+  // Written beside and renamed, so a reader never sees half a file. The
+  // part file appears at once, empty: it marks when the frame was presented
+  // for whoever waits on that moment rather than on the picture (a start-up
+  // measurement beside programs that write no picture).
   std::string part = path + ".part";
   try {
+    std::ofstream(part, std::ios::binary | std::ios::trunc).close();
     window_->backend().saveFrame(part);
     sys::FileSystem::rename(part, path);
   } catch (const std::exception& e) {
+    std::remove(part.c_str());
     std::fprintf(stderr, "Screenshot failed: %s\n", e.what());
   }
 }

@@ -18,7 +18,8 @@ const rt::ClassInfo& BitmapFilterQuality::staticClass() {
   }();
   return info;
 }
-[[maybe_unused]] static const rt::ClassRegistrar qualityRegistrar(&BitmapFilterQuality::staticClass);
+[[maybe_unused]] static const rt::ClassRegistrar qualityRegistrar("nme.filters.BitmapFilterQuality",
+                                                                  &BitmapFilterQuality::staticClass);
 
 QN_REGISTER_CLASS(BitmapFilter, "nme.filters.BitmapFilter", rt::Object) {
   c.ctor<>();

@@ -66,7 +66,8 @@ const rt::ClassInfo& URLLoaderDataFormat::staticClass() {
   }();
   return info;
 }
-[[maybe_unused]] static const rt::ClassRegistrar formatsRegistrar(&URLLoaderDataFormat::staticClass);
+[[maybe_unused]] static const rt::ClassRegistrar formatsRegistrar("nme.net.URLLoaderDataFormat",
+                                                                  &URLLoaderDataFormat::staticClass);
 
 URLLoader::URLLoader() = default;
 

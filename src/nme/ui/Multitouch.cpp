@@ -35,7 +35,7 @@ const rt::ClassInfo& Multitouch::staticClass() {
   }();
   return info;
 }
-[[maybe_unused]] static const rt::ClassRegistrar multitouchRegistrar(&Multitouch::staticClass);
+[[maybe_unused]] static const rt::ClassRegistrar multitouchRegistrar("nme.ui.Multitouch", &Multitouch::staticClass);
 
 }  // namespace nme::ui
 

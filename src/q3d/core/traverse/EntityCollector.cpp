@@ -295,8 +295,10 @@ const rt::ClassInfo& ListItemPool<EntityListItem>::staticClass() {
 }
 
 namespace {
-const rt::ClassRegistrar renderableListItemPoolRegistrar(&ListItemPool<RenderableListItem>::staticClass);
-const rt::ClassRegistrar entityListItemPoolRegistrar(&ListItemPool<EntityListItem>::staticClass);
+const rt::ClassRegistrar renderableListItemPoolRegistrar("q3d.core.data.RenderableListItemPool",
+                                                         &ListItemPool<RenderableListItem>::staticClass);
+const rt::ClassRegistrar entityListItemPoolRegistrar("q3d.core.data.EntityListItemPool",
+                                                     &ListItemPool<EntityListItem>::staticClass);
 }  // namespace
 
 }  // namespace q3d::core::data

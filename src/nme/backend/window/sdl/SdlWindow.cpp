@@ -74,7 +74,6 @@ SdlWindow::SdlWindow(const WindowRequest& request, std::unique_ptr<SdlPresenter>
   // The window system's own events, for the keys SDL does not pass on.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_StartTextInput();
-  clipboard_ = std::make_unique<X11ClipboardReader>();
 }
 
 SdlWindow::~SdlWindow() {
@@ -183,12 +182,20 @@ int SdlWindow::screenHeight() const {
   return SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) == 0 ? mode.h : height();
 }
 
+// Made on first use: its connection to the display costs a start several
+// round trips to the window system for what most sessions never use.
+X11ClipboardReader& SdlWindow::clipboard() {
+  if (!clipboard_) clipboard_ = std::make_unique<X11ClipboardReader>();
+  return *clipboard_;
+}
+
 std::optional<std::string> SdlWindow::clipboardText() {
-  if (clipboard_->available()) {
-    unsigned long owner = clipboard_->owner();
+  X11ClipboardReader& reader = clipboard();
+  if (reader.available()) {
+    unsigned long owner = reader.owner();
     if (owner == 0) return std::nullopt;
     if (owner != ownClipboard_) {
-      auto text = clipboard_->read(CLIPBOARD_SECONDS);
+      auto text = reader.read(CLIPBOARD_SECONDS);
       if (!text || text->empty()) return std::nullopt;
       return text;
     }
@@ -205,7 +212,7 @@ std::optional<std::string> SdlWindow::clipboardText() {
 void SdlWindow::setClipboardText(const std::string& text) {
   SDL_SetClipboardText(text.c_str());
   // SDL's window holds it now: reading it back goes through SDL.
-  ownClipboard_ = clipboard_->ownerAfterSdl(window_);
+  ownClipboard_ = clipboard().ownerAfterSdl(window_);
 }
 
 }  // namespace nme::backend

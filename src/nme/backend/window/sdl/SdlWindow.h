@@ -58,6 +58,8 @@ class SdlWindow : public WindowBackend {
   SdlEventMapper mapper_;
   Uint32 wakeEvent_ = 0;
   double start_;
+  X11ClipboardReader& clipboard();
+
   // Another program's clipboard is read apart from SDL (see the reader);
   // what this window set, SDL holds and gives back.
   std::unique_ptr<X11ClipboardReader> clipboard_;
