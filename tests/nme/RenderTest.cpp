@@ -367,9 +367,15 @@ TEST(Render, ScenesChangedStepByStepLookLikeTheSameScenesBuiltAfresh) {
       EXPECT_NEAR(double((underHalfYellow >> 16) & 0xFF), 127.5, 2);
       EXPECT_EQ((underHalfYellow >> 8) & 0xFF, 0xFFu);
     }
-    if (i == 1) EXPECT_EQ(*kept.holder->getBounds(kept.stage), Rectangle(10, 10, 70, 40));
-    if (i == 2) EXPECT_EQ(got->getPixel32(20, 20), 0xFFFFFFFFu);  // masked away
-    if (i == 5) EXPECT_NEAR(double(underHalfYellow & 0xFF), 127.5, 1) << std::hex << underHalfYellow;  // white again
+    if (i == 1) {
+      EXPECT_EQ(*kept.holder->getBounds(kept.stage), Rectangle(10, 10, 70, 40));
+    }
+    if (i == 2) {
+      EXPECT_EQ(got->getPixel32(20, 20), 0xFFFFFFFFu);  // masked away
+    }
+    if (i == 5) {  // white again under the drawing
+      EXPECT_NEAR(double(underHalfYellow & 0xFF), 127.5, 1) << std::hex << underHalfYellow;
+    }
   }
 }
 
@@ -421,9 +427,13 @@ TEST(Render, OpaqueFramesCopiedIntoTheWindowLookLikeFramesBlendedOverTheColour) 
         for (int x = 0; x < width; ++x) differing += windowPixel(copied, x, y) != windowPixel(blended, x, y);
       EXPECT_EQ(differing, 0) << c.name << ", window " << width << " wide";
       EXPECT_EQ(windowPixel(copied, 10, 45), 0x3366CCu) << c.name;  // below the stage
-      if (width > 60) EXPECT_EQ(windowPixel(copied, 70, 10), 0x3366CCu) << c.name;
+      if (width > 60) {
+        EXPECT_EQ(windowPixel(copied, 70, 10), 0x3366CCu) << c.name;
+      }
       EXPECT_EQ(windowPixel(copied, 10, 10), 0xFF0000u) << c.name;
-      if (c.blend == BlendMode::ERASE) EXPECT_EQ(windowPixel(copied, 30, 20), 0x3366CCu) << c.name;
+      if (c.blend == BlendMode::ERASE) {
+        EXPECT_EQ(windowPixel(copied, 30, 20), 0x3366CCu) << c.name;
+      }
     }
   }
 }
