@@ -1,9 +1,11 @@
 // The Stage3D-style context as the 3D engine and Lua scripts reach it: by
 // name through reflection, with the platform's bitmaps, events and stage.
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include "nme/backend/gl/Device.h"
+#include "nme/backend/window/SoftwareCompositor.h"
 #include "nme/display/BitmapData.h"
 #include "nme/display/Sprite.h"
 #include "nme/display/Stage.h"
@@ -253,6 +255,22 @@ TEST_F(Context3DTest, TheDisplayListLiesOverALayerThatCoversTheStage) {
   EXPECT_EQ(px(2, 2), 0xFF0000FFu);
   EXPECT_EQ(px(8, 2), 0xFF00FF00u);
   EXPECT_EQ(px(12, 12), 0xFFFF0000u);
+
+  // The layer's alpha left nothing translucent: the window copies the frame,
+  // and the copy looks like the frame blended over the stage colour.
+  backend::Frame frame = painter.frame(stage->color);
+  EXPECT_TRUE(frame.opaque);
+  backend::SoftwareCompositor copied, blended;
+  copied.composite(frame, 64, 48);
+  frame.opaque = false;
+  blended.composite(frame, 64, 48);
+  cairo_surface_t* a = copied.image();
+  cairo_surface_t* b = blended.image();
+  for (int y = 0; y < 48; ++y) {
+    auto* ra = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a));
+    auto* rb = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b));
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(ra[x] & 0xFFFFFF, rb[x] & 0xFFFFFF) << x << "," << y;
+  }
 }
 
 TEST_F(Context3DTest, LostContextIsDisposedThenReplacedOnTheNextFrame) {

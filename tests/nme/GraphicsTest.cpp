@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "nme/display/BitmapData.h"
 #include "nme/display/Graphics.h"
@@ -157,4 +160,55 @@ TEST(Graphics, TrianglesAndTiles) {
   // Ids that name no tile draw nothing, whatever number they are.
   tiles->get_graphics()->drawTiles(sheet, {0, 0, std::nan(""), 0, 0, 1e20, 0, 0, -1e20, 0, 0, 1.5e9}, false, 0);
   EXPECT_EQ(tiles->get_graphics()->nmeBounds(false), Rectangle(4, 4, 2, 2));
+}
+
+// The bounds are kept between drawing calls: read after every kind of call,
+// they must equal those of the same calls replayed into a new drawing.
+TEST(Graphics, BoundsReadBetweenCallsEqualTheBoundsOfTheCallsReplayed) {
+  auto sheet = std::make_shared<Tilesheet>(std::make_shared<BitmapData>(16, 16, true, 0xFFFF0000));
+  sheet->addTileRect(std::make_shared<Rectangle>(0, 0, 8, 8));
+  auto gradient = [](Graphics& g) {
+    g.lineGradientStyle(GradientType::LINEAR, {0xFF0000, 0x0000FF}, {1, 1}, {0, 255});
+  };
+  std::vector<std::pair<const char*, std::function<void(Graphics&)>>> calls = {
+      {"beginFill", [](Graphics& g) { g.beginFill(0xFF0000); }},
+      {"drawRect", [](Graphics& g) { g.drawRect(10, 10, 20, 30); }},
+      {"lineStyle", [](Graphics& g) { g.lineStyle(6, 0x00FF00); }},
+      {"lineTo", [](Graphics& g) { g.lineTo(80, 5); }},
+      {"moveTo", [](Graphics& g) { g.moveTo(-20, 40); }},
+      {"curveTo", [](Graphics& g) { g.curveTo(0, 120, 40, 40); }},
+      {"cubicCurveTo", [](Graphics& g) { g.cubicCurveTo(-60, 0, -60, 90, -10, 60); }},
+      {"lineGradientStyle", gradient},
+      {"drawCircle", [](Graphics& g) { g.drawCircle(100, 100, 15); }},
+      {"endFill", [](Graphics& g) { g.endFill(); }},
+      {"lineStyle()", [](Graphics& g) { g.lineStyle(); }},
+      {"drawEllipse", [](Graphics& g) { g.drawEllipse(-50, -40, 10, 30); }},
+      {"beginGradientFill",
+       [](Graphics& g) { g.beginGradientFill(GradientType::RADIAL, {0xFF0000, 0x0000FF}, {1, 1}, {0, 255}); }},
+      {"drawRoundRect", [](Graphics& g) { g.drawRoundRect(150, 0, 30, 30, 8); }},
+      {"drawRoundRectComplex", [](Graphics& g) { g.drawRoundRectComplex(0, 150, 30, 30, 2, 4, 6, 8); }},
+      {"drawPath", [](Graphics& g) { g.drawPath({1, 2, 2}, {200, 200, 230, 200, 230, 260}); }},
+      {"drawTriangles", [](Graphics& g) { g.drawTriangles({-100, 0, -90, 0, -95, -70}); }},
+      {"drawTiles", [sheet](Graphics& g) { g.drawTiles(sheet, {300, 300, 0}); }},
+      {"beginBitmapFill",
+       [](Graphics& g) { g.beginBitmapFill(std::make_shared<BitmapData>(4, 4, true, 0xFF00FF00)); }},
+      {"drawRect after the bitmap fill", [](Graphics& g) { g.drawRect(-200, -200, 5, 5); }},
+      {"clear", [](Graphics& g) { g.clear(); }},
+      {"drawRect after clear", [](Graphics& g) { g.drawRect(1, 2, 3, 4); }},
+      {"beginFill after clear", [](Graphics& g) { g.beginFill(0); }},
+      {"drawRect filled after clear", [](Graphics& g) { g.drawRect(5, 6, 7, 8); }},
+  };
+  Graphics kept;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    calls[i].second(kept);
+    Graphics fresh;
+    for (std::size_t j = 0; j <= i; ++j) calls[j].second(fresh);
+    for (bool strokes : {false, true}) {
+      Rectangle got = kept.nmeBounds(strokes), want = fresh.nmeBounds(strokes);
+      EXPECT_EQ(got, want) << "after " << calls[i].first << (strokes ? ", with strokes" : "") << ": " << got.x << ","
+                           << got.y << " " << got.width << "x" << got.height << " against " << want.x << ","
+                           << want.y << " " << want.width << "x" << want.height;
+    }
+  }
+  EXPECT_EQ(kept.nmeBounds(false), Rectangle(5, 6, 7, 8));
 }

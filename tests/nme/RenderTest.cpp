@@ -2,13 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "nme/display/Bitmap.h"
 #include "nme/display/BitmapData.h"
 #include "nme/display/Shape.h"
 #include "nme/display/Sprite.h"
 #include "nme/display/Stage.h"
+#include "nme/display/render/FramePainter.h"
 #include "nme/display/render/Painter.h"
+#include "nme/backend/window/SoftwareCompositor.h"
 #include "support/ImageCompare.h"
 
 using namespace nme::display;
@@ -312,4 +317,123 @@ TEST(Render, BitmapsDrawIntoBitmapsAndBlendModesApply) {
   EXPECT_EQ(img->getPixel32(1, 1), 0xFF800080u);
   std::uint32_t p = img->getPixel32(7, 7);
   EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), (0x80 + 0xFF) / 2, 2);
+}
+
+// What frames keep from one to the next (the bounds of drawings, the mask,
+// the opaque background) follows every change: the scene painted after each
+// change looks like the same scene built afresh, and reads the same bounds.
+TEST(Render, ScenesChangedStepByStepLookLikeTheSameScenesBuiltAfresh) {
+  struct Scene {
+    StagePtr stage = std::make_shared<Stage>(100, 80);
+    SpritePtr holder = rect(10, 10, 40, 40, 0xFFFF00, 0.5);
+    std::shared_ptr<Shape> child = std::make_shared<Shape>();
+    std::shared_ptr<Shape> mask = std::make_shared<Shape>();
+    Scene() {
+      stage->color = 0xFFFFFF;
+      child->get_graphics()->beginFill(0x0000FF);
+      child->get_graphics()->drawRect(0, 0, 20, 20);
+      holder->addChild(child);
+      stage->addChild(holder);
+      mask->get_graphics()->beginFill(0);
+      mask->get_graphics()->drawRect(30, 30, 40, 40);  // off the list: it shows only as a mask
+    }
+  };
+  std::vector<std::pair<const char*, std::function<void(Scene&)>>> steps = {
+      {"opaque background set", [](Scene& s) { s.holder->set_opaqueBackground(rt::Dynamic(0x00FF00)); }},
+      {"child redrawn larger",
+       [](Scene& s) {
+         s.child->get_graphics()->clear();
+         s.child->get_graphics()->beginFill(0xFF0000);
+         s.child->get_graphics()->drawRect(0, 0, 70, 30);
+       }},
+      {"mask set", [](Scene& s) { s.holder->set_mask(s.mask); }},
+      {"child moved", [](Scene& s) { s.child->set_x(15); }},
+      {"mask cleared", [](Scene& s) { s.holder->set_mask(nullptr); }},
+      {"opaque background cleared", [](Scene& s) { s.holder->set_opaqueBackground(rt::Dynamic()); }},
+      {"child cleared", [](Scene& s) { s.child->get_graphics()->clear(); }},
+  };
+  Scene kept;
+  paintStage(*kept.stage);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    steps[i].second(kept);
+    Scene fresh;
+    for (std::size_t j = 0; j <= i; ++j) steps[j].second(fresh);
+    auto got = paintStage(*kept.stage), want = paintStage(*fresh.stage);
+    auto diff = qntest::compareImages(*got, *want, 0);
+    EXPECT_TRUE(diff.sameSize && diff.pixelsOver == 0) << "after " << steps[i].first << ": " << diff.describe();
+    EXPECT_EQ(*kept.holder->getBounds(kept.stage), *fresh.holder->getBounds(fresh.stage)) << steps[i].first;
+    std::uint32_t underHalfYellow = got->getPixel32(45, 45);
+    if (i == 0) {  // the background shows under the half transparent drawing
+      EXPECT_NEAR(double((underHalfYellow >> 16) & 0xFF), 127.5, 2);
+      EXPECT_EQ((underHalfYellow >> 8) & 0xFF, 0xFFu);
+    }
+    if (i == 1) {
+      EXPECT_EQ(*kept.holder->getBounds(kept.stage), Rectangle(10, 10, 70, 40));
+    }
+    if (i == 2) {
+      EXPECT_EQ(got->getPixel32(20, 20), 0xFFFFFFFFu);  // masked away
+    }
+    if (i == 5) {  // white again under the drawing
+      EXPECT_NEAR(double(underHalfYellow & 0xFF), 127.5, 1) << std::hex << underHalfYellow;
+    }
+  }
+}
+
+// A frame whose every pixel is opaque is copied into the window image
+// instead of blended over the stage colour: the two must come out alike,
+// for a plain scene, objects with an opaque background, and objects that
+// erase what lies under them (which the window shows as the stage colour).
+// A window larger than the stage shows the colour beyond it.
+TEST(Render, OpaqueFramesCopiedIntoTheWindowLookLikeFramesBlendedOverTheColour) {
+  using nme::backend::Frame;
+  using nme::backend::SoftwareCompositor;
+  auto windowPixel = [](const SoftwareCompositor& c, int x, int y) {
+    cairo_surface_t* s = c.image();
+    return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                                  y * cairo_image_surface_get_stride(s))[x] &
+           0xFFFFFFu;
+  };
+  struct Case {
+    const char* name;
+    BlendMode blend;
+    bool background;
+    double alpha;
+    bool opaque;
+  };
+  for (const Case& c : {Case{"plain", BlendMode::NORMAL, false, 0.5, true},
+                        Case{"opaque background", BlendMode::NORMAL, true, 0.5, true},
+                        Case{"erase", BlendMode::ERASE, false, 1, false},
+                        Case{"alpha", BlendMode::ALPHA, true, 0.5, false},
+                        Case{"multiply", BlendMode::MULTIPLY, true, 0.5, true}}) {
+    auto stage = std::make_shared<Stage>(60, 40);
+    stage->color = 0x3366CC;
+    stage->addChild(rect(5, 5, 30, 20, 0xFF0000));
+    auto top = rect(20.5, 10.25, 30, 20, 0x00FF00, c.alpha);
+    top->set_blendMode(c.blend);
+    if (c.background) top->set_opaqueBackground(rt::Dynamic(0xFFFFFF));
+    stage->addChild(top);
+    nme::display::render::FramePainter painter;
+    painter.paint(*stage, {});
+    Frame frame = painter.frame(stage->color);
+    EXPECT_EQ(frame.opaque, c.opaque) << c.name;
+    for (int width : {60, 80}) {
+      SoftwareCompositor copied, blended;
+      copied.composite(frame, width, 50);
+      Frame asBlended = frame;
+      asBlended.opaque = false;
+      blended.composite(asBlended, width, 50);
+      int differing = 0;
+      for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < width; ++x) differing += windowPixel(copied, x, y) != windowPixel(blended, x, y);
+      EXPECT_EQ(differing, 0) << c.name << ", window " << width << " wide";
+      EXPECT_EQ(windowPixel(copied, 10, 45), 0x3366CCu) << c.name;  // below the stage
+      if (width > 60) {
+        EXPECT_EQ(windowPixel(copied, 70, 10), 0x3366CCu) << c.name;
+      }
+      EXPECT_EQ(windowPixel(copied, 10, 10), 0xFF0000u) << c.name;
+      if (c.blend == BlendMode::ERASE) {
+        EXPECT_EQ(windowPixel(copied, 30, 20), 0x3366CCu) << c.name;
+      }
+    }
+  }
 }

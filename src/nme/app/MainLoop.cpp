@@ -208,21 +208,24 @@ void MainLoop::drawFrame() {
   guard([&] { display3D::renderGpuLayers(stage); });
 
   guard([&] { stage.nmePrepareRender(); });
-  std::vector<display3D::GpuLayer> layers = display3D::gpuLayers(stage);
-  Shown now;
+  display3D::gpuLayers(stage, layers_);
+  Shown& now = next_;
   now.damage = display::Damage::count();
   now.color = stage.color;
   now.width = stage.get_stageWidth();
   now.height = stage.get_stageHeight();
-  for (const display3D::GpuLayer& l : layers)
+  now.layers.clear();
+  for (const display3D::GpuLayer& l : layers_)
     now.layers.push_back({l.x, l.y, reinterpret_cast<std::intptr_t>(l.pixels.data), l.pixels.width, l.pixels.height});
-  if (now != shown_) {
-    guard([&] { painter_->paint(stage, layers); });
+  if (!shown_ || now != *shown_) {
+    guard([&] { painter_->paint(stage, layers_); });
     window_->backend().present(painter_->frame(stage.color));
     ++paints_;
     // What painting marks (text laid out on the way) is in this frame.
     now.damage = display::Damage::count();
-    shown_ = std::move(now);
+    // Swapped, so that both keep their storage.
+    if (!shown_) shown_.emplace();
+    std::swap(*shown_, now);
   }
   ++frames_;
   if (screenshot_ && screenshot_->second == frames_) takeScreenshot();

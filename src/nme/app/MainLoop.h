@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "nme/display3D/Compositor.h"
+
 namespace nme::display {
 class DisplayObject;
 class Stage;
@@ -108,6 +110,9 @@ class MainLoop {
     bool operator==(const Shown&) const = default;
   };
   std::optional<Shown> shown_;
+  // The frame being drawn: kept, so that a frame allocates nothing.
+  Shown next_;
+  std::vector<display3D::GpuLayer> layers_;
   int paints_ = 0;
   std::optional<std::pair<std::string, int>> screenshot_;
 };

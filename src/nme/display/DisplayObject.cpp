@@ -46,7 +46,7 @@ bool ownsThrough(DisplayObject& from, const DisplayObject* target, std::unordere
     if (found) return;
     if (&o == target) {
       found = true;
-    } else if (auto m = o.get_mask()) {
+    } else if (DisplayObject* m = o.nmeMask()) {
       found = ownsThrough(*m, target, seen);
     }
   });

@@ -129,6 +129,13 @@ class DisplayObject : public events::EventDispatcher {
   DisplayObjectContainer* nmeParent() const { return parent_; }
   Stage* nmeStage() const { return stage_; }
   bool nmeIsMaskOf() const { return maskedCount_ > 0; }
+  // The getters' values without a copy, for what runs over every object
+  // each frame.
+  DisplayObject* nmeMask() const { return mask_.get(); }
+  const rt::Dynamic& nmeOpaqueBackground() const { return opaqueBackground_; }
+  // The object as a container, null for any other object (cheaper than a
+  // cast).
+  DisplayObjectContainer* nmeAsContainer() const { return container_; }
 
   virtual Graphics* nmeGraphics() { return nullptr; }
   // Own content (children excluded), local coordinates.
@@ -182,6 +189,7 @@ class DisplayObject : public events::EventDispatcher {
   rt::Dynamic opaqueBackground_;
   geom::ColorTransform colorTransform_;
   DisplayObjectContainer* parent_ = nullptr;
+  DisplayObjectContainer* container_ = nullptr;  // set by a container's constructor
   Stage* stage_ = nullptr;
   std::uint64_t subtreeVersion_ = 1;
   std::uint64_t ownVersion_ = 1;

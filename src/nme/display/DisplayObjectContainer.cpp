@@ -45,9 +45,12 @@ void leaveStage(DisplayObject& child) {
 
 }  // namespace
 
-DisplayObjectContainer::DisplayObjectContainer() = default;
+DisplayObjectContainer::DisplayObjectContainer() { container_ = this; }
 
-DisplayObjectContainer::DisplayObjectContainer(const std::string& name) { set_name(name); }
+DisplayObjectContainer::DisplayObjectContainer(const std::string& name) {
+  container_ = this;
+  set_name(name);
+}
 
 DisplayObjectContainer::~DisplayObjectContainer() {
   // Children that outlive their container (or their stage) lose the links.

@@ -444,7 +444,17 @@ void Graphics::drawGraphicsData(const rt::Dynamic& list) {
   }
 }
 
-geom::Rectangle Graphics::nmeBounds(bool withStrokes) const {
+const geom::Rectangle& Graphics::nmeBounds(bool withStrokes) const {
+  // Every change of the drawing moves the version on (touch()).
+  int k = withStrokes ? 1 : 0;
+  if (boundsVersion_[k] != version_) {
+    bounds_[k] = computeBounds(withStrokes);
+    boundsVersion_[k] = version_;
+  }
+  return bounds_[k];
+}
+
+geom::Rectangle Graphics::computeBounds(bool withStrokes) const {
   geom::Rectangle r;
   bool any = false;
   for (const Item& item : items_) {

@@ -132,7 +132,7 @@ class Graphics : public rt::Object {
   // ---- platform internals
   const std::vector<Item>& nmeItems() const { return items_; }
   std::uint64_t nmeVersion() const { return version_; }
-  geom::Rectangle nmeBounds(bool withStrokes) const;
+  const geom::Rectangle& nmeBounds(bool withStrokes) const;
   bool nmeHitTest(double x, double y) const;
   // Every bitmap the drawing paints, for cache versions.
   std::uint64_t nmeBitmapVersions() const;
@@ -150,6 +150,7 @@ class Graphics : public rt::Object {
   void pathLine(double x, double y);
   void pathCubic(double x1, double y1, double x2, double y2, double x3, double y3);
   void pathClose();
+  geom::Rectangle computeBounds(bool withStrokes) const;
   void ellipseArc(double cx, double cy, double rx, double ry);
   void roundRect(double x, double y, double w, double h, std::array<double, 4> rx, std::array<double, 4> ry);
 
@@ -162,6 +163,10 @@ class Graphics : public rt::Object {
   double penX_ = 0, penY_ = 0;
   double startX_ = 0, startY_ = 0;
   std::uint64_t version_ = 1;
+  // nmeBounds without and with strokes, valid while their version is the
+  // drawing's: the painter and the bounds of every ancestor ask each frame.
+  mutable geom::Rectangle bounds_[2];
+  mutable std::uint64_t boundsVersion_[2] = {0, 0};
 };
 
 using GraphicsPtr = std::shared_ptr<Graphics>;

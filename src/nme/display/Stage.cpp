@@ -157,7 +157,7 @@ namespace {
 void collectListeners(DisplayObject& o, const std::string& type, std::vector<std::shared_ptr<DisplayObject>>& out) {
   if (!o.nmeEventMap.empty() && o.hasEventListener(type))
     if (auto p = sharedOf(&o)) out.push_back(std::move(p));
-  if (auto* c = dynamic_cast<DisplayObjectContainer*>(&o))
+  if (auto* c = o.nmeAsContainer())
     for (const auto& child : c->nmeChildren()) collectListeners(*child, type, out);
 }
 }  // namespace

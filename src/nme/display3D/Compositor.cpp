@@ -23,6 +23,12 @@ void renderGpuLayers(display::Stage& stage) {
 
 std::vector<GpuLayer> gpuLayers(display::Stage& stage) {
   std::vector<GpuLayer> layers;
+  gpuLayers(stage, layers);
+  return layers;
+}
+
+void gpuLayers(display::Stage& stage, std::vector<GpuLayer>& layers) {
+  layers.clear();
   for (const display::Stage3DPtr& s3d : stage.get_stage3Ds()) {
     auto ctx = s3d->nmeContext3D();
     if (!s3d->visible || !ctx) continue;
@@ -33,7 +39,6 @@ std::vector<GpuLayer> gpuLayers(display::Stage& stage) {
                               backend::PixelView{frame.data(), gpu.presentedWidth() * 4, gpu.presentedWidth(),
                                                  gpu.presentedHeight()}});
   }
-  return layers;
 }
 
 }  // namespace nme::display3D

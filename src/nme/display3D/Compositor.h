@@ -31,5 +31,7 @@ void installGpuLayer();
 void renderGpuLayers(display::Stage& stage);
 // The visible Stage3Ds that have presented a frame, bottom first.
 std::vector<GpuLayer> gpuLayers(display::Stage& stage);
+// The same into `out`, which keeps its storage from frame to frame.
+void gpuLayers(display::Stage& stage, std::vector<GpuLayer>& out);
 
 }  // namespace nme::display3D

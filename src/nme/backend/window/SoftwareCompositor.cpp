@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -24,10 +25,21 @@ void SoftwareCompositor::composite(const Frame& frame, int width, int height) {
     if (image_) cairo_surface_destroy(image_);
     image_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   }
+  bool copy = frame.pixels.data && frame.opaque;
+  if (copy && frame.pixels.width >= width && frame.pixels.height >= height) {
+    // An opaque frame that covers the image leaves the background nowhere to show.
+    copyRows(frame.pixels);
+    return;
+  }
   cairo_t* cr = cairo_create(image_);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   setSourceColor(cr, frame.background);
   cairo_paint(cr);
+  if (copy) {
+    cairo_destroy(cr);
+    copyRows(frame.pixels);
+    return;
+  }
   if (frame.pixels.data) {
     cairo_surface_t* picture = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(frame.pixels.data)), CAIRO_FORMAT_ARGB32,
@@ -39,6 +51,19 @@ void SoftwareCompositor::composite(const Frame& frame, int width, int height) {
   }
   cairo_destroy(cr);
   cairo_surface_flush(image_);
+}
+
+void SoftwareCompositor::copyRows(const PixelView& pixels) {
+  cairo_surface_flush(image_);
+  int width = std::min(cairo_image_surface_get_width(image_), pixels.width);
+  int height = std::min(cairo_image_surface_get_height(image_), pixels.height);
+  int stride = cairo_image_surface_get_stride(image_);
+  unsigned char* data = cairo_image_surface_get_data(image_);
+  // Opaque ARGB words read as the same colours in RGB24.
+  for (int y = 0; y < height; ++y)
+    std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride, pixels.row(y),
+                static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+  cairo_surface_mark_dirty(image_);
 }
 
 void SoftwareCompositor::writePng(const std::string& path) const {

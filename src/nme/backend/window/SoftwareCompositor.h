@@ -27,6 +27,9 @@ class SoftwareCompositor {
   void writePng(const std::string& path) const;
 
  private:
+  // The frame's pixels into the top left of the image.
+  void copyRows(const PixelView& pixels);
+
   cairo_surface_t* image_ = nullptr;
 };
 

@@ -38,6 +38,9 @@ struct WindowRequest {
 struct Frame {
   std::uint32_t background = 0xFFFFFF;
   PixelView pixels;
+  // Every pixel of `pixels` is opaque: it is copied as it stands rather
+  // than blended over the background.
+  bool opaque = false;
 };
 
 // What the main loop needs of a window system. Everything is called on the

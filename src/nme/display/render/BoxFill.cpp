@@ -31,25 +31,29 @@ inline void fillPixels(std::uint32_t* p, int n, std::uint32_t v) {
   for (; i < n; ++i) p[i] = v;
 }
 
-// `n` pixels under the premultiplied colour `s` at coverage `cover` (0..255).
-void blendSpan(std::uint32_t* p, int n, std::uint32_t s, std::uint32_t cover) {
-  if (n <= 0 || cover == 0) return;
-  std::uint32_t src = cover >= 255 ? s : scale(s, cover);
-  std::uint32_t inv = 255 - (src >> 24);
-  if (inv == 0) {
-    fillPixels(p, n, src);
-    return;
+// The premultiplied colour `s` at coverage `cover` (0..255), worked out
+// once for the pixels that share that coverage (the rows of a box's middle
+// share all three of theirs).
+struct Cover {
+  std::uint32_t src = 0, inv = 255;
+  Cover() = default;
+  Cover(std::uint32_t s, std::uint32_t cover) {
+    if (cover == 0) return;
+    src = cover >= 255 ? s : scale(s, cover);
+    inv = 255 - (src >> 24);
   }
-  for (int i = 0; i < n; ++i) p[i] = src + scale(p[i], inv);
-}
-
-// One pixel at the edge of a box.
-inline void blendPixel(std::uint32_t* p, std::uint32_t s, std::uint32_t cover) {
-  if (cover == 0) return;
-  std::uint32_t src = cover >= 255 ? s : scale(s, cover);
-  std::uint32_t inv = 255 - (src >> 24);
-  *p = inv == 0 ? src : src + scale(*p, inv);
-}
+  void over(std::uint32_t* p) const {
+    if (src) *p = inv == 0 ? src : src + scale(*p, inv);
+  }
+  void over(std::uint32_t* p, int n) const {
+    if (n <= 0 || !src) return;
+    if (inv == 0) {
+      fillPixels(p, n, src);
+      return;
+    }
+    for (int i = 0; i < n; ++i) p[i] = src + scale(p[i], inv);
+  }
+};
 
 inline std::uint32_t coverage(double share) {
   return static_cast<std::uint32_t>(std::clamp(share, 0.0, 1.0) * 255 + 0.5);
@@ -168,22 +172,32 @@ bool fillBox(BoxTarget& t, const geom::Matrix& m, const double box[4], const dou
   int stride = t.stride;
   if (x0 == ix0 && x1 == ix1 && y0 == iy0 && y1 == iy1) {
     // On whole pixels every pixel is covered whole.
+    Cover whole(s, 255);
     for (int y = iy0; y < iy1; ++y)
-      blendSpan(reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride) + ix0, ix1 - ix0, s,
-                255);
+      whole.over(reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride) + ix0, ix1 - ix0);
     return true;
   }
   double left = std::min(x1, ix0 + 1.0) - x0, right = x1 - std::max(x0, ix1 - 1.0);
+  bool narrow = ix1 - ix0 == 1;
+  double lastCy = -1;
+  Cover leftEdge, middle, rightEdge;
   for (int y = iy0; y < iy1; ++y) {
     double cy = std::min(y1, y + 1.0) - std::max(y0, double(y));
-    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    if (ix1 - ix0 == 1) {
-      blendPixel(row + ix0, s, coverage((x1 - x0) * cy));
-      continue;
+    if (cy != lastCy) {
+      lastCy = cy;
+      if (narrow) {
+        leftEdge = Cover(s, coverage((x1 - x0) * cy));
+      } else {
+        leftEdge = Cover(s, coverage(left * cy));
+        middle = Cover(s, coverage(cy));
+        rightEdge = Cover(s, coverage(right * cy));
+      }
     }
-    blendPixel(row + ix0, s, coverage(left * cy));
-    blendSpan(row + ix0 + 1, ix1 - ix0 - 2, s, coverage(cy));
-    blendPixel(row + ix1 - 1, s, coverage(right * cy));
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    leftEdge.over(row + ix0);
+    if (narrow) continue;
+    middle.over(row + ix0 + 1, ix1 - ix0 - 2);
+    rightEdge.over(row + ix1 - 1);
   }
   return true;
 }

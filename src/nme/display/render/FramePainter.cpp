@@ -35,10 +35,14 @@ void FramePainter::paint(Stage& stage, const std::vector<display3D::GpuLayer>& l
     Context c(surface_);
     cairo_t* cr = c.cr;
     if (layers.empty()) {
-      cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-      cairo_paint(cr);
-      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-      renderStage(stage, cr);
+      // The stage colour covers the picture unless the stage has no size.
+      bool covered = stage.get_stageWidth() >= w && stage.get_stageHeight() >= h;
+      if (!covered) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      }
+      opaque_ = renderStage(stage, cr) && covered;
     } else {
       // The GPU layers lie between the stage colour and the display list.
       // The colour shows only where no layer covers it; the layers are
@@ -63,7 +67,8 @@ void FramePainter::paint(Stage& stage, const std::vector<display3D::GpuLayer>& l
         cairo_surface_destroy(s);
       }
       cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-      renderStage(stage, cr, false);
+      // The colour and the layers leave no pixel uncovered.
+      opaque_ = renderStage(stage, cr, false);
     }
   }
   cairo_surface_flush(surface_);
@@ -72,10 +77,12 @@ void FramePainter::paint(Stage& stage, const std::vector<display3D::GpuLayer>& l
 backend::Frame FramePainter::frame(std::uint32_t background) const {
   backend::Frame f;
   f.background = background;
-  if (surface_ && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS)
+  if (surface_ && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS) {
+    f.opaque = opaque_;
     f.pixels = backend::PixelView{reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface_)),
                                   cairo_image_surface_get_stride(surface_), cairo_image_surface_get_width(surface_),
                                   cairo_image_surface_get_height(surface_)};
+  }
   return f;
 }
 

@@ -29,6 +29,7 @@ class FramePainter {
 
  private:
   cairo_surface_t* surface_ = nullptr;
+  bool opaque_ = false;  // every pixel of the last picture
 };
 
 }  // namespace nme::display::render

@@ -281,7 +281,16 @@ bool outside(const PaintContext& ctx, const geom::Rectangle& local, double grow)
   if (ctx.clipWidth <= 0 || ctx.clipHeight <= 0) return false;
   geom::Rectangle r = local;
   r.inflate(grow, grow);
-  geom::Rectangle d = nmeTransformRect(r, ctx.matrix);
+  const geom::Matrix& m = ctx.matrix;
+  geom::Rectangle d;
+  if (m.b == 0 && m.c == 0) {
+    // Neither turned nor skewed, as most objects are: two corners tell.
+    double x0 = m.a * r.x + m.tx, x1 = m.a * (r.x + r.width) + m.tx;
+    double y0 = m.d * r.y + m.ty, y1 = m.d * (r.y + r.height) + m.ty;
+    d = geom::Rectangle(std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0));
+  } else {
+    d = nmeTransformRect(r, m);
+  }
   return d.x > ctx.clipX + ctx.clipWidth || d.y > ctx.clipY + ctx.clipHeight || d.x + d.width < ctx.clipX ||
          d.y + d.height < ctx.clipY;
 }
@@ -291,6 +300,10 @@ bool outside(const PaintContext& ctx, const geom::Rectangle& local, double grow)
 // Surfaces drawn and filtered since start-up (bitmaps may be drawn into
 // on other threads than the main one).
 std::atomic<std::uint64_t> filteredDrawCount{0};
+
+// Objects composited with an operator that takes alpha away from what lies
+// under them (erase, alpha), on this thread.
+thread_local std::uint64_t erasedCount = 0;
 
 struct BitmapCache {
   cairo_surface_t* surface = nullptr;
@@ -313,7 +326,7 @@ std::uint64_t contentSum(DisplayObject& o) {
 
 void renderContent(DisplayObject& o, PaintContext& ctx, DisplayObjectContainer* container);
 void renderContent(DisplayObject& o, PaintContext& ctx) {
-  renderContent(o, ctx, dynamic_cast<DisplayObjectContainer*>(&o));
+  renderContent(o, ctx, o.nmeAsContainer());
 }
 
 bool sameColor(const geom::ColorTransform& x, const geom::ColorTransform& y) {
@@ -430,7 +443,7 @@ void renderContent(DisplayObject& o, PaintContext& ctx, DisplayObjectContainer* 
     // The clip is no longer the one the pixels were opened with.
     ctx.boxes = nullptr;
   }
-  const rt::Dynamic& bg = o.get_opaqueBackground();
+  const rt::Dynamic& bg = o.nmeOpaqueBackground();
   if (bg.isNumber() && !ctx.forMask) {
     geom::Rectangle b = o.nmeContentBounds(true);
     ctx.applyMatrix();
@@ -587,7 +600,7 @@ void renderObject(DisplayObject& o, const PaintContext& parent) {
     ctx.color = faded.then(parent.color);
   }
 
-  auto* container = dynamic_cast<DisplayObjectContainer*>(&o);
+  DisplayObjectContainer* container = o.nmeAsContainer();
   bool leaf = !container || container->nmeChildren().empty();
   bool filtered = !o.nmeFilters().empty() && !parent.forMask;
   if (leaf && !o.nmeScrollRect() && !parent.forMask) {
@@ -602,7 +615,7 @@ void renderObject(DisplayObject& o, const PaintContext& parent) {
 
   cairo_t* cr = ctx.cr;
   BlendMode blend = o.get_blendMode();
-  auto mask = o.get_mask();
+  DisplayObject* mask = o.nmeMask();
   bool group = !parent.forMask && (blend != BlendMode::NORMAL || mask);
 
   if (!group) {
@@ -624,6 +637,7 @@ void renderObject(DisplayObject& o, const PaintContext& parent) {
   cairo_pattern_t* content = cairo_pop_group(cr);
   cairo_operator_t op = cairoOperator(blend);
   if (unbounded(op)) {
+    ++erasedCount;
     // These erase the background: keep them within the object's bounds.
     if (filtered) {
       // What the filters draw reaches beyond the drawing.
@@ -666,7 +680,8 @@ void renderObject(DisplayObject& o, const PaintContext& parent) {
   cairo_restore(cr);
 }
 
-void renderStage(Stage& stage, cairo_t* cr, bool withBackground) {
+bool renderStage(Stage& stage, cairo_t* cr, bool withBackground) {
+  std::uint64_t erased = erasedCount;
   cairo_save(cr);
   cairo_matrix_t device;
   cairo_get_matrix(cr, &device);
@@ -694,6 +709,7 @@ void renderStage(Stage& stage, cairo_t* cr, bool withBackground) {
   renderContent(stage, root);
   if (root.boxes) closeBoxTarget(boxes);
   cairo_restore(cr);
+  return erasedCount == erased;
 }
 
 void drawInto(BitmapData& target, DisplayObject* object, BitmapData* bitmap, const geom::Matrix& matrix,

@@ -51,8 +51,9 @@ class PaintContext {
 // Paints the stage colour and the whole display list at stage size into the
 // context (its current transform is kept). Without the background, what
 // lies under the stage (the GPU layers) shows through where the display
-// list draws nothing.
-void renderStage(Stage& stage, cairo_t* cr, bool withBackground = true);
+// list draws nothing. False when an object erased some of what lay under it
+// (blend modes "erase" and "alpha"): the pixels may have lost alpha there.
+bool renderStage(Stage& stage, cairo_t* cr, bool withBackground = true);
 // Draws an object with its transform, visibility, alpha, clips, masks,
 // blend mode and cached bitmap, under the parent's context.
 void renderObject(DisplayObject& object, const PaintContext& parent);

@@ -32,9 +32,12 @@ class SdlSurfacePresenter : public SdlPresenter {
   void present(const Frame& frame) override;
   void refresh() override;
   void saveFrame(const std::string& pngPath) override { compositor_.writePng(pngPath); }
+  ~SdlSurfacePresenter() override;
 
  private:
   SDL_Window* window_ = nullptr;
+  // The compositor's image as an SDL surface, made again when the image is.
+  SDL_Surface* source_ = nullptr;
   SoftwareCompositor compositor_;
 };
 
