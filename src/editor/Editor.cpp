@@ -36,6 +36,11 @@ constexpr int SYNC_BUDGET = 2000;
 
 int uLength(const std::string& s) { return env::Env::uLength(s); }
 
+// The panel spans whole pixels, so that the text field beside it starts on
+// one: its border stays sharp and its text can be painted from the picture
+// it keeps.
+double panelWidthFor(double textWidth) { return std::ceil(textWidth) + 6; }
+
 void logError(const std::exception& e, int line) {
   env::Env::log(rt::Dynamic(std::string("Highlighting error: ") + e.what()),
                 rt::PosInfos{"editor.Editor", "addCommand", line, __FILE__});
@@ -97,7 +102,7 @@ Editor::Editor(const std::string& fontName, const std::string& boldFontName, dou
   textField2->set_wordWrap(false);
   textField2->set_mouseWheelEnabled(false);
   textField2->set_text("9");
-  textField2->set_width(textField2->get_textWidth() + 6);
+  textField2->set_width(panelWidthFor(textField2->get_textWidth()));
   addChild(textField2);
 
   lineHeight_ = textField2->getLineMetrics(0)->height;
@@ -223,7 +228,8 @@ std::shared_ptr<nme::text::TextLineMetrics> Editor::getLineMetrics(int lineIndex
 int Editor::firstVisibleChar() { return textField->getLineOffset(textField->get_scrollV() - 1); }
 
 int Editor::lastVisibleChar() {
-  int line = textField->get_bottomScrollV() - 1;
+  // The line cut by the field's bottom edge shows as well.
+  int line = std::min(textField->get_bottomScrollV(), textField->get_numLines() - 1);
   return textField->getLineOffset(line) + textField->getLineLength(line);
 }
 
@@ -294,7 +300,7 @@ void Editor::updateScreen(bool reapplyFormats) {
     // Setting the panel lays it out again: a frame whose labels are those
     // shown already (a keystroke, a scroll within a paragraph) leaves it.
     if (panel.get_text() != label) panel.set_text(label);
-    double width = panel.get_textWidth() + 6;
+    double width = panelWidthFor(panel.get_textWidth());
     panel.set_width(width);
     bool changed = width != panelWidth && (pass == 1 || (pass == 2 && width > panelWidth));
     if (!changed) {
@@ -601,14 +607,14 @@ void Editor::deliverSearchMatch() {
   (*searchResult)[k].push_back(pos);
   searchCallback(searchResultIndex, pos, line);
   ++searchResultIndex;
-  if (!screenDirty && k >= textField->get_scrollV() && line < textField->get_bottomScrollV())
+  if (!screenDirty && k >= textField->get_scrollV() && line <= textField->get_bottomScrollV())
     textField->setTextFormat(_search_format, pos, pos + searchLength());
 }
 
 void Editor::drawSearchMatches() {
   if (!searchResult || searchResult->empty()) return;
   const int length = searchLength();
-  const int bottom = textField->get_bottomScrollV();
+  const int bottom = textField->get_bottomScrollV() + 1;  // with the line cut by the bottom edge
   for (int k = textField->get_scrollV(); k <= bottom; ++k) {
     auto it = searchResult->find(k);
     if (it == searchResult->end()) continue;

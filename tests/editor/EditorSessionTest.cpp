@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "EditorTestSupport.h"
@@ -698,6 +699,91 @@ TEST_F(EditorSession, EditsInALongTextGiveTheRunsOfAFullScan) {
   while (ed->hasUndo()) ed->undo();
   EXPECT_EQ(ed->get_text(), text);
   check("all undone");
+}
+
+// The editor's window after a session of edits, scrolling, selections,
+// search markers and a resize is the one a new editor in the same state
+// paints: nothing kept from earlier frames shows through.
+TEST_F(EditorSession, TheWindowAfterASessionIsTheOneANewEditorPaints) {
+  open(std::make_shared<editor::LuaEditor>());
+  std::optional<std::string> searched;
+  std::string text;
+  for (int i = 0; i < 120; ++i)
+    text += "local v" + std::to_string(i) + " = \"s\" -- note " + std::to_string(i) + "\n";
+  ed->set_text(text);
+  settle();
+  auto picture = [&](const char* name) {
+    std::string png = (std::filesystem::temp_directory_path() / name).string();
+    app.stepFrames(1);
+    app.capture(png);
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    std::filesystem::remove(png);
+    std::vector<std::uint32_t> px;
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+      cairo_surface_flush(s);
+      const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+      for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
+        px.insert(px.end(), row, row + w);
+      }
+    }
+    cairo_surface_destroy(s);
+    return px;
+  };
+  // A new editor with the text, view, selection, markers and search of
+  // this one, painted in its place.
+  auto expectLooksNew = [&](const std::string& when) {
+    settle();
+    const auto now = picture("qn-editor-session.png");
+    auto old = ed;
+    auto fresh = std::make_shared<editor::LuaEditor>();
+    fresh->set_width(old->get_width());
+    fresh->set_height(old->get_height());
+    fresh->set_text(old->get_text());
+    for (int c : old->getCharIndexMarkers()) fresh->switchMarker(c);
+    app.stage()->removeChild(old);
+    ed = fresh;
+    app.stage()->addChild(fresh);
+    app.stage()->set_focus(fresh->textField);
+    settle();
+    if (searched) {
+      fresh->search(searched);
+      for (int i = 0; i < 200; ++i) app.stepFrames(1);
+    }
+    fresh->set_scrollV(old->get_scrollV());
+    fresh->setSelection(old->get_selectionBeginIndex(), old->get_selectionEndIndex());
+    settle();
+    const auto painted = picture("qn-editor-fresh.png");
+    app.stage()->removeChild(fresh);
+    fresh->dispose();
+    ed = old;
+    app.stage()->addChild(old);
+    app.stage()->set_focus(old->textField);
+    ASSERT_FALSE(now.empty());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < std::min(now.size(), painted.size()); ++i) differ += now[i] != painted[i];
+    EXPECT_TRUE(now.size() == painted.size() && differ == 0) << when << ": " << differ << " pixels differ";
+  };
+  ed->setSelection(40, 40);
+  type("x = 1");
+  expectLooksNew("typed");
+  ed->setSelection(ed->textField->getLineOffset(3), ed->textField->getLineOffset(3));
+  press(Keyboard::BACKSPACE);
+  type("\n");
+  expectLooksNew("a line joined and split again");
+  ed->set_scrollV(30);
+  settle();
+  ed->setSelection(ed->textField->getLineOffset(31) + 2, ed->textField->getLineOffset(33) + 5);
+  expectLooksNew("scrolled with a selection");
+  searched = "note 3";
+  ed->search(searched);
+  for (int i = 0; i < 200; ++i) app.stepFrames(1);
+  expectLooksNew("search matches");
+  ed->switchMarker(ed->textField->getLineOffset(32));
+  ed->updateScreen(false);
+  ed->set_width(520);
+  ed->set_height(300);
+  expectLooksNew("a marker, resized");
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "nme/display/BitmapData.h"
 #include "nme/display/Sprite.h"
 #include "nme/display/Stage.h"
@@ -116,4 +121,73 @@ TEST(TextFieldRender, InputFieldWithFormatsSelectionAndScroll) {
   stage->set_focus(c);
   c->setSelection(5, 5);
   EXPECT_TRUE(qntest::matchesFixture(*snapshot(root, 320, 160), "nme/text/input_caret.png"));
+}
+
+// A field with a background keeps the picture of its text between paints
+// and draws again only the lines that changed. After every kind of change
+// it must look exactly like the same field painted straight over a box of
+// its background colour.
+TEST(TextFieldRender, AFieldWithABackgroundLooksPaintedAfreshAfterEveryChange) {
+  constexpr std::uint32_t PAPER = 0xFFFFF0;
+  auto stage = std::make_shared<display::Stage>(320, 200);
+  auto make = [&](bool background) {
+    auto root = std::make_shared<display::Sprite>();
+    auto f = field(6, 5, 240, 120);
+    f->set_background(background);
+    f->set_backgroundColor(PAPER);
+    f->set_border(true);
+    f->set_type(text::TextFieldType::INPUT);
+    f->set_multiline(true);
+    f->set_wordWrap(true);
+    std::string s;
+    for (int i = 0; i < 30; ++i) s += "line " + std::to_string(i) + " local x = \"gjpqy\" -- note\n";
+    f->set_text(s);
+    auto keyword = std::make_shared<TextFormat>(std::nullopt, std::nullopt, 0x000080, true);
+    for (std::size_t at = s.find("local"); at != std::string::npos; at = s.find("local", at + 1))
+      f->setTextFormat(keyword, int(at), int(at + 5));
+    root->addChild(f);
+    stage->addChild(root);
+    return std::make_pair(root, f);
+  };
+  auto [keptRoot, kept] = make(true);
+  auto [plainRoot, plain] = make(false);
+  auto red = std::make_shared<TextFormat>();
+  red->color = 0xFF0000;
+  red->underline = true;
+  const std::vector<std::pair<std::string, std::function<void(TextField&)>>> steps = {
+      {"first paint", [](TextField&) {}},
+      {"a character typed", [](TextField& f) { f.replaceText(80, 80, "W"); }},
+      {"the caret moved", [](TextField& f) { f.setSelection(120, 120); }},
+      {"a line deleted", [](TextField& f) { f.replaceText(f.getLineOffset(2), f.getLineOffset(3), ""); }},
+      {"a line break typed", [](TextField& f) { f.replaceText(100, 100, "\n"); }},
+      {"scrolled", [](TextField& f) { f.set_scrollV(4); }},
+      {"a selection", [](TextField& f) { f.setSelection(f.getLineOffset(5) + 3, f.getLineOffset(7) + 9); }},
+      {"a marker's format", [&](TextField& f) { f.setTextFormat(red, f.getLineOffset(6), f.getLineOffset(6) + 4); }},
+      {"the selection gone", [](TextField& f) { f.setSelection(0, 0); }},
+      {"narrower and lower", [](TextField& f) {
+         f.set_width(203);
+         f.set_height(97);
+       }},
+      {"the text cut short", [](TextField& f) { f.replaceText(f.getLineOffset(6), f.get_length(), ""); }},
+      {"no wrapping, scrolled sideways", [](TextField& f) {
+         f.set_wordWrap(false);
+         f.replaceText(10, 10, std::string(60, 'm'));
+         f.set_scrollH(40);
+       }},
+  };
+  for (const auto& [what, step] : steps) {
+    step(*kept);
+    step(*plain);
+    auto& paper = *plainRoot->get_graphics();
+    paper.clear();
+    paper.beginFill(PAPER, 1.0);
+    paper.drawRect(6, 5, plain->get_width(), plain->get_height());
+    paper.endFill();
+    stage->set_focus(kept);
+    auto a = snapshot(keptRoot, 260, 140);
+    stage->set_focus(plain);
+    auto b = snapshot(plainRoot, 260, 140);
+    qntest::ImageDiff d = qntest::compareImages(*a, *b, 0);
+    EXPECT_TRUE(d.sameSize && d.pixelsOver == 0) << what << ": " << d.describe();
+  }
 }

@@ -317,7 +317,9 @@ bool TextField::nmeContentHit(double x, double y) {
 
 void TextField::nmeRenderContent(display::render::PaintContext& ctx) {
   ctx.applyMatrix();
-  backend::text::paintTextField(ctx.cr, core_, [&ctx](std::uint32_t rgb, double alpha) { ctx.setSourceColor(rgb, alpha); });
+  backend::text::paintTextField(
+      ctx.cr, core_, [&ctx](std::uint32_t rgb, double alpha) { ctx.setSourceColor(rgb, alpha); },
+      !ctx.forMask && ctx.color.isIdentity());
 }
 
 std::uint64_t TextField::nmeContentVersion() {
