@@ -308,10 +308,10 @@ void result(R&& r, InPlaceResult& out) {
   } else if constexpr (std::is_floating_point_v<D>) {
     out.type = InPlaceResult::Number;
     out.number = static_cast<double>(r);
-  } else if constexpr (std::is_arithmetic_v<D> || std::is_enum_v<D>) {
+  } else if constexpr (std::is_arithmetic_v<D>) {
     out.type = InPlaceResult::Number;
     out.number = Conv<D>::to(r).asFloat();
-  } else {
+  } else {  // enums too: some give their enum's values, not numbers
     out.type = InPlaceResult::Value;
     out.value = Conv<D>::to(std::forward<R>(r));
   }

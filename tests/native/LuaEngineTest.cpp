@@ -23,6 +23,20 @@
 #include "sys/thread/Thread.h"
 
 namespace qntest {
+enum class Shade { Dark, Light };
+}
+
+// An enum whose members give and take texts, as the enums scripts reach by
+// name give and take their enum's values.
+template <>
+struct rt::Conv<qntest::Shade> {
+  static qntest::Shade from(const rt::Dynamic& d) {
+    return d.asString() == "light" ? qntest::Shade::Light : qntest::Shade::Dark;
+  }
+  static rt::Dynamic to(qntest::Shade s) { return rt::Dynamic(s == qntest::Shade::Light ? "light" : "dark"); }
+};
+
+namespace qntest {
 
 class Counter : public rt::Object {
   QN_OBJECT(Counter)
@@ -134,6 +148,9 @@ class Knob : public rt::Object {
   void set_level(std::optional<int> v) { level_ = v; }
   Mode get_mode() const { return mode_; }
   void set_mode(Mode v) { mode_ = v; }
+  Shade get_shade() const { return shade_; }
+  void set_shade(Shade v) { shade_ = v; }
+  Shade currentShade() const { return shade_; }
   int get_fixed() const { return 5; }
   // Calls back into the script, which may drop the last reference to the
   // object meanwhile; nothing of the object is touched after the call.
@@ -169,6 +186,7 @@ class Knob : public rt::Object {
   std::string tag_ = "g";
   std::optional<int> level_;
   Mode mode_ = Mode::Low;
+  Shade shade_ = Shade::Light;
 };
 
 QN_REGISTER_CLASS(Knob, "test.lua.Knob", rt::Object) {
@@ -181,6 +199,7 @@ QN_REGISTER_CLASS(Knob, "test.lua.Knob", rt::Object) {
   c.prop("tag", &Knob::get_tag, &Knob::set_tag);
   c.prop("level", &Knob::get_level, &Knob::set_level);
   c.prop("mode", &Knob::get_mode, &Knob::set_mode);
+  c.prop("shade", &Knob::get_shade, &Knob::set_shade);
   c.prop("fixed", &Knob::get_fixed);
   c.prop("ping", &Knob::get_ping, &Knob::set_ping);
   c.field("weight", &Knob::weight);
@@ -190,6 +209,7 @@ QN_REGISTER_CLASS(Knob, "test.lua.Knob", rt::Object) {
   c.field("note", &Knob::note);
   c.field("id", &Knob::id);
   c.method("poke", &Knob::poke);
+  c.method("currentShade", &Knob::currentShade);
 }
 
 // Overrides a property with other accessors, and another one read-only.
@@ -417,7 +437,7 @@ TEST_F(LuaEngineTest, FieldsAndPropertiesFromLuaConvertAsProgramAccessDoes) {
     local values = {nil, true, false, 0, -0.0, 1.5, -2.7, 2^31, 2^40, -7, 1e300, 0/0, "12", " 3.5 ", "x", "",
                     c, {1, 2}, {x = 1}, print, coroutine.create(print)}
     local count = 21
-    local names = {"ratio", "count", "big", "mask", "on", "title", "tag", "level", "mode", "fixed", "weight", "gain",
+    local names = {"ratio", "count", "big", "mask", "on", "title", "tag", "level", "mode", "shade", "fixed", "weight", "gain",
                    "steps", "ok", "note", "id", "poke", "nothing"}
     local function shown(ok, v)
       if not ok then return "error: " .. tostring(v) end
@@ -457,6 +477,9 @@ TEST_F(LuaEngineTest, FieldsAndPropertiesFromLuaConvertAsProgramAccessDoes) {
     k.count, k.title, k.steps, k.ratio = 4, "a", 2.9, 1
     s.ratio = 1
     assert(k.count == 40 and k.title == "<a>" and k.steps == 2 and k.ratio == 1 and s.ratio == 202)
+    assert(k.shade == "light" and k:currentShade() == "light")
+    k.shade = "dark"
+    assert(k.shade == "dark" and k:currentShade() == "dark")
     assert(not pcall(function() s.count = 1 end) and s.count == 1)
     local okFixed, fixed = pcall(function() k.fixed = 1 end)
     local okNothing, nothing = pcall(function() k.nothing = 1 end)
