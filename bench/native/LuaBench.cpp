@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -30,8 +31,11 @@ class Accumulator : public rt::Object {
     for (double v : numbers) total += v;
     return total;
   }
+  double get_level() const { return level; }
+  void set_level(double v) { level = v; }
   double ticks = 0;
   double total = 0;
+  double level = 0;
 };
 
 QN_REGISTER_CLASS(Accumulator, "bench.lua.Accumulator", rt::Object) {
@@ -41,6 +45,7 @@ QN_REGISTER_CLASS(Accumulator, "bench.lua.Accumulator", rt::Object) {
   c.method("weigh", &Accumulator::weigh);
   c.method("sumValues", &Accumulator::sumValues);
   c.method("sumNumbers", &Accumulator::sumNumbers);
+  c.prop("level", &Accumulator::get_level, &Accumulator::set_level);
 }
 
 constexpr int CALLS = 1000000;
@@ -140,6 +145,61 @@ void BM_LuaCallsPlainCFunction(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * CALLS);
 }
 BENCHMARK(BM_LuaCallsPlainCFunction)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// A property written and read by name, beside metamethods of a plain
+// userdata that tell the same name and do the same work.
+const char* const PROPERTY_SHAPES[] = {"c.level = i", "local v = c.level"};
+
+void BM_LuaReachesReflectedProperty(benchmark::State& state) {
+  rt::Dynamic engine = newEngine();
+  auto target = std::make_shared<Accumulator>();
+  primitive("lua_load_context", 2)(engine, rt::makeRecord({{"target", rt::Dynamic(target)}}));
+  rt::Dynamic execute = primitive("lua_execute", 3);
+  const std::string text = loop(PROPERTY_SHAPES[state.range(0)]);
+  for (auto _ : state) execute(engine, text, "bench");
+  benchmark::DoNotOptimize(target->level);
+  state.SetLabel(PROPERTY_SHAPES[state.range(0)]);
+  state.SetItemsProcessed(state.iterations() * CALLS);
+}
+BENCHMARK(BM_LuaReachesReflectedProperty)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+bool isLevel(lua_State* L) {
+  size_t length = 0;
+  const char* key = lua_tolstring(L, 2, &length);
+  return key && length == 5 && std::memcmp(key, "level", 5) == 0;
+}
+int plainIndex(lua_State* L) {
+  if (!isLevel(L)) return luaL_error(L, "no such field");
+  lua_pushnumber(L, plainAt(L, 1)->total);
+  return 1;
+}
+int plainNewIndex(lua_State* L) {
+  if (!isLevel(L)) return luaL_error(L, "no such field");
+  plainAt(L, 1)->total = lua_tonumber(L, 3);
+  return 0;
+}
+
+void BM_LuaReachesPlainMetamethod(benchmark::State& state) {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  luaL_newmetatable(L, PLAIN_META);
+  lua_pushcfunction(L, plainIndex);
+  lua_setfield(L, -2, "__index");
+  lua_pushcfunction(L, plainNewIndex);
+  lua_setfield(L, -2, "__newindex");
+  lua_pop(L, 1);
+  pushPlainTarget(L);
+  lua_setglobal(L, "target");
+  const std::string text = loop(PROPERTY_SHAPES[state.range(0)]);
+  for (auto _ : state) {
+    luaL_loadstring(L, text.c_str());
+    lua_pcall(L, 0, 0, 0);
+  }
+  lua_close(L);
+  state.SetLabel(PROPERTY_SHAPES[state.range(0)]);
+  state.SetItemsProcessed(state.iterations() * CALLS);
+}
+BENCHMARK(BM_LuaReachesPlainMetamethod)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 // A table of 10,000 numbers handed from Lua to the program, as a program
 // value (an array) and as a std::vector<double>, beside C functions that

@@ -308,10 +308,10 @@ void result(R&& r, InPlaceResult& out) {
   } else if constexpr (std::is_floating_point_v<D>) {
     out.type = InPlaceResult::Number;
     out.number = static_cast<double>(r);
-  } else if constexpr (std::is_arithmetic_v<D> || std::is_enum_v<D>) {
+  } else if constexpr (std::is_arithmetic_v<D>) {
     out.type = InPlaceResult::Number;
     out.number = Conv<D>::to(r).asFloat();
-  } else {
+  } else {  // enums too: some give their enum's values, not numbers
     out.type = InPlaceResult::Value;
     out.value = Conv<D>::to(std::forward<R>(r));
   }
@@ -337,18 +337,34 @@ bool call(const InPlaceArg* args, int count, InPlaceResult& out, Call&& f, std::
   return true;
 }
 
+// Accessors that fit a member's storage as they are: function and member
+// pointers, lambdas without captures.
+template <class F>
+inline constexpr bool STORABLE = sizeof(F) <= sizeof(Member::callee) && std::is_trivially_copyable_v<F> &&
+                                 std::is_default_constructible_v<F>;
+
+template <class F, std::size_t N>
+F load(const unsigned char (&storage)[N]) {
+  static_assert(sizeof(F) <= N && std::is_trivially_copyable_v<F>);
+  F f;
+  std::memcpy(&f, storage, sizeof(F));
+  return f;
+}
+
+template <class F, std::size_t N>
+void store(unsigned char (&storage)[N], F f) {
+  static_assert(sizeof(F) <= N && std::is_trivially_copyable_v<F>);
+  std::memcpy(storage, &f, sizeof(F));
+}
+
 template <class F>
 F callee(const Member& m) {
-  static_assert(sizeof(F) <= sizeof(m.callee) && std::is_trivially_copyable_v<F>);
-  F f;
-  std::memcpy(&f, m.callee, sizeof(F));
-  return f;
+  return load<F>(m.callee);
 }
 
 template <class F>
 void setCallee(Member& m, F f) {
-  static_assert(sizeof(F) <= sizeof(m.callee) && std::is_trivially_copyable_v<F>);
-  std::memcpy(m.callee, &f, sizeof(F));
+  store(m.callee, f);
 }
 
 }  // namespace inplace
@@ -452,6 +468,9 @@ class ClassBuilder {
         return Conv<Decay<V>>::to(self(o)->*mp);
       };
     }
+    inplace::setCallee(m, mp);
+    m.readDirect = &readField<C, V>;
+    if constexpr (!std::is_const_v<V> && PlainValue<Decay<V>>::value) m.writeDirect = &writeField<C, V>;
     c_.add(std::move(m));
     return *this;
   }
@@ -477,6 +496,16 @@ class ClassBuilder {
           return Conv<Decay<R>>::to(std::invoke(setter, self(o), Conv<Decay<Arg>>::from(v)));
         }
       };
+    }
+    if constexpr (inplace::STORABLE<G>) {
+      inplace::setCallee(m, getter);
+      m.readDirect = &readProp<G>;
+      if constexpr (!std::is_same_v<S, std::nullptr_t>) {
+        if constexpr (inplace::STORABLE<S> && PlainValue<Decay<typename SetterArg<S>::type>>::value) {
+          inplace::store(m.setter, setter);
+          m.writeDirect = &writeProp<S>;
+        }
+      }
     }
     c_.add(std::move(m));
     return *this;
@@ -672,6 +701,29 @@ class ClassBuilder {
     return inplace::call<A...>(args, count, out,
                                [target, f](auto&&... a) -> decltype(auto) { return (target->*f)(std::forward<decltype(a)>(a)...); },
                                std::index_sequence_for<A...>{});
+  }
+
+  template <class C, class V>
+  static void readField(const Member& m, Object* o, InPlaceResult& out) {
+    inplace::result(self(o)->*inplace::callee<V C::*>(m), out);
+  }
+  template <class C, class V>
+  static bool writeField(const Member& m, Object* o, const InPlaceArg& value) {
+    if (!inplace::accepts<V>(value.type)) return false;
+    self(o)->*inplace::callee<V C::*>(m) = inplace::at<V>(&value, 1, 0);
+    return true;
+  }
+  template <class G>
+  static void readProp(const Member& m, Object* o, InPlaceResult& out) {
+    inplace::result(std::invoke(inplace::callee<G>(m), self(o)), out);
+  }
+  // What the setter stored is not read back: a write from a script has no result.
+  template <class S>
+  static bool writeProp(const Member& m, Object* o, const InPlaceArg& value) {
+    using Arg = typename SetterArg<S>::type;
+    if (!inplace::accepts<Arg>(value.type)) return false;
+    std::invoke(inplace::load<S>(m.setter), self(o), inplace::at<Arg>(&value, 1, 0));
+    return true;
   }
 
   template <class... A>

@@ -67,6 +67,16 @@ struct Member {
   using Direct = bool (*)(const Member&, Object* self, const InPlaceArg* args, int count, InPlaceResult& out);
   Direct direct = nullptr;
   alignas(void*) unsigned char callee[2 * sizeof(void*)] = {};  // the C++ function direct calls
+  // The same read as get and the same write as set, without values between,
+  // set by the binders where the C++ accessors are known (the write where
+  // the type is a number, a bool or a text). readDirect always reads;
+  // writeDirect returns false, having run nothing, when the value needs the
+  // general conversion: the caller then makes a value and calls set.
+  using DirectRead = void (*)(const Member&, Object* self, InPlaceResult& out);
+  using DirectWrite = bool (*)(const Member&, Object* self, const InPlaceArg& value);
+  DirectRead readDirect = nullptr;
+  DirectWrite writeDirect = nullptr;
+  alignas(void*) unsigned char setter[2 * sizeof(void*)] = {};  // the C++ setter writeDirect calls (callee: the getter)
 };
 
 struct StringHash {

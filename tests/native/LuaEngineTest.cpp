@@ -18,8 +18,23 @@
 #include "rt/Error.h"
 #include "rt/Function.h"
 #include "rt/Record.h"
+#include "rt/Reflect.h"
 #include "support/TestUtil.h"
 #include "sys/thread/Thread.h"
+
+namespace qntest {
+enum class Shade { Dark, Light };
+}
+
+// An enum whose members give and take texts, as the enums scripts reach by
+// name give and take their enum's values.
+template <>
+struct rt::Conv<qntest::Shade> {
+  static qntest::Shade from(const rt::Dynamic& d) {
+    return d.asString() == "light" ? qntest::Shade::Light : qntest::Shade::Dark;
+  }
+  static rt::Dynamic to(qntest::Shade s) { return rt::Dynamic(s == qntest::Shade::Light ? "light" : "dark"); }
+};
 
 namespace qntest {
 
@@ -102,6 +117,111 @@ QN_REGISTER_CLASS(Probe, "test.lua.Probe", rt::Object) {
   c.method("list", &Probe::list);
   c.method("mix", &Probe::mix);
   c.staticMethod("twice", &Probe::twice);
+}
+
+// Members of every kind a script writes and reads by name, for comparing
+// the ways a write or a read from Lua converts its value.
+class Knob : public rt::Object {
+  QN_OBJECT(Knob)
+ public:
+  enum class Mode { Off, Low, High };
+  Knob() { ++alive; }
+  ~Knob() override {
+    --alive;
+    if (inCall) diedInCall = true;
+  }
+  double get_ratio() const { return ratio_; }
+  void set_ratio(double v) { ratio_ = v; }
+  int get_count() const { return count_; }
+  int set_count(int v) { return count_ = v * 10; }
+  long long get_big() const { return big_; }
+  void set_big(long long v) { big_ = v; }
+  unsigned get_mask() const { return mask_; }
+  void set_mask(unsigned v) { mask_ = v; }
+  bool get_on() const { return on_; }
+  bool set_on(bool v) { return on_ = v; }
+  const std::string& get_title() const { return title_; }
+  void set_title(const std::string& v) { title_ = "<" + v + ">"; }
+  std::string get_tag() const { return tag_; }
+  void set_tag(std::string_view v) { tag_ = v; }
+  std::optional<int> get_level() const { return level_; }
+  void set_level(std::optional<int> v) { level_ = v; }
+  Mode get_mode() const { return mode_; }
+  void set_mode(Mode v) { mode_ = v; }
+  Shade get_shade() const { return shade_; }
+  void set_shade(Shade v) { shade_ = v; }
+  Shade currentShade() const { return shade_; }
+  int get_fixed() const { return 5; }
+  // Calls back into the script, which may drop the last reference to the
+  // object meanwhile; nothing of the object is touched after the call.
+  double get_ping() const {
+    call();
+    return 1;
+  }
+  void set_ping(double) { call(); }
+  void poke() {}
+
+  double weight = 1.5;
+  float gain = 0.25f;
+  int steps = 2;
+  bool ok = true;
+  std::string note = "n";
+  const int id = 7;
+  static inline int alive = 0;
+  static inline rt::Dynamic onPing;
+  static inline bool inCall = false, diedInCall = false;
+
+ private:
+  static void call() {
+    inCall = true;
+    if (onPing.isFunction()) onPing();
+    inCall = false;
+  }
+  double ratio_ = 0.5;
+  int count_ = 1;
+  long long big_ = 3;
+  unsigned mask_ = 4;
+  bool on_ = false;
+  std::string title_ = "t";
+  std::string tag_ = "g";
+  std::optional<int> level_;
+  Mode mode_ = Mode::Low;
+  Shade shade_ = Shade::Light;
+};
+
+QN_REGISTER_CLASS(Knob, "test.lua.Knob", rt::Object) {
+  c.prop("ratio", &Knob::get_ratio, &Knob::set_ratio);
+  c.prop("count", &Knob::get_count, &Knob::set_count);
+  c.prop("big", &Knob::get_big, &Knob::set_big);
+  c.prop("mask", &Knob::get_mask, &Knob::set_mask);
+  c.prop("on", &Knob::get_on, &Knob::set_on);
+  c.prop("title", &Knob::get_title, &Knob::set_title);
+  c.prop("tag", &Knob::get_tag, &Knob::set_tag);
+  c.prop("level", &Knob::get_level, &Knob::set_level);
+  c.prop("mode", &Knob::get_mode, &Knob::set_mode);
+  c.prop("shade", &Knob::get_shade, &Knob::set_shade);
+  c.prop("fixed", &Knob::get_fixed);
+  c.prop("ping", &Knob::get_ping, &Knob::set_ping);
+  c.field("weight", &Knob::weight);
+  c.field("gain", &Knob::gain);
+  c.field("steps", &Knob::steps);
+  c.field("ok", &Knob::ok);
+  c.field("note", &Knob::note);
+  c.field("id", &Knob::id);
+  c.method("poke", &Knob::poke);
+  c.method("currentShade", &Knob::currentShade);
+}
+
+// Overrides a property with other accessors, and another one read-only.
+class SubKnob : public Knob {
+  QN_OBJECT(SubKnob)
+ public:
+  double get_ratio() const { return Knob::get_ratio() * 2; }
+  void set_ratio(double v) { Knob::set_ratio(v + 100); }
+};
+QN_REGISTER_CLASS(SubKnob, "test.lua.SubKnob", Knob) {
+  c.prop("ratio", &SubKnob::get_ratio, &SubKnob::set_ratio);
+  c.prop("count", &Knob::get_count);
 }
 
 // One engine driven through the module's primitives, as the binding drives it.
@@ -295,6 +415,105 @@ TEST_F(LuaEngineTest, MethodsCalledFromLuaConvertArgumentsAsProgramCallsDo) {
     end
     return table.concat(out, "\n"))lua");
   EXPECT_EQ(mismatches.asString(), "") << lastError();
+}
+
+// Writes and reads of fields and properties from Lua take a shorter way
+// where the member's type allows it: every pairing of a member and a Lua
+// value gives the value or the error that the program's own access by name
+// gives, on a class and on a subclass that overrides members, from the main
+// chunk and from a coroutine.
+TEST_F(LuaEngineTest, FieldsAndPropertiesFromLuaConvertAsProgramAccessDoes) {
+  set("make", rt::makeFunction([](rt::DynamicArgs a) -> rt::Dynamic {
+        if (a[0].asBool()) return std::make_shared<SubKnob>();
+        return std::make_shared<Knob>();
+      }));
+  set("write", rt::makeFunction([](rt::DynamicArgs a) {
+        rt::Reflect::setField(a[0], a[1].asString(), a.size() > 2 ? a[2] : rt::Dynamic());
+        return rt::Dynamic();
+      }));
+  set("read", rt::makeFunction([](rt::DynamicArgs a) { return rt::Reflect::field(a[0], a[1].asString()); }));
+  set("c", std::make_shared<Counter>());
+  rt::Dynamic mismatches = run(R"lua(
+    local values = {nil, true, false, 0, -0.0, 1.5, -2.7, 2^31, 2^40, -7, 1e300, 0/0, "12", " 3.5 ", "x", "",
+                    c, {1, 2}, {x = 1}, print, coroutine.create(print)}
+    local count = 21
+    local names = {"ratio", "count", "big", "mask", "on", "title", "tag", "level", "mode", "shade", "fixed", "weight", "gain",
+                   "steps", "ok", "note", "id", "poke", "nothing"}
+    local function shown(ok, v)
+      if not ok then return "error: " .. tostring(v) end
+      if type(v) == "function" then return "function" end  -- a bound method: one per way of reading it
+      return type(v) .. " " .. tostring(v)
+    end
+    local function check(where)
+      local out = {}
+      for _, sub in ipairs({false, true}) do
+        for _, name in ipairs(names) do
+          local fresh = make(sub)
+          local direct = shown(pcall(function() return fresh[name] end))
+          local expected = shown(pcall(read, fresh, name))
+          if direct ~= expected then out[#out + 1] = where .. " read " .. name .. ": " .. direct .. " ~= " .. expected end
+          for i = 1, count do
+            local v = values[i]
+            local a, b = make(sub), make(sub)
+            local okA, errA = pcall(function() a[name] = v end)
+            local okB, errB = pcall(write, b, name, v)
+            direct = okA and shown(pcall(function() return a[name] end)) or "error: " .. tostring(errA)
+            expected = okB and shown(pcall(read, b, name)) or "error: " .. tostring(errB)
+            if direct ~= expected then
+              out[#out + 1] = where .. (sub and " sub." or " ") .. name .. " = #" .. i .. ": " .. direct .. " ~= " .. expected
+            end
+          end
+        end
+      end
+      return table.concat(out, "\n")
+    end
+    local inMain = check("main")
+    local inThread = coroutine.wrap(check)("coroutine")
+    return inMain .. inThread)lua");
+  EXPECT_EQ(mismatches.asString(), "") << lastError();
+  // Spot checks of what both ways give.
+  rt::Dynamic ok = run(R"lua(
+    local k, s = make(false), make(true)
+    k.count, k.title, k.steps, k.ratio = 4, "a", 2.9, 1
+    s.ratio = 1
+    assert(k.count == 40 and k.title == "<a>" and k.steps == 2 and k.ratio == 1 and s.ratio == 202)
+    assert(k.shade == "light" and k:currentShade() == "light")
+    k.shade = "dark"
+    assert(k.shade == "dark" and k:currentShade() == "dark")
+    assert(not pcall(function() s.count = 1 end) and s.count == 1)
+    local okFixed, fixed = pcall(function() k.fixed = 1 end)
+    local okNothing, nothing = pcall(function() k.nothing = 1 end)
+    return {fixed, nothing})lua");
+  ASSERT_TRUE(ok.isArray()) << lastError();
+  EXPECT_EQ(ok.asArray()->get(0).asString(), "Field fixed is read-only");
+  EXPECT_EQ(ok.asArray()->get(1).asString(), "test.lua.Knob has no field nothing");
+}
+
+// A member that calls back into the script while it is read or written may
+// see the script drop the object: it is freed after the access, not during it.
+TEST_F(LuaEngineTest, ObjectsReleasedWhileTheirMembersRunLiveToTheEnd) {
+  int before = Knob::alive;
+  for (const char* access : {"k.ping = 2", "local _ = k.ping"}) {
+    // A fresh engine: a proxy released by hand stays its object's address's
+    // proxy until it is collected, and a later object may take that address.
+    handle = create();
+    set("make", rt::makeFunction([](rt::DynamicArgs) -> rt::Dynamic { return std::make_shared<Knob>(); }));
+    set("onPing", rt::makeFunction([](rt::DynamicArgs a) {
+          Knob::onPing = a[0];
+          return rt::Dynamic();
+        }));
+    Knob::diedInCall = false;
+    rt::Dynamic done = run(std::string(R"lua(
+      local k = make()
+      onPing(function() debug.getmetatable(k).__gc(k) collectgarbage() collectgarbage() end)
+      )lua") + access + R"lua(
+      onPing(nil)
+      return not pcall(function() return k.ratio end))lua");
+    EXPECT_TRUE(done.asBool()) << access << " " << lastError();
+    EXPECT_FALSE(Knob::diedInCall) << access;
+    EXPECT_EQ(Knob::alive, before) << access;
+  }
+  Knob::onPing = rt::Dynamic();
 }
 
 TEST_F(LuaEngineTest, ClassStaticsThroughTheClassAndThroughUnderscoreRecords) {

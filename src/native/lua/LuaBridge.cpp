@@ -479,6 +479,34 @@ void pushResult(Engine& e, lua_State* L, const rt::Dynamic& result) {
 // the program knows without making one (a foreign userdata, a light one or a
 // thread is nil to the program, as toDynamic has it).
 constexpr int IN_PLACE = 8;
+
+// Argument i as readInPlace reads those after the first.
+[[gnu::always_inline]] inline void readArg(lua_State* L, int i, rt::InPlaceArg& a) {
+  int type = lua_type(L, i);
+  if (type == LUA_TNUMBER) {
+    a.type = rt::InPlaceArg::Number;
+    a.number = lua_tonumber(L, i);
+  } else if (type == LUA_TUSERDATA) {
+    Holder* h = holderAt(L, i, PROXY_TAG);
+    if (h && h->object) {
+      a.type = rt::InPlaceArg::Object;
+      a.object = &h->object;
+    } else {
+      a.type = rt::InPlaceArg::Nil;
+    }
+  } else if (type == LUA_TSTRING) {
+    a.type = rt::InPlaceArg::Text;
+    a.text = lua_tolstring(L, i, &a.length);
+  } else if (type == LUA_TBOOLEAN) {
+    a.type = rt::InPlaceArg::Bool;
+    a.flag = lua_toboolean(L, i) != 0;
+  } else if (type == LUA_TTABLE || type == LUA_TFUNCTION) {
+    a.type = rt::InPlaceArg::Other;
+  } else {
+    a.type = rt::InPlaceArg::Nil;
+  }
+}
+
 void readInPlace(lua_State* L, int top, rt::InPlaceArg* out) {
   // Tests in the order of the usual arguments, not a switch: the kinds
   // alternate from one argument to the next (the receiver, then numbers),
@@ -492,31 +520,18 @@ void readInPlace(lua_State* L, int top, rt::InPlaceArg* out) {
       ++i;
     }
   }
-  for (; i <= top; ++i) {
-    rt::InPlaceArg& a = out[i - 1];
-    int type = lua_type(L, i);
-    if (type == LUA_TNUMBER) {
-      a.type = rt::InPlaceArg::Number;
-      a.number = lua_tonumber(L, i);
-    } else if (type == LUA_TUSERDATA) {
-      Holder* h = holderAt(L, i, PROXY_TAG);
-      if (h && h->object) {
-        a.type = rt::InPlaceArg::Object;
-        a.object = &h->object;
-      } else {
-        a.type = rt::InPlaceArg::Nil;
-      }
-    } else if (type == LUA_TSTRING) {
-      a.type = rt::InPlaceArg::Text;
-      a.text = lua_tolstring(L, i, &a.length);
-    } else if (type == LUA_TBOOLEAN) {
-      a.type = rt::InPlaceArg::Bool;
-      a.flag = lua_toboolean(L, i) != 0;
-    } else if (type == LUA_TTABLE || type == LUA_TFUNCTION) {
-      a.type = rt::InPlaceArg::Other;
-    } else {
-      a.type = rt::InPlaceArg::Nil;
-    }
+  for (; i <= top; ++i) readArg(L, i, out[i - 1]);
+}
+
+void pushInPlace(Engine& e, lua_State* L, const rt::InPlaceResult& out) {
+  if (out.type == rt::InPlaceResult::Number) {
+    lua_pushnumber(L, out.number);
+  } else if (out.type == rt::InPlaceResult::Value) {
+    pushResult(e, L, out.value);
+  } else if (out.type == rt::InPlaceResult::Bool) {
+    lua_pushboolean(L, out.flag);
+  } else {
+    lua_pushnil(L);
   }
 }
 
@@ -544,15 +559,7 @@ bool callInPlace(Engine& e, lua_State* L, const rt::Function& fn, const rt::Memb
   }
   rt::InPlaceResult out;
   if (!m.direct(m, fn.receiver().get(), args + dropFirst, top - dropFirst, out)) return false;
-  if (out.type == rt::InPlaceResult::Number) {
-    lua_pushnumber(L, out.number);
-  } else if (out.type == rt::InPlaceResult::Value) {
-    pushResult(e, L, out.value);
-  } else if (out.type == rt::InPlaceResult::Bool) {
-    lua_pushboolean(L, out.flag);
-  } else {
-    lua_pushnil(L);
-  }
+  pushInPlace(e, L, out);
   return true;
 }
 
@@ -633,8 +640,23 @@ int lookUp(Engine& e, lua_State* L, int proxy) {
     return 1;
   }
   std::string_view name = keyAt(L, 2);
+  // A class value's record is the base one, which has no members: it reaches
+  // its statics below.
+  const rt::Member* m = Bridge::instanceMember(e, object->classInfo(), name.data(), name.size());
+  if (m && m->readDirect) {
+    rt::ObjectPtr held = object;  // a getter may call back into the script, which may release the proxy
+    rt::InPlaceResult out;
+    m->readDirect(*m, held.get(), out);
+    pushInPlace(e, L, out);
+    return 1;
+  }
   rt::Dynamic self = rt::Dynamic::fromObject(object);
-  if (const rt::Member* m = methodOf(self, name)) {
+  if (self.isClass()) {
+    m = methodOf(self, name);
+  } else if (m && m->kind != rt::MemberKind::Method) {
+    m = nullptr;  // a field or property the general way
+  }
+  if (m) {
     CollectorPause pause(e, L);
     rt::Dynamic bound = rt::Dynamic::fromObject(std::make_shared<rt::Function>(m->isStatic ? nullptr : object, m));
     Bridge::push(e, L, bound);
@@ -659,9 +681,20 @@ int methodsIndexBody(Engine& e, lua_State* L) {
 }
 
 int newIndexBody(Engine& e, lua_State* L) {
-  rt::Dynamic self = rt::Dynamic::fromObject(objectAt(L, 1));
+  const rt::ObjectPtr& object = objectAt(L, 1);
   if (lua_type(L, 2) != LUA_TSTRING) throw rt::Error("Invalid field name");
-  rt::Reflect::setField(self, keyAt(L, 2), Bridge::toDynamic(e, L, 3));
+  std::string_view name = keyAt(L, 2);
+  // A class value's record is the base one, which has no members: it writes
+  // its statics the general way.
+  const rt::Member* m = Bridge::instanceMember(e, object->classInfo(), name.data(), name.size());
+  if (m && m->writeDirect) {
+    rt::InPlaceArg value;
+    readArg(L, 3, value);
+    rt::ObjectPtr held = object;  // a setter may call back into the script, which may release the proxy
+    if (m->writeDirect(*m, held.get(), value)) return 0;
+  }
+  rt::Dynamic self = rt::Dynamic::fromObject(object);
+  rt::Reflect::setField(self, name, Bridge::toDynamic(e, L, 3));
   return 0;
 }
 
@@ -847,6 +880,17 @@ rt::Dynamic Bridge::textValue(Engine& e, const char* text, size_t length) {
   slot.data = text;
   slot.text = &slot.value.asString();
   return slot.value;
+}
+
+const rt::Member* Bridge::instanceMember(Engine& e, const rt::ClassInfo& c, const char* name, size_t length) {
+  auto key = reinterpret_cast<std::uintptr_t>(name) ^ reinterpret_cast<std::uintptr_t>(&c);
+  auto& slot = e.recentMembers_[(key >> 4) % e.recentMembers_.size()];
+  if (slot.name == name && slot.owner == &c && slot.member->name.size() == length &&
+      std::memcmp(slot.member->name.data(), name, length) == 0)
+    return slot.member;
+  const rt::Member* m = c.find(std::string_view(name, length));
+  if (m) slot = {&c, name, m};
+  return m;
 }
 
 int Bridge::pushArguments(Engine& e, lua_State* L, const rt::Dynamic& args) {

@@ -65,6 +65,8 @@ struct Bridge {
   // value, and one that contains itself is refused.
   static rt::Dynamic toDynamic(Engine& e, lua_State* L, int index);
   static rt::Dynamic textValue(Engine& e, const char* text, size_t length);
+  // ClassInfo::find, remembered by where Lua holds the name.
+  static const rt::Member* instanceMember(Engine& e, const rt::ClassInfo& c, const char* name, size_t length);
   // Pushes the elements of an argument array; returns their count.
   static int pushArguments(Engine& e, lua_State* L, const rt::Dynamic& args);
   // The table of referenced Lua functions; false, pushing nothing, when the

@@ -18,6 +18,10 @@
 
 struct lua_State;
 
+namespace rt {
+struct Member;
+}
+
 namespace sys::thread {
 class Thread;
 }
@@ -152,6 +156,18 @@ class Engine : public rt::Object {
     rt::Dynamic value;
   };
   std::array<RecentText, 32> recentTexts_;
+
+  // Instance members found by name lately, by the class and where Lua holds
+  // the name (it keeps one copy of each short text): a script reaching the
+  // same members again and again finds them without hashing their names. A
+  // slot is hit only by the same class and text. Class records live as long
+  // as the program.
+  struct RecentMember {
+    const rt::ClassInfo* owner = nullptr;
+    const char* name = nullptr;  // a hint, checked by content
+    const rt::Member* member = nullptr;
+  };
+  std::array<RecentMember, 64> recentMembers_;
 
   // Lua functions handed to the program, by reference id.
   int nextFunctionId_ = 0;
