@@ -62,6 +62,19 @@ struct View {
 
   // The line's top in the field, or h and beyond once past the bottom.
   double lineY(int line) const { return G + layout.lineTop(line) - top; }
+  // Calls f(line, paragraph index, paragraph, line box, top) for each line
+  // in sight, from the first.
+  template <class F>
+  void eachVisibleLine(F f) const {
+    const int lines = layout.numLines();
+    for (int line = first; line < lines; ++line) {
+      const double y0 = lineY(line);
+      if (y0 >= h) break;
+      TextLayout::LineRef ref = layout.lineRef(line);
+      Paragraph& para = doc.paragraph(ref.para);
+      f(line, ref.para, para, para.lines[ref.line], y0);
+    }
+  }
   bool selects() const { return focused && selB < selE; }
   // The selection's span on the line, false when it has none.
   bool selectionOn(int line, double& xs, double& xe) const {
@@ -108,17 +121,11 @@ void drawLines(cairo_t* cr, const View& v, const ColorFn& setColor, Wanted wante
   std::size_t used = 0;
   strokes.clear();
   std::size_t decoded = static_cast<std::size_t>(-1);
-  const int lines = v.layout.numLines();
-  for (int line = v.first; line < lines; ++line) {
-    const double y0 = v.lineY(line);
-    if (y0 >= v.h) break;
-    TextLayout::LineRef ref = v.layout.lineRef(line);
-    Paragraph& para = v.doc.paragraph(ref.para);
-    const LineBox& box = para.lines[ref.line];
+  v.eachVisibleLine([&](int line, std::size_t paraIndex, Paragraph& para, const LineBox& box, double y0) {
     const bool drawn = wanted(y0, y0 + box.height());
-    if (drawn && ref.para != decoded) {
-      v.decode(ref.para, chars);
-      decoded = ref.para;
+    if (drawn && paraIndex != decoded) {
+      v.decode(paraIndex, chars);
+      decoded = paraIndex;
     }
     const double x0 = View::G + v.layout.lineX(line) - v.scrollH;
     const double baseline = y0 + box.ascent;
@@ -161,7 +168,7 @@ void drawLines(cairo_t* cr, const View& v, const ColorFn& setColor, Wanted wante
       if (f.underline) strokes.push_back(Stroke{id, runX, std::round(baseline + thick), x - runX, thick});
       if (f.strike) strokes.push_back(Stroke{id, runX, std::round(baseline - font.ascent() * 0.3), x - runX, thick});
     }
-  }
+  });
   for (std::size_t b = 0; b < used; ++b) {
     const std::vector<cairo_glyph_t>& glyphs = batches[b].glyphs;
     SizedFont& font = v.formats.font(batches[b].format);
@@ -266,16 +273,10 @@ void lineKeys(const View& v, std::vector<KeptLine>& out) {
   };
   out.clear();
   std::size_t decoded = static_cast<std::size_t>(-1);
-  const int lines = v.layout.numLines();
-  for (int line = v.first; line < lines; ++line) {
-    const double y0 = v.lineY(line);
-    if (y0 >= v.h) break;
-    TextLayout::LineRef ref = v.layout.lineRef(line);
-    Paragraph& para = v.doc.paragraph(ref.para);
-    const LineBox& box = para.lines[ref.line];
-    if (ref.para != decoded) {
-      v.decode(ref.para, chars);
-      decoded = ref.para;
+  v.eachVisibleLine([&](int line, std::size_t paraIndex, Paragraph& para, const LineBox& box, double y0) {
+    if (paraIndex != decoded) {
+      v.decode(paraIndex, chars);
+      decoded = paraIndex;
     }
     const int cs = box.start, ce = std::min(box.start + box.length, para.chars);
     std::uint64_t k = mix(mix(mix(mix(0, y0), View::G + v.layout.lineX(line) - v.scrollH), double(box.ascent)),
@@ -290,7 +291,7 @@ void lineKeys(const View& v, std::vector<KeptLine>& out) {
     double xs, xe;
     if (v.selectionOn(line, xs, xe)) k = mix(mix(k, xs), xe);
     out.push_back(KeptLine{k, y0, y0 + box.height()});
-  }
+  });
 }
 
 // Brings the image up to date; false when it cannot be made.
