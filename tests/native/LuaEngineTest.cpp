@@ -133,7 +133,8 @@ class Knob : public rt::Object {
   double get_ratio() const { return ratio_; }
   void set_ratio(double v) { ratio_ = v; }
   int get_count() const { return count_; }
-  int set_count(int v) { return count_ = v * 10; }
+  // Stored changed, wrapping as the bits do: the test writes the extremes.
+  int set_count(int v) { return count_ = static_cast<int>(static_cast<unsigned>(v) * 10u); }
   long long get_big() const { return big_; }
   void set_big(long long v) { big_ = v; }
   unsigned get_mask() const { return mask_; }
