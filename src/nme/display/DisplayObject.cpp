@@ -22,6 +22,13 @@ constexpr double kPi = 3.14159265358979323846;
 
 // Bounds of a rectangle under a matrix.
 geom::Rectangle transformRect(const geom::Rectangle& r, const geom::Matrix& m) {
+  if (m.b == 0 && m.c == 0) {
+    // Neither turned nor skewed, as most objects are: two corners tell.
+    double x0 = m.a * r.x + m.tx, x1 = m.a * (r.x + r.width) + m.tx;
+    double y0 = m.d * r.y + m.ty, y1 = m.d * (r.y + r.height) + m.ty;
+    double minX = std::min(x0, x1), minY = std::min(y0, y1);
+    return geom::Rectangle(minX, minY, std::max(x0, x1) - minX, std::max(y0, y1) - minY);
+  }
   double xs[4] = {r.x, r.x + r.width, r.x, r.x + r.width};
   double ys[4] = {r.y, r.y, r.y + r.height, r.y + r.height};
   double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;

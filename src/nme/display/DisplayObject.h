@@ -135,7 +135,7 @@ class DisplayObject : public events::EventDispatcher {
   const rt::Dynamic& nmeOpaqueBackground() const { return opaqueBackground_; }
   // The object as a container, null for any other object (cheaper than a
   // cast).
-  DisplayObjectContainer* nmeAsContainer() const { return container_; }
+  virtual DisplayObjectContainer* nmeAsContainer() { return nullptr; }
 
   virtual Graphics* nmeGraphics() { return nullptr; }
   // Own content (children excluded), local coordinates.
@@ -189,7 +189,6 @@ class DisplayObject : public events::EventDispatcher {
   rt::Dynamic opaqueBackground_;
   geom::ColorTransform colorTransform_;
   DisplayObjectContainer* parent_ = nullptr;
-  DisplayObjectContainer* container_ = nullptr;  // set by a container's constructor
   Stage* stage_ = nullptr;
   std::uint64_t subtreeVersion_ = 1;
   std::uint64_t ownVersion_ = 1;

@@ -45,12 +45,9 @@ void leaveStage(DisplayObject& child) {
 
 }  // namespace
 
-DisplayObjectContainer::DisplayObjectContainer() { container_ = this; }
+DisplayObjectContainer::DisplayObjectContainer() = default;
 
-DisplayObjectContainer::DisplayObjectContainer(const std::string& name) {
-  container_ = this;
-  set_name(name);
-}
+DisplayObjectContainer::DisplayObjectContainer(const std::string& name) { set_name(name); }
 
 DisplayObjectContainer::~DisplayObjectContainer() {
   // Children that outlive their container (or their stage) lose the links.

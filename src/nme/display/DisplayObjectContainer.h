@@ -38,6 +38,7 @@ class DisplayObjectContainer : public InteractiveObject {
   rt::Dynamic getObjectsUnderPoint(const geom::PointPtr& p);
 
   const std::vector<DisplayObjectPtr>& nmeChildren() const { return children_; }
+  DisplayObjectContainer* nmeAsContainer() override { return this; }
 
   geom::Rectangle nmeBoundsUnder(const geom::Matrix& toTarget, bool withStrokes) override;
   HitResult nmeHitTest(double x, double y, const geom::Matrix& parentGlobal, bool forMouse) override;

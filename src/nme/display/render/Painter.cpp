@@ -281,16 +281,7 @@ bool outside(const PaintContext& ctx, const geom::Rectangle& local, double grow)
   if (ctx.clipWidth <= 0 || ctx.clipHeight <= 0) return false;
   geom::Rectangle r = local;
   r.inflate(grow, grow);
-  const geom::Matrix& m = ctx.matrix;
-  geom::Rectangle d;
-  if (m.b == 0 && m.c == 0) {
-    // Neither turned nor skewed, as most objects are: two corners tell.
-    double x0 = m.a * r.x + m.tx, x1 = m.a * (r.x + r.width) + m.tx;
-    double y0 = m.d * r.y + m.ty, y1 = m.d * (r.y + r.height) + m.ty;
-    d = geom::Rectangle(std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0));
-  } else {
-    d = nmeTransformRect(r, m);
-  }
+  geom::Rectangle d = nmeTransformRect(r, ctx.matrix);
   return d.x > ctx.clipX + ctx.clipWidth || d.y > ctx.clipY + ctx.clipHeight || d.x + d.width < ctx.clipX ||
          d.y + d.height < ctx.clipY;
 }
