@@ -202,6 +202,40 @@ TEST(TextField, AnEmptyFieldSetToAutoSizeKeepsItsWidthForWrapping) {
   EXPECT_LT(f->get_width(), 300);
 }
 
+// A field measures its empty line, and takes what is typed into it, in its
+// default format, whether the format came before or after the other
+// settings: a dialog's message field set to auto-size before it is given
+// its format sizes as one given the format first.
+TEST(TextField, AnEmptyFieldStandsOnItsDefaultFormat) {
+  auto big = std::make_shared<text::TextFormat>(std::string("_typewriter"), 30.0, 0x102030);
+  auto formatFirst = std::make_shared<TextField>();
+  formatFirst->set_defaultTextFormat(big);
+  formatFirst->set_autoSize(text::TextFieldAutoSize::LEFT);
+  auto formatAfter = std::make_shared<TextField>();
+  formatAfter->set_autoSize(text::TextFieldAutoSize::LEFT);
+  double small = formatAfter->get_height();
+  formatAfter->set_defaultTextFormat(big);
+  // A field whose text was there and went: it too takes the format it is given.
+  auto emptied = std::make_shared<TextField>();
+  emptied->set_autoSize(text::TextFieldAutoSize::LEFT);
+  emptied->set_text("gone");
+  emptied->set_text("");
+  emptied->set_defaultTextFormat(big);
+  for (const auto& f : {formatFirst, formatAfter, emptied}) {
+    EXPECT_GT(f->get_height(), small * 1.8);
+    EXPECT_DOUBLE_EQ(f->get_height(), formatFirst->get_height());
+    EXPECT_EQ(f->getTextFormat(-1, -1)->font, std::optional<std::string>("_typewriter"));
+  }
+  // A field with text keeps the format of its text; the default waits for
+  // new text.
+  auto filled = std::make_shared<TextField>();
+  filled->set_text("kept");
+  filled->set_defaultTextFormat(big);
+  EXPECT_EQ(filled->getTextFormat(0, 4)->font, std::optional<std::string>("_sans"));
+  filled->appendText("new");
+  EXPECT_EQ(filled->getTextFormat(4, 7)->font, std::optional<std::string>("_typewriter"));
+}
+
 TEST(TextField, ReachableByReflectionAsScriptsUseIt) {
   const rt::ClassInfo* cls = rt::Type::resolveClass("nme.text.TextField");
   ASSERT_NE(cls, nullptr);

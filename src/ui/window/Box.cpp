@@ -65,8 +65,9 @@ void Box::showMessage(const std::string& title, const std::string& message, bool
                       const std::optional<double>& maxW, const std::optional<double>& maxH) {
   openWindow(title, isHtml, maxW, maxH);
   messageField = std::make_shared<nme::text::TextField>();
-  messageField->set_autoSize(nme::text::TextFieldAutoSize::LEFT);
+  // The format first: an empty field measures its line in its format.
   messageField->set_defaultTextFormat(boxFormat(0x000000));
+  messageField->set_autoSize(nme::text::TextFieldAutoSize::LEFT);
   messageField->set_selectable(false);
   messageField->set_multiline(true);
   messageField->set_wordWrap(true);

@@ -124,6 +124,10 @@ void TextFieldCore::afterEdit(int begin, int end, int inserted) {
 
 void TextFieldCore::setDefaultFormat(const TextFormatData& f) {
   defaultFormat_.apply(f);
+  // An empty field stands on its default format, as it does once its text
+  // is set to nothing: its empty line measures in that font, and what is
+  // typed into it takes it.
+  if (doc_.length() == 0) setText("");
   markRepaint();
 }
 
