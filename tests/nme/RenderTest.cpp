@@ -416,6 +416,22 @@ TEST(Render, OpaqueFramesCopiedIntoTheWindowLookLikeFramesBlendedOverTheColour) 
     painter.paint(*stage, {});
     Frame frame = painter.frame(stage->color);
     EXPECT_EQ(frame.opaque, c.opaque) << c.name;
+    // Painted into the window's own pixels, which still hold what they
+    // showed before, the frame lies there and comes out the same; pixels of
+    // another size are not painted into.
+    std::vector<std::uint32_t> window(60 * 40, 0xDEADBEEF);
+    nme::display::render::FramePainter inPlace;
+    inPlace.paint(*stage, {}, nme::backend::MutablePixelView{window.data(), 60 * 4, 60, 40});
+    Frame there = inPlace.frame(stage->color);
+    EXPECT_EQ(there.pixels.data, window.data()) << c.name;
+    EXPECT_EQ(there.opaque, frame.opaque) << c.name;
+    int unlike = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 60; ++x) unlike += there.pixels.row(y)[x] != frame.pixels.row(y)[x];
+    EXPECT_EQ(unlike, 0) << c.name;
+    std::vector<std::uint32_t> wider(61 * 40);
+    inPlace.paint(*stage, {}, nme::backend::MutablePixelView{wider.data(), 61 * 4, 61, 40});
+    EXPECT_NE(inPlace.frame(stage->color).pixels.data, wider.data()) << c.name;
     for (int width : {60, 80}) {
       SoftwareCompositor copied, blended;
       copied.composite(frame, width, 50);

@@ -239,10 +239,10 @@ TEST(SdlWindowTest, OffscreenWindowPresentsSavesAndKeepsItsProperties) {
   cairo_surface_flush(s);
   w.present({0xFF0000, nme::backend::PixelView{reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s)),
                                                cairo_image_surface_get_stride(s), 320, 200}});
-  cairo_surface_destroy(s);
 
   std::string path = std::filesystem::temp_directory_path() / ("qn-sdl-" + std::to_string(::getpid()) + ".png");
   w.saveFrame(path);
+  cairo_surface_destroy(s);
   cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
   ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
   EXPECT_EQ(cairo_image_surface_get_width(png), 320);
@@ -263,6 +263,94 @@ TEST(SdlWindowTest, OffscreenWindowPresentsSavesAndKeepsItsProperties) {
   std::vector<InputEvent> input;
   w.pollInput(input);
   for (const auto& e : input) EXPECT_NE(e.type, Type::Quit);
+}
+
+// What the window shows and what a screenshot saves agree, whether a frame
+// went to the window as it stands (opaque and covering it) or over the
+// stage colour (with transparent parts, or smaller than the window), and
+// whether it was painted in memory of its own or in the window's.
+TEST(SdlWindowTest, WindowAndScreenshotShowTheFrameOverTheStageColour) {
+  EnvVar videodriver("SDL_VIDEODRIVER", "offscreen");
+  SdlWindow w({320, 200, 0, "Quarnel"});
+  struct Case {
+    const char* name;
+    int width, height;
+    bool opaque, inWindow;
+    std::uint32_t at5, at100, at300;  // expected colours at (5,5), (100,100), (300,150)
+  };
+  // The frame: green where nothing else is, when opaque; half-transparent
+  // blue in the corner; the stage colour red.
+  const Case cases[] = {
+      {"opaque, covering", 320, 200, true, false, 0x000080, 0x00FF00, 0x00FF00},
+      {"opaque, smaller", 200, 120, true, false, 0x000080, 0x00FF00, 0xFF0000},
+      {"transparent parts", 320, 200, false, false, 0x7F007F, 0xFF0000, 0xFF0000},
+      {"opaque, in the window", 320, 200, true, true, 0x000080, 0x00FF00, 0x00FF00},
+      {"transparent parts, in the window", 320, 200, false, true, 0x7F007F, 0xFF0000, 0xFF0000},
+  };
+  EXPECT_FALSE(w.paintTarget(321, 200)) << "only of the window's size";
+  std::string path = std::filesystem::temp_directory_path() / ("qn-sdl-shown-" + std::to_string(::getpid()) + ".png");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cairo_surface_t* s = nullptr;
+    if (c.inWindow) {
+      std::optional<nme::backend::MutablePixelView> into = w.paintTarget(c.width, c.height);
+      ASSERT_TRUE(into);
+      s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(into->data), CAIRO_FORMAT_ARGB32,
+                                              c.width, c.height, into->stride);
+      // What the window showed before is painted over, as the painter does.
+      cairo_t* clear = cairo_create(s);
+      cairo_set_operator(clear, CAIRO_OPERATOR_CLEAR);
+      cairo_paint(clear);
+      cairo_destroy(clear);
+    } else {
+      s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, c.width, c.height);
+    }
+    cairo_t* cr = cairo_create(s);
+    if (c.opaque) {
+      cairo_set_source_rgb(cr, 0, 1, 0);
+      cairo_paint(cr);
+      cairo_set_source_rgb(cr, 0, 0, 0.5);
+    } else {
+      cairo_set_source_rgba(cr, 0, 0, 1, 0.5);
+    }
+    cairo_rectangle(cr, 0, 0, 10, 10);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    nme::backend::Frame frame{0xFF0000,
+                              nme::backend::PixelView{reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s)),
+                                                      cairo_image_surface_get_stride(s), c.width, c.height},
+                              c.opaque};
+    w.present(frame);
+    SDL_Surface* shown = SDL_GetWindowSurface(w.sdlWindow());
+    ASSERT_NE(shown, nullptr);
+    auto windowPixel = [&](int x, int y) {
+      Uint8 r, g, b;
+      SDL_GetRGB(static_cast<const Uint32*>(shown->pixels)[y * shown->pitch / 4 + x], shown->format, &r, &g, &b);
+      return std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
+    };
+    w.saveFrame(path);
+    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(png), 320);
+    auto savedPixel = [&](int x, int y) {
+      return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(png) +
+                                                    y * cairo_image_surface_get_stride(png))[x] &
+             0xFFFFFF;
+    };
+    const std::pair<int, int> points[] = {{5, 5}, {100, 100}, {300, 150}};
+    const std::uint32_t expected[] = {c.at5, c.at100, c.at300};
+    for (int i = 0; i < 3; ++i) {
+      auto [x, y] = points[i];
+      for (std::uint32_t got : {windowPixel(x, y), savedPixel(x, y)}) {
+        for (int shift : {16, 8, 0})
+          EXPECT_NEAR(int(got >> shift & 0xFF), int(expected[i] >> shift & 0xFF), 2) << x << "," << y;
+      }
+    }
+    cairo_surface_destroy(png);
+    cairo_surface_destroy(s);
+  }
+  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -218,7 +218,10 @@ void MainLoop::drawFrame() {
   for (const display3D::GpuLayer& l : layers_)
     now.layers.push_back({l.x, l.y, reinterpret_cast<std::intptr_t>(l.pixels.data), l.pixels.width, l.pixels.height});
   if (!shown_ || now != *shown_) {
-    guard([&] { painter_->paint(stage, layers_); });
+    // Straight into the window's own picture where it keeps one.
+    std::optional<backend::MutablePixelView> into;
+    if (layers_.empty()) into = window_->backend().paintTarget(now.width, now.height);
+    guard([&] { painter_->paint(stage, layers_, into); });
     window_->backend().present(painter_->frame(stage.color));
     ++paints_;
     // What painting marks (text laid out on the way) is in this frame.

@@ -62,6 +62,12 @@ class WindowBackend {
   // Cuts a waitUntil short; callable from any thread.
   virtual void wake() = 0;
 
+  // Pixels of width x height that the next frame may be painted straight
+  // into: the window's own picture in memory, when it keeps one of that
+  // size. None when it keeps none, which is the default.
+  virtual std::optional<MutablePixelView> paintTarget(int width, int height) { return std::nullopt; }
+  // Shows a frame. Its pixels stay as they are until the next present: a
+  // window may show them from where they lie rather than from a copy.
   virtual void present(const Frame& frame) = 0;
   // Writes the last presented frame, composited, as a PNG file.
   virtual void saveFrame(const std::string& pngPath) = 0;

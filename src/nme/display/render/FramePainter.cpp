@@ -25,14 +25,32 @@ FramePainter::~FramePainter() {
   if (surface_) cairo_surface_destroy(surface_);
 }
 
-void FramePainter::paint(Stage& stage, const std::vector<display3D::GpuLayer>& layers) {
+void FramePainter::paint(Stage& stage, const std::vector<display3D::GpuLayer>& layers,
+                         const std::optional<backend::MutablePixelView>& into) {
   int w = std::max(stage.get_stageWidth(), 1), h = std::max(stage.get_stageHeight(), 1);
-  if (!surface_ || cairo_image_surface_get_width(surface_) != w || cairo_image_surface_get_height(surface_) != h) {
-    if (surface_) cairo_surface_destroy(surface_);
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_surface_t* target = nullptr;
+  if (into && layers.empty() && into->width == w && into->height == h) {
+    // Painted where the window shows it, the frame of its own untouched.
+    target = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(into->data), CAIRO_FORMAT_ARGB32, w,
+                                                 h, into->stride);
+    if (cairo_surface_status(target) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(target);
+      target = nullptr;
+    }
   }
+  if (!target) {
+    if (!surface_ || cairo_image_surface_get_width(surface_) != w || cairo_image_surface_get_height(surface_) != h) {
+      if (surface_) cairo_surface_destroy(surface_);
+      surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    }
+    target = cairo_surface_reference(surface_);
+  }
+  painted_ = {};
+  if (cairo_surface_status(target) == CAIRO_STATUS_SUCCESS)
+    painted_ = backend::PixelView{reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(target)),
+                                  cairo_image_surface_get_stride(target), w, h};
   {
-    Context c(surface_);
+    Context c(target);
     cairo_t* cr = c.cr;
     if (layers.empty()) {
       // The stage colour covers the picture unless the stage has no size.
@@ -71,17 +89,16 @@ void FramePainter::paint(Stage& stage, const std::vector<display3D::GpuLayer>& l
       opaque_ = renderStage(stage, cr, false);
     }
   }
-  cairo_surface_flush(surface_);
+  cairo_surface_flush(target);
+  cairo_surface_destroy(target);
 }
 
 backend::Frame FramePainter::frame(std::uint32_t background) const {
   backend::Frame f;
   f.background = background;
-  if (surface_ && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS) {
+  if (painted_.data) {
     f.opaque = opaque_;
-    f.pixels = backend::PixelView{reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface_)),
-                                  cairo_image_surface_get_stride(surface_), cairo_image_surface_get_width(surface_),
-                                  cairo_image_surface_get_height(surface_)};
+    f.pixels = painted_;
   }
   return f;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "nme/display3D/Compositor.h"
@@ -23,13 +24,18 @@ class FramePainter {
   FramePainter& operator=(const FramePainter&) = delete;
   ~FramePainter();
 
-  void paint(Stage& stage, const std::vector<display3D::GpuLayer>& layers);
+  // Paints the picture into `into` when given one of the stage's size and
+  // no GPU layer shows (the window's own pixels), else into the frame it
+  // keeps.
+  void paint(Stage& stage, const std::vector<display3D::GpuLayer>& layers,
+             const std::optional<backend::MutablePixelView>& into = std::nullopt);
   // The last picture over the stage colour; valid until the next paint.
   backend::Frame frame(std::uint32_t background) const;
 
  private:
   cairo_surface_t* surface_ = nullptr;
-  bool opaque_ = false;  // every pixel of the last picture
+  backend::PixelView painted_;  // where the last picture lies
+  bool opaque_ = false;         // every pixel of the last picture
 };
 
 }  // namespace nme::display::render

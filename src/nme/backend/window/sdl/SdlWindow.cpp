@@ -2,9 +2,13 @@
 
 #include "nme/backend/window/sdl/SdlX11Clipboard.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "rt/Error.h"
 #include "sys/Sys.h"
@@ -36,7 +40,24 @@ const bool installed = [] {
   return true;
 }();
 
+// The system's font configuration is a good part of a start to load, and
+// the program's own fonts draw its first frame. It loads on a thread of its
+// own once that frame shows, ready for the first text in a system font;
+// such text before then loads it itself, and the font library takes
+// whichever loading finishes first. Started sooner, the thread would take
+// its share of a start from the window system's set-up, and make every
+// stream read there pay for locking.
+void loadFontConfigurationAside() {
+  static std::once_flag once;
+  std::call_once(once, [] { std::thread([] { FcInit(); }).detach(); });
+}
+
 }  // namespace
+
+void SdlWindow::present(const Frame& frame) {
+  presenter_->present(frame);
+  loadFontConfigurationAside();
+}
 
 Uint32 SdlWindow::sdlFlags(int f) {
   Uint32 out = 0;

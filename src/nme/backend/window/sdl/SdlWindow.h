@@ -29,7 +29,10 @@ class SdlWindow : public WindowBackend {
   double now() override;
   void waitUntil(double time) override;
   void wake() override;
-  void present(const Frame& frame) override { presenter_->present(frame); }
+  std::optional<MutablePixelView> paintTarget(int width, int height) override {
+    return presenter_->paintTarget(width, height);
+  }
+  void present(const Frame& frame) override;
   void saveFrame(const std::string& pngPath) override { presenter_->saveFrame(pngPath); }
 
   int x() const override;
