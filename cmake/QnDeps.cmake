@@ -31,3 +31,59 @@ find_library(MBEDCRYPTO_LIB mbedcrypto REQUIRED)
 add_library(qn_mbedtls INTERFACE)
 target_include_directories(qn_mbedtls INTERFACE ${MBEDTLS_INCLUDE_DIR})
 target_link_libraries(qn_mbedtls INTERFACE ${MBEDTLS_LIB} ${MBEDX509_LIB} ${MBEDCRYPTO_LIB})
+
+# The program links the archives of the libraries it carries along in place
+# of their shared libraries: each shared library costs a start its loading
+# and relocation, which for these comes to about a tenth of the time to the
+# first frame. The window system's libraries, GL and the C library stay
+# shared (SDL and the GL driver load their own), as do libraries that those
+# load anyway (expat). The tests and the benchmarks link the shared ones. A
+# target links the archives when its property QN_STATIC_DEPS is on; the
+# build tracks the archives, so an updated package relinks the program.
+if(QN_SANITIZE OR NOT QN_LLD)
+  # The sanitizers want the shared C++ library, and only lld resolves
+  # archives in any order.
+  set(QN_STATIC_DEPS_DEFAULT OFF)
+else()
+  set(QN_STATIC_DEPS_DEFAULT ON)
+endif()
+option(QN_STATIC_DEPS "Link the program to the archives of the libraries it carries" ${QN_STATIC_DEPS_DEFAULT})
+
+# qn_static_twin(TARGET item...): TARGET, an imported or interface library,
+# links the given items where the linking target has QN_STATIC_DEPS on: a
+# bare name is the archive lib<name>.a, "shared:<name>" the shared library
+# and anything starting with "-" is passed as it stands. A package whose
+# archives are not all installed stays shared.
+function(qn_static_twin target)
+  set(items)
+  foreach(item ${ARGN})
+    if(item MATCHES "^shared:(.*)")
+      list(APPEND items ${CMAKE_MATCH_1})
+    elseif(item MATCHES "^-")
+      list(APPEND items ${item})
+    else()
+      find_library(QN_ARCHIVE_${item} NAMES lib${item}.a)
+      if(NOT QN_ARCHIVE_${item})
+        message(STATUS "lib${item}.a not found: ${target} stays a shared library of the program")
+        return()
+      endif()
+      list(APPEND items ${QN_ARCHIVE_${item}})
+    endif()
+  endforeach()
+  get_target_property(shared ${target} INTERFACE_LINK_LIBRARIES)
+  set(on "$<BOOL:$<TARGET_PROPERTY:QN_STATIC_DEPS>>")
+  set_property(TARGET ${target} PROPERTY INTERFACE_LINK_LIBRARIES "$<${on}:${items}>" "$<$<NOT:${on}>:${shared}>")
+endfunction()
+
+if(QN_STATIC_DEPS)
+  qn_static_twin(PkgConfig::CAIRO cairo pixman-1 png16 z shared:xcb-shm shared:xcb-render shared:xcb shared:Xrender
+                 shared:Xext shared:X11 -lm -lpthread)
+  qn_static_twin(PkgConfig::FREETYPE fontconfig freetype png16 z brotlidec brotlicommon shared:expat -lm)
+  qn_static_twin(PkgConfig::IMAGE_CODECS png16 jpeg gif z -lm)
+  qn_static_twin(PkgConfig::PCRE2 pcre2-8)
+  qn_static_twin(PkgConfig::ZLIB z)
+  qn_static_twin(PkgConfig::LUA lua5.2 -lm -ldl)
+  qn_static_twin(PkgConfig::SQLITE3 sqlite3 -lm -ldl -lpthread)
+  qn_static_twin(qn_mbedtls mbedtls mbedx509 mbedcrypto)
+endif()
+

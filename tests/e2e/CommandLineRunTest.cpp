@@ -38,13 +38,13 @@ class CommandLineRunTest : public ::testing::Test {
     program.reset();
     if (!HasFailure()) fs::remove_all(dir);
   }
-  void start(std::vector<std::string> args) {
+  void start(std::vector<std::string> args, const std::vector<std::string>& extraEnv = {}) {
     args.insert(args.begin(), std::string(QN_BINARY_DIR) + "/quarnel");
-    program = std::make_unique<Child>(
-        args, std::vector<std::string>{"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", "QN_SCREEN_DPI=72",
-                                       "QN_STORAGE_DIR=" + (dir / "storage").string(),
-                                       "QN_DOCUMENTS_DIR=" + (dir / "documents").string()},
-        -1, (dir / "stderr.txt").string());
+    std::vector<std::string> env{"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", "QN_SCREEN_DPI=72",
+                                 "QN_STORAGE_DIR=" + (dir / "storage").string(),
+                                 "QN_DOCUMENTS_DIR=" + (dir / "documents").string()};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    program = std::make_unique<Child>(args, env, -1, (dir / "stderr.txt").string());
     ASSERT_TRUE(program->started());
   }
   // The window of that title is there.
@@ -108,6 +108,22 @@ TEST_F(CommandLineRunTest, FileThatCannotRunShowsWhyThenTheProcessEndsWithAnErro
     EXPECT_NE(program->exitCode(), 0);
     EXPECT_NE(e2e::readAll(dir / "stderr.txt").find(c.reason), std::string::npos) << e2e::readAll(dir / "stderr.txt");
   }
+}
+
+// The program as it is linked for its users, with the GL driver loaded
+// beside the libraries linked into it once a script asks for 3D, draws a
+// 3D sample and keeps running.
+TEST_F(CommandLineRunTest, A3DSampleDrawsItsSceneInTheProgramAsBuilt) {
+  ASSERT_FALSE(xvfb.display().empty());
+  fs::path shot = dir / "lit.png";
+  start({"-a", std::string(QN_SOURCE_DIR) + "/assets/Samples.quarnel", "/3D/LitScene.lua", "Lit"},
+        {"QN_SCREENSHOT=" + shot.string() + ":30"});
+  ASSERT_TRUE(waitFor([&] { return fs::exists(shot); }, 60)) << e2e::readAll(dir / "stderr.txt");
+  EXPECT_TRUE(program->running());
+  e2e::Pixels image(shot);
+  ASSERT_TRUE(image.ok());
+  // The scene's light floor and shapes over the view's dark background.
+  EXPECT_GT(image.count(100, 60, 700, 390, [](int r, int g, int b) { return r + g + b > 3 * 120; }), 8000);
 }
 
 TEST_F(CommandLineRunTest, IncompleteOptionStartsAsUsual) {

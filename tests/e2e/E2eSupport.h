@@ -178,6 +178,27 @@ inline bool execSql(const fs::path& file, const std::string& sql) {
   return ok;
 }
 
+// A screenshot read back: its colours, and how many pixels of a rectangle
+// [x0, x1) x [y0, y1) pass a test of their red, green and blue.
+struct Pixels {
+  cairo_surface_t* image;
+  explicit Pixels(const fs::path& path) : image(cairo_image_surface_create_from_png(path.c_str())) {}
+  ~Pixels() { cairo_surface_destroy(image); }
+  bool ok() const { return cairo_surface_status(image) == CAIRO_STATUS_SUCCESS; }
+  std::uint32_t rgb(int x, int y) const {
+    auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(image) +
+                                                       y * cairo_image_surface_get_stride(image));
+    return row[x] & 0xFFFFFF;
+  }
+  template <class F>
+  int count(int x0, int y0, int x1, int y1, F pred) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += pred(int(rgb(x, y) >> 16), int(rgb(x, y) >> 8 & 0xFF), int(rgb(x, y) & 0xFF));
+    return n;
+  }
+};
+
 // How many pixels of a screenshot's rectangle [x0, x1) x [y0, y1) are dark
 // (each channel under 100): text on a light ground; -1 when it can't be read.
 inline int darkPixels(const fs::path& png, int x0, int y0, int x1, int y1) {

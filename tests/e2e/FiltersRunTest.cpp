@@ -1,6 +1,5 @@
 // A script that puts filtered shapes on its stage, run by the real program
 // in a real X window: the window's picture shows each filter.
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,18 +33,6 @@ square(550, 0x000000, {F.BlurFilter.new(30, 30, 2)})
 print("drawn")
 )lua";
 
-struct Shot {
-  cairo_surface_t* image;
-  explicit Shot(const std::string& path) : image(cairo_image_surface_create_from_png(path.c_str())) {}
-  ~Shot() { cairo_surface_destroy(image); }
-  bool ok() const { return cairo_surface_status(image) == CAIRO_STATUS_SUCCESS; }
-  std::uint32_t rgb(int x, int y) const {
-    auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(image) +
-                                                       y * cairo_image_surface_get_stride(image));
-    return row[x] & 0xFFFFFF;
-  }
-};
-
 int red(std::uint32_t c) { return (c >> 16) & 0xFF; }
 int green(std::uint32_t c) { return (c >> 8) & 0xFF; }
 int blue(std::uint32_t c) { return c & 0xFF; }
@@ -73,7 +60,7 @@ TEST(FiltersRunTest, FilteredShapesShowInTheRunWindow) {
   EXPECT_TRUE(program.running());
   program.stop();
 
-  Shot s(shot.string());
+  e2e::Pixels s(shot);
   ASSERT_TRUE(s.ok());
   std::uint32_t background = s.rgb(50, 50);
   EXPECT_EQ(s.rgb(130, 130), 0x0000FFu) << "the square";
