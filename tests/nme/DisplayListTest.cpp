@@ -61,6 +61,38 @@ TEST(DisplayList, AddingDetachesAndTellsTheTree) {
   EXPECT_THROW(a->addChildAt(grandchild, 5), rt::Error);
 }
 
+// Objects with no listener of their own still tell a container above that
+// listens, in the capture phase or as the events bubble, and a listener
+// added while the tree is being told hears its own object's turn.
+TEST(DisplayList, AddingAndRemovingReachListenersAbove) {
+  auto stage = std::make_shared<Stage>(100, 100);
+  auto holder = std::make_shared<Sprite>();
+  stage->addChild(holder);
+  auto row = std::make_shared<Sprite>();
+  row->set_name("row");
+  auto label = std::make_shared<Shape>();
+  label->set_name("label");
+  row->addChild(label);
+  std::vector<std::string> log;
+  auto note = [&](const std::string& how) {
+    return [&log, how](Event& e) {
+      log.push_back(how + ":" + e.type + ":" + e.targetAs<DisplayObject>()->get_name());
+    };
+  };
+  for (const char* t : {Event::ADDED_TO_STAGE, Event::REMOVED_FROM_STAGE})
+    holder->addEventListener(t, note("capture"), true);
+  for (const char* t : {Event::ADDED, Event::REMOVED}) holder->addEventListener(t, note("bubble"));
+  // The row's turn gives the label a listener of its own before its turn.
+  row->addEventListener(Event::ADDED_TO_STAGE, [&](Event&) { label->addEventListener(Event::ADDED_TO_STAGE, note("own")); });
+  holder->addChild(row);
+  EXPECT_EQ(log, (std::vector<std::string>{"bubble:added:row", "capture:addedToStage:row",
+                                           "capture:addedToStage:label", "own:addedToStage:label"}));
+  log.clear();
+  holder->removeChild(row);
+  EXPECT_EQ(log, (std::vector<std::string>{"bubble:removed:row", "capture:removedFromStage:row",
+                                           "capture:removedFromStage:label"}));
+}
+
 TEST(DisplayList, ChildrenOutlivingTheirStageLoseIt) {
   auto child = std::make_shared<Sprite>();
   auto s3d = [&] {
