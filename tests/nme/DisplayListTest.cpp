@@ -83,7 +83,8 @@ TEST(DisplayList, AddingAndRemovingReachListenersAbove) {
     holder->addEventListener(t, note("capture"), true);
   for (const char* t : {Event::ADDED, Event::REMOVED}) holder->addEventListener(t, note("bubble"));
   // The row's turn gives the label a listener of its own before its turn.
-  row->addEventListener(Event::ADDED_TO_STAGE, [&](Event&) { label->addEventListener(Event::ADDED_TO_STAGE, note("own")); });
+  row->addEventListener(Event::ADDED_TO_STAGE,
+                        [&](Event&) { label->addEventListener(Event::ADDED_TO_STAGE, note("own")); });
   holder->addChild(row);
   EXPECT_EQ(log, (std::vector<std::string>{"bubble:added:row", "capture:addedToStage:row",
                                            "capture:addedToStage:label", "own:addedToStage:label"}));

@@ -317,10 +317,9 @@ TEST(SdlWindowTest, WindowAndScreenshotShowTheFrameOverTheStageColour) {
     cairo_fill(cr);
     cairo_destroy(cr);
     cairo_surface_flush(s);
-    nme::backend::Frame frame{0xFF0000,
-                              nme::backend::PixelView{reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s)),
-                                                      cairo_image_surface_get_stride(s), c.width, c.height},
-                              c.opaque};
+    nme::backend::PixelView pixels{reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s)),
+                                   cairo_image_surface_get_stride(s), c.width, c.height};
+    nme::backend::Frame frame{0xFF0000, pixels, c.opaque};
     w.present(frame);
     SDL_Surface* shown = SDL_GetWindowSurface(w.sdlWindow());
     ASSERT_NE(shown, nullptr);
