@@ -219,8 +219,7 @@ void MainLoop::drawFrame() {
     now.layers.push_back({l.x, l.y, reinterpret_cast<std::intptr_t>(l.pixels.data), l.pixels.width, l.pixels.height});
   if (!shown_ || now != *shown_) {
     // Straight into the window's own picture where it keeps one.
-    std::optional<backend::MutablePixelView> into;
-    if (layers_.empty()) into = window_->backend().paintTarget(now.width, now.height);
+    std::optional<backend::MutablePixelView> into = window_->backend().paintTarget(now.width, now.height);
     guard([&] { painter_->paint(stage, layers_, into); });
     window_->backend().present(painter_->frame(stage.color));
     ++paints_;

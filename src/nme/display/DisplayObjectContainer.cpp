@@ -20,6 +20,9 @@ DisplayObjectPtr sharedOf(DisplayObject& o) {
 // The events of adding and removing go only where a listener waits for
 // them on the way (the object or a container above it, in either phase):
 // lists of many rows make and drop many objects nobody listens to.
+void announce(DisplayObject& o, const std::string& type, bool bubbles = false) {
+  if (o.willTrigger(type)) o.dispatchEvent(std::make_shared<events::Event>(type, bubbles));
+}
 
 // Sets the stage of a subtree, then tells each object that is still on it.
 void enterStage(DisplayObject& child, Stage* stage) {
@@ -29,8 +32,7 @@ void enterStage(DisplayObject& child, Stage* stage) {
   });
   child.nmeSetStage(stage);
   for (auto& o : all)
-    if (o->nmeStage() == stage && o->willTrigger(events::Event::ADDED_TO_STAGE))
-      o->dispatchEvent(std::make_shared<events::Event>(events::Event::ADDED_TO_STAGE));
+    if (o->nmeStage() == stage) announce(*o, events::Event::ADDED_TO_STAGE);
 }
 
 // Tells every object of a subtree that it leaves the stage, then clears it.
@@ -40,9 +42,7 @@ void leaveStage(DisplayObject& child) {
   child.nmeForEach([&](DisplayObject& o) {
     if (auto p = sharedOf(o)) all.push_back(std::move(p));
   });
-  for (auto& o : all)
-    if (o->willTrigger(events::Event::REMOVED_FROM_STAGE))
-      o->dispatchEvent(std::make_shared<events::Event>(events::Event::REMOVED_FROM_STAGE));
+  for (auto& o : all) announce(*o, events::Event::REMOVED_FROM_STAGE);
   if (child.nmeStage() == stage) {
     child.nmeSetStage(nullptr);
     if (stage)
@@ -85,8 +85,7 @@ DisplayObjectPtr DisplayObjectContainer::addChildAt(const DisplayObjectPtr& chil
   children_.insert(children_.begin() + index, child);
   child->nmeSetParent(this);
   nmeInvalidate();
-  if (child->willTrigger(events::Event::ADDED))
-    child->dispatchEvent(std::make_shared<events::Event>(events::Event::ADDED, true));
+  announce(*child, events::Event::ADDED, true);
   if (nmeStage() && child->nmeParent() == this) enterStage(*child, nmeStage());
   return child;
 }
@@ -110,8 +109,7 @@ DisplayObjectPtr DisplayObjectContainer::removeChildAt(int index) {
     const DisplayObject* child;
     ~Done() { list.erase(std::find(list.begin(), list.end(), child)); }
   } done{removing_, child.get()};
-  if (child->willTrigger(events::Event::REMOVED))
-    child->dispatchEvent(std::make_shared<events::Event>(events::Event::REMOVED, true));
+  announce(*child, events::Event::REMOVED, true);
   if (child->nmeStage()) leaveStage(*child);
   // The listeners may have moved it already.
   auto it = std::find(children_.begin(), children_.end(), child);
