@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "LoaderTestSupport.h"
 #include "q3d/animators/SkeletonAnimationSet.h"
@@ -35,6 +36,8 @@ struct MD2File {
   std::vector<std::string> frameNames{"stand01", "stand02", "run1", "stand03"};
   int version = 8, skinW = 256, skinH = 128;
   int trisDelta = 0;  // added to the triangle count in the header
+  // Counts the header states in place of the real ones (the data stays).
+  std::optional<int> headerVerts, headerFrames;
 
   std::string bytes() const {
     auto i32 = [](std::string& s, std::int32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); };
@@ -44,8 +47,8 @@ struct MD2File {
     int offSkins = 68, offST = offSkins + 64 * static_cast<int>(skins.size()), offTris = offST + 4 * numST,
         offFrames = offTris + 12 * numTris, frameSize = 40 + 4 * numVerts, end = offFrames + frameSize * numFrames;
     std::string s = "IDP2";
-    for (int v : {version, skinW, skinH, frameSize, static_cast<int>(skins.size()), numVerts, numST,
-                  numTris + trisDelta, 0, numFrames, offSkins, offST, offTris, offFrames, end, end})
+    for (int v : {version, skinW, skinH, frameSize, static_cast<int>(skins.size()), headerVerts.value_or(numVerts), numST,
+                  numTris + trisDelta, 0, headerFrames.value_or(numFrames), offSkins, offST, offTris, offFrames, end, end})
       i32(s, v);
     for (const auto& skin : skins) s += skin + std::string(64 - skin.size(), '\0');
     i16(s, 128), i16(s, 64), i16(s, 0), i16(s, 0);
@@ -127,12 +130,18 @@ TEST(MD2Parser, RefusesHeadersTheFileCannotHold) {
   noFrames.frameNames.clear();
   std::string truncated = MD2File().bytes();
   truncated.resize(truncated.size() - 10);
+  // Frames times frame size passes 2^63: the product must not wrap into a
+  // size the file seems to hold.
+  MD2File hugeFrames;
+  hugeFrames.headerVerts = 1768841517;
+  hugeFrames.headerFrames = 1814391667;
   const Case cases[] = {
       {"version", v7.bytes(), "version 7"},
       {"skin size", noSkinWidth.bytes(), "skin size"},
       {"triangle count", manyTris.bytes(), "triangles"},
       {"no frames", noFrames.bytes(), "no vertices, triangles or frames"},
       {"truncated", truncated, "frames"},
+      {"frames past 64 bits", hugeFrames.bytes(), "frames (1814391667 at"},
       {"short", "IDP2\x08", "shorter than its header"},
   };
   for (const Case& c : cases) {

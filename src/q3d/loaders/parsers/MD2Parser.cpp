@@ -5,7 +5,6 @@
 
 #include "q3d/animators/IAnimator.h"
 #include "q3d/loaders/misc/ResourceDependency.h"
-#include "q3d/loaders/parsers/utils/ByName.h"
 #include "q3d/loaders/parsers/utils/ParserUtil.h"
 #include "q3d/materials/TextureMaterial.h"
 #include "q3d/materials/TextureMultiPassMaterial.h"
@@ -15,8 +14,6 @@
 
 namespace q3d::loaders::parsers {
 
-using utils::ByName;
-
 int MD2Parser::FPS = 6;
 
 namespace {
@@ -25,7 +22,7 @@ namespace {
 
 MD2Parser::MD2Parser(const std::optional<std::string>& textureType, std::optional<bool> ignoreTexturePath)
     : ParserBase("binary"), _textureType(textureType.value_or("jpg")), _ignoreTexturePath(ignoreTexturePath.value_or(true)) {
-  _animationSet = ByName::make("q3d.animators.VertexAnimationSet");
+  _animationSet = std::make_shared<animators::VertexAnimationSet>();
 }
 
 MD2Parser::~MD2Parser() = default;
@@ -88,7 +85,9 @@ void MD2Parser::ownMaterial(const std::shared_ptr<textures::Texture2DBase>& text
 
 void MD2Parser::checkSection(long long offset, long long count, long long size, const char* what) const {
   long long length = _byteData->get_length();
-  if (count < 0 || offset < 0 || offset > length || count * size > length - offset)
+  // Divided, not multiplied: a header's count times its record size can pass
+  // what a 64-bit number holds.
+  if (count < 0 || size <= 0 || offset < 0 || offset > length || count > (length - offset) / size)
     fail(std::string(what) + " (" + std::to_string(count) + " at " + std::to_string(offset) + ") lie outside the " +
          std::to_string(length) + " bytes of the file");
 }
@@ -250,27 +249,27 @@ void MD2Parser::parseFrames() {
     sub->get_vertexTangentData();
     sub->set_autoDeriveVertexNormals(false);
     sub->set_autoDeriveVertexTangents(false);
-    if (_animationSet.isNull()) continue;
+    if (!_animationSet) continue;
     auto it = _clipNodes.find(name);
     if (it == _clipNodes.end()) {
-      if (!_lastClip.isNull()) {
-        finalizeAsset(ByName::asset(_lastClip));
-        ByName::call(_animationSet, "addAnimation", {_lastClip});
+      if (_lastClip) {
+        finalizeAsset(_lastClip);
+        _animationSet->addAnimation(_lastClip);
       }
-      rt::Dynamic clip = ByName::make("q3d.animators.nodes.VertexClipNode");
-      ByName::asset(clip)->set_name(name);
-      ByName::set(clip, "stitchFinalFrame", true);
+      auto clip = std::make_shared<animators::nodes::VertexClipNode>();
+      clip->set_name(name);
+      clip->set_stitchFinalFrame(true);
       it = _clipNodes.emplace(name, clip).first;
       _lastClip = clip;
     }
-    ByName::call(it->second, "addFrame", {rt::Dynamic::fromObject(frame), rt::Dynamic(1000 / FPS)});
+    it->second->addFrame(frame, static_cast<std::uint32_t>(1000 / FPS));
   }
-  if (!_animationSet.isNull()) {
-    if (!_lastClip.isNull()) {
-      finalizeAsset(ByName::asset(_lastClip));
-      ByName::call(_animationSet, "addAnimation", {_lastClip});
+  if (_animationSet) {
+    if (_lastClip) {
+      finalizeAsset(_lastClip);
+      _animationSet->addAnimation(_lastClip);
     }
-    finalizeAsset(ByName::asset(_animationSet));
+    finalizeAsset(_animationSet);
   }
   _parsedFrames = true;
 }

@@ -7,6 +7,8 @@
 
 #include "q3d/core/base/CompactSubGeometry.h"
 #include "q3d/core/base/Geometry.h"
+#include "q3d/animators/VertexAnimationSet.h"
+#include "q3d/animators/nodes/VertexClipNode.h"
 #include "q3d/entities/Mesh.h"
 #include "q3d/loaders/parsers/ParserBase.h"
 #include "q3d/textures/Texture2DBase.h"
@@ -47,7 +49,7 @@ class MD2Parser : public ParserBase {
   std::string readFrameName();
   void createDefaultSubGeometry();
 
-  std::map<std::string, rt::Dynamic> _clipNodes;
+  std::map<std::string, animators::nodes::VertexClipNodePtr> _clipNodes;
   nme::utils::ByteArrayPtr _byteData;
   bool _startedParsing = false;
   bool _parsedHeader = false;
@@ -60,7 +62,7 @@ class MD2Parser : public ParserBase {
   std::vector<double> _uvIndices;
   std::vector<std::uint32_t> _indices;
   std::vector<double> _vertIndices;
-  rt::Dynamic _animationSet;
+  animators::VertexAnimationSetPtr _animationSet;
   std::shared_ptr<core::base::CompactSubGeometry> _firstSubGeom;
   std::vector<double> _uvs;
   std::vector<double> _finalUV;
@@ -75,7 +77,7 @@ class MD2Parser : public ParserBase {
  private:
   void ownMaterial(const std::shared_ptr<textures::Texture2DBase>& texture);
   void checkSection(long long offset, long long count, long long size, const char* what) const;
-  rt::Dynamic _lastClip;
+  animators::nodes::VertexClipNodePtr _lastClip;
   int _framesRead = 0;  // frames are read a few per slice
 };
 

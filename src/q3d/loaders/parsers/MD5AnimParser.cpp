@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "q3d/loaders/parsers/utils/ByName.h"
 #include "q3d/loaders/parsers/utils/ParserUtil.h"
 #include "rt/Bind.h"
 
 namespace q3d::loaders::parsers {
 
 using core::math::Quaternion;
-using utils::ByName;
 
 MD5AnimParser::MD5AnimParser(const nme::geom::Vector3DPtr& axis, double angle) {
   auto t1 = std::make_shared<Quaternion>(), t2 = std::make_shared<Quaternion>();
@@ -118,9 +116,9 @@ bool MD5AnimParser::readKeyword(const std::string& token) {
   return true;
 }
 
-rt::Dynamic MD5AnimParser::translatePose(const FrameData& frame) {
-  rt::Dynamic pose = ByName::make("q3d.animators.data.SkeletonPose");
-  std::vector<rt::Dynamic> jointPoses;
+animators::data::SkeletonPosePtr MD5AnimParser::translatePose(const FrameData& frame) {
+  auto pose = std::make_shared<animators::data::SkeletonPose>();
+  std::vector<animators::data::JointPosePtr> jointPoses;
   for (int i = 0; i < _numJoints; ++i) {
     const HierarchyData& h = *_hierarchy[static_cast<std::size_t>(i)];
     const BaseFrameData& b = *_baseFrameData[static_cast<std::size_t>(i)];
@@ -147,13 +145,12 @@ rt::Dynamic MD5AnimParser::translatePose(const FrameData& frame) {
     orientation->y = -orientation->y;
     orientation->z = -orientation->z;
     translation->x = -translation->x;
-    rt::Dynamic joint = ByName::make("q3d.animators.data.JointPose");
-    if (joint.isNull()) continue;
-    ByName::set(joint, "orientation", rt::Dynamic::fromObject(orientation));
-    ByName::set(joint, "translation", rt::Dynamic::fromObject(translation));
+    auto joint = std::make_shared<animators::data::JointPose>();
+    joint->orientation = orientation;
+    joint->translation = translation;
     jointPoses.push_back(joint);
   }
-  if (!pose.isNull()) ByName::set(pose, "jointPoses", rt::Conv<std::vector<rt::Dynamic>>::to(jointPoses));
+  pose->jointPoses = std::move(jointPoses);
   return pose;
 }
 
@@ -164,13 +161,12 @@ void MD5AnimParser::finish() {
     for (int i = 0; i < _numFrames; ++i)
       if (!_frameData[static_cast<std::size_t>(i)]) fail("frame " + std::to_string(i) + " is missing");
   }
-  _clip = ByName::make("q3d.animators.nodes.SkeletonClipNode");
-  if (_clip.isNull()) return;
+  _clip = std::make_shared<animators::nodes::SkeletonClipNode>();
   int rate = _sawFrameRate ? _frameRate : 24;
   int duration = static_cast<int>(1000.0 / rate);
   for (int i = 0; i < _numFrames; ++i)
-    ByName::call(_clip, "addFrame", {translatePose(*_frameData[static_cast<std::size_t>(i)]), rt::Dynamic(duration)});
-  finalizeAsset(ByName::asset(_clip));
+    _clip->addFrame(translatePose(*_frameData[static_cast<std::size_t>(i)]), duration);
+  finalizeAsset(_clip);
 }
 
 QN_REGISTER_CLASS(HierarchyData, "q3d.loaders.parsers.HierarchyData", rt::Object) {

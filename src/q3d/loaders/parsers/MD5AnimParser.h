@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "q3d/animators/data/SkeletonPose.h"
+#include "q3d/animators/nodes/SkeletonClipNode.h"
 #include "q3d/loaders/parsers/MD5ParserBase.h"
 
 namespace q3d::loaders::parsers {
@@ -51,7 +53,7 @@ class MD5AnimParser : public MD5ParserBase {
 
   static bool supportsType(const std::string& extension);
   static bool supportsData(const rt::Dynamic&) { return false; }
-  rt::Dynamic translatePose(const FrameData& frame);
+  animators::data::SkeletonPosePtr translatePose(const FrameData& frame);
 
   int _frameRate = 0;
   int _numFrames = 0;
@@ -62,7 +64,7 @@ class MD5AnimParser : public MD5ParserBase {
   std::vector<std::shared_ptr<FrameData>> _frameData;
   std::vector<std::shared_ptr<BaseFrameData>> _baseFrameData;
   std::shared_ptr<core::math::Quaternion> _rotationQuat;
-  rt::Dynamic _clip;
+  animators::nodes::SkeletonClipNodePtr _clip;
 
  private:
   bool readKeyword(const std::string& token) override;

@@ -4,14 +4,12 @@
 #include <cmath>
 
 #include "q3d/animators/IAnimator.h"
-#include "q3d/loaders/parsers/utils/ByName.h"
 #include "q3d/loaders/parsers/utils/ParserUtil.h"
 #include "rt/Bind.h"
 
 namespace q3d::loaders::parsers {
 
 using core::math::Quaternion;
-using utils::ByName;
 
 MD5MeshParser::MD5MeshParser(const nme::geom::Vector3DPtr& axis, double angle) {
   _rotationQuat = std::make_shared<Quaternion>();
@@ -63,12 +61,12 @@ std::shared_ptr<Quaternion> MD5MeshParser::parseQuaternion() {
 void MD5MeshParser::parseJoints() {
   if (getNextToken() != "{") sendUnknownKeywordError();
   if (!_declaredJoints) fail("joints block at line " + std::to_string(_line + 1) + " before numJoints");
-  _skeleton = ByName::make("q3d.animators.data.Skeleton");
+  _skeleton = std::make_shared<animators::data::Skeleton>();
   // One joint per step, so that a long block spreads over several slices.
-  _blockStep = [this, joints = std::vector<rt::Dynamic>(), i = 0]() mutable {
+  _blockStep = [this, joints = std::vector<animators::data::SkeletonJointPtr>(), i = 0]() mutable {
     if (_reachedEOF) sendEOFError();
     checkedIndex(i, *_declaredJoints, "joint");
-    rt::Dynamic joint = ByName::make("q3d.animators.data.SkeletonJoint");
+    auto joint = std::make_shared<animators::data::SkeletonJoint>();
     std::string name = parseLiteralString();
     int parent = getNextInt();
     if (parent >= i) fail("joint " + std::to_string(i) + " names parent " + std::to_string(parent) + " not before it");
@@ -77,17 +75,15 @@ void MD5MeshParser::parseJoints() {
     auto bind = q->toMatrix3D();
     bind->appendTranslation(p->x, p->y, p->z);
     _bindPoses.push_back(bind);
-    if (!joint.isNull()) {
-      auto inverse = bind->clone();
-      inverse->invert();
-      ByName::set(joint, "name", rt::Dynamic(name));
-      ByName::set(joint, "parentIndex", rt::Dynamic(parent));
-      ByName::set(joint, "inverseBindPose", rt::Conv<std::vector<double>>::to(inverse->get_rawData()));
-      joints.push_back(joint);
-    }
+    auto inverse = bind->clone();
+    inverse->invert();
+    joint->name = name;
+    joint->parentIndex = parent;
+    joint->inverseBindPose = inverse->get_rawData();
+    joints.push_back(joint);
     ++i;
     if (!blockEnds()) return false;
-    if (!_skeleton.isNull()) ByName::set(_skeleton, "joints", rt::Conv<std::vector<rt::Dynamic>>::to(joints));
+    if (_skeleton) _skeleton->joints = std::move(joints);
     return true;
   };
 }
@@ -220,15 +216,15 @@ void MD5MeshParser::finish() {
       if (index < 0 || index >= verts) fail("a triangle names vertex " + std::to_string(index) + " of " + std::to_string(verts));
   }
   calculateMaxJointCount();
-  _animationSet = ByName::make("q3d.animators.SkeletonAnimationSet", {rt::Dynamic(_maxJointCount)});
+  _animationSet = std::make_shared<animators::SkeletonAnimationSet>(_maxJointCount);
   _geometry = std::make_shared<core::base::Geometry>();
   _mesh = std::make_shared<entities::Mesh>(_geometry, nullptr);
   for (const auto& mesh : _meshData)
     if (!mesh->indices.empty() && !mesh->vertexData.empty()) _geometry->addSubGeometry(translateGeom(*mesh));
   finalizeAsset(_geometry);
   finalizeAsset(_mesh);
-  if (!_skeleton.isNull()) finalizeAsset(ByName::asset(_skeleton));
-  if (!_animationSet.isNull()) finalizeAsset(ByName::asset(_animationSet));
+  if (_skeleton) finalizeAsset(_skeleton);
+  finalizeAsset(_animationSet);
 }
 
 QN_REGISTER_CLASS(VertexData, "q3d.loaders.parsers.VertexData", rt::Object) {

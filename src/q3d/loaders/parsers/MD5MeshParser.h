@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "nme/geom/Matrix3D.h"
+#include "q3d/animators/SkeletonAnimationSet.h"
+#include "q3d/animators/data/Skeleton.h"
 #include "q3d/core/base/Geometry.h"
 #include "q3d/core/base/SkinnedSubGeometry.h"
 #include "q3d/entities/Mesh.h"
@@ -63,8 +65,8 @@ class MD5MeshParser : public MD5ParserBase {
   std::vector<std::shared_ptr<MeshData>> _meshData;
   std::vector<std::shared_ptr<nme::geom::Matrix3D>> _bindPoses;
   std::shared_ptr<core::base::Geometry> _geometry;
-  rt::Dynamic _skeleton;
-  rt::Dynamic _animationSet;
+  animators::data::SkeletonPtr _skeleton;
+  animators::SkeletonAnimationSetPtr _animationSet;
   std::shared_ptr<core::math::Quaternion> _rotationQuat;
 
  private:

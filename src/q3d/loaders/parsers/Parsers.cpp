@@ -1,17 +1,16 @@
 #include "q3d/loaders/parsers/Parsers.h"
 
 #include "q3d/loaders/misc/SingleFileLoader.h"
+#include "q3d/loaders/parsers/MD2Parser.h"
+#include "q3d/loaders/parsers/MD5AnimParser.h"
+#include "q3d/loaders/parsers/MD5MeshParser.h"
+#include "q3d/loaders/parsers/OBJParser.h"
 
 namespace q3d::loaders::parsers {
 
 std::vector<ParserClass>& Parsers::allBundled() {
-  static std::vector<ParserClass> list = [] {
-    std::vector<ParserClass> classes;
-    for (const char* name : {"q3d.loaders.parsers.OBJParser", "q3d.loaders.parsers.MD2Parser",
-                             "q3d.loaders.parsers.MD5AnimParser", "q3d.loaders.parsers.MD5MeshParser"})
-      if (ParserClass c = rt::ClassInfo::byName(name)) classes.push_back(c);
-    return classes;
-  }();
+  static std::vector<ParserClass> list = {&OBJParser::staticClass(), &MD2Parser::staticClass(),
+                                          &MD5AnimParser::staticClass(), &MD5MeshParser::staticClass()};
   return list;
 }
 
