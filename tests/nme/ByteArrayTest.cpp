@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "rt/Enum.h"
 #include "rt/ClassInfo.h"
@@ -141,12 +144,70 @@ TEST(ByteArrayTest, CompressRoundTripsAndRejectsDamage) {
   junk.writeUTFBytes("not a zlib stream");
   EXPECT_NE(qntest::errorOf([&] { junk.uncompress(); }), "(no error)");
   EXPECT_EQ(junk.toString(), "not a zlib stream");
-  EXPECT_EQ(qntest::errorOf([&] { junk.compress(CompressionAlgorithm::LZMA); }),
-            "Unsupported compression algorithm: LZMA");
   // Scripts may pass any number for the algorithm.
   for (int bad : {4, 99, -1})
     EXPECT_EQ(qntest::errorOf([&] { junk.compress(static_cast<CompressionAlgorithm>(bad)); }),
               "Unsupported compression algorithm: " + std::to_string(bad));
+}
+
+ByteArray arrayOf(const std::string& bytes) {
+  ByteArray b;
+  b.writeUTFBytes(bytes);
+  return b;
+}
+
+// The same bytes through another implementation of each format: Python's
+// zlib, gzip and lzma modules made the fixtures, and read back what we make
+// where Python is installed.
+TEST(ByteArrayTest, EveryAlgorithmReadsAndWritesWhatOtherToolsDo) {
+  struct Case {
+    CompressionAlgorithm algorithm;
+    const char* extension;
+    const char* python;  // decompresses stdin to stdout
+  };
+  const Case cases[] = {
+      {CompressionAlgorithm::DEFLATE, "deflate", "import sys,zlib; sys.stdout.buffer.write(zlib.decompress(sys.stdin.buffer.read(), -15))"},
+      {CompressionAlgorithm::ZLIB, "zlib", "import sys,zlib; sys.stdout.buffer.write(zlib.decompress(sys.stdin.buffer.read()))"},
+      {CompressionAlgorithm::GZIP, "gz", "import sys,gzip; sys.stdout.buffer.write(gzip.decompress(sys.stdin.buffer.read()))"},
+      {CompressionAlgorithm::LZMA, "lzma", "import sys,lzma; sys.stdout.buffer.write(lzma.decompress(sys.stdin.buffer.read(), format=lzma.FORMAT_ALONE))"},
+  };
+  const std::string text = qntest::readFixture("nme/compress/GPL-3");
+  const std::string model = qntest::readFixture("q3d/faerie.md2");
+  ASSERT_GT(text.size(), 30000u);
+  ASSERT_GT(model.size(), 300000u);
+  const bool python = std::system("python3 -c 'import zlib, gzip, lzma' >/dev/null 2>&1") == 0;
+  const std::string dir = ::testing::TempDir();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extension);
+    ByteArray theirs = arrayOf(qntest::readFixture(std::string("nme/compress/GPL-3.") + c.extension));
+    theirs.uncompress(c.algorithm);
+    EXPECT_EQ(theirs.toString(), text);
+    for (const std::string* original : {&text, &model}) {
+      ByteArray ours = arrayOf(*original);
+      ours.compress(c.algorithm);
+      EXPECT_LT(ours.get_length(), static_cast<int>(original->size()));
+      const std::string packed = ours.toString();
+      if (python) {
+        const std::string in = dir + "/packed", out = dir + "/unpacked";
+        std::ofstream(in, std::ios::binary) << packed;
+        std::string command = std::string("python3 -c \"") + c.python + "\" <" + in + " >" + out;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream back(out, std::ios::binary);
+        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(back), {}) == *original);
+      }
+      ours.uncompress(c.algorithm);
+      EXPECT_TRUE(ours.toString() == *original);
+    }
+    // A cut or damaged stream is an error and leaves the bytes as they were.
+    ByteArray packed = arrayOf(text);
+    packed.compress(c.algorithm);
+    std::string cut = packed.toString().substr(0, static_cast<std::size_t>(packed.get_length()) / 2);
+    ByteArray damaged = arrayOf(cut);
+    EXPECT_NE(qntest::errorOf([&] { damaged.uncompress(c.algorithm); }), "(no error)");
+    EXPECT_EQ(damaged.toString(), cut);
+    ByteArray other = arrayOf("not compressed at all, in any format");
+    EXPECT_NE(qntest::errorOf([&] { other.uncompress(c.algorithm); }), "(no error)");
+  }
 }
 
 TEST(ByteArrayTest, ReachableByNameAsScriptsUseIt) {

@@ -6,6 +6,7 @@
 #include "rt/Bind.h"
 #include "rt/Enum.h"
 #include "rt/Error.h"
+#include "rt/Lzma.h"
 #include "rt/Zlib.h"
 
 namespace nme::utils {
@@ -26,13 +27,21 @@ CompressionAlgorithm algorithmArg(rt::DynamicArgs args) {
   return static_cast<CompressionAlgorithm>(args[0].asInt());
 }
 
-void requireZlib(CompressionAlgorithm algorithm) {
-  if (algorithm == CompressionAlgorithm::ZLIB) return;
-  // Scripts may pass any number: only known ones have a name.
+// Scripts may pass any number: only known ones have a name.
+[[noreturn]] void unsupported(CompressionAlgorithm algorithm) {
   auto index = static_cast<std::size_t>(algorithm);
   const auto& names = compressionEnum().constructors();
   throw rt::Error("Unsupported compression algorithm: " +
                   (index < names.size() ? names[index].name : std::to_string(static_cast<int>(algorithm))));
+}
+
+rt::Zlib::Wrapper deflateWrapper(CompressionAlgorithm algorithm) {
+  switch (algorithm) {
+    case CompressionAlgorithm::ZLIB: return rt::Zlib::Wrapper::ZLIB;
+    case CompressionAlgorithm::DEFLATE: return rt::Zlib::Wrapper::RAW;
+    case CompressionAlgorithm::GZIP: return rt::Zlib::Wrapper::GZIP;
+    default: unsupported(algorithm);
+  }
 }
 
 }  // namespace
@@ -171,14 +180,14 @@ void ByteArray::writeBytes(const std::shared_ptr<rt::Bytes>& source, int offset,
 }
 
 void ByteArray::compress(CompressionAlgorithm algorithm) {
-  requireZlib(algorithm);
-  data = rt::Zlib::compress(data);
+  if (algorithm == CompressionAlgorithm::LZMA) data = rt::Lzma::compress(data);
+  else data = rt::Zlib::compress(data, -1, deflateWrapper(algorithm));
   position_ = data.size();
 }
 
 void ByteArray::uncompress(CompressionAlgorithm algorithm) {
-  requireZlib(algorithm);
-  data = rt::Zlib::uncompress(data);
+  if (algorithm == CompressionAlgorithm::LZMA) data = rt::Lzma::uncompress(data);
+  else data = rt::Zlib::uncompress(data, rt::Zlib::DEFAULT_MAX_SIZE, deflateWrapper(algorithm));
   position_ = 0;
 }
 
