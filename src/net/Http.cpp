@@ -80,11 +80,6 @@ std::string quotedPart(const std::string& s) {
   return out;
 }
 
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string trimSpace(const std::string& s) {
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
   std::size_t b = 0, e = s.size();
@@ -489,12 +484,12 @@ void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
     std::string name = sep == std::string::npos ? line : line.substr(0, sep);
     std::string value = sep == std::string::npos ? std::string() : trimSpace(line.substr(sep + 2));
     (*responseHeaders)[name] = value;
-    std::string lname = lower(name);
+    std::string lname = rt::StringTools::toLowerCase(name);
     if (lname == "content-length") {
       announced = leadingInt(value);
     } else if (lname == "transfer-encoding") {
       // The body is chunked when chunked is the last coding applied.
-      std::string v = lower(value);
+      std::string v = rt::StringTools::toLowerCase(value);
       std::size_t comma = v.rfind(',');
       chunked = trimSpace(comma == std::string::npos ? v : v.substr(comma + 1)) == "chunked";
     }

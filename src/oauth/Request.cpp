@@ -22,8 +22,6 @@ namespace {
 
 constexpr const char* NONCE_LETTERS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-std::string lower(std::string_view s) { return rt::StringTools::toLowerCase(s); }
-
 // The parts of RFC 3986's reference pattern: scheme, authority, path,
 // query, fragment; an absent part is null. Every text splits.
 struct UriParts {
@@ -132,13 +130,13 @@ std::vector<std::pair<std::string, rt::Dynamic>> Request::fieldsOf(const rt::Dyn
 }
 
 std::string Request::baseStringURI() const {
-  std::string out = lower(scheme.value_or("")) + "://";
+  std::string out = rt::StringTools::toLowerCase(scheme.value_or("")) + "://";
   const std::string& auth = authority.value_or("");
   std::size_t colon = auth.find(':');
-  out += lower(auth.substr(0, colon));
+  out += rt::StringTools::toLowerCase(auth.substr(0, colon));
   if (colon != std::string::npos) {
     std::string port = auth.substr(colon + 1);
-    std::string s = lower(scheme.value_or(""));
+    std::string s = rt::StringTools::toLowerCase(scheme.value_or(""));
     bool isDefault = (s == "http" && port == "80") || (s == "https" && port == "443");
     if (!port.empty() && !isDefault) out += ":" + port;
   }
@@ -226,7 +224,7 @@ std::string Request::uri() const {
 
 std::string Request::send() {
   error = std::nullopt;
-  std::string s = lower(scheme.value_or(""));
+  std::string s = rt::StringTools::toLowerCase(scheme.value_or(""));
   if (s != "http" && s != "https") {
     error = "Invalid URL";
     return "";

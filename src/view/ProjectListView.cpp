@@ -89,11 +89,6 @@ bool endsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
 // Letters, digits, underscore, hyphen and space, at least one: the names a
 // project file may have. Nothing else can reach outside the documents
 // folder or make a name the file system treats specially.
@@ -494,7 +489,7 @@ void ProjectListView::createProject(const std::string& name) {
     alert("Project", "Already exists!", 50);
     return;
   }
-  if (lower(name) == RESERVED_NAME) {
+  if (rt::StringTools::toLowerCase(name) == RESERVED_NAME) {
     alert("Project", "Name reserved for samples!", 50);
     return;
   }
@@ -697,7 +692,7 @@ void ProjectListView::loadProjectItem(int id, const std::optional<std::string>& 
     editView->switchToEditMode();
     return;
   }
-  std::string kind = lower(*extension);
+  std::string kind = rt::StringTools::toLowerCase(*extension);
   bool image = kind == "png" || kind == "jpeg" || kind == "jpg" || kind == "gif" ||
                (contentType && contentType->rfind("image/", 0) == 0);
   if (image) showImagePreview(id, kind);
@@ -898,7 +893,7 @@ bool ProjectListView::acceptNewName(const std::string& name, const std::string& 
     alert("Project", "Already exists!", 50);
     return false;
   }
-  if (lower(name) == RESERVED_NAME) {
+  if (rt::StringTools::toLowerCase(name) == RESERVED_NAME) {
     alert("Project", "Name reserved for samples!", 50);
     return false;
   }

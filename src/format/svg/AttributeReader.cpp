@@ -17,12 +17,6 @@ namespace {
 
 using rt::StringTools;
 
-std::string lowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 // "0x" followed by the digits, read as far as they go; empty when no digit
 // follows.
 std::optional<int32_t> hexValue(const std::string& digits) { return rt::NumberText::parseInt("0x" + digits); }
@@ -258,7 +252,7 @@ double AttributeReader::getFloat(const dom::DOMElementPtr& dom, const std::strin
 rt::Dynamic AttributeReader::getColor(const std::optional<std::string>& text, const rt::Dynamic& def) const {
   if (!text) return rt::Dynamic();
   if (text->empty()) return def;
-  const std::string s = lowerAscii(StringTools::trim(*text));
+  const std::string s = rt::StringTools::toLowerCase(StringTools::trim(*text));
 
   if (!s.empty() && s[0] == '#') return rt::Dynamic(hexValue(doubledIfShort(s.substr(1))).value_or(0));
 
@@ -285,7 +279,7 @@ rt::Dynamic AttributeReader::getColor(const std::optional<std::string>& text, co
 
   auto it = nameMap.find(s);
   if (it == nameMap.end()) return rt::Dynamic();
-  return rt::Dynamic(hexValue(doubledIfShort(lowerAscii(it->second))).value_or(0));
+  return rt::Dynamic(hexValue(doubledIfShort(rt::StringTools::toLowerCase(it->second))).value_or(0));
 }
 
 std::string AttributeReader::getStyle(const std::string& key, const StyleMap& styles, const std::string& def) const {

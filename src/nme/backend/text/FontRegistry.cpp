@@ -13,24 +13,18 @@
 
 #include "rt/Error.h"
 #include "rt/Trace.h"
+#include "rt/StringTools.h"
 
 namespace nme::backend::text {
 
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-bool sameName(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
+bool sameName(std::string_view a, std::string_view b) { return rt::StringTools::toLowerCase(a) == rt::StringTools::toLowerCase(b); }
 
 // Names that fontconfig resolves to a family of another name.
 bool isGenericFamily(std::string_view name) {
   static const char* const generic[] = {"sans-serif", "sans", "serif", "monospace", "mono", "system-ui"};
-  std::string s = lower(name);
+  std::string s = rt::StringTools::toLowerCase(name);
   for (const char* g : generic)
     if (s == g) return true;
   return false;
@@ -38,7 +32,7 @@ bool isGenericFamily(std::string_view name) {
 
 bool isRegularStyle(std::string_view style) {
   static const char* const plain[] = {"regular", "book", "normal", "roman", "plain", ""};
-  std::string s = lower(style);
+  std::string s = rt::StringTools::toLowerCase(style);
   for (const char* p : plain)
     if (s == p) return true;
   return false;
@@ -308,7 +302,7 @@ std::shared_ptr<Face> FontRegistry::systemFaceLocked(const std::string& family, 
 }
 
 FontRegistry::Resolved FontRegistry::resolveLocked(const std::string& name, bool bold, bool italic) {
-  std::string key = lower(name) + (bold ? "|b" : "|") + (italic ? "i" : "");
+  std::string key = rt::StringTools::toLowerCase(name) + (bold ? "|b" : "|") + (italic ? "i" : "");
   auto it = resolved_.find(key);
   if (it != resolved_.end()) return it->second;
 
@@ -350,8 +344,8 @@ FontRegistry::Resolved FontRegistry::resolveLocked(const std::string& name, bool
     if (auto sys = systemFaceLocked(family, bold, italic, !isGenericFamily(family))) r = styled(sys);
   }
   if (!r.face) {
-    if (!warned_[lower(name)]) {
-      warned_[lower(name)] = true;
+    if (!warned_[rt::StringTools::toLowerCase(name)]) {
+      warned_[rt::StringTools::toLowerCase(name)] = true;
       QN_TRACE(rt::Dynamic("Font \"" + name + "\" not found, using " + FALLBACK_FAMILY));
     }
     auto sys = systemFaceLocked(FALLBACK_FAMILY, bold, italic, false);
@@ -367,7 +361,7 @@ std::shared_ptr<SizedFont> FontRegistry::font(const std::string& name, bool bold
   size = std::clamp(size, 1.0, 2000.0);
   char buf[48];
   std::snprintf(buf, sizeof buf, "|%d%d|%.4f", bold ? 1 : 0, italic ? 1 : 0, size);
-  std::string key = lower(name) + buf;
+  std::string key = rt::StringTools::toLowerCase(name) + buf;
   std::lock_guard lock(mutex_);
   auto it = sized_.find(key);
   if (it != sized_.end()) return it->second;

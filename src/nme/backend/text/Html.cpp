@@ -13,14 +13,6 @@ namespace nme::backend::text {
 
 namespace {
 
-char lowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = lowerChar(c);
-  return out;
-}
-
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Decodes an entity starting at s[i] == '&'; false when it is none.
@@ -42,7 +34,7 @@ bool decodeEntity(std::string_view s, std::size_t& i, std::string& out) {
       const char* name;
       const char* text;
     } named[] = {{"lt", "<"}, {"gt", ">"}, {"amp", "&"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", "\xC2\xA0"}};
-    std::string n = lower(name);
+    std::string n = rt::StringTools::toLowerCase(name);
     const char* text = nullptr;
     for (auto& e : named)
       if (n == e.name) text = e.text;
@@ -88,7 +80,7 @@ bool parseTag(std::string_view s, std::size_t& i, Tag& tag) {
   std::size_t nameStart = j;
   while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_' || s[j] == '-')) ++j;
   if (j == nameStart) return false;
-  tag.name = lower(s.substr(nameStart, j - nameStart));
+  tag.name = rt::StringTools::toLowerCase(s.substr(nameStart, j - nameStart));
   while (true) {
     while (j < s.size() && isSpace(s[j])) ++j;
     if (j >= s.size()) return false;
@@ -101,7 +93,7 @@ bool parseTag(std::string_view s, std::size_t& i, Tag& tag) {
     while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '-' || s[j] == '_' || s[j] == ':'))
       ++j;
     if (j == ks) return false;
-    std::string key = lower(s.substr(ks, j - ks));
+    std::string key = rt::StringTools::toLowerCase(s.substr(ks, j - ks));
     while (j < s.size() && isSpace(s[j])) ++j;
     std::string value;
     if (j < s.size() && s[j] == '=') {
@@ -244,7 +236,7 @@ std::vector<HtmlSpan> parseHtml(std::string_view html, const CharFormat& base) {
         } else if (n == "p") {
           flushBreak();
           if (!atLineStart) lineBreak();
-          if (tag.has("align")) o.patch.align = lower(tag.attribute("align"));
+          if (tag.has("align")) o.patch.align = rt::StringTools::toLowerCase(tag.attribute("align"));
         } else if (n == "font") {
           if (tag.has("color"))
             if (auto col = parseColor(tag.attribute("color"))) o.patch.color = *col;
