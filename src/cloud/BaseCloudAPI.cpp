@@ -120,6 +120,12 @@ std::string withSlash(std::string path) {
   return path;
 }
 
+// What the browser shows when it comes back with a state this
+// authorisation did not send, or from a refusal on the service's page.
+const char* const MISMATCH_TEXT =
+    "<h2>This answer does not belong to the authorisation the program is waiting for: nothing was stored.</h2>";
+const char* const REFUSED_TEXT = "<h2>The authorisation was refused: nothing was stored.</h2>";
+
 // The server script of one authorisation. Every value is written as a Lua
 // string literal, so that no value can change what the script does.
 std::string authScript(const AuthTemplate& t, const std::string& redirectUrl, const std::string& state,
@@ -134,6 +140,11 @@ std::string authScript(const AuthTemplate& t, const std::string& redirectUrl, co
       "code = Request.queryString[\"code\"]",
       // Only the browser this authorisation sent away comes back with its state.
       "if Request.queryString[\"state\"] ~= " + luaString(state) + " then",
+      "Response.writeString(" + luaString(MISMATCH_TEXT) + ")",
+      "Response.writeString(\"</body></html>\")",
+      // The user said no on the service's page: there is no code to exchange.
+      "elseif code == nil and Request.queryString[\"error\"] ~= nil then",
+      "Response.writeString(" + luaString(REFUSED_TEXT) + ")",
       "Response.writeString(\"</body></html>\")",
       "else",
       "consumer = Lib.OAuth.OAuth2.connect(Lib.OAuth.Consumer.new(" + luaString(t.client_id) + ", " +
@@ -203,8 +214,11 @@ void serveAuthorisation(const std::string& root, int port, const std::string& to
   // other requests (nothing else is served) leave the server waiting.
   server->onProcessRequestComplete = [weak, tokenPath, trace](const std::string& url, int code,
                                                               const std::string& text) {
-    std::size_t at = url.find("oauth.lua");
-    if (at == std::string::npos || at == 0) return;
+    // Only the script's own path ends it: another page whose name holds
+    // the script's (a backup, a missing file) is no answer from the browser.
+    std::string_view path = std::string_view(url).substr(0, url.find_first_of("?#"));
+    if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    if (path != std::string_view(BaseCloudAPI::REDIRECT_PATH).substr(1)) return;
     if (trace) {
       QN_TRACE(rt::Dynamic(url));
       QN_TRACE(rt::Dynamic(std::to_string(code) + " " + text));
@@ -236,6 +250,26 @@ void serveAuthorisation(const std::string& root, int port, const std::string& to
 }
 
 }  // namespace
+
+void BaseCloudAPI::authorisationDropped(const std::string& service) {
+  std::lock_guard lock(droppedMutex_);
+  dropped_ = service + " refused the stored authorisation: it was dropped, and the browser was opened to authorise "
+                       "again. Try again once that is done.";
+}
+
+void BaseCloudAPI::authorisationWorks() {
+  std::lock_guard lock(droppedMutex_);
+  dropped_.reset();
+}
+
+void BaseCloudAPI::sayIfAuthorisationDropped(const std::function<void(const std::string&)>& say) {
+  std::optional<std::string> text;
+  {
+    std::lock_guard lock(droppedMutex_);
+    text = dropped_;
+  }
+  if (text && say) say(*text);
+}
 
 BaseCloudAPI::BaseCloudAPI()
     : redirect_url(REDIRECT_URL),

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <memory>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -111,6 +113,13 @@ class BaseCloudAPI : public rt::Object {
     bool hasAccessToken = true;
   };
   std::optional<TokenFile> readTokenFile(const std::string& apiStoragePath) const;
+  // The service refused the stored authorisation, which was dropped and
+  // asked for again in the browser. Until a client works again, an
+  // operation that finds none says so through `say`, so that the refusal
+  // does not pass for an empty cloud or a missing file.
+  void authorisationDropped(const std::string& service);
+  void authorisationWorks();
+  void sayIfAuthorisationDropped(const std::function<void(const std::string&)>& say);
   // Rewrites it in the same format, owner-only, in one write (temp file + rename).
   void writeTokenFile(const std::string& apiStoragePath, const TokenFile& t) const;
   void deleteTokenFile(const std::string& apiStoragePath) const;
@@ -122,6 +131,10 @@ class BaseCloudAPI : public rt::Object {
   // read by the JSON rule; a null client answers null.
   rt::Dynamic requestJSONWith(const std::shared_ptr<oauth::Client>& c, const std::string& url, bool post,
                               const std::string& data);
+
+ private:
+  std::mutex droppedMutex_;
+  std::optional<std::string> dropped_;
 };
 
 }  // namespace cloud

@@ -162,6 +162,7 @@ rt::Dynamic CloudGoogleDriveAPI::getAccessTokenInfo(const std::string& accessTok
 std::shared_ptr<oauth::Client> CloudGoogleDriveAPI::getAuthClient() {
   std::optional<TokenFile> file = readTokenFile(apiStoragePath);
   if (!file) return nullptr;
+  authorisationWorks();
   std::shared_ptr<oauth::Client> client =
       clientFromTokenFile(apiStoragePath, client_id.value_or(""), client_secret.value_or(""));
   if (!client) return nullptr;
@@ -178,6 +179,7 @@ std::shared_ptr<oauth::Client> CloudGoogleDriveAPI::getAuthClient() {
     client->refreshAccessToken(token_uri, true);
   } catch (const std::exception& e) {
     QN_TRACE(rt::Dynamic(std::string("Google Drive refresh failed: ") + e.what()));
+    authorisationDropped("Google Drive");
     try {
       deleteTokenFile(apiStoragePath);
     } catch (const std::exception& d) {
@@ -249,7 +251,10 @@ rt::Dynamic CloudGoogleDriveAPI::send(const std::shared_ptr<oauth::Client>& clie
 std::shared_ptr<CloudItemNode> CloudGoogleDriveAPI::buildItemTree(const TextCallback& onWarning) {
   auto root = std::make_shared<CloudItemNode>(nullptr, rt::Dynamic(), true);
   std::shared_ptr<oauth::Client> client = getAuthClient();
-  if (!client) return root;
+  if (!client) {
+    sayIfAuthorisationDropped(onWarning);
+    return root;
+  }
 
   // Every page of the listing: a Drive holds more than one page often
   // enough, and what is left out would look absent to the project.
@@ -260,11 +265,15 @@ std::shared_ptr<CloudItemNode> CloudGoogleDriveAPI::buildItemTree(const TextCall
   for (;;) {
     rt::Dynamic answer = oauth::Client::parseAnswer(client->request(url, false, rt::Dynamic()));
     const rt::Array* page = member(answer, "items").asArray();
+    // A page that fails is said, so that a failing service (or none at
+    // all) does not pass for an empty Drive, nor a listing cut short for
+    // the whole.
     if (!page) {
-      std::optional<std::string> error = getJSONErrorDescription(answer);
-      if (onWarning && (error || !items.empty()))
-        onWarning("The cloud listing is incomplete (" + std::to_string(items.size()) + " items read): " +
-                  error.value_or("the service sent no items"));
+      std::string why = getJSONErrorDescription(answer).value_or("the service sent no items");
+      if (onWarning)
+        onWarning(items.empty() && url == first
+                      ? "The Google Drive listing failed: " + why
+                      : "The cloud listing is incomplete (" + std::to_string(items.size()) + " items read): " + why);
       break;
     }
     items.insert(items.end(), page->items.begin(), page->items.end());
@@ -354,7 +363,10 @@ rt::Dynamic CloudGoogleDriveAPI::insertFile(const std::shared_ptr<CloudItemNode>
                                             const std::string& mimeType, const std::shared_ptr<rt::Bytes>& content,
                                             const TextCallback& onError) {
   std::shared_ptr<oauth::Client> client = getAuthClient();
-  if (!client) return rt::Dynamic();
+  if (!client) {
+    sayIfAuthorisationDropped(onError);
+    return rt::Dynamic();
+  }
   auto parents = std::make_shared<rt::Array>();
   if (parent && !parent->item.isNull()) parents->push(parent->item);
   std::string meta = rt::Json::stringify(
@@ -383,7 +395,10 @@ rt::Dynamic refusedKey(const std::string& key, const ICloudAPI::TextCallback& on
 rt::Dynamic CloudGoogleDriveAPI::updateFile(const std::string& key, const std::string& mimeType,
                                             const std::shared_ptr<rt::Bytes>& content, const TextCallback& onError) {
   std::shared_ptr<oauth::Client> client = getAuthClient();
-  if (!client) return rt::Dynamic();
+  if (!client) {
+    sayIfAuthorisationDropped(onError);
+    return rt::Dynamic();
+  }
   std::optional<std::string> segment = keySegment(key);
   if (!segment) return refusedKey(key, onError);
   std::string body = content ? std::string(content->data.begin(), content->data.end()) : std::string();
@@ -394,7 +409,10 @@ rt::Dynamic CloudGoogleDriveAPI::updateFile(const std::string& key, const std::s
 std::shared_ptr<rt::Bytes> CloudGoogleDriveAPI::downloadFile(const std::string& key, const rt::Dynamic& range,
                                                              const TextCallback& onError) {
   std::shared_ptr<oauth::Client> client = getAuthClient();
-  if (!client) return nullptr;
+  if (!client) {
+    sayIfAuthorisationDropped(onError);
+    return nullptr;
+  }
   std::optional<std::string> segment = keySegment(key);
   if (!segment) {
     refusedKey(key, onError);
@@ -433,7 +451,10 @@ std::shared_ptr<rt::Bytes> CloudGoogleDriveAPI::downloadFile(const std::string& 
 
 rt::Dynamic CloudGoogleDriveAPI::getFileInfo(const std::string& key, const TextCallback& onError) {
   std::shared_ptr<oauth::Client> client = getAuthClient();
-  if (!client) return rt::Dynamic();
+  if (!client) {
+    sayIfAuthorisationDropped(onError);
+    return rt::Dynamic();
+  }
   std::optional<std::string> segment = keySegment(key);
   if (!segment) return refusedKey(key, onError);
   return send(client, apiHost + "/drive/v2/files/" + *segment, nullptr, std::nullopt, std::nullopt, onError);

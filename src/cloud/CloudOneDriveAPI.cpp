@@ -55,21 +55,16 @@ std::string parentIdOf(const rt::Dynamic& item) {
   return textOf(member(member(item, "parentReference"), "id")).value_or("");
 }
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 // "scheme://host:port" of a URL, lower case, with the scheme's default port
 // written out; empty for what is not an http or https URL.
 std::string originOf(const std::string& url) {
   std::size_t colon = url.find("://");
   if (colon == std::string::npos) return "";
-  std::string scheme = lower(url.substr(0, colon));
+  std::string scheme = rt::StringTools::toLowerCase(url.substr(0, colon));
   if (scheme != "http" && scheme != "https") return "";
   std::size_t start = colon + 3;
   std::size_t end = url.find_first_of("/?#", start);
-  std::string authority = lower(url.substr(start, end == std::string::npos ? std::string::npos : end - start));
+  std::string authority = rt::StringTools::toLowerCase(url.substr(start, end == std::string::npos ? std::string::npos : end - start));
   if (authority.find('@') != std::string::npos) return "";
   std::size_t portAt = authority.rfind(':');
   bool bracketed = !authority.empty() && authority.back() == ']';
@@ -143,6 +138,7 @@ void CloudOneDriveAPI::restartAuthorisation() {
 std::shared_ptr<oauth::Client> CloudOneDriveAPI::getAuthClient() {
   std::optional<TokenFile> file = readTokenFile(apiStoragePath);
   if (!file) return nullptr;
+  authorisationWorks();
   std::shared_ptr<oauth::Client> client =
       clientFromTokenFile(apiStoragePath, client_id.value_or(""), client_secret.value_or(""));
   if (!client) return nullptr;
@@ -160,6 +156,7 @@ std::shared_ptr<oauth::Client> CloudOneDriveAPI::getAuthClient() {
     client->refreshAccessToken(token_uri, true);
   } catch (const std::exception& e) {
     QN_TRACE(rt::Dynamic(std::string(e.what())));
+    authorisationDropped("OneDrive");
     try {
       deleteTokenFile(apiStoragePath);
     } catch (const std::exception& d) {
@@ -219,7 +216,10 @@ std::string CloudOneDriveAPI::itemUrl(const std::string& segment) const {
 std::shared_ptr<CloudItemNode> CloudOneDriveAPI::buildItemTree(const TextCallback& onWarning) {
   auto root = std::make_shared<CloudItemNode>(nullptr, rt::Dynamic(), true);
   std::shared_ptr<oauth::Client> client = getAuthClient();
-  if (!client) return root;
+  if (!client) {
+    sayIfAuthorisationDropped(onWarning);
+    return root;
+  }
 
   // Every page first: an item listed twice (it changed while the listing
   // ran) counts as its last listing says.
@@ -228,10 +228,13 @@ std::shared_ptr<CloudItemNode> CloudOneDriveAPI::buildItemTree(const TextCallbac
   for (int page = 0;; ++page) {
     rt::Dynamic answer = oauth::Client::parseAnswer(client->request(url, false, rt::Dynamic()));
     const rt::Array* value = member(answer, "value").asArray();
+    // A page that fails is said, the first as well: a failing service (or
+    // none at all) must not pass for an empty cloud.
     if (!value) {
-      if (page > 0 && onWarning)
-        onWarning("The OneDrive listing stopped before its end: " +
-                  getJSONErrorDescription(answer).value_or("no answer") + "\nSome files may be missing.");
+      std::string why = getJSONErrorDescription(answer).value_or("no answer");
+      if (onWarning)
+        onWarning(page == 0 ? "The OneDrive listing failed: " + why
+                            : "The OneDrive listing stopped before its end: " + why + "\nSome files may be missing.");
       break;
     }
     entries.insert(entries.end(), value->items.begin(), value->items.end());
@@ -330,7 +333,10 @@ rt::Dynamic CloudOneDriveAPI::insertFile(const std::shared_ptr<CloudItemNode>& p
                                          const TextCallback& onError) {
   if (!parent || parent->item.isNull() || !content) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
   std::shared_ptr<oauth::Client> client = getAuthClient();
-  if (!client) return rt::Dynamic();
+  if (!client) {
+    sayIfAuthorisationDropped(onError);
+    return rt::Dynamic();
+  }
   std::optional<std::string> segment = itemSegment(textOf(member(parent->item, "id")).value_or(""));
   if (!segment) {
     if (onError) onError(INVALID_ID);
@@ -357,7 +363,10 @@ rt::Dynamic CloudOneDriveAPI::updateFile(const std::string& key, const std::stri
                                          const std::shared_ptr<rt::Bytes>& content, const TextCallback& onError) {
   if (!content) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
   std::shared_ptr<oauth::Client> client = getAuthClient();
-  if (!client) return rt::Dynamic();
+  if (!client) {
+    sayIfAuthorisationDropped(onError);
+    return rt::Dynamic();
+  }
   std::optional<std::string> segment = itemSegment(key);
   if (!segment) {
     if (onError) onError(INVALID_ID);
@@ -374,7 +383,10 @@ rt::Dynamic CloudOneDriveAPI::updateFile(const std::string& key, const std::stri
 std::shared_ptr<rt::Bytes> CloudOneDriveAPI::downloadFile(const std::string& key, const rt::Dynamic& range,
                                                           const TextCallback& onError) {
   std::shared_ptr<oauth::Client> client = getAuthClient();
-  if (!client) return nullptr;
+  if (!client) {
+    sayIfAuthorisationDropped(onError);
+    return nullptr;
+  }
   std::optional<std::string> segment = itemSegment(key);
   if (!segment) {
     if (onError) onError(INVALID_ID);
@@ -396,7 +408,7 @@ std::shared_ptr<rt::Bytes> CloudOneDriveAPI::downloadFile(const std::string& key
   if (failed || !first.responseHeaders) return nullptr;
   std::string location;
   for (const auto& [name, value] : *first.responseHeaders)
-    if (lower(name) == "location") location = value;
+    if (rt::StringTools::toLowerCase(name) == "location") location = value;
   if (location.empty()) {
     if (onError) onError("No content location in the answer");
     return nullptr;
@@ -425,7 +437,10 @@ std::shared_ptr<rt::Bytes> CloudOneDriveAPI::downloadFile(const std::string& key
 
 rt::Dynamic CloudOneDriveAPI::getFileInfo(const std::string& key, const TextCallback& onError) {
   std::shared_ptr<oauth::Client> client = getAuthClient();
-  if (!client) return rt::Dynamic();
+  if (!client) {
+    sayIfAuthorisationDropped(onError);
+    return rt::Dynamic();
+  }
   std::optional<std::string> segment = itemSegment(key);
   if (!segment) {
     if (onError) onError(INVALID_ID);

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -233,7 +234,10 @@ TEST_F(CloudAuth, AWrongStateOrAFailedExchangeStoresNothingAndEndsTheServer) {
   fake.stateBack = std::string(32, '0');
   api.obtainKey();
   Reply page = authoriseInBrowser(opened.back());
-  EXPECT_EQ(page.body, "<html><body></body></html>");
+  // The browser is told, not left on a blank page.
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.body.rfind("<html><body><h2>This answer does not belong", 0), 0u) << page.body;
+  EXPECT_NE(page.body.find("nothing was stored.</h2></body></html>"), std::string::npos) << page.body;
   ASSERT_TRUE(eventually([&] { return !serverUp(); }));
   EXPECT_EQ(fake.exchanges, 0);
   EXPECT_FALSE(fs::exists(tokenPath()));
@@ -293,6 +297,28 @@ TEST_F(CloudAuth, OtherRequestsLeaveTheServerWaiting) {
       << error;
   EXPECT_TRUE(opened.empty());
   EXPECT_TRUE(scriptFolders().empty());
+}
+
+TEST_F(CloudAuth, ARefusalIsSaidToTheBrowserAndOnlyTheScriptsOwnPathEndsTheWait) {
+  configure(fake.clientSecret);
+  CloudDropboxAPI api;
+  api.obtainKey();
+  std::string local = "http://127.0.0.1:" + std::to_string(port);
+  // Pages whose names hold the script's are not the browser coming back.
+  for (const char* path : {"/serverscript/oauth.lua.bak", "/serverscript/old/oauth.lua", "/oauth.lua"}) {
+    EXPECT_EQ(get(local + path).status, 404) << path;
+    EXPECT_TRUE(serverUp()) << path;
+  }
+  // The user says no on the service's page: it sends the browser back with
+  // an error and no code. Nothing is exchanged, and the page says why.
+  std::smatch state;
+  ASSERT_TRUE(std::regex_search(opened.back(), state, std::regex("state=([0-9a-f]{32})"))) << opened.back();
+  Reply page = get(local + "/serverscript/oauth.lua?error=access_denied&state=" + state[1].str());
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.body, "<html><body><h2>The authorisation was refused: nothing was stored.</h2></body></html>");
+  ASSERT_TRUE(eventually([&] { return !serverUp(); }));
+  EXPECT_EQ(fake.exchanges, 0);
+  EXPECT_FALSE(fs::exists(tokenPath()));
 }
 
 TEST_F(CloudAuth, TheTokenFileIsRewrittenWholeAndOwnerOnly) {

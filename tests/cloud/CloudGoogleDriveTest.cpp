@@ -407,7 +407,11 @@ TEST_F(GoogleDrive, ARefusedRefreshDeletesTheFileAndAuthorisesAgain) {
   CloudGoogleDriveAPI api;
   std::vector<std::string> failures;
   EXPECT_TRUE(api.getFileInfo("1f1", into(failures)).isNull());
-  EXPECT_TRUE(failures.empty());
+  // The refusal is said, not shown as a missing file.
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].rfind("Google Drive refused the stored authorisation: it was dropped, and the browser was opened", 0),
+            0u)
+      << failures[0];
   EXPECT_EQ(fake.calls("/o/oauth2/token").size(), 1u);
   EXPECT_EQ(fake.driveCalls(), 0u);
   EXPECT_FALSE(fs::exists(tokenPath()));
@@ -423,10 +427,13 @@ TEST_F(GoogleDrive, ARefusedRefreshDeletesTheFileAndAuthorisesAgain) {
   EXPECT_TRUE(std::regex_search(url, std::regex("&state=[0-9a-f]{32}"))) << url;
   EXPECT_NE(url.find("&code_challenge_method=S256"), std::string::npos) << url;
 
-  // Without a token file nothing more is sent.
+  // Without a token file nothing more is sent; the listing says why it is empty.
   std::size_t before = fake.server().count();
-  EXPECT_EQ(api.buildItemTree(nullptr)->child->size(), 0u);
+  std::vector<std::string> warnings;
+  EXPECT_EQ(api.buildItemTree(into(warnings))->child->size(), 0u);
   EXPECT_EQ(fake.server().count(), before);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], failures[0]);
 
   // The user agrees in the browser; the service sends it back to the local
   // server, whose script stores the new tokens, and the provider works again.
@@ -444,6 +451,30 @@ TEST_F(GoogleDrive, ARefusedRefreshDeletesTheFileAndAuthorisesAgain) {
   EXPECT_EQ(readFile(tokenPath()),
             "accessToken=" + fake.currentAccessToken() + "\nexpires=3599\nrefreshToken=" + fake.currentRefreshToken());
   EXPECT_EQ(api.getItemKey(api.getFileInfo(id, nullptr)).value_or(""), id);
+  // Authorised again, nothing is said any more.
+  warnings.clear();
+  api.buildItemTree(into(warnings));
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(GoogleDrive, AFailingServiceIsSaidAsSuchNotAsAnEmptyDrive) {
+  std::vector<std::string> warnings;
+  // No service at all on the API's address: the token has no refresh, so
+  // the listing is the first request.
+  writeFile(storage() + "/cloud.conf",
+            "googledrive.client_id=" + fake.clientId + "\ngoogledrive.client_secret=" + fake.clientSecret +
+                "\ngoogledrive.api_host=http://127.0.0.1:" + std::to_string(freePort()) +
+                "\ngoogledrive.accounts_host=" + fake.url() + "\n",
+            fs::perms::owner_read | fs::perms::owner_write);
+  authorise(fake.validToken);
+  EXPECT_TRUE(CloudGoogleDriveAPI().buildItemTree(into(warnings))->child->empty());
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind("The Google Drive listing failed: ", 0), 0u) << warnings[0];
+  // An empty Drive is no failure.
+  warnings.clear();
+  configure();
+  EXPECT_TRUE(CloudGoogleDriveAPI().buildItemTree(into(warnings))->child->empty());
+  EXPECT_TRUE(warnings.empty()) << warnings[0];
 }
 
 TEST_F(GoogleDrive, DescriptionsShowRemoteValuesAsText) {

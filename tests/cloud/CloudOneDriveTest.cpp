@@ -267,11 +267,37 @@ TEST_F(OneDrive, ARefusedRefreshDeletesTheFileAndAuthorisesAgain) {
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].rfind(api.auth_uri + "?", 0), 0u) << opened[0];
   EXPECT_TRUE(serverUp());
-  // Without a file nothing more is sent.
+  // Without a file nothing more is sent, and every operation says why it
+  // has nothing, instead of passing for an empty or missing cloud.
   std::size_t sent = fake.api().count();
-  EXPECT_TRUE(api.getFileInfo(fake.ROOT_ID, nullptr).isNull());
-  EXPECT_FALSE(api.downloadFile(fake.ROOT_ID, rt::Dynamic(), nullptr));
+  std::vector<std::string> said;
+  auto into = [&said](const std::string& m) { said.push_back(m); };
+  EXPECT_TRUE(api.getFileInfo(fake.ROOT_ID, into).isNull());
+  EXPECT_FALSE(api.downloadFile(fake.ROOT_ID, rt::Dynamic(), into));
+  EXPECT_TRUE(api.buildItemTree(into)->child->empty());
   EXPECT_EQ(fake.api().count(), sent);
+  ASSERT_EQ(said.size(), 3u);
+  for (const std::string& m : said)
+    EXPECT_EQ(m.rfind("OneDrive refused the stored authorisation: it was dropped, and the browser was opened", 0), 0u)
+        << m;
+}
+
+TEST_F(OneDrive, AFailingServiceIsSaidAsSuchNotAsAnEmptyCloud) {
+  std::vector<std::string> warnings;
+  auto warn = [&warnings](const std::string& m) { warnings.push_back(m); };
+  // No service at all on the API's address.
+  configure("http://127.0.0.1:" + std::to_string(freePort()));
+  authorise("token");
+  EXPECT_TRUE(CloudOneDriveAPI().buildItemTree(warn)->child->empty());
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind("The OneDrive listing failed: ", 0), 0u) << warnings[0];
+  // The service answers the first page with an error.
+  warnings.clear();
+  configure();
+  authorise("not-a-token-the-service-knows");
+  EXPECT_TRUE(CloudOneDriveAPI().buildItemTree(warn)->child->empty());
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind("The OneDrive listing failed: ", 0), 0u) << warnings[0];
 }
 
 TEST_F(OneDrive, TheWholeTreeOverSeveralPagesInAnyOrder) {
