@@ -341,35 +341,9 @@ QN_REGISTER_CLASS(Quarnel, "Quarnel", nme::display::Sprite) {
   c.staticMethod("main", &Quarnel::main);
   c.staticMethod("create", &Quarnel::create);
   c.staticField("THEME_ID", &Theme::THEME_ID);
-  c.staticField("BACKGROUND_COLOR", &Theme::BACKGROUND_COLOR);
-  c.staticField("WINDOW_TITLE_BACKGROUND_COLOR", &Theme::WINDOW_TITLE_BACKGROUND_COLOR);
-  c.staticField("BUTTON_COLOR", &Theme::BUTTON_COLOR);
-  c.staticField("POPUP_WINDOW_BUTTON_COLOR", &Theme::POPUP_WINDOW_BUTTON_COLOR);
-  c.staticField("MENU_FONT_COLOR", &Theme::MENU_FONT_COLOR);
-  c.staticField("LOAD_INDICATOR_COLOR", &Theme::LOAD_INDICATOR_COLOR);
-  c.staticField("LIST_BACKGROUND_COLOR", &Theme::LIST_BACKGROUND_COLOR);
-  c.staticField("LIST_SCROLLBAR_COLOR", &Theme::LIST_SCROLLBAR_COLOR);
-  c.staticField("LIST_BORDER_COLOR", &Theme::LIST_BORDER_COLOR);
-  c.staticField("LIST_TEXT_COLOR", &Theme::LIST_TEXT_COLOR);
-  c.staticField("LIST_SELECTED_TEXT_COLOR", &Theme::LIST_SELECTED_TEXT_COLOR);
-  c.staticField("LIST_DISABLED_TEXT_COLOR", &Theme::LIST_DISABLED_TEXT_COLOR);
-  c.staticField("LIST_SELECTED_ITEM_BACKGROUND_COLOR", &Theme::LIST_SELECTED_ITEM_BACKGROUND_COLOR);
-  c.staticField("EDITOR_SELECTOR_BORDER_COLOR", &Theme::EDITOR_SELECTOR_BORDER_COLOR);
-  c.staticField("EDITOR_BORDER_COLOR", &Theme::EDITOR_BORDER_COLOR);
-  c.staticField("EDITOR_LEFT_BACKGROUND_COLOR", &Theme::EDITOR_LEFT_BACKGROUND_COLOR);
-  c.staticField("EDITOR_LEFT_TEXT_COLOR", &Theme::EDITOR_LEFT_TEXT_COLOR);
-  c.staticField("EDITOR_RIGHT_BACKGROUND_COLOR", &Theme::EDITOR_RIGHT_BACKGROUND_COLOR);
-  c.staticField("EDITOR_RIGHT_TEXT_COLOR", &Theme::EDITOR_RIGHT_TEXT_COLOR);
-  c.staticField("EDITOR_RIGHT_TEXT_COMMENT_COLOR", &Theme::EDITOR_RIGHT_TEXT_COMMENT_COLOR);
-  c.staticField("EDITOR_RIGHT_TEXT_STRING_COLOR", &Theme::EDITOR_RIGHT_TEXT_STRING_COLOR);
-  c.staticField("EDITOR_RIGHT_TEXT_KEYWORD_COLOR", &Theme::EDITOR_RIGHT_TEXT_KEYWORD_COLOR);
-  c.staticField("EDITOR_RIGHT_TEXT_TAG_COLOR", &Theme::EDITOR_RIGHT_TEXT_TAG_COLOR);
-  c.staticField("EDITOR_RIGHT_TEXT_OPERATOR_COLOR", &Theme::EDITOR_RIGHT_TEXT_OPERATOR_COLOR);
-  c.staticField("EDITOR_RIGHT_TEXT_ATTR_COLOR", &Theme::EDITOR_RIGHT_TEXT_ATTR_COLOR);
-  c.staticField("EDITOR_RIGHT_TEXT_CDATA_COLOR", &Theme::EDITOR_RIGHT_TEXT_CDATA_COLOR);
-  c.staticField("ASSISTANTBAR_BACKGROUND_COLOR", &Theme::ASSISTANTBAR_BACKGROUND_COLOR);
-  c.staticField("ASSISTANTBAR_LINE_COLOR", &Theme::ASSISTANTBAR_LINE_COLOR);
-  c.staticField("ASSISTANTBAR_TEXT_COLOR", &Theme::ASSISTANTBAR_TEXT_COLOR);
+#define QN_THEME_REFLECT(name) c.staticField(#name, &Theme::name);
+  QN_THEME_COLOURS(QN_THEME_REFLECT, QN_THEME_REFLECT)
+#undef QN_THEME_REFLECT
   c.staticMethod("makeCongigXml", &Settings::makeCongigXml);
   c.staticMethod("saveCongigXml", &Settings::saveCongigXml);
   c.staticMethod("updateTheme", &Theme::updateTheme);

@@ -14,65 +14,129 @@ int Theme::THEME_ID = 0;
 
 namespace {
 
-// One theme's colours, in the order of the statics.
+// One theme's colours, each given by its name: a value can stand only in
+// its own field, and one left out stays at its mark (complete says so).
 struct Colours {
-  int background, windowTitleBackground;
-  const char* button;
-  const char* popupWindowButton;
-  int menuFont, loadIndicator, listBackground, listScrollbar, listBorder, listText, listSelectedText,
-      listDisabledText, listSelectedItemBackground, editorSelectorBorder, editorBorder, editorLeftBackground,
-      editorLeftText, editorRightBackground, editorRightText, editorRightTextComment, editorRightTextString,
-      editorRightTextKeyword, editorRightTextTag, editorRightTextOperator, editorRightTextAttr, editorRightTextCdata,
-      assistantbarBackground, assistantbarLine, assistantbarText;
+#define QN_THEME_NUMBER(name) int name = -1;
+#define QN_THEME_TEXT(name) const char* name = nullptr;
+  QN_THEME_COLOURS(QN_THEME_NUMBER, QN_THEME_TEXT)
+#undef QN_THEME_NUMBER
+#undef QN_THEME_TEXT
 };
 
-constexpr Colours THEMES[] = {
-    // Moon
-    {0x293955, 0x293955, "#F4E578", "#000000", 0xFFFFFF, 0x000000, 0xFFFFFF, 0x293955, 0x000000, 0x000000, 0x000000,
-     0x737373, 0xD6D6D6, 0x0000FF, 0x000000, 0xDEDEDE, 0xFF0000, 0xFFFFFF, 0x000000, 0x7F7F7F, 0x008000, 0x000080,
-     0x000080, 0x0000FF, 0x810C79, 0x964B00, 0xFFFFFF, 0x000000, 0x000000},
-    // Dark
-    {0x515658, 0x515658, "#E0E0E0", "#E0E0E0", 0xBBC2C7, 0x000000, 0x262626, 0xBBC2C7, 0xBBC2C7, 0xBBC2C7, 0x262626,
-     0x737373, 0xD6D6D6, 0xFFFF00, 0x989A9B, 0x202020, 0x62625E, 0x202020, 0xA2AC97, 0x616258, 0x169381, 0xDD2867,
-     0xDD2867, 0xFFFFFF, 0xA2AC97, 0x964B00, 0x515658, 0xBBC2C7, 0xE0E0E0},
-    // Light
-    {0xFFFFFF, 0xDEDEDE, "#000000", "#000000", 0x000000, 0x000000, 0xFFFFFF, 0x000000, 0x000000, 0x000000, 0x000000,
-     0x737373, 0xD6D6D6, 0x0000FF, 0x000000, 0xDEDEDE, 0xFF0000, 0xFFFFFF, 0x000000, 0x7F7F7F, 0x008000, 0x000080,
-     0x000080, 0x0000FF, 0x810C79, 0x964B00, 0xFFFFFF, 0x000000, 0x000000},
+constexpr bool complete(const Colours& t) {
+#define QN_THEME_NUMBER(name) t.name >= 0 &&
+#define QN_THEME_TEXT(name) t.name != nullptr &&
+  return QN_THEME_COLOURS(QN_THEME_NUMBER, QN_THEME_TEXT) true;
+#undef QN_THEME_NUMBER
+#undef QN_THEME_TEXT
+}
+
+constexpr Colours MOON{
+    .BACKGROUND_COLOR = 0x293955,
+    .WINDOW_TITLE_BACKGROUND_COLOR = 0x293955,
+    .BUTTON_COLOR = "#F4E578",
+    .POPUP_WINDOW_BUTTON_COLOR = "#000000",
+    .MENU_FONT_COLOR = 0xFFFFFF,
+    .LOAD_INDICATOR_COLOR = 0x000000,
+    .LIST_BACKGROUND_COLOR = 0xFFFFFF,
+    .LIST_SCROLLBAR_COLOR = 0x293955,
+    .LIST_BORDER_COLOR = 0x000000,
+    .LIST_TEXT_COLOR = 0x000000,
+    .LIST_SELECTED_TEXT_COLOR = 0x000000,
+    .LIST_DISABLED_TEXT_COLOR = 0x737373,
+    .LIST_SELECTED_ITEM_BACKGROUND_COLOR = 0xD6D6D6,
+    .EDITOR_SELECTOR_BORDER_COLOR = 0x0000FF,
+    .EDITOR_BORDER_COLOR = 0x000000,
+    .EDITOR_LEFT_BACKGROUND_COLOR = 0xDEDEDE,
+    .EDITOR_LEFT_TEXT_COLOR = 0xFF0000,
+    .EDITOR_RIGHT_BACKGROUND_COLOR = 0xFFFFFF,
+    .EDITOR_RIGHT_TEXT_COLOR = 0x000000,
+    .EDITOR_RIGHT_TEXT_COMMENT_COLOR = 0x7F7F7F,
+    .EDITOR_RIGHT_TEXT_STRING_COLOR = 0x008000,
+    .EDITOR_RIGHT_TEXT_KEYWORD_COLOR = 0x000080,
+    .EDITOR_RIGHT_TEXT_TAG_COLOR = 0x000080,
+    .EDITOR_RIGHT_TEXT_OPERATOR_COLOR = 0x0000FF,
+    .EDITOR_RIGHT_TEXT_ATTR_COLOR = 0x810C79,
+    .EDITOR_RIGHT_TEXT_CDATA_COLOR = 0x964B00,
+    .ASSISTANTBAR_BACKGROUND_COLOR = 0xFFFFFF,
+    .ASSISTANTBAR_LINE_COLOR = 0x000000,
+    .ASSISTANTBAR_TEXT_COLOR = 0x000000,
 };
 
-constexpr const Colours& MOON = THEMES[0];
+constexpr Colours DARK{
+    .BACKGROUND_COLOR = 0x515658,
+    .WINDOW_TITLE_BACKGROUND_COLOR = 0x515658,
+    .BUTTON_COLOR = "#E0E0E0",
+    .POPUP_WINDOW_BUTTON_COLOR = "#E0E0E0",
+    .MENU_FONT_COLOR = 0xBBC2C7,
+    .LOAD_INDICATOR_COLOR = 0x000000,
+    .LIST_BACKGROUND_COLOR = 0x262626,
+    .LIST_SCROLLBAR_COLOR = 0xBBC2C7,
+    .LIST_BORDER_COLOR = 0xBBC2C7,
+    .LIST_TEXT_COLOR = 0xBBC2C7,
+    .LIST_SELECTED_TEXT_COLOR = 0x262626,
+    .LIST_DISABLED_TEXT_COLOR = 0x737373,
+    .LIST_SELECTED_ITEM_BACKGROUND_COLOR = 0xD6D6D6,
+    .EDITOR_SELECTOR_BORDER_COLOR = 0xFFFF00,
+    .EDITOR_BORDER_COLOR = 0x989A9B,
+    .EDITOR_LEFT_BACKGROUND_COLOR = 0x202020,
+    .EDITOR_LEFT_TEXT_COLOR = 0x62625E,
+    .EDITOR_RIGHT_BACKGROUND_COLOR = 0x202020,
+    .EDITOR_RIGHT_TEXT_COLOR = 0xA2AC97,
+    .EDITOR_RIGHT_TEXT_COMMENT_COLOR = 0x616258,
+    .EDITOR_RIGHT_TEXT_STRING_COLOR = 0x169381,
+    .EDITOR_RIGHT_TEXT_KEYWORD_COLOR = 0xDD2867,
+    .EDITOR_RIGHT_TEXT_TAG_COLOR = 0xDD2867,
+    .EDITOR_RIGHT_TEXT_OPERATOR_COLOR = 0xFFFFFF,
+    .EDITOR_RIGHT_TEXT_ATTR_COLOR = 0xA2AC97,
+    .EDITOR_RIGHT_TEXT_CDATA_COLOR = 0x964B00,
+    .ASSISTANTBAR_BACKGROUND_COLOR = 0x515658,
+    .ASSISTANTBAR_LINE_COLOR = 0xBBC2C7,
+    .ASSISTANTBAR_TEXT_COLOR = 0xE0E0E0,
+};
+
+constexpr Colours LIGHT{
+    .BACKGROUND_COLOR = 0xFFFFFF,
+    .WINDOW_TITLE_BACKGROUND_COLOR = 0xDEDEDE,
+    .BUTTON_COLOR = "#000000",
+    .POPUP_WINDOW_BUTTON_COLOR = "#000000",
+    .MENU_FONT_COLOR = 0x000000,
+    .LOAD_INDICATOR_COLOR = 0x000000,
+    .LIST_BACKGROUND_COLOR = 0xFFFFFF,
+    .LIST_SCROLLBAR_COLOR = 0x000000,
+    .LIST_BORDER_COLOR = 0x000000,
+    .LIST_TEXT_COLOR = 0x000000,
+    .LIST_SELECTED_TEXT_COLOR = 0x000000,
+    .LIST_DISABLED_TEXT_COLOR = 0x737373,
+    .LIST_SELECTED_ITEM_BACKGROUND_COLOR = 0xD6D6D6,
+    .EDITOR_SELECTOR_BORDER_COLOR = 0x0000FF,
+    .EDITOR_BORDER_COLOR = 0x000000,
+    .EDITOR_LEFT_BACKGROUND_COLOR = 0xDEDEDE,
+    .EDITOR_LEFT_TEXT_COLOR = 0xFF0000,
+    .EDITOR_RIGHT_BACKGROUND_COLOR = 0xFFFFFF,
+    .EDITOR_RIGHT_TEXT_COLOR = 0x000000,
+    .EDITOR_RIGHT_TEXT_COMMENT_COLOR = 0x7F7F7F,
+    .EDITOR_RIGHT_TEXT_STRING_COLOR = 0x008000,
+    .EDITOR_RIGHT_TEXT_KEYWORD_COLOR = 0x000080,
+    .EDITOR_RIGHT_TEXT_TAG_COLOR = 0x000080,
+    .EDITOR_RIGHT_TEXT_OPERATOR_COLOR = 0x0000FF,
+    .EDITOR_RIGHT_TEXT_ATTR_COLOR = 0x810C79,
+    .EDITOR_RIGHT_TEXT_CDATA_COLOR = 0x964B00,
+    .ASSISTANTBAR_BACKGROUND_COLOR = 0xFFFFFF,
+    .ASSISTANTBAR_LINE_COLOR = 0x000000,
+    .ASSISTANTBAR_TEXT_COLOR = 0x000000,
+};
+
+static_assert(complete(MOON) && complete(DARK) && complete(LIGHT), "a theme leaves a colour out");
+
+// By THEME_ID.
+constexpr const Colours* THEMES[] = {&MOON, &DARK, &LIGHT};
 
 void assignTheme(const Colours& t) {
-  Theme::BACKGROUND_COLOR = t.background;
-  Theme::WINDOW_TITLE_BACKGROUND_COLOR = t.windowTitleBackground;
-  Theme::BUTTON_COLOR = t.button;
-  Theme::POPUP_WINDOW_BUTTON_COLOR = t.popupWindowButton;
-  Theme::MENU_FONT_COLOR = t.menuFont;
-  Theme::LOAD_INDICATOR_COLOR = t.loadIndicator;
-  Theme::LIST_BACKGROUND_COLOR = t.listBackground;
-  Theme::LIST_SCROLLBAR_COLOR = t.listScrollbar;
-  Theme::LIST_BORDER_COLOR = t.listBorder;
-  Theme::LIST_TEXT_COLOR = t.listText;
-  Theme::LIST_SELECTED_TEXT_COLOR = t.listSelectedText;
-  Theme::LIST_DISABLED_TEXT_COLOR = t.listDisabledText;
-  Theme::LIST_SELECTED_ITEM_BACKGROUND_COLOR = t.listSelectedItemBackground;
-  Theme::EDITOR_SELECTOR_BORDER_COLOR = t.editorSelectorBorder;
-  Theme::EDITOR_BORDER_COLOR = t.editorBorder;
-  Theme::EDITOR_LEFT_BACKGROUND_COLOR = t.editorLeftBackground;
-  Theme::EDITOR_LEFT_TEXT_COLOR = t.editorLeftText;
-  Theme::EDITOR_RIGHT_BACKGROUND_COLOR = t.editorRightBackground;
-  Theme::EDITOR_RIGHT_TEXT_COLOR = t.editorRightText;
-  Theme::EDITOR_RIGHT_TEXT_COMMENT_COLOR = t.editorRightTextComment;
-  Theme::EDITOR_RIGHT_TEXT_STRING_COLOR = t.editorRightTextString;
-  Theme::EDITOR_RIGHT_TEXT_KEYWORD_COLOR = t.editorRightTextKeyword;
-  Theme::EDITOR_RIGHT_TEXT_TAG_COLOR = t.editorRightTextTag;
-  Theme::EDITOR_RIGHT_TEXT_OPERATOR_COLOR = t.editorRightTextOperator;
-  Theme::EDITOR_RIGHT_TEXT_ATTR_COLOR = t.editorRightTextAttr;
-  Theme::EDITOR_RIGHT_TEXT_CDATA_COLOR = t.editorRightTextCdata;
-  Theme::ASSISTANTBAR_BACKGROUND_COLOR = t.assistantbarBackground;
-  Theme::ASSISTANTBAR_LINE_COLOR = t.assistantbarLine;
-  Theme::ASSISTANTBAR_TEXT_COLOR = t.assistantbarText;
+#define QN_THEME_ASSIGN(name) Theme::name = t.name;
+  QN_THEME_COLOURS(QN_THEME_ASSIGN, QN_THEME_ASSIGN)
+#undef QN_THEME_ASSIGN
 }
 
 std::shared_ptr<nme::display::Stage> rootStage() {
@@ -82,39 +146,15 @@ std::shared_ptr<nme::display::Stage> rootStage() {
 
 }  // namespace
 
-int Theme::BACKGROUND_COLOR = MOON.background;
-int Theme::WINDOW_TITLE_BACKGROUND_COLOR = MOON.windowTitleBackground;
-std::string Theme::BUTTON_COLOR = MOON.button;
-std::string Theme::POPUP_WINDOW_BUTTON_COLOR = MOON.popupWindowButton;
-int Theme::MENU_FONT_COLOR = MOON.menuFont;
-int Theme::LOAD_INDICATOR_COLOR = MOON.loadIndicator;
-int Theme::LIST_BACKGROUND_COLOR = MOON.listBackground;
-int Theme::LIST_SCROLLBAR_COLOR = MOON.listScrollbar;
-int Theme::LIST_BORDER_COLOR = MOON.listBorder;
-int Theme::LIST_TEXT_COLOR = MOON.listText;
-int Theme::LIST_SELECTED_TEXT_COLOR = MOON.listSelectedText;
-int Theme::LIST_DISABLED_TEXT_COLOR = MOON.listDisabledText;
-int Theme::LIST_SELECTED_ITEM_BACKGROUND_COLOR = MOON.listSelectedItemBackground;
-int Theme::EDITOR_SELECTOR_BORDER_COLOR = MOON.editorSelectorBorder;
-int Theme::EDITOR_BORDER_COLOR = MOON.editorBorder;
-int Theme::EDITOR_LEFT_BACKGROUND_COLOR = MOON.editorLeftBackground;
-int Theme::EDITOR_LEFT_TEXT_COLOR = MOON.editorLeftText;
-int Theme::EDITOR_RIGHT_BACKGROUND_COLOR = MOON.editorRightBackground;
-int Theme::EDITOR_RIGHT_TEXT_COLOR = MOON.editorRightText;
-int Theme::EDITOR_RIGHT_TEXT_COMMENT_COLOR = MOON.editorRightTextComment;
-int Theme::EDITOR_RIGHT_TEXT_STRING_COLOR = MOON.editorRightTextString;
-int Theme::EDITOR_RIGHT_TEXT_KEYWORD_COLOR = MOON.editorRightTextKeyword;
-int Theme::EDITOR_RIGHT_TEXT_TAG_COLOR = MOON.editorRightTextTag;
-int Theme::EDITOR_RIGHT_TEXT_OPERATOR_COLOR = MOON.editorRightTextOperator;
-int Theme::EDITOR_RIGHT_TEXT_ATTR_COLOR = MOON.editorRightTextAttr;
-int Theme::EDITOR_RIGHT_TEXT_CDATA_COLOR = MOON.editorRightTextCdata;
-int Theme::ASSISTANTBAR_BACKGROUND_COLOR = MOON.assistantbarBackground;
-int Theme::ASSISTANTBAR_LINE_COLOR = MOON.assistantbarLine;
-int Theme::ASSISTANTBAR_TEXT_COLOR = MOON.assistantbarText;
+#define QN_THEME_NUMBER(name) int Theme::name = MOON.name;
+#define QN_THEME_TEXT(name) std::string Theme::name = MOON.name;
+QN_THEME_COLOURS(QN_THEME_NUMBER, QN_THEME_TEXT)
+#undef QN_THEME_NUMBER
+#undef QN_THEME_TEXT
 
 void Theme::select() {
   if (THEME_ID < 0 || THEME_ID >= static_cast<int>(std::size(THEMES))) THEME_ID = 0;
-  assignTheme(THEMES[THEME_ID]);
+  assignTheme(*THEMES[THEME_ID]);
 }
 
 void Theme::updateTheme() {
