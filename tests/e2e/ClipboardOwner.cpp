@@ -11,7 +11,10 @@ namespace e2e {
 
 ClipboardOwner::ClipboardOwner(const std::string& display, std::string text, int delayMs)
     : display_(display), text_(std::move(text)), delayMs_(delayMs), thread_([this] { serve(); }) {
-  while (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The owner says it is ready even when it found no display, so that
+  // this never waits for ever; the bound is for a thread that never ran.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!ready_ && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 ClipboardOwner::~ClipboardOwner() {

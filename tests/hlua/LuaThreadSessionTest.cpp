@@ -9,6 +9,7 @@
 
 #include "hlua/LuaManager.h"
 #include "hlua/SessionTestSupport.h"
+#include "support/TestUtil.h"
 #include "rt/Array.h"
 #include "sys/net/Socket.h"
 
@@ -106,7 +107,7 @@ TEST_F(SessionTest, AThreadThatDoesNotEndIsLeftBehindAfterTheGracePeriod) {
   manager->threadGraceSeconds = 0.2;
   run("Lib.Sys.VM.Thread.create('Lib.Project.getText(\"/stuck\")')");
   ASSERT_TRUE(threadsRunning(*manager, 1));
-  while (!entered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(qntest::waitUntil([&] { return entered.load(); }));
   EXPECT_GT(disposeRun(), 2);
   EXPECT_TRUE(console.has("1|Lua thread \"thread\" did not end in time and was left behind")) << console.all();
   EXPECT_EQ(manager->totalThreads, 0);

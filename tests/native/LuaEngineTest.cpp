@@ -713,8 +713,9 @@ TEST_F(LuaEngineTest, BlockStopsAnEndlessLoopFromAnotherThread) {
     auto done = std::async(std::launch::async, [&, h] {
       return qntest::errorOf([&] { prim("lua_execute", 3)(h, std::string("started() ") + loop, "loop"); });
     });
-    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The loop comes right after started(): blocking at any moment from
+    // then on must stop it.
+    ASSERT_TRUE(qntest::waitUntil([&] { return started.load(); })) << loop;
     prim("lua_block", 1)(h);
     ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready) << loop;
     EXPECT_EQ(done.get(), "terminated") << loop;

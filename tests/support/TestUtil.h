@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "rt/Error.h"
 
@@ -25,6 +27,18 @@ inline std::string readFixture(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// Waits until the condition, which other threads make true, holds: true
+// when it did within the patience, false when the time ran out.
+template <class Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds patience = std::chrono::seconds(20)) {
+  const auto until = std::chrono::steady_clock::now() + patience;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 }  // namespace qntest

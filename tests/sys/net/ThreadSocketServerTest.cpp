@@ -12,6 +12,7 @@
 #include "rt/Reflect.h"
 #include "sys/io/IoError.h"
 #include "sys/net/Host.h"
+#include "support/TestUtil.h"
 #include "sys/net/ThreadSocketServer.h"
 
 namespace {
@@ -22,7 +23,7 @@ using sys::net::ThreadSocketServer;
 struct Running {
   explicit Running(std::shared_ptr<ThreadSocketServer> s) : server(std::move(s)) {
     t = std::thread([s = server] { s->start(); });
-    while (!server->sock()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(qntest::waitUntil([this] { return server->sock() != nullptr; })) << "the server never listened";
   }
   ~Running() { stop(); }
   void stop() {
