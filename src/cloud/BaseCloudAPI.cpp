@@ -251,6 +251,31 @@ void serveAuthorisation(const std::string& root, int port, const std::string& to
 
 }  // namespace
 
+void BaseCloudAPI::readCredentials(const CloudSettings& settings, const std::string& prefix) {
+  settingsPrefix_ = prefix;
+  settingsPath_ = settings.path();
+  settingsRefused_ = settings.refused();
+  client_id = settings.get(prefix + ".client_id");
+  client_secret = settings.get(prefix + ".client_secret");
+}
+
+AuthTemplate BaseCloudAPI::signInTemplate(const std::string& service, const char* providerFolder) const {
+  if (!isConfigured()) {
+    std::string why = settingsRefused_ ? " (it is readable by other users, so it was not read)" : "";
+    throw rt::Error(service + " is not configured: set " + settingsPrefix_ + ".client_id and " + settingsPrefix_ +
+                    ".client_secret in " + settingsPath_ + why);
+  }
+  AuthTemplate t;
+  t.client_id = *client_id;
+  t.client_secret = *client_secret;
+  t.auth_uri = auth_uri;
+  t.token_uri = token_uri;
+  t.providerFolder = providerFolder;
+  t.successText = "<h2>Link to cloud created!</h2>";
+  t.pkce = true;
+  return t;
+}
+
 void BaseCloudAPI::authorisationDropped(const std::string& service) {
   std::lock_guard lock(droppedMutex_);
   dropped_ = service + " refused the stored authorisation: it was dropped, and the browser was opened to authorise "

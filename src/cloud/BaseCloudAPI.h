@@ -19,6 +19,7 @@ class Client;
 namespace cloud {
 
 class CloudItemNode;
+class CloudSettings;
 
 // What one provider puts into the shared authorisation flow: its
 // application credentials, its two service endpoints, the folder of its
@@ -76,6 +77,16 @@ class BaseCloudAPI : public rt::Object {
   // Reference" for no node).
   bool isFolder(const std::shared_ptr<CloudItemNode>& node);
 
+  // Whether the application's client id and secret are set.
+  bool isConfigured() const { return client_id.has_value() && client_secret.has_value(); }
+
+  // The application's registration with the service and the service's two
+  // authorisation endpoints, from cloud.conf.
+  std::optional<std::string> client_id;
+  std::optional<std::string> client_secret;
+  std::string token_uri;
+  std::string auth_uri;
+
   std::string redirect_url;
   std::string documentPath;
   std::string storagePath;
@@ -96,6 +107,16 @@ class BaseCloudAPI : public rt::Object {
     if (v.isFloat()) return static_cast<std::int64_t>(v.asFloat());
     return std::nullopt;
   }
+
+  // Reads the client id and secret under the settings' prefix ("dropbox",
+  // "onedrive", "googledrive"), and where they come from, for the message
+  // of a provider that is not configured.
+  void readCredentials(const CloudSettings& settings, const std::string& prefix);
+  // The sign-in every provider starts: a provider without its credentials
+  // is refused, naming the settings to set and their file; otherwise the
+  // template holds the credentials, the endpoints, the token folder, PKCE
+  // and the usual page of success, and the provider adds what is its own.
+  AuthTemplate signInTemplate(const std::string& service, const char* providerFolder) const;
 
   // Writes the script, starts the loopback server thread, opens the
   // browser. Raises an error when the local server cannot listen (the port
@@ -133,6 +154,9 @@ class BaseCloudAPI : public rt::Object {
                               const std::string& data);
 
  private:
+  std::string settingsPrefix_;
+  std::string settingsPath_;
+  bool settingsRefused_ = false;
   std::mutex droppedMutex_;
   std::optional<std::string> dropped_;
 };

@@ -101,10 +101,7 @@ std::string pathOf(const rt::Dynamic& item) { return textOf(member(item, "path_l
 
 CloudDropboxAPI::CloudDropboxAPI() {
   CloudSettings settings(storagePath);
-  settingsPath_ = settings.path();
-  settingsRefused_ = settings.refused();
-  client_id = settings.get("dropbox.client_id");
-  client_secret = settings.get("dropbox.client_secret");
+  readCredentials(settings, "dropbox");
   apiHost = settings.get("dropbox.api_host", API_HOST);
   contentHost = settings.get("dropbox.content_host", CONTENT_HOST);
   token_uri = apiHost + "/oauth2/token";
@@ -115,20 +112,9 @@ CloudDropboxAPI::CloudDropboxAPI() {
 bool CloudDropboxAPI::isKeyObtained() { return sys::FileSystem::exists(apiStoragePath + TOKEN_FILE); }
 
 void CloudDropboxAPI::obtainKey() {
-  if (!isConfigured()) {
-    std::string why = settingsRefused_ ? " (it is readable by other users, so it was not read)" : "";
-    throw rt::Error("Dropbox is not configured: set dropbox.client_id and dropbox.client_secret in " + settingsPath_ +
-                    why);
-  }
-  AuthTemplate t;
-  t.client_id = *client_id;
-  t.client_secret = *client_secret;
-  t.auth_uri = auth_uri;
-  t.token_uri = token_uri;
-  t.providerFolder = PROVIDER_FOLDER;
+  AuthTemplate t = signInTemplate("Dropbox", PROVIDER_FOLDER);
   t.successText = "Link to cloud created!";
   t.extraParams = {{"response_type", "code"}, {"force_reapprove", "false"}, {"disable_signup", "false"}};
-  t.pkce = true;
   t.traceRequests = true;
   startAuthorisation(t);
 }

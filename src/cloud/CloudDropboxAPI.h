@@ -57,13 +57,6 @@ class CloudDropboxAPI : public BaseCloudAPI, public ICloudAPI {
   // An authorised request answered by the JSON rule; null without a token file.
   rt::Dynamic requestJSON(const std::string& url, bool post, const std::optional<std::string>& data);
 
-  // Whether the client id and secret are set.
-  bool isConfigured() const { return client_id.has_value() && client_secret.has_value(); }
-
-  std::optional<std::string> client_id;
-  std::optional<std::string> client_secret;
-  std::string token_uri;
-  std::string auth_uri;
   std::string apiStoragePath;
   std::string apiHost;
   std::string contentHost;
@@ -71,8 +64,6 @@ class CloudDropboxAPI : public BaseCloudAPI, public ICloudAPI {
  private:
   rt::Dynamic upload(const std::string& path, const char* mode, const std::shared_ptr<rt::Bytes>& content,
                      const TextCallback& onError);
-  std::string settingsPath_;
-  bool settingsRefused_ = false;
 };
 
 }  // namespace cloud

@@ -110,10 +110,7 @@ std::string makeBoundary(const std::string& meta, const std::vector<std::uint8_t
 
 CloudGoogleDriveAPI::CloudGoogleDriveAPI() {
   CloudSettings settings(storagePath);
-  settingsPath_ = settings.path();
-  settingsRefused_ = settings.refused();
-  client_id = settings.get("googledrive.client_id");
-  client_secret = settings.get("googledrive.client_secret");
+  readCredentials(settings, "googledrive");
   std::string accounts = settings.get("googledrive.accounts_host", ACCOUNTS_HOST);
   apiHost = settings.get("googledrive.api_host", API_HOST);
   token_uri = accounts + "/o/oauth2/token";
@@ -128,21 +125,9 @@ CloudGoogleDriveAPI::CloudGoogleDriveAPI() {
 bool CloudGoogleDriveAPI::isKeyObtained() { return sys::FileSystem::exists(apiStoragePath + TOKEN_FILE); }
 
 void CloudGoogleDriveAPI::obtainKey() {
-  if (!isConfigured()) {
-    std::string why = settingsRefused_ ? " (it is readable by other users, so it was not read)" : "";
-    throw rt::Error("Google Drive is not configured: set googledrive.client_id and googledrive.client_secret in " +
-                    settingsPath_ + why);
-  }
-  AuthTemplate t;
-  t.client_id = *client_id;
-  t.client_secret = *client_secret;
-  t.auth_uri = auth_uri;
-  t.token_uri = token_uri;
-  t.providerFolder = PROVIDER_FOLDER;
-  t.successText = "<h2>Link to cloud created!</h2>";
+  AuthTemplate t = signInTemplate("Google Drive", PROVIDER_FOLDER);
   t.scope = permission_scope;
   t.extraParams = {{"access_type", "offline"}};
-  t.pkce = true;
   startAuthorisation(t);
 }
 

@@ -68,13 +68,6 @@ class CloudGoogleDriveAPI : public BaseCloudAPI, public ICloudAPI {
   // An authorised request answered by the JSON rule; null without a client.
   rt::Dynamic requestJSON(const std::string& url, bool post, const std::optional<std::string>& data);
 
-  // Whether the client id and secret are set.
-  bool isConfigured() const { return client_id.has_value() && client_secret.has_value(); }
-
-  std::optional<std::string> client_id;
-  std::optional<std::string> client_secret;
-  std::string token_uri;
-  std::string auth_uri;
   std::string permission_scope;
   std::string tokeninfo_url;
   std::string apiStoragePath;
@@ -89,8 +82,6 @@ class CloudGoogleDriveAPI : public BaseCloudAPI, public ICloudAPI {
   rt::Dynamic send(const std::shared_ptr<oauth::Client>& client, const std::string& url, const char* method,
                    const std::optional<std::string>& contentType, const std::optional<std::string>& body,
                    const TextCallback& onError);
-  std::string settingsPath_;
-  bool settingsRefused_ = false;
 };
 
 }  // namespace cloud

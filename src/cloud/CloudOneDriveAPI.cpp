@@ -92,14 +92,11 @@ std::string typeOrDefault(const std::string& mimeType) { return mimeType.empty()
 
 CloudOneDriveAPI::CloudOneDriveAPI() {
   CloudSettings settings(storagePath);
-  settingsPath_ = settings.path();
-  settingsRefused_ = settings.refused();
+  readCredentials(settings, "onedrive");
   permission_scope = PERMISSION_SCOPE;
   std::string login = settings.get("onedrive.login_host", LOGIN_HOST);
   auth_uri = login + "/oauth20_authorize.srf";
   token_uri = login + "/oauth20_token.srf";
-  client_secret = settings.get("onedrive.client_secret");
-  client_id = settings.get("onedrive.client_id");
   apiHost = settings.get("onedrive.api_host", API_HOST);
   apiStoragePath = storagePath + PROVIDER_FOLDER;
 }
@@ -107,22 +104,10 @@ CloudOneDriveAPI::CloudOneDriveAPI() {
 bool CloudOneDriveAPI::isKeyObtained() { return sys::FileSystem::exists(apiStoragePath + TOKEN_FILE); }
 
 void CloudOneDriveAPI::obtainKey() {
-  if (!isConfigured()) {
-    std::string why = settingsRefused_ ? " (it is readable by other users, so it was not read)" : "";
-    throw rt::Error("OneDrive is not configured: set onedrive.client_id and onedrive.client_secret in " +
-                    settingsPath_ + why);
-  }
-  AuthTemplate t;
-  t.client_id = *client_id;
-  t.client_secret = *client_secret;
-  t.auth_uri = auth_uri;
-  t.token_uri = token_uri;
-  t.providerFolder = PROVIDER_FOLDER;
-  t.successText = "<h2>Link to cloud created!</h2>";
+  AuthTemplate t = signInTemplate("OneDrive", PROVIDER_FOLDER);
   t.scope = permission_scope;
   t.extraParams.emplace_back("response_type", "code");
   if (nme::ui::Multitouch::get_supportsTouchEvents()) t.extraParams.emplace_back("display", "touch");
-  t.pkce = true;
   startAuthorisation(t);
 }
 

@@ -79,13 +79,6 @@ class CloudOneDriveAPI : public BaseCloudAPI, public ICloudAPI {
   // of a stored token).
   rt::Dynamic getUserAccessTokenInfo(const std::string& accessToken);
 
-  // Whether the client id and secret are set.
-  bool isConfigured() const { return client_id.has_value() && client_secret.has_value(); }
-
-  std::optional<std::string> client_id;
-  std::optional<std::string> client_secret;
-  std::string token_uri;
-  std::string auth_uri;
   std::string permission_scope;
   std::string apiStoragePath;
   std::string apiHost;
@@ -101,8 +94,6 @@ class CloudOneDriveAPI : public BaseCloudAPI, public ICloudAPI {
   // body on success, the failure's body otherwise.
   static rt::Dynamic exchange(net::Http& http, bool post, const TextCallback& onError);
 
-  std::string settingsPath_;
-  bool settingsRefused_ = false;
 };
 
 }  // namespace cloud
