@@ -12,12 +12,13 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= $(if $(filter true,$(CI)),-DQN_ASSERTS=ON,)
 
 # A sanitizer finding ends the test that made it, with a stack. The run
-# time, the native modules (Lua, SQLite), the parsers in rt and utils and the
-# HTTP server and client take outside input; they are what the sanitizer run
+# time, the native modules (Lua, SQLite), the parsers in rt and utils, the
+# HTTP server and client, and the model, SVG and drawing parsers (their
+# damaged-input loops) take outside input; they are what the sanitizer run
 # covers, which keeps CI within its time on two cores.
 SANITIZER_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp
-SANITIZER_TESTS = rt_tests sys_tests net_tests native_tests utils_tests
+SANITIZER_TESTS = rt_tests sys_tests net_tests native_tests utils_tests parser_fuzz_tests
 
 .PHONY: setup configure build run test sanitize bench clean
 

@@ -234,12 +234,17 @@ function(qn_test_flags target)
 endfunction()
 
 # qn_test(NAME DIR dir LIBS lib... DEPS target...)
-# One GoogleTest executable per package directory under tests/. LIBS are the
-# packages under test (their shared twins, with their layers); DEPS anything
-# else.
+# qn_test(NAME FILES file... LIBS lib... DEPS target...)
+# One GoogleTest executable per package directory under tests/, or of the
+# named files (relative to tests/). LIBS are the packages under test (their
+# shared twins, with their layers); DEPS anything else.
 function(qn_test name)
-  cmake_parse_arguments(ARG "" "DIR" "LIBS;DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${ARG_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "DIR" "FILES;LIBS;DEPS" ${ARGN})
+  if(ARG_FILES)
+    list(TRANSFORM ARG_FILES PREPEND ${PROJECT_SOURCE_DIR}/tests/ OUTPUT_VARIABLE sources)
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${ARG_DIR}/*.cpp)
+  endif()
   if(NOT sources)
     return()
   endif()
