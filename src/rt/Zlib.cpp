@@ -25,6 +25,15 @@ int windowBits(Zlib::Wrapper wrapper) {
 // zlib counts in uInt: large inputs are fed in slices.
 constexpr size_t kSlice = size_t(1) << 30;
 
+// Hands the stream the next slice of the input once it has used the last.
+void feed(z_stream& stream, std::span<const uint8_t> bytes, size_t& inPos) {
+  if (stream.avail_in != 0 || inPos >= bytes.size()) return;
+  size_t length = std::min(bytes.size() - inPos, kSlice);
+  stream.next_in = const_cast<Bytef*>(bytes.data() + inPos);
+  stream.avail_in = uInt(length);
+  inPos += length;
+}
+
 }  // namespace
 
 std::vector<uint8_t> Zlib::compress(std::span<const uint8_t> bytes, int level, Wrapper wrapper) {
@@ -35,12 +44,7 @@ std::vector<uint8_t> Zlib::compress(std::span<const uint8_t> bytes, int level, W
   std::vector<uint8_t> out(deflateBound(&stream, static_cast<uLong>(std::min(bytes.size(), kSlice))) + 64);
   size_t inPos = 0;
   for (;;) {
-    if (stream.avail_in == 0 && inPos < bytes.size()) {
-      size_t length = std::min(bytes.size() - inPos, kSlice);
-      stream.next_in = const_cast<Bytef*>(bytes.data() + inPos);
-      stream.avail_in = uInt(length);
-      inPos += length;
-    }
+    feed(stream, bytes, inPos);
     if (stream.total_out == out.size()) out.resize(out.size() * 2);
     size_t room = std::min(out.size() - static_cast<size_t>(stream.total_out), kSlice);
     stream.next_out = out.data() + stream.total_out;
@@ -68,12 +72,7 @@ std::vector<uint8_t> Zlib::uncompress(std::span<const uint8_t> bytes, size_t max
   uint8_t chunk[65536];
   size_t inPos = 0;
   for (;;) {
-    if (stream.avail_in == 0 && inPos < bytes.size()) {
-      size_t length = std::min(bytes.size() - inPos, kSlice);
-      stream.next_in = const_cast<Bytef*>(bytes.data() + inPos);
-      stream.avail_in = uInt(length);
-      inPos += length;
-    }
+    feed(stream, bytes, inPos);
     stream.next_out = chunk;
     stream.avail_out = sizeof chunk;
     int rc = inflate(&stream, Z_NO_FLUSH);
