@@ -1,7 +1,7 @@
 // Scenes of the size scripts build (the camera 1200 or more away, lights
 // 700 to 1000 away), drawn at the default medium fragment precision and at
 // high precision: the two pictures agree pixel by pixel, and the picture
-// shows what the effect draws (a highlight, a reflection).
+// shows what the effect draws (a highlight, a reflection, a shadow).
 // Medium precision holds values up to 65504, so any squared scene distance
 // beyond some 256 units that reaches a fragment program shows here.
 
@@ -22,7 +22,10 @@
 #include "q3d/materials/lightpickers/StaticLightPicker.h"
 #include "q3d/materials/methods/EnvMapMethod.h"
 #include "q3d/materials/methods/FresnelSpecularMethod.h"
+#include "q3d/materials/methods/HardShadowMapMethod.h"
 #include "q3d/materials/methods/PhongSpecularMethod.h"
+#include "q3d/primitives/CubeGeometry.h"
+#include "q3d/primitives/PlaneGeometry.h"
 #include "q3d/primitives/SphereGeometry.h"
 #include "q3d/textures/BitmapCubeTexture.h"
 #include "q3d/textures/BitmapTexture.h"
@@ -98,6 +101,19 @@ void sphere(Frame& f, const std::shared_ptr<MaterialBase>& material, const Light
   for (const auto& l : lights) f.scene->addChild(l);
 }
 
+// A floor 1600 wide under a cube, lit by a point light 700 above that
+// casts the cube's shadow through the floor's shadow method.
+void shadowScene(Frame& f, const std::shared_ptr<MaterialBase>& floor, const std::shared_ptr<PointLight>& light) {
+  f.look(0, 900, -1200);
+  auto& lens = *f.camera->get_lens();
+  lens.set_far(4000);
+  floor->set_lightPicker(picker({light}));
+  f.add(std::make_shared<q3d::primitives::PlaneGeometry>(1600, 1600), floor);
+  auto box = f.add(std::make_shared<q3d::primitives::CubeGeometry>(200, 200, 200), std::make_shared<ColorMaterial>(0xFF2020));
+  box->moveTo(100, 300, 0);
+  f.scene->addChild(light);
+}
+
 struct ScaleCase {
   const char* name;
   std::function<void(Frame&)> build;
@@ -107,6 +123,21 @@ struct ScaleCase {
 
 void highlight(const Frame&, const nme::display::BitmapData& p) { EXPECT_GT(brightest(p), 200) << "no highlight"; }
 void reflection(const Frame&, const nme::display::BitmapData& p) { EXPECT_GE(colours(p), 4) << "one flat colour"; }
+
+// A shadow: the floor point (250, 0, 0) lies in the cube's shadow, the
+// point (−400, 0, −300) in the light.
+void pointShadow(const Frame& f, const nme::display::BitmapData& p) {
+  const auto [sx, sy] = f.pixelOf(250, 0, 0);
+  const auto [lx, ly] = f.pixelOf(-400, 0, -300);
+  EXPECT_LT(channel(p.getPixel32(sx, sy), 1), 60) << "no shadow at " << sx << "," << sy;
+  EXPECT_GT(channel(p.getPixel32(lx, ly), 1), 120) << "no light at " << lx << "," << ly;
+}
+
+std::shared_ptr<ShadowMapMethodBase> hard(const std::shared_ptr<PointLight>& light) {
+  auto m = std::make_shared<HardShadowMapMethod>(light);
+  m->set_epsilon(0.01);
+  return m;
+}
 
 const ScaleCase CASES[] = {
     {"Specular", [](Frame& f) { sphere(f, shiny(std::make_shared<ColorMaterial>(0x808080)), {sun()}); }, highlight},
@@ -147,6 +178,24 @@ const ScaleCase CASES[] = {
        sphere(f, m, {lamp(-400, 600, -700)});
      },
      highlight},
+    {"HardPointShadow",
+     [](Frame& f) {
+       auto light = lamp(0, 700, 0);
+       auto floor = std::make_shared<ColorMaterial>(0xFFFFFF);
+       floor->set_specular(0);
+       floor->set_shadowMethod(hard(light));
+       shadowScene(f, floor, light);
+     },
+     pointShadow},
+    {"MultiPassHardPointShadow",
+     [](Frame& f) {
+       auto light = lamp(0, 700, 0);
+       auto floor = std::make_shared<ColorMultiPassMaterial>(0xFFFFFF);
+       floor->set_specular(0);
+       floor->set_shadowMethod(hard(light));
+       shadowScene(f, floor, light);
+     },
+     pointShadow},
 };
 
 void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
