@@ -151,10 +151,11 @@ const ScaleCase CASES[] = {
     {"FresnelSpecular",
      [](Frame& f) {
        auto m = std::make_shared<ColorMaterial>(0x808080);
-       // Reflecting at normal incidence too, so that the highlight shows.
+       // Half the highlight at normal incidence, so that it shows and
+       // still depends on the view.
        auto fresnel = std::make_shared<FresnelSpecularMethod>();
-       fresnel->set_normalReflectance(1);
-       fresnel->set_fresnelPower(2);
+       fresnel->set_normalReflectance(0.5);
+       fresnel->set_fresnelPower(1);
        m->set_specularMethod(fresnel);
        sphere(f, shiny(m), {sun()});
      },
