@@ -195,7 +195,7 @@ TEST(DepthPasses, ThresholdSwitchesTheAlphaTestAndIsClamped) {
   q3d::materials::passes::DistanceMapPass distance;
   EXPECT_EQ(distance.get_numUsedVertexConstants(), 10);
   EXPECT_EQ(distance.getVertexCode(),
-            "m44 op, vt0, vc0        \nm44 vt1, vt0, vc5        \nsub v0, vt1, vc9     \n");
+            "m44 op, vt0, vc0        \nm44 vt1, vt0, vc5        \nsub vt1, vt1, vc9     \nmul v0, vt1, vc9.w     \n");
   distance.set_alphaThreshold(0.5);
   EXPECT_EQ(distance._fragmentData[8], 0.5);
 }

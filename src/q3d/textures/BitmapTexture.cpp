@@ -38,6 +38,9 @@ void BitmapTexture::uploadContent(const TextureBasePtr& texture) {
   auto* target = dynamic_cast<nme::display3D::textures::Texture*>(texture.get());
   if (!target) throw rt::Error("Invalid Cast: a bitmap texture fills 2D textures only");
   target->uploadFromUInt8Array(_bitmapDataArray, 0);
+  // Only level 0 is given: a texture that reports mip levels has the rest
+  // of its chain derived from it, so that mip filtering has levels to use.
+  if (_hasMipmaps) target->generateMipmaps();
 }
 
 void BitmapTexture::dispose() {

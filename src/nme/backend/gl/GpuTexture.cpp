@@ -90,6 +90,18 @@ void GpuTexture::uploadPremultipliedARGB(int face, int level, const PixelView& p
   uploadRGBA(face, level, rgba.data(), width, height);
 }
 
+void GpuTexture::generateMipmaps() {
+  live();
+  Device::get().state().bindTextureForUpload(target(), id_);
+  int n = 1;
+  while ((width_ >> n) > 0 || (height_ >> n) > 0) ++n;
+  const std::uint32_t all = n >= 32 ? ~0u : (1u << n) - 1;
+  for (int f = 0; f < (cube_ ? 6 : 1); ++f) uploaded_[static_cast<std::size_t>(f)] |= all;
+  // The maximum level first: the derived levels stop at it.
+  updateLevels();
+  QN_GL(glGenerateMipmap, target());
+}
+
 void GpuTexture::updateLevels() {
   int levels = 32;
   for (int f = 0; f < (cube_ ? 6 : 1); ++f) {

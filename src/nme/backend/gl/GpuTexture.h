@@ -10,8 +10,8 @@ namespace nme::backend::gl {
 
 // A 2D or cube texture, RGBA8. Row 0 of an upload is v = 0, the top of the
 // image; rendering into the texture keeps that orientation. Sampling uses only
-// the mip levels uploaded without a gap from level 0, so a mip filter on a
-// texture with level 0 alone samples level 0 instead of black.
+// the mip levels uploaded (or derived) without a gap from level 0, so a mip
+// filter on a texture with level 0 alone samples level 0 instead of black.
 class GpuTexture : public Resource {
  public:
   GpuTexture(GpuContext& ctx, int width, int height, bool cube, bool renderTarget);
@@ -29,6 +29,9 @@ class GpuTexture : public Resource {
   void uploadRGBA(int face, int level, const std::uint8_t* rgba, int width, int height);
   // Premultiplied 0xAARRGGBB words (the layout of a bitmap), of exactly the level's size.
   void uploadPremultipliedARGB(int face, int level, const PixelView& pixels);
+  // Derives every level below 0 from level 0, on each face, so that a mip
+  // filter has a whole chain to sample.
+  void generateMipmaps();
 
   // The framebuffer that renders into a face, made on first use.
   std::uint32_t framebuffer(int face, std::uint32_t depthStencil);

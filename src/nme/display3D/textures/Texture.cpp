@@ -22,6 +22,8 @@ void Texture::uploadFromUInt8Array(const std::vector<std::uint8_t>& rgba, int mi
   t.uploadRGBA(0, miplevel, rgba.data(), w, h);
 }
 
+void Texture::generateMipmaps() { nmeTexture().generateMipmaps(); }
+
 // Byte arrays and lists of numbers both serve as the array of bytes.
 static std::vector<std::uint8_t> bytesOf(const rt::Dynamic& d) {
   if (auto b = d.as<rt::Bytes>()) return b->data;

@@ -15,6 +15,8 @@ class Texture : public TextureBase {
   void uploadFromBitmapData(const display::BitmapDataPtr& source, int miplevel = 0);
   // R, G, B, A bytes (as BitmapData.getRGBAPixels gives them), top row first.
   void uploadFromUInt8Array(const std::vector<std::uint8_t>& rgba, int miplevel = 0);
+  // Completes the mip chain from level 0, as uploaded.
+  void generateMipmaps();
   // Compressed uploads are accepted and ignored: the texture keeps its content.
   void uploadCompressedTextureFromByteArray(const rt::Dynamic& data, int byteArrayOffset = 0, bool async = false) {}
 };

@@ -104,12 +104,17 @@ void LightingShaderCompiler::compileViewDirCode() {
   regs.viewDirFragment = cache().getFreeFragmentVectorTemp();
   cache().addFragmentTempUsages(regs.viewDirFragment, _dependencyCounter->get_viewDirDependencies());
   _cameraPositionIndex = c->get_index() * 4;
+  // Scaled by c.w before the fragment program squares it to normalise it,
+  // so that it stays within the fragment program's precision at any scale.
   if (get_tangentSpace()) {
     auto t = cache().getFreeVertexVectorTemp();
-    _vertexCode += "sub " + t + ", " + c + ", " + regs.localPosition + "\n" + "m33 " + regs.viewDirVarying + ".xyz, " + t + ", " +
-                   regs.animatedTangent + "\n" + "mov " + regs.viewDirVarying + ".w, " + regs.localPosition + ".w\n";
+    _vertexCode += "sub " + t + ", " + c + ", " + regs.localPosition + "\n" + "mul " + t + ".xyz, " + t + ".xyz, " + c + ".w\n" +
+                   "m33 " + regs.viewDirVarying + ".xyz, " + t + ", " + regs.animatedTangent + "\n" + "mov " + regs.viewDirVarying +
+                   ".w, " + regs.localPosition + ".w\n";
   } else {
-    _vertexCode += "sub " + regs.viewDirVarying + ", " + c + ", " + regs.globalPositionVertex + "\n";
+    auto t = cache().getFreeVertexVectorTemp();
+    _vertexCode += "sub " + t + ", " + c + ", " + regs.globalPositionVertex + "\n" + "mul " + t + ".xyz, " + t + ".xyz, " + c +
+                   ".w\n" + "mov " + regs.viewDirVarying + ", " + t + "\n";
     cache().removeVertexTempUsage(regs.globalPositionVertex);
   }
   _fragmentCode += "nrm " + regs.viewDirFragment + ".xyz, " + regs.viewDirVarying + "\n" + "mov " + regs.viewDirFragment + ".w,   " +

@@ -115,7 +115,11 @@ void SuperShaderCompiler::compileViewDirCode() {
   regs.viewDirFragment = cache().getFreeFragmentVectorTemp();
   cache().addFragmentTempUsages(regs.viewDirFragment, _dependencyCounter->get_viewDirDependencies());
   _cameraPositionIndex = c->get_index() * 4;
-  _vertexCode += "sub " + regs.viewDirVarying + ", " + c + ", " + regs.globalPositionVertex + "\n";
+  // Scaled by c.w before the fragment program squares it to normalise it,
+  // so that it stays within the fragment program's precision at any scale.
+  auto t = cache().getFreeVertexVectorTemp();
+  _vertexCode += "sub " + t + ", " + c + ", " + regs.globalPositionVertex + "\n" + "mul " + t + ".xyz, " + t + ".xyz, " + c +
+                 ".w\n" + "mov " + regs.viewDirVarying + ", " + t + "\n";
   _fragmentCode += "nrm " + regs.viewDirFragment + ".xyz, " + regs.viewDirVarying + "\n" + "mov " + regs.viewDirFragment + ".w,   " +
                    regs.viewDirVarying + ".w \t\t\n";
   cache().removeVertexTempUsage(regs.globalPositionVertex);

@@ -27,9 +27,12 @@ std::string HardShadowMapMethod::getPointFragmentCode(MethodVO& vo, ShaderRegist
   regCache.addFragmentTempUsages(depth, 1);
   auto dir = regCache.getFreeFragmentVectorTemp();
   const auto& position = rt::deref(_sharedRegisters).globalPositionVarying;
-  std::string code = "sub " + dir + ", " + position + ", " + light + "   \n" + "dp3 " + dir + ".w, " + dir + ".xyz, " + dir +
-                     ".xyz                     \n" + "mul " + dir + ".w, " + dir + ".w, " + light +
-                     ".w                           \n" + "nrm " + dir + ".xyz, " + dir +
+  // light.w is 1 / (sqrt(2) fall-off): the vector is scaled before it is
+  // squared, so that the square (the distance map's d² / 2f²) stays within
+  // the fragment program's precision at any scene scale.
+  std::string code = "sub " + dir + ", " + position + ", " + light + "   \n" + "mul " + dir + ".xyz, " + dir + ".xyz, " + light +
+                     ".w                           \n" + "dp3 " + dir + ".w, " + dir + ".xyz, " + dir +
+                     ".xyz                     \n" + "nrm " + dir + ".xyz, " + dir +
                      ".xyz                                         \n" + "tex " + depth + ", " + dir + ", " + map +
                      " <cube, nearest, clamp>\n" + "dp4 " + depth + ".z, " + depth + ", " + decode + "                   \n" + "add " +
                      target + ".w, " + dir + ".w, " + data + ".x                          \n" + "slt " + target + ".w, " + target +

@@ -1,5 +1,7 @@
 #include "q3d/materials/methods/SimpleShadowMapMethodBase.h"
 
+#include <cmath>
+
 #include "nme/errors/Error.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/errors/AbstractMethodError.h"
@@ -113,7 +115,8 @@ void SimpleShadowMapMethodBase::activate(MethodVO& vo, const core::managers::Sta
     const auto& light = static_cast<lights::PointLight&>(*_castingLight);
     const auto& p = rt::deref(_castingLight->get_scenePosition());
     const double f = light.get_fallOff();
-    putConstants(vo.fragmentData, i, {p.x, p.y, p.z, 1 / (2 * f * f)}, 8);
+    // The point path scales the light vector by w before squaring it.
+    putConstants(vo.fragmentData, i, {p.x, p.y, p.z, 1 / (std::sqrt(2.0) * f)}, 8);
   }
   // A method activated for a cascade has no sampler of its own: the cascade
   // binds the shared map.

@@ -1,6 +1,7 @@
 #include "q3d/materials/passes/DistanceMapPass.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/core/base/IRenderable.h"
@@ -12,8 +13,17 @@
 
 namespace q3d::materials::passes {
 
+namespace {
+// 1 / (sqrt(2) f) for the lens's far plane f: the squared distance times
+// it squared is d² / 2f², 0.5 at the far plane.
+double distanceScale(const cameras::Camera3D& camera) {
+  const double f = rt::deref(camera.get_lens()).get_far();
+  return 1 / (std::sqrt(2.0) * f);
+}
+}  // namespace
+
 DistanceMapPass::DistanceMapPass() : MaterialPassBase(false) {
-  _fragmentData = {1, 255, 65025, 16581375, 1.0 / 255, 1.0 / 255, 1.0 / 255, 0, 0, 0, 0, 0};
+  _fragmentData = {1, 255, 0, 0, 1.0 / 255, 1.0 / 255, 1.0 / 255, 0, 0, 0, 0, 0};
   _vertexData = {0, 0, 0, 1};
   _numUsedVertexConstants = 10;
 }
@@ -31,7 +41,8 @@ std::string DistanceMapPass::getVertexCode() {
   std::string code =
       "m44 op, vt0, vc0        \n"
       "m44 vt1, vt0, vc5        \n"
-      "sub v0, vt1, vc9     \n";
+      "sub vt1, vt1, vc9     \n"
+      "mul v0, vt1, vc9.w     \n";
   _builtWithAlphaTest = alphaTested();
   if (_builtWithAlphaTest) {
     code += "mov v1, va1\n";
@@ -49,6 +60,12 @@ std::string DistanceMapPass::getFragmentCode(const std::string&) {
       "dp3 ft2.z, v0.xyz, v0.xyz   \n"
       "mul ft0, fc0, ft2.z  \n"
       "frc ft0, ft0         \n"
+      // The lower channels from the one above (frc(255 frc(a)) is frc(255 a)),
+      // since d² times 65025 or more can pass the fragment program's range.
+      "mul ft0.z, ft0.y, fc0.y  \n"
+      "frc ft0.z, ft0.z         \n"
+      "mul ft0.w, ft0.z, fc0.y  \n"
+      "frc ft0.w, ft0.w         \n"
       "mul ft1, ft0.yzww, fc1   \n";
   if (_builtWithAlphaTest) {
     code += "tex ft3, v1, fs0 <2d," + samplerFlags2D(_smooth, _mipmap, _repeat, _alphaMask.get()) + ">\n";
@@ -62,12 +79,13 @@ void DistanceMapPass::activate(const Stage3DProxyPtr& stage3DProxy, const Camera
   if (_builtWithAlphaTest != alphaTested()) invalidateShaderProgram();
   auto& context = rt::deref(rt::deref(stage3DProxy).get_context3D());
   MaterialPassBase::activate(stage3DProxy, camera);
-  const double f = rt::deref(rt::deref(camera).get_lens()).get_far();
-  const double s = 1 / ((f + f) * f);
-  _fragmentData[0] = s;
-  _fragmentData[1] = 255 * s;
-  _fragmentData[2] = 65025 * s;
-  _fragmentData[3] = 16581375 * s;
+  // The vertex program scales the distance by 1 / (sqrt(2) f) (vc9.w), so
+  // that its square is already d² / 2f² and never passes the fragment
+  // program's range; the two lower channels are derived from the second.
+  _fragmentData[0] = 1;
+  _fragmentData[1] = 255;
+  _fragmentData[2] = 0;
+  _fragmentData[3] = 0;
   using nme::display3D::Context3DProgramType;
   if (_builtWithAlphaTest) {
     context.setTextureAt(0, _alphaMask->getTextureForStage3D(stage3DProxy));
@@ -86,7 +104,7 @@ void DistanceMapPass::render(core::base::IRenderable* renderable, const Stage3DP
   _vertexData[0] = pos.x;
   _vertexData[1] = pos.y;
   _vertexData[2] = pos.z;
-  _vertexData[3] = 1;
+  _vertexData[3] = distanceScale(rt::deref(camera));
   const auto& t = r.getRenderSceneTransform(camera);
   context.setProgramConstantsFromMatrix(Context3DProgramType::VERTEX, 5, t, true);
   context.setProgramConstantsFromVector(Context3DProgramType::VERTEX, 9, _vertexData, 1);

@@ -1,6 +1,7 @@
 #include "q3d/materials/passes/LightingPass.h"
 #include "q3d/materials/passes/ConstantData.h"
 #include "q3d/materials/passes/PointLightFallOff.h"
+#include "q3d/materials/passes/ViewScale.h"
 
 #include <algorithm>
 
@@ -106,7 +107,7 @@ void LightingPass::activate(const Stage3DProxyPtr& stage3DProxy, const Camera3DP
     at((*_vertexConstantData), _cameraPositionIndex) = p.x;
     at((*_vertexConstantData), _cameraPositionIndex + 1) = p.y;
     at((*_vertexConstantData), _cameraPositionIndex + 2) = p.z;
-    at((*_vertexConstantData), _cameraPositionIndex + 3) = 1;
+    at((*_vertexConstantData), _cameraPositionIndex + 3) = constants::viewDirectionScale(rt::deref(camera));
   }
 }
 
@@ -118,6 +119,8 @@ void LightingPass::render(core::base::IRenderable* renderable, const Stage3DProx
   if (_tangentSpace && _cameraPositionIndex >= 0) {
     const auto& p = rt::deref(rt::deref(camera).get_scenePosition());
     writeObjectSpacePoint(_inverseSceneMatrix, p.x, p.y, p.z, (*_vertexConstantData), _cameraPositionIndex);
+    at((*_vertexConstantData), _cameraPositionIndex + 3) =
+        constants::objectViewDirectionScale(constants::viewDirectionScale(rt::deref(camera)), _inverseSceneMatrix);
   }
   CompiledPass::render(renderable, stage3DProxy, camera, viewProjection);
 }

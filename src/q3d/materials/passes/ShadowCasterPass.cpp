@@ -1,6 +1,7 @@
 #include "q3d/materials/passes/ShadowCasterPass.h"
 #include "q3d/materials/passes/ConstantData.h"
 #include "q3d/materials/passes/PointLightFallOff.h"
+#include "q3d/materials/passes/ViewScale.h"
 
 #include "nme/errors/Error.h"
 #include "q3d/cameras/Camera3D.h"
@@ -60,6 +61,7 @@ void ShadowCasterPass::activate(const Stage3DProxyPtr& stage3DProxy, const Camer
     at((*_vertexConstantData), _cameraPositionIndex) = p.x;
     at((*_vertexConstantData), _cameraPositionIndex + 1) = p.y;
     at((*_vertexConstantData), _cameraPositionIndex + 2) = p.z;
+    at((*_vertexConstantData), _cameraPositionIndex + 3) = constants::viewDirectionScale(rt::deref(camera));
   }
 }
 
@@ -71,6 +73,8 @@ void ShadowCasterPass::render(core::base::IRenderable* renderable, const Stage3D
   if (_tangentSpace && _cameraPositionIndex >= 0) {
     const auto& p = rt::deref(rt::deref(camera).get_scenePosition());
     writeObjectSpacePoint(_inverseSceneMatrix, p.x, p.y, p.z, (*_vertexConstantData), _cameraPositionIndex);
+    at((*_vertexConstantData), _cameraPositionIndex + 3) =
+        constants::objectViewDirectionScale(constants::viewDirectionScale(rt::deref(camera)), _inverseSceneMatrix);
   }
   CompiledPass::render(renderable, stage3DProxy, camera, viewProjection);
 }

@@ -1,6 +1,7 @@
 #include "q3d/materials/passes/SuperShaderPass.h"
 #include "q3d/materials/passes/ConstantData.h"
 #include "q3d/materials/passes/PointLightFallOff.h"
+#include "q3d/materials/passes/ViewScale.h"
 
 #include "q3d/cameras/Camera3D.h"
 #include "q3d/core/managers/Stage3DProxy.h"
@@ -105,6 +106,7 @@ void SuperShaderPass::activate(const Stage3DProxyPtr& stage3DProxy, const Camera
     at((*_vertexConstantData), _cameraPositionIndex) = p.x;
     at((*_vertexConstantData), _cameraPositionIndex + 1) = p.y;
     at((*_vertexConstantData), _cameraPositionIndex + 2) = p.z;
+    at((*_vertexConstantData), _cameraPositionIndex + 3) = constants::viewDirectionScale(rt::deref(camera));
   }
 }
 
