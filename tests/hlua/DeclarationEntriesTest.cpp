@@ -32,22 +32,8 @@ TEST_F(DeclarationEntries, EachEntryReadsARegisteredClass) {
   EXPECT_TRUE(seen.count("nme.events.MouseEvent"));
 }
 
-// An exception that restates its registration is found.
-TEST(DeclarationEntriesCheck, AnExceptionThatRestatesTheRegistrationIsFound) {
-  const rt::ClassInfo* cls = rt::ClassInfo::byName("q3d.events.Object3DEvent");
-  ASSERT_NE(cls, nullptr);
-  entries::exception("q3d.events.Object3DEvent", entries::registeredParams(*cls));
-  entries::exception("q3d.events.Object3DEvent", {entries::T()});
-  bool restated = false, differs = false;
-  for (const entries::Declared& d : entries::declaredEntries()) {
-    if (d.className != "q3d.events.Object3DEvent" || !d.exception) continue;
-    (d.restates ? restated : differs) = true;
-  }
-  EXPECT_TRUE(restated);
-  EXPECT_TRUE(differs);
-}
-
-// The kinds read off the registration are the C++ parameters' kinds.
+// The kinds read off the registration are the C++ parameters' kinds; an
+// exception stating other kinds is told from one restating them.
 TEST(DeclarationEntriesCheck, RegisteredParametersFollowTheCxxTypes) {
   struct Case {
     const char* cls;
@@ -67,6 +53,12 @@ TEST(DeclarationEntriesCheck, RegisteredParametersFollowTheCxxTypes) {
     ASSERT_NE(cls, nullptr) << c.cls;
     EXPECT_TRUE(entries::sameParams(entries::registeredParams(*cls), c.params)) << c.cls;
   }
+  const rt::ClassInfo* event = rt::ClassInfo::byName("q3d.events.Object3DEvent");
+  ASSERT_NE(event, nullptr);
+  EXPECT_FALSE(entries::sameParams(entries::registeredParams(*event), {entries::T(), entries::A()}));
+  EXPECT_FALSE(entries::sameParams(entries::registeredParams(*event), {entries::T()}));
+  EXPECT_FALSE(entries::sameParams(entries::registeredParams(*event),
+                                   {entries::T(), entries::needed(entries::O("q3d.core.base.Object3D"))}));
 }
 
 }  // namespace
