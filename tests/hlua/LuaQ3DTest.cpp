@@ -17,6 +17,9 @@
 #include "nme/display/BitmapData.h"
 #include "nme/utils/ByteArray.h"
 #include "q3d/Q3D.h"
+#include "q3d/animators/VertexAnimationSet.h"
+#include "q3d/materials/methods/EnvMapMethod.h"
+#include "q3d/textfield/BitmapFont.h"
 #include "q3d/controllers/FirstPersonController.h"
 #include "q3d/controllers/HoverController.h"
 #include "q3d/events/Object3DEvent.h"
@@ -307,7 +310,7 @@ TEST_F(LuaQ3D, CamerasEventsAndLoadersTakeTheirDefaults) {
 TEST_F(LuaQ3D, AnimatorsAndParticleNodesTakeTheirDefaults) {
   expectAll({
       {"Q.Animators.VertexAnimationSet.new().numPoses .. Q.Animators.VertexAnimationSet.new().blendMode",
-       "2absolute"},
+       std::to_string(q3d::animators::VertexAnimationSet::DEFAULT_NUM_POSES) + "absolute"},
       {"(function() local t = Q.Animators.ParticleAnimationSet.new().particleNodes[1]"
        " return tostring(t._usesDuration) .. tostring(t._usesLooping) .. tostring(t._usesDelay) end)()",
        "falsefalsefalse"},
@@ -400,7 +403,7 @@ TEST_F(LuaQ3D, ThePrecisionSwitchIsProgramWide) {
 TEST_F(LuaQ3D, TextPrimitivesAndTexturesTakeTheirDefaults) {
   using C = q3d::primitives::CubeGeometry;
   expectAll({
-      {"Q.Text.BitmapFont.new().name", "mini"},
+      {"Q.Text.BitmapFont.new().name", q3d::textfield::BitmapFont::MINI},
       {"Q.Text.TextField.new()", "error: Null Object Reference"},
       {"(function() local t = Q.Text.TextField.new(nil, nil, nil, Q.Text.BitmapFont.new())"
        " return table.concat({t.mWidth, t.mHeight, tostring(t.mText), t.mFontSize, t.mColor, tostring(t.bold), t.mHAlign}, ' ') end)()",
@@ -476,7 +479,7 @@ TEST_F(LuaQ3D, ShadingMethodsTakeTheirDefaults) {
        " .. tostring(f.baseMethod ~= nil) end)()",
        "true 5 0.028 true"},
       {"Q.Materials.Methods.EnvMapMethod.new().alpha .. ' ' .. tostring(Q.Materials.Methods.EnvMapMethod.new().envMap)",
-       "1 nil"},
+       luaTexts({q3d::materials::methods::EnvMapMethod::DEFAULT_ALPHA, "nil"})},
       {"(function() local t = Q.Textures.BitmapTexture local B = Lib.Media.Display.BitmapData"
        " local a, b = t.new(B.new(8, 8)), t.new(B.new(8, 8))"
        " local w = Q.Materials.Methods.SimpleWaterNormalMethod.new(a, b)"
