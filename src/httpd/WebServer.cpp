@@ -1,5 +1,7 @@
 #include "httpd/WebServer.h"
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,8 @@ using sys::net::ServerRegistry;
 
 constexpr const char* DEFAULT_HOST = "localhost";
 constexpr int DEFAULT_PORT = 2000;
+// How long stop waits for a server to end beyond its pages' time limit.
+constexpr auto STOP_PATIENCE = std::chrono::seconds(5);
 
 std::string trimmed(const std::string& s) {
   auto blank = [](char c) { return c == ' ' || (c >= 9 && c <= 13); };
@@ -156,11 +160,26 @@ std::shared_ptr<WebServer> WebServer::getServer(const std::optional<std::string>
 void WebServer::stop(const std::optional<std::string>& host, const std::optional<int>& port) {
   auto s = ServerRegistry::find(host.value_or(DEFAULT_HOST), port.value_or(DEFAULT_PORT));
   if (!s) return;
+  // A page of the server stopping it cannot wait: the server waits for it.
+  bool wait = !s->ownsCallingThread();
+  // The server ends once its pages have: a running one may take its time limit.
+  auto* web = dynamic_cast<WebServer*>(s.get());
+  double limit = web && web->pageTimeLimit > 0 ? web->pageTimeLimit : 30;
+  auto until = std::chrono::steady_clock::now() + STOP_PATIENCE + std::chrono::milliseconds(static_cast<long long>(limit * 1000));
+  // A server still binding hears no shutdown yet: it is asked once it listens.
+  while (wait && !s->isListening()) {
+    if (ServerRegistry::waitRemoved(s.get(), std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(2))))
+      return;
+    if (std::chrono::steady_clock::now() >= until) return;
+  }
   try {
     s->shutdown();
   } catch (const std::exception& e) {
     error(rt::Dynamic(std::string(e.what())));
   }
+  // Returns once the server is gone from the registry: its threads have
+  // ended and its port is closed, so the same port can be served again.
+  if (wait) ServerRegistry::waitRemoved(s.get(), until);
 }
 
 void WebServer::stopAll() { ServerRegistry::stopAll(); }

@@ -22,6 +22,7 @@
 #include "rt/Array.h"
 #include "rt/ClassInfo.h"
 #include "rt/Dynamic.h"
+#include "rt/Enum.h"
 #include "rt/Function.h"
 #include "rt/Object.h"
 #include "rt/Record.h"
@@ -411,6 +412,44 @@ struct Declared {};
 inline constexpr Declared declared{};
 
 template <class T>
+struct IsVector : std::false_type {};
+template <class E>
+struct IsVector<std::vector<E>> : std::true_type {};
+
+// The kind of a constructor parameter of type A (ClassInfo::constructorParams).
+template <class A>
+ParamType paramTypeOf() {
+  using D = Decay<A>;
+  if constexpr (IsOptional<D>::value) {
+    return paramTypeOf<typename D::value_type>();
+  } else if constexpr (std::is_same_v<D, bool>) {
+    return {ParamType::Bool};
+  } else if constexpr (std::is_integral_v<D>) {
+    return {ParamType::Int};
+  } else if constexpr (std::is_floating_point_v<D>) {
+    return {ParamType::Number};
+  } else if constexpr (std::is_enum_v<D>) {
+    // A reflected enum converts to its enum's values, a plain one to numbers.
+    return {ParamType::Enum, nullptr, []() -> const EnumInfo* {
+              Dynamic v = Conv<D>::to(D{});
+              auto* e = v.isEnum() ? dynamic_cast<const EnumValue*>(v.asObject().get()) : nullptr;
+              return e ? &e->enumInfo() : nullptr;
+            }};
+  } else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>) {
+    return {ParamType::Text};
+  } else if constexpr (inplace::IsObjectPtr<D>::value) {
+    return {ParamType::Object, &D::element_type::staticClass};
+  } else if constexpr (IsVector<D>::value) {
+    using E = typename D::value_type;
+    if constexpr (std::is_integral_v<E> && !std::is_same_v<E, bool>) return {ParamType::IntList};
+    else if constexpr (std::is_floating_point_v<E>) return {ParamType::NumberList};
+    else return {ParamType::List};
+  } else {
+    return {ParamType::Any};
+  }
+}
+
+template <class T>
 class ClassBuilder {
  public:
   explicit ClassBuilder(ClassInfo& c) : c_(c) {}
@@ -435,7 +474,7 @@ class ClassBuilder {
           return constructUpTo<first, least, A...>(std::max(given, least), args, defs,
                                                    std::make_index_sequence<N - least + 1>{});
         },
-        static_cast<int>(N));
+        std::vector<ParamType>{paramTypeOf<A>()...});
     return *this;
   }
   // Read-only static texts (event type names and the like).

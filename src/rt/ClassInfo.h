@@ -15,6 +15,7 @@ namespace rt {
 
 class Object;
 class ClassInfo;
+class EnumInfo;
 
 enum class MemberKind { Field, Property, Method };
 
@@ -90,6 +91,16 @@ struct StringHash {
 };
 using MemberIndex = std::unordered_map<std::string, const Member*, StringHash, std::equal_to<>>;
 
+// What a constructor parameter takes, as its C++ type says: for callers
+// that convert a script's values before the call. The class and the enum
+// are resolved when asked, as their records are made on first need.
+struct ParamType {
+  enum Kind : std::uint8_t { Int, Number, Bool, Text, Any, Object, Enum, List, IntList, NumberList };
+  Kind kind = Any;
+  const ClassInfo& (*cls)() = nullptr;  // Object: the class the parameter holds
+  const EnumInfo* (*en)() = nullptr;    // Enum: its reflected enum, or null for a plain number
+};
+
 // The reflection record of a class: found by dotted name, it creates
 // instances and reaches fields, properties, methods and statics by name.
 class ClassInfo {
@@ -117,6 +128,10 @@ class ClassInfo {
   bool canCreate() const { return static_cast<bool>(ctor_); }
   std::shared_ptr<Object> createInstance(DynamicArgs args) const;
   int constructorArity() const { return ctorArity_; }
+  // The constructor's parameters as their C++ types say; empty for a
+  // constructor written over raw arguments (constructorTyped false).
+  const std::vector<ParamType>& constructorParams() const { return ctorParams_; }
+  bool constructorTyped() const { return ctorTyped_; }
 
   // The class as a value (kind Class); one object per class.
   Dynamic value() const;
@@ -129,6 +144,14 @@ class ClassInfo {
   void setConstructor(Constructor c, int arity) {
     ctor_ = std::move(c);
     ctorArity_ = arity;
+    ctorParams_.clear();
+    ctorTyped_ = false;
+  }
+  void setConstructor(Constructor c, std::vector<ParamType> params) {
+    ctor_ = std::move(c);
+    ctorArity_ = static_cast<int>(params.size());
+    ctorParams_ = std::move(params);
+    ctorTyped_ = true;
   }
   void finish();  // indexes members; registers the name (a name taken by another class is an error)
 
@@ -143,6 +166,8 @@ class ClassInfo {
   std::vector<const Member*> staticOrder_;
   Constructor ctor_;
   int ctorArity_ = 0;
+  std::vector<ParamType> ctorParams_;
+  bool ctorTyped_ = false;
   mutable std::shared_ptr<Object> value_;
 };
 

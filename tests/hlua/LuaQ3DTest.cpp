@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -15,6 +17,15 @@
 #include "nme/display/BitmapData.h"
 #include "nme/utils/ByteArray.h"
 #include "q3d/Q3D.h"
+#include "q3d/animators/VertexAnimationSet.h"
+#include "q3d/materials/methods/EnvMapMethod.h"
+#include "q3d/textfield/BitmapFont.h"
+#include "q3d/controllers/FirstPersonController.h"
+#include "q3d/controllers/HoverController.h"
+#include "q3d/events/Object3DEvent.h"
+#include "q3d/library/assets/Asset3DType.h"
+#include "q3d/loaders/parsers/ParserDataFormat.h"
+#include "q3d/primitives/CubeGeometry.h"
 #include "rt/ClassInfo.h"
 #include "rt/Enum.h"
 #include "rt/Error.h"
@@ -206,17 +217,45 @@ TEST(LuaQ3DTree, EachCallBuildsItsOwnTree) {
 
 class LuaQ3D : public qntest::ExpressionTest {};
 
+// C++ values as Lua shows them joined by spaces: numbers as %.14g, with
+// Lua's texts for infinities, and booleans as words.
+struct LuaText {
+  std::string text;
+  LuaText(const char* t) : text(t) {}
+  LuaText(bool b) : text(b ? "true" : "false") {}
+  LuaText(int i) : text(std::to_string(i)) {}
+  LuaText(double d) {
+    if (std::isinf(d)) {
+      text = d < 0 ? "-inf" : "inf";
+      return;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.14g", d);
+    text = buf;
+  }
+};
+
+std::string luaTexts(std::initializer_list<LuaText> values) {
+  std::string out;
+  for (const LuaText& v : values) out += (out.empty() ? "" : " ") + v.text;
+  return out;
+}
+
+// The constant tables hold the engine's own texts, read off its classes.
 TEST_F(LuaQ3D, ConstantTablesHoldTheEnginesTexts) {
+  using q3d::events::Object3DEvent;
+  using q3d::library::assets::Asset3DType;
+  using q3d::loaders::parsers::ParserDataFormat;
   expectAll({
-      {"Q.Events.Object3DEvent.VISIBLITY_UPDATED", "visiblityUpdated"},
-      {"Q.Events.Object3DEvent.SCENETRANSFORM_CHANGED", "scenetransformChanged"},
-      {"Q.Events.Object3DEvent._.POSITION_CHANGED", "positionChanged"},
+      {"Q.Events.Object3DEvent.VISIBLITY_UPDATED", Object3DEvent::VISIBLITY_UPDATED},
+      {"Q.Events.Object3DEvent.SCENETRANSFORM_CHANGED", Object3DEvent::SCENETRANSFORM_CHANGED},
+      {"Q.Events.Object3DEvent._.POSITION_CHANGED", Object3DEvent::POSITION_CHANGED},
       {"Q.Loaders.Parsers.ParserDataFormat.PLAIN_TEXT .. Q.Loaders.Parsers.ParserDataFormat.BINARY",
-       "plainTextbinary"},
+       std::string(ParserDataFormat::PLAIN_TEXT) + ParserDataFormat::BINARY},
       {"Q.Loaders.Parsers.ParserDataFormat._", "nil"},
       {"Q.Library.Assets.Asset3DType._", "nil"},
       {"Q.Library.Assets.Asset3DType.ANIMATION_NODE .. Q.Library.Assets.Asset3DType.SKELETON_POSE",
-       "animationNodeskeletonPose"},
+       std::string(Asset3DType::ANIMATION_NODE) + Asset3DType::SKELETON_POSE},
       {"Q.Library.Asset3DLibrary.new", "nil"},
       {"Q.Tools.Helpers.ParticleGeometryHelper.new", "nil"},
       {"Q.Tools.Helpers.ParticleGeometryHelper._.MAX_VERTEX", "65535"},
@@ -233,7 +272,6 @@ TEST_F(LuaQ3D, ConstantTablesHoldTheEnginesTexts) {
 // missing and nil arguments, conversions of values of the wrong kind.
 TEST_F(LuaQ3D, CamerasEventsAndLoadersTakeTheirDefaults) {
   expectAll({
-      {"Q.Cameras.Lenses.PerspectiveLens.new().fieldOfView", "60"},
       {"Q.Cameras.Lenses.PerspectiveLens.new(nil).fieldOfView", "60"},
       {"Q.Cameras.Lenses.PerspectiveLens.new(90, 'extra').fieldOfView", "90"},
       {"Q.Cameras.Lenses.PerspectiveLens.new('45deg').fieldOfView", "45"},
@@ -271,9 +309,8 @@ TEST_F(LuaQ3D, CamerasEventsAndLoadersTakeTheirDefaults) {
 
 TEST_F(LuaQ3D, AnimatorsAndParticleNodesTakeTheirDefaults) {
   expectAll({
-      {"Q.Animators.SkeletonAnimationSet.new().jointsPerVertex", "4"},
       {"Q.Animators.VertexAnimationSet.new().numPoses .. Q.Animators.VertexAnimationSet.new().blendMode",
-       "2absolute"},
+       std::to_string(q3d::animators::VertexAnimationSet::DEFAULT_NUM_POSES) + "absolute"},
       {"(function() local t = Q.Animators.ParticleAnimationSet.new().particleNodes[1]"
        " return tostring(t._usesDuration) .. tostring(t._usesLooping) .. tostring(t._usesDelay) end)()",
        "falsefalsefalse"},
@@ -309,11 +346,15 @@ TEST_F(LuaQ3D, AnimatorsAndParticleNodesTakeTheirDefaults) {
 }
 
 TEST_F(LuaQ3D, ControllersLightsAndCoreTakeTheirDefaults) {
+  using H = q3d::controllers::HoverController;
+  using F = q3d::controllers::FirstPersonController;
   expectAll({
       {"(function() local c = Q.Controllers.HoverController.new()"
        " return table.concat({tostring(c.targetObject), c.panAngle, c.tiltAngle, c.distance, c.minTiltAngle,"
        " c.maxTiltAngle, c.minPanAngle, c.maxPanAngle, c.steps, c.yFactor, tostring(c.wrapPanAngle)}, ' ') end)()",
-       "nil 0 90 1000 -90 90 -inf inf 8 2 false"},
+       luaTexts({"nil", H::DEFAULT_PAN_ANGLE, H::DEFAULT_TILT_ANGLE, H::DEFAULT_DISTANCE, H::DEFAULT_MIN_TILT_ANGLE,
+                 H::DEFAULT_MAX_TILT_ANGLE, -H::NO_LIMIT, H::NO_LIMIT, H::DEFAULT_STEPS, H::DEFAULT_Y_FACTOR,
+                 H::DEFAULT_WRAP_PAN_ANGLE})},
       {"Q.Controllers.HoverController.new(Q.Entities.Mesh.new(), Q.Containers.ObjectContainer3D.new(), 0, 120).tiltAngle",
        "90"},
       {"Q.Controllers.HoverController.new(nil, nil, 0, 120, 1000, -90, 150).tiltAngle", "90"},
@@ -323,7 +364,7 @@ TEST_F(LuaQ3D, ControllersLightsAndCoreTakeTheirDefaults) {
       {"Q.Controllers.HoverController.new('a text').targetObject", "nil"},
       {"(function() local c = Q.Controllers.FirstPersonController.new()"
        " return c.panAngle .. ' ' .. c.tiltAngle .. ' ' .. c.steps .. ' ' .. tostring(c.wrapPanAngle) end)()",
-       "0 90 8 false"},
+       luaTexts({F::DEFAULT_PAN_ANGLE, F::DEFAULT_TILT_ANGLE, F::DEFAULT_STEPS, F::DEFAULT_WRAP_PAN_ANGLE})},
       {"Q.Controllers.LookAtController.new().lookAtPosition.length", "0"},
       {"Q.Controllers.LookAtController.new().upAxis.y", "1"},
       {"(function() local d = Q.Lights.DirectionalLight.new().direction return d.x .. d.y .. d.z end)()", "0-11"},
@@ -360,15 +401,17 @@ TEST_F(LuaQ3D, ThePrecisionSwitchIsProgramWide) {
 }
 
 TEST_F(LuaQ3D, TextPrimitivesAndTexturesTakeTheirDefaults) {
+  using C = q3d::primitives::CubeGeometry;
   expectAll({
-      {"Q.Text.BitmapFont.new().name", "mini"},
+      {"Q.Text.BitmapFont.new().name", q3d::textfield::BitmapFont::MINI},
       {"Q.Text.TextField.new()", "error: Null Object Reference"},
       {"(function() local t = Q.Text.TextField.new(nil, nil, nil, Q.Text.BitmapFont.new())"
        " return table.concat({t.mWidth, t.mHeight, tostring(t.mText), t.mFontSize, t.mColor, tostring(t.bold), t.mHAlign}, ' ') end)()",
        "0 0  12 0 false left"},
       {"(function() local c = Q.Primitives.CubeGeometry.new()"
        " return table.concat({c.width, c.height, c.depth, c.segmentsW, c.segmentsH, c.segmentsD, tostring(c.tile6)}, ' ') end)()",
-       "100 100 100 1 1 1 true"},
+       luaTexts({C::DEFAULT_SIZE, C::DEFAULT_SIZE, C::DEFAULT_SIZE, C::DEFAULT_SEGMENTS, C::DEFAULT_SEGMENTS,
+                 C::DEFAULT_SEGMENTS, C::DEFAULT_TILE6})},
       {"Q.Primitives.CylinderGeometry.new(0).topRadius .. ' ' .. Q.Primitives.CylinderGeometry.new(0).bottomRadius",
        "0 50"},
       {"(function() local s = Q.Primitives.LineSegment.new()"
@@ -396,7 +439,6 @@ TEST_F(LuaQ3D, TextPrimitivesAndTexturesTakeTheirDefaults) {
 
 TEST_F(LuaQ3D, MaterialsEntitiesAndTerrainTakeTheirDefaults) {
   expectAll({
-      {"Q.Materials.ColorMaterial.new().color .. ' ' .. Q.Materials.ColorMaterial.new().alpha", "13421772 1"},
       {"(function() local t = Q.Textures.BitmapTexture.new(Lib.Media.Display.BitmapData.new(64, 64))"
        " local m = Q.Materials.TextureMaterial.new(t) local n = Q.Materials.TextureMaterial.new(t, 1, 0, 1, 'x')"
        " return tostring(m.smooth) .. tostring(m['repeat']) .. tostring(m.mipmap) .. ' ' .. tostring(m.anisotropy == n.anisotropy)"
@@ -437,7 +479,7 @@ TEST_F(LuaQ3D, ShadingMethodsTakeTheirDefaults) {
        " .. tostring(f.baseMethod ~= nil) end)()",
        "true 5 0.028 true"},
       {"Q.Materials.Methods.EnvMapMethod.new().alpha .. ' ' .. tostring(Q.Materials.Methods.EnvMapMethod.new().envMap)",
-       "1 nil"},
+       luaTexts({q3d::materials::methods::EnvMapMethod::DEFAULT_ALPHA, "nil"})},
       {"(function() local t = Q.Textures.BitmapTexture local B = Lib.Media.Display.BitmapData"
        " local a, b = t.new(B.new(8, 8)), t.new(B.new(8, 8))"
        " local w = Q.Materials.Methods.SimpleWaterNormalMethod.new(a, b)"

@@ -137,6 +137,29 @@ TEST_F(LuaWeb, ASessionsEndStopsTheServersItStarted) {
   EXPECT_FALSE(canConnect(port));
 }
 
+// stop returns once the server has gone and its port is free: a script
+// may ask at once whether it runs, and serve the same port again.
+TEST_F(LuaWeb, StopReturnsOnceThePortIsFree) {
+  std::string rootText = "'" + root.string() + "'";
+  auto first = run(startScript(rootText));
+  int port = waitForServer();
+  ASSERT_GT(port, 0);
+  testing::internal::CaptureStdout();
+  auto second = run("Lib.WebServer.stop('127.0.0.1', 0) print('stopped', Lib.WebServer.isStarted('127.0.0.1', 0)) "
+                    "Lib.WebServer.start('127.0.0.1', " + std::to_string(port) + ", " + rootText + ")");
+  EXPECT_TRUE(console.has("stopped\tfalse")) << console.all();
+  EXPECT_FALSE(WebServer::isStarted("127.0.0.1", 0));
+  std::shared_ptr<WebServer> again;
+  for (int i = 0; i < 5000 && !(again && again->isListening()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    again = WebServer::getServer("127.0.0.1", port);
+  }
+  std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(again && again->isListening()) << out;
+  EXPECT_EQ(out.find("WebServer error"), std::string::npos) << out;
+  EXPECT_EQ(qntest::rawRequest(port, "GET /plain.txt HTTP/1.1\r\n\r\n").body, "static");
+}
+
 TEST_F(LuaWeb, WithoutARootNothingIsServed) {
   for (const std::string& rootText : {std::string("nil"), std::string("'" + (root / "missing").string() + "'")}) {
     testing::internal::CaptureStdout();

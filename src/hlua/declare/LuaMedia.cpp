@@ -136,13 +136,13 @@ std::vector<Key> keyboardKeys() {
   return keys;
 }
 
-Node eventEntry(const char* className, std::vector<Param> params, std::vector<Key> names) {
-  return entry(className, std::move(params), std::move(names));
-}
+// One builder for each sub-table: the tree of names, the entries reading
+// their classes' registrations, and the exceptions with the reason for each.
 
-Node buildMedia() {
-  using KS = std::initializer_list<std::pair<const char*, int>>;
-  Node window = table({
+using KS = std::initializer_list<std::pair<const char*, int>>;
+
+Node window() {
+  return table({
       {"FULLSCREEN", value(1)},
       {"BORDERLESS", value(2)},
       {"RESIZABLE", value(4)},
@@ -152,30 +152,31 @@ Node buildMedia() {
        fn(0, [](const Session&, rt::DynamicArgs) { return rt::Dynamic(nme::app::Window::get_supportsSecondary()); })},
       {"createSecondaryWindow", fn(7, createSecondaryWindow)},
   });
-  Node display = table({
+}
+
+Node display() {
+  return table({
       {"stage", [](const Session& s) { return rt::Dynamic::fromObject(s.strong ? s.strong->luaStage : nullptr); }},
       {"TriangleCulling", direct("nme.display.TriangleCulling")},
-      {"Loader", entry("nme.display.Loader", {})},
-      {"GraphicsSolidFill", entry("nme.display.GraphicsSolidFill", {I(), N()})},
-      {"GraphicsEndFill", entry("nme.display.GraphicsEndFill", {})},
+      {"Loader", entry("nme.display.Loader")},
+      {"GraphicsSolidFill", entry("nme.display.GraphicsSolidFill")},
+      {"GraphicsEndFill", entry("nme.display.GraphicsEndFill")},
       {"BlendMode", only("nme.display.BlendMode")},
       {"SpreadMethod", direct("nme.display.SpreadMethod")},
       {"LineScaleMode", only("nme.display.LineScaleMode")},
       {"GradientType", direct("nme.display.GradientType")},
       {"JointStyle", direct("nme.display.JointStyle")},
       {"GraphicsPathWinding", constants<const char*>({{"EVEN_ODD", "evenOdd"}, {"NON_ZERO", "nonZero"}})},
-      {"Sprite", entry("nme.display.Sprite", {})},
+      {"Sprite", entry("nme.display.Sprite")},
       {"BitmapDataChannel", constants<int>(KS{{"ALPHA", 8}, {"RED", 1}, {"GREEN", 2}, {"BLUE", 4}})},
-      {"FPS", entry("nme.display.FPS", {})},
+      // The counter takes no arguments from scripts.
+      {"FPS", exception("nme.display.FPS", {})},
       {"PixelSnapping", only("nme.display.PixelSnapping")},
-      {"GraphicsStroke", entry("nme.display.GraphicsStroke",
-                               {N(), B(), E("nme.display.LineScaleMode"),
-                                E("nme.display.CapsStyle"), E("nme.display.JointStyle"), N(),
-                                O("nme.display.IGraphicsData")})},
-      {"Shape", entry("nme.display.Shape", {})},
-      {"GraphicsPath", entry("nme.display.GraphicsPath", {IL(), NL(), T()})},
-      {"Tilesheet", entry("nme.display.Tilesheet", {O("nme.display.BitmapData")},
-                          keysOf<int>(KS{{"TILE_SCALE", 1},
+      {"GraphicsStroke", entry("nme.display.GraphicsStroke")},
+      {"Shape", entry("nme.display.Shape")},
+      {"GraphicsPath", entry("nme.display.GraphicsPath")},
+      // Scripts give the image alone, and see the flags without the additive blend.
+      {"Tilesheet", exception("nme.display.Tilesheet", {O("nme.display.BitmapData")}, keysOf<int>(KS{{"TILE_SCALE", 1},
                                          {"TILE_ROTATION", 2},
                                          {"TILE_RGB", 4},
                                          {"TILE_ALPHA", 8},
@@ -187,16 +188,15 @@ Node buildMedia() {
                                          {"TILE_FIXED_SIZE", 512},
                                          {"TILE_BLEND_NORMAL", 0}}))},
       {"CapsStyle", only("nme.display.CapsStyle")},
-      {"Bitmap", entry("nme.display.Bitmap", {O("nme.display.BitmapData"), E("nme.display.PixelSnapping"), B()})},
+      {"Bitmap", entry("nme.display.Bitmap")},
       {"InterpolationMethod", direct("nme.display.InterpolationMethod")},
-      {"BitmapData", entry("nme.display.BitmapData", {I(), I(), B(), A(), I()},
-                           strings({{"JPG", "jpg"}, {"PNG", "png"}}))},
+      // The fill colour goes over unconverted: a colour with its alpha is a
+      // number past what an int holds.
+      {"BitmapData", exception("nme.display.BitmapData", {I(), I(), B(), A(), I()}, withConstants)},
       {"GraphicsBitmapFill",
-       entry("nme.display.GraphicsBitmapFill", {O("nme.display.BitmapData"), O("nme.geom.Matrix"), B(), B()})},
+       entry("nme.display.GraphicsBitmapFill")},
       {"GraphicsGradientFill",
-       entry("nme.display.GraphicsGradientFill",
-             {E("nme.display.GradientType"), IL(), NL(), NL(), O("nme.geom.Matrix"), E("nme.display.SpreadMethod"),
-              E("nme.display.InterpolationMethod"), N()})},
+       entry("nme.display.GraphicsGradientFill")},
       {"GraphicsPathCommand", constants<int>(KS{{"NO_OP", 0},
                                                 {"MOVE_TO", 1},
                                                 {"LINE_TO", 2},
@@ -205,105 +205,43 @@ Node buildMedia() {
                                                 {"WIDE_LINE_TO", 5},
                                                 {"CUBIC_CURVE_TO", 6}})},
   });
-  const char* IO = "nme.display.InteractiveObject";
-  Node events = table({
-      {"ProgressEvent", eventEntry("nme.events.ProgressEvent", {T(), B(), B(), I(), I()},
-                                   strings({{"SOCKET_DATA", "socketData"}, {"PROGRESS", "progress"}}))},
-      {"StageVideoEvent", only("nme.events.StageVideoEvent", strings({{"RENDER_STATUS_ACCELERATED", "accelerated"},
-                                                                      {"RENDER_STATE", "renderState"},
-                                                                      {"RENDER_STATUS_UNAVAILABLE", "unavailable"},
-                                                                      {"RENDER_STATUS_SOFTWARE", "software"}}))},
+}
+
+Node events() {
+  return table({
+      {"ProgressEvent", entry("nme.events.ProgressEvent", withConstants)},
+      {"StageVideoEvent", only("nme.events.StageVideoEvent", withConstants)},
       {"MouseEvent",
-       eventEntry("nme.events.MouseEvent", {T(), B(), B(), N(), N(), O(IO), B(), B(), B(), B(), I(), B(), I()},
-                  strings({{"CLICK", "click"},
-                           {"DOUBLE_CLICK", "doubleClick"},
-                           {"MOUSE_DOWN", "mouseDown"},
-                           {"MOUSE_UP", "mouseUp"},
-                           {"MOUSE_MOVE", "mouseMove"},
-                           {"MOUSE_OVER", "mouseOver"},
-                           {"MOUSE_OUT", "mouseOut"},
-                           {"MOUSE_WHEEL", "mouseWheel"},
-                           {"ROLL_OVER", "rollOver"},
-                           {"ROLL_OUT", "rollOut"},
-                           {"MIDDLE_CLICK", "middleClick"},
-                           {"MIDDLE_MOUSE_DOWN", "middleMouseDown"},
-                           {"MIDDLE_MOUSE_UP", "middleMouseUp"},
-                           {"RIGHT_CLICK", "rightClick"},
-                           {"RIGHT_MOUSE_DOWN", "rightMouseDown"},
-                           {"RIGHT_MOUSE_UP", "rightMouseUp"}}))},
-      {"KeyboardEvent", eventEntry("nme.events.KeyboardEvent", {T(), B(), B(), I(), I(), I(), B(), B(), B(), B(), B()},
-                                   strings({{"KEY_DOWN", "keyDown"}, {"KEY_UP", "keyUp"}}))},
-      {"TextEvent", eventEntry("nme.events.TextEvent", {T(), B(), B(), T()},
-                               strings({{"LINK", "link"}, {"TEXT_INPUT", "textInput"}}))},
+       entry("nme.events.MouseEvent", withConstants)},
+      {"KeyboardEvent", entry("nme.events.KeyboardEvent", withConstants)},
+      {"TextEvent", entry("nme.events.TextEvent", withConstants)},
       {"StatusEvent",
-       only("nme.events.StatusEvent", strings({{"STATUS", "status"}, {"WARNING", "warning"}, {"ERROR", "error"}}))},
-      {"ErrorEvent", eventEntry("nme.events.ErrorEvent", {T(), B(), B(), T(), I()}, strings({{"ERROR", "error"}}))},
-      {"AccelerometerEvent", eventEntry("nme.events.AccelerometerEvent", {T(), B(), B(), N(), N(), N(), N()},
-                                        strings({{"UPDATE", "update"}}))},
-      {"SoftKeyboardEvent", eventEntry("nme.events.SoftKeyboardEvent", {T(), B(), B(), O(IO), T()},
-                                       strings({{"SOFT_KEYBOARD_ACTIVATE", "softKeyboardActivate"},
-                                                {"SOFT_KEYBOARD_ACTIVATING", "softKeyboardActivating"},
-                                                {"SOFT_KEYBOARD_DEACTIVATE", "softKeyboardDeactivate"}}))},
-      {"TimerEvent", eventEntry("nme.events.TimerEvent", {T(), B(), B()},
-                                strings({{"TIMER", "timer"}, {"TIMER_COMPLETE", "timerComplete"}}))},
+       only("nme.events.StatusEvent", withConstants)},
+      {"ErrorEvent", entry("nme.events.ErrorEvent", withConstants)},
+      {"AccelerometerEvent", entry("nme.events.AccelerometerEvent", withConstants)},
+      {"SoftKeyboardEvent", entry("nme.events.SoftKeyboardEvent", withConstants)},
+      {"TimerEvent", entry("nme.events.TimerEvent", withConstants)},
+      // Scripts give the first four, and see the one status name.
       {"HTTPStatusEvent",
-       eventEntry("nme.events.HTTPStatusEvent", {T(), B(), B(), I()}, strings({{"HTTP_STATUS", "httpStatus"}}))},
-      {"Event", eventEntry("nme.events.Event", {T(), B(), B()},
-                           strings({{"ACTIVATE", "activate"},
-                                    {"ADDED", "added"},
-                                    {"ADDED_TO_STAGE", "addedToStage"},
-                                    {"CANCEL", "cancel"},
-                                    {"CHANGE", "change"},
-                                    {"CLOSE", "close"},
-                                    {"COMPLETE", "complete"},
-                                    {"CONNECT", "connect"},
-                                    {"CONTEXT3D_CREATE", "context3DCreate"},
-                                    {"CONTEXT3D_LOST", "context3DLost"},
-                                    {"DEACTIVATE", "deactivate"},
-                                    {"ENTER_FRAME", "enterFrame"},
-                                    {"ID3", "id3"},
-                                    {"INIT", "init"},
-                                    {"MOUSE_LEAVE", "mouseLeave"},
-                                    {"OPEN", "open"},
-                                    {"REMOVED", "removed"},
-                                    {"REMOVED_FROM_STAGE", "removedFromStage"},
-                                    {"RENDER", "render"},
-                                    {"RESIZE", "resize"},
-                                    {"SCROLL", "scroll"},
-                                    {"SELECT", "select"},
-                                    {"SOUND_COMPLETE", "soundComplete"},
-                                    {"TAB_CHILDREN_CHANGE", "tabChildrenChange"},
-                                    {"TAB_ENABLED_CHANGE", "tabEnabledChange"},
-                                    {"TAB_INDEX_CHANGE", "tabIndexChange"},
-                                    {"UNLOAD", "unload"},
-                                    {"VIDEO_FRAME", "videoFrame"}}))},
-      {"GeolocationEvent", eventEntry("nme.events.GeolocationEvent", {T(), B(), B(), N(), N(), N(), N()},
-                                      strings({{"UPDATE", "update"}}))},
-      {"FocusEvent", eventEntry("nme.events.FocusEvent", {T(), B(), B(), O(IO), B(), I(), T()},
-                                strings({{"FOCUS_IN", "focusIn"},
-                                         {"FOCUS_OUT", "focusOut"},
-                                         {"KEY_FOCUS_CHANGE", "keyFocusChange"},
-                                         {"MOUSE_FOCUS_CHANGE", "mouseFocusChange"}}))},
+       exception("nme.events.HTTPStatusEvent", {T(), B(), B(), I()}, strings({{"HTTP_STATUS", "httpStatus"}}))},
+      {"Event", entry("nme.events.Event", withConstants)},
+      // Scripts give the place and its horizontal accuracy, nothing after.
+      {"GeolocationEvent", exception("nme.events.GeolocationEvent", {T(), B(), B(), N(), N(), N(), N()}, withConstants)},
+      {"FocusEvent", entry("nme.events.FocusEvent", withConstants)},
       // The platform's error id sits between the text and the error object.
-      {"AsyncErrorEvent", eventEntry("nme.events.AsyncErrorEvent", {T(), B(), B(), T(), Skip(), A()},
-                                     strings({{"ASYNC_ERROR", "asyncError"}}))},
+      {"AsyncErrorEvent", exception("nme.events.AsyncErrorEvent", {T(), B(), B(), T(), Skip(), A()}, withConstants)},
       {"IOErrorEvent",
-       eventEntry("nme.events.IOErrorEvent", {T(), B(), B(), T(), I()}, strings({{"IO_ERROR", "ioError"}}))},
+       entry("nme.events.IOErrorEvent", withConstants)},
+      // The touch point's id and primary flag are never passed.
       {"TouchEvent",
-       eventEntry("nme.events.TouchEvent",
-                  {T(), B(), B(), Skip(), Skip(), N(), N(), N(), N(), O(IO), B(), B(), B(), B(), I(), B(), I()},
-                  strings({{"TOUCH_BEGIN", "touchBegin"},
-                           {"TOUCH_END", "touchEnd"},
-                           {"TOUCH_MOVE", "touchMove"},
-                           {"TOUCH_TAP", "touchTap"},
-                           {"TOUCH_OVER", "touchOver"},
-                           {"TOUCH_OUT", "touchOut"},
-                           {"TOUCH_ROLL_OVER", "touchRollOver"},
-                           {"TOUCH_ROLL_OUT", "touchRollOut"}}))},
+       exception("nme.events.TouchEvent", {T(), B(), B(), Skip(), Skip(), N(), N(), N(), N(), O("nme.display.InteractiveObject"), B(), B(), B(), B(), I(), B(), I()}, withConstants)},
       {"NetStatusEvent",
-       eventEntry("nme.events.NetStatusEvent", {T(), B(), B(), A()}, strings({{"NET_STATUS", "netStatus"}}))},
+       entry("nme.events.NetStatusEvent", withConstants)},
   });
-  Node system = table({
+}
+
+Node system() {
+  return table({
       {"_", direct("nme.system.System")},
       {"getURL", fn(2, [](const Session&, rt::DynamicArgs in) {
          const rt::Dynamic& request = args::at(in, 0);
@@ -330,7 +268,10 @@ Node buildMedia() {
          return rt::Dynamic();
        })},
   });
-  Node text = table({
+}
+
+Node text() {
+  return table({
       {"FontType", table({{"DEVICE", value(rt::EnumInfo::byName("nme.text.FontType")->createByName("DEVICE"))},
                           {"EMBEDDED", value(rt::EnumInfo::byName("nme.text.FontType")->createByName("EMBEDDED"))},
                           {"EMBEDDED_CFF",
@@ -342,8 +283,7 @@ Node buildMedia() {
                            {"REGULAR", value(rt::EnumInfo::byName("nme.text.FontStyle")->createByName("REGULAR"))}})},
       {"TextFieldType", only("nme.text.TextFieldType")},
       {"TextFormatAlign",
-       only("nme.text.TextFormatAlign",
-            strings({{"CENTER", "center"}, {"JUSTIFY", "justify"}, {"LEFT", "left"}, {"RIGHT", "right"}}))},
+       only("nme.text.TextFormatAlign", withConstants)},
       {"SoftKeyboardType", constants<int>(KS{{"DEFAULT", 0},
                                              {"CONTACT", 1},
                                              {"EMAIL", 2},
@@ -351,13 +291,8 @@ Node buildMedia() {
                                              {"PUNCTUATION", 4},
                                              {"URL", 5}})},
       {"TextFieldAutoSize", only("nme.text.TextFieldAutoSize")},
-      {"TextFormat", entry("nme.text.TextFormat",
-                           {T(), N(), I(), B(),
-                            B(), B(), T(), T(), T(), N(),
-                            N(), N(), N()},
-                           keysOf<int>(KS{{"OUTLINE_END_SQUARE", 16}, {"OUTLINE_EDGE_BEVEL", 32}, {"OUTLINE_EDGE_MITER", 64}}))},
-      {"Font", entry("nme.text.Font", {T(), E("nme.text.FontStyle"), E("nme.text.FontType")},
-                     {{"registerFontData", fn(2, [](const Session& s, rt::DynamicArgs in) {
+      {"TextFormat", entry("nme.text.TextFormat", withConstants)},
+      {"Font", entry("nme.text.Font", {{"registerFontData", fn(2, [](const Session& s, rt::DynamicArgs in) {
                          auto m = s.manager.lock();
                          if (!m) rt::throwNullReference();
                          m->registerSessionFont(s.record.lock(), args::at(in, 0), args::at(in, 1));
@@ -370,25 +305,35 @@ Node buildMedia() {
                          return rt::Dynamic();
                        })}})},
       {"AntiAliasType", direct("nme.text.AntiAliasType")},
-      {"TextField", entry("nme.text.TextField", {})},
+      {"TextField", entry("nme.text.TextField")},
   });
-  Node utils = table({
+}
+
+Node utils() {
+  return table({
       {"CompressionAlgorithm", direct("nme.utils.CompressionAlgorithm")},
       {"Timer", table({{"_", value(nme::utils::Timer::staticClass().value())}, {"new", fn(2, timerNew)}})},
-      {"Endian", constants<const char*>({{"BIG_ENDIAN", "bigEndian"}, {"LITTLE_ENDIAN", "littleEndian"}})},
-      {"ByteArray", entry("nme.utils.ByteArray", {I()})},
+      {"Endian", constantsOf("nme.utils.Endian")},
+      {"ByteArray", entry("nme.utils.ByteArray")},
   });
-  Node geom = table({
-      {"Rectangle", entry("nme.geom.Rectangle", {N(), N(), N(), N()})},
-      {"Transform", entry("nme.geom.Transform", {O("nme.display.DisplayObject")})},
-      {"Matrix", entry("nme.geom.Matrix", {N(), N(), N(), N(), N(), N()})},
+}
+
+Node geom() {
+  return table({
+      {"Rectangle", entry("nme.geom.Rectangle")},
+      {"Transform", entry("nme.geom.Transform")},
+      {"Matrix", entry("nme.geom.Matrix")},
       {"Orientation3D", constants<int>(KS{{"AXIS_ANGLE", 0}, {"EULER_ANGLES", 1}, {"QUATERNION", 2}})},
-      {"Matrix3D", entry("nme.geom.Matrix3D", {NL()})},
-      {"Vector3D", entry("nme.geom.Vector3D", {N(), N(), N(), N()})},
-      {"ColorTransform", entry("nme.geom.ColorTransform", {N(), N(), N(), N(), N(), N(), N(), N()})},
-      {"Point", entry("nme.geom.Point", {N(), N()})},
+      // Its constructor reads the raw list.
+      {"Matrix3D", exception("nme.geom.Matrix3D", {NL()})},
+      {"Vector3D", entry("nme.geom.Vector3D")},
+      {"ColorTransform", entry("nme.geom.ColorTransform")},
+      {"Point", entry("nme.geom.Point")},
   });
-  Node display3D = table({
+}
+
+Node display3D() {
+  return table({
       {"Context3DMipFilter", direct("nme.display3D.Context3DMipFilter")},
       {"Context3DBlendFactor", constants<int>(KS{{"ZERO", 0},
                                                  {"ONE", 1},
@@ -412,41 +357,48 @@ Node buildMedia() {
                                                  {"NOT_EQUAL", 7}})},
       {"Context3DProgramType", direct("nme.display3D.Context3DProgramType")},
       {"Context3DClearMask", constants<int>(KS{{"DEPTH", 256}, {"STENCIL", 1024}, {"COLOR", 16384}, {"ALL", 17664}})},
+      // Scripts never pass the assembler's debug flag.
       {"Shaders",
-       table({{"AGLSL", table({{"AGALMiniAssembler", entry("nme.utils.AGALMiniAssembler", {Skip()})}})},
-              {"GLSL", table({{"GLSLFragmentShader", entry("nme.display3D.shaders.glsl.GLSLFragmentShader", {T(), T()})},
-                              {"GLSLVertexShader", entry("nme.display3D.shaders.glsl.GLSLVertexShader", {T(), T()})},
+       table({{"AGLSL", table({{"AGALMiniAssembler", exception("nme.utils.AGALMiniAssembler", {Skip()})}})},
+              {"GLSL", table({{"GLSLFragmentShader", entry("nme.display3D.shaders.glsl.GLSLFragmentShader")},
+                              {"GLSLVertexShader", entry("nme.display3D.shaders.glsl.GLSLVertexShader")},
                               {"GLSLProgram",
-                               entry("nme.display3D.shaders.glsl.GLSLProgram", {O("nme.display3D.Context3D")})}})}})},
+                               entry("nme.display3D.shaders.glsl.GLSLProgram")}})}})},
       {"Context3DTriangleFace", constants<int>(KS{{"BACK", 0}, {"FRONT", 1}, {"FRONT_AND_BACK", 2}, {"NONE", 3}})},
       {"Context3DTextureFilter", direct("nme.display3D.Context3DTextureFilter")},
       {"Context3DWrapMode", direct("nme.display3D.Context3DWrapMode")},
   });
-  Node sensors = table({
+}
+
+Node sensors() {
+  return table({
       {"Battery", only("nme.sensors.Battery")},
       {"Geolocation", sensor<LuaGeolocation>("Geolocation")},
       {"Accelerometer", sensor<LuaAccelerometer>("Accelerometer")},
   });
+}
+
+Node mediaTable() {
   return table({
-      {"Window", window},
-      {"Display", display},
+      {"Window", window()},
+      {"Display", display()},
       {"Audio", [](const Session& s) { return LuaMediaAudio::getDeclaration(s.record); }},
-      {"FileSystem", table({{"File", entry("nme.filesystem.File", {T()})}})},
-      {"Events", events},
+      {"FileSystem", table({{"File", entry("nme.filesystem.File")}})},
+      {"Events", events()},
       {"Filters", [](const Session&) { return LuaMediaFilters::filters(); }},
-      {"Clipboard", entry("nme.desktop.Clipboard", {})},
+      {"Clipboard", entry("nme.desktop.Clipboard")},
       {"ClipboardFormats", only("nme.desktop.ClipboardFormats")},
       {"Camera", only("nme.media.Camera")},
       {"CameraPosition", constants<const char*>({{"FRONT", "front"}, {"BACK", "back"}, {"UNKNOWN", "unknown"}})},
       {"Capabilities", only("nme.system.Capabilities")},
       {"UI", [keyboard = table(keyboardKeys())](const Session& s) { return LuaMediaFilters::ui(keyboard(s)); }},
       {"Net", [](const Session&) { return LuaMediaFilters::net(); }},
-      {"System", system},
-      {"Text", text},
-      {"Utils", utils},
-      {"Geom", geom},
-      {"Display3D", display3D},
-      {"Sensors", sensors},
+      {"System", system()},
+      {"Text", text()},
+      {"Utils", utils()},
+      {"Geom", geom()},
+      {"Display3D", display3D()},
+      {"Sensors", sensors()},
   });
 }
 
@@ -455,7 +407,7 @@ Node buildMedia() {
 rt::Dynamic LuaMedia::getDeclaration(const std::shared_ptr<LuaManager>& luaManager,
                                      const std::shared_ptr<LuaInstance>& luaInstance) {
   if (!luaInstance) rt::throwNullReference();
-  static const Node media = buildMedia();
+  static const Node media = mediaTable();
   return media(Session{luaManager, luaInstance, luaInstance, rt::Dynamic()});
 }
 

@@ -1,6 +1,7 @@
 #include "sys/net/ServerRegistry.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 
@@ -13,6 +14,14 @@ std::mutex& registryMutex() {
   return m;
 }
 
+// Told whenever a server leaves the list.
+std::condition_variable& registryChanged() {
+  static std::condition_variable cv;
+  return cv;
+}
+
+bool listedLocked(const ThreadSocketServer* server);
+
 std::optional<std::vector<std::shared_ptr<ThreadSocketServer>>>& registryList() {
   static std::optional<std::vector<std::shared_ptr<ThreadSocketServer>>> list;
   return list;
@@ -24,6 +33,11 @@ std::shared_ptr<ThreadSocketServer> findLocked(const std::string& host, int port
   for (const auto& s : *list)
     if (s->host == host && s->port == port) return s;
   return nullptr;
+}
+
+bool listedLocked(const ThreadSocketServer* server) {
+  auto& list = registryList();
+  return list && std::any_of(list->begin(), list->end(), [&](const auto& s) { return s.get() == server; });
 }
 
 }  // namespace
@@ -43,6 +57,12 @@ void ServerRegistry::remove(const ThreadSocketServer* server) {
   if (!list) return;
   auto it = std::find_if(list->begin(), list->end(), [&](const auto& s) { return s.get() == server; });
   if (it != list->end()) list->erase(it);
+  registryChanged().notify_all();
+}
+
+bool ServerRegistry::waitRemoved(const ThreadSocketServer* server, std::chrono::steady_clock::time_point until) {
+  std::unique_lock lock(registryMutex());
+  return registryChanged().wait_until(lock, until, [&] { return !listedLocked(server); });
 }
 
 std::shared_ptr<ThreadSocketServer> ServerRegistry::find(const std::string& host, int port) {
@@ -58,6 +78,7 @@ std::optional<std::vector<std::shared_ptr<ThreadSocketServer>>> ServerRegistry::
 void ServerRegistry::setServers(std::optional<std::vector<std::shared_ptr<ThreadSocketServer>>> list) {
   std::lock_guard lock(registryMutex());
   registryList() = std::move(list);
+  registryChanged().notify_all();
 }
 
 void ServerRegistry::stopAll() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,9 @@ class ServerRegistry {
   static bool addIfAbsent(const std::shared_ptr<ThreadSocketServer>& server);
   // Removes the first occurrence of the server.
   static void remove(const ThreadSocketServer* server);
+  // Waits until the server is no longer registered, or until the time;
+  // true when it is gone.
+  static bool waitRemoved(const ThreadSocketServer* server, std::chrono::steady_clock::time_point until);
   // The first registered server whose host text equals host byte for byte
   // and whose port equals port.
   static std::shared_ptr<ThreadSocketServer> find(const std::string& host, int port);

@@ -181,6 +181,8 @@ namespace {
 // to that server's worker waits for the end of its turn.
 thread_local PollThread* currentPoll = nullptr;
 thread_local const ThreadSocketServer* currentPollServer = nullptr;
+// The server whose start or worker runs on this thread.
+thread_local const ThreadSocketServer* currentOwnServer = nullptr;
 
 }  // namespace
 
@@ -269,6 +271,10 @@ void ThreadSocketServer::start() {
     startCv_.notify_all();
   };
   servingThread_ = std::this_thread::get_id();
+  struct OwnThread {
+    explicit OwnThread(const ThreadSocketServer* s) { currentOwnServer = s; }
+    ~OwnThread() { currentOwnServer = nullptr; }
+  } ownThread(this);
   std::shared_ptr<Socket> listener;
   try {
     std::lock_guard lock(stateMutex_);
@@ -321,6 +327,10 @@ void ThreadSocketServer::start() {
   }
   finish();
   traceAt("Done!", "start");
+}
+
+bool ThreadSocketServer::ownsCallingThread() const {
+  return currentOwnServer == this || currentPollServer == this;
 }
 
 void ThreadSocketServer::init() {
@@ -996,6 +1006,7 @@ void ThreadSocketServer::doClientDisconnected(const std::shared_ptr<Socket>& s, 
 void ThreadSocketServer::runWorker() {
   // The worker keeps the signal: the pages it runs may start programs,
   // which would inherit a held one.
+  currentOwnServer = this;
   std::deque<Job> batch;
   while (!workerDone_) {
     {

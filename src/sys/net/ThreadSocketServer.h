@@ -170,6 +170,10 @@ class ThreadSocketServer : public rt::Object {
   bool isListening() const { return listening_.load(); }
   // The thread that runs start(), from its first step; a default id before.
   std::thread::id servingThread() const { return servingThread_.load(); }
+  // Whether the calling thread is one of this server's own (its start, its
+  // polling threads, its worker): such a thread cannot wait for the server
+  // to end, as the server waits for it.
+  bool ownsCallingThread() const;
   int threadsDestroyed() const { return threadsDestroyed_; }
   // Connections currently held by the polling threads.
   int connectionCount() const;
