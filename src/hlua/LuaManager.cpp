@@ -16,6 +16,7 @@
 #include "hlua/Prelude.h"
 #include "hlua/WebService.h"
 #include "hlua/declare/LuaThread.h"
+#include "native/lua/LuaEngine.h"
 #include "nme/Lib.h"
 #include "nme/display/MovieClip.h"
 #include "nme/display/Stage.h"
@@ -254,6 +255,7 @@ LuaInstancePtr LuaManager::makeLuaInstance(const rt::Dynamic& owner, const std::
 
 void LuaManager::runLuaInstance(const std::string& script, const LuaInstancePtr& record) {
   if (isLuaTerminating || !record) return;
+  bool has3D = false;
   {
     Held held;
     record->lua = LuaLib::create(record->onError);
@@ -275,10 +277,18 @@ void LuaManager::runLuaInstance(const std::string& script, const LuaInstancePtr&
     if (stop) record->lua->setWatchdog(after, stop);
     if (record->memoryLimit) record->lua->setMemoryLimit(record->memoryLimit);
     record->lua->loadLibs(STANDARD_LIBRARIES);
-    record->lua->setVars(DefaultLuaVars::getNME(selfPtr(), record));
+    // Lib's tables are built when the script first reads each: a page
+    // mostly reads one of them.
+    std::vector<native::lua::LazyFields::Field> fields;
+    for (auto& [name, build] : DefaultLuaVars::libFields(selfPtr(), record)) {
+      if (name == "Q3D") has3D = true;
+      fields.push_back({std::move(name), std::move(build)});
+    }
+    record->lua->setVars(
+        rt::makeRecord({{"Lib", rt::Dynamic::fromObject(std::make_shared<native::lua::LazyFields>(std::move(fields)))}}));
   }
   if (isLuaTerminating) return;
-  record->lua->execute(PRELUDE, rt::Dynamic("system"));
+  record->lua->execute(has3D ? preludeWith3D() : std::string(PRELUDE), rt::Dynamic("system"));
   if (isLuaTerminating) return;
   record->lua->execute(script, rt::Dynamic(record->name));
 }

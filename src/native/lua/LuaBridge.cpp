@@ -1,5 +1,7 @@
 #include "native/lua/LuaBridge.h"
 
+#include "native/lua/LazyTable.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -259,6 +261,7 @@ rt::Dynamic readTable(Engine& e, lua_State* L, int index, ReadState& s) {
     --s.depth;
     return it->second.value;
   }
+  lazy::complete(e, L, index);  // the program sees such a table whole
   // Most arrays hold their elements where lua_next yields them as 1..n in
   // order: such a table is read in the pass that tells it is an array. Any
   // other order starts again the long way.

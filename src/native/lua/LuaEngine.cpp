@@ -1,6 +1,7 @@
 #include "native/lua/LuaEngine.h"
 
 
+#include "native/lua/LazyTable.h"
 #include "native/lua/LuaBridge.h"
 #include "rt/Error.h"
 #include "rt/Record.h"
@@ -107,7 +108,10 @@ void Engine::loadContext(const rt::Dynamic& vars) {
     if (const rt::Record* r = vars.asRecord()) {
       for (const auto& field : r->entries()) {
         lua_pushlstring(L, field.first.data(), field.first.size());
-        Bridge::push(*this, L, field.second);
+        if (auto fields = field.second.as<LazyFields>())
+          lazy::push(*this, L, fields);
+        else
+          Bridge::push(*this, L, field.second);
         lua_rawset(L, globals);
       }
     } else {
