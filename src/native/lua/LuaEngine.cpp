@@ -8,6 +8,11 @@
 #include "rt/Reflect.h"
 #include "sys/thread/Thread.h"
 
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
 namespace native::lua {
 namespace {
 
@@ -145,15 +150,82 @@ rt::Dynamic Engine::callLua(F&& pushFunction, const rt::Dynamic& args) {
   return result;
 }
 
+namespace {
+
+// The compiled form of chunks run lately, by name and text: the prelude
+// and a page run in every session of theirs are parsed once. Lua 5.2 does
+// not check precompiled chunks, so only what this cache took from Lua's own
+// compiler is ever loaded as one; scripts can load text only.
+class CompiledChunks {
+ public:
+  static CompiledChunks& instance() {
+    static CompiledChunks* chunks = new CompiledChunks();  // used by engines that end at exit
+    return *chunks;
+  }
+  static std::string key(std::string_view text, const std::string& name) {
+    std::string k;
+    k.reserve(name.size() + 1 + text.size());
+    k.append(name).push_back('\0');
+    k.append(text);
+    return k;
+  }
+  std::shared_ptr<const std::string> find(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    auto it = chunks_.find(key);
+    return it == chunks_.end() ? nullptr : it->second;
+  }
+  void keep(std::string key, std::string compiled) {
+    if (key.size() > MAX_TEXT) return;
+    std::lock_guard lock(mutex_);
+    if (bytes_ + key.size() + compiled.size() > MAX_BYTES) {
+      chunks_.clear();
+      bytes_ = 0;
+    }
+    bytes_ += key.size() + compiled.size();
+    chunks_[std::move(key)] = std::make_shared<const std::string>(std::move(compiled));
+  }
+  static constexpr std::size_t MAX_TEXT = 256 << 10;
+
+ private:
+  static constexpr std::size_t MAX_BYTES = 16 << 20;
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::shared_ptr<const std::string>> chunks_;
+  std::size_t bytes_ = 0;
+};
+
+// Lua's writer: nothing may leave it by an exception.
+int appendChunk(lua_State*, const void* data, size_t size, void* out) noexcept {
+  try {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(data), size);
+    return 0;
+  } catch (...) {
+    return 1;
+  }
+}
+
+}  // namespace
+
 rt::Dynamic Engine::execute(std::string_view text, const rt::Dynamic& chunkName) {
   // Without a name Lua names the chunk after its text, as luaL_loadstring does.
   std::string name = chunkName.isNull() ? std::string(text) : chunkName.toString();
-  return callLua(
+  CompiledChunks& chunks = CompiledChunks::instance();
+  const bool cacheable = text.size() <= CompiledChunks::MAX_TEXT;
+  std::string key = cacheable ? CompiledChunks::key(text, name) : std::string();
+  std::shared_ptr<const std::string> compiled = cacheable ? chunks.find(key) : nullptr;
+  std::string dumped;
+  bool fresh = false;
+  rt::Dynamic result = callLua(
       [&](lua_State* L) {
-        // Text only: Lua 5.2 does not check precompiled chunks, and a damaged one can crash it.
+        if (compiled) {
+          if (luaL_loadbufferx(L, compiled->data(), compiled->size(), name.c_str(), "b") != LUA_OK) lua_error(L);
+          return;
+        }
         if (luaL_loadbufferx(L, text.data(), text.size(), name.c_str(), "t") != LUA_OK) lua_error(L);
+        fresh = cacheable && lua_dump(L, &appendChunk, &dumped) == 0;
       },
       rt::Dynamic());
+  if (fresh) chunks.keep(std::move(key), std::move(dumped));
+  return result;
 }
 
 rt::Dynamic Engine::callGlobal(std::string_view name, const rt::Dynamic& args) {
