@@ -3,6 +3,7 @@
 
 #include "native/lua/LazyTable.h"
 #include "native/lua/LuaBridge.h"
+#include "native/lua/SmallBlocks.h"
 #include "rt/Error.h"
 #include "rt/Record.h"
 #include "rt/Reflect.h"
@@ -64,9 +65,11 @@ void pinSearchPaths(lua_State* L, int package) {
 
 }  // namespace
 
-Engine::Engine(Private, Callbacks callbacks) : callbacks_(std::move(callbacks)) {
+Engine::Engine(Private, Callbacks callbacks)
+    : callbacks_(std::move(callbacks)), blocks_(std::make_unique<SmallBlocks>()) {
   L_ = lua_newstate(Bridge::allocator(), this);
   if (!L_) throw rt::Error("Cannot create a Lua engine");
+  lua_gc(L_, LUA_GCSTOP, 0);
   Bridge::setUp(L_);
 }
 
@@ -134,6 +137,10 @@ void Engine::loadContext(const rt::Dynamic& vars) {
 template <class F>
 rt::Dynamic Engine::callLua(F&& pushFunction, const rt::Dynamic& args) {
   Entry entry(*this);
+  if (!collectorStarted_) {
+    collectorStarted_ = true;
+    lua_gc(L_, LUA_GCRESTART, 0);
+  }
   rt::Dynamic result;
   std::optional<std::string> unreadable;
   std::optional<std::string> error = protect([&](lua_State* L) {

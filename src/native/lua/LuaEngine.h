@@ -31,6 +31,7 @@ namespace native::lua {
 struct Bridge;
 class CppFrames;
 class FunctionRef;
+class SmallBlocks;
 
 // A table of the context whose fields are made the first time a script
 // reads one: a session mostly reads a few of the tables its context offers,
@@ -158,6 +159,10 @@ class Engine : public rt::Object {
   // The collector's hold (see CollectorPause) and the memory Lua holds,
   // counted by the allocator.
   std::size_t allocated_ = 0;
+  std::unique_ptr<SmallBlocks> blocks_;  // Lua's small blocks; outlives lua_close
+  // The collector waits while the engine is set up (libraries, context):
+  // nothing made then is garbage yet. It starts with the first Lua code.
+  bool collectorStarted_ = false;
   std::size_t memoryLimit_ = 0;
   std::atomic<bool> memoryLimitReached_{false};
   int collectorHolds_ = 0;         // nested holds
