@@ -16,7 +16,9 @@
 #include "hlua/Prelude.h"
 #include "hlua/WebService.h"
 #include "hlua/declare/LuaThread.h"
+#include "extension/webview/WebView.h"
 #include "native/lua/LuaEngine.h"
+#include "net/Http.h"
 #include "nme/Lib.h"
 #include "nme/display/MovieClip.h"
 #include "nme/display/Stage.h"
@@ -29,6 +31,7 @@
 #include "nme/text/Font.h"
 #include "nme/utils/ByteArray.h"
 #include "nme/utils/Timer.h"
+#include "q3d/Q3D.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
 #include "rt/ClassInfo.h"
@@ -95,24 +98,6 @@ std::string fontKey(const rt::Dynamic& font) {
   auto f = font.as<nme::text::Font>();
   if (!f) return std::string();
   return f->fontName + "\n" + (f->fontStyle ? std::to_string(static_cast<int>(*f->fontStyle)) : std::string("-"));
-}
-
-// Program-wide services of the layers above are reached by their class
-// names: the program registers them, and a part of the program that lacks
-// one has nothing of it to stop.
-rt::Dynamic classValue(const char* name) {
-  const rt::ClassInfo* c = rt::Type::resolveClass(name);
-  return c ? c->value() : rt::Dynamic();
-}
-
-void callStatic(const char* className, const char* method) {
-  rt::Dynamic c = classValue(className);
-  if (!c.isNull()) rt::Reflect::field(c, method)();
-}
-
-void clearStatic(const char* className, const char* field) {
-  rt::Dynamic c = classValue(className);
-  if (!c.isNull() && rt::Reflect::hasField(c, field)) rt::Reflect::setField(c, field, rt::Dynamic());
 }
 
 void releaseStageContexts(nme::display::Stage& stage) {
@@ -399,7 +384,9 @@ void LuaManager::initializeTerminate() {
       if (rt::Array* list = owner->asArray()) list->remove(first);
     }
   }
-  guarded("", [] { callStatic("httpd.WebServer", "stopAll"); });
+  guarded("", [] {
+    if (auto service = WebService::installed()) service->stopAll();
+  });
   guarded("", [] { nme::net::URLLoader::closeAll(); });
   guarded("", [] { nme::media::SoundChannel::stopAll(); });
   releaseAll(LuaView3D::view3DList(), [](LuaView3D& v) { v.dispose(); });
@@ -409,9 +396,9 @@ void LuaManager::initializeTerminate() {
   auto stage = mainStage();
   if (stage) releaseStageContexts(*stage);
   guarded("", [] {
-    clearStatic("Http", "PROXY");
-    clearStatic("extension.webview.WebView", "onClose");
-    clearStatic("extension.webview.WebView", "onURLChanging");
+    net::Http::setProxy(std::nullopt);
+    extension::webview::WebView::set("onClose", rt::Dynamic());
+    extension::webview::WebView::set("onURLChanging", rt::Dynamic());
   });
   // Secondary windows: every wrapped stage but the main one is closed.
   if (stage) luaStages().erase(stage.get());
@@ -452,10 +439,7 @@ void LuaManager::finishDispose(const rt::Dynamic& callback) {
   auto finish = [self, callback] {
     self->isLuaTerminating = false;
     self->totalThreads = 0;
-    guarded("", [] {
-      rt::Dynamic q3d = classValue("q3d.Q3D");
-      if (!q3d.isNull()) rt::Reflect::setField(q3d, "GL_ES_FRAGMENT_PRECISION_HIGH", false);
-    });
+    q3d::Q3D::GL_ES_FRAGMENT_PRECISION_HIGH = false;
     // Statics the scripts set by name take their earlier values again.
     guarded("", [] { rt::StaticJournal::restoreAll(); });
     if (auto stage = mainStage()) stage->onUnhandledException = self->defaultUnhandledException;
