@@ -270,6 +270,8 @@ bool WebServerClient::answerInPlace(const std::shared_ptr<sys::net::HTTPRequest>
   // The callback belongs to the starter, who hears of requests one at a
   // time on the worker; a page runs there too.
   if (onProcessRequestComplete || !req || !hostAllowed(*req)) return false;
+  // A page goes to the worker, which finds its file itself.
+  if (isPage(sys::net::HTTPRequest::percentDecode(req->url, true))) return false;
   Target target = resolveTarget(*req, root);
   if (target.refused || target.fd < 0 || !S_ISREG(target.st.st_mode) || isPage(target.path)) {
     if (target.fd >= 0) ::close(target.fd);
