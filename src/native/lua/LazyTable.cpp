@@ -147,18 +147,54 @@ int pairsBody(Engine& e, lua_State* L) {
   return 3;
 }
 
-// A raw function of the base library (upvalue 1) that first completes a
-// lazy table given as its first argument.
-int rawFunction(lua_State* L) {
+// The base library's raw functions, as Lua 5.2 has them (same checks, same
+// messages), but for completing a lazy table first.
+void completeFirst(lua_State* L) {
   if (lazyTable(L, 1)) cFunction<completeBody>(L);
-  lua_pushvalue(L, lua_upvalueindex(1));
-  lua_insert(L, 1);
-  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-  return lua_gettop(L);
+}
+
+int next(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  completeFirst(L);
+  lua_settop(L, 2);
+  if (lua_next(L, 1)) return 2;
+  lua_pushnil(L);
+  return 1;
+}
+
+int rawget(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  luaL_checkany(L, 2);
+  completeFirst(L);
+  lua_settop(L, 2);
+  lua_rawget(L, 1);
+  return 1;
+}
+
+int getmetatable(lua_State* L) {
+  luaL_checkany(L, 1);
+  completeFirst(L);
+  if (!lua_getmetatable(L, 1)) {
+    lua_pushnil(L);
+    return 1;
+  }
+  luaL_getmetafield(L, 1, "__metatable");
+  return 1;
+}
+
+int setmetatable(lua_State* L) {
+  int t = lua_type(L, 2);
+  luaL_checktype(L, 1, LUA_TTABLE);
+  luaL_argcheck(L, t == LUA_TNIL || t == LUA_TTABLE, 2, "nil or table expected");
+  completeFirst(L);
+  if (luaL_getmetafield(L, 1, "__metatable")) return luaL_error(L, "cannot change a protected metatable");
+  lua_settop(L, 2);
+  lua_setmetatable(L, 1);
+  return 1;
 }
 
 // Once per engine: the holder's metatable, the base library's next, and the
-// raw functions wrapped.
+// raw functions replaced.
 void setUp(lua_State* L) {
   lua_rawgetp(L, LUA_REGISTRYINDEX, &holderMetaKey);
   bool done = lua_istable(L, -1);
@@ -174,15 +210,18 @@ void setUp(lua_State* L) {
   int globals = lua_gettop(L);
   lua_getfield(L, globals, "next");
   lua_rawsetp(L, LUA_REGISTRYINDEX, &nextKey);
-  for (const char* name : {"next", "rawget", "getmetatable", "setmetatable"}) {
-    lua_pushstring(L, name);
-    lua_rawget(L, globals);
-    if (lua_isfunction(L, -1)) {
-      lua_pushcclosure(L, &rawFunction, 1);
-      lua_setfield(L, globals, name);
-    } else {
-      lua_pop(L, 1);
-    }
+  // Only where the base library put them.
+  const struct {
+    const char* name;
+    lua_CFunction f;
+  } raw[] = {{"next", &next}, {"rawget", &rawget}, {"getmetatable", &getmetatable}, {"setmetatable", &setmetatable}};
+  for (const auto& r : raw) {
+    lua_getfield(L, globals, r.name);
+    bool present = lua_iscfunction(L, -1);
+    lua_pop(L, 1);
+    if (!present) continue;
+    lua_pushcfunction(L, r.f);
+    lua_setfield(L, globals, r.name);
   }
   lua_pop(L, 1);
 }

@@ -10,9 +10,9 @@
 
 namespace native::lua::lazy {
 
-// Pushes the table standing for fields. The first one of an engine wraps
-// the raw functions of the base library (next, rawget, getmetatable,
-// setmetatable) so that they see such a table whole.
+// Pushes the table standing for fields. The first one of an engine
+// replaces the raw functions of the base library (next, rawget,
+// getmetatable, setmetatable) by ones that see such a table whole.
 void push(Engine& e, lua_State* L, const std::shared_ptr<LazyFields>& fields);
 // Makes every field still to be made of the table at index, when it is a
 // lazy one; it is a plain table afterwards. May raise a C++ exception: call
