@@ -2,12 +2,17 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "hlua/DefaultLuaVars.h"
 #include "hlua/LuaManager.h"
+#include "hlua/declare/LuaProject.h"
+#include "Figures.h"
 #include "nme/app/Headless.h"
 #include "rt/Function.h"
 #include "rt/Record.h"
@@ -62,6 +67,62 @@ void BM_SessionToFirstLine(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SessionToFirstLine)->UseManualTime()->Repetitions(9)->ReportAggregatesOnly(true);
+
+// A whole session, made, run and ended, beside a bare engine (newstate,
+// openlibs, dostring, close) running the same line, in turn, rounds times
+// in one run. The session is made as a Lua page's is (web owner list, the
+// project table, a time limit) and its line reads one table of Lib; on the
+// main thread, or on a thread of its own as a page's or a Lua thread's
+// session is. The figure is the ratio of the two per-session times, the
+// median of the rounds.
+void BM_SessionVsBareEngine(benchmark::State& state, bool onMainThread) {
+  constexpr int ROUNDS = 9, PER_ROUND = 2000;
+  const char* line = "local s = 'hello from ' .. tostring(Lib.Web ~= nil)";
+  std::vector<double> bare, ours, ratios;
+  auto measure = [&] {
+    auto manager = std::make_shared<hlua::LuaManager>();
+    rt::Dynamic project = hlua::declare::LuaProject::getDeclaration();
+    for (int round = 0; round < ROUNDS; ++round) {
+      Clock::time_point t0 = Clock::now();
+      for (int i = 0; i < PER_ROUND; ++i) {
+        lua_State* L = luaL_newstate();
+        luaL_openlibs(L);
+        luaL_dostring(L, line);
+        lua_close(L);
+      }
+      Clock::time_point t1 = Clock::now();
+      for (int i = 0; i < PER_ROUND; ++i) {
+        auto record = manager->makeLuaInstance(hlua::LuaManager::luaWebSessions, "/page.lua", nullptr, rt::Dynamic(),
+                                               rt::Dynamic(), rt::Dynamic(), project);
+        record->deadline = Clock::now() + std::chrono::seconds(30);
+        manager->runLuaInstance(line, record);
+        manager->terminateLuaInstance(record);
+      }
+      Clock::time_point t2 = Clock::now();
+      double b = std::chrono::duration<double, std::micro>(t1 - t0).count() / PER_ROUND;
+      double o = std::chrono::duration<double, std::micro>(t2 - t1).count() / PER_ROUND;
+      bare.push_back(b);
+      ours.push_back(o);
+      ratios.push_back(o / b);
+    }
+  };
+  for (auto _ : state) {
+    if (onMainThread)
+      measure();
+    else
+      std::thread(measure).join();
+  }
+  qnbench::Figures fb = qnbench::figures(bare), fo = qnbench::figures(ours), fr = qnbench::figures(ratios);
+  state.counters["bare_us"] = fb.median;
+  state.counters["session_us"] = fo.median;
+  state.counters["session_min_us"] = fo.min;
+  state.counters["session_max_us"] = fo.max;
+  state.counters["ratio"] = fr.median;
+  state.counters["ratio_min"] = fr.min;
+  state.counters["ratio_max"] = fr.max;
+}
+BENCHMARK_CAPTURE(BM_SessionVsBareEngine, page_thread, false)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SessionVsBareEngine, main_thread, true)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Ending a session whose script left 1,000 listeners and 100 running timers.
 void BM_TerminateSessionWithListenersAndTimers(benchmark::State& state) {

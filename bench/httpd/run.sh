@@ -2,11 +2,13 @@
 # The web server beside nginx (one worker, same folder, same run; both on
 # one core, wrk on another): a 4 KB and a 1 MB file with keep-alive and
 # with a new connection per request, the median of 5 rounds each; then a
-# Lua page beside the same server's static file.
+# Lua page beside nginx's Lua module answering the same line (Debian's
+# libnginx-mod-http-lua). QN_BENCH_SERVER_CORE and QN_BENCH_CLIENT_CORE
+# choose the cores (0 and 1 otherwise).
 #   bench/httpd/run.sh [build] [filter]
 set -e
 build=${1:-build}
-filter=${2:-'BM_Static_OursVsNginx|BM_LuaPage_Ours'}
+filter=${2:-'BM_Static_OursVsNginx|BM_LuaPage_OursVsNginxLua'}
 for tool in wrk nginx taskset; do
   if ! command -v $tool >/dev/null; then
     echo "$tool is not installed (scripts/setup installs it)"
@@ -25,7 +27,9 @@ for b in json.load(sys.stdin)["benchmarks"]:
         print("%-40s ours %8.0f req/s (spread %4.1f%%, errors %d)  nginx %8.0f req/s (spread %4.1f%%)  ratio %.2f" % (
             name, b["ours_req_per_s"], b["ours_spread_pct"], b["ours_errors"], b["nginx_req_per_s"],
             b["nginx_spread_pct"], b["ratio_to_nginx"]))
-    elif "ratio_to_static" in b:
-        print("%-40s Lua page %8.0f req/s (p50 %.2f ms, p99 %.2f ms)  static %8.0f req/s  ratio %.3f" % (
-            name, b["req_per_s"], b["p50_ms"], b["p99_ms"], b["static_req_per_s"], b["ratio_to_static"]))
+    elif "ratio_to_nginx_lua" in b:
+        print("%-40s ours %8.0f req/s (%.0f-%.0f, p99 %.2f ms, worst %.2f ms, errors %d)  nginx-lua %8.0f req/s (%.0f-%.0f, p99 %.2f ms)  ratio %.3f" % (
+            name, b["ours_req_per_s"], b["ours_min"], b["ours_max"], b["ours_p99_ms"], b["ours_p99_max_ms"],
+            b["ours_errors"], b["nginx_req_per_s"], b["nginx_min"], b["nginx_max"], b["nginx_p99_ms"],
+            b["ratio_to_nginx_lua"]))
 '

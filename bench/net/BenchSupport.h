@@ -33,9 +33,14 @@ namespace qnbench {
 namespace fs = std::filesystem;
 
 // The core the clients (curl, wrk, ours) run on, and the one the servers
-// (nginx, ours) run on: the same for the anchor and for us.
-constexpr int CLIENT_CORE = 1;
-constexpr int SERVER_CORE = 0;
+// (nginx, ours) run on: the same for the anchor and for us. The
+// environment's QN_BENCH_CLIENT_CORE and QN_BENCH_SERVER_CORE choose others.
+inline int coreFromEnv(const char* name, int otherwise) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : otherwise;
+}
+inline const int CLIENT_CORE = coreFromEnv("QN_BENCH_CLIENT_CORE", 1);
+inline const int SERVER_CORE = coreFromEnv("QN_BENCH_SERVER_CORE", 0);
 
 inline bool have(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
@@ -106,7 +111,9 @@ inline int freePort() {
 // PUT replaces) before the answer, so that an upload is timed to its end.
 class Nginx {
  public:
-  Nginx() {
+  // With lua, the Lua module is loaded and /page.lua answers as the Lua
+  // page benchmark's page does.
+  explicit Nginx(bool lua = false) {
     fs::path dir = scratch() / "nginx";
     fs::create_directories(dir / "put");
     // Where the worker writes what is put.
@@ -114,12 +121,18 @@ class Nginx {
     port = freePort();
     std::string d = dir.string();
     std::ofstream(dir / "nginx.conf")
+        << (lua ? "load_module /usr/lib/nginx/modules/ndk_http_module.so;\n"
+                  "load_module /usr/lib/nginx/modules/ngx_http_lua_module.so;\n"
+                : "")
         << "worker_processes 1;\ndaemon off;\npid " << d << "/nginx.pid;\nerror_log " << d
         << "/error.log;\nevents { worker_connections 4096; }\nhttp {\n  access_log off;\n"
         << "  client_body_temp_path " << d << "/put;\n  proxy_temp_path " << d << ";\n  fastcgi_temp_path " << d
         << ";\n  uwsgi_temp_path " << d << ";\n  scgi_temp_path " << d << ";\n"
         << "  sendfile on;\n  tcp_nopush on;\n  keepalive_requests 1000000;\n"
         << "  server {\n    listen 127.0.0.1:" << port << " backlog=4096;\n    root " << www().string() << ";\n"
+        << (lua ? "    location = /page.lua { default_type text/html;"
+                  " content_by_lua_block { ngx.print(\"hello from \" .. ngx.var.uri) } }\n"
+                : "")
         << "    location /upload/ { root " << d << "/put; client_max_body_size 0; client_body_buffer_size 1m;"
         << " dav_methods PUT; create_full_put_path on; }\n  }\n}\n";
     std::string conf = (dir / "nginx.conf").string();

@@ -2,7 +2,7 @@
 // in the same run: wrk against our server and against Debian's nginx (one
 // worker) serving the same folder, the servers on one core and wrk on
 // another; many idle keep-alive connections and slow clients while
-// ordinary requests go on; a Lua page beside a static file. The HTTP
+// ordinary requests go on; a Lua page beside nginx's Lua module. The HTTP
 // client's benchmarks are in ClientBench.cpp. Everything talks to
 // 127.0.0.1 only and ends by itself; without wrk or nginx the comparison
 // that needs it is skipped. bench/httpd/run.sh prints the figures.
@@ -129,13 +129,6 @@ WrkResult wrk(int port, int connections, int seconds, const std::string& path, b
   return r;
 }
 
-void report(benchmark::State& state, const WrkResult& r) {
-  state.counters["req_per_s"] = r.rps;
-  state.counters["p50_ms"] = r.p50;
-  state.counters["p90_ms"] = r.p90;
-  state.counters["p99_ms"] = r.p99;
-}
-
 // Our server and nginx (one worker) over the same folder, each on the same
 // core, in turn in one run, rounds times: a 4 KB and a 1 MB file on
 // kept-alive connections, and with a new connection for every request.
@@ -181,24 +174,57 @@ BENCHMARK_CAPTURE(BM_Static_OursVsNginx, newconnection_1m, "/file1m.bin", true)
     ->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // A Lua page that writes a line, each request in a session of its own,
-// beside the static file in the same run.
-void BM_LuaPage_Ours(benchmark::State& state) {
-  if (!have("wrk")) {
-    state.SkipWithError("wrk missing");
+// beside nginx with its Lua module answering the same line from
+// content_by_lua_block, in turn in one run, rounds times, each server on
+// SERVER_CORE and wrk (64 connections) on CLIENT_CORE. The rates and p99
+// latencies are the medians of the rounds.
+void BM_LuaPage_OursVsNginxLua(benchmark::State& state) {
+  if (!have("wrk") || !have("nginx") || !have("taskset")) {
+    state.SkipWithError("wrk, nginx or taskset missing");
+    return;
+  }
+  if (!fs::exists("/usr/lib/nginx/modules/ngx_http_lua_module.so")) {
+    state.SkipWithError("nginx's Lua module missing (libnginx-mod-http-lua)");
     return;
   }
   std::ofstream(www() / "page.lua") << "Lib.Web.Response.writeString('hello from ' .. Lib.Web.Request.path)\n";
   nme::app::Headless app(64, 64);
-  OurServer server(64, std::make_shared<hlua::LuaManager>());
+  int rounds = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    WrkResult s = wrk(server.port, 64, 3, "/file4k.txt");
-    WrkResult r = wrk(server.port, 64, 5, "/page.lua");
-    report(state, r);
-    state.counters["static_req_per_s"] = s.rps;
-    if (s.rps > 0) state.counters["ratio_to_static"] = r.rps / s.rps;
+    std::vector<double> n, o, np99, op99;
+    long errors = 0, nginxErrors = 0;
+    for (int round = 0; round < rounds; ++round) {
+      {
+        Nginx nginx(true);
+        WrkResult r = wrk(nginx.port, 64, 4, "/page.lua");
+        n.push_back(r.rps);
+        np99.push_back(r.p99);
+        nginxErrors += r.errors;
+      }
+      {
+        OurServer server(64, std::make_shared<hlua::LuaManager>(), true);
+        WrkResult r = wrk(server.port, 64, 4, "/page.lua");
+        o.push_back(r.rps);
+        op99.push_back(r.p99);
+        errors += r.errors;
+      }
+    }
+    Figures fn = figures(n), fo = figures(o), fnp = figures(np99), fop = figures(op99);
+    state.counters["ours_req_per_s"] = fo.median;
+    state.counters["ours_min"] = fo.min;
+    state.counters["ours_max"] = fo.max;
+    state.counters["ours_p99_ms"] = fop.median;
+    state.counters["ours_p99_max_ms"] = fop.max;
+    state.counters["ours_errors"] = static_cast<double>(errors);
+    state.counters["nginx_req_per_s"] = fn.median;
+    state.counters["nginx_min"] = fn.min;
+    state.counters["nginx_max"] = fn.max;
+    state.counters["nginx_p99_ms"] = fnp.median;
+    state.counters["nginx_errors"] = static_cast<double>(nginxErrors);
+    state.counters["ratio_to_nginx_lua"] = fn.median > 0 ? fo.median / fn.median : 0;
   }
 }
-BENCHMARK(BM_LuaPage_Ours)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_LuaPage_OursVsNginxLua)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // 1,000 idle keep-alive connections and 100 clients that send their request
 // one byte a second, while ordinary requests on fresh connections go on.

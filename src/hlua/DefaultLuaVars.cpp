@@ -82,28 +82,53 @@ void DefaultLuaVars::set_connection(std::shared_ptr<db::SqliteConnection> connec
   projectConnection().store(std::move(connection));
 }
 
-rt::Dynamic DefaultLuaVars::getNME(const std::shared_ptr<LuaManager>& luaManager,
-                                   const std::shared_ptr<LuaInstance>& luaInstance) {
+std::vector<DefaultLuaVars::LibField> DefaultLuaVars::libFields(const std::shared_ptr<LuaManager>& luaManager,
+                                                                const std::shared_ptr<LuaInstance>& luaInstance) {
   const LuaInstance& record = rt::deref(luaInstance);
   rt::Dynamic project = record.luaProject;
+  std::weak_ptr<LuaManager> weakManager = luaManager;
+  std::weak_ptr<LuaInstance> weakInstance = luaInstance;
+  // Builders of the manager and the record, and of the record alone.
+  auto both = [weakManager, weakInstance](rt::Dynamic (*build)(const std::shared_ptr<LuaManager>&,
+                                                                const std::shared_ptr<LuaInstance>&)) {
+    return [weakManager, weakInstance, build] {
+      auto instance = weakInstance.lock();
+      if (!instance) rt::throwNullReference();
+      return build(weakManager.lock(), instance);
+    };
+  };
+  auto ofRecord = [weakInstance](rt::Dynamic (*build)(const std::shared_ptr<LuaInstance>&)) {
+    return [weakInstance, build] {
+      auto instance = weakInstance.lock();
+      if (!instance) rt::throwNullReference();
+      return build(instance);
+    };
+  };
+  std::vector<LibField> fields;
   // The 3D engine lives on the main thread: sessions of Lua threads and
   // served pages, which run elsewhere, get no 3D table here; their prelude
   // puts one in its place that refuses use.
-  rt::Dynamic lib = rt::makeRecord({
-      {"Q3D", rt::isMainThread() ? declare::LuaQ3D::getDeclaration(project) : rt::Dynamic()},
-      {"Media", declare::LuaMedia::getDeclaration(luaManager, luaInstance)},
-      {"OAuth", declare::LuaOAuth::getDeclaration()},
-      {"Reflect", declare::LuaReflect::getDeclaration()},
-      {"Str", declare::LuaStringTools::getDeclaration()},
-      {"SQLight", declare::LuaSQLight::getDeclaration(luaInstance)},
-      {"Sys", declare::LuaSys::getDeclaration(luaManager, luaInstance)},
-      {"Tool", declare::LuaTool::getDeclaration(luaInstance)},
-      {"Web", declare::LuaWeb::getDeclaration(luaInstance)},
-      {"WebServer", declare::LuaServer::getDeclaration(luaManager, luaInstance)},
-      {"WebView", declare::LuaWebView::getDeclaration()},
-      {"Project", project},
-  });
-  return rt::makeRecord({{"Lib", lib}});
+  if (rt::isMainThread()) fields.emplace_back("Q3D", [project] { return declare::LuaQ3D::getDeclaration(project); });
+  fields.emplace_back("Media", both(&declare::LuaMedia::getDeclaration));
+  fields.emplace_back("OAuth", [] { return declare::LuaOAuth::getDeclaration(); });
+  fields.emplace_back("Reflect", [] { return declare::LuaReflect::getDeclaration(); });
+  fields.emplace_back("Str", [] { return declare::LuaStringTools::getDeclaration(); });
+  fields.emplace_back("SQLight", ofRecord(&declare::LuaSQLight::getDeclaration));
+  fields.emplace_back("Sys", both(&declare::LuaSys::getDeclaration));
+  fields.emplace_back("Tool", ofRecord(&declare::LuaTool::getDeclaration));
+  fields.emplace_back("Web", ofRecord(&declare::LuaWeb::getDeclaration));
+  fields.emplace_back("WebServer", both(&declare::LuaServer::getDeclaration));
+  fields.emplace_back("WebView", [] { return declare::LuaWebView::getDeclaration(); });
+  fields.emplace_back("Project", [project] { return project; });
+  return fields;
+}
+
+rt::Dynamic DefaultLuaVars::getNME(const std::shared_ptr<LuaManager>& luaManager,
+                                   const std::shared_ptr<LuaInstance>& luaInstance) {
+  std::vector<rt::Record::Field> lib;
+  for (const LibField& field : libFields(luaManager, luaInstance)) lib.emplace_back(field.first, field.second());
+  if (!rt::isMainThread()) lib.insert(lib.begin(), rt::Record::Field{"Q3D", rt::Dynamic()});
+  return rt::makeRecord({{"Lib", rt::Dynamic::fromObject(std::make_shared<rt::Record>(std::move(lib)))}});
 }
 
 std::string DefaultLuaVars::normalizePath(const rt::Dynamic& path) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rt/Bytes.h"
@@ -31,6 +33,14 @@ class DefaultLuaVars : public rt::Object {
   // raises the null-reference error.
   static rt::Dynamic getNME(const std::shared_ptr<LuaManager>& luaManager,
                             const std::shared_ptr<LuaInstance>& luaInstance);
+  // The same tables one by one: each field of Lib with the function that
+  // builds it, to be called when a script first reads it. The functions
+  // hold the manager and the record weakly (the engine that keeps them
+  // belongs to the record); once either is gone they raise the
+  // null-reference error.
+  using LibField = std::pair<std::string, std::function<rt::Dynamic()>>;
+  static std::vector<LibField> libFields(const std::shared_ptr<LuaManager>& luaManager,
+                                         const std::shared_ptr<LuaInstance>& luaInstance);
   // Trimmed, "\" as "/", beginning with "/"; raises "Empty path" or
   // "Incorrect path: " with the path.
   static std::string normalizePath(const rt::Dynamic& path);

@@ -16,6 +16,9 @@
 #include "hlua/Prelude.h"
 #include "hlua/WebService.h"
 #include "hlua/declare/LuaThread.h"
+#include "extension/webview/WebView.h"
+#include "native/lua/LuaEngine.h"
+#include "net/Http.h"
 #include "nme/Lib.h"
 #include "nme/display/MovieClip.h"
 #include "nme/display/Stage.h"
@@ -28,6 +31,7 @@
 #include "nme/text/Font.h"
 #include "nme/utils/ByteArray.h"
 #include "nme/utils/Timer.h"
+#include "q3d/Q3D.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
 #include "rt/ClassInfo.h"
@@ -94,24 +98,6 @@ std::string fontKey(const rt::Dynamic& font) {
   auto f = font.as<nme::text::Font>();
   if (!f) return std::string();
   return f->fontName + "\n" + (f->fontStyle ? std::to_string(static_cast<int>(*f->fontStyle)) : std::string("-"));
-}
-
-// Program-wide services of the layers above are reached by their class
-// names: the program registers them, and a part of the program that lacks
-// one has nothing of it to stop.
-rt::Dynamic classValue(const char* name) {
-  const rt::ClassInfo* c = rt::Type::resolveClass(name);
-  return c ? c->value() : rt::Dynamic();
-}
-
-void callStatic(const char* className, const char* method) {
-  rt::Dynamic c = classValue(className);
-  if (!c.isNull()) rt::Reflect::field(c, method)();
-}
-
-void clearStatic(const char* className, const char* field) {
-  rt::Dynamic c = classValue(className);
-  if (!c.isNull() && rt::Reflect::hasField(c, field)) rt::Reflect::setField(c, field, rt::Dynamic());
 }
 
 void releaseStageContexts(nme::display::Stage& stage) {
@@ -254,6 +240,7 @@ LuaInstancePtr LuaManager::makeLuaInstance(const rt::Dynamic& owner, const std::
 
 void LuaManager::runLuaInstance(const std::string& script, const LuaInstancePtr& record) {
   if (isLuaTerminating || !record) return;
+  bool has3D = false;
   {
     Held held;
     record->lua = LuaLib::create(record->onError);
@@ -275,10 +262,18 @@ void LuaManager::runLuaInstance(const std::string& script, const LuaInstancePtr&
     if (stop) record->lua->setWatchdog(after, stop);
     if (record->memoryLimit) record->lua->setMemoryLimit(record->memoryLimit);
     record->lua->loadLibs(STANDARD_LIBRARIES);
-    record->lua->setVars(DefaultLuaVars::getNME(selfPtr(), record));
+    // Lib's tables are built when the script first reads each: a page
+    // mostly reads one of them.
+    std::vector<native::lua::LazyFields::Field> fields;
+    for (auto& [name, build] : DefaultLuaVars::libFields(selfPtr(), record)) {
+      if (name == "Q3D") has3D = true;
+      fields.push_back({std::move(name), std::move(build)});
+    }
+    record->lua->setVars(
+        rt::makeRecord({{"Lib", rt::Dynamic::fromObject(std::make_shared<native::lua::LazyFields>(std::move(fields)))}}));
   }
   if (isLuaTerminating) return;
-  record->lua->execute(PRELUDE, rt::Dynamic("system"));
+  record->lua->execute(has3D ? preludeWith3D() : std::string(PRELUDE), rt::Dynamic("system"));
   if (isLuaTerminating) return;
   record->lua->execute(script, rt::Dynamic(record->name));
 }
@@ -389,7 +384,9 @@ void LuaManager::initializeTerminate() {
       if (rt::Array* list = owner->asArray()) list->remove(first);
     }
   }
-  guarded("", [] { callStatic("httpd.WebServer", "stopAll"); });
+  guarded("", [] {
+    if (auto service = WebService::installed()) service->stopAll();
+  });
   guarded("", [] { nme::net::URLLoader::closeAll(); });
   guarded("", [] { nme::media::SoundChannel::stopAll(); });
   releaseAll(LuaView3D::view3DList(), [](LuaView3D& v) { v.dispose(); });
@@ -399,9 +396,9 @@ void LuaManager::initializeTerminate() {
   auto stage = mainStage();
   if (stage) releaseStageContexts(*stage);
   guarded("", [] {
-    clearStatic("Http", "PROXY");
-    clearStatic("extension.webview.WebView", "onClose");
-    clearStatic("extension.webview.WebView", "onURLChanging");
+    net::Http::setProxy(std::nullopt);
+    extension::webview::WebView::set("onClose", rt::Dynamic());
+    extension::webview::WebView::set("onURLChanging", rt::Dynamic());
   });
   // Secondary windows: every wrapped stage but the main one is closed.
   if (stage) luaStages().erase(stage.get());
@@ -442,10 +439,7 @@ void LuaManager::finishDispose(const rt::Dynamic& callback) {
   auto finish = [self, callback] {
     self->isLuaTerminating = false;
     self->totalThreads = 0;
-    guarded("", [] {
-      rt::Dynamic q3d = classValue("q3d.Q3D");
-      if (!q3d.isNull()) rt::Reflect::setField(q3d, "GL_ES_FRAGMENT_PRECISION_HIGH", false);
-    });
+    q3d::Q3D::GL_ES_FRAGMENT_PRECISION_HIGH = false;
     // Statics the scripts set by name take their earlier values again.
     guarded("", [] { rt::StaticJournal::restoreAll(); });
     if (auto stage = mainStage()) stage->onUnhandledException = self->defaultUnhandledException;

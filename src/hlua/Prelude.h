@@ -1,5 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 namespace hlua {
 
 // Run in every session's engine before its script, as the chunk "system":
@@ -13,7 +18,8 @@ inline constexpr const char* PRELUDE = R"(if Lib.Q3D == nil then
   end
   Lib.Q3D = setmetatable({}, {__index = refuse, __newindex = refuse, __call = refuse, __metatable = false})
 end
-package['___luarequire'] = require
+)"
+                                       R"(package['___luarequire'] = require
 package['___luaprint'] = print
 local luarequire = require
 require = function(modname)
@@ -52,5 +58,15 @@ print = function(...)
   Lib.Sys.trace(message)
 end
 )";
+
+// The prelude where Lib has its 3D table: the first lines would only read
+// it (building it for nothing when the script never uses 3D), so they are
+// left blank and the rest keeps its lines.
+inline constexpr std::size_t PRELUDE_GUARD = std::string_view(PRELUDE).find("package['___luarequire']");
+static_assert(PRELUDE_GUARD == 223);
+inline std::string preludeWith3D() {
+  std::string_view guard = std::string_view(PRELUDE).substr(0, PRELUDE_GUARD);
+  return std::string(std::count(guard.begin(), guard.end(), '\n'), '\n') + (PRELUDE + PRELUDE_GUARD);
+}
 
 }  // namespace hlua

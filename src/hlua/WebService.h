@@ -20,6 +20,8 @@ class WebService {
                    const std::shared_ptr<LuaManager>& luaManager, const rt::Dynamic& onProcessRequestComplete) = 0;
   virtual bool isStarted(const rt::Dynamic& host, const rt::Dynamic& port) = 0;
   virtual void stop(const rt::Dynamic& host, const rt::Dynamic& port) = 0;
+  // Stops every server that runs, when a run is disposed.
+  virtual void stopAll() = 0;
   // Whether the value is one of the server's connections.
   virtual bool isClient(const rt::Dynamic& value) = 0;
 

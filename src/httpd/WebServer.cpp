@@ -242,6 +242,7 @@ class Service final : public hlua::WebService {
     return statics("isStarted")(host, port).asBool();
   }
   void stop(const rt::Dynamic& host, const rt::Dynamic& port) override { statics("stop")(host, port); }
+  void stopAll() override { WebServer::stopAll(); }
   bool isClient(const rt::Dynamic& value) override {
     const rt::ClassInfo* c = value.isNull() ? nullptr : rt::Type::getClass(value);
     return c && c->isSubclassOf(WebServerClient::staticClass());

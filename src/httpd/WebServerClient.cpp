@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -268,6 +270,8 @@ bool WebServerClient::answerInPlace(const std::shared_ptr<sys::net::HTTPRequest>
   // The callback belongs to the starter, who hears of requests one at a
   // time on the worker; a page runs there too.
   if (onProcessRequestComplete || !req || !hostAllowed(*req)) return false;
+  // A page goes to the worker, which finds its file itself.
+  if (isPage(sys::net::HTTPRequest::percentDecode(req->url, true))) return false;
   Target target = resolveTarget(*req, root);
   if (target.refused || target.fd < 0 || !S_ISREG(target.st.st_mode) || isPage(target.path)) {
     if (target.fd >= 0) ::close(target.fd);
@@ -403,8 +407,12 @@ void WebServerClient::answerFile(int fd, const std::string& path, const struct s
   }
   responseHeaders["Content-Type"] = getFileContentType(path);
   if (isPage(path)) {
-    ::close(fd);
-    runLuaPage(path);
+    std::string script;
+    {
+      auto closing = rt::onExit([&] { ::close(fd); });
+      script = pageText(fd, st, path);
+    }
+    runLuaPage(script);
   } else {
     sendOpenFile(fd, st.st_size);
   }
@@ -430,9 +438,86 @@ void WebServerClient::sendOpenFile(int fd, std::int64_t size) {
   output.sendFile(fd, size);
 }
 
-void WebServerClient::runLuaPage(const std::string& path) {
+namespace {
+
+// The text of pages read lately, by path, while the file is the same one
+// with the same size and time of change: a page asked for again and again
+// is read once.
+struct PageCache {
+  struct Entry {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    struct timespec mtime;
+    std::string text;
+  };
+  static constexpr std::size_t MAX_BYTES = 8 << 20;
+  static constexpr std::size_t MAX_PAGE = 1 << 20;
+  std::mutex mutex;
+  std::map<std::string, Entry> entries;
+  std::size_t bytes = 0;
+};
+
+PageCache& pageCache() {
+  static PageCache* cache = new PageCache();  // read by servers that stop at exit
+  return *cache;
+}
+
+bool sameFile(const PageCache::Entry& e, const struct stat& st) {
+  return e.dev == st.st_dev && e.ino == st.st_ino && e.size == st.st_size && e.mtime.tv_sec == st.st_mtim.tv_sec &&
+         e.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+std::string WebServerClient::pageText(int fd, const struct stat& st, const std::string& path) {
+  PageCache& cache = pageCache();
+  {
+    std::lock_guard lock(cache.mutex);
+    auto it = cache.entries.find(path);
+    if (it != cache.entries.end() && sameFile(it->second, st)) return it->second.text;
+  }
+  // To its end, whatever its length is by now.
+  std::string text;
+  text.resize(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t got = 0;
+  while (true) {
+    if (got == text.size()) text.resize(text.size() * 2);
+    ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw sys::io::IoError::os("Can't read " + path, errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  // A file that changed while it was read is not kept, nor one changed in
+  // the last second: the file system's clock is coarser than its times
+  // look, and a second edit within one tick would leave the same time.
+  struct stat after {};
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  if (got != static_cast<std::size_t>(st.st_size) || got > PageCache::MAX_PAGE || ::fstat(fd, &after) != 0 ||
+      now.tv_sec - st.st_mtim.tv_sec < 2 ||
+      after.st_size != st.st_size || after.st_mtim.tv_sec != st.st_mtim.tv_sec ||
+      after.st_mtim.tv_nsec != st.st_mtim.tv_nsec)
+    return text;
+  std::lock_guard lock(cache.mutex);
+  auto it = cache.entries.find(path);
+  if (it != cache.entries.end()) {
+    cache.bytes -= it->second.text.size();
+    cache.entries.erase(it);
+  }
+  if (cache.bytes + text.size() > PageCache::MAX_BYTES) {
+    cache.entries.clear();
+    cache.bytes = 0;
+  }
+  cache.entries.emplace(path, PageCache::Entry{st.st_dev, st.st_ino, st.st_size, st.st_mtim, text});
+  cache.bytes += text.size();
+  return text;
+}
+
+void WebServerClient::runLuaPage(const std::string& script) {
   if (!luaManager) rt::throwNullReference();
-  std::string script = sys::io::File::getContent(path);
   // What a page logs goes to the program's trace, never into the answer.
   rt::Dynamic log = rt::makeFunction([](rt::DynamicArgs a) {
     rt::trace(a.empty() ? rt::Dynamic() : a[0],

@@ -83,7 +83,9 @@ class WebServerClient : public sys::net::WebServerClient {
  private:
   void sendListing(const std::string& path, const std::string& url);
   void sendNotFound(const std::optional<std::string>& content);
-  void runLuaPage(const std::string& path);
+  void runLuaPage(const std::string& script);
+  // The text of the page open as fd, with status st.
+  static std::string pageText(int fd, const struct stat& st, const std::string& path);
   // The served folder, opened once per connection.
   int baseFd(const std::string& base);
   // Answers with the open file fd of path (a page runs, a file is sent); fd

@@ -4,17 +4,22 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "extension/webview/WebView.h"
 #include "hlua/LuaLib.h"
 #include "hlua/LuaManager.h"
 #include "hlua/LuaSocket.h"
 #include "hlua/LuaSqliteConnection.h"
 #include "hlua/LuaView3D.h"
+#include "httpd/WebServer.h"
+#include "net/Http.h"
 #include "nme/backend/gl/Device.h"
 #include "nme/backend/gl/GpuContext.h"
 #include "nme/display/BitmapData.h"
 #include "nme/display3D/Context3D.h"
+#include "q3d/Q3D.h"
 #include "q3d/core/managers/Stage3DManager.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "hlua/SessionTestSupport.h"
@@ -200,4 +205,28 @@ TEST_F(SessionTest, AScriptsViewDrawsOnTheStageAndGoesWithItsSession) {
   EXPECT_TRUE(hlua::LuaView3D::view3DList().empty());
   if (auto live = context.lock()) EXPECT_EQ(live->nmeRender().liveResources(), 0u);
   EXPECT_EQ(q3d::core::managers::Stage3DManager::getInstance(app->stage())->get_numProxySlotsUsed(), 0);
+}
+
+// Ending a run stops what a script could have started program-wide: the
+// web servers, the HTTP client's proxy, the web view's callbacks, the 3D
+// engine's precision.
+TEST_F(SessionTest, DisposingARunStopsTheProgramWideServices) {
+  std::string root = std::string(std::getenv("QN_STORAGE_DIR"));
+  run("Lib.WebServer.start('127.0.0.4', 0, '" + root + "', nil)");
+  for (int i = 0; i < 2000 && !httpd::WebServer::isStarted("127.0.0.4", 0); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(httpd::WebServer::isStarted("127.0.0.4", 0));
+  net::Http::setProxy(net::Http::Proxy{"127.0.0.1", 3128});
+  rt::Dynamic callback = rt::makeFunction([](rt::DynamicArgs) { return rt::Dynamic(); });
+  extension::webview::WebView::set("onClose", callback);
+  extension::webview::WebView::set("onURLChanging", callback);
+  q3d::Q3D::GL_ES_FRAGMENT_PRECISION_HIGH = true;
+  ASSERT_GE(disposeRun(), 0);
+  for (int i = 0; i < 2000 && httpd::WebServer::isStarted("127.0.0.4", 0); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_FALSE(httpd::WebServer::isStarted("127.0.0.4", 0));
+  EXPECT_FALSE(net::Http::proxy().has_value());
+  EXPECT_TRUE(extension::webview::WebView::get("onClose").isNull());
+  EXPECT_TRUE(extension::webview::WebView::get("onURLChanging").isNull());
+  EXPECT_FALSE(q3d::Q3D::GL_ES_FRAGMENT_PRECISION_HIGH);
 }

@@ -3,18 +3,25 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include <sys/socket.h>
 
 #include "db/SqliteConnection.h"
 #include "hlua/DefaultLuaVars.h"
+#include "hlua/LuaInstance.h"
+#include "hlua/LuaLib.h"
 #include "hlua/LuaManager.h"
+#include "hlua/declare/LuaProject.h"
 #include "httpd/WebServer.h"
 #include "nme/Assets.h"
 #include "nme/app/Headless.h"
 #include "rt/Function.h"
+#include "sys/io/IoError.h"
+#include "sys/net/Host.h"
 #include "sys/net/RawHttp.h"
+#include "sys/net/Socket.h"
 
 namespace {
 
@@ -218,3 +225,123 @@ TEST_F(LuaPages, PagesReadTheOpenProjectThroughLibProject) {
   EXPECT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(r.body, "false hello from the project 22");
 }
+
+namespace {
+
+// A page kept from an earlier request is read again once its file changes:
+// to a text of the same length, with its time set back, or replaced by
+// another file of the same length and time.
+TEST_F(LuaPages, AnEditedPageIsReadAgain) {
+  fs::path file = root / "edited.lua";
+  auto write = [&](const fs::path& to, const std::string& word, std::optional<fs::file_time_type> time) {
+    std::ofstream(to) << "Lib.Web.Response.writeString('" << word << "')\n";
+    if (time) fs::last_write_time(to, *time);
+  };
+  auto get = [&] { return request("GET /edited.lua HTTP/1.1\r\n\r\n").body; };
+  auto now = fs::file_time_type::clock::now();
+  write(file, "first", now - std::chrono::seconds(100));
+  EXPECT_EQ(get(), "first");
+  EXPECT_EQ(get(), "first");
+  write(file, "secnd", now - std::chrono::seconds(50));
+  EXPECT_EQ(get(), "secnd");
+  EXPECT_EQ(get(), "secnd");
+  // Changed twice within a moment, the file system's clock may not move.
+  write(file, "third", std::nullopt);
+  EXPECT_EQ(get(), "third");
+  write(file, "forth", std::nullopt);
+  EXPECT_EQ(get(), "forth");
+  write(file, "fifth", now - std::chrono::seconds(20));
+  EXPECT_EQ(get(), "fifth");
+  write(root / "other.tmp", "sixth", fs::last_write_time(file));
+  fs::rename(root / "other.tmp", file);
+  EXPECT_EQ(get(), "sixth");
+}
+
+std::size_t openFiles() {
+  std::size_t n = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+// What a page opened goes with its session: sockets, timers, servers and
+// database connections (a page starts no threads).
+TEST_F(LuaPages, APageLeavesNothingBehind) {
+  sys::net::Socket listener;
+  listener.bind(sys::net::Host("127.0.0.1"), 0);
+  listener.listen(4);
+  std::string db = root.string() + "/page.db";
+  page("grab.lua", "local s = Lib.Sys.Net.Socket.new()\n"
+                   "s.connect('127.0.0.1', " + std::to_string(listener.host().port) + ")\n"
+                   "local t = Lib.Media.Utils.Timer.new(1000, 0)\n"
+                   "t.addEventListener('timer', function() end)\n"
+                   "t:start()\n"
+                   "Lib.WebServer.start('127.0.0.3', 0, '" + root.string() + "', nil)\n"
+                   "local c = Lib.SQLight.Connection.new('" + db + "')\n"
+                   "c.request('CREATE TABLE IF NOT EXISTS t (x)', nil)\n"
+                   "Lib.Web.Response.writeString('grabbed')\n");
+  // Each time its socket's peer sees the end, its server is gone, and no
+  // session is left; what the first one set up for the whole program (a
+  // timer's thread, say) is counted before the others.
+  auto grab = [&] {
+    auto r = request("GET /grab.lua HTTP/1.1\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(r.body, "grabbed");
+    auto peer = listener.accept();
+    peer->setTimeout(5);
+    EXPECT_THROW(peer->input().readByte(), sys::io::Eof) << "the page's socket is closed";
+    EXPECT_FALSE(httpd::WebServer::isStarted("127.0.0.3", 0));
+    EXPECT_TRUE(hlua::LuaManager::luaWebSessions.asArray()->items.empty());
+  };
+  grab();
+  std::size_t before = openFiles();
+  for (int i = 0; i < 3; ++i) grab();
+  // The server closes the last request's connection on its own time.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (openFiles() > before && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_LE(openFiles(), before) << "no file, socket or database left open";
+  std::remove(db.c_str());
+}
+
+// Every key of a page's Lib, walked whole, is a main session's: but for
+// the 3D table, which a page gets as one that refuses use, the web table,
+// which only a page's session fills, and the threads a page cannot start.
+TEST_F(LuaPages, APagesLibHasTheKeysOfAMainSessions) {
+  const std::string dump = R"lua(
+local onPath, lines = {}, {}
+local function dump(t, path)
+  if onPath[t] then return end
+  onPath[t] = true
+  for k, v in pairs(t) do
+    local p = path .. "." .. tostring(k)
+    lines[#lines + 1] = p .. "=" .. type(v)
+    if type(v) == "table" then dump(v, p) end
+  end
+  onPath[t] = nil
+end
+dump(Lib, "Lib")
+table.sort(lines)
+local kept = {}
+for _, line in ipairs(lines) do
+  if not line:find("^Lib%.Q3D%.") and not line:find("^Lib%.Web%.") and not line:find("^Lib%.Sys%.VM%.") then
+    kept[#kept + 1] = line
+  end
+end
+return table.concat(kept, "\n")
+)lua";
+  page("dump.lua", "Lib.Web.Response.writeString((function() " + dump + " end)())\n");
+  auto r = request("GET /dump.lua HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(r.status, 200);
+  auto session = manager->makeLuaInstance(hlua::LuaManager::luaSessions, "main", nullptr, rt::Dynamic(), rt::Dynamic(),
+                                          rt::Dynamic(), hlua::declare::LuaProject::getDeclaration());
+  manager->runLuaInstance("", session);
+  std::string main = session->lua->execute(dump, rt::Dynamic("dump")).toString();
+  manager->terminateLuaInstance(session);
+  EXPECT_GT(std::count(main.begin(), main.end(), '\n'), 100);
+  EXPECT_NE(main.find("Lib.Q3D=table"), std::string::npos);
+  EXPECT_EQ(r.body, main);
+}
+
+}  // namespace

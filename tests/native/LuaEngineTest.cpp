@@ -767,4 +767,26 @@ TEST_F(LuaEngineTest, VersionAndUnknownLibraries) {
   EXPECT_EQ(run("return package.path:find('./?.lua', 1, true)").isNull(), true);
 }
 
+// A chunk run again, in this engine or a new one, is the same chunk: its
+// source, its lines, its errors and its upvalue; a text changed under the
+// same name is the changed text.
+TEST_F(LuaEngineTest, AChunkRunAgainIsTheSameChunk) {
+  const std::string script =
+      "local info = debug.getinfo(1, 'Sl')\n"
+      "local ok, err = pcall(function() error('here') end)\n"
+      "return info.source .. ' ' .. info.short_src .. ' ' .. info.currentline .. ' ' .. err .. ' ' .. "
+      "tostring(_ENV == _G) .. ' ' .. tostring(select(1, debug.getupvalue(debug.getinfo(1, 'f').func, 1)))\n";
+  const std::string expected = "test [string \"test\"] 1 [string \"test\"]:2: here true _ENV";
+  EXPECT_EQ(run(script).toString(), expected);
+  EXPECT_EQ(run(script).toString(), expected);
+  handle = create();
+  EXPECT_EQ(run(script).toString(), expected);
+  EXPECT_EQ(run("return 'one'").toString(), "one");
+  EXPECT_EQ(run("return 'two'").toString(), "two");
+  EXPECT_TRUE(run("return = 'broken'").isNull());
+  EXPECT_NE(lastError().find("unexpected symbol"), std::string::npos) << lastError();
+  EXPECT_TRUE(run("return = 'broken'").isNull());
+  EXPECT_NE(lastError().find("unexpected symbol"), std::string::npos) << lastError();
+}
+
 }  // namespace qntest

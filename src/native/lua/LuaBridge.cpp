@@ -1,5 +1,8 @@
 #include "native/lua/LuaBridge.h"
 
+#include "native/lua/LazyTable.h"
+#include "native/lua/SmallBlocks.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -259,6 +262,7 @@ rt::Dynamic readTable(Engine& e, lua_State* L, int index, ReadState& s) {
     --s.depth;
     return it->second.value;
   }
+  lazy::complete(e, L, index);  // the program sees such a table whole
   // Most arrays hold their elements where lua_next yields them as 1..n in
   // order: such a table is read in the pass that tells it is an array. Any
   // other order starts again the long way.
@@ -781,7 +785,7 @@ void* Bridge::allocate(void* engine, void* block, size_t oldSize, size_t size) {
   auto& e = *static_cast<Engine*>(engine);
   size_t old = block ? oldSize : 0;
   if (size == 0) {
-    std::free(block);
+    e.blocks_->reallocate(block, old, 0);
     e.allocated_ -= old;
     return nullptr;
   }
@@ -795,7 +799,7 @@ void* Bridge::allocate(void* engine, void* block, size_t oldSize, size_t size) {
     }
     if (e.allocated_ + (size - old) > e.memoryLimit_ + e.memoryLimit_ / 4 + MEMORY_MARGIN) return nullptr;
   }
-  void* moved = std::realloc(block, size);
+  void* moved = e.blocks_->reallocate(block, old, size);
   if (moved) e.allocated_ += size - old;
   return moved;
 }

@@ -1,11 +1,18 @@
 #include "native/lua/LuaEngine.h"
 
 
+#include "native/lua/LazyTable.h"
 #include "native/lua/LuaBridge.h"
+#include "native/lua/SmallBlocks.h"
 #include "rt/Error.h"
 #include "rt/Record.h"
 #include "rt/Reflect.h"
 #include "sys/thread/Thread.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace native::lua {
 namespace {
@@ -58,9 +65,11 @@ void pinSearchPaths(lua_State* L, int package) {
 
 }  // namespace
 
-Engine::Engine(Private, Callbacks callbacks) : callbacks_(std::move(callbacks)) {
+Engine::Engine(Private, Callbacks callbacks)
+    : callbacks_(std::move(callbacks)), blocks_(std::make_unique<SmallBlocks>()) {
   L_ = lua_newstate(Bridge::allocator(), this);
   if (!L_) throw rt::Error("Cannot create a Lua engine");
+  lua_gc(L_, LUA_GCSTOP, 0);
   Bridge::setUp(L_);
 }
 
@@ -107,7 +116,10 @@ void Engine::loadContext(const rt::Dynamic& vars) {
     if (const rt::Record* r = vars.asRecord()) {
       for (const auto& field : r->entries()) {
         lua_pushlstring(L, field.first.data(), field.first.size());
-        Bridge::push(*this, L, field.second);
+        if (auto fields = field.second.as<LazyFields>())
+          lazy::push(*this, L, fields);
+        else
+          Bridge::push(*this, L, field.second);
         lua_rawset(L, globals);
       }
     } else {
@@ -125,6 +137,10 @@ void Engine::loadContext(const rt::Dynamic& vars) {
 template <class F>
 rt::Dynamic Engine::callLua(F&& pushFunction, const rt::Dynamic& args) {
   Entry entry(*this);
+  if (!collectorStarted_) {
+    collectorStarted_ = true;
+    lua_gc(L_, LUA_GCRESTART, 0);
+  }
   rt::Dynamic result;
   std::optional<std::string> unreadable;
   std::optional<std::string> error = protect([&](lua_State* L) {
@@ -141,15 +157,82 @@ rt::Dynamic Engine::callLua(F&& pushFunction, const rt::Dynamic& args) {
   return result;
 }
 
+namespace {
+
+// The compiled form of chunks run lately, by name and text: the prelude
+// and a page run in every session of theirs are parsed once. Lua 5.2 does
+// not check precompiled chunks, so only what this cache took from Lua's own
+// compiler is ever loaded as one; scripts can load text only.
+class CompiledChunks {
+ public:
+  static CompiledChunks& instance() {
+    static CompiledChunks* chunks = new CompiledChunks();  // used by engines that end at exit
+    return *chunks;
+  }
+  static std::string key(std::string_view text, const std::string& name) {
+    std::string k;
+    k.reserve(name.size() + 1 + text.size());
+    k.append(name).push_back('\0');
+    k.append(text);
+    return k;
+  }
+  std::shared_ptr<const std::string> find(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    auto it = chunks_.find(key);
+    return it == chunks_.end() ? nullptr : it->second;
+  }
+  void keep(std::string key, std::string compiled) {
+    if (key.size() > MAX_TEXT) return;
+    std::lock_guard lock(mutex_);
+    if (bytes_ + key.size() + compiled.size() > MAX_BYTES) {
+      chunks_.clear();
+      bytes_ = 0;
+    }
+    bytes_ += key.size() + compiled.size();
+    chunks_[std::move(key)] = std::make_shared<const std::string>(std::move(compiled));
+  }
+  static constexpr std::size_t MAX_TEXT = 256 << 10;
+
+ private:
+  static constexpr std::size_t MAX_BYTES = 16 << 20;
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::shared_ptr<const std::string>> chunks_;
+  std::size_t bytes_ = 0;
+};
+
+// Lua's writer: nothing may leave it by an exception.
+int appendChunk(lua_State*, const void* data, size_t size, void* out) noexcept {
+  try {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(data), size);
+    return 0;
+  } catch (...) {
+    return 1;
+  }
+}
+
+}  // namespace
+
 rt::Dynamic Engine::execute(std::string_view text, const rt::Dynamic& chunkName) {
   // Without a name Lua names the chunk after its text, as luaL_loadstring does.
   std::string name = chunkName.isNull() ? std::string(text) : chunkName.toString();
-  return callLua(
+  CompiledChunks& chunks = CompiledChunks::instance();
+  const bool cacheable = text.size() <= CompiledChunks::MAX_TEXT;
+  std::string key = cacheable ? CompiledChunks::key(text, name) : std::string();
+  std::shared_ptr<const std::string> compiled = cacheable ? chunks.find(key) : nullptr;
+  std::string dumped;
+  bool fresh = false;
+  rt::Dynamic result = callLua(
       [&](lua_State* L) {
-        // Text only: Lua 5.2 does not check precompiled chunks, and a damaged one can crash it.
+        if (compiled) {
+          if (luaL_loadbufferx(L, compiled->data(), compiled->size(), name.c_str(), "b") != LUA_OK) lua_error(L);
+          return;
+        }
         if (luaL_loadbufferx(L, text.data(), text.size(), name.c_str(), "t") != LUA_OK) lua_error(L);
+        fresh = cacheable && lua_dump(L, &appendChunk, &dumped) == 0;
       },
       rt::Dynamic());
+  if (fresh) chunks.keep(std::move(key), std::move(dumped));
+  return result;
 }
 
 rt::Dynamic Engine::callGlobal(std::string_view name, const rt::Dynamic& args) {

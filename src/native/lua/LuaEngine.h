@@ -31,6 +31,24 @@ namespace native::lua {
 struct Bridge;
 class CppFrames;
 class FunctionRef;
+class SmallBlocks;
+
+// A table of the context whose fields are made the first time a script
+// reads one: a session mostly reads a few of the tables its context offers,
+// and pushing them all costs more than many a script. Iterating the table,
+// reading it raw, reading or replacing its metatable, or handing it to the
+// program makes every field first, so what a script can see is the whole
+// table. Once all are made the table is a plain one.
+class LazyFields : public rt::Object {
+ public:
+  struct Field {
+    std::string name;
+    std::function<rt::Dynamic()> make;  // runs on the engine's thread, at most once
+  };
+  explicit LazyFields(std::vector<Field> fields) : fields(std::move(fields)), made(this->fields.size(), false) {}
+  std::vector<Field> fields;
+  std::vector<bool> made;
+};
 
 // One Lua 5.2 engine, the opaque handle of the "luaLib" primitives.
 //
@@ -62,6 +80,8 @@ class Engine : public rt::Object {
   // and the result is null (without an error handler the text is raised).
   // On a blocked engine every one of these raises "terminated" at once.
   void openLibraries(const std::vector<std::string>& names);
+  // A value that is a LazyFields becomes a table whose fields are made on
+  // first use.
   void loadContext(const rt::Dynamic& vars);
   rt::Dynamic execute(std::string_view text, const rt::Dynamic& chunkName);
   rt::Dynamic callGlobal(std::string_view name, const rt::Dynamic& args);
@@ -139,6 +159,10 @@ class Engine : public rt::Object {
   // The collector's hold (see CollectorPause) and the memory Lua holds,
   // counted by the allocator.
   std::size_t allocated_ = 0;
+  std::unique_ptr<SmallBlocks> blocks_;  // Lua's small blocks; outlives lua_close
+  // The collector waits while the engine is set up (libraries, context):
+  // nothing made then is garbage yet. It starts with the first Lua code.
+  bool collectorStarted_ = false;
   std::size_t memoryLimit_ = 0;
   std::atomic<bool> memoryLimitReached_{false};
   int collectorHolds_ = 0;         // nested holds
