@@ -29,6 +29,16 @@ namespace native::lua {
 struct Holder {
   std::uint64_t tag;
   rt::ObjectPtr object;
+  // A function's box: the engine its closure calls into, and the block of
+  // the proxy of a bound method's receiver (the closure's second upvalue
+  // keeps it alive), compared with and never read.
+  Engine* engine = nullptr;
+  const void* receiverProxy = nullptr;
+  // A bound instance method whose binder knows its C++ signature, and its
+  // receiver (held by the function): the closure calls it without looking
+  // through the function. Cleared with the object.
+  const rt::Member* method = nullptr;
+  rt::Object* receiver = nullptr;
 };
 inline constexpr std::uint64_t PROXY_TAG = 0x716e2d70726f7879ULL;     // "qn-proxy"
 inline constexpr std::uint64_t FUNCTION_TAG = 0x716e2d66756e6378ULL;  // "qn-funcx"
