@@ -500,11 +500,9 @@ void pushResult(Engine& e, lua_State* L, const rt::Dynamic& result) {
   }
 }
 
-// The arguments at 1..top as a direct call reads them: the types of values
-// the program knows without making one (a foreign userdata, a light one or a
-// thread is nil to the program, as toDynamic has it).
-
-// Argument i as readInPlace reads those after the first.
+// Argument i as a direct call reads it: the types of values the program
+// knows without making one (a foreign userdata, a light one or a thread is
+// nil to the program, as toDynamic has it).
 [[gnu::always_inline]] inline void readArg(lua_State* L, int i, rt::InPlaceArg& a) {
   int type = lua_type(L, i);
   if (type == LUA_TNUMBER) {
