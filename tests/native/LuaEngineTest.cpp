@@ -422,9 +422,13 @@ TEST_F(LuaEngineTest, MethodsCalledFromLuaConvertArgumentsAsProgramCallsDo) {
         return self.get(a[0].asString()).call(a.subspan(2, static_cast<std::size_t>(a[1].asInt())));
       }));
   rt::Dynamic mismatches = run(R"lua(
+    local backwards = {}
+    for i = 3, 1, -1 do backwards[i] = i end
     local values = {nil, true, false, 0, -0.0, 1.5, 2^40, -7, 1e300, 0/0, "12", " 3.5 ", "x", "",
-                    c, sub, p, {1, 2}, {x = 1}, print, coroutine.create(print)}
-    local count = 21
+                    c, sub, p, {1, 2}, {x = 1}, print, coroutine.create(print),
+                    {}, {1, 2, x = 3}, {1, nil, 3}, {[1] = 1, ["2"] = 2, [3] = 3}, {1, "2"}, {{1}}, {1.5, true},
+                    backwards, {[2] = 2}}
+    local count = 30
     local out = {}
     local function check(name, how, direct, ...)
       local expected = viaProgram(name, select("#", ...), ...)

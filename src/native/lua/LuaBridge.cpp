@@ -238,6 +238,10 @@ struct ReadState {
     rt::Dynamic value;
     bool open;  // still being read: meeting it again closes a cycle
   };
+  // The outermost table is kept apart: a table without tables in it, the
+  // usual argument, then needs no map.
+  const void* root = nullptr;
+  Seen rootSeen;
   std::unordered_map<const void*, Seen> memo;
   int depth = 0;
 };
@@ -279,10 +283,16 @@ rt::Dynamic readTable(Engine& e, lua_State* L, int index, ReadState& s) {
   index = lua_absindex(L, index);
   checkDepth(L, ++s.depth);
   const void* p = lua_topointer(L, index);
-  if (auto it = s.memo.find(p); it != s.memo.end()) {
-    if (it->second.open) throw rt::Error(CYCLIC_TABLE);
-    --s.depth;
-    return it->second.value;
+  if (ReadState::Seen* known = p == s.root ? &s.rootSeen : nullptr; known || !s.memo.empty()) {
+    if (!known) {
+      auto it = s.memo.find(p);
+      known = it != s.memo.end() ? &it->second : nullptr;
+    }
+    if (known) {
+      if (known->open) throw rt::Error(CYCLIC_TABLE);
+      --s.depth;
+      return known->value;
+    }
   }
   // Most arrays hold their elements where lua_next yields them as 1..n in
   // order: such a table is read in the pass that tells it is an array. Any
@@ -290,7 +300,14 @@ rt::Dynamic readTable(Engine& e, lua_State* L, int index, ReadState& s) {
   std::size_t length = lua_rawlen(L, index);
   auto array = std::make_shared<rt::Array>();
   rt::Dynamic result = rt::Dynamic::fromObject(array);
-  ReadState::Seen* seen = &s.memo.emplace(p, ReadState::Seen{result, true}).first->second;
+  ReadState::Seen* seen;
+  if (!s.root) {
+    s.root = p;
+    s.rootSeen = ReadState::Seen{result, true};
+    seen = &s.rootSeen;
+  } else {
+    seen = &s.memo.emplace(p, ReadState::Seen{result, true}).first->second;
+  }
   std::vector<rt::Dynamic>& items = array->items;
   // Every element takes more than 16 bytes of the engine's memory, so a
   // length past that is a border of a sparse table, not a count to make room for.
@@ -635,6 +652,23 @@ int callBody(Engine& e, lua_State* L, Holder* h) {
 
 int callGuarded(lua_State* L, Holder* h);
 
+static_assert(rt::ScriptStack::NONE == LUA_TNONE && rt::ScriptStack::NIL == LUA_TNIL &&
+              rt::ScriptStack::BOOL == LUA_TBOOLEAN && rt::ScriptStack::LIGHT == LUA_TLIGHTUSERDATA &&
+              rt::ScriptStack::NUMBER == LUA_TNUMBER && rt::ScriptStack::TEXT == LUA_TSTRING &&
+              rt::ScriptStack::TABLE == LUA_TTABLE && rt::ScriptStack::FUNCTION == LUA_TFUNCTION &&
+              rt::ScriptStack::USERDATA == LUA_TUSERDATA);
+
+const rt::ObjectPtr* stackObject(lua_State* L, int i) {
+  Holder* h = holderAt(L, i, PROXY_TAG);
+  return h && h->object ? &h->object : nullptr;
+}
+
+void stackPushValue(lua_State* L, const rt::Dynamic& v) { pushResult(Bridge::engineOf(L), L, v); }
+
+const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &lua_tolstring,  &stackObject,
+                            &lua_pushnumber, &lua_pushboolean, &lua_pushnil,   &stackPushValue, &lua_next,
+                            &lua_gettop,     &lua_settop,      &lua_rawlen};
+
 // The usual call of a bound method, in one frame: its parameters read off
 // the stack, its result pushed back when it is a number, a bool or nothing.
 // Anything else (a value to make for an argument or of the result, an engine
@@ -648,6 +682,28 @@ int callGuarded(lua_State* L, Holder* h);
     const void* p = lua_touserdata(L, 1);
     if (p && (p == box.receiverProxy || isOwnReceiver(L, box, static_cast<const rt::Function&>(*box.object))))
       first = 2;
+  }
+  if (m.stackCall) {
+    int n = 0;
+    bool general = false;
+    {
+      CppFrames frames(e);
+      std::exception_ptr error;
+      try {
+        n = m.stackCall(m, box.receiver, L, first, STACK);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      if (error) {
+        n = Bridge::failed(e, error);
+      } else if (n < 0) {
+        general = true;  // nothing ran
+      }
+    }
+    if (general) return callGuarded(L, &box);
+    if (n < 0) return Bridge::raise(L, e);
+    Bridge::payCollector(e, L);
+    return n;
   }
   rt::InPlaceArg args[IN_PLACE];
   for (int i = 0; i < m.arity; ++i) readArg(L, first + i, args[i]);
@@ -1021,10 +1077,11 @@ rt::Dynamic Bridge::toDynamic(Engine& e, lua_State* L, int index) {
   return valueAt(e, L, index, lua_type(L, index));
 }
 
-// Lua keeps one copy of each short text, so a text seen again is usually at
-// the same address; the content decides.
+// Lua keeps one copy of each short text, and a constant of a function (an
+// SQL text passed in a loop) stays where it is, so a text seen again is
+// usually at the same address; the content decides.
 rt::Dynamic Bridge::textValue(Engine& e, const char* text, size_t length) {
-  constexpr size_t SHORT_TEXT = 40;
+  constexpr size_t SHORT_TEXT = 256;
   if (length > SHORT_TEXT) return rt::Dynamic(std::string_view(text, length));
   auto& slot = e.recentTexts_[(reinterpret_cast<std::uintptr_t>(text) >> 4) % e.recentTexts_.size()];
   if (slot.data == text && slot.text->size() == length && std::memcmp(slot.text->data(), text, length) == 0)
