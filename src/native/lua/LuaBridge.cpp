@@ -59,6 +59,12 @@ Holder* holderAt(lua_State* L, int index, std::uint64_t tag) {
   return h && h->tag == tag ? h : nullptr;
 }
 
+FunctionBox* boxAt(lua_State* L, int index) {
+  if (lua_rawlen(L, index) != sizeof(FunctionBox)) return nullptr;
+  auto* b = static_cast<FunctionBox*>(lua_touserdata(L, index));
+  return b && b->tag == FUNCTION_TAG ? b : nullptr;
+}
+
 const rt::ObjectPtr& objectAt(lua_State* L, int index) {
   Holder* h = holderAt(L, index, PROXY_TAG);
   if (!h || !h->object) rt::throwNullReference();
@@ -125,8 +131,14 @@ void pushHeld(lua_State* L, const rt::ObjectPtr& object) {
   }
   lua_pop(L, 1);
   bool isFunction = object->valueKind() == rt::Kind::Function;
-  new (lua_newuserdata(L, sizeof(Holder)))
-      Holder{isFunction ? FUNCTION_TAG : PROXY_TAG, object, isFunction ? &Bridge::engineOf(L) : nullptr};
+  if (isFunction) {
+    auto* box = new (lua_newuserdata(L, sizeof(FunctionBox))) FunctionBox{};
+    box->tag = FUNCTION_TAG;
+    box->object = object;
+    box->engine = &Bridge::engineOf(L);
+  } else {
+    new (lua_newuserdata(L, sizeof(Holder))) Holder{PROXY_TAG, object};
+  }
   pushOwnTable(L, isFunction ? &boxMetaKey : &proxyMetaKey);
   lua_setmetatable(L, -2);
   if (isFunction) {
@@ -137,13 +149,13 @@ void pushHeld(lua_State* L, const rt::ObjectPtr& object) {
     const rt::Member* m = fn.method();
     if (m && !m->isStatic && fn.receiver()) {
       if (m->direct && m->arity >= 0 && m->arity <= IN_PLACE) {
-        auto* box = static_cast<Holder*>(lua_touserdata(L, -1));
+        auto* box = static_cast<FunctionBox*>(lua_touserdata(L, -1));
         box->method = m;
         box->receiver = fn.receiver().get();
       }
       lua_rawgetp(L, -2, fn.receiver().get());
       if (Holder* proxy = holderAt(L, -1, PROXY_TAG)) {
-        static_cast<Holder*>(lua_touserdata(L, -2))->receiverProxy = proxy;
+        static_cast<FunctionBox*>(lua_touserdata(L, -2))->receiverProxy = proxy;
       } else {
         lua_pop(L, 1);
         lua_pushnil(L);
@@ -606,7 +618,7 @@ bool callInPlace(Engine& e, lua_State* L, const rt::Function& fn, const rt::Memb
 // proxy whose block the box names. (A script that swaps the closure's
 // upvalues with the debug library may have that block freed and its address
 // given to another userdata: it is compared, never read.)
-bool isOwnReceiver(lua_State* L, const Holder& box, const rt::Function& fn) {
+bool isOwnReceiver(lua_State* L, const FunctionBox& box, const rt::Function& fn) {
   const void* first = lua_touserdata(L, 1);
   if (!first) return false;
   if (first == box.receiverProxy) return true;
@@ -619,7 +631,7 @@ bool isOwnReceiver(lua_State* L, const Holder& box, const rt::Function& fn) {
 // nor converted the general way), after the receiver where obj:method()
 // passes it again. False, having run nothing, when one of them needs a
 // value made of it; `first` then tells where its arguments start.
-bool callMethodInPlace(Engine& e, lua_State* L, const Holder& box, const rt::Function& fn, const rt::Member& m,
+bool callMethodInPlace(Engine& e, lua_State* L, const FunctionBox& box, const rt::Function& fn, const rt::Member& m,
                        int& first) {
   first = 1;
   if (m.arity > 0 && (!m.firstMayBeReceiver || lua_gettop(L) > m.arity) && isOwnReceiver(L, box, fn)) first = 2;
@@ -631,7 +643,7 @@ bool callMethodInPlace(Engine& e, lua_State* L, const Holder& box, const rt::Fun
   return true;
 }
 
-int callBody(Engine& e, lua_State* L, Holder* h) {
+int callBody(Engine& e, lua_State* L, FunctionBox* h) {
   if (!h || !h->object) rt::throwNullReference();
   const auto& fn = static_cast<const rt::Function&>(*h->object);
   // What Function::call does, without its frame.
@@ -650,7 +662,7 @@ int callBody(Engine& e, lua_State* L, Holder* h) {
   return 1;
 }
 
-int callGuarded(lua_State* L, Holder* h);
+int callGuarded(lua_State* L, FunctionBox* h);
 
 static_assert(rt::ScriptStack::NONE == LUA_TNONE && rt::ScriptStack::NIL == LUA_TNIL &&
               rt::ScriptStack::BOOL == LUA_TBOOLEAN && rt::ScriptStack::LIGHT == LUA_TLIGHTUSERDATA &&
@@ -673,7 +685,7 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
 // the stack, its result pushed back when it is a number, a bool or nothing.
 // Anything else (a value to make for an argument or of the result, an engine
 // that is stopping) goes the general way.
-[[gnu::always_inline]] inline int callDirect(lua_State* L, Holder& box) {
+[[gnu::always_inline]] inline int callDirect(lua_State* L, FunctionBox& box) {
   Engine& e = *box.engine;
   const rt::Member& m = *box.method;
   if (!Bridge::usable(e)) return callGuarded(L, &box);
@@ -753,13 +765,13 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
 
 // The C function of every program function pushed to Lua.
 int callClosure(lua_State* L) {
-  Holder* h = holderAt(L, lua_upvalueindex(1), FUNCTION_TAG);
+  FunctionBox* h = boxAt(L, lua_upvalueindex(1));
   if (h && h->method) return callDirect(L, *h);
   return callGuarded(L, h);
 }
 
 // As cFunction over callBody, with the engine the box names.
-int callGuarded(lua_State* L, Holder* h) {
+int callGuarded(lua_State* L, FunctionBox* h) {
   Engine& e = h ? *h->engine : Bridge::engineOf(L);
   int n = -1;
   {
@@ -957,13 +969,13 @@ int staticsNewIndexBody(Engine& e, lua_State* L) {
 
 
 int release(lua_State* L) {
-  if (lua_type(L, 1) == LUA_TUSERDATA && lua_rawlen(L, 1) == sizeof(Holder)) {
-    auto* h = static_cast<Holder*>(lua_touserdata(L, 1));
-    if (h->tag == PROXY_TAG || h->tag == FUNCTION_TAG) {
-      h->method = nullptr;
-      h->receiver = nullptr;
-      h->object.reset();
-    }
+  if (lua_type(L, 1) != LUA_TUSERDATA) return 0;
+  if (Holder* h = holderAt(L, 1, PROXY_TAG)) {
+    h->object.reset();
+  } else if (FunctionBox* b = boxAt(L, 1)) {
+    b->method = nullptr;
+    b->receiver = nullptr;
+    b->object.reset();
   }
   return 0;
 }
@@ -1127,7 +1139,7 @@ rt::Dynamic Bridge::wrapLuaFunction(Engine& e, lua_State* L, int index) {
   index = lua_absindex(L, index);
   if (lua_tocfunction(L, index) == &callClosure) {
     lua_getupvalue(L, index, 1);
-    Holder* h = holderAt(L, -1, FUNCTION_TAG);
+    Holder* h = boxAt(L, -1);
     rt::Dynamic original = h ? rt::Dynamic::fromObject(h->object) : rt::Dynamic();
     lua_pop(L, 1);
     if (h) return original;

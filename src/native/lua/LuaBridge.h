@@ -29,14 +29,16 @@ namespace native::lua {
 struct Holder {
   std::uint64_t tag;
   rt::ObjectPtr object;
-  // A function's box: the engine its closure calls into, and the block of
-  // the proxy of a bound method's receiver (the closure's second upvalue
-  // keeps it alive), compared with and never read.
+};
+// The box of a program function: also the engine its closure calls into,
+// and the block of the proxy of a bound method's receiver (the closure's
+// second upvalue keeps it alive), compared with and never read. A bound
+// instance method whose binder knows its C++ signature keeps that method
+// and its receiver (held by the function), for the closure to call without
+// looking through the function; both are cleared with the object.
+struct FunctionBox : Holder {
   Engine* engine = nullptr;
   const void* receiverProxy = nullptr;
-  // A bound instance method whose binder knows its C++ signature, and its
-  // receiver (held by the function): the closure calls it without looking
-  // through the function. Cleared with the object.
   const rt::Member* method = nullptr;
   rt::Object* receiver = nullptr;
 };
