@@ -23,6 +23,8 @@ while [ "$r" -lt "$rounds" ]; do
 done
 awk '
   { split($2, a, "="); split($3, b, "="); ins[$1] = ins[$1] " " a[2]; rd[$1] = rd[$1] " " b[2] }
+  /^anchor/ { ai = a[2]; ar = b[2] }
+  /^session/ { ri = ri " " a[2] / ai; rr = rr " " b[2] / ar }
   function median(s,   v, k, i, j, x) {
     k = split(s, v, " ")
     for (i = 2; i <= k; i++) { x = v[i]; for (j = i - 1; j >= 1 && v[j] > x; j--) v[j + 1] = v[j]; v[j + 1] = x }
@@ -34,6 +36,7 @@ awk '
       name = w == 1 ? "insert" : "read"
       ma = median(w == 1 ? ins["anchor"] : rd["anchor"]); la = lo; ha = hi
       ms = median(w == 1 ? ins["session"] : rd["session"]); ls = lo; hs = hi
-      printf "%s: session %.4f s (%.4f..%.4f), anchor %.4f s (%.4f..%.4f), ratio %.2f\n", name, ms, ls, hs, ma, la, ha, ms / ma
+      mr = median(w == 1 ? ri : rr); lr = lo; hr = hi
+      printf "%s: session %.4f s (%.4f..%.4f), anchor %.4f s (%.4f..%.4f), ratio of medians %.2f, ratio per round %.2f (%.2f..%.2f)\n", name, ms, ls, hs, ma, la, ha, ms / ma, mr, lr, hr
     }
   }' "$out"
