@@ -370,6 +370,135 @@ void setCallee(Member& m, F f) {
 
 }  // namespace inplace
 
+// Stack calls (Member::stackCall): the parameters read off the engine's
+// stack as the direct calls read them, each in one pass over its type.
+namespace stack {
+
+template <class X>
+struct IsNumberList : std::false_type {};
+template <class E>
+struct IsNumberList<std::vector<E>> : std::is_arithmetic<E> {};
+
+template <class A>
+inline constexpr bool READS = (std::is_arithmetic_v<Decay<A>> || std::is_same_v<Decay<A>, std::string> ||
+                               std::is_same_v<Decay<A>, std::string_view> || inplace::IsObjectPtr<Decay<A>>::value ||
+                               IsNumberList<Decay<A>>::value) &&
+                              (!std::is_lvalue_reference_v<A> || std::is_const_v<std::remove_reference_t<A>>);
+
+template <class A>
+inline constexpr bool TAKES_TABLE = IsNumberList<Decay<A>>::value;
+
+// A table whose keys are 1..n in the order the engine walks them and whose
+// values are all numbers: the list the general way would give. Anything
+// else clears ok, for the general way to read.
+template <class D>
+D readNumbers(lua_State* L, int i, const ScriptStack& s, bool& ok) {
+  using E = typename D::value_type;
+  D out;
+  out.reserve(std::min<std::size_t>(s.rawLength(L, i), std::size_t(1) << 20));
+  const int top = s.getTop(L);
+  // The engine's functions in locals: the calls could not change them, but
+  // the compiler cannot tell.
+  const auto next = s.next;
+  const auto type = s.type;
+  const auto number = s.number;
+  const auto setTop = s.setTop;
+  double expected = 1;
+  s.pushNil(L);
+  while (next(L, i)) {
+    if (type(L, -2) != ScriptStack::NUMBER || number(L, -2, nullptr) != expected || type(L, -1) != ScriptStack::NUMBER) {
+      setTop(L, top);
+      ok = false;
+      return D();
+    }
+    double v = number(L, -1, nullptr);
+    if constexpr (std::is_floating_point_v<E>) {
+      out.push_back(static_cast<E>(v));
+    } else {
+      out.push_back(Conv<E>::from(Dynamic::fromNumber(v)));
+    }
+    setTop(L, -2);
+    expected += 1;
+  }
+  return out;
+}
+
+template <class A>
+Decay<A> read(lua_State* L, int i, int type, const ScriptStack& s, bool& ok) {
+  using D = Decay<A>;
+  if constexpr (IsNumberList<D>::value) {
+    return type == ScriptStack::TABLE ? readNumbers<D>(L, i, s, ok) : D();
+  } else if constexpr (std::is_floating_point_v<D>) {
+    return type == ScriptStack::NUMBER ? static_cast<D>(s.number(L, i, nullptr)) : D(0);
+  } else if constexpr (std::is_same_v<D, bool>) {
+    return type == ScriptStack::BOOL && s.boolean(L, i) != 0;
+  } else if constexpr (std::is_arithmetic_v<D>) {
+    return type == ScriptStack::NUMBER ? Conv<D>::from(Dynamic::fromNumber(s.number(L, i, nullptr))) : D(0);
+  } else if constexpr (std::is_same_v<D, std::string_view>) {
+    std::size_t length = 0;
+    if (type != ScriptStack::TEXT) return D();
+    const char* text = s.text(L, i, &length);
+    return D(text, length);
+  } else if constexpr (std::is_same_v<D, std::string>) {
+    std::size_t length = 0;
+    if (type == ScriptStack::TEXT) {
+      const char* text = s.text(L, i, &length);
+      return D(text, length);
+    }
+    return type == ScriptStack::NUMBER ? Conv<D>::from(Dynamic::fromNumber(s.number(L, i, nullptr))) : D();
+  } else {
+    const ObjectPtr* p = type == ScriptStack::USERDATA ? s.object(L, i) : nullptr;
+    return p ? inplace::object<typename D::element_type>(*p) : D();
+  }
+}
+
+template <class R>
+void push(lua_State* L, const ScriptStack& s, R&& r) {
+  using D = Decay<R>;
+  if constexpr (std::is_same_v<D, bool>) {
+    s.pushBoolean(L, r);
+  } else if constexpr (std::is_floating_point_v<D>) {
+    s.pushNumber(L, static_cast<double>(r));
+  } else if constexpr (std::is_arithmetic_v<D>) {
+    s.pushNumber(L, Conv<D>::to(r).asFloat());
+  } else {
+    s.pushValue(L, Conv<D>::to(std::forward<R>(r)));
+  }
+}
+
+template <class... A, class Call, std::size_t... I>
+int call(lua_State* L, int first, const ScriptStack& s, Call&& f, std::index_sequence<I...>) {
+  constexpr std::size_t N = sizeof...(A);
+  const int types[N + 1] = {s.type(L, first + static_cast<int>(I))..., ScriptStack::NIL};
+  if (((types[I] == ScriptStack::FUNCTION || (types[I] == ScriptStack::TABLE && !TAKES_TABLE<A>)) || ... || false))
+    return -1;
+  bool ok = true;
+  if constexpr (!(TAKES_TABLE<A> || ... || false)) {
+    using R = decltype(f(read<A>(L, first + static_cast<int>(I), types[I], s, ok)...));
+    if constexpr (std::is_void_v<R>) {
+      f(read<A>(L, first + static_cast<int>(I), types[I], s, ok)...);
+      s.pushNil(L);
+    } else {
+      push(L, s, f(read<A>(L, first + static_cast<int>(I), types[I], s, ok)...));
+    }
+    return 1;
+  }
+  // Read in order (a braced list), all before the call: a table that is no
+  // plain list sends the whole call the general way.
+  std::tuple<Decay<A>...> values{read<A>(L, first + static_cast<int>(I), types[I], s, ok)...};
+  if (!ok) return -1;
+  using R = decltype(f(std::move(std::get<I>(values))...));
+  if constexpr (std::is_void_v<R>) {
+    f(std::move(std::get<I>(values))...);
+    s.pushNil(L);
+  } else {
+    push(L, s, f(std::move(std::get<I>(values))...));
+  }
+  return 1;
+}
+
+}  // namespace stack
+
 // Argument i converted, or `fallback` when it is missing or null.
 template <class V>
 V argOr(DynamicArgs args, std::size_t i, V fallback) {
@@ -557,6 +686,7 @@ class ClassBuilder {
     });
     inplace::setCallee(m, f);
     m.direct = &directMethod<R (C::*)(A...), C, A...>;
+    if constexpr ((stack::READS<A> && ... && true)) m.stackCall = &stackMethod<R (C::*)(A...), C, A...>;
     return *this;
   }
   template <class C, class R, class... A>
@@ -566,6 +696,7 @@ class ClassBuilder {
     });
     inplace::setCallee(m, f);
     m.direct = &directMethod<R (C::*)(A...) const, C, A...>;
+    if constexpr ((stack::READS<A> && ... && true)) m.stackCall = &stackMethod<R (C::*)(A...) const, C, A...>;
     return *this;
   }
   // A method written as custom code over the raw arguments.
@@ -740,6 +871,15 @@ class ClassBuilder {
     return inplace::call<A...>(args, count, out,
                                [target, f](auto&&... a) -> decltype(auto) { return (target->*f)(std::forward<decltype(a)>(a)...); },
                                std::index_sequence_for<A...>{});
+  }
+
+  template <class F, class C, class... A>
+  static int stackMethod(const Member& m, Object* o, lua_State* L, int first, const ScriptStack& s) {
+    C* target = self(o);
+    F f = inplace::callee<F>(m);
+    return stack::call<A...>(L, first, s,
+                             [target, f](auto&&... a) -> decltype(auto) { return (target->*f)(std::forward<decltype(a)>(a)...); },
+                             std::index_sequence_for<A...>{});
   }
 
   template <class C, class V>

@@ -11,11 +11,35 @@
 
 #include "rt/Dynamic.h"
 
+struct lua_State;
+
 namespace rt {
 
 class Object;
 class ClassInfo;
 class EnumInfo;
+
+// The stack of the script engine as a member's stack call reads it: the
+// engine's own C functions, set once by the engine. Types are numbered as
+// the engine numbers them; past the last argument a slot is NONE.
+struct ScriptStack {
+  enum Type : int { NONE = -1, NIL = 0, BOOL = 1, LIGHT = 2, NUMBER = 3, TEXT = 4, TABLE = 5, FUNCTION = 6, USERDATA = 7 };
+  int (*type)(lua_State*, int);
+  double (*number)(lua_State*, int, int*);
+  int (*boolean)(lua_State*, int);
+  const char* (*text)(lua_State*, int, std::size_t*);
+  const ObjectPtr* (*object)(lua_State*, int);  // one of the engine's proxies' objects, or null
+  void (*pushNumber)(lua_State*, double);
+  void (*pushBoolean)(lua_State*, int);
+  void (*pushNil)(lua_State*);
+  void (*pushValue)(lua_State*, const Dynamic&);  // may throw
+  // For reading tables: the next key and value after the key on top, or 0
+  // at the end (the key popped); the stack's top.
+  int (*next)(lua_State*, int);
+  int (*getTop)(lua_State*);
+  void (*setTop)(lua_State*, int);
+  std::size_t (*rawLength)(lua_State*, int);
+};
 
 enum class MemberKind { Field, Property, Method };
 
@@ -75,6 +99,15 @@ struct Member {
   // general conversion: the caller then makes a value and calls set.
   using DirectRead = void (*)(const Member&, Object* self, InPlaceResult& out);
   using DirectWrite = bool (*)(const Member&, Object* self, const InPlaceArg& value);
+  // The same call again, its parameters read straight off a script
+  // engine's stack from index `first` into their C++ types and its result
+  // pushed back, for the parameter types whose conversion needs no value:
+  // numbers, bools, texts, objects, lists of numbers. It returns -1, having
+  // run nothing, when an argument needs the general conversion (a table, a
+  // function; a table for a list that is not a plain sequence of numbers),
+  // else the count of results pushed. Set by the binders where they can.
+  using StackCall = int (*)(const Member&, Object* self, lua_State* L, int first, const ScriptStack& stack);
+  StackCall stackCall = nullptr;
   DirectRead readDirect = nullptr;
   DirectWrite writeDirect = nullptr;
   alignas(void*) unsigned char setter[2 * sizeof(void*)] = {};  // the C++ setter writeDirect calls (callee: the getter)

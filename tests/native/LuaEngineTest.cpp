@@ -373,6 +373,36 @@ TEST_F(LuaEngineTest, ObjectsKeepTheirIdentityAndReachMembersByName) {
   EXPECT_NE(lastError().find("has no field nothing"), std::string::npos) << lastError();
 }
 
+// A bound method keeps its receiver once detached from its object, tells
+// its own receiver from other arguments, ignores the arguments past its
+// parameters (a table that contains itself among them too), and a script
+// that swaps its upvalues with the debug library gets an error, not a crash.
+TEST_F(LuaEngineTest, BoundMethodsKeepTheirReceiverAndSurviveTampering) {
+  auto counter = std::make_shared<Counter>();
+  set("c", counter);
+  set("other", std::make_shared<Counter>());
+  rt::Dynamic ok = run(R"lua(
+    local f, t = c.add, {}
+    t[1] = t
+    assert(c:add(1, 2, t, print) == 3)
+    local proxy = c
+    c = nil
+    collectgarbage() collectgarbage()
+    assert(f(1, 2) == 6 and f(proxy, 1, 2) == 9)  -- its own receiver is dropped
+    assert(f(other, 1, 2) == 10)                  -- any other object is an argument (0 for a number)
+    local g = other.add
+    debug.setupvalue(g, 2, proxy)
+    assert(g(1, 1) == 2)
+    debug.setupvalue(f, 1, other)
+    local called, message = pcall(f, 1, 2)
+    assert(not called and message:find("Null Object Reference"), message)
+    debug.setupvalue(g, 1, io.stdout)
+    assert(not pcall(g, 1, 2))
+    return true)lua");
+  EXPECT_TRUE(ok.asBool()) << lastError();
+  EXPECT_EQ(counter->total, 10);
+}
+
 // Calls from Lua read their arguments in place where the method's types
 // allow it: every pairing of a parameter and a Lua value gives what the
 // general conversion gives (here: a program function, which takes the
@@ -392,9 +422,13 @@ TEST_F(LuaEngineTest, MethodsCalledFromLuaConvertArgumentsAsProgramCallsDo) {
         return self.get(a[0].asString()).call(a.subspan(2, static_cast<std::size_t>(a[1].asInt())));
       }));
   rt::Dynamic mismatches = run(R"lua(
+    local backwards = {}
+    for i = 3, 1, -1 do backwards[i] = i end
     local values = {nil, true, false, 0, -0.0, 1.5, 2^40, -7, 1e300, 0/0, "12", " 3.5 ", "x", "",
-                    c, sub, p, {1, 2}, {x = 1}, print, coroutine.create(print)}
-    local count = 21
+                    c, sub, p, {1, 2}, {x = 1}, print, coroutine.create(print),
+                    {}, {1, 2, x = 3}, {1, nil, 3}, {[1] = 1, ["2"] = 2, [3] = 3}, {1, "2"}, {{1}}, {1.5, true},
+                    backwards, {[2] = 2}}
+    local count = 30
     local out = {}
     local function check(name, how, direct, ...)
       local expected = viaProgram(name, select("#", ...), ...)

@@ -42,6 +42,7 @@ char methodsMetaKey;   // metatable of the tables of bound methods
 char methodsOwnerKey;  // key of the proxy in its table of bound methods
 
 constexpr int MAX_NESTING = 200;
+constexpr int IN_PLACE = 8;  // arguments a direct call reads at most
 
 // The engine's own tables live in the registry, where a script with the
 // debug library can replace them; every use checks that it has a table.
@@ -59,6 +60,12 @@ Holder* holderAt(lua_State* L, int index, std::uint64_t tag) {
   if (lua_rawlen(L, index) != sizeof(Holder)) return nullptr;
   auto* h = static_cast<Holder*>(lua_touserdata(L, index));
   return h && h->tag == tag ? h : nullptr;
+}
+
+FunctionBox* boxAt(lua_State* L, int index) {
+  if (lua_rawlen(L, index) != sizeof(FunctionBox)) return nullptr;
+  auto* b = static_cast<FunctionBox*>(lua_touserdata(L, index));
+  return b && b->tag == FUNCTION_TAG ? b : nullptr;
 }
 
 const rt::ObjectPtr& objectAt(lua_State* L, int index) {
@@ -92,7 +99,7 @@ bool hasContainerChild(const rt::Dynamic& v) {
   return false;
 }
 
-int callBody(Engine& e, lua_State* L);
+int callClosure(lua_State* L);
 template <int (*Body)(Engine&, lua_State*)>
 int cFunction(lua_State* L);
 
@@ -127,10 +134,40 @@ void pushHeld(lua_State* L, const rt::ObjectPtr& object) {
   }
   lua_pop(L, 1);
   bool isFunction = object->valueKind() == rt::Kind::Function;
-  new (lua_newuserdata(L, sizeof(Holder))) Holder{isFunction ? FUNCTION_TAG : PROXY_TAG, object};
+  if (isFunction) {
+    auto* box = new (lua_newuserdata(L, sizeof(FunctionBox))) FunctionBox{};
+    box->tag = FUNCTION_TAG;
+    box->object = object;
+    box->engine = &Bridge::engineOf(L);
+  } else {
+    new (lua_newuserdata(L, sizeof(Holder))) Holder{PROXY_TAG, object};
+  }
   pushOwnTable(L, isFunction ? &boxMetaKey : &proxyMetaKey);
   lua_setmetatable(L, -2);
-  if (isFunction) lua_pushcclosure(L, &cFunction<callBody>, 1);
+  if (isFunction) {
+    // The second upvalue is the proxy of a bound method's receiver, where it
+    // has one, so that obj:method() tells its own receiver by comparing
+    // addresses; otherwise nil.
+    const auto& fn = static_cast<const rt::Function&>(*object);
+    const rt::Member* m = fn.method();
+    if (m && !m->isStatic && fn.receiver()) {
+      if (m->direct && m->arity >= 0 && m->arity <= IN_PLACE) {
+        auto* box = static_cast<FunctionBox*>(lua_touserdata(L, -1));
+        box->method = m;
+        box->receiver = fn.receiver().get();
+      }
+      lua_rawgetp(L, -2, fn.receiver().get());
+      if (Holder* proxy = holderAt(L, -1, PROXY_TAG)) {
+        static_cast<FunctionBox*>(lua_touserdata(L, -2))->receiverProxy = proxy;
+      } else {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+      }
+    } else {
+      lua_pushnil(L);
+    }
+    lua_pushcclosure(L, &callClosure, 2);
+  }
   lua_pushvalue(L, -1);
   lua_rawsetp(L, -3, object.get());
   lua_remove(L, -2);
@@ -216,6 +253,10 @@ struct ReadState {
     rt::Dynamic value;
     bool open;  // still being read: meeting it again closes a cycle
   };
+  // The outermost table is kept apart: a table without tables in it, the
+  // usual argument, then needs no map.
+  const void* root = nullptr;
+  Seen rootSeen;
   std::unordered_map<const void*, Seen> memo;
   int depth = 0;
 };
@@ -257,10 +298,16 @@ rt::Dynamic readTable(Engine& e, lua_State* L, int index, ReadState& s) {
   index = lua_absindex(L, index);
   checkDepth(L, ++s.depth);
   const void* p = lua_topointer(L, index);
-  if (auto it = s.memo.find(p); it != s.memo.end()) {
-    if (it->second.open) throw rt::Error(CYCLIC_TABLE);
-    --s.depth;
-    return it->second.value;
+  if (ReadState::Seen* known = p == s.root ? &s.rootSeen : nullptr; known || !s.memo.empty()) {
+    if (!known) {
+      auto it = s.memo.find(p);
+      known = it != s.memo.end() ? &it->second : nullptr;
+    }
+    if (known) {
+      if (known->open) throw rt::Error(CYCLIC_TABLE);
+      --s.depth;
+      return known->value;
+    }
   }
   lazy::complete(e, L, index);  // the program sees such a table whole
   // Most arrays hold their elements where lua_next yields them as 1..n in
@@ -269,7 +316,14 @@ rt::Dynamic readTable(Engine& e, lua_State* L, int index, ReadState& s) {
   std::size_t length = lua_rawlen(L, index);
   auto array = std::make_shared<rt::Array>();
   rt::Dynamic result = rt::Dynamic::fromObject(array);
-  ReadState::Seen* seen = &s.memo.emplace(p, ReadState::Seen{result, true}).first->second;
+  ReadState::Seen* seen;
+  if (!s.root) {
+    s.root = p;
+    s.rootSeen = ReadState::Seen{result, true};
+    seen = &s.rootSeen;
+  } else {
+    seen = &s.memo.emplace(p, ReadState::Seen{result, true}).first->second;
+  }
   std::vector<rt::Dynamic>& items = array->items;
   // Every element takes more than 16 bytes of the engine's memory, so a
   // length past that is a border of a sparse table, not a count to make room for.
@@ -479,12 +533,9 @@ void pushResult(Engine& e, lua_State* L, const rt::Dynamic& result) {
   }
 }
 
-// The arguments at 1..top as a direct call reads them: the types of values
-// the program knows without making one (a foreign userdata, a light one or a
-// thread is nil to the program, as toDynamic has it).
-constexpr int IN_PLACE = 8;
-
-// Argument i as readInPlace reads those after the first.
+// Argument i as a direct call reads it: the types of values the program
+// knows without making one (a foreign userdata, a light one or a thread is
+// nil to the program, as toDynamic has it).
 [[gnu::always_inline]] inline void readArg(lua_State* L, int i, rt::InPlaceArg& a) {
   int type = lua_type(L, i);
   if (type == LUA_TNUMBER) {
@@ -567,17 +618,183 @@ bool callInPlace(Engine& e, lua_State* L, const rt::Function& fn, const rt::Memb
   return true;
 }
 
-int callBody(Engine& e, lua_State* L) {
-  Holder* h = holderAt(L, lua_upvalueindex(1), FUNCTION_TAG);
+// Whether argument 1 is the bound method's own receiver: most often the
+// proxy whose block the box names. (A script that swaps the closure's
+// upvalues with the debug library may have that block freed and its address
+// given to another userdata: it is compared, never read.)
+bool isOwnReceiver(lua_State* L, const FunctionBox& box, const rt::Function& fn) {
+  const void* first = lua_touserdata(L, 1);
+  if (!first) return false;
+  if (first == box.receiverProxy) return true;
+  Holder* h = holderAt(L, 1, PROXY_TAG);
+  return h && h->object && h->object == fn.receiver();
+}
+
+// An instance method whose binder knows its C++ signature: its parameters
+// read off the stack, as many as it takes (those past them are not read,
+// nor converted the general way), after the receiver where obj:method()
+// passes it again. False, having run nothing, when one of them needs a
+// value made of it; `first` then tells where its arguments start.
+bool callMethodInPlace(Engine& e, lua_State* L, const FunctionBox& box, const rt::Function& fn, const rt::Member& m,
+                       int& first) {
+  first = 1;
+  if (m.arity > 0 && (!m.firstMayBeReceiver || lua_gettop(L) > m.arity) && isOwnReceiver(L, box, fn)) first = 2;
+  rt::InPlaceArg args[IN_PLACE];
+  for (int i = 0; i < m.arity; ++i) readArg(L, first + i, args[i]);
+  rt::InPlaceResult out;
+  if (!m.direct(m, fn.receiver().get(), args, m.arity, out)) return false;
+  pushInPlace(e, L, out);
+  return true;
+}
+
+int callBody(Engine& e, lua_State* L, FunctionBox* h) {
   if (!h || !h->object) rt::throwNullReference();
   const auto& fn = static_cast<const rt::Function&>(*h->object);
-  int top = lua_gettop(L);
   // What Function::call does, without its frame.
   const rt::Member* m = fn.method();
+  if (m && m->direct && !m->isStatic && m->arity >= 0 && m->arity <= IN_PLACE) {
+    int first = 1;
+    if (callMethodInPlace(e, L, *h, fn, *m, first)) return 1;
+    Arguments args(e, L, first, std::min(lua_gettop(L), first + m->arity - 1));
+    pushResult(e, L, m->invoke(fn.receiver().get(), args.span()));
+    return 1;
+  }
+  int top = lua_gettop(L);
   if (m && m->direct && callInPlace(e, L, fn, *m, top)) return 1;
   Arguments args(e, L, passesOwnReceiver(L, fn, top) ? 2 : 1, top);
   pushResult(e, L, m ? m->invoke(fn.receiver().get(), args.span()) : fn.call(args.span()));
   return 1;
+}
+
+int callGuarded(lua_State* L, FunctionBox* h);
+
+static_assert(rt::ScriptStack::NONE == LUA_TNONE && rt::ScriptStack::NIL == LUA_TNIL &&
+              rt::ScriptStack::BOOL == LUA_TBOOLEAN && rt::ScriptStack::LIGHT == LUA_TLIGHTUSERDATA &&
+              rt::ScriptStack::NUMBER == LUA_TNUMBER && rt::ScriptStack::TEXT == LUA_TSTRING &&
+              rt::ScriptStack::TABLE == LUA_TTABLE && rt::ScriptStack::FUNCTION == LUA_TFUNCTION &&
+              rt::ScriptStack::USERDATA == LUA_TUSERDATA);
+
+const rt::ObjectPtr* stackObject(lua_State* L, int i) {
+  Holder* h = holderAt(L, i, PROXY_TAG);
+  return h && h->object ? &h->object : nullptr;
+}
+
+void stackPushValue(lua_State* L, const rt::Dynamic& v) { pushResult(Bridge::engineOf(L), L, v); }
+
+const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &lua_tolstring,  &stackObject,
+                            &lua_pushnumber, &lua_pushboolean, &lua_pushnil,   &stackPushValue, &lua_next,
+                            &lua_gettop,     &lua_settop,      &lua_rawlen};
+
+// The usual call of a bound method, in one frame: its parameters read off
+// the stack, its result pushed back when it is a number, a bool or nothing.
+// Anything else (a value to make for an argument or of the result, an engine
+// that is stopping) goes the general way.
+[[gnu::always_inline]] inline int callDirect(lua_State* L, FunctionBox& box) {
+  Engine& e = *box.engine;
+  const rt::Member& m = *box.method;
+  if (!Bridge::usable(e)) return callGuarded(L, &box);
+  int first = 1;
+  if (m.arity > 0 && (!m.firstMayBeReceiver || lua_gettop(L) > m.arity)) {
+    const void* p = lua_touserdata(L, 1);
+    if (p && (p == box.receiverProxy || isOwnReceiver(L, box, static_cast<const rt::Function&>(*box.object))))
+      first = 2;
+  }
+  if (m.stackCall) {
+    int n = 0;
+    bool general = false;
+    {
+      CppFrames frames(e);
+      std::exception_ptr error;
+      try {
+        n = m.stackCall(m, box.receiver, L, first, STACK);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      if (error) {
+        n = Bridge::failed(e, error);
+      } else if (n < 0) {
+        general = true;  // nothing ran
+      }
+    }
+    if (general) return callGuarded(L, &box);
+    if (n < 0) return Bridge::raise(L, e);
+    Bridge::payCollector(e, L);
+    return n;
+  }
+  rt::InPlaceArg args[IN_PLACE];
+  for (int i = 0; i < m.arity; ++i) readArg(L, first + i, args[i]);
+  double number = 0;
+  int kind = 0;
+  bool general = false;
+  {
+    CppFrames frames(e);
+    rt::InPlaceResult out;
+    std::exception_ptr error;
+    try {
+      general = !m.direct(m, box.receiver, args, m.arity, out);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (general) {
+      // nothing ran: the general way below, once this frame's values are gone
+    } else if (error) {
+      if (Bridge::failed(e, error) == 0) return 0;
+      kind = -1;
+    } else {
+      kind = out.type;
+      number = out.type == rt::InPlaceResult::Number ? out.number : out.flag;
+      // A value to push may allocate: the general way, the call made.
+      if (out.type == rt::InPlaceResult::Value) {
+        try {
+          pushResult(e, L, out.value);
+        } catch (...) {
+          error = std::current_exception();
+        }
+        if (error && Bridge::failed(e, error) == 0) return 0;
+        if (error) kind = -1;
+      }
+    }
+  }
+  if (general) return callGuarded(L, &box);
+  switch (kind) {
+    case -1: return Bridge::raise(L, e);
+    case rt::InPlaceResult::Number: lua_pushnumber(L, number); break;
+    case rt::InPlaceResult::Bool: lua_pushboolean(L, number != 0); break;
+    case rt::InPlaceResult::Nil: lua_pushnil(L); break;
+    default: break;  // pushed above
+  }
+  Bridge::payCollector(e, L);
+  return 1;
+}
+
+// The C function of every program function pushed to Lua.
+int callClosure(lua_State* L) {
+  FunctionBox* h = boxAt(L, lua_upvalueindex(1));
+  if (h && h->method) return callDirect(L, *h);
+  return callGuarded(L, h);
+}
+
+// As cFunction over callBody, with the engine the box names.
+int callGuarded(lua_State* L, FunctionBox* h) {
+  Engine& e = h ? *h->engine : Bridge::engineOf(L);
+  int n = -1;
+  {
+    CppFrames frames(e);
+    std::exception_ptr error;
+    if (!Bridge::usable(e)) {
+      n = Bridge::failed(e, nullptr);
+    } else {
+      try {
+        n = callBody(e, L, h);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      if (error) n = Bridge::failed(e, error);
+    }
+  }
+  if (n < 0) return Bridge::raise(L, e);
+  Bridge::payCollector(e, L);
+  return n;
 }
 
 // A method looked up on an object or a class; null for fields and properties.
@@ -756,9 +973,13 @@ int staticsNewIndexBody(Engine& e, lua_State* L) {
 
 
 int release(lua_State* L) {
-  if (lua_type(L, 1) == LUA_TUSERDATA && lua_rawlen(L, 1) == sizeof(Holder)) {
-    auto* h = static_cast<Holder*>(lua_touserdata(L, 1));
-    if (h->tag == PROXY_TAG || h->tag == FUNCTION_TAG) h->object.reset();
+  if (lua_type(L, 1) != LUA_TUSERDATA) return 0;
+  if (Holder* h = holderAt(L, 1, PROXY_TAG)) {
+    h->object.reset();
+  } else if (FunctionBox* b = boxAt(L, 1)) {
+    b->method = nullptr;
+    b->receiver = nullptr;
+    b->object.reset();
   }
   return 0;
 }
@@ -872,10 +1093,11 @@ rt::Dynamic Bridge::toDynamic(Engine& e, lua_State* L, int index) {
   return valueAt(e, L, index, lua_type(L, index));
 }
 
-// Lua keeps one copy of each short text, so a text seen again is usually at
-// the same address; the content decides.
+// Lua keeps one copy of each short text, and a constant of a function (an
+// SQL text passed in a loop) stays where it is, so a text seen again is
+// usually at the same address; the content decides.
 rt::Dynamic Bridge::textValue(Engine& e, const char* text, size_t length) {
-  constexpr size_t SHORT_TEXT = 40;
+  constexpr size_t SHORT_TEXT = 256;
   if (length > SHORT_TEXT) return rt::Dynamic(std::string_view(text, length));
   auto& slot = e.recentTexts_[(reinterpret_cast<std::uintptr_t>(text) >> 4) % e.recentTexts_.size()];
   if (slot.data == text && slot.text->size() == length && std::memcmp(slot.text->data(), text, length) == 0)
@@ -919,9 +1141,9 @@ bool Bridge::pushFunctions(lua_State* L) {
 
 rt::Dynamic Bridge::wrapLuaFunction(Engine& e, lua_State* L, int index) {
   index = lua_absindex(L, index);
-  if (lua_tocfunction(L, index) == &cFunction<callBody>) {
+  if (lua_tocfunction(L, index) == &callClosure) {
     lua_getupvalue(L, index, 1);
-    Holder* h = holderAt(L, -1, FUNCTION_TAG);
+    Holder* h = boxAt(L, -1);
     rt::Dynamic original = h ? rt::Dynamic::fromObject(h->object) : rt::Dynamic();
     lua_pop(L, 1);
     if (h) return original;

@@ -30,6 +30,18 @@ struct Holder {
   std::uint64_t tag;
   rt::ObjectPtr object;
 };
+// The box of a program function: also the engine its closure calls into,
+// and the block of the proxy of a bound method's receiver (the closure's
+// second upvalue keeps it alive), compared with and never read. A bound
+// instance method whose binder knows its C++ signature keeps that method
+// and its receiver (held by the function), for the closure to call without
+// looking through the function; both are cleared with the object.
+struct FunctionBox : Holder {
+  Engine* engine = nullptr;
+  const void* receiverProxy = nullptr;
+  const rt::Member* method = nullptr;
+  rt::Object* receiver = nullptr;
+};
 inline constexpr std::uint64_t PROXY_TAG = 0x716e2d70726f7879ULL;     // "qn-proxy"
 inline constexpr std::uint64_t FUNCTION_TAG = 0x716e2d66756e6378ULL;  // "qn-funcx"
 
