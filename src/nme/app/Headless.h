@@ -42,6 +42,9 @@ class Headless {
   // Runs the loop until n more frames passed (timers and jobs between them
   // run at their own times).
   void stepFrames(int n = 1);
+  // Runs the loop as a window runs it, frames coming only while something
+  // wants them, for that many seconds of the virtual clock.
+  void runFor(double seconds);
   // Seconds on the virtual clock.
   double time() const;
 
