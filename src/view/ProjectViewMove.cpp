@@ -79,6 +79,9 @@ void ProjectView::showMoveChooser() {
   stage->addEventListener(Event::RESIZE, m.onResize);
   projFolderList->addEventListener(Event::SELECT, [this](Event& e) { moveTargetSelected(e); });
   stage->addChild(projFolderList);
+  // Drawn over the tree: the tree's toolbar would act on a selection the
+  // chooser hides. The Move button stays; it closes the chooser.
+  hideToolbar(btnMove);
   layoutMoveChooser();
 }
 
@@ -96,6 +99,7 @@ void ProjectView::closeMoveChooser(const rt::Dynamic& clicked) {
   m.okButton->destroy();
   m.okButton = nullptr;
   chooser_.reset();
+  restoreToolbar();
 }
 
 void ProjectView::layoutMoveChooser() {
