@@ -79,8 +79,11 @@ void ProjectView::showMoveChooser() {
   stage->addEventListener(Event::RESIZE, m.onResize);
   projFolderList->addEventListener(Event::SELECT, [this](Event& e) { moveTargetSelected(e); });
   stage->addChild(projFolderList);
-  // Drawn over the tree: the tree's toolbar would act on a selection the
-  // chooser hides. The Move button stays; it closes the chooser.
+  // In the tree's place: the tree's rows would take presses through it and
+  // its toolbar would act on a selection the chooser hides. The Move button
+  // stays; it closes the chooser.
+  m.treeShown = projectItemList->get_visible();
+  projectItemList->set_visible(false);
   hideToolbar(btnMove);
   layoutMoveChooser();
 }
@@ -98,6 +101,7 @@ void ProjectView::closeMoveChooser(const rt::Dynamic& clicked) {
   projFolderList = nullptr;
   m.okButton->destroy();
   m.okButton = nullptr;
+  if (m.treeShown) projectItemList->set_visible(true);
   chooser_.reset();
   restoreToolbar();
 }

@@ -371,6 +371,7 @@ TEST_F(EditTest, ListsOfTheirOwnTakeTheToolbarWithTheTree) {
     auto where = centre(*c.covered);
     clickOn(*c.toggle);
     ASSERT_TRUE(c.open());
+    EXPECT_FALSE(view->projectItemList->get_visible()) << "the tree shows through";
     EXPECT_EQ(shown(), c.kept);
     // Where the covered button was, a click starts nothing.
     click(where->x, where->y);
@@ -378,6 +379,7 @@ TEST_F(EditTest, ListsOfTheirOwnTakeTheToolbarWithTheTree) {
     EXPECT_FALSE(ui::window::Confirm::box().isOpen()) << "no delete question";
     if (c.open()) clickOn(*c.toggle);
     EXPECT_FALSE(c.open());
+    EXPECT_TRUE(view->projectItemList->get_visible());
     EXPECT_EQ(shown(), was) << "the toolbar as it was";
   }
 }
