@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "editor/Scan.h"
 #include "editor/Search.h"
@@ -233,7 +234,17 @@ int Editor::lastVisibleChar() {
   return textField->getLineOffset(line) + textField->getLineLength(line);
 }
 
-void Editor::onEnterFrame(Event*) {
+void Editor::onEnterFrame(Event* event) {
+  frameStep();
+  // Matches still to deliver and formats still to paint take a step a
+  // frame: the frames must keep coming until they are done. A frame the
+  // editor calls itself (a new text) asks for none.
+  if (event && workerBusyCounter == 0 &&
+      (screenDirty || _postponedScrollV != -1 || (searchCallback && searchResult && searchResult->count(0))))
+    nme::app::MainLoop::wantFrame();
+}
+
+void Editor::frameStep() {
   if (workerBusyCounter >= 1) {
     if (wCommands) processWorkerResponse(wCommands->poll(), false);
     return;
@@ -265,7 +276,10 @@ void Editor::onEnterFrame(Event*) {
 void Editor::onTextScroll(Event& event) {
   if (blockScrollEvent) return;
   dispatchEvent(event.clone());
+  // While the worker is busy the runs are its own: the lines scrolled into
+  // view are painted once it has answered.
   if (workerBusyCounter == 0) screenDirty = true;
+  else scrolledWhileBusy_ = true;
 }
 
 void Editor::updateScreen(bool reapplyFormats) {
@@ -614,6 +628,14 @@ void Editor::deliverSearchMatch() {
 void Editor::drawSearchMatches() {
   if (!searchResult || searchResult->empty()) return;
   const int length = searchLength();
+  // The matches on screen show at once; those still to deliver to the host
+  // go one a frame, and are marked again as they go.
+  if (auto all = searchResult->find(0); all != searchResult->end()) {
+    const int from = firstVisibleChar(), to = lastVisibleChar();
+    for (auto it = std::lower_bound(all->second.begin(), all->second.end(), from);
+         it != all->second.end() && *it <= to; ++it)
+      textField->setTextFormat(_search_format, *it, *it + length);
+  }
   const int bottom = textField->get_bottomScrollV() + 1;  // with the line cut by the bottom edge
   for (int k = textField->get_scrollV(); k <= bottom; ++k) {
     auto it = searchResult->find(k);
@@ -729,6 +751,9 @@ void Editor::processWorkerResponse(const std::optional<EditorReply>& message, bo
       for (TextBlock& run : *textRuns_) run.dirty = true;
   }
   updateScreen(clearFirst || searchResult != nullptr);
+  // The view moved while the worker had the runs (a paste scrolled to its
+  // end): the next frame paints the lines it shows now.
+  if (std::exchange(scrolledWhileBusy_, false)) screenDirty = true;
 }
 
 void Editor::waitForWorker(bool exitWorker) {

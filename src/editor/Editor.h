@@ -241,6 +241,10 @@ class Editor : public nme::display::Sprite {
   };
 
  private:
+  // The per-frame step of onEnterFrame.
+  void frameStep();
+  // The view scrolled while the worker held the runs.
+  bool scrolledWhileBusy_ = false;
   void startWorker();
   // The first visible character and the end of the last visible line.
   int firstVisibleChar();

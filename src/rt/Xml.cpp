@@ -1,6 +1,7 @@
 #include "rt/Xml.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "rt/Bind.h"
 #include "rt/Error.h"
@@ -14,9 +15,35 @@ namespace {
   throw Error(std::string("Bad node type, ") + expected + std::to_string(static_cast<int>(found)));
 }
 
-void escapeInto(std::string& out, std::string_view s, bool attribute) {
+// Writes s escaped; with asciiOnly, each character past ASCII as a
+// character reference, for a declared encoding that cannot hold it.
+// The code point of the UTF-8 character at s[0] and its length n, or n = 0.
+unsigned decodeUtf8(std::string_view s, size_t& n) {
+  auto c = static_cast<unsigned char>(s[0]);
+  n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (n == 0 || n > s.size()) return n = 0;
+  unsigned cp = c & (0x3F >> (n - 1));
+  for (size_t i = 1; i < n; ++i) {
+    auto b = static_cast<unsigned char>(s[i]);
+    if ((b & 0xC0) != 0x80) return n = 0;
+    cp = cp << 6 | (b & 0x3F);
+  }
+  return cp;
+}
+
+void escapeInto(std::string& out, std::string_view s, bool attribute, bool asciiOnly) {
   size_t start = 0;
   for (size_t i = 0; i < s.size(); ++i) {
+    if (asciiOnly && static_cast<unsigned char>(s[i]) >= 0x80) {
+      size_t n = 0;
+      unsigned cp = decodeUtf8(s.substr(i), n);
+      if (n == 0) continue;  // not UTF-8: copied as it is
+      out.append(s.data() + start, i - start);
+      out += "&#" + std::to_string(cp) + ";";
+      i += n - 1;
+      start = i + 1;
+      continue;
+    }
     const char* rep = nullptr;
     switch (s[i]) {
       case '&': rep = "&amp;"; break;
@@ -37,6 +64,78 @@ void escapeInto(std::string& out, std::string_view s, bool attribute) {
     }
   }
   out.append(s.data() + start, s.size() - start);
+}
+
+bool hasWide(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// Whether a character past ASCII stands where no reference can write it:
+// in a name, comment, CDATA section, processing instruction or DocType.
+bool wideInMarkup(const Xml& root) {
+  std::vector<const Xml*> stack{&root};
+  while (!stack.empty()) {
+    const Xml* n = stack.back();
+    stack.pop_back();
+    switch (n->type()) {
+      case XmlType::Element:
+        if (hasWide(n->get_nodeName())) return true;
+        for (const std::string& a : n->attributes()) {
+          if (hasWide(a)) return true;
+        }
+        break;
+      case XmlType::PCData:
+      case XmlType::Document: break;
+      default:
+        if (hasWide(n->get_nodeValue())) return true;
+        break;
+    }
+    if (n->type() == XmlType::Element || n->type() == XmlType::Document) {
+      for (const auto& c : n->children()) stack.push_back(c.get());
+    }
+  }
+  return false;
+}
+
+// The place of the encoding pseudo-attribute in an XML declaration's text
+// (from the space before it to its closing quote) and its value.
+struct EncodingDecl {
+  size_t from = std::string::npos, to = 0;
+  std::string name;
+};
+
+EncodingDecl findEncoding(std::string_view decl) {
+  EncodingDecl e;
+  size_t at = decl.find("encoding");
+  if (at == std::string_view::npos) return e;
+  size_t p = at + 8;
+  auto skip = [&] {
+    while (p < decl.size() && (decl[p] == ' ' || decl[p] == '\t' || decl[p] == '\n' || decl[p] == '\r')) ++p;
+  };
+  skip();
+  if (p >= decl.size() || decl[p] != '=') return e;
+  ++p;
+  skip();
+  if (p >= decl.size() || (decl[p] != '"' && decl[p] != '\'')) return e;
+  size_t close = decl.find(decl[p], p + 1);
+  if (close == std::string_view::npos) return e;
+  e.name = std::string(decl.substr(p + 1, close - p - 1));
+  e.to = close + 1;
+  e.from = at;
+  while (e.from > 0 && (decl[e.from - 1] == ' ' || decl[e.from - 1] == '\t' || decl[e.from - 1] == '\n' || decl[e.from - 1] == '\r')) --e.from;
+  return e;
+}
+
+bool sameNameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+bool isXmlDeclaration(const Xml& n) {
+  if (n.type() != XmlType::ProcessingInstruction) return false;
+  const std::string& v = n.get_nodeValue();
+  return v.size() > 3 && v.compare(0, 3, "xml") == 0 && (v[3] == ' ' || v[3] == '\t' || v[3] == '\n' || v[3] == '\r');
 }
 
 }  // namespace
@@ -220,6 +319,27 @@ std::vector<Xml::Ptr> Xml::elementsNamed(std::string_view name) const {
 
 std::string Xml::toString() const {
   std::string out;
+  // What is written is UTF-8. A document declaring an encoding that holds
+  // only part of it (US-ASCII, ISO-8859-1) is written in ASCII, the other
+  // characters as references, so that it reads back as declared; where one
+  // stands in markup no reference can write, or the encoding is not one
+  // that ASCII text belongs to, the declaration names no encoding instead.
+  bool asciiOnly = false;
+  const Xml* declaration = nullptr;
+  std::string declared;
+  if (type_ == XmlType::Document && !children_.empty() && isXmlDeclaration(*children_.front())) {
+    const std::string& text = children_.front()->name_;
+    EncodingDecl e = findEncoding(text);
+    if (e.from != std::string::npos && !sameNameNoCase(e.name, "UTF-8")) {
+      bool narrow = sameNameNoCase(e.name, "US-ASCII") || sameNameNoCase(e.name, "ISO-8859-1");
+      if (narrow && !wideInMarkup(*this)) {
+        asciiOnly = true;
+      } else {
+        declaration = children_.front().get();
+        declared = text.substr(0, e.from) + text.substr(e.to);
+      }
+    }
+  }
   // (node, index of the next child to print); iterative for deep trees.
   std::vector<std::pair<const Xml*, size_t>> stack{{this, 0}};
   while (!stack.empty()) {
@@ -233,7 +353,7 @@ std::string Xml::toString() const {
             out += ' ';
             out += k;
             out += "=\"";
-            escapeInto(out, v, true);
+            escapeInto(out, v, true, asciiOnly);
             out += '"';
           }
           if (node->children_.empty()) {
@@ -243,11 +363,13 @@ std::string Xml::toString() const {
           }
           out += '>';
           break;
-        case XmlType::PCData: escapeInto(out, node->name_, false); break;
+        case XmlType::PCData: escapeInto(out, node->name_, false, asciiOnly); break;
         case XmlType::CData: out += "<![CDATA[" + node->name_ + "]]>"; break;
         case XmlType::Comment: out += "<!--" + node->name_ + "-->"; break;
         case XmlType::DocType: out += "<!DOCTYPE " + node->name_ + ">"; break;
-        case XmlType::ProcessingInstruction: out += "<?" + node->name_ + "?>"; break;
+        case XmlType::ProcessingInstruction:
+          out += "<?" + (node == declaration ? declared : node->name_) + "?>";
+          break;
         case XmlType::Document: break;
       }
     }

@@ -98,6 +98,9 @@ class Xml : public Object {
   std::vector<Ptr> elementsNamed(std::string_view name) const;
 
   // Compact print: nothing added between nodes, attributes in their order.
+  // A document's print is UTF-8, or ASCII with character references where
+  // its declaration names US-ASCII or ISO-8859-1; a declaration naming what
+  // the print cannot be written in loses its encoding.
   std::string toString() const override;
 
  private:

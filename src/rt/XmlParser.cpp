@@ -54,6 +54,21 @@ size_t utf8Length(std::string_view s) {
   return n;
 }
 
+std::string latin1ToUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out += ch;
+    } else {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 bool isNameStart(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
 }
@@ -211,6 +226,7 @@ void XmlParser::onXmlDecl(void* self, const char* version, const char* encoding,
                   ", contradicts the UTF-8 byte order mark at " + x->position(from));
     }
     if (!utf8) x->utf8_ = false;
+    x->latin1_ = encoding && equalsNoCase(encoding, "ISO-8859-1") && !startsWide(x->s_);
     size_t end = x->eventEnd();
     std::string value;
     if (x->utf8_ && end <= x->s_.size() && end >= from + 4 && x->s_.compare(from, 5, "<?xml") == 0) {
@@ -233,7 +249,8 @@ void XmlParser::onStartDocType(void* self, const char* name, const char* sysid, 
   x->guarded([&] {
     x->inDocType_ = true;
     x->text_ = nullptr;
-    x->docTypeFrom_ = x->utf8_ ? x->s_.find("<!DOCTYPE", x->topEnd_) : std::string_view::npos;
+    // A one-byte text has the declaration's bytes where the parser counts them.
+    x->docTypeFrom_ = x->utf8_ || x->latin1_ ? x->s_.find("<!DOCTYPE", x->topEnd_) : std::string_view::npos;
     x->docTypeName_ = name ? name : "";
     x->docTypeIds_.clear();
     if (pubid) x->docTypeIds_ = std::string(" PUBLIC \"") + pubid + "\" \"" + (sysid ? sysid : "") + "\"";
@@ -252,6 +269,7 @@ void XmlParser::onEndDocType(void* self) {
       size_t from = x->docTypeFrom_ + 9;
       while (from < end - 1 && isSpace(x->s_[from])) ++from;
       value = std::string(x->s_.substr(from, end - 1 - from));
+      if (x->latin1_) value = latin1ToUtf8(value);
     } else {
       value = x->docTypeName_ + x->docTypeIds_;
     }

@@ -68,6 +68,7 @@ class XmlParser {
   bool inCData_ = false;
   bool inDocType_ = false;
   bool utf8_ = true;  // byte offsets index UTF-8 text, so positions and raw spans come from s_
+  bool latin1_ = false;  // declared ISO-8859-1: one byte a character
   size_t topEnd_ = 0;  // end of the last top-level event
   size_t docTypeFrom_ = std::string_view::npos;
   std::string docTypeName_, docTypeIds_;

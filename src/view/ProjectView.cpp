@@ -357,6 +357,7 @@ void ProjectView::clearProjectView() {
     if (auto parent = o->get_parent()) parent->removeChild(o);
   };
   if (chooser_) closeMoveChooser(rt::Dynamic());
+  hiddenToolbar_.clear();
   savedScroll = projectItemList->scroll;
   if (stage) stage->set_focus(nullptr);
   selectedListProjectItem = nullptr;
@@ -491,8 +492,9 @@ void ProjectView::toggleGarbageList() {
   }
   garbageList->set_visible(true);
   // The bin takes the tree's place: the tree's rows and icons would show
-  // through it.
+  // through it, and its toolbar would act on a tree not shown.
   projectItemList->set_visible(false);
+  hideToolbar(btnGarbage);
   if (auto stage = screen_->stage.lock()) stage->set_focus(stage);
   relayout(false);
 }
@@ -501,7 +503,25 @@ void ProjectView::hideGarbageList() {
   bool shown = garbageList->get_visible();
   garbageList->clearItems();
   garbageList->set_visible(false);
-  if (shown) projectItemList->set_visible(true);
+  if (shown) {
+    projectItemList->set_visible(true);
+    restoreToolbar();
+  }
+}
+
+void ProjectView::hideToolbar(const ui::button::ButtonPtr& keep) {
+  if (!hiddenToolbar_.empty()) return;
+  for (const auto* b : {&btnNewScript, &btnNewFolder, &btnDownloadFile, &btnUploadFile, &btnEdit, &btnClone, &btnMove,
+                        &btnSettings, &btnDelete, &btnGarbage}) {
+    if (!*b || *b == keep) continue;
+    hiddenToolbar_.emplace_back(*b, (*b)->get_visible());
+    (*b)->set_visible(false);
+  }
+}
+
+void ProjectView::restoreToolbar() {
+  for (auto& [button, visible] : hiddenToolbar_) button->set_visible(visible);
+  hiddenToolbar_.clear();
 }
 
 void ProjectView::resetSelection() {

@@ -175,6 +175,13 @@ class ProjectView : public rt::Object {
   std::shared_ptr<db::SqliteConnection> connection() const;
   int cloudSystemId() const;
 
+  // A list of the view's own (the bin, the move chooser) takes the tree's
+  // place: the tree's toolbar goes while it shows, all but the button that
+  // toggles that list, and comes back as it was.
+  void hideToolbar(const ui::button::ButtonPtr& keep);
+  void restoreToolbar();
+  std::vector<std::pair<ui::button::ButtonPtr, bool>> hiddenToolbar_;
+
   // Build pieces and the screen's own handlers.
   ui::button::ButtonPtr makeButton(const char* icon, double sizeMm, bool visible);
   nme::text::TextFieldPtr makeRowLabel(const nme::text::TextFormatPtr& format, double width, double x,

@@ -79,6 +79,12 @@ void ProjectView::showMoveChooser() {
   stage->addEventListener(Event::RESIZE, m.onResize);
   projFolderList->addEventListener(Event::SELECT, [this](Event& e) { moveTargetSelected(e); });
   stage->addChild(projFolderList);
+  // In the tree's place: the tree's rows would take presses through it and
+  // its toolbar would act on a selection the chooser hides. The Move button
+  // stays; it closes the chooser.
+  m.treeShown = projectItemList->get_visible();
+  projectItemList->set_visible(false);
+  hideToolbar(btnMove);
   layoutMoveChooser();
 }
 
@@ -95,7 +101,9 @@ void ProjectView::closeMoveChooser(const rt::Dynamic& clicked) {
   projFolderList = nullptr;
   m.okButton->destroy();
   m.okButton = nullptr;
+  if (m.treeShown) projectItemList->set_visible(true);
   chooser_.reset();
+  restoreToolbar();
 }
 
 void ProjectView::layoutMoveChooser() {

@@ -97,6 +97,7 @@ struct ProjectView::MoveChooser {
   nme::text::TextFieldPtr heading;
   rt::Dynamic onResize;
   std::weak_ptr<nme::display::Stage> stage;
+  bool treeShown = false;  // the tree before the chooser took its place
 };
 
 }  // namespace view

@@ -1,5 +1,6 @@
 #include "view/RunView.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -285,7 +286,39 @@ void RunView::layout(bool fromEvent) {
   consoleLogSprite->set_scrollRect(std::make_shared<nme::geom::Rectangle>(0, 0, consoleWidth, logHeight()));
   drawConsole();
   txtCounter->set_x(consoleWidth - txtCounter->get_textWidth() - mm(2));
-  scrollConsoleLog(0);
+  relayoutLog();
+}
+
+// A new size lays the log out again from the line at its top, whole lines
+// only: moving the old places would leave a line cut by the new bottom.
+// Where the lines from there on leave room, the newest sits at the bottom
+// as after new output.
+void RunView::relayoutLog() {
+  if (visibleMessaegIndex < 0 || messages.empty() || !consoleLogSprite) return;
+  const int count = static_cast<int>(messages.size());
+  const int top = std::clamp(visibleMessaegIndex, 0, count - 1);
+  const double bottom = logHeight();
+  int end = top;
+  for (double y = 0; end < count; ++end) {
+    messages[end]->set_width(consoleWidth);
+    const double h = messages[end]->get_height();
+    if (y + h > bottom) break;
+    y += h;
+  }
+  if (end == count) {
+    showNewest();
+    return;
+  }
+  while (consoleLogSprite->get_numChildren() > 0) consoleLogSprite->removeChildAt(0);
+  // A line taller than the log shows its start.
+  end = std::max(end, top + 1);
+  double y = 0;
+  for (int k = top; k < end; ++k) {
+    messages[k]->set_y(y);
+    consoleLogSprite->addChild(messages[k]);
+    y += messages[k]->get_height();
+  }
+  visibleMessaegIndex = top;
 }
 
 void RunView::drawConsole() {

@@ -99,6 +99,7 @@ class RunView : public rt::Object {
   // Turns one record into a log line; false when nothing was shown.
   bool showRecord(const rt::Dynamic& record);
   void showNewest();
+  void relayoutLog();
   bool inConsole(double x, double y) const;
   bool inLog(double x, double y) const;
   double logHeight() const;

@@ -168,12 +168,12 @@ TEST_F(WindowDiffTest, PanesScrollTogetherByWheelAndDrag) {
   app.stage()->addEventListener(MouseEvent::MOUSE_DOWN, [&](MouseEvent& e) { reached.push_back(e.type); });
 
   app.mouseMove(200, 300);
-  app.wheel(-3);
+  app.wheel(-2);
+  app.stepFrames(1);
+  EXPECT_EQ(y(), -60) << "10 pixels a unit, 3 units a notch";
+  app.wheel(1);
   app.stepFrames(1);
   EXPECT_EQ(y(), -30);
-  app.wheel(2);
-  app.stepFrames(1);
-  EXPECT_EQ(y(), -10);
   app.wheel(5);  // no further down than the top
   app.stepFrames(1);
   EXPECT_EQ(y(), 0);

@@ -15,7 +15,10 @@
 #include "editor/JavaScriptEditor.h"
 #include "editor/LuaEditor.h"
 #include "editor/XmlEditor.h"
+#include "nme/app/Application.h"
 #include "nme/app/Headless.h"
+#include "nme/app/MainLoop.h"
+#include "nme/backend/window/headless/HeadlessWindow.h"
 #include "nme/display/Stage.h"
 #include "nme/ui/Keyboard.h"
 #include "theme/Theme.h"
@@ -291,6 +294,82 @@ TEST_F(EditorSession, SearchDeliversOneMatchPerFrameAndMarksVisibleMatches) {
   EXPECT_EQ(seen, (std::vector<std::tuple<int, int, int>>{{0, -1, -1}}));
   EXPECT_EQ(colorAt(3), PLAIN);
   EXPECT_EQ(ed->textField->getTextFormat(3, 5)->underline, false);
+}
+
+// The window's loop runs as it does on a desktop: frames come only while
+// something wants them, and nothing moves the mouse. Work that takes a step
+// a frame must still reach its end, and then let the loop sleep.
+class EditorIdleLoop : public EditorSession {
+ protected:
+  // The loop left to itself until the worker has answered (it answers in
+  // real time; the loop's clock is virtual).
+  void idleUntilAnswered() {
+    for (int i = 0; i < 20000 && ed->workerBusyCounter > 0; ++i) {
+      app.runFor(0.05);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(ed->workerBusyCounter, 0);
+  }
+  int framesIn(double seconds) {
+    int before = nme::app::Application::loop()->frameCount();
+    app.runFor(seconds);
+    return nme::app::Application::loop()->frameCount() - before;
+  }
+  bool marked(int pos) {
+    auto f = ed->textField->getTextFormat(pos, pos + 1);
+    return f->color == 0xFF0000 && f->underline == true;
+  }
+};
+
+TEST_F(EditorIdleLoop, SearchMatchesAreAllDeliveredThenFramesStop) {
+  open(std::make_shared<editor::LuaEditor>());
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "x = 'line " + std::to_string(i) + "'\n";
+  ed->set_text(text);
+  settle();
+  const int idle = framesIn(5);
+  int delivered = 0;
+  ed->searchCallback = [&](int, int pos, int) { delivered += pos >= 0; };
+  ed->search("line 1");
+  idleUntilAnswered();
+  app.runFor(0.01);
+  // The visible matches are marked in the frame that took the answer.
+  const int visible = ed->textField->get_bottomScrollV();
+  for (int line : {1, 10, 11, 12}) {
+    ASSERT_LT(line, visible);
+    EXPECT_TRUE(marked(ed->textField->getLineOffset(line) + 5)) << "line " << line;
+  }
+  EXPECT_FALSE(marked(ed->textField->getLineOffset(2) + 5));
+  // 111 matches at one a frame: two seconds of frames bring them all.
+  app.runFor(2);
+  EXPECT_EQ(delivered, 111);
+  EXPECT_EQ(ed->searchResult->count(0), 0u);
+  // Done: the loop goes back to its idle beat.
+  EXPECT_LE(framesIn(5), idle + 3);
+}
+
+TEST_F(EditorIdleLoop, ALargePasteIsColouredWhereItScrolledTheView) {
+  open(std::make_shared<editor::LuaEditor>());
+  ed->set_text("-- start\n");
+  settle();
+  const int idle = framesIn(5);
+  std::string pasted;
+  for (int i = 0; i < 20000; ++i) pasted += "local v" + std::to_string(i) + " = 'text'\n";
+  ed->setSelection(9, 9);
+  app.backend().setClipboardText(pasted);
+  app.pressKey(Keyboard::V, Headless::CONTROL);
+  app.runFor(0.02);  // the keys are taken
+  ASSERT_GT(ed->get_text().size(), pasted.size());
+  idleUntilAnswered();
+  app.runFor(0.2);
+  // The caret's end of the paste is what shows; its keywords are coloured.
+  const int first = ed->textField->get_scrollV();
+  ASSERT_GT(first, 100);
+  for (int line = first; line < first + 5; ++line) {
+    int at = ed->textField->getLineOffset(line);
+    EXPECT_EQ(colorAt(at), KEYWORD) << "line " << line << ": " << ed->textField->getLineText(line);
+  }
+  EXPECT_LE(framesIn(5), idle + 3);
 }
 
 TEST_F(EditorSession, SearchTextIsLiteralAndTheMatchLengthCountsItsCharacters) {

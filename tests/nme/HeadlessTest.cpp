@@ -65,7 +65,7 @@ TEST_F(HeadlessTest, MouseReachesTheObjectUnderThePointer) {
                         MouseEvent::RIGHT_MOUSE_DOWN})
     recordMouse(t);
   app.click(110, 30);
-  app.wheel(-3);
+  app.wheel(-1);
   app.mouseDown(5, 5, Headless::RIGHT_BUTTON);
   EXPECT_TRUE(seen.empty()) << "input waits for the next pass of the loop";
   app.stepFrames(1);
@@ -79,7 +79,7 @@ TEST_F(HeadlessTest, MouseReachesTheObjectUnderThePointer) {
   EXPECT_EQ(seen[2].type, "click");
   EXPECT_EQ(seen[3].type, "mouseWheel");
   EXPECT_EQ(seen[3].target, "box");
-  EXPECT_EQ(seen[3].delta, -3);
+  EXPECT_EQ(seen[3].delta, -3) << "a notch is three lines";
   EXPECT_EQ(seen[4].type, "rightMouseDown");
   EXPECT_EQ(seen[4].target, "stage");
 }

@@ -153,10 +153,10 @@ TEST(SdlEventMapperTest, MouseButtonsWheelAndPointerPosition) {
   auto wheel = mapOne(m, w);
   ASSERT_EQ(wheel.size(), 1u);
   EXPECT_EQ(wheel[0].type, Type::Wheel);
-  EXPECT_EQ(wheel[0].wheelDelta, 2);
+  EXPECT_EQ(wheel[0].wheelDelta, 6) << "three lines a notch";
   EXPECT_EQ(wheel[0].x, 30) << "the wheel turns where the pointer is";
   w.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
-  EXPECT_EQ(mapOne(m, w)[0].wheelDelta, -2);
+  EXPECT_EQ(mapOne(m, w)[0].wheelDelta, -6);
   w.wheel.y = 0;
   w.wheel.x = 3;  // sideways only
   EXPECT_TRUE(mapOne(m, w).empty());

@@ -145,9 +145,9 @@ TEST_F(TextSession, ScrollsByKeysAndWheel) {
   // The wheel scrolls without moving the caret.
   int caret = field->get_caretIndex();
   app.mouseMove(100, 60);
-  app.wheel(-2);
+  app.wheel(-1);
   app.stepFrames(1);
-  EXPECT_EQ(field->get_scrollV(), 3 + visible);
+  EXPECT_EQ(field->get_scrollV(), 4 + visible) << "three lines a notch";
   EXPECT_EQ(field->get_caretIndex(), caret);
   EXPECT_EQ(scrolls, 2);
   // Moving the caret brings its line back into view.

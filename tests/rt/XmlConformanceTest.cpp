@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "rt/Error.h"
@@ -102,6 +103,63 @@ void canonical(std::string& out, const Xml& node) {
   }
 }
 
+// Every node's kind, name or value and attributes, raw, from child `from`
+// of a container on: two trees that dump alike are the same tree.
+std::string dump(const Xml& n, size_t from = 0) {
+  std::string out = std::to_string(n.get_nodeType()) + "[";
+  if (n.type() == XmlType::Element) {
+    out += n.get_nodeName();
+    for (const std::string& a : n.attributes()) out += " " + a + "=" + *n.get(a);
+  } else if (n.type() != XmlType::Document) {
+    out += n.get_nodeValue();
+  }
+  if (n.type() == XmlType::Element || n.type() == XmlType::Document) {
+    const auto& kids = n.children();
+    for (size_t i = from; i < kids.size(); ++i) out += dump(*kids[i]);
+  }
+  return out + "]";
+}
+
+// Whether the document prints to text that reads back to the same tree,
+// as it is and under a declaration of each encoding the parser reads; the
+// first failure, or nothing.
+std::string roundTripProblem(Xml& doc) {
+  auto back = [](const std::string& printed, std::string& error) -> Xml::Ptr {
+    try {
+      return Xml::parse(printed);
+    } catch (const rt::Error& e) {
+      error = e.message();
+      return nullptr;
+    }
+  };
+  std::string error;
+  Xml::Ptr same = back(doc.toString(), error);
+  if (!same) return "as read: " + error;
+  if (dump(*same) != dump(doc)) return "as read: another tree";
+  Xml::Ptr first = doc.firstChild();
+  static const std::regex declaration(R"(^xml\s[\s\S]*)");
+  bool declared = first && first->type() == XmlType::ProcessingInstruction &&
+                  std::regex_match(first->get_nodeValue(), declaration);
+  std::string kept = declared ? first->get_nodeValue() : std::string();
+  static const std::regex encoding(R"(\s+encoding\s*=\s*("[^"]*"|'[^']*'))");
+  static const std::regex version(R"(^xml\s+version\s*=\s*("[^"]*"|'[^']*'))");
+  Xml::Ptr decl = declared ? first : Xml::createProcessingInstruction("xml version=\"1.0\"");
+  if (!declared) doc.insertChild(decl, 0);
+  std::string plain = std::regex_replace(decl->get_nodeValue(), encoding, "");
+  std::string problem;
+  for (const char* name : {"US-ASCII", "ISO-8859-1", "UTF-16", "UTF-8"}) {
+    decl->set_nodeValue(std::regex_replace(plain, version, std::string("$& encoding=\"") + name + "\"",
+                                           std::regex_constants::format_first_only));
+    Xml::Ptr read = back(doc.toString(), error);
+    if (!read) problem = std::string(name) + ": " + error;
+    else if (dump(*read, 1) != dump(doc, 1)) problem = std::string(name) + ": another tree";
+    if (!problem.empty()) break;
+  }
+  if (declared) decl->set_nodeValue(kept);
+  else doc.removeChild(decl);
+  return problem;
+}
+
 struct Tally {
   int run = 0, passed = 0;
   std::vector<std::string> failed;
@@ -118,7 +176,7 @@ TEST(XmlConformance, W3CSuiteForXml10) {
   }
   // The catalogue is itself XML, read by the parser under test.
   Xml::Ptr doc = Xml::parse(readFile(catalogue));
-  Tally notWf, wf, output, fifth;
+  Tally notWf, wf, output, fifth, roundTrip;
   int left = 0;
   std::vector<std::pair<Xml::Ptr, fs::path>> stack{{doc->firstElement(), dir / "xmlconf"}};
   while (!stack.empty()) {
@@ -150,6 +208,12 @@ TEST(XmlConformance, W3CSuiteForXml10) {
     } catch (const rt::Error& e) {
       error = e.message();
     }
+    if (parsed && !fifthOnly) {
+      ++roundTrip.run;
+      std::string problem = roundTripProblem(*parsed);
+      if (problem.empty()) ++roundTrip.passed;
+      else roundTrip.failed.push_back(id + ": " + problem);
+    }
     Tally& tally = fifthOnly ? fifth : type == "not-wf" ? notWf : wf;
     ++tally.run;
     bool ok = type == "not-wf" ? !error.empty() : error.empty();
@@ -174,6 +238,7 @@ TEST(XmlConformance, W3CSuiteForXml10) {
   report("read as well-formed", wf);
   report("read to the canonical output", output);
   report("fifth edition names (not in the floors)", fifth, false);
+  report("printed and read back, in each encoding", roundTrip);
   std::cout << "left out: " << left << "\n";
 
   // Floors measured on Debian 12 (every taken case passed); a drop means a
@@ -183,6 +248,9 @@ TEST(XmlConformance, W3CSuiteForXml10) {
   EXPECT_GE(notWf.rate(), 99.5);
   EXPECT_GE(wf.rate(), 99.5);
   EXPECT_GE(output.rate(), 99.5);
+  // What the printer writes always reads back.
+  EXPECT_GT(roundTrip.run, 0);
+  EXPECT_TRUE(roundTrip.failed.empty());
 }
 
 // XML files that Debian packages install (the icon theme that setup brings,
@@ -203,8 +271,8 @@ TEST(XmlConformance, DebiansXmlFilesReadAndRoundTrip) {
   for (const fs::path& f : files) {
     std::string text = readFile(f);
     try {
-      std::string printed = Xml::parse(text)->toString();
-      EXPECT_EQ(Xml::parse(printed)->toString(), printed) << f;
+      Xml::Ptr doc = Xml::parse(text);
+      EXPECT_EQ(roundTripProblem(*doc), "") << f;
     } catch (const rt::Error& e) {
       ADD_FAILURE() << f << ": " << e.message();
     }

@@ -31,6 +31,22 @@ std::string errorOfCall(F&& f) {
   return qntest::errorOf(f);
 }
 
+// Every node's kind, name or value and attributes, raw: two trees that dump
+// alike are the same tree.
+std::string dump(const Xml& n) {
+  std::string out = std::to_string(n.get_nodeType()) + "[";
+  if (n.type() == XmlType::Element) {
+    out += n.get_nodeName();
+    for (const std::string& a : n.attributes()) out += " " + a + "=" + *n.get(a);
+  } else if (n.type() != XmlType::Document) {
+    out += n.get_nodeValue();
+  }
+  if (n.type() == XmlType::Element || n.type() == XmlType::Document) {
+    for (const auto& c : n.children()) out += dump(*c);
+  }
+  return out + "]";
+}
+
 std::string readFixture(const std::string& name) { return qntest::readFixture("rt/fmt/" + name); }
 
 }  // namespace
@@ -413,6 +429,64 @@ TEST(Xml, OtherEncodingsReadIntoUtf8) {
   EXPECT_EQ(doc->firstChild()->get_nodeValue(), "a");
   // Positions count characters there too.
   EXPECT_EQ(errorOf(utf16("<a>\n*<b></a>", u'\u00E9')), "Xml parse error: mismatched tag at line 2, column 7");
+}
+
+TEST(Xml, PrintReadsBackInTheEncodingItDeclares) {
+  struct Case {
+    const char* text;
+    const char* printed;
+  };
+  const Case cases[] = {
+      // What the declared encoding cannot hold is written as references.
+      {"<?xml version=\"1.0\" encoding=\"US-ASCII\"?><a b=\"&#160;\">&#233;&#x1F600;</a>",
+       "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><a b=\"&#160;\">&#233;&#128512;</a>"},
+      {"<?xml version='1.0' encoding='us-ascii' standalone='yes'?><a>&lt;&#65;</a>",
+       "<?xml version='1.0' encoding='us-ascii' standalone='yes'?><a>&lt;A</a>"},
+      // The subset keeps its text; what an entity brings in is escaped.
+      {"<?xml version=\"1.0\" encoding=\"US-ASCII\"?><!DOCTYPE a [<!ENTITY e \"&#233;\">]><a>&e;</a>",
+       "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><!DOCTYPE a [<!ENTITY e \"&#233;\">]><a>&#233;</a>"},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xC3\xA9</a>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xC3\xA9</a>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Xml::Ptr doc = Xml::parse(c.text);
+    std::string printed = doc->toString();
+    EXPECT_EQ(printed, c.printed);
+    EXPECT_EQ(dump(*Xml::parse(printed)), dump(*doc));
+  }
+
+  // Trees a script builds, under each declaration the parser accepts.
+  struct Built {
+    const char* declaration;
+    const char* comment;
+    const char* printed;
+  };
+  const Built built[] = {
+      {"xml version=\"1.0\" encoding=\"ISO-8859-1\"", "c",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!--c--><r t=\"&#233;&#8364;\">&#233;&#8364;</r>"},
+      // No reference can stand in a comment: the print is UTF-8 and says so.
+      {"xml version=\"1.0\" encoding=\"US-ASCII\"", "\xC3\xA9",
+       "<?xml version=\"1.0\"?><!--\xC3\xA9--><r t=\"\xC3\xA9\xE2\x82\xAC\">\xC3\xA9\xE2\x82\xAC</r>"},
+      {"xml version=\"1.0\" encoding = 'UTF-16' standalone=\"no\"", "c",
+       "<?xml version=\"1.0\" standalone=\"no\"?><!--c--><r t=\"\xC3\xA9\xE2\x82\xAC\">\xC3\xA9\xE2\x82\xAC</r>"},
+      {"xml version=\"1.0\" encoding=\"UTF-16LE\"", "c",
+       "<?xml version=\"1.0\"?><!--c--><r t=\"\xC3\xA9\xE2\x82\xAC\">\xC3\xA9\xE2\x82\xAC</r>"},
+  };
+  for (const Built& b : built) {
+    SCOPED_TRACE(b.declaration);
+    auto doc = Xml::createDocument();
+    doc->addChild(Xml::createProcessingInstruction(b.declaration));
+    doc->addChild(Xml::createComment(b.comment));
+    auto r = Xml::createElement("r");
+    r->set("t", "\xC3\xA9\xE2\x82\xAC");
+    r->addChild(Xml::createPCData("\xC3\xA9\xE2\x82\xAC"));
+    doc->addChild(r);
+    std::string printed = doc->toString();
+    EXPECT_EQ(printed, b.printed);
+    Xml::Ptr back = Xml::parse(printed);
+    EXPECT_EQ(dump(*back->firstElement()), dump(*r));
+    EXPECT_EQ(back->children()[1]->get_nodeValue(), b.comment);
+  }
 }
 
 TEST(Xml, EntityExpansionIsBounded) {

@@ -106,9 +106,9 @@ TEST_F(ConfirmPanelTest, DragsFromTheWindowsBackgroundNotFromThePanel) {
   drag(b.w->get_x() + 30, top + 50, b.w->get_x() + 30, top + 10);
   EXPECT_EQ(panel->get_y(), -30) << "a press on the panel drags nothing";
   app.mouseMove(besidePanel, top + 20);
-  app.wheel(-4);
+  app.wheel(-1);
   app.stepFrames(1);
-  EXPECT_EQ(panel->get_y(), -42);
+  EXPECT_EQ(panel->get_y(), -39) << "3 pixels a unit, 3 units a notch";
 }
 
 TEST_F(ConfirmPanelTest, ClosingHandsThePanelBackAsItWas) {

@@ -150,10 +150,10 @@ TEST_F(ListTest, DragAndWheelStopAtTheEnds) {
 
   list->set_scroll(0);
   app.mouseMove(50, 50);
-  app.wheel(-3);
+  app.wheel(-1);
   app.stepFrames(1);
-  EXPECT_EQ(ys(*list)[0], -21) << "7 points a unit";
-  app.wheel(5);
+  EXPECT_EQ(ys(*list)[0], -21) << "7 points a unit, 3 units a notch";
+  app.wheel(2);
   app.stepFrames(1);
   EXPECT_EQ(ys(*list)[0], 0);
   // A drag that starts on the list's own background drags too.

@@ -146,15 +146,16 @@ TEST_F(BoxTest, MessageFollowsTheDragAndTheWheelWithinItsLimits) {
   EXPECT_EQ(b.messageField->get_y(), 0);
   EXPECT_EQ(b.oldStageY, b.w->get_y() + 5);
 
-  // The wheel: 3 pixels a unit over the message; nothing over the title.
+  // The wheel: 3 pixels a unit, 3 units a notch, over the message;
+  // nothing over the title.
   app.mouseMove(x, b.w->get_y() + 5);
-  app.wheel(-2);
+  app.wheel(-1);
   app.stepFrames(1);
   EXPECT_EQ(b.messageField->get_y(), 0);
   app.mouseMove(x, top + 20);
-  app.wheel(-2);
+  app.wheel(-1);
   app.stepFrames(1);
-  EXPECT_EQ(b.messageField->get_y(), -6);
+  EXPECT_EQ(b.messageField->get_y(), -9);
 }
 
 struct KeyCase {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "view/ProjectViewTestSupport.h"
 
 using projecttest::ProjectViewTest;
@@ -327,6 +329,59 @@ TEST_F(EditTest, RecycleBinDeletesRestoresAndEmpties) {
   EXPECT_EQ(item(lib), "absent");
   EXPECT_EQ(content(inner), "absent");
   EXPECT_EQ(scalar("SELECT count(*) AS n FROM ProjectStructureContent"), 1);
+}
+
+// The bin and the move chooser take the tree's place: the tree's toolbar
+// goes while they show, all but the button that closes them, and a click
+// where one of its buttons was does nothing; closing brings it back as it
+// was.
+TEST_F(EditTest, ListsOfTheirOwnTakeTheToolbarWithTheTree) {
+  addFolder("lib");
+  addFile("note", "txt");
+  view->drawProjectItemList(-1);
+  const std::vector<std::pair<const char*, ui::button::ButtonPtr*>> toolbar = {
+      {"new script", &view->btnNewScript}, {"new folder", &view->btnNewFolder}, {"import", &view->btnDownloadFile},
+      {"export", &view->btnUploadFile},    {"edit", &view->btnEdit},            {"clone", &view->btnClone},
+      {"move", &view->btnMove},            {"settings", &view->btnSettings},    {"delete", &view->btnDelete},
+      {"bin", &view->btnGarbage}};
+  auto shown = [&] {
+    std::string out;
+    for (auto& [name, b] : toolbar)
+      if ((*b)->get_visible()) out += std::string(out.empty() ? "" : " ") + name;
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    ui::button::ButtonPtr* toggle;
+    std::function<bool()> open;
+    const char* kept;
+    ui::button::ButtonPtr* covered;  // a button of the toolbar the list would leave live
+  };
+  const Case cases[] = {
+      {"bin", [] {}, &view->btnGarbage, [&] { return view->garbageList->get_visible(); }, "bin", &view->btnNewScript},
+      {"move chooser", [&] { select("note.txt"); }, &view->btnMove, [&] { return view->projFolderList != nullptr; },
+       "move", &view->btnDelete},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.prepare();
+    const std::string was = shown();
+    ASSERT_TRUE((*c.covered)->get_visible());
+    auto where = centre(*c.covered);
+    clickOn(*c.toggle);
+    ASSERT_TRUE(c.open());
+    EXPECT_FALSE(view->projectItemList->get_visible()) << "the tree shows through";
+    EXPECT_EQ(shown(), c.kept);
+    // Where the covered button was, a click starts nothing.
+    click(where->x, where->y);
+    EXPECT_FALSE(view->editField->get_visible()) << "no name box";
+    EXPECT_FALSE(ui::window::Confirm::box().isOpen()) << "no delete question";
+    if (c.open()) clickOn(*c.toggle);
+    EXPECT_FALSE(c.open());
+    EXPECT_TRUE(view->projectItemList->get_visible());
+    EXPECT_EQ(shown(), was) << "the toolbar as it was";
+  }
 }
 
 }  // namespace

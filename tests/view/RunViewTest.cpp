@@ -22,7 +22,7 @@ struct Ready {
 
 class RunViewTest : public uitest::UiTest {
  protected:
-  RunViewTest() {
+  explicit RunViewTest(int width = 800, int height = 600) : UiTest(0, width, height) {
     view = std::make_shared<view::RunView>([this](int exitCode, bool restart, bool console) {
       ready.push_back({exitCode, restart, console});
     });
@@ -317,6 +317,39 @@ TEST_F(RunViewTest, OverflowingLinesShowTheNewestAtTheBottomAndScroll) {
   app.wheel(-2);
   app.stepFrames(1);
   EXPECT_EQ(seen, 1) << "elsewhere the script gets its input";
+}
+
+// The log shows whole lines at any window size: each line attached lies
+// within the log area, before and after a wheel turn and a resize.
+class SmallRunViewTest : public RunViewTest {
+ protected:
+  SmallRunViewTest() : RunViewTest(420, 320) {}
+  void expectWholeLines(const std::string& when) {
+    const double logHeight = view->consoleHeight - mm(9) - mm(3);
+    ASSERT_GT(view->consoleLogSprite->get_numChildren(), 0) << when;
+    for (int i = 0; i < view->consoleLogSprite->get_numChildren(); ++i) {
+      auto line = std::static_pointer_cast<nme::text::TextField>(view->consoleLogSprite->getChildAt(i));
+      EXPECT_GE(line->get_y(), -0.01) << when << ": " << line->get_text();
+      EXPECT_LE(line->get_y() + line->get_height(), logHeight + 0.01) << when << ": " << line->get_text();
+    }
+  }
+};
+
+TEST_F(SmallRunViewTest, TheLogShowsWholeLines) {
+  view->switchToRunMode(true);
+  for (int i = 0; i < 40; ++i) queue("console line " + std::to_string(i));
+  view->drainLog();
+  app.stepFrames(1);
+  expectWholeLines("at rest");
+  for (auto [w, h] : {std::pair{500, 300}, std::pair{420, 320}, std::pair{800, 600}}) {
+    // Scrolled by pixels first: the edges cut lines until the next layout.
+    app.mouseMove(view->consoleSprite->get_x() + 20, view->consoleSprite->get_y() + mm(9) + 5);
+    app.wheel(1);
+    app.stepFrames(1);
+    app.window()->resize(w, h);
+    app.stepFrames(1);
+    expectWholeLines("resized to " + std::to_string(w) + "x" + std::to_string(h));
+  }
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ Headless::Headless(int width, int height, double frameRate, int color, std::func
 Headless::~Headless() { Application::nmeShutdown(); }
 
 void Headless::stepFrames(int n) { Application::loop()->runFrames(n); }
+void Headless::runFor(double seconds) { Application::loop()->runUntil(time() + seconds); }
 
 double Headless::time() const { return backend_->now(); }
 
@@ -45,7 +46,7 @@ void Headless::click(double x, double y, int button) {
   mouseUp(x, y, button);
 }
 
-void Headless::wheel(int lines) { backend_->wheel(lines); }
+void Headless::wheel(int notches) { backend_->wheel(notches); }
 
 void Headless::keyDown(int keyCode, int modifiers) { backend_->key(true, keyCode, modifiers); }
 

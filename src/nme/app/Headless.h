@@ -42,6 +42,9 @@ class Headless {
   // Runs the loop until n more frames passed (timers and jobs between them
   // run at their own times).
   void stepFrames(int n = 1);
+  // Runs the loop as a window runs it, frames coming only while something
+  // wants them, for that many seconds of the virtual clock.
+  void runFor(double seconds);
   // Seconds on the virtual clock.
   double time() const;
 
@@ -50,8 +53,9 @@ class Headless {
   void mouseDown(double x, double y, int button = LEFT_BUTTON);
   void mouseUp(double x, double y, int button = LEFT_BUTTON);
   void click(double x, double y, int button = LEFT_BUTTON);
-  // Lines at the pointer, positive away from the user.
-  void wheel(int lines);
+  // Notches of the wheel at the pointer, positive away from the user (each
+  // a delta of three lines).
+  void wheel(int notches);
   void keyDown(int keyCode, int modifiers = 0);
   void keyUp(int keyCode, int modifiers = 0);
   void pressKey(int keyCode, int modifiers = 0);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 
 #include "nme/app/Window.h"
 #include "nme/display3D/Compositor.h"
@@ -52,7 +53,12 @@ std::vector<std::pair<const display::DisplayObject*, std::weak_ptr<display::Disp
   return objects;
 }
 
+// Set by wantFrame, taken by the loop's next pass (main thread only).
+bool frameWantedFlag = false;
+
 }  // namespace
+
+void MainLoop::wantFrame() { frameWantedFlag = true; }
 
 MainLoop::MainLoop(std::shared_ptr<Window> window)
     : window_(std::move(window)), painter_(std::make_unique<display::render::FramePainter>()) {
@@ -138,10 +144,16 @@ bool MainLoop::runOnce() {
   utils::Timer::nmeFireDue(now, [this](const std::function<void()>& fn) { guard(fn); });
 
   if (!input.empty() || !posted.empty() || timed || (shown_ && shown_->damage != display::Damage::count())) owe();
+  if (std::exchange(frameWantedFlag, false)) {
+    framesOwed_ = std::max(framesOwed_, 1);
+    frameSoon();
+  }
   if (quitting_ || now < nextFrame_) return false;
   lastFrame_ = now;
   drawFrame();
   if (framesOwed_ > 0) --framesOwed_;
+  // Asked for in this frame: one more follows.
+  if (std::exchange(frameWantedFlag, false)) framesOwed_ = std::max(framesOwed_, 1);
   double interval = frameInterval(stage);
   if (wantsFrames()) {
     nextFrame_ += interval;
@@ -178,6 +190,13 @@ void MainLoop::run() {
   while (!quitting_) {
     runOnce();
     if (!quitting_) window_->backend().waitUntil(nextWake());
+  }
+}
+
+void MainLoop::runUntil(double time) {
+  backend::WindowBackend& backend = window_->backend();
+  while (!quitting_ && backend.now() < time) {
+    if (!runOnce() && !quitting_) backend.waitUntil(std::min(time, nextWake()));
   }
 }
 

@@ -54,6 +54,8 @@ class MainLoop {
   void runFrames(int count);
   // Passes until the window closes or quit() is called.
   void run();
+  // Passes as run() makes them, until the window's clock reaches `time`.
+  void runUntil(double time);
   void quit() { quitting_ = true; }
   bool quitting() const { return quitting_; }
 
@@ -61,6 +63,11 @@ class MainLoop {
   // idle while nothing happens) want no frames of their own: they run in
   // the frames that come anyway. Held weakly.
   static void listenWhenActive(const std::shared_ptr<display::DisplayObject>& object);
+
+  // Main thread: work that advances a step a frame (matches delivered, a
+  // view coloured) wants the next frame at the frame rate; it asks again in
+  // each frame until it is done, and frames stop once nobody asks.
+  static void wantFrame();
 
   // Called in each frame after "enterFrame" and before the 2D pass.
   using RenderHook = std::function<void()>;

@@ -40,10 +40,10 @@ void HeadlessWindow::mouseButton(bool down, double x, double y, int button) {
   inject(e);
 }
 
-void HeadlessWindow::wheel(int lines) {
+void HeadlessWindow::wheel(int notches) {
   SDL_Event e{};
   e.type = SDL_MOUSEWHEEL;
-  e.wheel.y = lines;
+  e.wheel.y = notches;
   e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
   inject(e);
 }

@@ -27,8 +27,9 @@ class HeadlessWindow : public WindowBackend {
   void mouseMove(double x, double y);
   // button: 0 left, 1 middle, 2 right.
   void mouseButton(bool down, double x, double y, int button);
-  // Lines at the pointer, positive away from the user.
-  void wheel(int lines);
+  // Notches of the wheel at the pointer, positive away from the user (each
+  // a delta of three lines).
+  void wheel(int notches);
   // keyCode: the platform's key code; modifiers: KeyModifiers held.
   void key(bool down, int keyCode, int modifiers);
   // UTF-8 text as the text-input events of a keyboard deliver it.

@@ -174,13 +174,15 @@ void SdlEventMapper::map(const SDL_Event& event, std::vector<InputEvent>& out) {
       break;
     }
     case SDL_MOUSEWHEEL: {
-      int lines = event.wheel.y;
-      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) lines = -lines;
-      if (lines == 0) break;
+      int notches = event.wheel.y;
+      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+      if (notches == 0) break;
       InputEvent e = make(Type::Wheel);
       e.x = mouseX_;
       e.y = mouseY_;
-      e.wheelDelta = lines;
+      // The desktop's convention: a notch scrolls three lines, and the
+      // event's delta counts lines.
+      e.wheelDelta = notches * WHEEL_LINES_PER_NOTCH;
       setModifiers(e);
       out.push_back(std::move(e));
       break;

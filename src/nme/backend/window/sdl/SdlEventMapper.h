@@ -16,6 +16,9 @@ namespace nme::backend {
 // last pointer position: SDL's mouse and wheel events carry neither.
 class SdlEventMapper {
  public:
+  // Lines a notch of the wheel turns: a wheel event's delta counts lines.
+  static constexpr int WHEEL_LINES_PER_NOTCH = 3;
+
   // Appends zero or more records for one SDL event.
   void map(const SDL_Event& event, std::vector<InputEvent>& out);
 

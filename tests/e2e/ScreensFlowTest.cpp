@@ -1,0 +1,446 @@
+// Screens of the real program in a real X window, driven by real input
+// (xdotool) with the mouse left still where the program must finish work on
+// its own: search marks and the colours of a large paste arrive, a wheel
+// notch scrolls the desktop's three lines, the recycle bin and the move
+// chooser take the tree's toolbar with the tree, and the run view's console
+// shows whole lines in a small window.
+//
+// The window is the program's start-up run by this test binary as a child
+// (the disabled test below), which reports its screens in a state file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "app/ApplicationMain.h"
+#include "app/Quarnel.h"
+#include "e2e/ClipboardOwner.h"
+#include "e2e/E2eSupport.h"
+#include "editor/Editor.h"
+#include "env/Env.h"
+#include "nme/Assets.h"
+#include "nme/Lib.h"
+#include "nme/app/Application.h"
+#include "nme/app/MainLoop.h"
+#include "nme/display/MovieClip.h"
+#include "nme/display/Sprite.h"
+#include "nme/display/Stage.h"
+#include "nme/events/Event.h"
+#include "nme/geom/Rectangle.h"
+#include "nme/text/TextField.h"
+#include "nme/utils/Timer.h"
+#include "sys/Sys.h"
+#include "ui/button/Button.h"
+#include "ui/list/List.h"
+#include "ui/list/ListItem.h"
+#include "ui/window/Alert.h"
+#include "ui/window/Box.h"
+#include "ui/window/Confirm.h"
+#include "view/EditView.h"
+#include "view/ProjectListView.h"
+#include "view/ProjectView.h"
+#include "view/RunView.h"
+
+namespace {
+
+using e2e::waitFor;
+
+std::string env(const char* name) {
+  auto v = sys::Sys::getEnv(name);
+  return v ? *v : std::string();
+}
+
+std::string centre(const nme::display::DisplayObjectPtr& o) {
+  auto stage = o ? o->get_stage() : nullptr;
+  if (!stage) return "";
+  auto r = o->getBounds(stage);
+  return std::to_string(int(r->x + r->width / 2)) + "," + std::to_string(int(r->y + r->height / 2));
+}
+
+bool shown(const nme::display::DisplayObjectPtr& o) {
+  if (!o || !o->get_stage()) return false;
+  for (nme::display::DisplayObject* d = o.get(); d; d = d->get_parent().get())
+    if (!d->get_visible()) return false;
+  return true;
+}
+
+void rows(std::ostream& out, const ui::list::ListPtr& list) {
+  for (int i = 0; i < list->numItems(); ++i)
+    if (auto label = list->getItemAtIndex(i)->getLabel()) out << "row." << label->get_text() << "=" << centre(label) << "\n";
+}
+
+std::shared_ptr<app::Quarnel> findMainClass() {
+  auto root = nme::Lib::get_current();
+  for (int i = 0; root && i < root->get_numChildren(); ++i)
+    if (auto q = std::dynamic_pointer_cast<app::Quarnel>(root->getChildAt(i))) return q;
+  return nullptr;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The editor's visible lines: how many matches of the search text they
+// hold, how many of those are marked, and whether the first word of each
+// line that starts with "local" is coloured as a keyword.
+void editorReport(std::ostream& out, editor::Editor& ed, const std::string& searched) {
+  auto& tf = *ed.textField;
+  const int first = tf.get_scrollV(), last = tf.get_bottomScrollV();
+  int matches = 0, marked = 0, locals = 0, coloured = 0;
+  const std::string needle = lower(searched);
+  for (int line = first - 1; line < last && line < tf.get_numLines(); ++line) {
+    const std::string text = tf.getLineText(line);
+    const int offset = tf.getLineOffset(line);
+    if (text.rfind("local", 0) == 0) {
+      ++locals;
+      coloured += tf.getTextFormat(offset, offset + 1)->color.value_or(0) != 0;
+    }
+    if (needle.empty()) continue;
+    // The pasted lines are ASCII: byte and character offsets agree.
+    for (size_t at = lower(text).find(needle); at != std::string::npos; at = lower(text).find(needle, at + needle.size())) {
+      ++matches;
+      auto f = tf.getTextFormat(offset + int(at), offset + int(at) + 1);
+      marked += f->color == 0xFF0000 && f->underline == true;
+    }
+  }
+  out << "scrollV=" << first << "\nvisibleMatches=" << matches << "\nvisibleMarked=" << marked
+      << "\nvisibleLocals=" << locals << "\nvisibleColoured=" << coloured << "\n";
+}
+
+// Times, in the frames that come anyway (the watch asks for none): from the
+// frame that took the worker's search answer to the first with every visible
+// match marked, and from the frame a paste arrived in to the first with the
+// visible lines coloured.
+struct Watch {
+  using Clock = std::chrono::steady_clock;
+  int lastLines = 0, lastBusy = 0;
+  std::string lastSearched;
+  bool searching = false, pasted = false;
+  Clock::time_point answered, pastedAt;
+  double answerToMarksMs = -1, pasteToColoursMs = -1;
+
+  void frame(editor::Editor& ed, const std::string& searched) {
+    const auto now = Clock::now();
+    const std::string& text = ed.get_text();
+    const int lines = int(std::count(text.begin(), text.end(), '\n')) + 1;
+    if (lines > 10000 && lastLines < 10000) {
+      pasted = true;
+      pastedAt = now;
+    }
+    lastLines = lines;
+    std::ostringstream report;
+    editorReport(report, ed, searched);
+    auto value = [&](const std::string& key) {
+      auto state = report.str();
+      auto at = state.find(key + "=");
+      return std::stoi(state.substr(at + key.size() + 1));
+    };
+    if (pasted && value("visibleLocals") > 0 && value("visibleColoured") == value("visibleLocals")) {
+      pasteToColoursMs = std::chrono::duration<double, std::milli>(now - pastedAt).count();
+      pasted = false;
+    }
+    // Each key typed searches anew: the times are the last search's.
+    if (searched != lastSearched) {
+      lastSearched = searched;
+      searching = false;
+      answerToMarksMs = -1;
+    }
+    if (!searched.empty() && ed.workerBusyCounter > 0) searching = true;
+    if (searching && ed.workerBusyCounter == 0 && lastBusy > 0) answered = now;
+    lastBusy = ed.workerBusyCounter;
+    if (searching && ed.workerBusyCounter == 0 && value("visibleMatches") > 0 &&
+        value("visibleMarked") == value("visibleMatches")) {
+      answerToMarksMs = std::chrono::duration<double, std::milli>(now - answered).count();
+      searching = false;
+    }
+  }
+};
+
+TEST(DISABLED_ScreensWindow, Program) {
+  nme::Assets::setRoot(QN_SOURCE_DIR);
+  app::ApplicationMain::main();
+  fs::path statePath = env("QN_E2E_STATE"), shotPath = env("QN_E2E_SHOT");
+  Watch watch;
+  auto watcher = std::make_shared<nme::display::Sprite>();
+  watcher->addEventListener(nme::events::Event::ENTER_FRAME, [&](nme::events::Event&) {
+    auto main = findMainClass();
+    if (!main || !main->projectListView) return;
+    auto& home = *main->projectListView;
+    if (!home.editView || !home.editView->isBuilt() || (home.runView && home.runView->isRunning())) return;
+    auto& ev = *home.editView;
+    watch.frame(*ev.currentInstance->editor, ev.searchField && ev.searchField->get_visible() ? ev.searchField->get_text() : "");
+  });
+  nme::Lib::get_current()->get_stage()->addChild(watcher);
+  nme::app::MainLoop::listenWhenActive(watcher);
+  int shot = 0;  // the screenshot asked for by "shot" files the test writes
+  auto timer = std::make_shared<nme::utils::Timer>(50);
+  timer->addEventListener("timer", [&](nme::events::Event&) {
+    auto main = findMainClass();
+    if (!main || !main->projectListView) return;
+    auto& home = *main->projectListView;
+    std::ostringstream out;
+    auto stage = nme::Lib::get_current()->get_stage();
+    out << "stage=" << stage->get_stageWidth() << "x" << stage->get_stageHeight() << "\n";
+    if (ui::window::Alert::box().isOpen()) out << "alert=" << ui::window::Alert::box().messageField->get_text() << "\n";
+    out << "confirm=" << (ui::window::Confirm::box().isOpen() ? "open" : "") << "\n";
+    if (home.runView && home.runView->isRunning()) {
+      auto& rv = *home.runView;
+      out << "screen=run\nback=" << centre(rv.btnSwitchToEdit) << "\n";
+      std::string console;
+      for (const auto& m : rv.messages) console += m->get_text() + "|";
+      out << "console=" << console << "\n";
+      // Attached lines that the log's edges cut.
+      const double logHeight = rv.consoleHeight - env::Env::mmToPixels(9) - env::Env::mmToPixels(3);
+      int cut = 0, attached = rv.consoleLogSprite->get_numChildren();
+      for (int i = 0; i < attached; ++i) {
+        auto line = rv.consoleLogSprite->getChildAt(i);
+        if (line->get_y() < -0.01 || line->get_y() + line->get_height() > logHeight + 0.01) ++cut;
+      }
+      auto top = rv.consoleLogSprite->localToGlobal(std::make_shared<nme::geom::Point>(0, 0));
+      out << "consoleLines=" << attached << "\nconsoleCut=" << cut << "\nlogTop=" << top->y
+          << "\nlogBottom=" << top->y + logHeight << "\nlogLeft=" << top->x << "\nlogRight=" << top->x + rv.consoleWidth
+          << "\n";
+    } else if (home.editView && home.editView->isBuilt()) {
+      auto& ev = *home.editView;
+      auto& ed = *ev.currentInstance->editor;
+      std::string text = ed.get_text();
+      out << "screen=edit\nsearch=" << centre(ev.btnSearch) << "\nrun=" << centre(ev.btnRun) << "\n"
+          << "editor=" << int(ed.get_x() + 40) << "," << int(ed.get_y() + ed.get_lineHeight() / 2 + 1) << "\n"
+          << "lines=" << std::count(text.begin(), text.end(), '\n') + 1 << "\n"
+          << "pending=" << (ed.searchResult && ed.searchResult->count(0) ? "yes" : "") << "\n"
+          << "busy=" << ed.workerBusyCounter << "\n";
+      editorReport(out, ed, ev.searchField && ev.searchField->get_visible() ? ev.searchField->get_text() : "");
+    } else if (home.projectView && home.projectView->isBuilt()) {
+      auto& pv = *home.projectView;
+      out << "screen=project\n";
+      const std::pair<const char*, ui::button::ButtonPtr*> toolbar[] = {
+          {"newScript", &pv.btnNewScript}, {"newFolder", &pv.btnNewFolder}, {"import", &pv.btnDownloadFile},
+          {"export", &pv.btnUploadFile},   {"edit", &pv.btnEdit},           {"clone", &pv.btnClone},
+          {"move", &pv.btnMove},           {"settings", &pv.btnSettings},   {"delete", &pv.btnDelete},
+          {"bin", &pv.btnGarbage}};
+      std::string visible;
+      for (auto& [name, b] : toolbar) {
+        if (*b && shown(*b)) visible += std::string(visible.empty() ? "" : " ") + name;
+        if (*b) out << name << "=" << centre(*b) << "\n";
+      }
+      out << "toolbar=" << visible << "\n"
+          << "binShown=" << (shown(pv.garbageList) ? "yes" : "") << "\n"
+          << "chooserShown=" << (pv.projFolderList && shown(pv.projFolderList) ? "yes" : "") << "\n"
+          << "nameBox=" << (pv.editField && shown(pv.editField) ? "yes" : "") << "\n";
+      if (shown(pv.projectItemList)) rows(out, pv.projectItemList);
+    } else if (shown(home.projectsList)) {
+      out << "screen=list\n";
+      rows(out, home.projectsList);
+    }
+    // A screenshot a few frames on, whenever the test asks for the next.
+    if (fs::exists(shotPath.string() + ".ask." + std::to_string(shot + 1))) {
+      ++shot;
+      auto* loop = nme::app::Application::loop();
+      loop->setScreenshot(shotPath.string() + "." + std::to_string(shot) + ".png", loop->frameCount() + 3);
+    }
+    out << "shots=" << shot << "\nanswerToMarksMs=" << watch.answerToMarksMs
+        << "\npasteToColoursMs=" << watch.pasteToColoursMs << "\n";
+    e2e::writeState(statePath, out.str());
+  });
+  timer->start();
+  nme::app::Application::runMainLoop();
+}
+
+class ScreensFlowTest : public e2e::WindowTest {
+ protected:
+  ScreensFlowTest() : dir(fs::temp_directory_path() / ("qn-e2e-screens-" + std::to_string(::getpid()))) {
+    fs::remove_all(dir);
+    fs::create_directories(dir / "documents");
+  }
+  ~ScreensFlowTest() override {
+    program.reset();
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+  std::map<std::string, std::string> state() { return e2e::readState(dir / "state"); }
+  bool waitState(const std::string& key, const std::string& part, int seconds = 30) {
+    return waitFor([&] { return state()[key].find(part) != std::string::npos; }, seconds);
+  }
+  int number(const std::string& key) {
+    auto v = state()[key];
+    return v.empty() ? -1 : std::stoi(v);
+  }
+  // A screenshot of the window as it is now; its path.
+  fs::path screenshot() {
+    int n = ++shots;
+    std::ofstream(dir / ("shot.ask." + std::to_string(n))).close();
+    fs::path png = dir / ("shot." + std::to_string(n) + ".png");
+    EXPECT_TRUE(waitFor([&] { return fs::exists(png); }, 20)) << "no screenshot " << n;
+    return png;
+  }
+  void openRow(const std::string& label, const std::string& screen) {
+    std::string where;
+    ASSERT_TRUE(waitFor([&] {
+      std::string now = state()["row." + label];
+      bool stable = !now.empty() && now == where;
+      where = now;
+      if (!stable) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return stable;
+    }, 20)) << "no row " << label;
+    clickAt(where);
+    if (waitState("screen", screen, 10)) return;
+    clickAt(where);
+    ASSERT_TRUE(waitState("screen", screen)) << "after clicking " << label << ":\n" << e2e::readAll(dir / "state");
+  }
+  void start() {
+    program = std::make_unique<e2e::Child>(
+        std::vector<std::string>{fs::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
+                                 "--gtest_filter=DISABLED_ScreensWindow.Program"},
+        std::vector<std::string>{"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", "QN_SCREEN_DPI=72",
+                                 "QN_STORAGE_DIR=" + (dir / "storage").string(),
+                                 "QN_DOCUMENTS_DIR=" + (dir / "documents").string(),
+                                 "QN_E2E_STATE=" + (dir / "state").string(), "QN_E2E_SHOT=" + (dir / "shot").string()});
+    ASSERT_TRUE(program->started());
+    ASSERT_EQ(x({"search", "--sync", "--name", "^Quarnel$", "windowfocus", "--sync"}), 0);
+  }
+  // The samples project open on its tree.
+  void openSamples() {
+    start();
+    ASSERT_TRUE(waitState("screen", "list"));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(dir / "documents" / "Samples.quarnel"); }, 10));
+    key("Escape");  // closes "What's New"
+    openRow("Samples", "project");
+  }
+  // The mouse moved away from the window and left there.
+  void mouseAway() { x({"mousemove", "1270", "1010"}); }
+
+  fs::path dir;
+  std::unique_ptr<e2e::Child> program;
+  int shots = 0;
+};
+
+// A 20,000-line paste, then searches, with the mouse still: the colours of
+// the lines the paste scrolled into view and the marks of the visible
+// matches arrive by themselves; a wheel notch scrolls three lines.
+TEST_F(ScreensFlowTest, AfterALargePasteColoursSearchMarksAndTheWheelNeedNoMouse) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  openSamples();
+  openRow("Hello.lua", "edit");
+  std::string text;
+  for (int i = 1; i <= 20000; ++i) text += "local v = 'line " + std::to_string(i) + "'\n";
+  e2e::ClipboardOwner owner(xvfb.display(), text, 0);
+  ASSERT_TRUE(waitFor([&] { return owner.owns(); }, 10));
+  clickAt(state()["editor"]);
+  key("ctrl+a");
+  key("ctrl+v");
+  mouseAway();
+  ASSERT_TRUE(waitState("lines", "20001", 30)) << e2e::readAll(dir / "state");
+  ASSERT_TRUE(waitFor([&] { return number("visibleLocals") > 5; }, 20)) << e2e::readAll(dir / "state");
+  EXPECT_TRUE(waitFor([&] { return number("visibleColoured") == number("visibleLocals"); }, 20))
+      << "the pasted lines in view stay uncoloured:\n" << e2e::readAll(dir / "state");
+  std::cout << "from the paste to the visible lines coloured: " << state()["pasteToColoursMs"] << " ms\n";
+
+  // The view at the end, then a search typed there; the mouse leaves and
+  // stays away while the worker answers and the marks come. Of its 11,111
+  // matches the visible ones are the last to be handed to the edit view,
+  // one a frame: they are marked at once all the same.
+  clickAt(state()["editor"]);
+  key("ctrl+End");
+  ASSERT_TRUE(waitFor([&] { return number("scrollV") > 19900; }, 20)) << e2e::readAll(dir / "state");
+  clickAt(state()["search"]);
+  type("line 1");
+  mouseAway();
+  ASSERT_TRUE(waitFor([&] { return number("visibleMatches") >= 10; }, 20)) << e2e::readAll(dir / "state");
+  EXPECT_TRUE(waitFor([&] { return number("visibleMarked") == number("visibleMatches"); }, 20))
+      << "visible matches unmarked with the mouse still:\n" << e2e::readAll(dir / "state");
+  waitFor([&] { return state()["answerToMarksMs"] != "-1"; }, 5);
+  std::cout << "from the worker's answer to the visible matches marked: " << state()["answerToMarksMs"] << " ms\n";
+  fs::path png = screenshot();
+  e2e::Pixels pixels(png);
+  ASSERT_TRUE(pixels.ok());
+  EXPECT_GT(pixels.count(0, 60, 780, 560, [](int r, int g, int b) { return r > 200 && g < 60 && b < 60; }), 100)
+      << "no red marks on screen";
+
+  // One wheel notch over the text: three lines.
+  int before = number("scrollV");
+  x({"search", "--name", "^Quarnel$", "mousemove", "--window", "%1", "300", "300", "click", "4"});
+  ASSERT_TRUE(waitFor([&] { return number("scrollV") != before; }, 10));
+  settle();
+  EXPECT_EQ(number("scrollV"), before - 3) << "a notch scrolls three lines";
+}
+
+// The bin and the move chooser take the tree's place: its toolbar goes,
+// all but the button that closes them, and a click where New Script was
+// opens no name box.
+TEST_F(ScreensFlowTest, TheBinAndTheMoveChooserTakeTheToolbarWithTheTree) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  openSamples();
+  ASSERT_TRUE(waitFor([&] { return state()["toolbar"].find("newScript") != std::string::npos; }, 10));
+  std::string newScript = state()["newScript"];
+  auto iconPixels = [&](const fs::path& png, const std::string& where) {
+    e2e::Pixels p(png);
+    EXPECT_TRUE(p.ok());
+    int cx = std::stoi(where.substr(0, where.find(','))), cy = std::stoi(where.substr(where.find(',') + 1));
+    // An icon's strokes differ from the ground around them.
+    std::uint32_t ground = p.rgb(cx - 12, cy - 12);
+    return p.count(cx - 9, cy - 9, cx + 9, cy + 9, [&](int r, int g, int b) {
+      return std::abs(r - int(ground >> 16)) + std::abs(g - int(ground >> 8 & 0xFF)) + std::abs(b - int(ground & 0xFF)) > 60;
+    });
+  };
+  int iconBefore = iconPixels(screenshot(), newScript);
+  ASSERT_GT(iconBefore, 10) << "no New Script icon to start with";
+
+  clickAt(state()["bin"]);
+  ASSERT_TRUE(waitState("binShown", "yes", 10));
+  EXPECT_EQ(state()["toolbar"], "bin");
+  EXPECT_LT(iconPixels(screenshot(), newScript), iconBefore / 4) << "the New Script icon shows over the bin";
+  clickAt(newScript);
+  EXPECT_EQ(state()["nameBox"], "") << "New Script acted under the bin";
+  if (state()["binShown"] == "yes") clickAt(state()["bin"]);
+  ASSERT_TRUE(waitFor([&] { return state()["binShown"].empty(); }, 10));
+  EXPECT_NE(state()["toolbar"].find("newScript"), std::string::npos) << "the toolbar is back";
+
+  // The move chooser over the tree, a row selected by a long press.
+  std::string row = state()["row.Hello.lua"];
+  ASSERT_FALSE(row.empty());
+  longPressAt(std::stod(row.substr(0, row.find(','))), std::stod(row.substr(row.find(',') + 1)));
+  ASSERT_TRUE(waitFor([&] { return state()["toolbar"].find("move") != std::string::npos; }, 10));
+  std::string del = state()["delete"];
+  clickAt(state()["move"]);
+  ASSERT_TRUE(waitState("chooserShown", "yes", 10));
+  EXPECT_EQ(state()["toolbar"], "move");
+  clickAt(del);
+  EXPECT_EQ(state()["confirm"], "") << "Delete acted under the chooser";
+}
+
+// In a 420 x 320 window the console's log shows only whole lines, on screen
+// as in the layout.
+TEST_F(ScreensFlowTest, ASmallWindowsConsoleShowsWholeLines) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  openSamples();
+  openRow("Hello.lua", "edit");
+  clickAt(state()["editor"]);
+  key("ctrl+a");
+  type("for i = 1, 40 do print('console line ' .. i) end");
+  clickAt(state()["run"]);
+  ASSERT_TRUE(waitState("screen", "run"));
+  ASSERT_TRUE(waitState("console", "console line 40")) << state()["console"];
+  mouseAway();
+  ASSERT_EQ(x({"search", "--name", "^Quarnel$", "windowsize", "--sync", "%1", "420", "320"}), 0);
+  ASSERT_TRUE(waitState("stage", "420x320", 20)) << state()["stage"];
+  settle();
+  auto s = state();
+  ASSERT_GT(number("consoleLines"), 0) << e2e::readAll(dir / "state");
+  EXPECT_EQ(s["consoleCut"], "0") << e2e::readAll(dir / "state");
+  // On screen: no glyph crosses the log's top or bottom edge.
+  fs::path png = screenshot();
+  e2e::Pixels p(png);
+  ASSERT_TRUE(p.ok());
+  int left = int(std::stod(s["logLeft"])) + 1, right = int(std::stod(s["logRight"])) - 1;
+  int top = int(std::stod(s["logTop"])), bottom = int(std::stod(s["logBottom"]) + 0.5);
+  auto darkRow = [&](int y) { return p.count(left, y, right, y + 1, [](int r, int g, int b) { return r < 100 && g < 100 && b < 100; }); };
+  EXPECT_EQ(darkRow(bottom - 1), 0) << "a line is cut at the log's bottom (y " << bottom << ")";
+  EXPECT_EQ(darkRow(top), 0) << "a line is cut at the log's top (y " << top << ")";
+  EXPECT_GT(p.count(left, top, right, bottom, [](int r, int g, int b) { return r < 100 && g < 100 && b < 100; }), 20)
+      << "no text in the log";
+}
+
+}  // namespace
