@@ -373,7 +373,8 @@ void AssetLoader::onAssetComplete(nme::events::Event& event) {
   if (event.type == Asset3DEvent::ASSET_COMPLETE) {
     const auto& asset = assetEvent->get_asset();
     if (_loadingDependency) _loadingDependency->get_assets().push_back(asset);
-    rt::deref(asset).resetAssetPath(asset->get_name(), _namespace);
+    auto& a = rt::deref(asset);
+    a.resetAssetPath(a.get_name(), _namespace);
   }
   if (!_loadingDependency || !_loadingDependency->get_suppresAsset3DEvents()) dispatchEvent(event.clone());
 }

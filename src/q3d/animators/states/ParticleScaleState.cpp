@@ -16,11 +16,11 @@ ParticleScaleState::ParticleScaleState(const std::shared_ptr<ParticleAnimator>& 
     : ParticleStateBase(animator, particleScaleNode),
       _particleScaleNode(particleScaleNode),
       _usesCycle(rt::deref(particleScaleNode)._usesCycle),
-      _usesPhase(particleScaleNode->_usesPhase),
-      _minScale(particleScaleNode->_minScale),
-      _maxScale(particleScaleNode->_maxScale),
-      _cycleDuration(particleScaleNode->_cycleDuration),
-      _cyclePhase(particleScaleNode->_cyclePhase) {
+      _usesPhase(rt::deref(particleScaleNode)._usesPhase),
+      _minScale(rt::deref(particleScaleNode)._minScale),
+      _maxScale(rt::deref(particleScaleNode)._maxScale),
+      _cycleDuration(rt::deref(particleScaleNode)._cycleDuration),
+      _cyclePhase(rt::deref(particleScaleNode)._cyclePhase) {
   updateScaleData();
 }
 
