@@ -72,6 +72,7 @@ loaders::misc::AssetLoaderTokenPtr Asset3DLibraryBundle::load(const nme::net::UR
                                                               const loaders::misc::AssetLoaderContextPtr& context,
                                                               const std::optional<std::string>& ns,
                                                               const loaders::parsers::ParserBasePtr& parser) {
+  rt::deref(req);  // without a request the load would start from data, of which there is none
   return startLoad(req, rt::Dynamic(), context, ns, parser);
 }
 

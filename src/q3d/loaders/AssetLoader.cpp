@@ -71,10 +71,10 @@ AssetLoader::~AssetLoader() {
 misc::AssetLoaderTokenPtr AssetLoader::load(const nme::net::URLRequestPtr& req, const misc::AssetLoaderContextPtr& context,
                                             const std::optional<std::string>& ns, const parsers::ParserBasePtr& parser) {
   if (_tokenSet) return nullptr;
+  nme::net::URLRequest& request = rt::deref(req);
   auto token = std::make_shared<misc::AssetLoaderToken>(std::static_pointer_cast<AssetLoader>(shared_from_this()));
   _token = token;
   _tokenSet = true;
-  nme::net::URLRequest& request = rt::deref(req);
   std::replace(request.url.begin(), request.url.end(), '\\', '/');
   _uri = request.url;
   _context = context;
@@ -88,6 +88,9 @@ misc::AssetLoaderTokenPtr AssetLoader::loadData(const rt::Dynamic& data, const s
                                                 const std::optional<std::string>& ns,
                                                 const parsers::ParserBasePtr& parser) {
   if (_tokenSet) return nullptr;
+  // Without data the load would turn to the file named by the empty id and
+  // fail later, out of the script's reach: the call itself fails.
+  if (data.isNull()) nme::errors::Error::raise(std::make_shared<nme::errors::Error>("loadData needs the data to load", 0));
   auto token = std::make_shared<misc::AssetLoaderToken>(std::static_pointer_cast<AssetLoader>(shared_from_this()));
   _token = token;
   _tokenSet = true;
