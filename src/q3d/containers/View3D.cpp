@@ -25,6 +25,7 @@
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::containers {
 
@@ -627,6 +628,7 @@ QN_REGISTER_CLASS(View3D, "q3d.containers.View3D", nme::display::Sprite) {
   c.method("updateTime", &T::updateTime);
   c.method("updateViewSizeData", &T::updateViewSizeData);
   c.prop("_stage3DProxy", [](const View3D* o) -> const auto& { return o->_stage3DProxy; });
+  rt::refuseNull(c, {"_scissorRect"});
 }
 
 }  // namespace q3d::containers

@@ -10,6 +10,7 @@
 #include "q3d/loaders/misc/BoundListener.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::loaders {
 
@@ -415,6 +416,7 @@ QN_REGISTER_CLASS(AssetLoader, "q3d.loaders.AssetLoader", nme::events::EventDisp
   c.method("retrieveLoaderDependencies", &T::retrieveLoaderDependencies);
   c.method("resolveDependencyUrl", &T::resolveDependencyUrl);
   c.staticMethod("joinUrl", &T::joinUrl);
+  rt::refuseNull(c, {"_context", "_loadingDependency"});
 }
 
 }  // namespace q3d::loaders

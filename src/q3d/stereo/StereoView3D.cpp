@@ -14,6 +14,7 @@
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::stereo {
 
@@ -120,6 +121,7 @@ QN_REGISTER_CLASS(StereoView3D, "q3d.stereo.StereoView3D", containers::View3D) {
   c.field("_stereoEnabled", &T::_stereoEnabled);
   c.method("render", &T::render);
   c.method("renderWithCamera", &T::renderWithCamera);
+  rt::refuseNull(c, {"_stereoCam", "_stereoRenderer"});
 }
 
 }  // namespace q3d::stereo

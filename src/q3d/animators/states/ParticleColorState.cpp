@@ -7,6 +7,7 @@
 #include "q3d/animators/data/ParticlePropertiesMode.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::animators::states {
 
@@ -106,6 +107,7 @@ QN_REGISTER_CLASS(ParticleColorState, "q3d.animators.states.ParticleColorState",
   c.field("_deltaMultiplierData", &ParticleColorState::_deltaMultiplierData);
   c.field("_startOffsetData", &ParticleColorState::_startOffsetData);
   c.field("_deltaOffsetData", &ParticleColorState::_deltaOffsetData);
+  rt::refuseNull(c, {"_particleColorNode"});
 }
 
 }  // namespace q3d::animators::states

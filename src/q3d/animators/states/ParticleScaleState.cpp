@@ -4,6 +4,7 @@
 #include "q3d/animators/data/ParticlePropertiesMode.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::animators::states {
 
@@ -60,6 +61,7 @@ QN_REGISTER_CLASS(ParticleScaleState, "q3d.animators.states.ParticleScaleState",
   c.field("_cycleDuration", &ParticleScaleState::_cycleDuration);
   c.field("_cyclePhase", &ParticleScaleState::_cyclePhase);
   c.field("_scaleData", &ParticleScaleState::_scaleData);
+  rt::refuseNull(c, {"_particleScaleNode"});
 }
 
 }  // namespace q3d::animators::states

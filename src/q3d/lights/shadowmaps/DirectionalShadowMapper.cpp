@@ -15,6 +15,7 @@
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::lights::shadowmaps {
 
@@ -140,6 +141,7 @@ QN_REGISTER_CLASS(DirectionalShadowMapper, "q3d.lights.shadowmaps.DirectionalSha
   c.field("_maxZ", &T::_maxZ);
   c.method("updateCullPlanes", &T::updateCullPlanes);
   c.method("updateProjectionFromFrustumCorners", &T::updateProjectionFromFrustumCorners);
+  rt::refuseNull(c, {"_overallDepthCamera", "_matrix", "_overallDepthLens"});
 }
 
 }  // namespace q3d::lights::shadowmaps
