@@ -113,8 +113,12 @@ bool reached(const std::string& name) {
   return false;
 }
 
+// QN_HOSTILE_SEED=n gives every member another order of kinds, and so
+// other states for the calls after it to meet.
 std::size_t hashOf(std::string_view s) {
-  std::size_t h = 1469598103934665603ull;
+  static const char* const given = std::getenv("QN_HOSTILE_SEED");
+  static const std::size_t seed = given ? std::strtoull(given, nullptr, 10) : 0;
+  std::size_t h = 1469598103934665603ull ^ seed;
   for (char ch : s) h = (h ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
   return h;
 }
