@@ -2,6 +2,7 @@
 
 #include "rt/Array.h"
 #include "rt/Bind.h"
+#include "rt/TextGuard.h"
 
 namespace rt {
 
@@ -38,7 +39,13 @@ std::string List::join(const std::string& sep) const {
   return out;
 }
 
-std::string List::toString() const { return "{" + join(", ") + "}"; }
+// A list that holds itself, directly or further down, prints as "..." where
+// it comes again, as arrays and records do.
+std::string List::toString() const {
+  TextGuard guard(this);
+  if (guard.cut()) return "...";
+  return "{" + join(", ") + "}";
+}
 
 QN_REGISTER_CLASS(List, "List", Object) {
   c.ctor<>();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "nme/geom/ColorTransform.h"
 #include "nme/geom/Matrix.h"
@@ -10,6 +11,7 @@
 #include "nme/geom/Vector3D.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
+#include "rt/Error.h"
 #include "rt/Reflect.h"
 
 using namespace nme::geom;
@@ -275,4 +277,37 @@ TEST(Geom, Matrix3DReflectedCopiesWriteIntoTheGivenList) {
   rt::Dynamic comps = rt::Dynamic(m).get("decompose")();
   ASSERT_TRUE(comps.isArray());
   EXPECT_EQ(comps.asArray()->get(0).get("y").asFloat(), 2);
+}
+
+// A missing point, or a value of another kind (which converts to none),
+// raises the null-reference error before anything is read through it.
+TEST(Geom, MissingPointsAndVectorsAreRefusedBeforeTheyAreRead) {
+  auto call = [](const char* cls, const char* method, std::vector<rt::Dynamic> args) {
+    rt::Dynamic o = rt::Type::createInstance(*rt::ClassInfo::byName(cls), {});
+    return rt::Reflect::callMethod(o, rt::Reflect::field(o, method), rt::DynamicArgs(args.data(), args.size()));
+  };
+  struct Case {
+    const char* cls;
+    const char* method;
+    std::vector<rt::Dynamic> args;
+  };
+  const rt::Dynamic point = rt::Type::createInstance(*rt::ClassInfo::byName("nme.geom.Point"), {});
+  const Case cases[] = {
+      {"nme.geom.Rectangle", "containsPoint", {rt::Dynamic()}},
+      {"nme.geom.Rectangle", "inflatePoint", {rt::Dynamic()}},
+      {"nme.geom.Rectangle", "offsetPoint", {rt::Dynamic("a text")}},
+      {"nme.geom.Rectangle", "containsPoint", {rt::Dynamic(1.5)}},
+      {"nme.geom.Matrix3D", "pointAt", {}},
+      {"nme.geom.Matrix3D", "pointAt", {point}},
+  };
+  for (const Case& c : cases) {
+    try {
+      call(c.cls, c.method, c.args);
+      ADD_FAILURE() << c.cls << "." << c.method << " took no point";
+    } catch (const rt::Error& e) {
+      EXPECT_STREQ(e.what(), rt::NULL_OBJECT_REFERENCE) << c.cls << "." << c.method;
+    }
+  }
+  EXPECT_THROW(Point::distance(std::make_shared<Point>(1, 2), nullptr), rt::Error);
+  EXPECT_THROW(Point::distance(nullptr, std::make_shared<Point>(1, 2)), rt::Error);
 }

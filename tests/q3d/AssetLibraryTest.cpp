@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "LoaderTestSupport.h"
+#include "nme/display/Stage.h"
 #include "nme/errors/Error.h"
 #include "nme/net/URLRequest.h"
 #include "q3d/core/base/Geometry.h"
@@ -265,6 +266,36 @@ TEST(AssetLoading, UnhandledSynchronousErrorsLeaveTheCall) {
   EXPECT_FALSE(bundle->loadData(rt::Dynamic::fromObject(qntest::bytesOf("no model here"))));
   EXPECT_EQ(log.only("loadError").size(), 1u);
   EXPECT_TRUE(bundle->_loadingSessions->empty());  // the ended load is not kept
+}
+
+// A load called without what it loads fails in the call, where the script
+// can catch it, instead of turning to a file of no name and failing later
+// out of its reach; nothing of it stays, and frames go on.
+TEST(AssetLoading, ALoadWithoutDataOrRequestIsAnErrorOfTheCall) {
+  nme::app::Headless app(64, 64);
+  auto loader = std::make_shared<q3d::loaders::Loader3D>(false);
+  auto bundle = freshBundle();
+  EventLog log;
+  log.watch(*loader, qntest::allLoadEvents());
+  log.watch(*bundle, qntest::allLoadEvents());
+  auto parser = std::make_shared<q3d::loaders::parsers::OBJParser>();
+  rt::Dynamic byName = rt::Dynamic::fromObject(loader);
+  const std::vector<std::function<void()>> calls = {
+      [&] { byName.get("loadData")(); },
+      [&] { loader->loadData(rt::Dynamic(), nullptr, std::nullopt, parser); },
+      [&] { bundle->loadData(rt::Dynamic(), nullptr, std::nullopt, parser); },
+      [&] { bundle->load(nullptr, nullptr, std::nullopt, nullptr); },
+      [&] { rt::Dynamic::fromObject(bundle).get("load")(rt::Dynamic(), "x.obj", rt::Dynamic(), 4096); },
+  };
+  for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_THROW(calls[i](), rt::Error) << i;
+  EXPECT_TRUE(loader->_loadingSessions.empty());
+  EXPECT_TRUE(!bundle->_loadingSessions || bundle->_loadingSessions->empty());
+  int frames = 0;
+  auto counter = nme::events::EventDispatcher::makeListener([&](nme::events::Event&) { ++frames; });
+  app.window()->stage->addEventListener(nme::events::Event::ENTER_FRAME, counter);
+  app.stepFrames(10);
+  EXPECT_GE(frames, 10);
+  EXPECT_TRUE(log.entries.empty()) << log.entries[0];
 }
 
 }  // namespace

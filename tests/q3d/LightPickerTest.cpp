@@ -121,9 +121,16 @@ TEST(LightPickerTest, ShadowSwitchesMoveLightsBetweenGroupsAndAnnounceChange) {
   EXPECT_EQ(picker->get_numDirectionalLights(), 0);
   EXPECT_EQ(changes.count, 3);
 
-  // A probe has no shadow mapper: it refuses and stays as it was.
+  // A probe has no shadow mapper: it refuses with the reason and stays as
+  // it was.
   auto probe = std::make_shared<LightProbe>();
-  EXPECT_THROW(probe->set_castsShadows(true), rt::Error);
+  try {
+    probe->set_castsShadows(true);
+    ADD_FAILURE() << "a probe took castsShadows";
+  } catch (const rt::Error& e) {
+    EXPECT_TRUE(e.value().as<q3d::errors::AbstractMethodError>()) << e.what();
+    EXPECT_NE(std::string(e.what()).find("light probe casts no shadows"), std::string::npos) << e.what();
+  }
   EXPECT_FALSE(probe->get_castsShadows());
 }
 

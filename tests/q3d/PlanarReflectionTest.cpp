@@ -45,6 +45,23 @@ TEST(PlanarReflectionTexture, TheImageSitsCentredInThePowerOfTwoTexture) {
   EXPECT_DOUBLE_EQ(texture.get_scale(), 0);
 }
 
+// What the texture draws with cannot be taken from it by a script: none, or
+// a value of another kind (which converts to none), is refused and the
+// texture keeps its renderer and its helpers.
+TEST(PlanarReflectionTexture, ARefusedRendererOrHelperLeavesTheTextureWhole) {
+  auto texture = std::make_shared<PlanarReflectionTexture>();
+  const auto renderer = texture->get_renderer();
+  rt::Dynamic t = rt::Dynamic::fromObject(texture);
+  for (const char* name : {"renderer", "_renderer", "_camera", "_matrix", "_scissorRect", "_vector", "_lens"})
+    for (const rt::Dynamic& wrong : {rt::Dynamic(), rt::Dynamic(1e-07), rt::Dynamic("a text")})
+      EXPECT_THROW(t.set(name, wrong), rt::Error) << name << " = " << wrong.toString();
+  EXPECT_EQ(texture->get_renderer(), renderer);
+  texture->updateSize(100, 100);
+  EXPECT_EQ(texture->get_width(), 128);
+  texture->dispose();
+  texture->dispose();
+}
+
 TEST(PlanarReflectionTexture, ThePlaneComesFromTheMirrorAndFacesWhereItLooks) {
   PlanarReflectionTexture texture;
   auto camera = std::make_shared<q3d::cameras::Camera3D>();

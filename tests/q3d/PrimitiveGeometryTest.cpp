@@ -21,6 +21,7 @@
 #include "q3d/primitives/PlaneGeometry.h"
 #include "q3d/primitives/SphereGeometry.h"
 #include "q3d/primitives/TorusGeometry.h"
+#include "q3d/primitives/WireframeSphere.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "rt/ClassInfo.h"
 #include "rt/Error.h"
@@ -491,6 +492,43 @@ TEST(PrimitiveBase, SegmentCountsBelowOneAreRefused) {
   EXPECT_THROW(kept.set_segmentsW(0), rt::Error);
   EXPECT_EQ(kept.get_segmentsW(), 16);
   EXPECT_EQ(sub(kept).get_numVertices(), 221);
+}
+
+// Counts whose lists would not fit are refused by name of the limit, before
+// anything is sized from a product that may have wrapped; a refused setter
+// keeps the shape that was there.
+TEST(PrimitiveBase, ShapesTooLargeToHoldAreRefused) {
+  const std::vector<std::function<void()>> refused = {
+      [] { PlaneGeometry(100, 100, 2, 1000000000); },
+      [] { PlaneGeometry(100, 100, 65536, 65536); },
+      [] { PlaneGeometry(100, 100, 4096, 4096, true, false).set_doubleSided(true); },
+      [] { SphereGeometry(50, 100000, 100000); },
+      [] { SphereGeometry().set_segmentsW(2147483647); },
+      [] { TorusGeometry(50, 10, 46341, 46341); },
+      [] { CubeGeometry(100, 100, 100, 1e9, 1e9, 1); },
+      [] { CubeGeometry().set_segmentsD(1e300); },
+      [] { CylinderGeometry(50, 50, 100, 2147483647, 1); },
+      [] { q3d::primitives::WireframeSphere(50, 100000, 100000); },
+  };
+  for (std::size_t i = 0; i < refused.size(); ++i) {
+    try {
+      refused[i]();
+      ADD_FAILURE() << i << " was not refused";
+    } catch (const rt::Error& e) {
+      EXPECT_NE(e.message().find("at most"), std::string::npos) << i << ": " << e.message();
+    }
+  }
+  PlaneGeometry kept(100, 100, 8, 8);
+  EXPECT_THROW(kept.set_segmentsW(1 << 30), rt::Error);
+  EXPECT_EQ(kept.get_segmentsW(), 8);
+  EXPECT_EQ(sub(kept).get_numVertices(), 81);
+  // Written by name, past any setter: the build refuses it instead.
+  auto wire = std::make_shared<q3d::primitives::WireframeSphere>();
+  rt::Dynamic w = rt::Dynamic::fromObject(wire);
+  w.set("_segmentsW", rt::Dynamic(1 << 20));
+  w.set("_segmentsH", rt::Dynamic(1 << 20));
+  wire->invalidateGeometry();
+  EXPECT_THROW(wire->updateGeometry(), rt::Error);
 }
 
 TEST(PrimitiveBase, ScriptsBuildThemByName) {

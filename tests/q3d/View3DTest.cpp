@@ -122,6 +122,39 @@ TEST(View3DProperties, ARendererReplacedTakesTheViewsSettings) {
   EXPECT_EQ(view.get_entityCollector()->get_camera(), view.get_camera());
 }
 
+// A refused camera, scene or renderer (none, or a value of another kind,
+// which converts to none) leaves the view with what it had; a disposed view
+// refuses use with an error.
+TEST(View3DProperties, RefusedValuesKeepWhatTheViewHadAndADisposedViewRefusesUse) {
+  auto view = std::make_shared<View3D>();
+  const auto camera = view->get_camera();
+  const auto scene = view->get_scene();
+  const auto renderer = view->get_renderer();
+  const auto collector = view->get_entityCollector();
+  rt::Dynamic v = rt::Dynamic::fromObject(view);
+  for (const char* name : {"camera", "scene", "renderer"})
+    for (const rt::Dynamic& wrong : {rt::Dynamic(), rt::Dynamic("a text"), rt::Dynamic(1e-07)})
+      EXPECT_THROW(v.set(name, wrong), rt::Error) << name << " = " << wrong.toString();
+  EXPECT_EQ(view->get_camera(), camera);
+  EXPECT_EQ(view->get_scene(), scene);
+  EXPECT_EQ(view->get_renderer(), renderer);
+  EXPECT_EQ(view->get_entityCollector(), collector);
+  view->set_height(120);
+  EXPECT_DOUBLE_EQ(renderer->get_viewHeight(), 120);
+  view->set_renderer(renderer);  // the same one again is kept, not disposed
+  EXPECT_EQ(view->get_renderer(), renderer);
+
+  view->dispose();
+  EXPECT_THROW(view->set_height(1), rt::Error);
+  EXPECT_THROW(view->set_width(1), rt::Error);
+  EXPECT_THROW(view->set_backgroundColor(0xff), rt::Error);
+  EXPECT_THROW(view->set_antiAlias(2), rt::Error);
+  EXPECT_THROW(view->render(), rt::Error);
+  EXPECT_THROW(view->set_renderer(std::make_shared<q3d::core::render::DefaultRenderer>()), rt::Error);
+  EXPECT_THROW(v.set("height", rt::Dynamic(300)), rt::Error);
+  EXPECT_NO_THROW(view->dispose());
+}
+
 TEST_F(ViewOnStage, ManyViewsMadeAndDisposedLeaveNothingBehind) {
   const int vertexBuffers = Stage3DProxy::vertexBufferCount, indexBuffers = Stage3DProxy::indexBufferCount;
   std::weak_ptr<View3D> last;

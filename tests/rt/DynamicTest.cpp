@@ -9,6 +9,7 @@
 #include "rt/Bytes.h"
 #include "rt/Error.h"
 #include "rt/Function.h"
+#include "rt/List.h"
 #include "rt/Record.h"
 #include "rt/Std.h"
 
@@ -122,8 +123,15 @@ TEST(Dynamic, TextOfContainersThatHoldThemselvesEnds) {
   r->set("list", Dynamic::fromObject(a));
   EXPECT_EQ(Dynamic::fromObject(a).toString(), "[1,...]");
   EXPECT_EQ(Dynamic::fromObject(r).toString(), "{ self : ..., list : [1,...] }");
+  auto l = std::make_shared<rt::List>();
+  l->add(Dynamic(2));
+  l->add(Dynamic::fromObject(l));
+  l->push(Dynamic::fromObject(a));
+  EXPECT_EQ(Dynamic::fromObject(l).toString(), "{[1,...], 2, ...}");
+  EXPECT_EQ(l->join("; "), "[1,...]; 2; {[1,...], 2, ...}");
   a->items.clear();  // break the cycles so that the test frees them
   r->remove("self");
+  l->clear();
 
 }
 

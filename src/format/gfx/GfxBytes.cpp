@@ -8,6 +8,7 @@
 #include "rt/Base64.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 #include "rt/Zlib.h"
 
 namespace format::gfx {
@@ -240,6 +241,7 @@ QN_REGISTER_CLASS(GfxBytes, "format.gfx.GfxBytes", Gfx) {
       },
       2);
   c.field("buffer", &GfxBytes::buffer);
+  rt::refuseNull(c, {"buffer"});
   c.method("iterate", &GfxBytes::iterate);
   c.method("toString", &GfxBytes::toString);
   c.method("writeRGB", &GfxBytes::writeRGB);

@@ -6,6 +6,7 @@
 #include "nme/display/Graphics.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace format::svg {
 
@@ -157,6 +158,7 @@ QN_REGISTER_CLASS(FocusManager, "format.svg.FocusManager", rt::Object) {
   });
   c.field("mDOMTabList", &FocusManager::mDOMTabList);
   c.field("mFocusSprite", &FocusManager::mFocusSprite);
+  rt::refuseNull(c, {"mFocusSprite"});
   c.method("get_activeDOMElement", &FocusManager::get_activeDOMElement);
   c.method("set_activeDOMElement", &FocusManager::set_activeDOMElement);
   c.method("set", &FocusManager::set);

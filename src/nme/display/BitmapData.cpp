@@ -220,7 +220,8 @@ void BitmapData::copyPixels(const std::shared_ptr<BitmapData>& source, const geo
   const BitmapData& src = rt::deref(source);
   if (disposed_ || src.disposed_) return;
   geom::Rectangle sr = rt::deref(sourceRect);
-  int dx = pixelCoord(rt::deref(destPoint).x), dy = pixelCoord(destPoint->y);
+  const geom::Point& dp = rt::deref(destPoint);
+  int dx = pixelCoord(dp.x), dy = pixelCoord(dp.y);
   PixelRect s = clipRect(sr, src.width_, src.height_);
   // Shift the destination by what the source clip cut off.
   dx += s.x0 - pixelCoord(sr.x);
@@ -317,7 +318,8 @@ void BitmapData::copyChannel(const std::shared_ptr<BitmapData>& source, const ge
   int from = shiftOf(sourceChannel), to = shiftOf(destChannel);
   if (disposed_ || src.disposed_ || from < 0 || to < 0) return;
   PixelRect r = clipRect(rt::deref(sourceRect), src.width_, src.height_);
-  int dx = pixelCoord(rt::deref(destPoint).x) - r.x0, dy = pixelCoord(destPoint->y) - r.y0;
+  const geom::Point& dp = rt::deref(destPoint);
+  int dx = pixelCoord(dp.x) - r.x0, dy = pixelCoord(dp.y) - r.y0;
   std::vector<std::uint32_t> values;
   for (int y = r.y0; y < r.y1; ++y)
     for (int x = r.x0; x < r.x1; ++x) values.push_back((src.getPixel32(x, y) >> from) & 0xFF);
@@ -445,7 +447,8 @@ void BitmapData::applyFilter(const std::shared_ptr<BitmapData>& source, const ge
   const filters::BitmapFilter& f = rt::deref(filter);
   if (disposed_ || src.disposed_) return;
   geom::Rectangle sr = rt::deref(sourceRect);
-  int dx = pixelCoord(rt::deref(destPoint).x), dy = pixelCoord(destPoint->y);
+  const geom::Point& dp = rt::deref(destPoint);
+  int dx = pixelCoord(dp.x), dy = pixelCoord(dp.y);
   PixelRect s = clipRect(sr, src.width_, src.height_);
   if (s.empty()) return;
   // The rectangle with room for what the filter spreads around it.

@@ -297,13 +297,15 @@ geom::Matrix DisplayObject::nmeGlobalMatrix() const {
 }
 
 geom::PointPtr DisplayObject::localToGlobal(const geom::PointPtr& p) {
-  double x = rt::deref(p).x, y = p->y;
+  const geom::Point& q = rt::deref(p);
+  double x = q.x, y = q.y;
   nmeGlobalMatrix().apply(x, y);
   return std::make_shared<geom::Point>(x, y);
 }
 
 geom::PointPtr DisplayObject::globalToLocal(const geom::PointPtr& p) {
-  double x = rt::deref(p).x, y = p->y;
+  const geom::Point& q = rt::deref(p);
+  double x = q.x, y = q.y;
   nmeGlobalMatrix().inverted().apply(x, y);
   return std::make_shared<geom::Point>(x, y);
 }

@@ -174,7 +174,8 @@ bool DisplayObjectContainer::contains(const DisplayObjectPtr& child) const {
 }
 
 rt::Dynamic DisplayObjectContainer::getObjectsUnderPoint(const geom::PointPtr& p) {
-  double x = rt::deref(p).x, y = p->y;
+  const geom::Point& q = rt::deref(p);
+  double x = q.x, y = q.y;
   auto out = std::make_shared<rt::Array>();
   std::function<void(DisplayObjectContainer&, const geom::Matrix&)> walk = [&](DisplayObjectContainer& c,
                                                                                const geom::Matrix& global) {

@@ -467,7 +467,8 @@ void Matrix3D::pointAt(const Vector3DPtr& pos, const Vector3DPtr& at, const Vect
   Vector3D localUp = up ? *up : Vector3D(0, -1, 0);
   auto comps = decompose(1);
   const Raw& m = *raw_;
-  Vector3D f(rt::deref(pos).x - m[12], pos->y - m[13], pos->z - m[14]);
+  const Vector3D& p = rt::deref(pos);
+  Vector3D f(p.x - m[12], p.y - m[13], p.z - m[14]);
   if (f.normalize() == 0) return;
   auto cross = [](const Vector3D& a, const Vector3D& b) {
     return Vector3D(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);

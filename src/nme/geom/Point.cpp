@@ -39,7 +39,9 @@ std::string Point::toString() const {
 }
 
 double Point::distance(const std::shared_ptr<Point>& a, const std::shared_ptr<Point>& b) {
-  double dx = rt::deref(a).x - rt::deref(b).x, dy = a->y - b->y;
+  const Point& pa = rt::deref(a);
+  const Point& pb = rt::deref(b);
+  double dx = pa.x - pb.x, dy = pa.y - pb.y;
   return std::sqrt(dx * dx + dy * dy);
 }
 

@@ -46,7 +46,10 @@ PointPtr Rectangle::set_size(const PointPtr& p) {
 }
 
 bool Rectangle::contains(double px, double py) const { return px >= x && py >= y && px < x + width && py < y + height; }
-bool Rectangle::containsPoint(const PointPtr& p) const { return contains(rt::deref(p).x, p->y); }
+bool Rectangle::containsPoint(const PointPtr& p) const {
+  const Point& q = rt::deref(p);
+  return contains(q.x, q.y);
+}
 bool Rectangle::containsRect(const std::shared_ptr<Rectangle>& r) const {
   const Rectangle& o = rt::deref(r);
   if (o.isEmpty()) return false;
@@ -65,8 +68,14 @@ void Rectangle::inflate(double dx, double dy) {
   y -= dy;
   height += 2 * dy;
 }
-void Rectangle::inflatePoint(const PointPtr& p) { inflate(rt::deref(p).x, p->y); }
-void Rectangle::offsetPoint(const PointPtr& p) { offset(rt::deref(p).x, p->y); }
+void Rectangle::inflatePoint(const PointPtr& p) {
+  const Point& q = rt::deref(p);
+  inflate(q.x, q.y);
+}
+void Rectangle::offsetPoint(const PointPtr& p) {
+  const Point& q = rt::deref(p);
+  offset(q.x, q.y);
+}
 
 Rectangle Rectangle::intersectionWith(const Rectangle& r) const {
   double l = std::max(x, r.x), t = std::max(y, r.y);

@@ -20,7 +20,7 @@ VertexAnimator::VertexAnimator(const VertexAnimationSetPtr& vertexAnimationSet)
     : AnimatorBase(vertexAnimationSet),
       _vertexAnimationSet(vertexAnimationSet),
       _numPoses(rt::deref(vertexAnimationSet).get_numPoses()),
-      _blendMode(vertexAnimationSet->get_blendMode()) {}
+      _blendMode(rt::deref(vertexAnimationSet).get_blendMode()) {}
 
 std::shared_ptr<IAnimator> VertexAnimator::clone() { return std::make_shared<VertexAnimator>(_vertexAnimationSet); }
 

@@ -12,6 +12,7 @@
 #include "rt/Bind.h"
 #include "rt/BindPointers.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::cameras {
 
@@ -143,6 +144,7 @@ QN_REGISTER_CLASS(Camera3D, "q3d.cameras.Camera3D", entities::Entity) {
   rt::bindMethod(c, "onLensMatrixChanged", &Reach::onLensMatrixChanged);
   c.method("createEntityPartitionNode", &Reach::createEntityPartitionNode);
   c.method("updateBounds", &Reach::updateBounds);
+  rt::refuseNull(c, {"_viewProjection"});
 }
 
 }  // namespace q3d::cameras

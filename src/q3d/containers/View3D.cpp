@@ -25,6 +25,7 @@
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::containers {
 
@@ -50,16 +51,16 @@ View3D::View3D(Scene3DPtr scene, Camera3DPtr camera, RendererPtr renderer, bool 
   _depthRenderer = std::make_shared<core::render::DepthRenderer>();
   _forceSoftware = forceSoftware;
   _contextIndex = contextIndex;
-  _entityCollector = _renderer->createEntityCollector();
-  _entityCollector->set_camera(_camera);
+  _entityCollector = rt::deref(_renderer).createEntityCollector();
+  rt::deref(_entityCollector).set_camera(_camera);
   _scissorRect = std::make_shared<nme::geom::Rectangle>();
   initHitField();
   _mouse3DManager = std::make_shared<core::managers::Mouse3DManager>();
-  _mouse3DManager->enableMouseListenersOn(*this);
+  rt::deref(_mouse3DManager).enableMouseListenersOn(*this);
   // The touch manager learns of the view once it is shared (on the stage,
   // or at the first frame).
   _touch3DManager = std::make_shared<core::managers::Touch3DManager>();
-  _touch3DManager->enableTouchListenersOn(*this);
+  rt::deref(_touch3DManager).enableTouchListenersOn(*this);
   addEventListener(
       Event::ADDED_TO_STAGE, [this](Event& e) { onAddedToStage(rt::Dynamic()); }, false, 0, true);
   addEventListener(
@@ -69,7 +70,7 @@ View3D::View3D(Scene3DPtr scene, Camera3DPtr camera, RendererPtr renderer, bool 
       },
       false, 0, true);
   listenToCamera(true);
-  _camera->set_partition(_scene->get_partition());
+  rt::deref(_camera).set_partition(rt::deref(_scene).get_partition());
 }
 
 View3D::~View3D() {
@@ -107,11 +108,15 @@ void View3D::initHitField() {
 
 // ---- properties
 
+// A refused value (none, or not a camera, scene or renderer) raises the
+// error before anything changes: the view keeps what it had.
 View3D::Camera3DPtr View3D::set_camera(const Camera3DPtr& value) {
+  auto& camera = rt::deref(value);
+  auto& collector = rt::deref(_entityCollector);
   listenToCamera(false);
   _camera = value;
-  rt::deref(_entityCollector).set_camera(value);
-  if (_scene) value->set_partition(_scene->get_partition());
+  collector.set_camera(value);
+  if (_scene) camera.set_partition(rt::deref(_scene).get_partition());
   listenToCamera(true);
   _scissorRectDirty = true;
   _viewportDirty = true;
@@ -119,11 +124,11 @@ View3D::Camera3DPtr View3D::set_camera(const Camera3DPtr& value) {
 }
 
 View3D::Scene3DPtr View3D::set_scene(const Scene3DPtr& value) {
+  auto& scene = rt::deref(value);
   listenToScene(false);
   _scene = value;
-  rt::deref(value);
   listenToScene(true);
-  if (_camera) _camera->set_partition(_scene->get_partition());
+  if (_camera) _camera->set_partition(scene.get_partition());
   return value;
 }
 
@@ -139,23 +144,25 @@ void View3D::configureRenderer(core::render::RendererBase& r) {
 }
 
 View3D::RendererPtr View3D::set_renderer(const RendererPtr& value) {
-  if (_renderer) _renderer->dispose();
-  _renderer = value;
   auto& r = rt::deref(value);
-  _entityCollector = r.createEntityCollector();
-  _entityCollector->set_camera(_camera);
+  if (_disposed) rt::throwNullReference();
+  auto collector = r.createEntityCollector();
+  rt::deref(collector).set_camera(_camera);
+  if (_renderer && _renderer != value) _renderer->dispose();
+  _renderer = value;
+  _entityCollector = collector;
   configureRenderer(r);
   _backBufferInvalid = true;
   return value;
 }
 
 View3D::ProxyPtr View3D::set_stage3DProxy(const ProxyPtr& value) {
+  rt::deref(value);
   listenToProxy(false);
   _stage3DProxy = value;
-  rt::deref(value);
   listenToProxy(true);
-  _depthRenderer->set_stage3DProxy(value);
-  _renderer->set_stage3DProxy(value);
+  rt::deref(_depthRenderer).set_stage3DProxy(value);
+  rt::deref(_renderer).set_stage3DProxy(value);
   _globalPosDirty = true;
   _backBufferInvalid = true;
   return value;
@@ -167,18 +174,18 @@ View3D::FilterList View3D::get_filters3d() const {
 
 View3D::FilterList View3D::set_filters3d(const FilterList& value) {
   if (value.empty() && _filter3DRenderer) {
-    _filter3DRenderer->dispose();
+    rt::deref(_filter3DRenderer).dispose();
     _filter3DRenderer = nullptr;
   } else if (!value.empty() && !_filter3DRenderer) {
     _filter3DRenderer = std::make_shared<core::render::Filter3DRenderer>(_stage3DProxy);
   }
   if (_filter3DRenderer) {
-    _filter3DRenderer->set_filters(value);
-    _requireDepthRender = _filter3DRenderer->get_requireDepthRender();
+    rt::deref(_filter3DRenderer).set_filters(value);
+    _requireDepthRender = rt::deref(_filter3DRenderer).get_requireDepthRender();
   } else {
     _requireDepthRender = false;
     if (_depthRender) {
-      _depthRender->dispose();
+      rt::deref(_depthRender).dispose();
       _depthRender = nullptr;
     }
   }
@@ -187,28 +194,28 @@ View3D::FilterList View3D::set_filters3d(const FilterList& value) {
 
 textures::Texture2DBasePtr View3D::set_background(const textures::Texture2DBasePtr& value) {
   _background = value;
-  _renderer->set_background(value);
+  rt::deref(_renderer).set_background(value);
   return value;
 }
 
 int View3D::set_backgroundColor(int value) {
   _backgroundColor = value;
-  _renderer->set_backgroundR(((value >> 16) & 0xff) / 255.0);
-  _renderer->set_backgroundG(((value >> 8) & 0xff) / 255.0);
-  _renderer->set_backgroundB((value & 0xff) / 255.0);
+  rt::deref(_renderer).set_backgroundR(((value >> 16) & 0xff) / 255.0);
+  rt::deref(_renderer).set_backgroundG(((value >> 8) & 0xff) / 255.0);
+  rt::deref(_renderer).set_backgroundB((value & 0xff) / 255.0);
   return value;
 }
 
 double View3D::set_backgroundAlpha(double value) {
   value = std::clamp(value, 0.0, 1.0);
-  _renderer->set_backgroundAlpha(value);
+  rt::deref(_renderer).set_backgroundAlpha(value);
   _backgroundAlpha = value;
   return value;
 }
 
 int View3D::set_antiAlias(int value) {
   _antiAlias = value;
-  _renderer->set_antiAlias(value);
+  rt::deref(_renderer).set_antiAlias(value);
   _backBufferInvalid = true;
   return value;
 }
@@ -248,9 +255,9 @@ double View3D::set_width(double value) {
   _hitField->set_width(value);
   _width = value;
   _aspectRatio = _width / _height;
-  _camera->get_lens()->set_aspectRatio(_aspectRatio);
+  rt::deref(_camera).get_lens()->set_aspectRatio(_aspectRatio);
   _depthTextureInvalid = true;
-  _renderer->set_viewWidth(value);
+  rt::deref(_renderer).set_viewWidth(value);
   _scissorRect->width = value;
   _backBufferInvalid = true;
   _scissorRectDirty = true;
@@ -265,9 +272,9 @@ double View3D::set_height(double value) {
   _hitField->set_height(value);
   _height = value;
   _aspectRatio = _width / _height;
-  _camera->get_lens()->set_aspectRatio(_aspectRatio);
+  rt::deref(_camera).get_lens()->set_aspectRatio(_aspectRatio);
   _depthTextureInvalid = true;
-  _renderer->set_viewHeight(value);
+  rt::deref(_renderer).set_viewHeight(value);
   _scissorRect->height = value;
   _backBufferInvalid = true;
   _scissorRectDirty = true;
@@ -333,30 +340,30 @@ void View3D::render() {
   updateViewSizeData();
   auto& collector = *_entityCollector;
   collector.clear();
-  _scene->traversePartitions(&collector);
+  rt::deref(_scene).traversePartitions(&collector);
   auto self = selfPtr();
   if (!_touchViewSet) {
-    _touch3DManager->set_view(self);
+    rt::deref(_touch3DManager).set_view(self);
     _touchViewSet = true;
   }
-  _mouse3DManager->updateCollider(self);
-  _touch3DManager->updateCollider();
+  rt::deref(_mouse3DManager).updateCollider(self);
+  rt::deref(_touch3DManager).updateCollider();
   if (_requireDepthRender) renderSceneDepthToTexture(collector);
   if (_depthPrepass) renderDepthPrepass(collector);
-  _renderer->set_clearOnRender(!_depthPrepass);
+  rt::deref(_renderer).set_clearOnRender(!_depthPrepass);
   if (_filter3DRenderer && proxy.get_context3D()) {
-    _renderer->render(collector, _filter3DRenderer->getMainInputTexture(_stage3DProxy),
-                      _rttBufferManager->get_renderToTextureRect());
-    _filter3DRenderer->render(_stage3DProxy, get_camera(), _depthRender);
+    rt::deref(_renderer).render(collector, rt::deref(_filter3DRenderer).getMainInputTexture(_stage3DProxy),
+                      rt::deref(_rttBufferManager).get_renderToTextureRect());
+    rt::deref(_filter3DRenderer).render(_stage3DProxy, get_camera(), _depthRender);
   } else {
-    _renderer->set_shareContext(_shareContext);
-    if (_shareContext) _renderer->render(collector, nullptr, _scissorRect);
-    else _renderer->render(collector);
+    rt::deref(_renderer).set_shareContext(_shareContext);
+    if (_shareContext) rt::deref(_renderer).render(collector, nullptr, _scissorRect);
+    else rt::deref(_renderer).render(collector);
   }
   if (!_shareContext) {
     proxy.present();
-    _mouse3DManager->fireMouseEvents();
-    _touch3DManager->fireTouchEvents();
+    rt::deref(_mouse3DManager).fireMouseEvents();
+    rt::deref(_touch3DManager).fireTouchEvents();
   }
   collector.cleanUp();
   proxy.set_bufferClear(false);
@@ -365,13 +372,13 @@ void View3D::render() {
 void View3D::updateBackBuffer() {
   if (!_stage3DProxy || !_stage3DProxy->get_context3D() || _shareContext) return;
   if (_width > 0 && _height > 0) {
-    if (_stage3DProxy->get_usesSoftwareRendering()) {
+    if (rt::deref(_stage3DProxy).get_usesSoftwareRendering()) {
       // Through the setters, so that the aspect ratio, the render-texture
       // sizes and the scissor rectangle follow the cap.
       if (_width > SOFTWARE_MAX_SIZE) set_width(SOFTWARE_MAX_SIZE);
       if (_height > SOFTWARE_MAX_SIZE) set_height(SOFTWARE_MAX_SIZE);
     }
-    _stage3DProxy->configureBackBuffer(static_cast<int>(_width), static_cast<int>(_height), _antiAlias, true);
+    rt::deref(_stage3DProxy).configureBackBuffer(static_cast<int>(_width), static_cast<int>(_height), _antiAlias, true);
     _backBufferInvalid = false;
   } else {
     auto& stage = rt::deref(get_stage());
@@ -384,13 +391,13 @@ void View3D::updateGlobalPos() {
   _globalPosDirty = false;
   if (!_stage3DProxy) return;
   if (_shareContext) {
-    _scissorRect->x = _globalPos->x - _stage3DProxy->get_x();
-    _scissorRect->y = _globalPos->y - _stage3DProxy->get_y();
+    _scissorRect->x = _globalPos->x - rt::deref(_stage3DProxy).get_x();
+    _scissorRect->y = _globalPos->y - rt::deref(_stage3DProxy).get_y();
   } else {
     _scissorRect->x = 0;
     _scissorRect->y = 0;
-    _stage3DProxy->set_x(_globalPos->x);
-    _stage3DProxy->set_y(_globalPos->y);
+    rt::deref(_stage3DProxy).set_x(_globalPos->x);
+    rt::deref(_stage3DProxy).set_y(_globalPos->y);
   }
   _scissorRectDirty = true;
 }
@@ -408,7 +415,7 @@ void View3D::updateTime() {
 }
 
 void View3D::updateViewSizeData() {
-  auto& lens = rt::deref(_camera->get_lens());
+  auto& lens = rt::deref(rt::deref(_camera).get_lens());
   lens.set_aspectRatio(_aspectRatio);
   if (_scissorRectDirty) {
     _scissorRectDirty = false;
@@ -419,46 +426,46 @@ void View3D::updateViewSizeData() {
     const auto& vp = rt::deref(rt::deref(_stage3DProxy).get_viewPort());
     lens.updateViewport(vp.x, vp.y, vp.width, vp.height);
   }
-  if (_filter3DRenderer || _renderer->get_renderToTexture()) {
-    _renderer->set_textureRatioX(_rttBufferManager->get_textureRatioX());
-    _renderer->set_textureRatioY(_rttBufferManager->get_textureRatioY());
+  if (_filter3DRenderer || rt::deref(_renderer).get_renderToTexture()) {
+    rt::deref(_renderer).set_textureRatioX(rt::deref(_rttBufferManager).get_textureRatioX());
+    rt::deref(_renderer).set_textureRatioY(rt::deref(_rttBufferManager).get_textureRatioY());
   } else {
-    _renderer->set_textureRatioX(1);
-    _renderer->set_textureRatioY(1);
+    rt::deref(_renderer).set_textureRatioX(1);
+    rt::deref(_renderer).set_textureRatioY(1);
   }
 }
 
 void View3D::renderSceneDepthToTexture(core::traverse::EntityCollector& entityCollector) {
   if (_depthTextureInvalid || !_depthRender) initDepthTexture(rt::deref(_stage3DProxy).get_context3D());
-  _depthRenderer->set_textureRatioX(_rttBufferManager->get_textureRatioX());
-  _depthRenderer->set_textureRatioY(_rttBufferManager->get_textureRatioY());
-  _depthRenderer->render(entityCollector, _depthRender);
+  rt::deref(_depthRenderer).set_textureRatioX(rt::deref(_rttBufferManager).get_textureRatioX());
+  rt::deref(_depthRenderer).set_textureRatioY(rt::deref(_rttBufferManager).get_textureRatioY());
+  rt::deref(_depthRenderer).render(entityCollector, _depthRender);
 }
 
 void View3D::initDepthTexture(const nme::display3D::Context3DPtr& context) {
   _depthTextureInvalid = false;
   if (_depthRender) _depthRender->dispose();
-  _depthRender = rt::deref(context).createTexture(_rttBufferManager->get_textureWidth(),
-                                                  _rttBufferManager->get_textureHeight(),
+  _depthRender = rt::deref(context).createTexture(rt::deref(_rttBufferManager).get_textureWidth(),
+                                                  rt::deref(_rttBufferManager).get_textureHeight(),
                                                   nme::display3D::Context3DTextureFormat::BGRA, true);
 }
 
 void View3D::renderDepthPrepass(core::traverse::EntityCollector& entityCollector) {
-  _depthRenderer->set_disableColor(true);
+  rt::deref(_depthRenderer).set_disableColor(true);
   if (_filter3DRenderer) {
-    _depthRenderer->set_textureRatioX(_rttBufferManager->get_textureRatioX());
-    _depthRenderer->set_textureRatioY(_rttBufferManager->get_textureRatioY());
-    _depthRenderer->render(entityCollector, _filter3DRenderer->getMainInputTexture(_stage3DProxy),
-                           _rttBufferManager->get_renderToTextureRect());
+    rt::deref(_depthRenderer).set_textureRatioX(rt::deref(_rttBufferManager).get_textureRatioX());
+    rt::deref(_depthRenderer).set_textureRatioY(rt::deref(_rttBufferManager).get_textureRatioY());
+    rt::deref(_depthRenderer).render(entityCollector, rt::deref(_filter3DRenderer).getMainInputTexture(_stage3DProxy),
+                           rt::deref(_rttBufferManager).get_renderToTextureRect());
   } else {
     // Without filters the colour pass draws into the back buffer (a
     // renderer that renders to textures of its own is refused), and so
     // does the pre-pass.
-    _depthRenderer->set_textureRatioX(1);
-    _depthRenderer->set_textureRatioY(1);
-    _depthRenderer->render(entityCollector);
+    rt::deref(_depthRenderer).set_textureRatioX(1);
+    rt::deref(_depthRenderer).set_textureRatioY(1);
+    rt::deref(_depthRenderer).render(entityCollector);
   }
-  _depthRenderer->set_disableColor(false);
+  rt::deref(_depthRenderer).set_disableColor(false);
 }
 
 // ---- stage and engine events
@@ -472,19 +479,19 @@ void View3D::onAddedToStage(const rt::Dynamic&) {
     _stage3DProxy = _contextIndex == -1 ? manager->getFreeStage3DProxy(_forceSoftware, _profile)
                                         : manager->getStage3DProxy(_contextIndex, _forceSoftware, _profile);
     listenToProxy(true);
-    if (!_callbackMethod.isNull()) _stage3DProxy->setRenderCallback(_callbackMethod);
+    if (!_callbackMethod.isNull()) rt::deref(_stage3DProxy).setRenderCallback(_callbackMethod);
   }
   _globalPosDirty = true;
   _rttBufferManager = core::managers::RTTBufferManager::getInstance(_stage3DProxy);
-  _depthRenderer->set_stage3DProxy(_stage3DProxy);
-  _renderer->set_stage3DProxy(_stage3DProxy);
-  if (_width != 0) _rttBufferManager->set_viewWidth(static_cast<int>(_width));
+  rt::deref(_depthRenderer).set_stage3DProxy(_stage3DProxy);
+  rt::deref(_renderer).set_stage3DProxy(_stage3DProxy);
+  if (_width != 0) rt::deref(_rttBufferManager).set_viewWidth(static_cast<int>(_width));
   else set_width(stage->get_stageWidth());
-  if (_height != 0) _rttBufferManager->set_viewHeight(static_cast<int>(_height));
+  if (_height != 0) rt::deref(_rttBufferManager).set_viewHeight(static_cast<int>(_height));
   else set_height(stage->get_stageHeight());
-  _touch3DManager->set_view(selfPtr());
+  rt::deref(_touch3DManager).set_view(selfPtr());
   _touchViewSet = true;
-  if (_shareContext) _mouse3DManager->addViewLayer(selfPtr());
+  if (_shareContext) rt::deref(_mouse3DManager).addViewLayer(selfPtr());
 }
 
 void View3D::onAdded(const rt::Dynamic&) {
@@ -496,8 +503,8 @@ void View3D::onAdded(const rt::Dynamic&) {
 
 void View3D::onViewportUpdated(const rt::Dynamic&) {
   if (_shareContext) {
-    _scissorRect->x = _globalPos->x - _stage3DProxy->get_x();
-    _scissorRect->y = _globalPos->y - _stage3DProxy->get_y();
+    _scissorRect->x = _globalPos->x - rt::deref(_stage3DProxy).get_x();
+    _scissorRect->y = _globalPos->y - rt::deref(_stage3DProxy).get_y();
     _scissorRectDirty = true;
   }
   _viewportDirty = true;
@@ -509,7 +516,7 @@ void View3D::onLensChanged(const rt::Dynamic&) {
 }
 
 void View3D::onScenePartitionChanged(const rt::Dynamic&) {
-  if (_camera) _camera->set_partition(_scene->get_partition());
+  if (_camera) _camera->set_partition(rt::deref(_scene).get_partition());
 }
 
 // ---- coordinates
@@ -542,21 +549,21 @@ void View3D::dispose() {
   auto self = selfPtr();
   if (_stage3DProxy) {
     listenToProxy(false);
-    if (!_shareContext) _stage3DProxy->dispose();
+    if (!_shareContext) rt::deref(_stage3DProxy).dispose();
   }
-  _renderer->dispose();
+  rt::deref(_renderer).dispose();
   if (_depthRender) _depthRender->dispose();
   if (_filter3DRenderer) _filter3DRenderer->dispose();
   if (_rttBufferManager) _rttBufferManager->dispose();
-  _mouse3DManager->disableMouseListeners(self);
-  _mouse3DManager->dispose();
-  _touch3DManager->disableTouchListeners(self);
-  _touch3DManager->dispose();
+  rt::deref(_mouse3DManager).disableMouseListeners(self);
+  rt::deref(_mouse3DManager).dispose();
+  rt::deref(_touch3DManager).disableTouchListeners(self);
+  rt::deref(_touch3DManager).dispose();
   if (_background) _background->dispose();
   // What the lists still point at goes with the scene's children, each
   // once: the collector only lets go of its items.
-  _entityCollector->clear(true);
-  while (_scene->get_numChildren() > 0) _scene->getChildAt(0)->disposeWithChildren();
+  rt::deref(_entityCollector).clear(true);
+  while (rt::deref(_scene).get_numChildren() > 0) rt::deref(_scene).getChildAt(0)->disposeWithChildren();
   listenToScene(false);
   listenToCamera(false);
   _rttBufferManager = nullptr;
@@ -627,6 +634,7 @@ QN_REGISTER_CLASS(View3D, "q3d.containers.View3D", nme::display::Sprite) {
   c.method("updateTime", &T::updateTime);
   c.method("updateViewSizeData", &T::updateViewSizeData);
   c.prop("_stage3DProxy", [](const View3D* o) -> const auto& { return o->_stage3DProxy; });
+  rt::refuseNull(c, {"_scissorRect"});
 }
 
 }  // namespace q3d::containers

@@ -8,6 +8,7 @@
 #include "q3d/containers/View3D.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::debug {
 
@@ -53,6 +54,7 @@ QN_REGISTER_CLASS(Q3DFPS, "q3d.debug.Q3DFPS", nme::display::Sprite) {
       rt::declared, T::DEFAULT_OFFSET, T::DEFAULT_OFFSET, T::DEFAULT_COLOR, T::DEFAULT_SCALE);
   c.field("_ply", &T::_ply);
   c.method("dispose", &T::dispose);
+  rt::refuseNull(c, {"_ply"});
 }
 
 }  // namespace q3d::debug

@@ -65,6 +65,8 @@ void SegmentSet::addSegment(const SegmentPtr& segmentPtr) {
   if (SegmentSet* owner = segment.get_segmentsBase()) owner->removeSegment(segmentPtr);
   segment.set_segmentsBase(this);
   _hasData = true;
+  // A disposed set has given its batches back: a new segment starts one.
+  if (_subSets.empty()) addSubSet();
   int k = static_cast<int>(_subSets.size()) - 1;
   SubSetPtr s = _subSets.back();
   if (static_cast<int>(s->vertices->size()) + static_cast<int>(BLOCK) > std::min(LIMIT, MAX_LIMIT)) {

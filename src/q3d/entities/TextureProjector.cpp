@@ -4,6 +4,7 @@
 #include "q3d/events/LensEvent.h"
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::entities {
 
@@ -74,6 +75,7 @@ QN_REGISTER_CLASS(TextureProjector, "q3d.entities.TextureProjector", containers:
   c.field("_viewProjection", &T::_viewProjection);
   c.field("_texture", &T::_texture);
   c.method("onInvalidateLensMatrix", &T::onInvalidateLensMatrix);
+  rt::refuseNull(c, {"_lens", "_viewProjection"});
 }
 
 }  // namespace q3d::entities

@@ -14,6 +14,14 @@ namespace q3d::extrusions {
 
 using primitives::PrimitiveBase;
 
+namespace {
+// A grid of that many segments, refused before its lists are sized.
+void requireGrid(int segmentsW, int segmentsH) {
+  const double w = segmentsW, h = segmentsH;
+  PrimitiveBase::requireSize("Elevation", (w + 1) * (h + 1), 6 * w * h);
+}
+}  // namespace
+
 Elevation::Elevation(const MaterialPtr& material, const BitmapDataPtr& heightMap, double width, double height,
                      double depth, int segmentsW, int segmentsH, int maxElevation, int minElevation, bool smoothMap)
     : Mesh(std::make_shared<core::base::Geometry>(), material),
@@ -29,6 +37,7 @@ Elevation::Elevation(const MaterialPtr& material, const BitmapDataPtr& heightMap
       _subGeometry(std::make_shared<core::base::SubGeometry>()) {
   PrimitiveBase::requireSegments(segmentsW, "segmentsW");
   PrimitiveBase::requireSegments(segmentsH, "segmentsH");
+  requireGrid(segmentsW, segmentsH);
   rt::deref(get_geometry()).addSubGeometry(_subGeometry);
   buildUVs();
   buildGeometry();
@@ -161,6 +170,7 @@ int Elevation::set_maxElevation(int v) {
 
 int Elevation::set_segmentsH(int v) {
   PrimitiveBase::requireSegments(v, "segmentsH");
+  requireGrid(_segmentsW, v);
   _segmentsH = v;
   invalidateGeometry();
   invalidateUVs();

@@ -14,6 +14,7 @@
 #include "q3d/loaders/misc/BoundListener.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::library {
 
@@ -72,6 +73,7 @@ loaders::misc::AssetLoaderTokenPtr Asset3DLibraryBundle::load(const nme::net::UR
                                                               const loaders::misc::AssetLoaderContextPtr& context,
                                                               const std::optional<std::string>& ns,
                                                               const loaders::parsers::ParserBasePtr& parser) {
+  rt::deref(req);  // without a request the load would start from data, of which there is none
   return startLoad(req, rt::Dynamic(), context, ns, parser);
 }
 
@@ -354,6 +356,8 @@ QN_REGISTER_CLASS(Asset3DLibraryBundle, "q3d.library.Asset3DLibraryBundle", nme:
   c.method("killLoadingSession", &T::killLoadingSession);
   c.method("onDependencyRetrievingError", &T::onDependencyRetrievingError);
   c.method("onDependencyRetrievingParseError", &T::onDependencyRetrievingParseError);
+  rt::refuseNull(c, {"_strategy"});
+  rt::readOnly(c, {"_loadingSessions", "_assets", "_assetDictionary"});
 }
 
 }  // namespace q3d::library

@@ -11,6 +11,7 @@
 
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::lights {
 
@@ -102,6 +103,7 @@ QN_REGISTER_CLASS(DirectionalLight, "q3d.lights.DirectionalLight", LightBase) {
   c.field("_tmpLookAt", &T::_tmpLookAt);
   c.field("_sceneDirection", &T::_sceneDirection);
   c.field("_projAABBPoints", &T::_projAABBPoints);
+  rt::refuseNull(c, {"_tmpLookAt"});
 }
 
 }  // namespace q3d::lights

@@ -10,6 +10,7 @@
 #include "rt/Bind.h"
 #include "rt/BindPointers.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::lights {
 
@@ -156,6 +157,7 @@ QN_REGISTER_CLASS(LightBase, "q3d.lights.LightBase", entities::Entity) {
   };
   c.method("updateBounds", &Reach::updateBounds);
   c.method("getObjectProjectionMatrix", &LightBase::getObjectProjectionMatrix);
+  rt::refuseNull(c, {"_shadowMapper"});
 }
 
 }  // namespace q3d::lights

@@ -2,6 +2,7 @@
 
 #include "nme/errors/Error.h"
 #include "q3d/bounds/NullBounds.h"
+#include "q3d/errors/AbstractMethodError.h"
 #include "q3d/core/partition/LightNode.h"
 #include "q3d/core/partition/Partition3D.h"
 #include "rt/Bind.h"
@@ -21,6 +22,11 @@ core::partition::EntityNodePtr LightProbe::createEntityPartitionNode() {
 nme::geom::Matrix3DPtr LightProbe::getObjectProjectionMatrix(core::base::IRenderable*, const nme::geom::Matrix3DPtr&) {
   nme::errors::Error::raise(
       std::make_shared<nme::errors::Error>("Object projection matrices are not supported for LightProbe objects!"));
+}
+
+LightProbe::ShadowMapperPtr LightProbe::createShadowMapper() {
+  nme::errors::Error::raise(std::make_shared<errors::AbstractMethodError>(rt::Dynamic(std::string(
+      "A light probe casts no shadows: it lights by its environment maps and has no shadow mapper"))));
 }
 
 QN_REGISTER_CLASS(LightProbe, "q3d.lights.LightProbe", LightBase) {

@@ -21,6 +21,9 @@ class LightProbe : public LightBase {
 
   nme::geom::Matrix3DPtr getObjectProjectionMatrix(core::base::IRenderable* renderable,
                                                    const nme::geom::Matrix3DPtr& target = nullptr) override;
+  // A probe lights by its environment maps and has no shadow to cast: still
+  // the abstract-method error, with that reason as its text.
+  ShadowMapperPtr createShadowMapper() override;
 
   CubePtr _diffuseMap;
   CubePtr _specularMap;

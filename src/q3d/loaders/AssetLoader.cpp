@@ -10,6 +10,7 @@
 #include "q3d/loaders/misc/BoundListener.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::loaders {
 
@@ -71,10 +72,10 @@ AssetLoader::~AssetLoader() {
 misc::AssetLoaderTokenPtr AssetLoader::load(const nme::net::URLRequestPtr& req, const misc::AssetLoaderContextPtr& context,
                                             const std::optional<std::string>& ns, const parsers::ParserBasePtr& parser) {
   if (_tokenSet) return nullptr;
+  nme::net::URLRequest& request = rt::deref(req);
   auto token = std::make_shared<misc::AssetLoaderToken>(std::static_pointer_cast<AssetLoader>(shared_from_this()));
   _token = token;
   _tokenSet = true;
-  nme::net::URLRequest& request = rt::deref(req);
   std::replace(request.url.begin(), request.url.end(), '\\', '/');
   _uri = request.url;
   _context = context;
@@ -88,6 +89,9 @@ misc::AssetLoaderTokenPtr AssetLoader::loadData(const rt::Dynamic& data, const s
                                                 const std::optional<std::string>& ns,
                                                 const parsers::ParserBasePtr& parser) {
   if (_tokenSet) return nullptr;
+  // Without data the load would turn to the file named by the empty id and
+  // fail later, out of the script's reach: the call itself fails.
+  if (data.isNull()) nme::errors::Error::raise(std::make_shared<nme::errors::Error>("loadData needs the data to load", 0));
   auto token = std::make_shared<misc::AssetLoaderToken>(std::static_pointer_cast<AssetLoader>(shared_from_this()));
   _token = token;
   _tokenSet = true;
@@ -373,7 +377,8 @@ void AssetLoader::onAssetComplete(nme::events::Event& event) {
   if (event.type == Asset3DEvent::ASSET_COMPLETE) {
     const auto& asset = assetEvent->get_asset();
     if (_loadingDependency) _loadingDependency->get_assets().push_back(asset);
-    rt::deref(asset).resetAssetPath(asset->get_name(), _namespace);
+    auto& a = rt::deref(asset);
+    a.resetAssetPath(a.get_name(), _namespace);
   }
   if (!_loadingDependency || !_loadingDependency->get_suppresAsset3DEvents()) dispatchEvent(event.clone());
 }
@@ -411,6 +416,7 @@ QN_REGISTER_CLASS(AssetLoader, "q3d.loaders.AssetLoader", nme::events::EventDisp
   c.method("retrieveLoaderDependencies", &T::retrieveLoaderDependencies);
   c.method("resolveDependencyUrl", &T::resolveDependencyUrl);
   c.staticMethod("joinUrl", &T::joinUrl);
+  rt::refuseNull(c, {"_context", "_loadingDependency"});
 }
 
 }  // namespace q3d::loaders

@@ -134,10 +134,26 @@ void MaterialBase::addOwner(core::base::IMaterialOwner* owner) {
   invalidatePasses(nullptr);
 }
 
+void MaterialBase::addOwnerByName(const rt::ObjectPtr& held) {
+  auto* owner = dynamic_cast<core::base::IMaterialOwner*>(held.get());
+  if (!owner) rt::throwNullReference();
+  _ownersListedByName.push_back(held);
+  addOwner(owner);
+}
+
 void MaterialBase::removeOwner(core::base::IMaterialOwner* owner) {
   auto it = std::find(_owners.begin(), _owners.end(), owner);
   if (it == _owners.end()) return;
   _owners.erase(it);
+  // One listing goes with one hold: an owner listed twice stays held once.
+  auto held = std::find_if(_ownersListedByName.begin(), _ownersListedByName.end(), [owner](const rt::ObjectPtr& o) {
+    return dynamic_cast<core::base::IMaterialOwner*>(o.get()) == owner;
+  });
+  rt::ObjectPtr released;  // goes last, when nothing here is in use any more
+  if (held != _ownersListedByName.end()) {
+    released = std::move(*held);
+    _ownersListedByName.erase(held);
+  }
   if (!_owners.empty()) return;
   _animationSet = nullptr;
   for (int i = 0; i < _numPasses; ++i) _passes[static_cast<std::size_t>(i)]->set_animationSet(nullptr);
@@ -347,7 +363,10 @@ QN_REGISTER_CLASS(MaterialBase, "q3d.materials.MaterialBase", library::assets::N
   c.prop("_uniqueId", [](MaterialBase* o) { return o->*&Reach::_uniqueId; });
   // The owners and the pass drawing, as the renderers and meshes use them.
   c.prop("owners", &MaterialBase::get_owners);
-  c.method("addOwner", &MaterialBase::addOwner);
+  c.methodFn("addOwner", 1, [](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<MaterialBase*>(o)->addOwnerByName(rt::arg(a, 0).asObject());
+    return rt::Dynamic();
+  });
   c.method("removeOwner", &MaterialBase::removeOwner);
   c.method("invalidatePasses", &MaterialBase::invalidatePasses);
   c.method("renderPass", &MaterialBase::renderPass);

@@ -88,6 +88,8 @@ class MaterialBase : public library::assets::NamedAssetBase {
 
   void addOwner(core::base::IMaterialOwner* owner);
   void removeOwner(core::base::IMaterialOwner* owner);
+  // addOwner as scripts call it: the owner is held while it is listed.
+  void addOwnerByName(const rt::ObjectPtr& owner);
 
   void addPass(const PassPtr& pass);
   void removePass(const PassPtr& pass);
@@ -130,6 +132,9 @@ class MaterialBase : public library::assets::NamedAssetBase {
   bool _bothSides = false;
   rt::ObjectPtr _animationSet;
   std::vector<core::base::IMaterialOwner*> _owners;  // owners unregister before they go
+  // Owners a script listed by name, held while they are listed: they know
+  // nothing of the list and would not take themselves off it.
+  std::vector<rt::ObjectPtr> _ownersListedByName;
   bool _alphaPremultiplied = false;
   BlendMode _blendMode = BlendMode::NORMAL;
   int _numPasses = 0;

@@ -4,6 +4,7 @@
 #include "q3d/textures/CubeTextureBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::materials {
 
@@ -28,6 +29,7 @@ QN_REGISTER_CLASS(SkyBoxMaterial, "q3d.materials.SkyBoxMaterial", MaterialBase) 
   c.field("_cubeMap", &SkyBoxMaterial::_cubeMap);
   c.field("_skyboxPass", &SkyBoxMaterial::_skyboxPass);
   c.prop("cubeMap", &SkyBoxMaterial::get_cubeMap, &SkyBoxMaterial::set_cubeMap);
+  rt::refuseNull(c, {"_cubeMap", "_skyboxPass"});
 }
 
 }  // namespace q3d::materials

@@ -21,6 +21,16 @@ CubeGeometry::CubeGeometry(double width, double height, double depth, int segmen
   requireSegments(segmentsW, "segmentsW");
   requireSegments(segmentsH, "segmentsH");
   requireSegments(segmentsD, "segmentsD");
+  checkSize();
+}
+
+void CubeGeometry::checkSize() const {
+  requireSegments(_segmentsW, "segmentsW");
+  requireSegments(_segmentsH, "segmentsH");
+  requireSegments(_segmentsD, "segmentsD");
+  const double w = std::floor(_segmentsW), h = std::floor(_segmentsH), d = std::floor(_segmentsD);
+  requireSize("CubeGeometry", 2 * ((w + 1) * (h + 1) + (w + 1) * (d + 1) + (h + 1) * (d + 1)),
+              12 * (w * h + w * d + h * d));
 }
 
 double CubeGeometry::set_width(double v) {
@@ -49,7 +59,7 @@ bool CubeGeometry::set_tile6(bool v) {
 
 double CubeGeometry::setSegments(double& field, double v, const char* name) {
   requireSegments(v, name);
-  field = v;
+  setChecked(field, v);
   invalidateGeometry();
   invalidateUVs();
   return v;
@@ -66,6 +76,7 @@ int CubeGeometry::numVertices() const {
 
 void CubeGeometry::buildGeometry(const CompactSubGeometryPtr& targetPtr) {
   auto& target = rt::deref(targetPtr);
+  checkSize();
   const int sW = whole(_segmentsW), sH = whole(_segmentsH), sD = whole(_segmentsD);
   auto lists = geometryLists(target, numVertices(), 12 * (sW * sH + sW * sD + sH * sD));
   auto& v = lists.vertices;
@@ -115,6 +126,7 @@ void CubeGeometry::buildGeometry(const CompactSubGeometryPtr& targetPtr) {
 
 void CubeGeometry::buildUVs(const CompactSubGeometryPtr& targetPtr) {
   auto& target = rt::deref(targetPtr);
+  checkSize();
   auto uv = uvWriter(target, numVertices());
   const double us = _tile6 ? 1.0 / 3 : 0, vs = _tile6 ? 0.5 : 0;
   const double U = _tile6 ? 1.0 / 3 : 1, V = _tile6 ? 0.5 : 1;

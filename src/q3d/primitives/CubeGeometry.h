@@ -39,6 +39,7 @@ class CubeGeometry : public PrimitiveBase {
 
   void buildGeometry(const CompactSubGeometryPtr& target) override;
   void buildUVs(const CompactSubGeometryPtr& target) override;
+  void checkSize() const override;
 
  private:
   double setSegments(double& field, double v, const char* name);

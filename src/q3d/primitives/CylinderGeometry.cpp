@@ -15,6 +15,15 @@ CylinderGeometry::CylinderGeometry(double topRadius, double bottomRadius, double
       _yUp(yUp) {
   requireSegments(segmentsW, "segmentsW");
   requireSegments(segmentsH, "segmentsH");
+  checkSize();
+}
+
+void CylinderGeometry::checkSize() const {
+  requireSegments(_segmentsW, "segmentsW");
+  requireSegments(_segmentsH, "segmentsH");
+  const double w = _segmentsW, h = _segmentsH, caps = (topCap() ? 1 : 0) + (bottomCap() ? 1 : 0);
+  const double surface = _surfaceClosed ? 1 : 0;
+  requireSize("CylinderGeometry", surface * (h + 1) * (w + 1) + caps * 2 * (w + 1), 3 * (surface * 2 * w * h + caps * w));
 }
 
 double CylinderGeometry::setShape(double& field, double v) {
@@ -38,7 +47,7 @@ bool CylinderGeometry::set_yUp(bool v) { return setShape(_yUp, v); }
 
 int CylinderGeometry::set_segmentsW(int v) {
   requireSegments(v, "segmentsW");
-  _segmentsW = v;
+  setChecked(_segmentsW, v);
   invalidateGeometry();
   invalidateUVs();
   return v;
@@ -46,7 +55,7 @@ int CylinderGeometry::set_segmentsW(int v) {
 
 int CylinderGeometry::set_segmentsH(int v) {
   requireSegments(v, "segmentsH");
-  _segmentsH = v;
+  setChecked(_segmentsH, v);
   invalidateGeometry();
   invalidateUVs();
   return v;
@@ -71,6 +80,7 @@ void CylinderGeometry::addTriangleClockWise(int a, int b, int c) { _writer.addTr
 
 void CylinderGeometry::buildGeometry(const CompactSubGeometryPtr& targetPtr) {
   auto& target = rt::deref(targetPtr);
+  checkSize();
   const int sW = _segmentsW, sH = _segmentsH;
   const double h = _height, delta = 2 * std::numbers::pi / sW;
   auto lists = geometryLists(target, numVertices(), 3 * numTriangles());
@@ -142,6 +152,7 @@ void CylinderGeometry::buildGeometry(const CompactSubGeometryPtr& targetPtr) {
 
 void CylinderGeometry::buildUVs(const CompactSubGeometryPtr& targetPtr) {
   auto& target = rt::deref(targetPtr);
+  checkSize();
   auto uv = uvWriter(target, numVertices());
   const int sW = _segmentsW, sH = _segmentsH;
   const double delta = 2 * std::numbers::pi / sW;

@@ -46,6 +46,7 @@ class CylinderGeometry : public PrimitiveBase {
 
   void buildGeometry(const CompactSubGeometryPtr& target) override;
   void buildUVs(const CompactSubGeometryPtr& target) override;
+  void checkSize() const override;
 
   // The build's writers: the next vertex's nine values, and a triangle of
   // vertex numbers; both lists grow when needed.

@@ -9,11 +9,19 @@ PlaneGeometry::PlaneGeometry(double width, double height, int segmentsW, int seg
     : _segmentsW(segmentsW), _segmentsH(segmentsH), _yUp(yUp), _width(width), _height(height), _doubleSided(doubleSided) {
   requireSegments(segmentsW, "segmentsW");
   requireSegments(segmentsH, "segmentsH");
+  checkSize();
+}
+
+void PlaneGeometry::checkSize() const {
+  requireSegments(_segmentsW, "segmentsW");
+  requireSegments(_segmentsH, "segmentsH");
+  const double w = _segmentsW, h = _segmentsH, m = sides();
+  requireSize("PlaneGeometry", (w + 1) * (h + 1) * m, w * h * 6 * m);
 }
 
 int PlaneGeometry::set_segmentsW(int v) {
   requireSegments(v, "segmentsW");
-  _segmentsW = v;
+  setChecked(_segmentsW, v);
   invalidateGeometry();
   invalidateUVs();
   return v;
@@ -21,7 +29,7 @@ int PlaneGeometry::set_segmentsW(int v) {
 
 int PlaneGeometry::set_segmentsH(int v) {
   requireSegments(v, "segmentsH");
-  _segmentsH = v;
+  setChecked(_segmentsH, v);
   invalidateGeometry();
   invalidateUVs();
   return v;
@@ -34,7 +42,7 @@ bool PlaneGeometry::set_yUp(bool v) {
 }
 
 bool PlaneGeometry::set_doubleSided(bool v) {
-  _doubleSided = v;
+  setChecked(_doubleSided, v);
   invalidateGeometry();
   return v;
 }
@@ -53,6 +61,7 @@ double PlaneGeometry::set_height(double v) {
 
 void PlaneGeometry::buildGeometry(const CompactSubGeometryPtr& targetPtr) {
   auto& target = rt::deref(targetPtr);
+  checkSize();
   const int sW = _segmentsW, sH = _segmentsH, m = sides(), tw = sW + 1;
   auto lists = geometryLists(target, numVertices(), sW * sH * 6 * m);
   auto& v = lists.vertices;
@@ -89,6 +98,7 @@ void PlaneGeometry::buildGeometry(const CompactSubGeometryPtr& targetPtr) {
 
 void PlaneGeometry::buildUVs(const CompactSubGeometryPtr& targetPtr) {
   auto& target = rt::deref(targetPtr);
+  checkSize();
   auto uv = uvWriter(target, numVertices());
   for (int yi = 0; yi <= _segmentsH; ++yi)
     for (int xi = 0; xi <= _segmentsW; ++xi)

@@ -36,6 +36,7 @@ class PlaneGeometry : public PrimitiveBase {
 
   void buildGeometry(const CompactSubGeometryPtr& target) override;
   void buildUVs(const CompactSubGeometryPtr& target) override;
+  void checkSize() const override;
 
  private:
   int sides() const { return _doubleSided ? 2 : 1; }

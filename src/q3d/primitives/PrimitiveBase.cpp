@@ -1,6 +1,8 @@
 #include "q3d/primitives/PrimitiveBase.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "nme/errors/Error.h"
 #include "q3d/errors/AbstractMethodError.h"
@@ -143,6 +145,18 @@ void PrimitiveBase::Writer::addTriangle(int a, int b, int c) {
 void PrimitiveBase::requireSegments(double count, const char* name) {
   if (!(count >= 1))
     nme::errors::Error::raise(std::make_shared<nme::errors::Error>(std::string(name) + " must be at least 1"));
+}
+
+void PrimitiveBase::requireSize(const char* shape, double numVertices, double numIndices) {
+  if (numVertices <= MAX_VERTICES && numIndices <= MAX_INDICES) return;
+  auto text = [](double n) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.15g", n);
+    return std::string(buffer);
+  };
+  nme::errors::Error::raise(std::make_shared<nme::errors::Error>(
+      std::string(shape) + " would need " + text(numVertices) + " vertices and " + text(numIndices) +
+      " indices; a primitive holds at most " + text(MAX_VERTICES) + " vertices and " + text(MAX_INDICES) + " indices"));
 }
 
 QN_REGISTER_CLASS(PrimitiveBase, "q3d.primitives.PrimitiveBase", core::base::Geometry) {

@@ -42,6 +42,17 @@ class PrimitiveBase : public core::base::Geometry {
   // shapes (and the terrain and sprite sheets) divide by it.
   static void requireSegments(double count, const char* name);
 
+  // The most vertices and indices one primitive builds: its lists are held
+  // whole in memory and the GPU layer counts them in 32 bits.
+  static constexpr double MAX_VERTICES = 16777216;   // 2^24
+  static constexpr double MAX_INDICES = 100663296;  // six a vertex
+  // Refuses, with an nme Error naming the limits, a shape whose lists would
+  // hold more. The counts come in as doubles, so no product has wrapped.
+  static void requireSize(const char* shape, double numVertices, double numIndices);
+  // Each kind refuses the shape its parameters (set or written by name)
+  // describe when it is too large; its builders call it first.
+  virtual void checkSize() const {}
+
   bool _geomDirty = true;
   bool _uvDirty = true;
 
@@ -95,6 +106,20 @@ class PrimitiveBase : public core::base::Geometry {
     // The list position of a vertex written earlier.
     std::size_t at(int vertex) const { return static_cast<std::size_t>(offset + vertex * stride); }
   };
+
+  // Sets a shape parameter, putting the old value back when the new shape
+  // is refused.
+  template <class T, class V>
+  void setChecked(T& field, V v) {
+    const T old = field;
+    field = static_cast<T>(v);
+    try {
+      checkSize();
+    } catch (...) {
+      field = old;
+      throw;
+    }
+  }
 
   CompactSubGeometryPtr _subGeometry;
 

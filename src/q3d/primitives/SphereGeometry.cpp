@@ -12,6 +12,14 @@ SphereGeometry::SphereGeometry(double radius, int segmentsW, int segmentsH, bool
     : _radius(radius), _segmentsW(segmentsW), _segmentsH(segmentsH), _yUp(yUp) {
   requireSegments(segmentsW, "segmentsW");
   requireSegments(segmentsH, "segmentsH");
+  checkSize();
+}
+
+void SphereGeometry::checkSize() const {
+  requireSegments(_segmentsW, "segmentsW");
+  requireSegments(_segmentsH, "segmentsH");
+  const double w = _segmentsW, h = _segmentsH;
+  requireSize("SphereGeometry", (w + 1) * (h + 1), h >= 2 ? 6 * w * (h - 1) : 3 * w);
 }
 
 double SphereGeometry::set_radius(double v) {
@@ -22,7 +30,7 @@ double SphereGeometry::set_radius(double v) {
 
 int SphereGeometry::set_segmentsW(int v) {
   requireSegments(v, "segmentsW");
-  _segmentsW = v;
+  setChecked(_segmentsW, v);
   invalidateGeometry();
   invalidateUVs();
   return v;
@@ -30,7 +38,7 @@ int SphereGeometry::set_segmentsW(int v) {
 
 int SphereGeometry::set_segmentsH(int v) {
   requireSegments(v, "segmentsH");
-  _segmentsH = v;
+  setChecked(_segmentsH, v);
   invalidateGeometry();
   invalidateUVs();
   return v;
@@ -44,6 +52,7 @@ bool SphereGeometry::set_yUp(bool v) {
 
 void SphereGeometry::buildGeometry(const CompactSubGeometryPtr& targetPtr) {
   auto& target = rt::deref(targetPtr);
+  checkSize();
   const int W = _segmentsW, H = _segmentsH;
   const double r = _radius, pi = std::numbers::pi;
   // Two triangles a cell, one in the cells that touch a pole.
@@ -108,6 +117,7 @@ void SphereGeometry::buildGeometry(const CompactSubGeometryPtr& targetPtr) {
 
 void SphereGeometry::buildUVs(const CompactSubGeometryPtr& targetPtr) {
   auto& target = rt::deref(targetPtr);
+  checkSize();
   auto uv = uvWriter(target, numVertices());
   for (int j = 0; j <= _segmentsH; ++j)
     for (int i = 0; i <= _segmentsW; ++i) uv.add(static_cast<double>(i) / _segmentsW, static_cast<double>(j) / _segmentsH);

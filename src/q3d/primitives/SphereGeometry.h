@@ -32,6 +32,7 @@ class SphereGeometry : public PrimitiveBase {
 
   void buildGeometry(const CompactSubGeometryPtr& target) override;
   void buildUVs(const CompactSubGeometryPtr& target) override;
+  void checkSize() const override;
 
  private:
   int numVertices() const { return (_segmentsH + 1) * (_segmentsW + 1); }

@@ -12,6 +12,14 @@ TorusGeometry::TorusGeometry(double radius, double tubeRadius, int segmentsR, in
     : _radius(radius), _tubeRadius(tubeRadius), _segmentsR(segmentsR), _segmentsT(segmentsT), _yUp(yUp) {
   requireSegments(segmentsR, "segmentsR");
   requireSegments(segmentsT, "segmentsT");
+  checkSize();
+}
+
+void TorusGeometry::checkSize() const {
+  requireSegments(_segmentsR, "segmentsR");
+  requireSegments(_segmentsT, "segmentsT");
+  const double r = _segmentsR, t = _segmentsT;
+  requireSize("TorusGeometry", (r + 1) * (t + 1), 6 * r * t);
 }
 
 double TorusGeometry::set_radius(double v) {
@@ -28,7 +36,7 @@ double TorusGeometry::set_tubeRadius(double v) {
 
 int TorusGeometry::set_segmentsR(int v) {
   requireSegments(v, "segmentsR");
-  _segmentsR = v;
+  setChecked(_segmentsR, v);
   invalidateGeometry();
   invalidateUVs();
   return v;
@@ -36,7 +44,7 @@ int TorusGeometry::set_segmentsR(int v) {
 
 int TorusGeometry::set_segmentsT(int v) {
   requireSegments(v, "segmentsT");
-  _segmentsT = v;
+  setChecked(_segmentsT, v);
   invalidateGeometry();
   invalidateUVs();
   return v;
@@ -57,6 +65,7 @@ void TorusGeometry::addTriangleClockWise(int a, int b, int c) { _writer.addTrian
 
 void TorusGeometry::buildGeometry(const CompactSubGeometryPtr& targetPtr) {
   auto& target = rt::deref(targetPtr);
+  checkSize();
   const int R = _segmentsR, T = _segmentsT;
   const double r = _radius, t = _tubeRadius;
   auto lists = geometryLists(target, numVertices(), 6 * R * T);
@@ -94,6 +103,7 @@ void TorusGeometry::buildGeometry(const CompactSubGeometryPtr& targetPtr) {
 
 void TorusGeometry::buildUVs(const CompactSubGeometryPtr& targetPtr) {
   auto& target = rt::deref(targetPtr);
+  checkSize();
   auto uv = uvWriter(target, numVertices());
   for (int j = 0; j <= _segmentsT; ++j)
     for (int i = 0; i <= _segmentsR; ++i) uv.add(static_cast<double>(i) / _segmentsR, static_cast<double>(j) / _segmentsT);

@@ -34,6 +34,7 @@ class TorusGeometry : public PrimitiveBase {
 
   void buildGeometry(const CompactSubGeometryPtr& target) override;
   void buildUVs(const CompactSubGeometryPtr& target) override;
+  void checkSize() const override;
 
   // The build's writers: the next vertex's nine values, and a triangle of
   // vertex numbers; both lists grow when needed.

@@ -1,5 +1,9 @@
 #include "q3d/primitives/WireframePrimitiveBase.h"
 
+#include <cstdio>
+#include <string>
+
+#include "nme/errors/Error.h"
 #include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/errors/AbstractMethodError.h"
 #include "q3d/primitives/LineSegment.h"
@@ -52,6 +56,13 @@ void WireframePrimitiveBase::updateOrAddSegment(int index, const nme::geom::Vect
 void WireframePrimitiveBase::removeAllSegments() { SegmentSet::removeAllSegments(); }
 
 void WireframePrimitiveBase::buildGeometry() { errors::AbstractMethodError::raise(); }
+
+void WireframePrimitiveBase::requireSegmentCount(const char* shape, double count) {
+  if (count <= MAX_SEGMENTS) return;
+  char text[96];
+  std::snprintf(text, sizeof text, " would need %.15g segments; a wireframe holds at most %.15g", count, MAX_SEGMENTS);
+  nme::errors::Error::raise(std::make_shared<nme::errors::Error>(shape + std::string(text)));
+}
 
 void WireframePrimitiveBase::invalidateGeometry() {
   _geomDirty = true;

@@ -40,6 +40,12 @@ class WireframePrimitiveBase : public entities::SegmentSet {
   void updateGeometry();
   void updateMouseChildren() override;
 
+  // The most segments one wireframe shape builds: four vertices each, as
+  // many vertices as a primitive holds.
+  static constexpr double MAX_SEGMENTS = 4194304;  // 2^22
+  // Refuses, with an nme Error naming the limit, a shape of more segments.
+  static void requireSegmentCount(const char* shape, double count);
+
   bool _geomDirty = true;
 
  protected:

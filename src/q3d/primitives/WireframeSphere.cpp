@@ -9,10 +9,16 @@
 
 namespace q3d::primitives {
 
+void WireframeSphere::checkSize() const {
+  const double w = _segmentsW, h = _segmentsH;
+  if (w >= 1 && h >= 1) requireSegmentCount("WireframeSphere", 2 * w * h);
+}
+
 void WireframeSphere::buildGeometry() {
   const int W = _segmentsW, H = _segmentsH;
   const double r = _radius, pi = std::numbers::pi;
   if (W < 1 || H < 1) return;
+  checkSize();
   std::vector<double> points;
   points.reserve(static_cast<std::size_t>(3 * (W + 1) * (H + 1)));
   for (int j = 0; j <= H; ++j) {

@@ -19,13 +19,18 @@ class WireframeSphere : public WireframePrimitiveBase {
   explicit WireframeSphere(double radius = DEFAULT_RADIUS, int segmentsW = DEFAULT_SEGMENTS_W,
                            int segmentsH = DEFAULT_SEGMENTS_H, int color = DEFAULT_COLOR,
                            double thickness = DEFAULT_THICKNESS)
-      : WireframePrimitiveBase(color, thickness), _segmentsW(segmentsW), _segmentsH(segmentsH), _radius(radius) {}
+      : WireframePrimitiveBase(color, thickness), _segmentsW(segmentsW), _segmentsH(segmentsH), _radius(radius) {
+    checkSize();
+  }
 
   double get_radius() const { return _radius; }
   int get_segmentsW() const { return _segmentsW; }
   int get_segmentsH() const { return _segmentsH; }
 
   void buildGeometry() override;
+  // Refuses segment counts (given or written by name) whose shape has more
+  // segments than a wireframe holds.
+  void checkSize() const;
 
   int _segmentsW;
   int _segmentsH;

@@ -4,6 +4,7 @@
 
 #include "nme/geom/Matrix3D.h"
 #include "rt/Bind.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::stereo {
 
@@ -101,6 +102,7 @@ QN_REGISTER_CLASS(StereoCamera3D, "q3d.stereo.StereoCamera3D", cameras::Camera3D
   c.method("invalidateStereoCams", &T::invalidateStereoCams);
   c.method("updateFocusPoint", &T::updateFocusPoint);
   c.method("invalidateTransform", &T::invalidateTransform);
+  rt::refuseNull(c, {"_leftCam", "_rightCam"});
 }
 
 }  // namespace q3d::stereo

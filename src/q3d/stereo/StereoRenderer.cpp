@@ -7,6 +7,7 @@
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::stereo {
 
@@ -128,6 +129,7 @@ QN_REGISTER_CLASS(StereoRenderer, "q3d.stereo.StereoRenderer", rt::Object) {
   c.method("getProgram3D", &T::getProgram3D);
   c.method("onRttBufferManagerResize", &T::onRttBufferManagerResize);
   c.method("dispose", &T::dispose);
+  rt::refuseNull(c, {"_method", "_rttManager", "_program3D"});
 }
 
 }  // namespace q3d::stereo

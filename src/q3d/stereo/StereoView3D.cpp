@@ -14,6 +14,7 @@
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::stereo {
 
@@ -71,34 +72,36 @@ void StereoView3D::render() {
   }
   if (_globalPosDirty) updateGlobalPos();
   updateTime();
-  renderWithCamera(_stereoCam->get_leftCamera(), _stereoRenderer->getLeftInputTexture(_stage3DProxy), true);
-  renderWithCamera(_stereoCam->get_rightCamera(), _stereoRenderer->getRightInputTexture(_stage3DProxy), false);
-  _stereoRenderer->render(_stage3DProxy);
+  auto& cameras = rt::deref(_stereoCam);
+  auto& stereo = rt::deref(_stereoRenderer);
+  renderWithCamera(cameras.get_leftCamera(), stereo.getLeftInputTexture(_stage3DProxy), true);
+  renderWithCamera(cameras.get_rightCamera(), stereo.getRightInputTexture(_stage3DProxy), false);
+  stereo.render(_stage3DProxy);
   if (!_shareContext) proxy.present();
-  _mouse3DManager->fireMouseEvents();
+  rt::deref(_mouse3DManager).fireMouseEvents();
 }
 
 void StereoView3D::renderWithCamera(const Camera3DPtr& camera, const TexturePtr& texture, bool doMouse) {
-  auto& collector = *_entityCollector;
+  auto& collector = rt::deref(_entityCollector);
   collector.clear();
   look(camera);
   updateViewSizeData();
   auto& manager = rt::deref(_rttBufferManager);
-  _renderer->set_textureRatioX(manager.get_textureRatioX());
-  _renderer->set_textureRatioY(manager.get_textureRatioY());
-  _scene->traversePartitions(&collector);
-  if (doMouse) _mouse3DManager->updateCollider(selfPtr());
+  rt::deref(_renderer).set_textureRatioX(manager.get_textureRatioX());
+  rt::deref(_renderer).set_textureRatioY(manager.get_textureRatioY());
+  rt::deref(_scene).traversePartitions(&collector);
+  if (doMouse) rt::deref(_mouse3DManager).updateCollider(selfPtr());
   if (_requireDepthRender) renderSceneDepthToTexture(collector);
-  _renderer->set_clearOnRender(true);
-  if (_filter3DRenderer && _stage3DProxy->get_context3D()) {
+  rt::deref(_renderer).set_clearOnRender(true);
+  if (_filter3DRenderer && rt::deref(_stage3DProxy).get_context3D()) {
     // The filters' result goes into the eye's texture, as an unfiltered
     // eye would; the frame presents once, after the eyes are mixed.
-    _renderer->render(collector, _filter3DRenderer->getMainInputTexture(_stage3DProxy),
+    rt::deref(_renderer).render(collector, rt::deref(_filter3DRenderer).getMainInputTexture(_stage3DProxy),
                       manager.get_renderToTextureRect());
-    _filter3DRenderer->renderInto(_stage3DProxy, get_camera(), _depthRender, texture);
+    rt::deref(_filter3DRenderer).renderInto(_stage3DProxy, get_camera(), _depthRender, texture);
   } else {
-    _renderer->set_shareContext(_shareContext);
-    _renderer->render(collector, texture, _shareContext ? _scissorRect : manager.get_renderToTextureRect());
+    rt::deref(_renderer).set_shareContext(_shareContext);
+    rt::deref(_renderer).render(collector, texture, _shareContext ? _scissorRect : manager.get_renderToTextureRect());
   }
   collector.cleanUp();
 }
@@ -120,6 +123,7 @@ QN_REGISTER_CLASS(StereoView3D, "q3d.stereo.StereoView3D", containers::View3D) {
   c.field("_stereoEnabled", &T::_stereoEnabled);
   c.method("render", &T::render);
   c.method("renderWithCamera", &T::renderWithCamera);
+  rt::refuseNull(c, {"_stereoCam", "_stereoRenderer"});
 }
 
 }  // namespace q3d::stereo

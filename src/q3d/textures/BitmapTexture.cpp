@@ -5,6 +5,7 @@
 #include "q3d/tools/utils/TextureUtils.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::textures {
 
@@ -97,6 +98,7 @@ QN_REGISTER_CLASS(BitmapTexture, "q3d.textures.BitmapTexture", Texture2DBase) {
   c.staticField("_mipMapUses", &T::_mipMapUses);
   c.method("getMipMapHolder", &T::getMipMapHolder);
   c.method("freeMipMapHolder", &T::freeMipMapHolder);
+  rt::refuseNull(c, {"_bitmapData", "_mipMapHolder"});
 }
 
 }  // namespace q3d::textures

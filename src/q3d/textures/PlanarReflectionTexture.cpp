@@ -15,6 +15,7 @@
 #include "q3d/tools/utils/TextureUtils.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::textures {
 
@@ -44,10 +45,11 @@ void PlanarReflectionTexture::initMockTexture() {
 }
 
 PlanarReflectionTexture::RendererPtr PlanarReflectionTexture::set_renderer(const RendererPtr& value) {
-  if (_renderer) _renderer->dispose();
-  _renderer = nullptr;
+  // A refused value leaves the texture with the renderer it had.
+  auto collector = rt::deref(value).createEntityCollector();
+  if (_renderer && _renderer != value) _renderer->dispose();
   _renderer = value;
-  _entityCollector = rt::deref(value).createEntityCollector();
+  _entityCollector = collector;
   return value;
 }
 
@@ -110,9 +112,10 @@ void PlanarReflectionTexture::updateSize(double width, double height) {
   _viewHeight = std::min(height, MAX_VIEW_SIDE) * _scale;
   const int w = TextureUtils::getBestPowerOf2(static_cast<int>(_viewWidth));
   const int h = TextureUtils::getBestPowerOf2(static_cast<int>(_viewHeight));
+  auto& renderer = rt::deref(_renderer);
   setSize(w, h);
-  _renderer->set_textureRatioX(_viewWidth / w);
-  _renderer->set_textureRatioY(_viewHeight / h);
+  renderer.set_textureRatioX(_viewWidth / w);
+  renderer.set_textureRatioY(_viewHeight / h);
   _scissorRect->x = (w - _viewWidth) * 0.5;
   _scissorRect->y = (h - _viewHeight) * 0.5;
   _scissorRect->width = _viewWidth;
@@ -178,6 +181,14 @@ QN_REGISTER_CLASS(PlanarReflectionTexture, "q3d.textures.PlanarReflectionTexture
   c.method("updateCamera", &T::updateCamera);
   c.method("initMockTexture", &T::initMockTexture);
   c.method("dispose", &T::dispose);
+  rt::refuseNull(c, {"_mockTexture",
+                      "_mockBitmapData",
+                      "_renderer",
+                      "_camera",
+                      "_matrix",
+                      "_vector",
+                      "_scissorRect",
+                      "_lens"});
 }
 
 }  // namespace q3d::textures

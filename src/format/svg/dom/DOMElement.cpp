@@ -9,6 +9,7 @@
 #include "format/svg/element/Text.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 #include "rt/Reflect.h"
 #include "rt/StringTools.h"
 
@@ -278,6 +279,7 @@ QN_REGISTER_CLASS(DOMElement, "format.svg.dom.DOMElement", rt::Object) {
   c.method("dispatchAttributeChangeEvent", &DOMElement::dispatchAttributeChangeEvent);
   c.method("dispatchPropertyChange", &DOMElement::dispatchPropertyChange);
   c.method("toString", &DOMElement::toString);
+  rt::refuseNull(c, {"_event", "_events", "_staticEvents"});
 }
 
 }  // namespace format::svg::dom

@@ -5,6 +5,7 @@
 #include "format/svg/dom/DOMElement.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 #include "rt/Function.h"
 #include "rt/Reflect.h"
 #include "rt/StringTools.h"
@@ -174,6 +175,7 @@ QN_REGISTER_CLASS(DisplayEventElement, "format.svg.element.DisplayEventElement",
   c.method("getEvent", &DisplayEventElement::getEvent);
   c.method("execEvent", &DisplayEventElement::execEvent);
   c.method("getSVG", &DisplayEventElement::getSVG);
+  rt::refuseNull(c, {"_attributeEvents"});
 }
 
 }  // namespace format::svg::element

@@ -14,7 +14,7 @@ ParticleAnimationData::ParticleAnimationData(int index, double startTime, double
       duration(duration),
       delay(delay),
       startVertexIndex(rt::deref(particle).startVertexIndex),
-      numVertices(particle->numVertices) {}
+      numVertices(rt::deref(particle).numVertices) {}
 
 QN_REGISTER_CLASS(ParticleAnimationData, "q3d.animators.data.ParticleAnimationData", rt::Object) {
   c.ctor<int, double, double, double, core::base::data::ParticleDataPtr>(0, 0.0, 0.0, 0.0, nullptr);

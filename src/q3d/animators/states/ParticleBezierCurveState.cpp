@@ -14,7 +14,7 @@ ParticleBezierCurveState::ParticleBezierCurveState(const std::shared_ptr<Particl
     : ParticleStateBase(animator, particleBezierCurveNode),
       _particleBezierCurveNode(particleBezierCurveNode),
       _controlPoint(rt::deref(particleBezierCurveNode)._controlPoint),
-      _endPoint(particleBezierCurveNode->_endPoint) {}
+      _endPoint(rt::deref(particleBezierCurveNode)._endPoint) {}
 
 void ParticleBezierCurveState::setRenderState(const Stage3DProxyPtr& stage3DProxy, core::base::IRenderable*,
                                               const SubGeometryPtr& animationSubGeometry, Cache& animationRegisterCache,

@@ -7,6 +7,7 @@
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/core/math/MathConsts.h"
 #include "rt/Bind.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::animators::states {
 
@@ -67,6 +68,7 @@ QN_REGISTER_CLASS(ParticleBillboardState, "q3d.animators.states.ParticleBillboar
   c.prop("billboardAxis", &ParticleBillboardState::get_billboardAxis, &ParticleBillboardState::set_billboardAxis);
   c.field("_matrix", &ParticleBillboardState::_matrix);
   c.field("_billboardAxis", &ParticleBillboardState::_billboardAxis);
+  rt::refuseNull(c, {"_matrix", "_billboardAxis"});
 }
 
 }  // namespace q3d::animators::states

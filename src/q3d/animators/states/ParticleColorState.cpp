@@ -7,6 +7,7 @@
 #include "q3d/animators/data/ParticlePropertiesMode.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::animators::states {
 
@@ -28,13 +29,13 @@ ParticleColorState::ParticleColorState(const std::shared_ptr<ParticleAnimator>& 
     : ParticleStateBase(animator, particleColorNode),
       _particleColorNode(particleColorNode),
       _usesMultiplier(rt::deref(particleColorNode)._usesMultiplier),
-      _usesOffset(particleColorNode->_usesOffset),
-      _usesCycle(particleColorNode->_usesCycle),
-      _usesPhase(particleColorNode->_usesPhase),
-      _startColor(particleColorNode->_startColor),
-      _endColor(particleColorNode->_endColor),
-      _cycleDuration(particleColorNode->_cycleDuration),
-      _cyclePhase(particleColorNode->_cyclePhase) {
+      _usesOffset(rt::deref(particleColorNode)._usesOffset),
+      _usesCycle(rt::deref(particleColorNode)._usesCycle),
+      _usesPhase(rt::deref(particleColorNode)._usesPhase),
+      _startColor(rt::deref(particleColorNode)._startColor),
+      _endColor(rt::deref(particleColorNode)._endColor),
+      _cycleDuration(rt::deref(particleColorNode)._cycleDuration),
+      _cyclePhase(rt::deref(particleColorNode)._cyclePhase) {
   updateColorData();
 }
 
@@ -106,6 +107,7 @@ QN_REGISTER_CLASS(ParticleColorState, "q3d.animators.states.ParticleColorState",
   c.field("_deltaMultiplierData", &ParticleColorState::_deltaMultiplierData);
   c.field("_startOffsetData", &ParticleColorState::_startOffsetData);
   c.field("_deltaOffsetData", &ParticleColorState::_deltaOffsetData);
+  rt::refuseNull(c, {"_particleColorNode"});
 }
 
 }  // namespace q3d::animators::states

@@ -9,6 +9,7 @@
 #include "q3d/core/math/MathConsts.h"
 #include "q3d/entities/Entity.h"
 #include "rt/Bind.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::animators::states {
 
@@ -154,6 +155,7 @@ QN_REGISTER_CLASS(ParticleFollowState, "q3d.animators.states.ParticleFollowState
   c.field("_preEuler", &ParticleFollowState::_preEuler);
   c.field("_smooth", &ParticleFollowState::_smooth);
   c.field("temp", &ParticleFollowState::temp);
+  rt::refuseNull(c, {"_followTarget", "_targetPos", "_targetEuler", "_prePos", "_preEuler"});
 }
 
 }  // namespace q3d::animators::states

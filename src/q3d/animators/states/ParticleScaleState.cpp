@@ -4,6 +4,7 @@
 #include "q3d/animators/data/ParticlePropertiesMode.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::animators::states {
 
@@ -16,11 +17,11 @@ ParticleScaleState::ParticleScaleState(const std::shared_ptr<ParticleAnimator>& 
     : ParticleStateBase(animator, particleScaleNode),
       _particleScaleNode(particleScaleNode),
       _usesCycle(rt::deref(particleScaleNode)._usesCycle),
-      _usesPhase(particleScaleNode->_usesPhase),
-      _minScale(particleScaleNode->_minScale),
-      _maxScale(particleScaleNode->_maxScale),
-      _cycleDuration(particleScaleNode->_cycleDuration),
-      _cyclePhase(particleScaleNode->_cyclePhase) {
+      _usesPhase(rt::deref(particleScaleNode)._usesPhase),
+      _minScale(rt::deref(particleScaleNode)._minScale),
+      _maxScale(rt::deref(particleScaleNode)._maxScale),
+      _cycleDuration(rt::deref(particleScaleNode)._cycleDuration),
+      _cyclePhase(rt::deref(particleScaleNode)._cyclePhase) {
   updateScaleData();
 }
 
@@ -60,6 +61,7 @@ QN_REGISTER_CLASS(ParticleScaleState, "q3d.animators.states.ParticleScaleState",
   c.field("_cycleDuration", &ParticleScaleState::_cycleDuration);
   c.field("_cyclePhase", &ParticleScaleState::_cyclePhase);
   c.field("_scaleData", &ParticleScaleState::_scaleData);
+  rt::refuseNull(c, {"_particleScaleNode"});
 }
 
 }  // namespace q3d::animators::states

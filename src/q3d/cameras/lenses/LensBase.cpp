@@ -6,6 +6,7 @@
 #include "q3d/events/LensEvent.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::cameras::lenses {
 
@@ -128,6 +129,7 @@ QN_REGISTER_CLASS(LensBase, "q3d.cameras.lenses.LensBase", nme::events::EventDis
   c.method("updateScissorRect", &T::updateScissorRect);
   c.method("updateViewport", &T::updateViewport);
   c.method("updateMatrix", &T::updateMatrix);
+  rt::refuseNull(c, {"_scissorRect", "_viewPort", "_unprojection"});
 }
 
 }  // namespace q3d::cameras::lenses

@@ -11,6 +11,7 @@
 #include "rt/Bind.h"
 #include "rt/BindPointers.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::core::managers {
 
@@ -202,6 +203,7 @@ QN_REGISTER_CLASS(Touch3DManager, "q3d.core.managers.Touch3DManager", rt::Object
   c.method("onTouchBegin", &T::onTouchBegin);
   c.method("onTouchMove", &T::onTouchMove);
   c.method("onTouchEnd", &T::onTouchEnd);
+  rt::refuseNull(c, {"_touchPoint"});
 }
 
 }  // namespace q3d::core::managers

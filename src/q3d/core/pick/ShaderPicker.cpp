@@ -19,6 +19,7 @@
 #include "rt/Bind.h"
 #include "rt/BindPointers.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::core::pick {
 
@@ -380,6 +381,7 @@ QN_REGISTER_CLASS(ShaderPicker, "q3d.core.pick.ShaderPicker", IPicker) {
   c.prop("_interactives", [](ShaderPicker* o) { return o->_interactives; });
   c.prop("_hitRenderable", [](ShaderPicker* o) { return o->_hitRenderable; });
   c.prop("_hitEntity", [](ShaderPicker* o) { return o->_hitEntity; });
+  rt::refuseNull(c, {"_localHitPosition", "_localHitNormal", "_hitUV"});
 }
 
 }  // namespace q3d::core::pick

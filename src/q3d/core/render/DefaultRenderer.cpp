@@ -13,6 +13,7 @@
 #include "rt/Bind.h"
 #include "rt/BindPointers.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::core::render {
 
@@ -191,6 +192,7 @@ QN_REGISTER_CLASS(DefaultRenderer, "q3d.core.render.DefaultRenderer", RendererBa
   rt::bindMethod(c, "drawSkyBox", &D::drawSkyBox);
   rt::bindMethod(c, "updateSkyBoxProjection", &D::updateSkyBoxProjection);
   c.prop("_activeMaterial", [](D* o) { return o->_activeMaterial; });
+  rt::refuseNull(c, {"_skyboxProjection", "_depthRenderer", "_distanceRenderer"});
 }
 
 }  // namespace q3d::core::render

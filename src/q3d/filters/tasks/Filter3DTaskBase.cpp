@@ -7,6 +7,7 @@
 #include "q3d/errors/AbstractMethodError.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::filters::tasks {
 
@@ -106,6 +107,7 @@ QN_REGISTER_CLASS(Filter3DTaskBase, "q3d.filters.tasks.Filter3DTaskBase", rt::Ob
   c.method("activate", &T::activate);
   c.method("deactivate", &T::deactivate);
   c.method("dispose", &T::dispose);
+  rt::refuseNull(c, {"_program3D"});
 }
 
 }  // namespace q3d::filters::tasks

@@ -2,6 +2,7 @@
 
 #include "q3d/library/Asset3DLibraryBundle.h"
 #include "rt/Bind.h"
+#include "rt/Error.h"
 
 namespace q3d::library::utils {
 
@@ -30,11 +31,12 @@ void Asset3DLibraryIterator::filter(const std::optional<std::string>& assetTypeF
   _isFiltered = assetTypeFilter || namespaceFilter || !filterFunc.isNull();
   _filtered.clear();
   if (!_isFiltered) return;
-  for (const AssetPtr& asset : source()) {
-    if (assetTypeFilter && asset->get_assetType() != *assetTypeFilter) continue;
-    if (namespaceFilter && asset->get_assetNamespace() != namespaceFilter) continue;
-    if (!filterFunc.isNull() && filterFunc(rt::Dynamic::fromObject(asset)).isNull()) continue;
-    _filtered.push_back(asset);
+  for (const AssetPtr& entry : source()) {
+    auto& asset = rt::deref(entry);  // a list handed in may hold what is no asset
+    if (assetTypeFilter && asset.get_assetType() != *assetTypeFilter) continue;
+    if (namespaceFilter && asset.get_assetNamespace() != namespaceFilter) continue;
+    if (!filterFunc.isNull() && filterFunc(rt::Dynamic::fromObject(entry)).isNull()) continue;
+    _filtered.push_back(entry);
   }
 }
 

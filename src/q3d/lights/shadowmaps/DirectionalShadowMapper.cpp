@@ -15,6 +15,7 @@
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::lights::shadowmaps {
 
@@ -101,10 +102,14 @@ void DirectionalShadowMapper::updateProjectionFromFrustumCorners(const Camera3DP
 }
 
 void DirectionalShadowMapper::updateCullPlanes(const Camera3DPtr& viewCamera) {
-  const auto& lightPlanes = _overallDepthCamera->get_frustumPlanes();
+  const auto& lightPlanes = rt::deref(_overallDepthCamera).get_frustumPlanes();
   const auto& viewPlanes = rt::deref(viewCamera).get_frustumPlanes();
+  const nme::geom::Vector3D& dir = rt::deref(lightAs<DirectionalLight>()->get_sceneDirection());
+  // Either list may have been written by name: a short list or a missing
+  // plane is refused before any of it is kept.
+  if (lightPlanes.size() < 4) rt::throwNullReference();
+  for (std::size_t i = 0; i < 4; ++i) rt::deref(lightPlanes[i]);
   _cullPlanes.assign(lightPlanes.begin(), lightPlanes.begin() + 4);
-  const nme::geom::Vector3D& dir = *lightAs<DirectionalLight>()->get_sceneDirection();
   for (const auto& plane : viewPlanes) {
     const core::math::Plane3D& p = rt::deref(plane);
     if (p.a * dir.x + p.b * dir.y + p.c * dir.z < 0) _cullPlanes.push_back(plane);
@@ -140,6 +145,7 @@ QN_REGISTER_CLASS(DirectionalShadowMapper, "q3d.lights.shadowmaps.DirectionalSha
   c.field("_maxZ", &T::_maxZ);
   c.method("updateCullPlanes", &T::updateCullPlanes);
   c.method("updateProjectionFromFrustumCorners", &T::updateProjectionFromFrustumCorners);
+  rt::refuseNull(c, {"_overallDepthCamera", "_matrix", "_overallDepthLens"});
 }
 
 }  // namespace q3d::lights::shadowmaps

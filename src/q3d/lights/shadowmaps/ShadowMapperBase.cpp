@@ -13,6 +13,7 @@
 #include "rt/Bind.h"
 #include "rt/BindPointers.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::lights::shadowmaps {
 
@@ -102,6 +103,7 @@ QN_REGISTER_CLASS(ShadowMapperBase, "q3d.lights.shadowmaps.ShadowMapperBase", rt
     using ShadowMapperBase::_light;
   };
   c.prop("_light", [](ShadowMapperBase* o) { return (o->*&ReachLight::_light).lock(); });
+  rt::refuseNull(c, {"_depthMap"});
 }
 
 }  // namespace q3d::lights::shadowmaps

@@ -13,6 +13,7 @@
 #include "q3d/loaders/parsers/ParserDataFormat.h"
 #include "nme/errors/Error.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::loaders::misc {
 
@@ -233,6 +234,7 @@ QN_REGISTER_CLASS(SingleFileLoader, "q3d.loaders.misc.SingleFileLoader", nme::ev
   c.method("decomposeFilename", &T::decomposeFilename);
   c.staticMethod("enableParser", &T::enableParser);
   c.staticMethod("enableParsers", &T::enableParsers);
+  rt::refuseNull(c, {"_parser", "_req"});
 }
 
 }  // namespace q3d::loaders::misc

@@ -613,7 +613,7 @@ QN_REGISTER_CLASS(Max3DSParser, "q3d.loaders.parsers.Max3DSParser", ParserBase) 
     FaceList faces = rt::argAt<FaceList>(a, 1);
     for (const auto& v : vertices) rt::deref(v);
     for (const auto& f : faces)
-      for (int corner : {rt::deref(f).a, f->b, f->c})
+      for (const auto& face = rt::deref(f); int corner : {face.a, face.b, face.c})
         if (corner < 0 || static_cast<std::size_t>(corner) >= vertices.size())
           throw rt::Error("A face names vertex " + std::to_string(corner) + " of " + std::to_string(vertices.size()));
     static_cast<T*>(o)->applySmoothGroups(vertices, faces);

@@ -229,7 +229,10 @@ void ShaderCompiler::calculateDependencies() {
   setupAndCountMethodDependencies(rt::deref(s._ambientMethod), rt::deref(s._ambientMethodVO));
   if (_usingSpecularMethod) setupAndCountMethodDependencies(*s._specularMethod, rt::deref(s._specularMethodVO));
   if (s._colorTransformMethod) setupAndCountMethodDependencies(*s._colorTransformMethod, rt::deref(s._colorTransformMethodVO));
-  for (const auto& set : list) setupAndCountMethodDependencies(rt::deref(rt::deref(set).method), rt::deref(set->data));
+  for (const auto& set : list) {
+    const auto& entry = rt::deref(set);
+    setupAndCountMethodDependencies(rt::deref(entry.method), rt::deref(entry.data));
+  }
   if (get_usesNormals()) setupAndCountMethodDependencies(*s._normalMethod, rt::deref(s._normalMethodVO));
   _dependencyCounter->setPositionedLights(_numPointLights, _combinedLightSources);
 }

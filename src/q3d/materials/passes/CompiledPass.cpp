@@ -263,7 +263,7 @@ void CompiledPass::invalidateShaderProgram(bool updateMaterial) {
 }
 
 void CompiledPass::addPassesFromMethods() {
-  auto& s = *_methodSetup;
+  auto& s = rt::deref(_methodSetup);  // none after dispose
   if (s._normalMethod && s._normalMethod->get_hasOutput()) addPasses(s._normalMethod->get_passes());
   if (s._ambientMethod) addPasses(s._ambientMethod->get_passes());
   if (s._shadowMethod) addPasses(s._shadowMethod->get_passes());
@@ -272,10 +272,13 @@ void CompiledPass::addPassesFromMethods() {
 }
 
 void CompiledPass::addPasses(const std::vector<MaterialPassBasePtr>& passes) {
+  // A list handed in by name may hold what is no pass: refused before any is taken.
+  for (const auto& p : passes) rt::deref(p);
+  auto& list = rt::deref(_passes);
   for (const auto& p : passes) {
     p->set_material(_material);
     p->set_lightPicker(_lightPicker);
-    _passes->push_back(p);
+    list.push_back(p);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::materials::passes {
 
@@ -98,6 +99,7 @@ QN_REGISTER_CLASS(DepthMapPass, "q3d.materials.passes.DepthMapPass", MaterialPas
   c.prop("alphaMask", &DepthMapPass::get_alphaMask, &DepthMapPass::set_alphaMask);
   c.method("getFragmentCode", &DepthMapPass::getFragmentCode);
   c.method("getVertexCode", &DepthMapPass::getVertexCode);
+  rt::readOnly(c, {"_data"});
 }
 
 }  // namespace q3d::materials::passes

@@ -10,6 +10,7 @@
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 
 namespace q3d::materials::passes {
 
@@ -125,6 +126,7 @@ QN_REGISTER_CLASS(DistanceMapPass, "q3d.materials.passes.DistanceMapPass", Mater
   c.method("activate", &DistanceMapPass::activate);
   c.method("getFragmentCode", &DistanceMapPass::getFragmentCode);
   c.method("getVertexCode", &DistanceMapPass::getVertexCode);
+  rt::readOnly(c, {"_fragmentData", "_vertexData"});
 }
 
 }  // namespace q3d::materials::passes

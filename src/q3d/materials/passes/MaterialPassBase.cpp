@@ -16,6 +16,7 @@
 #include "rt/Bind.h"
 #include "rt/BindPointers.h"
 #include "rt/Error.h"
+#include "rt/FieldGuards.h"
 #include "rt/Trace.h"
 
 namespace q3d::materials::passes {
@@ -270,6 +271,7 @@ QN_REGISTER_CLASS(MaterialPassBase, "q3d.materials.passes.MaterialPassBase", nme
   c.method("updateProgram", &MaterialPassBase::updateProgram);
   rt::bindMethod(c, "onLightsChange", &MaterialPassBase::onLightsChange);
   c.field("animationRegisterCache", &MaterialPassBase::animationRegisterCache);
+  rt::readOnly(c, {"_program3Dids"});
 }
 
 }  // namespace q3d::materials::passes
