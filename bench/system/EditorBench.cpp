@@ -1,4 +1,4 @@
-// The code editor on Lua files of 10,000 to 100,000 lines: a full
+// The code editor on Lua files of 10,000 to 1,000,000 lines: a full
 // highlight on the worker and its painting, one typed character with its
 // frame at the start, middle and end of the file, and a search with 1,000
 // matches.
@@ -132,7 +132,7 @@ void Editor_TypeChar(benchmark::State& state) {
   ed->dispose();
 }
 BENCHMARK(Editor_TypeChar)
-    ->ArgsProduct({{10000, 40000, 100000}, {0, 1, 2}})
+    ->ArgsProduct({{10000, 40000, 100000, 1000000}, {0, 1, 2}})
     ->ArgNames({"lines", "at"})
     ->Unit(benchmark::kMillisecond);
 
@@ -155,7 +155,7 @@ void Editor_TypeCharBareField(benchmark::State& state) {
   typeAt(app, *tf, lines, where, [&](int line) { return tf->getLineOffset(line); }, state);
 }
 BENCHMARK(Editor_TypeCharBareField)
-    ->ArgsProduct({{10000, 40000, 100000}, {0, 1, 2}})
+    ->ArgsProduct({{10000, 40000, 100000, 1000000}, {0, 1, 2}})
     ->ArgNames({"lines", "at"})
     ->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 
 #include "editor/Scan.h"
 #include "editor/Search.h"
@@ -432,8 +433,8 @@ void Editor::addCommand(const std::shared_ptr<EditorRequest>& r) {
         text, r->beginIndex, screenBegin, screenEnd,
         [&] { return screenDone && (!following || ++beyond > SYNC_BUDGET); },
         [this, &screenDone] {
-          for (const TextBlock& run : *textScreenRuns_)
-            textField->setTextFormat(run.textFormat, run.beginIndex, run.endIndex);
+          for (const TextRun& run : *textScreenRuns_)
+            textField->setTextFormat(runFormat(run), run.beginIndex, run.endIndex);
           screenDone = true;
         });
   } catch (const std::exception& e) {
@@ -448,6 +449,9 @@ void Editor::addCommand(const std::shared_ptr<EditorRequest>& r) {
   // The runs up to runsValidTo_ are those of this text: the worker goes on
   // from there.
   if (!failed) r->beginIndex = std::max(0, runsValidTo_);
+  // The worker reads an edit's text from processText only: the inserted
+  // text (all of it after set_text) need not stay beside it.
+  r->commandText.reset();
   r->processText = text;
   ++workerBusyCounter;
   wCommands->post(r);
@@ -462,10 +466,10 @@ void Editor::settleRuns() {
   QN_ASSERT(ownsRuns());
   if (textRuns_)
     for (int i = shiftFrom_, n = int(textRuns_->size()); i < n; ++i) {
-      TextBlock& run = (*textRuns_)[i];
+      TextRun& run = (*textRuns_)[i];
       run.beginIndex += shiftChars_;
       run.endIndex += shiftChars_;
-      run.beginByte = std::size_t(std::ptrdiff_t(run.beginByte) + shiftBytes_);
+      run.beginByte = std::uint32_t(std::ptrdiff_t(run.beginByte) + shiftBytes_);
     }
   clearShift();
 }
@@ -669,11 +673,24 @@ bool Editor::highlightProcess(const std::string& processText, int, int, int, con
   QN_ASSERT(ownsRuns());
   textRuns_.emplace();
   clearShift();
-  textRuns_->emplace_back(0, uLength(processText), _default_format);
-  textRuns_->back().dirty = true;
+  TextRun& run = textRuns_->emplace_back();
+  run.endIndex = uLength(processText);
+  run.format = formatIndex(_default_format);
+  run.dirty = true;
   runsValidCount_ = 1;
   runsValidTo_ = textRuns_->back().endIndex;
   return true;
+}
+
+std::uint8_t Editor::formatIndex(const TextFormatPtr& format) {
+  QN_ASSERT(ownsRuns());
+  for (std::size_t i = 0; i < runFormats_.size(); ++i)
+    if (runFormats_[i] == format) return std::uint8_t(i);
+  // A highlighter writes the few formats it made; more than an index holds
+  // is a fault of the highlighter.
+  if (runFormats_.size() > 0xFF) throw std::length_error("too many highlight formats");
+  runFormats_.push_back(format);
+  return std::uint8_t(runFormats_.size() - 1);
 }
 
 bool Editor::ownsRuns() const { return std::this_thread::get_id() != mainThread_ || workerBusyCounter == 0; }
@@ -703,11 +720,11 @@ void Editor::paintDirtyRuns(int fromRun) {
   QN_ASSERT(ownsRuns());
   const int last = lastVisibleChar();
   for (std::size_t i = fromRun; i < textRuns_->size(); ++i) {
-    TextBlock& run = (*textRuns_)[i];
+    TextRun& run = (*textRuns_)[i];
     const int begin = runBegin(int(i));
     if (last < begin) break;
     if (!run.dirty) continue;
-    textField->setTextFormat(run.textFormat, begin, runEnd(int(i)));
+    textField->setTextFormat(runFormat(run), begin, runEnd(int(i)));
     run.dirty = false;
   }
 }
@@ -726,7 +743,7 @@ void Editor::processWorkerResponse(const std::optional<EditorReply>& message, bo
   if (clearFirst) {
     if (searchCallback) searchCallback(searchResultIndex, -1, -1);
     if (textRuns_)
-      for (TextBlock& run : *textRuns_) run.dirty = true;
+      for (TextRun& run : *textRuns_) run.dirty = true;
   }
   updateScreen(clearFirst || searchResult != nullptr);
 }
@@ -779,14 +796,14 @@ void Editor::activate() {
   startWorker();
   textField->set_scrollV(textField->getLineIndexOfChar(_deact_scrollCharIndex) + 1);
   if (textRuns_ && runsValidCount_ == int(textRuns_->size())) {
-    for (TextBlock& run : *textRuns_) run.dirty = true;
+    for (TextRun& run : *textRuns_) run.dirty = true;
     updateScreen(true);
   } else {
     // Text set while parked has no runs yet; a pass cut short when the
     // editor was parked goes on from where it stopped.
     const int from = textRuns_ ? std::min(runsValidTo_, firstVisibleChar()) : 0;
     if (textRuns_)
-      for (TextBlock& run : *textRuns_) run.dirty = true;
+      for (TextRun& run : *textRuns_) run.dirty = true;
     addCommand(request(from, from, ""));
     updateScreen(false);
   }
@@ -832,8 +849,11 @@ Editor::RunWriter::~RunWriter() {
   editor_.runsValidTo_ = runIndex > 0 ? editor_.runEnd(runIndex - 1) : 0;
 }
 
-TextBlock& Editor::RunWriter::emit(int begin, int end, const TextFormatPtr& format, int number) {
-  TextBlock* run;
+TextRun& Editor::RunWriter::emit(int begin, int end, const TextFormatPtr& format, int number) {
+  // Runs keep their first byte in 32 bits.
+  if (byte > 0xFFFFFFFFu) throw std::length_error("text too long to highlight");
+  const std::uint8_t formatIndex = editor_.formatIndex(format);
+  TextRun* run;
   if (runIndex < oldCount) {
     run = &runs_[runIndex];
     if (edit_) {
@@ -843,19 +863,19 @@ TextBlock& Editor::RunWriter::emit(int begin, int end, const TextFormatPtr& form
       oldByte_ = editor_.runByte(runIndex);
       oldBlock_ = run->beginBlock;
       oldState_ = run->scanState;
-      oldFormat_ = run->textFormat.get();
+      oldFormat_ = run->format;
     }
-    run->textFormat = format;
   } else {
-    run = &runs_.emplace_back(begin, end, format);
+    run = &runs_.emplace_back();
     oldCount = int(runs_.size());
     oldKept_ = false;
   }
+  run->format = formatIndex;
   // Stored less the move pending where it stands.
   const bool moved = runIndex >= editor_.shiftFrom_;
   run->beginIndex = begin - (moved ? editor_.shiftChars_ : 0);
   run->endIndex = end - (moved ? editor_.shiftChars_ : 0);
-  run->beginByte = std::size_t(std::ptrdiff_t(byte) - (moved ? editor_.shiftBytes_ : 0));
+  run->beginByte = std::uint32_t(std::ptrdiff_t(byte) - (moved ? editor_.shiftBytes_ : 0));
   ++runIndex;
   run->beginBlock = number;
   run->scanState = 0;
@@ -864,10 +884,10 @@ TextBlock& Editor::RunWriter::emit(int begin, int end, const TextFormatPtr& form
   if (onScreenDone_) {
     if (screenBegin_ < end && begin < screenEnd_) {
       if (editor_.textScreenRuns_) {
-        TextBlock& shown = editor_.textScreenRuns_->emplace_back(*run);
+        TextRun& shown = editor_.textScreenRuns_->emplace_back(*run);
         shown.beginIndex = begin;
         shown.endIndex = end;
-        shown.beginByte = byte;
+        shown.beginByte = std::uint32_t(byte);
       }
     } else if (begin >= screenEnd_) {
       auto done = std::move(onScreenDone_);
@@ -883,12 +903,17 @@ void Editor::RunWriter::restart(int beginIndex, bool stepBack) {
   if (beginIndex < 0 || valid == 0) return;
   // The run that holds the change, or the last one still valid.
   const int at = std::min(beginIndex, editor_.runsValidTo_ - 1);
-  const TextBlock* first = runs_.data();
-  auto holder = std::upper_bound(runs_.begin(), runs_.begin() + valid, at, [&](int c, const TextBlock& run) {
-    return c < editor_.runEnd(int(&run - first));
-  });
-  if (holder == runs_.begin() + valid) --holder;
-  int j = holder->beginBlock;
+  // The first run that ends after it.
+  int lo = 0, hi = valid;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (at < editor_.runEnd(mid))
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  if (lo == valid) --lo;
+  int j = runs_[lo].beginBlock;
   if (stepBack && j > 0) j = runs_[j - 1].beginBlock;
   if (j < 0 || j >= valid) return;
   QN_ASSERT(runs_[j].beginBlock == j);
@@ -901,12 +926,12 @@ void Editor::RunWriter::restart(int beginIndex, bool stepBack) {
 bool Editor::RunWriter::synced() {
   if (!edit_ || !oldKept_ || runIndex == 0) return false;
   const int k = runIndex - 1;
-  const TextBlock& run = runs_[k];
+  const TextRun& run = runs_[k];
   const int begin = editor_.runBegin(k);
   if (run.beginBlock != k || begin < edit_->end) return false;
   synced_ = begin == oldBegin_ + edit_->chars && editor_.runEnd(k) == oldEnd_ + edit_->chars &&
             std::ptrdiff_t(editor_.runByte(k)) == std::ptrdiff_t(oldByte_) + edit_->bytes && oldBlock_ == k &&
-            run.scanState == oldState_ && run.textFormat.get() == oldFormat_;
+            run.scanState == oldState_ && run.format == oldFormat_;
   return synced_;
 }
 
@@ -928,7 +953,7 @@ void Editor::RunWriter::finish(const std::string& text) {
       for (int i = std::min(tail, e.shiftFrom_), to = std::max(tail, e.shiftFrom_); i < to; ++i) {
         runs_[i].beginIndex += sign * e.shiftChars_;
         runs_[i].endIndex += sign * e.shiftChars_;
-        runs_[i].beginByte = std::size_t(std::ptrdiff_t(runs_[i].beginByte) + sign * e.shiftBytes_);
+        runs_[i].beginByte = std::uint32_t(std::ptrdiff_t(runs_[i].beginByte) + sign * e.shiftBytes_);
       }
       e.shiftFrom_ = tail;
       e.shiftChars_ += edit_->chars;
@@ -945,7 +970,7 @@ void Editor::RunWriter::finish(const std::string& text) {
     return;
   }
   if (byte < text.size()) emit(pos, pos + scan::countChars(text, byte, text.size()), editor_._default_format);
-  if (runIndex < oldCount) runs_.erase(runs_.begin() + runIndex, runs_.begin() + oldCount);
+  if (runIndex < oldCount) runs_.resize(std::size_t(runIndex));
   if (editor_.shiftFrom_ >= int(runs_.size())) editor_.clearShift();
   finished_ = true;
   editor_.runsValidCount_ = int(runs_.size());

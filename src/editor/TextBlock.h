@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 
 #include "nme/text/TextFormat.h"
 #include "rt/Object.h"
@@ -30,5 +31,25 @@ struct TextBlock : rt::Object {
   std::size_t beginByte = 0;
   std::uint8_t scanState = 0;
 };
+
+// A run as the editor keeps it for the whole text: a file of a million
+// lines has ten million of them, so a run takes 20 bytes. Its format is an
+// index into the editor's formats (Editor::runFormat); beginByte limits
+// the highlighted text to 4 GiB.
+struct TextRun {
+  std::int32_t beginIndex = 0;
+  std::int32_t endIndex = 0;
+  // As TextBlock::beginBlock.
+  std::int32_t beginBlock = 0;
+  std::uint32_t beginByte = 0;
+  std::uint8_t format = 0;
+  std::uint8_t scanState = 0;
+  bool dirty = false;
+};
+
+// The runs of a text only grow at their end or lose their end: blocks of
+// them, so that growing never copies them all (nor holds the old and new
+// copies at once).
+using TextRuns = std::deque<TextRun>;
 
 }  // namespace editor

@@ -76,7 +76,11 @@ class EditorSession : public ::testing::Test {
 
   // The editor's runs are those of a scan of its whole text from the start;
   // the fresh scan's runs are handed back for further checks.
-  std::vector<editor::TextBlock> expectRunsOfAFullScan() {
+  struct ScannedRun {
+    int beginIndex, endIndex;
+    std::optional<int> color;
+  };
+  std::vector<ScannedRun> expectRunsOfAFullScan() {
     const std::string now = ed->get_text();
     editor::LuaEditor fresh;
     edtest::scanAll(fresh, now);
@@ -87,12 +91,14 @@ class EditorSession : public ::testing::Test {
       const auto& a = (*ed->textRuns_)[i];
       const auto& b = (*fresh.textRuns_)[i];
       if (!(a.beginIndex == b.beginIndex && a.endIndex == b.endIndex && a.beginBlock == b.beginBlock &&
-            a.beginByte == b.beginByte && a.textFormat->color == b.textFormat->color)) {
+            a.beginByte == b.beginByte && ed->runFormat(a)->color == fresh.runFormat(b)->color)) {
         ADD_FAILURE() << "run " << i;
         break;
       }
     }
-    return *fresh.textRuns_;
+    std::vector<ScannedRun> out;
+    for (const auto& b : *fresh.textRuns_) out.push_back({b.beginIndex, b.endIndex, fresh.runFormat(b)->color});
+    return out;
   }
   std::string panel() { return ed->textField2->get_text(); }
 
@@ -667,7 +673,7 @@ TEST_F(EditorSession, EditsInALongTextGiveTheRunsOfAFullScan) {
     for (const auto& b : fresh) {
       if (b.endIndex <= first || b.beginIndex >= last || b.beginIndex == b.endIndex) continue;
       const int at = std::max(b.beginIndex, first);
-      ASSERT_EQ(colorAt(at), b.textFormat->color.value_or(-1)) << "char " << at;
+      ASSERT_EQ(colorAt(at), b.color.value_or(-1)) << "char " << at;
     }
   };
   const int middle = int(text.size()) / 2;  // ASCII: bytes are characters
