@@ -293,8 +293,16 @@ void TextDocument::replace(int begin, int end, std::string_view utf8, std::uint3
   const std::int32_t firstStart = charStartOf(pb);
   const std::size_t firstByte = byteStartOf(pb);
   const auto at = static_cast<std::ptrdiff_t>(pb);
-  paras_.erase(paras_.begin() + at, paras_.begin() + static_cast<std::ptrdiff_t>(pe + 1));
-  paras_.insert(paras_.begin() + at, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+  // The paragraphs behind move only when the number changes.
+  const std::size_t common = std::min(removed, inserted);
+  for (std::size_t i = 0; i < common; ++i) paras_[pb + i] = std::move(made[i]);
+  if (inserted < removed)
+    paras_.erase(paras_.begin() + at + static_cast<std::ptrdiff_t>(common),
+                 paras_.begin() + static_cast<std::ptrdiff_t>(pe + 1));
+  else if (inserted > removed)
+    paras_.insert(paras_.begin() + at + static_cast<std::ptrdiff_t>(common),
+                  std::make_move_iterator(made.begin() + static_cast<std::ptrdiff_t>(common)),
+                  std::make_move_iterator(made.end()));
   if (inserted != removed) {
     // Entries [pb, pb + inserted) stand for the new paragraphs; those behind
     // keep their stored values (and the shift) in their new places.
