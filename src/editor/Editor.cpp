@@ -856,19 +856,17 @@ TextRun& Editor::RunWriter::emit(int begin, int end, const TextFormatPtr& format
   TextRun* run;
   if (runIndex < oldCount) {
     run = &runs_[runIndex];
-    if (edit_) {
-      oldKept_ = runIndex < validBefore_;
-      oldBegin_ = editor_.runBegin(runIndex);
-      oldEnd_ = editor_.runEnd(runIndex);
-      oldByte_ = editor_.runByte(runIndex);
-      oldBlock_ = run->beginBlock;
-      oldState_ = run->scanState;
-      oldFormat_ = run->format;
+    if (edit_ && runIndex < validBefore_) {
+      OldRun& old = overwritten_[runIndex % SYNC_WINDOW];
+      old.index = runIndex;
+      old.begin = editor_.runBegin(runIndex);
+      old.end = editor_.runEnd(runIndex);
+      old.byte = editor_.runByte(runIndex);
+      old.run = *run;
     }
   } else {
     run = &runs_.emplace_back();
     oldCount = int(runs_.size());
-    oldKept_ = false;
   }
   run->format = formatIndex;
   // Stored less the move pending where it stands.
@@ -876,8 +874,8 @@ TextRun& Editor::RunWriter::emit(int begin, int end, const TextFormatPtr& format
   run->beginIndex = begin - (moved ? editor_.shiftChars_ : 0);
   run->endIndex = end - (moved ? editor_.shiftChars_ : 0);
   run->beginByte = std::uint32_t(std::ptrdiff_t(byte) - (moved ? editor_.shiftBytes_ : 0));
+  run->blockBack = runIndex - number;
   ++runIndex;
-  run->beginBlock = number;
   run->scanState = 0;
   ++sequence;
   run->dirty = true;
@@ -913,53 +911,110 @@ void Editor::RunWriter::restart(int beginIndex, bool stepBack) {
       lo = mid + 1;
   }
   if (lo == valid) --lo;
-  int j = runs_[lo].beginBlock;
-  if (stepBack && j > 0) j = runs_[j - 1].beginBlock;
+  int j = lo - runs_[lo].blockBack;
+  if (stepBack && j > 0) j = j - 1 - runs_[j - 1].blockBack;
   if (j < 0 || j >= valid) return;
-  QN_ASSERT(runs_[j].beginBlock == j);
+  QN_ASSERT(runs_[j].blockBack == 0);
   runIndex = sequence = j;
   pos = editor_.runBegin(j);
   byte = editor_.runByte(j);
   restartState = runs_[j].scanState;
 }
 
+bool Editor::RunWriter::oldAt(int index, OldRun& out) const {
+  if (index < 0 || index >= validBefore_) return false;
+  if (index < runIndex) {
+    // Overwritten by this pass, if it was one of the last.
+    const OldRun& old = overwritten_[index % SYNC_WINDOW];
+    if (old.index != index) return false;
+    out = old;
+    return true;
+  }
+  if (index >= oldCount) return false;
+  out.index = index;
+  out.begin = editor_.runBegin(index);
+  out.end = editor_.runEnd(index);
+  out.byte = editor_.runByte(index);
+  out.run = runs_[std::size_t(index)];
+  return true;
+}
+
 bool Editor::RunWriter::synced() {
-  if (!edit_ || !oldKept_ || runIndex == 0) return false;
+  if (!edit_ || runIndex == 0) return false;
   const int k = runIndex - 1;
   const TextRun& run = runs_[k];
   const int begin = editor_.runBegin(k);
-  if (run.beginBlock != k || begin < edit_->end) return false;
-  synced_ = begin == oldBegin_ + edit_->chars && editor_.runEnd(k) == oldEnd_ + edit_->chars &&
-            std::ptrdiff_t(editor_.runByte(k)) == std::ptrdiff_t(oldByte_) + edit_->bytes && oldBlock_ == k &&
-            run.scanState == oldState_ && run.format == oldFormat_;
-  return synced_;
+  if (run.blockBack != 0 || begin < edit_->end) return false;
+  const int end = editor_.runEnd(k);
+  const auto runByte = std::ptrdiff_t(editor_.runByte(k));
+  // The old run in this place, then those a few places before and after:
+  // an edit that joins or splits tokens changes the number of runs.
+  for (int t = 0; t < 2 * SYNC_WINDOW - 1; ++t) {
+    const int d = (t + 1) / 2 * (t % 2 == 1 ? 1 : -1);
+    OldRun old;
+    if (!oldAt(k - d, old)) continue;
+    // The old runs between that one and this place come back behind it.
+    bool kept = true;
+    for (int i = k - d + 1; i <= k; ++i) kept = kept && overwritten_[i % SYNC_WINDOW].index == i;
+    if (!kept) continue;
+    if (old.run.blockBack == 0 && begin == old.begin + edit_->chars && end == old.end + edit_->chars &&
+        runByte == std::ptrdiff_t(old.byte) + edit_->bytes && run.scanState == old.run.scanState &&
+        run.format == old.run.format) {
+      synced_ = true;
+      syncDelta_ = d;
+      return true;
+    }
+  }
+  return false;
 }
 
 void Editor::RunWriter::finish(const std::string& text) {
   if (synced_) {
-    // The old runs behind the last one written are right once moved by the
+    // The old runs behind the one met again are right once moved by the
     // edit: the move joins the one pending (the runs up to where that one
-    // begins take the difference now).
+    // begins take the difference now), and they take their places behind
+    // the last run written.
     // The move pending from elsewhere is applied to the runs between there
     // and here: typing in one place costs nothing, a jump its distance.
-    const int tail = runIndex;
-    if (tail < oldCount) {
-      Editor& e = editor_;
-      if (e.shiftFrom_ >= oldCount) {
-        e.clearShift();
-        e.shiftFrom_ = tail;
-      }
-      const int sign = tail >= e.shiftFrom_ ? 1 : -1;
-      for (int i = std::min(tail, e.shiftFrom_), to = std::max(tail, e.shiftFrom_); i < to; ++i) {
-        runs_[i].beginIndex += sign * e.shiftChars_;
-        runs_[i].endIndex += sign * e.shiftChars_;
-        runs_[i].beginByte = std::uint32_t(std::ptrdiff_t(runs_[i].beginByte) + sign * e.shiftBytes_);
-      }
-      e.shiftFrom_ = tail;
-      e.shiftChars_ += edit_->chars;
-      e.shiftBytes_ += edit_->bytes;
+    Editor& e = editor_;
+    const int d = syncDelta_;
+    const int tail = runIndex;  // where the old runs behind continue
+    const int from = d > 0 ? tail : tail - d;  // where they stand now
+    if (e.shiftFrom_ >= oldCount) {
+      e.clearShift();
+      e.shiftFrom_ = from;
     }
+    const int sign = from >= e.shiftFrom_ ? 1 : -1;
+    for (int i = std::min(from, e.shiftFrom_), to = std::max(from, e.shiftFrom_); i < to; ++i) {
+      runs_[i].beginIndex += sign * e.shiftChars_;
+      runs_[i].endIndex += sign * e.shiftChars_;
+      runs_[i].beginByte = std::uint32_t(std::ptrdiff_t(runs_[i].beginByte) + sign * e.shiftBytes_);
+    }
+    if (d < 0) {
+      // Old runs the edit joined.
+      runs_.erase(runs_.begin() + tail, runs_.begin() + from);
+    } else if (d > 0) {
+      // The old runs after the one met again, which this pass overwrote,
+      // stored as the runs behind the move are.
+      std::vector<TextRun> back;
+      for (int i = tail - d; i < tail; ++i) {
+        const OldRun& old = overwritten_[i % SYNC_WINDOW];
+        QN_ASSERT(old.index == i);
+        TextRun r = old.run;
+        r.beginIndex = old.begin - e.shiftChars_;
+        r.endIndex = old.end - e.shiftChars_;
+        r.beginByte = std::uint32_t(std::ptrdiff_t(old.byte) - e.shiftBytes_);
+        back.push_back(r);
+      }
+      runs_.insert(runs_.begin() + tail, back.begin(), back.end());
+    }
+    oldCount = int(runs_.size());
+    e.shiftFrom_ = tail;
+    e.shiftChars_ += edit_->chars;
+    e.shiftBytes_ += edit_->bytes;
+    if (e.shiftFrom_ >= oldCount) e.clearShift();
     finished_ = true;
+    validBefore_ += d;
     editor_.runsValidCount_ = validBefore_;
     editor_.runsValidTo_ = validBefore_ > 0 ? editor_.runEnd(validBefore_ - 1) : 0;
     if (onScreenDone_ && editor_.textScreenRuns_ && !editor_.textScreenRuns_->empty()) {

@@ -146,6 +146,9 @@ class Editor : public nme::display::Sprite {
                                 const StopQuery& shouldStop, std::function<void()> onScreenDone);
   // The format of a run of textRuns_ or textScreenRuns_.
   const nme::text::TextFormatPtr& runFormat(const TextRun& run) const { return runFormats_[run.format]; }
+  // The number of the run at which a scan restarts to re-read the run i of
+  // textRuns_ (TextBlock::beginBlock).
+  int runBlock(int i) const { return i - (*textRuns_)[std::size_t(i)].blockBack; }
   // Calls back with the index of the run that holds the character.
   // Main thread, worker idle.
   void searchTextRun(int charIndex, const std::function<void(int)>& callback);
@@ -226,14 +229,22 @@ class Editor : public nme::display::Sprite {
    private:
     bool finished_ = false;
     bool synced_ = false;
-    // The runs valid before the pass, and the old values of the run last
-    // overwritten (moved to where they stand), for synced.
+    // The runs valid before the pass, and the old values of the runs last
+    // overwritten (where they stood), for synced: the scan may meet the old
+    // runs again a few runs earlier or later than where it left them.
+    static constexpr int SYNC_WINDOW = 8;
+    struct OldRun {
+      int index = -1;
+      int begin = 0, end = 0;
+      std::size_t byte = 0;
+      TextRun run;
+    };
+    bool oldAt(int index, OldRun& out) const;
     int validBefore_ = 0;
-    bool oldKept_ = false;
-    int oldBegin_ = 0, oldEnd_ = 0, oldBlock_ = 0;
-    std::size_t oldByte_ = 0;
-    std::uint8_t oldState_ = 0;
-    std::uint8_t oldFormat_ = 0;
+    OldRun overwritten_[SYNC_WINDOW];
+    // How many runs the pass added (removed when negative) before the old
+    // run it met again.
+    int syncDelta_ = 0;
     std::optional<FollowedEdit> edit_;
     TextRuns& runs_;
     Editor& editor_;

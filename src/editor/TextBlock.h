@@ -39,8 +39,10 @@ struct TextBlock : rt::Object {
 struct TextRun {
   std::int32_t beginIndex = 0;
   std::int32_t endIndex = 0;
-  // As TextBlock::beginBlock.
-  std::int32_t beginBlock = 0;
+  // How many runs back the run numbered TextBlock::beginBlock stands (0
+  // for a run a scan may restart at), so that runs behind an edit that adds
+  // or removes runs keep their values.
+  std::int32_t blockBack = 0;
   std::uint32_t beginByte = 0;
   std::uint8_t format = 0;
   std::uint8_t scanState = 0;

@@ -90,7 +90,7 @@ class EditorSession : public ::testing::Test {
     for (std::size_t i = 0; i < n; ++i) {
       const auto& a = (*ed->textRuns_)[i];
       const auto& b = (*fresh.textRuns_)[i];
-      if (!(a.beginIndex == b.beginIndex && a.endIndex == b.endIndex && a.beginBlock == b.beginBlock &&
+      if (!(a.beginIndex == b.beginIndex && a.endIndex == b.endIndex && a.blockBack == b.blockBack &&
             a.beginByte == b.beginByte && ed->runFormat(a)->color == fresh.runFormat(b)->color)) {
         ADD_FAILURE() << "run " << i;
         break;
@@ -705,6 +705,47 @@ TEST_F(EditorSession, EditsInALongTextGiveTheRunsOfAFullScan) {
   while (ed->hasUndo()) ed->undo();
   EXPECT_EQ(ed->get_text(), text);
   check("all undone");
+}
+
+// Keys that join two tokens into one run or split one into two, in the
+// middle of a long text, are highlighted on the main thread at once: the
+// runs behind move into their new places instead of being scanned again.
+TEST_F(EditorSession, JoiningOrSplittingTokensNeedsNoWorkerPass) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "local v" + std::to_string(i) + " = a+b -- n\n";
+  open(std::make_shared<editor::LuaEditor>());
+  ed->set_text(text);
+  settle();
+  const int line = 1500;
+  const int start = ed->textField->getLineOffset(line);
+  ed->set_scrollV(line + 1);
+  struct Step {
+    const char* name;
+    int at;  // from the start of the line; -1: where the caret stands
+    std::string keys;
+    int backspaces;
+  };
+  const std::vector<Step> steps = {
+      {"a letter joins the keyword to the name", 0, "x", 0},
+      {"backspace splits them again", -1, "", 1},
+      {"a space splits the name", 7, " ", 0},
+      {"backspace joins it", -1, "", 1},
+      {"an operator removed joins the names", 16, "", 1},
+      {"put back", -1, "+", 0},
+      {"spaces around it", -1, " ", 0},
+  };
+  for (const auto& st : steps) {
+    SCOPED_TRACE(st.name);
+    if (st.at >= 0) {
+      ed->setSelection(start + st.at, start + st.at);
+      settle();
+    }
+    type(st.keys);
+    for (int i = 0; i < st.backspaces; ++i) press(Keyboard::BACKSPACE);
+    EXPECT_EQ(ed->workerBusyCounter, 0);
+    settle();
+    expectRunsOfAFullScan();
+  }
 }
 
 // The editor's window after a session of edits, scrolling, selections,

@@ -435,7 +435,7 @@ TEST_F(RealFiles, IncrementalPassesGiveTheColoursOfAFullScan) {
     for (std::size_t i = 0; i < e.textRuns_->size(); ++i) {
       const auto& a = (*e.textRuns_)[i];
       const auto& b = (*fresh.textRuns_)[i];
-      ASSERT_TRUE(a.beginIndex == b.beginIndex && a.endIndex == b.endIndex && a.beginBlock == b.beginBlock)
+      ASSERT_TRUE(a.beginIndex == b.beginIndex && a.endIndex == b.endIndex && a.blockBack == b.blockBack)
           << path << " run " << i;
     }
   }
@@ -474,7 +474,7 @@ TEST_F(RealFiles, PassesThatFollowAnEditGiveTheRunsOfAFullScan) {
     for (std::size_t i = 0; i < e.textRuns_->size(); ++i) {
       const auto& a = (*e.textRuns_)[i];
       const auto& b = (*fresh.textRuns_)[i];
-      if (a.beginIndex != b.beginIndex || a.endIndex != b.endIndex || a.beginBlock != b.beginBlock ||
+      if (a.beginIndex != b.beginIndex || a.endIndex != b.endIndex || a.blockBack != b.blockBack ||
           a.beginByte != b.beginByte || a.scanState != b.scanState ||
           e.runFormat(a)->color != fresh.runFormat(b)->color || e.runFormat(a)->bold != fresh.runFormat(b)->bold)
         return "run " + std::to_string(i);
