@@ -136,6 +136,41 @@ BENCHMARK(Editor_TypeChar)
     ->ArgNames({"lines", "at"})
     ->Unit(benchmark::kMillisecond);
 
+// A space typed into the keyword at the start of the middle line, then
+// taken back with backspace, a key a turn: each one splits a token or joins
+// two, so that the runs behind change places. Argument: lines of the file.
+void Editor_SplitAndJoin(benchmark::State& state) {
+  const int lines = int(state.range(0));
+  env::Env::UNIT_TESTING = true;
+  nme::app::Headless app(800, 600);
+  auto ed = std::make_shared<editor::LuaEditor>();
+  ed->set_width(780);
+  ed->set_height(580);
+  app.stage()->addChild(ed);
+  app.stage()->set_focus(ed->textField);
+  ed->set_text(luaFile(lines));
+  waitIdle(*ed);
+  const int at = ed->textField->getLineOffset(lines / 2) + 2;
+  ed->set_scrollV(lines / 2 + 1);
+  ed->setSelection(at, at);
+  app.stepFrames(3);
+  bool space = true;
+  for (auto _ : state) {
+    if (space) {
+      app.keyDown(nme::ui::Keyboard::SPACE);
+      app.typeText(" ");
+      app.keyUp(nme::ui::Keyboard::SPACE);
+    } else {
+      app.pressKey(nme::ui::Keyboard::BACKSPACE);
+    }
+    space = !space;
+    app.stepFrames(1);
+  }
+  waitIdle(*ed);
+  ed->dispose();
+}
+BENCHMARK(Editor_SplitAndJoin)->Arg(100000)->Arg(1000000)->ArgName("lines")->Unit(benchmark::kMillisecond);
+
 // The floor under Editor_TypeChar: the same keystroke into a bare text
 // field holding the same text, which neither highlights nor records.
 void Editor_TypeCharBareField(benchmark::State& state) {

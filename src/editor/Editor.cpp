@@ -363,7 +363,7 @@ void Editor::replaceText(int beginIndex, int endIndex, const std::string& text) 
   if (_deact_text) return;
   int start = std::min(beginIndex, endIndex);
   std::optional<std::string> removed;
-  if (beginIndex != endIndex) removed = env::Env::uSubstr(textField->get_text(), start, endIndex - start);
+  if (beginIndex != endIndex) removed = textField->textRange(start, endIndex);
   textField->replaceText(start, endIndex, text);
   int n = uLength(text);
   textField->setSelection(start + n, start + n);
@@ -479,15 +479,14 @@ void Editor::settleRuns() {
 void Editor::captureEdit(const nme::events::KeyboardEvent& event) {
   charBegin = textField->get_selectionBeginIndex();
   charEnd = textField->get_selectionEndIndex();
-  const std::string& text = textField->get_text();
   if (charBegin == charEnd) {
     charBegin = textField->get_caretIndex();
     charEnd = charBegin;
     if (event.charCode == 8 && charBegin > 0) --charBegin;
     if (event.charCode == 127) charEnd = charBegin < textField->get_length() ? charBegin + 1 : charBegin;
-    if (charBegin != charEnd) deletedText = env::Env::uSubstr(text, charBegin, charEnd - charBegin);
+    if (charBegin != charEnd) deletedText = textField->textRange(charBegin, charEnd);
   } else if (event.charCode == 8 || event.charCode == 13 || event.charCode > 31) {
-    deletedText = env::Env::uSubstr(text, charBegin, charEnd - charBegin);
+    deletedText = textField->textRange(charBegin, charEnd);
   }
 }
 
@@ -497,7 +496,7 @@ void Editor::onTextInput(nme::events::TextEvent& event) {
   if (charBegin == charEnd)
     deletedText.reset();
   else
-    deletedText = env::Env::uSubstr(textField->get_text(), charBegin, charEnd - charBegin);
+    deletedText = textField->textRange(charBegin, charEnd);
   newText = event.text;
 }
 
@@ -992,7 +991,7 @@ void Editor::RunWriter::finish(const std::string& text) {
     }
     if (d < 0) {
       // Old runs the edit joined.
-      runs_.erase(runs_.begin() + tail, runs_.begin() + from);
+      runs_.erase(std::size_t(tail), std::size_t(from));
     } else if (d > 0) {
       // The old runs after the one met again, which this pass overwrote,
       // stored as the runs behind the move are.
@@ -1006,7 +1005,7 @@ void Editor::RunWriter::finish(const std::string& text) {
         r.beginByte = std::uint32_t(std::ptrdiff_t(old.byte) - e.shiftBytes_);
         back.push_back(r);
       }
-      runs_.insert(runs_.begin() + tail, back.begin(), back.end());
+      runs_.insert(std::size_t(tail), back);
     }
     oldCount = int(runs_.size());
     e.shiftFrom_ = tail;
@@ -1025,7 +1024,7 @@ void Editor::RunWriter::finish(const std::string& text) {
     return;
   }
   if (byte < text.size()) emit(pos, pos + scan::countChars(text, byte, text.size()), editor_._default_format);
-  if (runIndex < oldCount) runs_.resize(std::size_t(runIndex));
+  if (runIndex < oldCount) runs_.truncate(std::size_t(runIndex));
   if (editor_.shiftFrom_ >= int(runs_.size())) editor_.clearShift();
   finished_ = true;
   editor_.runsValidCount_ = int(runs_.size());

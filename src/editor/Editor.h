@@ -11,6 +11,7 @@
 #include "editor/EditorWorker.h"
 #include "editor/TextBlock.h"
 #include "editor/TextCommand.h"
+#include "editor/TextRuns.h"
 #include "nme/display/DisplayObjectContainer.h"
 #include "nme/display/Sprite.h"
 #include "nme/events/Event.h"

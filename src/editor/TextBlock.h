@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 
 #include "nme/text/TextFormat.h"
 #include "rt/Object.h"
@@ -48,10 +47,5 @@ struct TextRun {
   std::uint8_t scanState = 0;
   bool dirty = false;
 };
-
-// The runs of a text only grow at their end or lose their end: blocks of
-// them, so that growing never copies them all (nor holds the old and new
-// copies at once).
-using TextRuns = std::deque<TextRun>;
 
 }  // namespace editor
