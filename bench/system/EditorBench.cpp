@@ -1,7 +1,7 @@
 // The code editor on Lua files of 10,000 to 1,000,000 lines: a full
 // highlight on the worker and its painting, one typed character with its
-// frame at the start, middle and end of the file, and a search with 1,000
-// matches.
+// frame at the start, middle and end of the file, keys that split and join
+// tokens in its middle, and a search with 1,000 matches.
 //   system_bench --benchmark_filter=Editor --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
