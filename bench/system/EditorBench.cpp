@@ -1,7 +1,7 @@
-// The code editor on Lua files of 10,000 to 100,000 lines: a full
+// The code editor on Lua files of 10,000 to 1,000,000 lines: a full
 // highlight on the worker and its painting, one typed character with its
-// frame at the start, middle and end of the file, and a search with 1,000
-// matches.
+// frame at the start, middle and end of the file, keys that split and join
+// tokens in its middle, and a search with 1,000 matches.
 //   system_bench --benchmark_filter=Editor --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
@@ -132,9 +132,44 @@ void Editor_TypeChar(benchmark::State& state) {
   ed->dispose();
 }
 BENCHMARK(Editor_TypeChar)
-    ->ArgsProduct({{10000, 40000, 100000}, {0, 1, 2}})
+    ->ArgsProduct({{10000, 40000, 100000, 1000000}, {0, 1, 2}})
     ->ArgNames({"lines", "at"})
     ->Unit(benchmark::kMillisecond);
+
+// A space typed into the keyword at the start of the middle line, then
+// taken back with backspace, a key a turn: each one splits a token or joins
+// two, so that the runs behind change places. Argument: lines of the file.
+void Editor_SplitAndJoin(benchmark::State& state) {
+  const int lines = int(state.range(0));
+  env::Env::UNIT_TESTING = true;
+  nme::app::Headless app(800, 600);
+  auto ed = std::make_shared<editor::LuaEditor>();
+  ed->set_width(780);
+  ed->set_height(580);
+  app.stage()->addChild(ed);
+  app.stage()->set_focus(ed->textField);
+  ed->set_text(luaFile(lines));
+  waitIdle(*ed);
+  const int at = ed->textField->getLineOffset(lines / 2) + 2;
+  ed->set_scrollV(lines / 2 + 1);
+  ed->setSelection(at, at);
+  app.stepFrames(3);
+  bool space = true;
+  for (auto _ : state) {
+    if (space) {
+      app.keyDown(nme::ui::Keyboard::SPACE);
+      app.typeText(" ");
+      app.keyUp(nme::ui::Keyboard::SPACE);
+    } else {
+      app.pressKey(nme::ui::Keyboard::BACKSPACE);
+    }
+    space = !space;
+    app.stepFrames(1);
+  }
+  waitIdle(*ed);
+  ed->dispose();
+}
+BENCHMARK(Editor_SplitAndJoin)->Arg(100000)->Arg(1000000)->ArgName("lines")->Unit(benchmark::kMillisecond);
 
 // The floor under Editor_TypeChar: the same keystroke into a bare text
 // field holding the same text, which neither highlights nor records.
@@ -155,7 +190,7 @@ void Editor_TypeCharBareField(benchmark::State& state) {
   typeAt(app, *tf, lines, where, [&](int line) { return tf->getLineOffset(line); }, state);
 }
 BENCHMARK(Editor_TypeCharBareField)
-    ->ArgsProduct({{10000, 40000, 100000}, {0, 1, 2}})
+    ->ArgsProduct({{10000, 40000, 100000, 1000000}, {0, 1, 2}})
     ->ArgNames({"lines", "at"})
     ->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 #include "editor/Scan.h"
@@ -376,7 +377,7 @@ void Editor::replaceText(int beginIndex, int endIndex, const std::string& text) 
   if (_deact_text) return;
   int start = std::min(beginIndex, endIndex);
   std::optional<std::string> removed;
-  if (beginIndex != endIndex) removed = env::Env::uSubstr(textField->get_text(), start, endIndex - start);
+  if (beginIndex != endIndex) removed = textField->textRange(start, endIndex);
   textField->replaceText(start, endIndex, text);
   int n = uLength(text);
   textField->setSelection(start + n, start + n);
@@ -446,8 +447,8 @@ void Editor::addCommand(const std::shared_ptr<EditorRequest>& r) {
         text, r->beginIndex, screenBegin, screenEnd,
         [&] { return screenDone && (!following || ++beyond > SYNC_BUDGET); },
         [this, &screenDone] {
-          for (const TextBlock& run : *textScreenRuns_)
-            textField->setTextFormat(run.textFormat, run.beginIndex, run.endIndex);
+          for (const TextRun& run : *textScreenRuns_)
+            textField->setTextFormat(runFormat(run), run.beginIndex, run.endIndex);
           screenDone = true;
         });
   } catch (const std::exception& e) {
@@ -462,6 +463,9 @@ void Editor::addCommand(const std::shared_ptr<EditorRequest>& r) {
   // The runs up to runsValidTo_ are those of this text: the worker goes on
   // from there.
   if (!failed) r->beginIndex = std::max(0, runsValidTo_);
+  // The worker reads an edit's text from processText only: the inserted
+  // text (all of it after set_text) need not stay beside it.
+  r->commandText.reset();
   r->processText = text;
   ++workerBusyCounter;
   wCommands->post(r);
@@ -476,10 +480,10 @@ void Editor::settleRuns() {
   QN_ASSERT(ownsRuns());
   if (textRuns_)
     for (int i = shiftFrom_, n = int(textRuns_->size()); i < n; ++i) {
-      TextBlock& run = (*textRuns_)[i];
+      TextRun& run = (*textRuns_)[i];
       run.beginIndex += shiftChars_;
       run.endIndex += shiftChars_;
-      run.beginByte = std::size_t(std::ptrdiff_t(run.beginByte) + shiftBytes_);
+      run.beginByte = std::uint32_t(std::ptrdiff_t(run.beginByte) + shiftBytes_);
     }
   clearShift();
 }
@@ -489,15 +493,14 @@ void Editor::settleRuns() {
 void Editor::captureEdit(const nme::events::KeyboardEvent& event) {
   charBegin = textField->get_selectionBeginIndex();
   charEnd = textField->get_selectionEndIndex();
-  const std::string& text = textField->get_text();
   if (charBegin == charEnd) {
     charBegin = textField->get_caretIndex();
     charEnd = charBegin;
     if (event.charCode == 8 && charBegin > 0) --charBegin;
     if (event.charCode == 127) charEnd = charBegin < textField->get_length() ? charBegin + 1 : charBegin;
-    if (charBegin != charEnd) deletedText = env::Env::uSubstr(text, charBegin, charEnd - charBegin);
+    if (charBegin != charEnd) deletedText = textField->textRange(charBegin, charEnd);
   } else if (event.charCode == 8 || event.charCode == 13 || event.charCode > 31) {
-    deletedText = env::Env::uSubstr(text, charBegin, charEnd - charBegin);
+    deletedText = textField->textRange(charBegin, charEnd);
   }
 }
 
@@ -507,7 +510,7 @@ void Editor::onTextInput(nme::events::TextEvent& event) {
   if (charBegin == charEnd)
     deletedText.reset();
   else
-    deletedText = env::Env::uSubstr(textField->get_text(), charBegin, charEnd - charBegin);
+    deletedText = textField->textRange(charBegin, charEnd);
   newText = event.text;
 }
 
@@ -691,11 +694,24 @@ bool Editor::highlightProcess(const std::string& processText, int, int, int, con
   QN_ASSERT(ownsRuns());
   textRuns_.emplace();
   clearShift();
-  textRuns_->emplace_back(0, uLength(processText), _default_format);
-  textRuns_->back().dirty = true;
+  TextRun& run = textRuns_->emplace_back();
+  run.endIndex = uLength(processText);
+  run.format = formatIndex(_default_format);
+  run.dirty = true;
   runsValidCount_ = 1;
   runsValidTo_ = textRuns_->back().endIndex;
   return true;
+}
+
+std::uint8_t Editor::formatIndex(const TextFormatPtr& format) {
+  QN_ASSERT(ownsRuns());
+  for (std::size_t i = 0; i < runFormats_.size(); ++i)
+    if (runFormats_[i] == format) return std::uint8_t(i);
+  // A highlighter writes the few formats it made; more than an index holds
+  // is a fault of the highlighter.
+  if (runFormats_.size() > 0xFF) throw std::length_error("too many highlight formats");
+  runFormats_.push_back(format);
+  return std::uint8_t(runFormats_.size() - 1);
 }
 
 bool Editor::ownsRuns() const { return std::this_thread::get_id() != mainThread_ || workerBusyCounter == 0; }
@@ -725,11 +741,11 @@ void Editor::paintDirtyRuns(int fromRun) {
   QN_ASSERT(ownsRuns());
   const int last = lastVisibleChar();
   for (std::size_t i = fromRun; i < textRuns_->size(); ++i) {
-    TextBlock& run = (*textRuns_)[i];
+    TextRun& run = (*textRuns_)[i];
     const int begin = runBegin(int(i));
     if (last < begin) break;
     if (!run.dirty) continue;
-    textField->setTextFormat(run.textFormat, begin, runEnd(int(i)));
+    textField->setTextFormat(runFormat(run), begin, runEnd(int(i)));
     run.dirty = false;
   }
 }
@@ -748,7 +764,7 @@ void Editor::processWorkerResponse(const std::optional<EditorReply>& message, bo
   if (clearFirst) {
     if (searchCallback) searchCallback(searchResultIndex, -1, -1);
     if (textRuns_)
-      for (TextBlock& run : *textRuns_) run.dirty = true;
+      for (TextRun& run : *textRuns_) run.dirty = true;
   }
   updateScreen(clearFirst || searchResult != nullptr);
   // The view moved while the worker had the runs (a paste scrolled to its
@@ -804,14 +820,14 @@ void Editor::activate() {
   startWorker();
   textField->set_scrollV(textField->getLineIndexOfChar(_deact_scrollCharIndex) + 1);
   if (textRuns_ && runsValidCount_ == int(textRuns_->size())) {
-    for (TextBlock& run : *textRuns_) run.dirty = true;
+    for (TextRun& run : *textRuns_) run.dirty = true;
     updateScreen(true);
   } else {
     // Text set while parked has no runs yet; a pass cut short when the
     // editor was parked goes on from where it stopped.
     const int from = textRuns_ ? std::min(runsValidTo_, firstVisibleChar()) : 0;
     if (textRuns_)
-      for (TextBlock& run : *textRuns_) run.dirty = true;
+      for (TextRun& run : *textRuns_) run.dirty = true;
     addCommand(request(from, from, ""));
     updateScreen(false);
   }
@@ -857,42 +873,43 @@ Editor::RunWriter::~RunWriter() {
   editor_.runsValidTo_ = runIndex > 0 ? editor_.runEnd(runIndex - 1) : 0;
 }
 
-TextBlock& Editor::RunWriter::emit(int begin, int end, const TextFormatPtr& format, int number) {
-  TextBlock* run;
+TextRun& Editor::RunWriter::emit(int begin, int end, const TextFormatPtr& format, int number) {
+  // Runs keep their first byte in 32 bits.
+  if (byte > 0xFFFFFFFFu) throw std::length_error("text too long to highlight");
+  const std::uint8_t formatIndex = editor_.formatIndex(format);
+  TextRun* run;
   if (runIndex < oldCount) {
     run = &runs_[runIndex];
-    if (edit_) {
-      oldKept_ = runIndex < validBefore_;
-      oldBegin_ = editor_.runBegin(runIndex);
-      oldEnd_ = editor_.runEnd(runIndex);
-      oldByte_ = editor_.runByte(runIndex);
-      oldBlock_ = run->beginBlock;
-      oldState_ = run->scanState;
-      oldFormat_ = run->textFormat.get();
+    if (edit_ && runIndex < validBefore_) {
+      OldRun& old = overwritten_[runIndex % SYNC_WINDOW];
+      old.index = runIndex;
+      old.begin = editor_.runBegin(runIndex);
+      old.end = editor_.runEnd(runIndex);
+      old.byte = editor_.runByte(runIndex);
+      old.run = *run;
     }
-    run->textFormat = format;
   } else {
-    run = &runs_.emplace_back(begin, end, format);
+    run = &runs_.emplace_back();
     oldCount = int(runs_.size());
-    oldKept_ = false;
   }
+  run->format = formatIndex;
   // Stored less the move pending where it stands.
   const bool moved = runIndex >= editor_.shiftFrom_;
   run->beginIndex = begin - (moved ? editor_.shiftChars_ : 0);
   run->endIndex = end - (moved ? editor_.shiftChars_ : 0);
-  run->beginByte = std::size_t(std::ptrdiff_t(byte) - (moved ? editor_.shiftBytes_ : 0));
+  run->beginByte = std::uint32_t(std::ptrdiff_t(byte) - (moved ? editor_.shiftBytes_ : 0));
+  run->blockBack = runIndex - number;
   ++runIndex;
-  run->beginBlock = number;
   run->scanState = 0;
   ++sequence;
   run->dirty = true;
   if (onScreenDone_) {
     if (screenBegin_ < end && begin < screenEnd_) {
       if (editor_.textScreenRuns_) {
-        TextBlock& shown = editor_.textScreenRuns_->emplace_back(*run);
+        TextRun& shown = editor_.textScreenRuns_->emplace_back(*run);
         shown.beginIndex = begin;
         shown.endIndex = end;
-        shown.beginByte = byte;
+        shown.beginByte = std::uint32_t(byte);
       }
     } else if (begin >= screenEnd_) {
       auto done = std::move(onScreenDone_);
@@ -908,58 +925,120 @@ void Editor::RunWriter::restart(int beginIndex, bool stepBack) {
   if (beginIndex < 0 || valid == 0) return;
   // The run that holds the change, or the last one still valid.
   const int at = std::min(beginIndex, editor_.runsValidTo_ - 1);
-  const TextBlock* first = runs_.data();
-  auto holder = std::upper_bound(runs_.begin(), runs_.begin() + valid, at, [&](int c, const TextBlock& run) {
-    return c < editor_.runEnd(int(&run - first));
-  });
-  if (holder == runs_.begin() + valid) --holder;
-  int j = holder->beginBlock;
-  if (stepBack && j > 0) j = runs_[j - 1].beginBlock;
+  // The first run that ends after it.
+  int lo = 0, hi = valid;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (at < editor_.runEnd(mid))
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  if (lo == valid) --lo;
+  int j = lo - runs_[lo].blockBack;
+  if (stepBack && j > 0) j = j - 1 - runs_[j - 1].blockBack;
   if (j < 0 || j >= valid) return;
-  QN_ASSERT(runs_[j].beginBlock == j);
+  QN_ASSERT(runs_[j].blockBack == 0);
   runIndex = sequence = j;
   pos = editor_.runBegin(j);
   byte = editor_.runByte(j);
   restartState = runs_[j].scanState;
 }
 
+bool Editor::RunWriter::oldAt(int index, OldRun& out) const {
+  if (index < 0 || index >= validBefore_) return false;
+  if (index < runIndex) {
+    // Overwritten by this pass, if it was one of the last.
+    const OldRun& old = overwritten_[index % SYNC_WINDOW];
+    if (old.index != index) return false;
+    out = old;
+    return true;
+  }
+  if (index >= oldCount) return false;
+  out.index = index;
+  out.begin = editor_.runBegin(index);
+  out.end = editor_.runEnd(index);
+  out.byte = editor_.runByte(index);
+  out.run = runs_[std::size_t(index)];
+  return true;
+}
+
 bool Editor::RunWriter::synced() {
-  if (!edit_ || !oldKept_ || runIndex == 0) return false;
+  if (!edit_ || runIndex == 0) return false;
   const int k = runIndex - 1;
-  const TextBlock& run = runs_[k];
+  const TextRun& run = runs_[k];
   const int begin = editor_.runBegin(k);
-  if (run.beginBlock != k || begin < edit_->end) return false;
-  synced_ = begin == oldBegin_ + edit_->chars && editor_.runEnd(k) == oldEnd_ + edit_->chars &&
-            std::ptrdiff_t(editor_.runByte(k)) == std::ptrdiff_t(oldByte_) + edit_->bytes && oldBlock_ == k &&
-            run.scanState == oldState_ && run.textFormat.get() == oldFormat_;
-  return synced_;
+  if (run.blockBack != 0 || begin < edit_->end) return false;
+  const int end = editor_.runEnd(k);
+  const auto runByte = std::ptrdiff_t(editor_.runByte(k));
+  // The old run in this place, then those a few places before and after:
+  // an edit that joins or splits tokens changes the number of runs.
+  for (int t = 0; t < 2 * SYNC_WINDOW - 1; ++t) {
+    const int d = (t + 1) / 2 * (t % 2 == 1 ? 1 : -1);
+    OldRun old;
+    if (!oldAt(k - d, old)) continue;
+    // The old runs between that one and this place come back behind it.
+    bool kept = true;
+    for (int i = k - d + 1; i <= k; ++i) kept = kept && overwritten_[i % SYNC_WINDOW].index == i;
+    if (!kept) continue;
+    if (old.run.blockBack == 0 && begin == old.begin + edit_->chars && end == old.end + edit_->chars &&
+        runByte == std::ptrdiff_t(old.byte) + edit_->bytes && run.scanState == old.run.scanState &&
+        run.format == old.run.format) {
+      synced_ = true;
+      syncDelta_ = d;
+      return true;
+    }
+  }
+  return false;
 }
 
 void Editor::RunWriter::finish(const std::string& text) {
   if (synced_) {
-    // The old runs behind the last one written are right once moved by the
+    // The old runs behind the one met again are right once moved by the
     // edit: the move joins the one pending (the runs up to where that one
-    // begins take the difference now).
+    // begins take the difference now), and they take their places behind
+    // the last run written.
     // The move pending from elsewhere is applied to the runs between there
     // and here: typing in one place costs nothing, a jump its distance.
-    const int tail = runIndex;
-    if (tail < oldCount) {
-      Editor& e = editor_;
-      if (e.shiftFrom_ >= oldCount) {
-        e.clearShift();
-        e.shiftFrom_ = tail;
-      }
-      const int sign = tail >= e.shiftFrom_ ? 1 : -1;
-      for (int i = std::min(tail, e.shiftFrom_), to = std::max(tail, e.shiftFrom_); i < to; ++i) {
-        runs_[i].beginIndex += sign * e.shiftChars_;
-        runs_[i].endIndex += sign * e.shiftChars_;
-        runs_[i].beginByte = std::size_t(std::ptrdiff_t(runs_[i].beginByte) + sign * e.shiftBytes_);
-      }
-      e.shiftFrom_ = tail;
-      e.shiftChars_ += edit_->chars;
-      e.shiftBytes_ += edit_->bytes;
+    Editor& e = editor_;
+    const int d = syncDelta_;
+    const int tail = runIndex;  // where the old runs behind continue
+    const int from = d > 0 ? tail : tail - d;  // where they stand now
+    if (e.shiftFrom_ >= oldCount) {
+      e.clearShift();
+      e.shiftFrom_ = from;
     }
+    const int sign = from >= e.shiftFrom_ ? 1 : -1;
+    for (int i = std::min(from, e.shiftFrom_), to = std::max(from, e.shiftFrom_); i < to; ++i) {
+      runs_[i].beginIndex += sign * e.shiftChars_;
+      runs_[i].endIndex += sign * e.shiftChars_;
+      runs_[i].beginByte = std::uint32_t(std::ptrdiff_t(runs_[i].beginByte) + sign * e.shiftBytes_);
+    }
+    if (d < 0) {
+      // Old runs the edit joined.
+      runs_.erase(std::size_t(tail), std::size_t(from));
+    } else if (d > 0) {
+      // The old runs after the one met again, which this pass overwrote,
+      // stored as the runs behind the move are.
+      std::vector<TextRun> back;
+      for (int i = tail - d; i < tail; ++i) {
+        const OldRun& old = overwritten_[i % SYNC_WINDOW];
+        QN_ASSERT(old.index == i);
+        TextRun r = old.run;
+        r.beginIndex = old.begin - e.shiftChars_;
+        r.endIndex = old.end - e.shiftChars_;
+        r.beginByte = std::uint32_t(std::ptrdiff_t(old.byte) - e.shiftBytes_);
+        back.push_back(r);
+      }
+      runs_.insert(std::size_t(tail), back);
+    }
+    oldCount = int(runs_.size());
+    e.shiftFrom_ = tail;
+    e.shiftChars_ += edit_->chars;
+    e.shiftBytes_ += edit_->bytes;
+    if (e.shiftFrom_ >= oldCount) e.clearShift();
     finished_ = true;
+    validBefore_ += d;
     editor_.runsValidCount_ = validBefore_;
     editor_.runsValidTo_ = validBefore_ > 0 ? editor_.runEnd(validBefore_ - 1) : 0;
     if (onScreenDone_ && editor_.textScreenRuns_ && !editor_.textScreenRuns_->empty()) {
@@ -970,7 +1049,7 @@ void Editor::RunWriter::finish(const std::string& text) {
     return;
   }
   if (byte < text.size()) emit(pos, pos + scan::countChars(text, byte, text.size()), editor_._default_format);
-  if (runIndex < oldCount) runs_.erase(runs_.begin() + runIndex, runs_.begin() + oldCount);
+  if (runIndex < oldCount) runs_.truncate(std::size_t(runIndex));
   if (editor_.shiftFrom_ >= int(runs_.size())) editor_.clearShift();
   finished_ = true;
   editor_.runsValidCount_ = int(runs_.size());

@@ -11,6 +11,7 @@
 #include "editor/EditorWorker.h"
 #include "editor/TextBlock.h"
 #include "editor/TextCommand.h"
+#include "editor/TextRuns.h"
 #include "nme/display/DisplayObjectContainer.h"
 #include "nme/display/Sprite.h"
 #include "nme/events/Event.h"
@@ -58,8 +59,8 @@ class Editor : public nme::display::Sprite {
 
   nme::text::TextFieldPtr textField;
   nme::text::TextFieldPtr textField2;
-  std::optional<std::vector<TextBlock>> textRuns_;
-  std::optional<std::vector<TextBlock>> textScreenRuns_;
+  std::optional<TextRuns> textRuns_;
+  std::optional<std::vector<TextRun>> textScreenRuns_;
   nme::text::TextFormatPtr _default_format;
   nme::text::TextFormatPtr _search_format;
   int workerBusyCounter = 0;
@@ -144,6 +145,11 @@ class Editor : public nme::display::Sprite {
   // worker, or on the main thread for the visible lines after an edit.
   virtual bool highlightProcess(const std::string& processText, int beginIndex, int screenBegin, int screenEnd,
                                 const StopQuery& shouldStop, std::function<void()> onScreenDone);
+  // The format of a run of textRuns_ or textScreenRuns_.
+  const nme::text::TextFormatPtr& runFormat(const TextRun& run) const { return runFormats_[run.format]; }
+  // The number of the run at which a scan restarts to re-read the run i of
+  // textRuns_ (TextBlock::beginBlock).
+  int runBlock(int i) const { return i - (*textRuns_)[std::size_t(i)].blockBack; }
   // Calls back with the index of the run that holds the character.
   // Main thread, worker idle.
   void searchTextRun(int charIndex, const std::function<void(int)>& callback);
@@ -199,8 +205,8 @@ class Editor : public nme::display::Sprite {
     void restart(int beginIndex, bool stepBack);
     // Writes a run; byte is where the scan stands, the run's first byte
     // when the run may be restarted at.
-    TextBlock& emit(int begin, int end, const nme::text::TextFormatPtr& format, int number);
-    TextBlock& emit(int begin, int end, const nme::text::TextFormatPtr& format) {
+    TextRun& emit(int begin, int end, const nme::text::TextFormatPtr& format, int number);
+    TextRun& emit(int begin, int end, const nme::text::TextFormatPtr& format) {
       return emit(begin, end, format, sequence);
     }
     // The rest of the text after the scan position as one default run;
@@ -224,16 +230,24 @@ class Editor : public nme::display::Sprite {
    private:
     bool finished_ = false;
     bool synced_ = false;
-    // The runs valid before the pass, and the old values of the run last
-    // overwritten (moved to where they stand), for synced.
+    // The runs valid before the pass, and the old values of the runs last
+    // overwritten (where they stood), for synced: the scan may meet the old
+    // runs again a few runs earlier or later than where it left them.
+    static constexpr int SYNC_WINDOW = 8;
+    struct OldRun {
+      int index = -1;
+      int begin = 0, end = 0;
+      std::size_t byte = 0;
+      TextRun run;
+    };
+    bool oldAt(int index, OldRun& out) const;
     int validBefore_ = 0;
-    bool oldKept_ = false;
-    int oldBegin_ = 0, oldEnd_ = 0, oldBlock_ = 0;
-    std::size_t oldByte_ = 0;
-    std::uint8_t oldState_ = 0;
-    const nme::text::TextFormat* oldFormat_ = nullptr;
+    OldRun overwritten_[SYNC_WINDOW];
+    // How many runs the pass added (removed when negative) before the old
+    // run it met again.
+    int syncDelta_ = 0;
     std::optional<FollowedEdit> edit_;
-    std::vector<TextBlock>& runs_;
+    TextRuns& runs_;
     Editor& editor_;
     int screenBegin_;
     int screenEnd_;
@@ -246,6 +260,9 @@ class Editor : public nme::display::Sprite {
   // The view scrolled while the worker held the runs.
   bool scrolledWhileBusy_ = false;
   void startWorker();
+  // The index of a format in runFormats_, added on first use. Called by
+  // whoever owns the runs.
+  std::uint8_t formatIndex(const nme::text::TextFormatPtr& format);
   // The first visible character and the end of the last visible line.
   int firstVisibleChar();
   int lastVisibleChar();
@@ -281,14 +298,17 @@ class Editor : public nme::display::Sprite {
   std::optional<FollowedEdit> followed_;
   int runBegin(int i) const { return (*textRuns_)[i].beginIndex + (i >= shiftFrom_ ? shiftChars_ : 0); }
   int runEnd(int i) const { return (*textRuns_)[i].endIndex + (i >= shiftFrom_ ? shiftChars_ : 0); }
+  // In 32-bit arithmetic, which the stored values wrap in.
   std::size_t runByte(int i) const {
-    return std::size_t(std::ptrdiff_t((*textRuns_)[i].beginByte) + (i >= shiftFrom_ ? shiftBytes_ : 0));
+    return std::uint32_t((*textRuns_)[i].beginByte + std::uint32_t(i >= shiftFrom_ ? shiftBytes_ : 0));
   }
   void clearShift() {
     shiftFrom_ = NO_SHIFT;
     shiftChars_ = 0;
     shiftBytes_ = 0;
   }
+  // The formats the runs refer to, each once; kept for the editor's life.
+  std::vector<nme::text::TextFormatPtr> runFormats_;
   // Whether a search is in force, so that an edit needs the worker's pass
   // even when the main thread's pass highlighted it all.
   bool searching_ = false;

@@ -31,4 +31,21 @@ struct TextBlock : rt::Object {
   std::uint8_t scanState = 0;
 };
 
+// A run as the editor keeps it for the whole text: a file of a million
+// lines has ten million of them, so a run takes 20 bytes. Its format is an
+// index into the editor's formats (Editor::runFormat); beginByte limits
+// the highlighted text to 4 GiB.
+struct TextRun {
+  std::int32_t beginIndex = 0;
+  std::int32_t endIndex = 0;
+  // How many runs back the run numbered TextBlock::beginBlock stands (0
+  // for a run a scan may restart at), so that runs behind an edit that adds
+  // or removes runs keep their values.
+  std::int32_t blockBack = 0;
+  std::uint32_t beginByte = 0;
+  std::uint8_t format = 0;
+  std::uint8_t scanState = 0;
+  bool dirty = false;
+};
+
 }  // namespace editor

@@ -35,7 +35,7 @@ bool TokenEditor::highlightProcess(const std::string& text, int beginIndex, int 
   int templateRun = -1;
   auto write = [&](int begin, int end, const nme::text::TextFormatPtr& format, bool regexAllowed, bool nested) {
     const int own = w.sequence;
-    TextBlock& run = w.emit(begin, end, format, nested ? templateRun : own);
+    TextRun& run = w.emit(begin, end, format, nested ? templateRun : own);
     run.scanState = regexAllowed ? REGEX_ALLOWED : 0;
     return own;
   };

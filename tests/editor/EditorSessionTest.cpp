@@ -79,7 +79,11 @@ class EditorSession : public ::testing::Test {
 
   // The editor's runs are those of a scan of its whole text from the start;
   // the fresh scan's runs are handed back for further checks.
-  std::vector<editor::TextBlock> expectRunsOfAFullScan() {
+  struct ScannedRun {
+    int beginIndex, endIndex;
+    std::optional<int> color;
+  };
+  std::vector<ScannedRun> expectRunsOfAFullScan() {
     const std::string now = ed->get_text();
     editor::LuaEditor fresh;
     edtest::scanAll(fresh, now);
@@ -89,13 +93,15 @@ class EditorSession : public ::testing::Test {
     for (std::size_t i = 0; i < n; ++i) {
       const auto& a = (*ed->textRuns_)[i];
       const auto& b = (*fresh.textRuns_)[i];
-      if (!(a.beginIndex == b.beginIndex && a.endIndex == b.endIndex && a.beginBlock == b.beginBlock &&
-            a.beginByte == b.beginByte && a.textFormat->color == b.textFormat->color)) {
+      if (!(a.beginIndex == b.beginIndex && a.endIndex == b.endIndex && a.blockBack == b.blockBack &&
+            a.beginByte == b.beginByte && ed->runFormat(a)->color == fresh.runFormat(b)->color)) {
         ADD_FAILURE() << "run " << i;
         break;
       }
     }
-    return *fresh.textRuns_;
+    std::vector<ScannedRun> out;
+    for (const auto& b : *fresh.textRuns_) out.push_back({b.beginIndex, b.endIndex, fresh.runFormat(b)->color});
+    return out;
   }
   std::string panel() { return ed->textField2->get_text(); }
 
@@ -746,7 +752,7 @@ TEST_F(EditorSession, EditsInALongTextGiveTheRunsOfAFullScan) {
     for (const auto& b : fresh) {
       if (b.endIndex <= first || b.beginIndex >= last || b.beginIndex == b.endIndex) continue;
       const int at = std::max(b.beginIndex, first);
-      ASSERT_EQ(colorAt(at), b.textFormat->color.value_or(-1)) << "char " << at;
+      ASSERT_EQ(colorAt(at), b.color.value_or(-1)) << "char " << at;
     }
   };
   const int middle = int(text.size()) / 2;  // ASCII: bytes are characters
@@ -778,6 +784,47 @@ TEST_F(EditorSession, EditsInALongTextGiveTheRunsOfAFullScan) {
   while (ed->hasUndo()) ed->undo();
   EXPECT_EQ(ed->get_text(), text);
   check("all undone");
+}
+
+// Keys that join two tokens into one run or split one into two, in the
+// middle of a long text, are highlighted on the main thread at once: the
+// runs behind move into their new places instead of being scanned again.
+TEST_F(EditorSession, JoiningOrSplittingTokensNeedsNoWorkerPass) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "local v" + std::to_string(i) + " = a+b -- n\n";
+  open(std::make_shared<editor::LuaEditor>());
+  ed->set_text(text);
+  settle();
+  const int line = 1500;
+  const int start = ed->textField->getLineOffset(line);
+  ed->set_scrollV(line + 1);
+  struct Step {
+    const char* name;
+    int at;  // from the start of the line; -1: where the caret stands
+    std::string keys;
+    int backspaces;
+  };
+  const std::vector<Step> steps = {
+      {"a letter joins the keyword to the name", 0, "x", 0},
+      {"backspace splits them again", -1, "", 1},
+      {"a space splits the name", 7, " ", 0},
+      {"backspace joins it", -1, "", 1},
+      {"an operator removed joins the names", 16, "", 1},
+      {"put back", -1, "+", 0},
+      {"spaces around it", -1, " ", 0},
+  };
+  for (const auto& st : steps) {
+    SCOPED_TRACE(st.name);
+    if (st.at >= 0) {
+      ed->setSelection(start + st.at, start + st.at);
+      settle();
+    }
+    type(st.keys);
+    for (int i = 0; i < st.backspaces; ++i) press(Keyboard::BACKSPACE);
+    EXPECT_EQ(ed->workerBusyCounter, 0);
+    settle();
+    expectRunsOfAFullScan();
+  }
 }
 
 // The editor's window after a session of edits, scrolling, selections,

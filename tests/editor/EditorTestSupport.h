@@ -17,8 +17,8 @@ inline std::vector<std::string> runs(editor::Editor& e, const std::string& text,
   if (!e.textRuns_) return out;
   e.settleRuns();
   for (const auto& r : *e.textRuns_) {
-    std::string kind = r.textFormat == e._default_format ? "d" : "?";
-    auto it = kinds.find(r.textFormat.get());
+    std::string kind = e.runFormat(r) == e._default_format ? "d" : "?";
+    auto it = kinds.find(e.runFormat(r).get());
     if (it != kinds.end()) kind = it->second;
     out.push_back(kind + ":" + env::Env::uSubstr(text, r.beginIndex, r.endIndex - r.beginIndex));
   }

@@ -75,7 +75,7 @@ TEST_F(HighlightTest, LuaTokens) {
     EXPECT_TRUE(scanAll(e, c.text)) << c.text;
     EXPECT_EQ(runs(e, c.text, luaKinds(e)), c.runs) << c.text;
     EXPECT_TRUE(edtest::contiguous(e, env::Env::uLength(c.text))) << c.text;
-    for (std::size_t i = 0; i < e.textRuns_->size(); ++i) EXPECT_EQ((*e.textRuns_)[i].beginBlock, int(i));
+    for (std::size_t i = 0; i < e.textRuns_->size(); ++i) EXPECT_EQ(e.runBlock(int(i)), int(i));
   }
   // Positions count characters, not bytes.
   scanAll(e, "é=1");
@@ -266,8 +266,8 @@ TEST_F(HighlightTest, XmlRunsOfATagCarryItsNumberAndRestartThere) {
   const auto& r = *e.textRuns_;
   ASSERT_EQ(r.size(), 14u);
   // "<r>", "\n", then the ten runs of the dissected "<a ...>".
-  for (int i = 2; i < 12; ++i) EXPECT_EQ(r[i].beginBlock, 2) << i;
-  EXPECT_EQ(r[12].beginBlock, 12);
+  for (int i = 2; i < 12; ++i) EXPECT_EQ(e.runBlock(i), 2) << i;
+  EXPECT_EQ(e.runBlock(12), 12);
   for (auto& run : *e.textRuns_) run.dirty = false;
   // An edit inside the value 'x' restarts at the "<" of its tag.
   const std::string changed = "<r>\n<a href='xx' id=\"y\">t</a>";

@@ -266,7 +266,7 @@ std::string referenceXml(const std::string& t) {
 std::string editorClasses(editor::Editor& e, const std::map<const nme::text::TextFormat*, char>& kinds, int length) {
   std::string out(std::size_t(length), 'o');
   for (const auto& r : *e.textRuns_) {
-    auto it = kinds.find(r.textFormat.get());
+    auto it = kinds.find(e.runFormat(r).get());
     if (it == kinds.end()) continue;
     for (int i = r.beginIndex; i < r.endIndex && i < length; ++i) out[std::size_t(i)] = it->second;
   }
@@ -435,7 +435,7 @@ TEST_F(RealFiles, IncrementalPassesGiveTheColoursOfAFullScan) {
     for (std::size_t i = 0; i < e.textRuns_->size(); ++i) {
       const auto& a = (*e.textRuns_)[i];
       const auto& b = (*fresh.textRuns_)[i];
-      ASSERT_TRUE(a.beginIndex == b.beginIndex && a.endIndex == b.endIndex && a.beginBlock == b.beginBlock)
+      ASSERT_TRUE(a.beginIndex == b.beginIndex && a.endIndex == b.endIndex && a.blockBack == b.blockBack)
           << path << " run " << i;
     }
   }
@@ -463,7 +463,8 @@ TEST_F(RealFiles, PassesThatFollowAnEditGiveTheRunsOfAFullScan) {
     std::vector<int> out(std::size_t(length), -1);
     for (const auto& r : *e.textRuns_)
       for (int i = r.beginIndex; i < r.endIndex && i < length; ++i)
-        out[std::size_t(i)] = r.textFormat->color.value_or(-1) + (r.textFormat->bold.value_or(false) ? 1 << 24 : 0);
+        out[std::size_t(i)] =
+            e.runFormat(r)->color.value_or(-1) + (e.runFormat(r)->bold.value_or(false) ? 1 << 24 : 0);
     return out;
   };
   auto same = [&](editor::Editor& e, editor::Editor& fresh, bool xml, int length) {
@@ -473,9 +474,9 @@ TEST_F(RealFiles, PassesThatFollowAnEditGiveTheRunsOfAFullScan) {
     for (std::size_t i = 0; i < e.textRuns_->size(); ++i) {
       const auto& a = (*e.textRuns_)[i];
       const auto& b = (*fresh.textRuns_)[i];
-      if (a.beginIndex != b.beginIndex || a.endIndex != b.endIndex || a.beginBlock != b.beginBlock ||
-          a.beginByte != b.beginByte || a.scanState != b.scanState || a.textFormat->color != b.textFormat->color ||
-          a.textFormat->bold != b.textFormat->bold)
+      if (a.beginIndex != b.beginIndex || a.endIndex != b.endIndex || a.blockBack != b.blockBack ||
+          a.beginByte != b.beginByte || a.scanState != b.scanState ||
+          e.runFormat(a)->color != fresh.runFormat(b)->color || e.runFormat(a)->bold != fresh.runFormat(b)->bold)
         return "run " + std::to_string(i);
     }
     return std::string();

@@ -264,3 +264,39 @@ TEST(TextLayout, IncrementalLayoutMatchesAFreshOne) {
   }
   EXPECT_EQ(d.layout.textWidth(), fresh.layout.textWidth());
 }
+
+// Edits that wander between a few places, as typing does, keep every
+// paragraph's start and the widest line's width equal to those of the same
+// text set anew; the longest lines are the ones shortened and removed.
+TEST(TextLayout, StartsAndWidthFollowEditsInSeveralPlaces) {
+  std::mt19937 rng(11);
+  const char* pieces[] = {"x", "", "\n", "long long line of words ", "\xC3\xA9\xE4\xB8\xAD", "\n\n", "", ""};
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += std::string(std::size_t(5 + (i * 7) % 31), char('a' + i % 26)) + "\n";
+  Doc d(text);
+  d.lay(300, false);
+  int places[3] = {3, 200, 600};
+  for (int step = 0; step < 400; ++step) {
+    const int len = d.doc.length();
+    int& at = places[rng() % 3];
+    at = std::clamp(at + int(rng() % 5) - 2, 0, len);
+    const int span = rng() % 5 == 0 ? int(rng() % 40) : int(rng() % 2);
+    d.doc.replace(at, std::min(len, at + span), pieces[rng() % std::size(pieces)], d.mono);
+    d.lay(300, false);
+
+    Doc fresh(d.doc.text());
+    fresh.lay(300, false);
+    ASSERT_EQ(d.doc.length(), fresh.doc.length()) << step;
+    ASSERT_EQ(d.doc.paragraphCount(), fresh.doc.paragraphCount()) << step;
+    for (std::size_t p = 0; p < d.doc.paragraphCount(); ++p) {
+      ASSERT_EQ(d.doc.paragraphStart(p), fresh.doc.paragraphStart(p)) << step << " paragraph " << p;
+      ASSERT_EQ(d.doc.paragraphByteStart(p), fresh.doc.paragraphByteStart(p)) << step << " paragraph " << p;
+    }
+    for (int c = 0; c <= d.doc.length(); c += 7) {
+      ASSERT_EQ(d.doc.paragraphAt(c), fresh.doc.paragraphAt(c)) << step << " char " << c;
+      ASSERT_EQ(d.doc.byteOffset(c), fresh.doc.byteOffset(c)) << step << " char " << c;
+    }
+    ASSERT_EQ(d.layout.textWidth(), fresh.layout.textWidth()) << step;
+    ASSERT_EQ(d.layout.numLines(), fresh.layout.numLines()) << step;
+  }
+}

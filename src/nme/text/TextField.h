@@ -30,6 +30,9 @@ class TextField : public display::InteractiveObject, private backend::text::Text
   TextField();
 
   const std::string& get_text() const { return core_.text(); }
+  // The characters [beginIndex, endIndex) of the text, found through its
+  // paragraphs rather than by counting from the start.
+  std::string textRange(int beginIndex, int endIndex) { return core_.document().substring(beginIndex, endIndex); }
   std::string set_text(const std::string& v);
   std::string get_htmlText() { return core_.htmlText(); }
   std::string set_htmlText(const std::string& v);

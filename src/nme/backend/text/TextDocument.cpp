@@ -69,48 +69,70 @@ void TextDocument::decode(std::string_view utf8, std::u32string& out) {
   }
 }
 
-void TextDocument::ensurePrefix() {
-  std::size_t n = paras_.size();
+void TextDocument::rebuildPrefix() {
+  const std::size_t n = paras_.size();
   charStart_.resize(n);
   byteStart_.resize(n);
-  if (prefixValid_ == 0) {
-    charStart_[0] = 0;
-    byteStart_[0] = 0;
-    prefixValid_ = 1;
-  }
-  for (std::size_t p = prefixValid_; p < n; ++p) {
+  charStart_[0] = 0;
+  byteStart_[0] = 0;
+  for (std::size_t p = 1; p < n; ++p) {
     const Paragraph& prev = *paras_[p - 1];
     charStart_[p] = charStart_[p - 1] + prev.length();
     byteStart_[p] = byteStart_[p - 1] + prev.bytes + (prev.lineBreak ? 1 : 0);
   }
-  prefixValid_ = n;
+  shiftFrom_ = n;
+  shiftChars_ = 0;
+  shiftBytes_ = 0;
 }
 
-int TextDocument::length() {
-  ensurePrefix();
-  return charStart_.back() + paras_.back()->length();
+void TextDocument::moveShiftTo(std::size_t p) {
+  const std::size_t n = charStart_.size();
+  p = std::min(p, n);
+  if (shiftChars_ == 0 && shiftBytes_ == 0) {
+    shiftFrom_ = p;
+    return;
+  }
+  if (p < shiftFrom_) {
+    // The entries [p, shiftFrom_) are stored as they stand: they take the
+    // shift off.
+    for (std::size_t i = p; i < shiftFrom_; ++i) {
+      charStart_[i] -= shiftChars_;
+      byteStart_[i] -= static_cast<std::size_t>(shiftBytes_);
+    }
+  } else {
+    for (std::size_t i = shiftFrom_; i < p; ++i) {
+      charStart_[i] += shiftChars_;
+      byteStart_[i] += static_cast<std::size_t>(shiftBytes_);
+    }
+  }
+  shiftFrom_ = p;
+  if (shiftFrom_ == n) {
+    shiftChars_ = 0;
+    shiftBytes_ = 0;
+  }
 }
 
-int TextDocument::paragraphStart(std::size_t p) {
-  ensurePrefix();
-  return charStart_[p];
-}
+int TextDocument::length() { return charStartOf(paras_.size() - 1) + paras_.back()->length(); }
 
-std::size_t TextDocument::paragraphByteStart(std::size_t p) {
-  ensurePrefix();
-  return byteStart_[p];
-}
+int TextDocument::paragraphStart(std::size_t p) { return charStartOf(p); }
+
+std::size_t TextDocument::paragraphByteStart(std::size_t p) { return byteStartOf(p); }
 
 std::size_t TextDocument::paragraphAt(int charIndex) {
-  ensurePrefix();
-  auto it = std::upper_bound(charStart_.begin(), charStart_.end(), charIndex);
-  if (it == charStart_.begin()) return 0;
-  return static_cast<std::size_t>(it - charStart_.begin()) - 1;
+  // The last paragraph whose start is at or before the character.
+  std::size_t lo = 0, hi = paras_.size();
+  while (lo < hi) {
+    std::size_t mid = lo + (hi - lo) / 2;
+    if (charStartOf(mid) <= charIndex)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo == 0 ? 0 : lo - 1;
 }
 
 std::string_view TextDocument::paragraphText(std::size_t p) {
-  ensurePrefix();
-  return std::string_view(text_).substr(byteStart_[p], paras_[p]->bytes);
+  return std::string_view(text_).substr(byteStartOf(p), paras_[p]->bytes);
 }
 
 std::size_t TextDocument::byteInParagraph(std::size_t p, int local) {
@@ -131,7 +153,7 @@ std::size_t TextDocument::byteOffset(int charIndex) {
   int len = length();
   charIndex = std::clamp(charIndex, 0, len);
   std::size_t p = paragraphAt(charIndex);
-  return byteStart_[p] + byteInParagraph(p, charIndex - charStart_[p]);
+  return byteStartOf(p) + byteInParagraph(p, charIndex - charStartOf(p));
 }
 
 std::string TextDocument::substring(int begin, int end) {
@@ -146,7 +168,7 @@ std::uint32_t TextDocument::formatAt(int charIndex) {
   int len = length();
   charIndex = std::clamp(charIndex, 0, len);
   std::size_t p = paragraphAt(charIndex);
-  return paras_[p]->formatAt(charIndex - charStart_[p]);
+  return paras_[p]->formatAt(charIndex - charStartOf(p));
 }
 
 void TextDocument::addRun(std::vector<FormatRun>& runs, std::int32_t start, std::uint32_t format) {
@@ -184,8 +206,9 @@ void TextDocument::setText(std::string_view utf8, std::uint32_t format) {
     if (nl == std::string::npos) break;
     pos = nl + 1;
   }
-  prefixValid_ = 0;
+  rebuildPrefix();
   damage = Damage();
+  damage.allWidthsGone = true;
   damage.markLayout(0, paras_.size());
   damage.geometryFrom = 0;
 }
@@ -198,11 +221,11 @@ void TextDocument::replace(int begin, int end, std::string_view utf8, std::uint3
   if (begin == end && ins.empty()) return;
 
   std::size_t pb = paragraphAt(begin), pe = paragraphAt(end);
-  std::int32_t lb = begin - charStart_[pb], le = end - charStart_[pe];
+  std::int32_t lb = begin - charStartOf(pb), le = end - charStartOf(pe);
   // An end just past a line break lies at the start of the next paragraph,
   // never at the break itself, so paragraphAt already gives that one.
-  std::size_t bb = byteStart_[pb] + byteInParagraph(pb, lb);
-  std::size_t be = byteStart_[pe] + byteInParagraph(pe, le);
+  std::size_t bb = byteStartOf(pb) + byteInParagraph(pb, lb);
+  std::size_t be = byteStartOf(pe) + byteInParagraph(pe, le);
 
   const Paragraph& first = *paras_[pb];
   const Paragraph& last = *paras_[pe];
@@ -243,10 +266,66 @@ void TextDocument::replace(int begin, int end, std::string_view utf8, std::uint3
 
   text_.replace(bb, be - bb, ins);
   std::size_t removed = pe - pb + 1, inserted = made.size();
-  paras_.erase(paras_.begin() + static_cast<std::ptrdiff_t>(pb), paras_.begin() + static_cast<std::ptrdiff_t>(pe + 1));
-  paras_.insert(paras_.begin() + static_cast<std::ptrdiff_t>(pb), std::make_move_iterator(made.begin()),
-                std::make_move_iterator(made.end()));
-  prefixValid_ = std::min(prefixValid_, pb + 1);
+  std::int64_t oldChars = 0, oldBytes = 0, newChars = 0, newBytes = 0;
+  for (std::size_t p = pb; p <= pe; ++p) {
+    Paragraph& para = *paras_[p];
+    oldChars += para.length();
+    oldBytes += para.bytes + (para.lineBreak ? 1 : 0);
+    if (removed == inserted) {
+      // Paragraph for paragraph, the new ones take the old ones' lines, so
+      // that the layout moves the lines behind only if their number or
+      // height changed.
+      Paragraph& to = *made[p - pb];
+      to.lines = std::move(para.lines);
+      to.height = para.height;
+      to.width = para.width;
+    } else {
+      damage.removedWidths.push_back(para.width);
+    }
+  }
+  for (const auto& m : made) {
+    newChars += m->length();
+    newBytes += m->bytes + (m->lineBreak ? 1 : 0);
+  }
+  // The starts behind the edit move by its size: the paragraphs after the
+  // first one of the edit take the shift, which starts behind the edit.
+  moveShiftTo(pb + 1);
+  const std::int32_t firstStart = charStartOf(pb);
+  const std::size_t firstByte = byteStartOf(pb);
+  const auto at = static_cast<std::ptrdiff_t>(pb);
+  // The paragraphs behind move only when the number changes.
+  const std::size_t common = std::min(removed, inserted);
+  for (std::size_t i = 0; i < common; ++i) paras_[pb + i] = std::move(made[i]);
+  if (inserted < removed)
+    paras_.erase(paras_.begin() + at + static_cast<std::ptrdiff_t>(common),
+                 paras_.begin() + static_cast<std::ptrdiff_t>(pe + 1));
+  else if (inserted > removed)
+    paras_.insert(paras_.begin() + at + static_cast<std::ptrdiff_t>(common),
+                  std::make_move_iterator(made.begin() + static_cast<std::ptrdiff_t>(common)),
+                  std::make_move_iterator(made.end()));
+  if (inserted != removed) {
+    // Entries [pb, pb + inserted) stand for the new paragraphs; those behind
+    // keep their stored values (and the shift) in their new places.
+    charStart_.erase(charStart_.begin() + at, charStart_.begin() + static_cast<std::ptrdiff_t>(pe + 1));
+    byteStart_.erase(byteStart_.begin() + at, byteStart_.begin() + static_cast<std::ptrdiff_t>(pe + 1));
+    charStart_.insert(charStart_.begin() + at, inserted, 0);
+    byteStart_.insert(byteStart_.begin() + at, inserted, 0);
+  }
+  shiftFrom_ = pb + inserted;
+  charStart_[pb] = firstStart;
+  byteStart_[pb] = firstByte;
+  for (std::size_t p = pb + 1; p < pb + inserted; ++p) {
+    const Paragraph& prev = *paras_[p - 1];
+    charStart_[p] = charStart_[p - 1] + prev.length();
+    byteStart_[p] = byteStart_[p - 1] + prev.bytes + (prev.lineBreak ? 1 : 0);
+  }
+  shiftChars_ += static_cast<std::int32_t>(newChars - oldChars);
+  shiftBytes_ += newBytes - oldBytes;
+  if (shiftFrom_ >= paras_.size()) {
+    shiftFrom_ = paras_.size();
+    shiftChars_ = 0;
+    shiftBytes_ = 0;
+  }
 
   // Pending damage after the edit moves with the paragraphs.
   if (damage.dirtyFrom < damage.dirtyTo) {
@@ -257,7 +336,7 @@ void TextDocument::replace(int begin, int end, std::string_view utf8, std::uint3
     if (damage.dirtyFrom > pb) damage.dirtyFrom = pb;
   }
   damage.markLayout(pb, pb + inserted);
-  damage.geometryFrom = std::min(damage.geometryFrom, pb);
+  if (inserted != removed) damage.geometryFrom = std::min(damage.geometryFrom, pb);
 }
 
 void TextDocument::applyFormat(int begin, int end, const TextFormatData& data) {
@@ -323,8 +402,8 @@ void TextDocument::applyFormat(int begin, int end, const TextFormatData& data) {
   if (!charPart.empty()) {
     memo.clear();
     for (std::size_t p = pb; p <= pe; ++p) {
-      std::int32_t from = p == pb ? begin - charStart_[p] : 0;
-      std::int32_t to = p == pe ? end - charStart_[p] : paras_[p]->length();
+      std::int32_t from = p == pb ? begin - charStartOf(p) : 0;
+      std::int32_t to = p == pe ? end - charStartOf(p) : paras_[p]->length();
       rewrite(*paras_[p], from, to, charPart);
       invalidate(p);
     }
@@ -341,8 +420,8 @@ TextFormatData TextDocument::commonFormat(int begin, int end) {
   std::vector<std::uint32_t> seen;
   for (std::size_t p = pb; p <= pe; ++p) {
     const Paragraph& para = *paras_[p];
-    std::int32_t from = p == pb ? begin - charStart_[p] : 0;
-    std::int32_t to = p == pe ? end - charStart_[p] : para.length();
+    std::int32_t from = p == pb ? begin - charStartOf(p) : 0;
+    std::int32_t to = p == pe ? end - charStartOf(p) : para.length();
     std::int32_t n = std::max<std::int32_t>(para.length(), 1);
     for (std::size_t i = 0; i < para.runs.size(); ++i) {
       std::int32_t s = para.runs[i].start;

@@ -87,6 +87,11 @@ class TextDocument {
     std::size_t dirtyFrom = 0, dirtyTo = 0;
     std::size_t geometryFrom = 0;
     bool repaint = false;
+    // The widths of laid-out paragraphs an edit removed, so that the layout
+    // knows whether the widest line may have gone; every paragraph was
+    // replaced when allWidthsGone.
+    std::vector<float> removedWidths;
+    bool allWidthsGone = false;
     void markLayout(std::size_t from, std::size_t to);
     bool layoutPending() const { return dirtyFrom < dirtyTo; }
   };
@@ -97,7 +102,19 @@ class TextDocument {
   static std::string sanitize(std::string_view utf8);
 
  private:
-  void ensurePrefix();
+  // The starts of the paragraphs from shiftFrom_ on are stored less the
+  // move of the edits before them (shiftChars_, shiftBytes_): an edit moves
+  // every paragraph behind it, and rewriting them all would cost a pass over
+  // the whole text for each key. Typing in one place costs nothing, an edit
+  // elsewhere the distance between the two.
+  std::int32_t charStartOf(std::size_t p) const { return charStart_[p] + (p >= shiftFrom_ ? shiftChars_ : 0); }
+  std::size_t byteStartOf(std::size_t p) const {
+    return byteStart_[p] + (p >= shiftFrom_ ? static_cast<std::size_t>(shiftBytes_) : 0);
+  }
+  // Moves the pending shift's start to p, storing the entries in between as
+  // they are.
+  void moveShiftTo(std::size_t p);
+  void rebuildPrefix();
   std::size_t byteInParagraph(std::size_t p, int local);
   static void addRun(std::vector<FormatRun>& runs, std::int32_t start, std::uint32_t format);
   static void copyRuns(const Paragraph& src, std::int32_t from, std::int32_t to, std::int32_t shift,
@@ -107,7 +124,9 @@ class TextDocument {
   std::vector<std::unique_ptr<Paragraph>> paras_;
   std::vector<std::int32_t> charStart_;
   std::vector<std::size_t> byteStart_;
-  std::size_t prefixValid_ = 0;  // entries below are up to date
+  std::size_t shiftFrom_ = 0;
+  std::int32_t shiftChars_ = 0;
+  std::int64_t shiftBytes_ = 0;
   FormatTable formats_;
 };
 

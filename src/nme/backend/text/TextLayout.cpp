@@ -146,16 +146,33 @@ void TextLayout::update(const Settings& s) {
     dmg.dirtyTo = count;
     geometryFrom = 0;
     all_ = false;
+    dmg.allWidthsGone = true;
   }
-  bool widths = false;
+  bool widths = dmg.allWidthsGone;
+  dmg.allWidthsGone = false;
+  auto narrowed = [&](float w) {
+    if (!widths && static_cast<double>(w) == textWidth_ && widest_ > 0 && --widest_ == 0) widths = true;
+  };
+  for (float w : dmg.removedWidths) narrowed(w);
+  dmg.removedWidths.clear();
   if (dmg.layoutPending()) {
     for (std::size_t p = dmg.dirtyFrom; p < std::min(dmg.dirtyTo, count); ++p) {
       Paragraph& para = doc_.paragraph(p);
       if (para.laidOut) continue;
       std::size_t lines = para.lines.size();
       float height = para.height;
+      float width = para.width;
       layoutParagraph(p);
-      widths = true;
+      if (!widths && para.width != width) {
+        if (static_cast<double>(para.width) > textWidth_) {
+          textWidth_ = para.width;
+          widest_ = 1;
+        } else if (static_cast<double>(para.width) == textWidth_) {
+          ++widest_;
+        } else {
+          narrowed(width);
+        }
+      }
       if (para.lines.size() != lines || para.height != height) geometryFrom = std::min(geometryFrom, p + 1);
     }
     dmg.dirtyFrom = dmg.dirtyTo = 0;
@@ -182,8 +199,17 @@ void TextLayout::update(const Settings& s) {
   textHeight_ = top_.back() + lastPara.height;
   if (widths) {
     double w = 0;
-    for (std::size_t p = 0; p < count; ++p) w = std::max(w, static_cast<double>(doc_.paragraph(p).width));
+    std::size_t n = 0;
+    for (std::size_t p = 0; p < count; ++p) {
+      const double pw = doc_.paragraph(p).width;
+      if (pw > w) {
+        w = pw;
+        n = 0;
+      }
+      if (pw == w) ++n;
+    }
     textWidth_ = w;
+    widest_ = n;
   }
 }
 

@@ -69,6 +69,9 @@ class TextLayout {
   std::vector<double> top_;
   int numLines_ = 1;
   double textWidth_ = 0;
+  // Paragraphs as wide as textWidth_: the width is counted again over all
+  // of them only once the last of those narrows or goes.
+  std::size_t widest_ = 0;
   double textHeight_ = 0;
   std::size_t laidOutCount_ = 0;
   std::u32string chars_;  // scratch
