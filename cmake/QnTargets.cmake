@@ -118,6 +118,12 @@ function(qn_library name)
     set(sources ${stub})
   endif()
   add_library(${name} OBJECT ${sources})
+  # The program's own code builds without a warning. The sanitizer tree
+  # builds at another optimisation level, whose flow analysis warns
+  # differently, and is not held to it.
+  if(NOT QN_SANITIZE)
+    target_compile_options(${name} PRIVATE -Werror)
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   # The shared twin: the same objects, linked against the twins of the

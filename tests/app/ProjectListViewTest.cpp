@@ -417,7 +417,9 @@ TEST_F(ProjectListViewTest, LongListMakesTheRowsThatComeIntoSight) {
       if (r->get_y() + r->get_itemHeight() <= 0 || r->get_y() >= list.get_height()) continue;
       EXPECT_TRUE(r->get_visible()) << i;
       EXPECT_FALSE(r->hasPendingContent()) << i;
-      if (r->getLabel()) EXPECT_EQ(r->getLabel()->get_text(), names[i]);
+      if (r->getLabel()) {
+        EXPECT_EQ(r->getLabel()->get_text(), names[i]);
+      }
       if (!shown.empty()) {
         EXPECT_EQ(shown.back(), i - 1);
         EXPECT_NEAR(rowAt(i - 1)->get_y() + rowAt(i - 1)->get_itemHeight(), r->get_y(), 1e-6) << i;

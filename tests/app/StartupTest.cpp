@@ -119,7 +119,9 @@ TEST_F(StartupTest, SettingsValuesAsRead) {
     EXPECT_EQ(theme::Theme::THEME_ID, c.theme) << c.attributes;
     EXPECT_DOUBLE_EQ(Env::SCALE, c.scale) << c.attributes;
     double font = std::isnan(c.fontSize) ? std::floor(Env::mmToPixels(3.5) * 100 + 0.5) / 100 : c.fontSize;
-    if (!(c.setAside && std::isnan(c.fontSize))) EXPECT_DOUBLE_EQ(theme::Settings::EDITOR_FONT_SIZE, font) << c.attributes;
+    if (!(c.setAside && std::isnan(c.fontSize))) {
+      EXPECT_DOUBLE_EQ(theme::Settings::EDITOR_FONT_SIZE, font) << c.attributes;
+    }
     EXPECT_EQ(shelltest::fs::exists(storage / "qn_config.xml.damaged"), c.setAside) << c.attributes;
     EXPECT_EQ(stored.window != nullptr, c.placed) << c.attributes;
     // The version stays as read before a failure.

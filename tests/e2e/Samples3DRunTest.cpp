@@ -131,7 +131,9 @@ TEST_F(Samples3DRunTest, EverySampleDrawsItsSceneWithoutAnError) {
     std::string console;
     for (const auto& l : lines) console += l + "\n";
     EXPECT_EQ(console.find(std::to_string(0xFF0000) + "|"), std::string::npos) << s.name << ": an error:\n" << console;
-    if (*s.printed) EXPECT_NE(console.find(s.printed), std::string::npos) << s.name << ":\n" << console;
+    if (*s.printed) {
+      EXPECT_NE(console.find(s.printed), std::string::npos) << s.name << ":\n" << console;
+    }
     ASSERT_TRUE(fs::exists(shot)) << s.name;
     Pixels image(shot);
     ASSERT_TRUE(image.ok()) << s.name;
@@ -144,9 +146,10 @@ TEST_F(Samples3DRunTest, EverySampleDrawsItsSceneWithoutAnError) {
     EXPECT_GT(image.count(700, 40, 790, 60, isBackground), 1700) << s.name << ": not the view's background";
     EXPECT_GT(image.count(100, 60, 700, 390, [&](int r, int g, int b) { return !isBackground(r, g, b); }), 8000)
         << s.name << ": no scene drawn";
-    if (picking)
+    if (picking) {
       EXPECT_GT(image.count(340, 200, 460, 320, [](int r, int g, int b) { return r > 150 && g > 100 && b < 90; }), 300)
           << "the cube under the pointer lights up";
+    }
   }
 }
 

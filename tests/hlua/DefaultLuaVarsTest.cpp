@@ -112,7 +112,9 @@ TEST(DefaultLuaVars, EachSessionGetsItsOwnTables) {
   EXPECT_EQ(rt::Reflect::fields(libA).size(), 12u);
   EXPECT_TRUE(libA.get("Project").same(project));
   for (const std::string& key : rt::Reflect::fields(libA))
-    if (key != "Project") EXPECT_FALSE(libA.get(key).same(libB.get(key))) << key;
+    if (key != "Project") {
+      EXPECT_FALSE(libA.get(key).same(libB.get(key))) << key;
+    }
   EXPECT_EQ(errorOf([&] { DefaultLuaVars::getNME(manager, nullptr); }), "Null Object Reference");
   manager->terminateLuaInstance(record);
 }

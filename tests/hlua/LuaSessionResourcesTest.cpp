@@ -203,7 +203,9 @@ TEST_F(SessionTest, AScriptsViewDrawsOnTheStageAndGoesWithItsSession) {
 
   EXPECT_GE(disposeRun(), 0);
   EXPECT_TRUE(hlua::LuaView3D::view3DList().empty());
-  if (auto live = context.lock()) EXPECT_EQ(live->nmeRender().liveResources(), 0u);
+  if (auto live = context.lock()) {
+    EXPECT_EQ(live->nmeRender().liveResources(), 0u);
+  }
   EXPECT_EQ(q3d::core::managers::Stage3DManager::getInstance(app->stage())->get_numProxySlotsUsed(), 0);
 }
 

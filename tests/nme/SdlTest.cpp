@@ -65,7 +65,9 @@ TEST(SdlEventMapperTest, KeyCodesAreThePlatformsCodes) {
     EXPECT_EQ(out[0].keyCode, c.code);
     EXPECT_EQ(out[0].keyLocation, c.location);
     // The headless window goes the other way: the code names a key with that code.
-    if (c.code) EXPECT_EQ(SdlEventMapper::keyCode(SdlEventMapper::sdlKey(c.code)), c.code);
+    if (c.code) {
+      EXPECT_EQ(SdlEventMapper::keyCode(SdlEventMapper::sdlKey(c.code)), c.code);
+    }
   }
   EXPECT_EQ(SdlEventMapper::sdlKey(16), SDLK_LSHIFT);
   EXPECT_EQ(SdlEventMapper::sdlKey(108), SDLK_KP_ENTER);

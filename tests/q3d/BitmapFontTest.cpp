@@ -317,11 +317,15 @@ TEST(MiniBitmapFont, SheetAndDescriptorAgree) {
         inCell[x][y] = true;
         ink = ink || sheet->getPixel32(x, y) != 0;
       }
-    if (g.get_width() > 0) EXPECT_TRUE(ink) << id;
+    if (g.get_width() > 0) {
+      EXPECT_TRUE(ink) << id;
+    }
   }
   for (int x = 0; x < 128; ++x)
     for (int y = 0; y < 64; ++y)
-      if (!inCell[x][y]) ASSERT_EQ(sheet->getPixel32(x, y), 0u) << x << "," << y;
+      if (!inCell[x][y]) {
+        ASSERT_EQ(sheet->getPixel32(x, y), 0u) << x << "," << y;
+      }
   EXPECT_NE(MiniBitmapFont::get_texture(), MiniBitmapFont::get_texture());
 }
 

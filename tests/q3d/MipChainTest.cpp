@@ -42,7 +42,9 @@ double checkerVariance(bool mipmap) {
     }
   EXPECT_GT(n, 50) << "the board is too small to measure";
   const double mean = sum / n;
-  if (mipmap) EXPECT_NEAR(mean, 128, 24) << "mip filtering averages black and white";
+  if (mipmap) {
+    EXPECT_NEAR(mean, 128, 24) << "mip filtering averages black and white";
+  }
   return sum2 / n - mean * mean;
 }
 

@@ -32,7 +32,6 @@ using q3d::events::Scene3DEvent;
 using Ptr = std::shared_ptr<ObjectContainer3D>;
 
 Ptr make() { return std::make_shared<ObjectContainer3D>(); }
-auto vec(double x, double y, double z) { return std::make_shared<Vector3D>(x, y, z); }
 
 // A child with fixed extents, as an entity answers from its bounds.
 struct Box : ObjectContainer3D {

@@ -279,7 +279,9 @@ TEST(ParticleNode, CodeOfEachKindFollowsItsOptions) {
     SCOPED_TRACE(c.what);
     const auto got = lines(c.make()->getAGALVertexCode(nullptr, *c.cache()));
     EXPECT_EQ(got.size(), c.lines);
-    if (!got.empty()) EXPECT_EQ(got[0], c.firstLine);
+    if (!got.empty()) {
+      EXPECT_EQ(got[0], c.firstLine);
+    }
   }
 }
 

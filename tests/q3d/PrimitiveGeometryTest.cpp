@@ -81,7 +81,9 @@ void expectClosedShape(PrimitiveBase& p, double volume, double volumeTolerance, 
   for (int k = 0; k < n; ++k) {
     const Vertex v = vertex(p, static_cast<std::size_t>(k));
     ASSERT_NEAR(v.normal.length(), 1, 1e-9) << "vertex " << k;
-    if (v.tangent.length() > 0) ASSERT_NEAR(v.normal.dot(v.tangent) / v.tangent.length(), 0, 1e-9) << "vertex " << k;
+    if (v.tangent.length() > 0) {
+      ASSERT_NEAR(v.normal.dot(v.tangent) / v.tangent.length(), 0, 1e-9) << "vertex " << k;
+    }
     ASSERT_TRUE(v.u >= -1e-12 && v.u <= 1 + 1e-12 && v.v >= -1e-12 && v.v <= 1 + 1e-12) << "vertex " << k;
   }
   const auto idx = indexList(p);

@@ -188,7 +188,9 @@ TEST(ShaderCompiler, ProbesTakeWeightConstantsAndSamplers) {
     EXPECT_EQ(c->get_numUsedTextures(), k.probes);
     int first = c->get_probeWeightsIndex() / 4;
     EXPECT_EQ(c->get_numUsedFragmentConstants(), first + k.registers + 2);  // then ambient and diffuse colour
-    if (k.probes == 5) EXPECT_EQ(count(c->get_fragmentLightCode(), "fc" + std::to_string(first + 1) + ".x"), 1);
+    if (k.probes == 5) {
+      EXPECT_EQ(count(c->get_fragmentLightCode(), "fc" + std::to_string(first + 1) + ".x"), 1);
+    }
   }
   Options both;
   both.probes = 2;

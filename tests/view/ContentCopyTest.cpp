@@ -84,7 +84,9 @@ TEST_F(ContentCopyTest, RoundTripInPiecesGivesTheSameBytes) {
     int id = ContentCopy::importFile(c, newFile("f" + std::to_string(k.size)), -1, source, k.chunk,
                                      [&](double s) { shares.push_back(s); });
     EXPECT_EQ(static_cast<int>(shares.size()), k.pieces) << k.size;
-    if (!shares.empty()) EXPECT_EQ(shares.back(), 1.0);
+    if (!shares.empty()) {
+      EXPECT_EQ(shares.back(), 1.0);
+    }
     EXPECT_EQ(content(id) == bytes || (k.size == 0 && content(id).empty()), true) << k.size;
     EXPECT_EQ(count("SELECT locked FROM ProjectStructure WHERE id=" + std::to_string(id)), 0);
     shares.clear();

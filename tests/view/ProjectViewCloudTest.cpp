@@ -516,7 +516,9 @@ TEST_F(CloudViewTest, FailuresMidTransferLoseNothingAndSaySo) {
     EXPECT_EQ(alertText().rfind("Error: / ", 0), 0u) << c.row << " " << alertText();
     closeAlert();
     EXPECT_EQ(locked(c.id), c.lockedAfter ? 1 : 0) << c.row;
-    if (!c.contentAfter.empty()) EXPECT_EQ(contentOf(c.id), c.contentAfter) << c.row;
+    if (!c.contentAfter.empty()) {
+      EXPECT_EQ(contentOf(c.id), c.contentAfter) << c.row;
+    }
     rt::Dynamic progress = link(c.id).get("cloudDownloadProgress");
     // Never recorded as complete.
     EXPECT_TRUE(progress.isNull() || progress.asInt() < link(c.id).get("cloudSize").asInt()) << c.row;

@@ -41,7 +41,7 @@ struct InputEvent {
   int charCode = 0;
   int keyLocation = 0;
   bool shift = false, ctrl = false, alt = false, command = false;
-  std::string text;
+  std::string text{};
   int width = 0, height = 0;
 };
 

@@ -91,7 +91,9 @@ TEST(URLLoader, LoadsFollowingRedirectsWithinTheirLimits) {
     waitFor(app, w);
     EXPECT_EQ(w.events, c.events);
     EXPECT_EQ(w.error, c.error);
-    if (!c.data.empty()) EXPECT_EQ(loader->data.toString(), c.data);
+    if (!c.data.empty()) {
+      EXPECT_EQ(loader->data.toString(), c.data);
+    }
     ASSERT_FALSE(w.statuses.empty());
   }
 }

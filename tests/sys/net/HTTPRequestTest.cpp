@@ -115,7 +115,9 @@ TEST(HTTPRequest, FuzzedInputIsRefusedOrFramed) {
       EXPECT_GT(f.length, 0);
       EXPECT_LE(static_cast<std::size_t>(f.length), s.size());
     }
-    if (f.error) EXPECT_TRUE(f.error == 400 || f.error == 405 || f.error == 413 || f.error == 431 || f.error == 501 || f.error == 505) << f.error;
+    if (f.error) {
+      EXPECT_TRUE(f.error == 400 || f.error == 405 || f.error == 413 || f.error == 431 || f.error == 501 || f.error == 505) << f.error;
+    }
     try {
       HTTPRequest::read(s);
     } catch (const HTTPError&) {

@@ -80,7 +80,9 @@ TEST(WebServer, BadRequestsGetTheirStatusAndAClosedConnection) {
     EXPECT_EQ(r.header("Connection"), "close");
     EXPECT_EQ(r.header("Content-Type"), "text/plain");
     EXPECT_EQ(r.body.substr(0, 12), "Error: " + std::to_string(status) + "\r\n");
-    if (status == 405) EXPECT_EQ(r.header("Allow"), "GET, POST");
+    if (status == 405) {
+      EXPECT_EQ(r.header("Allow"), "GET, POST");
+    }
     EXPECT_TRUE(conn.closedByPeer());
     EXPECT_EQ(conn.leftover(), "");
   }

@@ -103,10 +103,19 @@ class Emitter {
       Source idx;
       idx.type = s.indexType;
       idx.index = s.indexRegister;
-      std::string i = reg(idx) + "." + LETTERS[s.indexComponent];
-      std::string last = std::to_string(iface_.constants - 1);
-      return std::string(vertex_ ? "vc" : "fc") + "[clamp(int(floor(" + i + " + 0.5)) + " + std::to_string(s.index + k) +
-             ", 0, " + last + ")]";
+      // Appended piece by piece: g++ 12 misreads the bounds of a chain of
+      // temporaries here (a false -Warray-bounds).
+      std::string out = vertex_ ? "vc" : "fc";
+      out += "[clamp(int(floor(";
+      out += reg(idx);
+      out += '.';
+      out += LETTERS[s.indexComponent];
+      out += " + 0.5)) + ";
+      out += std::to_string(s.index + k);
+      out += ", 0, ";
+      out += std::to_string(iface_.constants - 1);
+      out += ")]";
+      return out;
     }
     int n = s.index + k;
     switch (s.type) {
