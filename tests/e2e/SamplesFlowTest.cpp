@@ -12,6 +12,9 @@
 // child (the disabled test below), which also reports where the screens'
 // rows and buttons are in a state file.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -43,6 +46,7 @@
 #include "ui/button/Button.h"
 #include "ui/window/Alert.h"
 #include "ui/window/Box.h"
+#include "ui/window/Confirm.h"
 #include "ui/window/ConfirmPanel.h"
 #include "view/EditView.h"
 #include "view/ProjectListView.h"
@@ -104,6 +108,8 @@ TEST(DISABLED_SamplesWindow, Program) {
     if (ui::window::Alert::box().isOpen())
       out << "alert=" << ui::window::Alert::box().titleField->get_text() << ": "
           << ui::window::Alert::box().messageField->get_text() << "\n";
+    if (auto& confirm = ui::window::Confirm::box(); confirm.isOpen())
+      out << "confirm=" << confirm.titleField->get_text() << ": " << confirm.messageField->get_text() << "\n";
     // The first button of an open settings panel: a new script's
     // "executable" box.
     if (auto& panel = ui::window::ConfirmPanel::box(); panel.isOpen() && panel.panelSprite)
@@ -224,14 +230,34 @@ class SamplesFlowTest : public e2e::WindowTest {
                                              << e2e::readAll(dir / "state");
   }
 
-  void start() {
+  // File modes bind an ordinary user only: run as root, the program runs
+  // as "nobody", the test's folder handed to that user. False when there
+  // is no such user to run as.
+  bool asOrdinaryUser() {
+    if (::geteuid() != 0) return true;
+    struct passwd* user = ::getpwnam("nobody");
+    if (!user) return false;
+    fs::create_directories(dir / "storage");
+    for (const auto& e : fs::recursive_directory_iterator(dir)) (void)!::lchown(e.path().c_str(), user->pw_uid, user->pw_gid);
+    (void)!::chown(dir.c_str(), user->pw_uid, user->pw_gid);
+    // The folder is searchable on the way.
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    runAs = {"setpriv", "--reuid=" + std::to_string(user->pw_uid), "--regid=" + std::to_string(user->pw_gid),
+             "--clear-groups", "--"};
+    return true;
+  }
+
+  void start(const std::string& state = "state") {
+    std::vector<std::string> argv = runAs;
+    for (std::string a : {fs::read_symlink("/proc/self/exe").string(), std::string("--gtest_also_run_disabled_tests"),
+                          std::string("--gtest_filter=DISABLED_SamplesWindow.Program")})
+      argv.push_back(a);
     program = std::make_unique<e2e::Child>(
-        std::vector<std::string>{fs::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
-                                 "--gtest_filter=DISABLED_SamplesWindow.Program"},
+        argv,
         std::vector<std::string>{"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", "QN_SCREEN_DPI=72",
                                  "QN_STORAGE_DIR=" + (dir / "storage").string(),
                                  "QN_DOCUMENTS_DIR=" + (dir / "documents").string(),
-                                 "QN_E2E_STATE=" + (dir / "state").string(),
+                                 "QN_E2E_STATE=" + (dir / state).string(),
                                  "QN_E2E_SHOT=" + (dir / "console.png").string()});
     ASSERT_TRUE(program->started());
     ASSERT_EQ(x({"search", "--sync", "--name", "^Quarnel$", "windowfocus", "--sync"}), 0);
@@ -239,6 +265,7 @@ class SamplesFlowTest : public e2e::WindowTest {
 
   fs::path dir;
   std::unique_ptr<e2e::Child> program;
+  std::vector<std::string> runAs;
 };
 
 TEST_F(SamplesFlowTest, FromTheHomeScreenIntoTheSamplesScriptEditedSavedRunAndBack) {
@@ -510,6 +537,93 @@ TEST_F(SamplesFlowTest, TheCloudTabListsTheServicesFilesAndDownloadsOneIntoThePr
   };
   EXPECT_TRUE(waitFor([&] { return stored() == "print('from the cloud')\n"; }, 20)) << stored();
   EXPECT_TRUE(program->running());
+}
+
+// A project file its user cannot write: closing the window with an unsaved
+// edit keeps the window, under an alert that says why; a second close while
+// it shows quits, leaving the file as it was.
+TEST_F(SamplesFlowTest, AnEditThatCannotBeSavedKeepsTheWindowOnClose) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  if (!asOrdinaryUser()) GTEST_SKIP() << "no ordinary user to run as";
+  start();
+  ASSERT_TRUE(waitState("screen", "list"));
+  fs::path project = dir / "documents" / "Samples.quarnel";
+  ASSERT_TRUE(waitFor([&] { return fs::exists(project); }, 10));
+  std::string original = storedHello();
+  key("Escape");  // closes "What's New"
+  fs::permissions(project, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  openRow("Samples", "project");
+  openRow("Hello.lua", "edit");
+  typeFirstLine("print(\"not to be lost\")");
+
+  ASSERT_TRUE(e2e::closeAsTheWindowManagerDoes(xvfb.display(), "Quarnel"));
+  ASSERT_TRUE(waitState("alert", "Can't save Hello.lua")) << e2e::readAll(dir / "state");
+  EXPECT_NE(state()["alert"].find("readonly"), std::string::npos) << state()["alert"];
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_TRUE(program->running()) << "the window closed with the edit unsaved";
+  EXPECT_EQ(state()["firstLine"], "print(\"not to be lost\")");
+
+  ASSERT_TRUE(e2e::closeAsTheWindowManagerDoes(xvfb.display(), "Quarnel"));
+  EXPECT_TRUE(waitFor([&] { return !program->running(); }, 20)) << "a second close quits";
+  EXPECT_EQ(storedHello(), original);
+}
+
+// Settings and documents the user cannot touch: a settings file of mode 000
+// is left as it is and start-up goes on with the defaults; a documents
+// folder of mode 555 gets no samples, and the home screen comes up under an
+// alert that names the folder and the cause.
+TEST_F(SamplesFlowTest, UnreadableSettingsAndAReadOnlyDocumentsFolderStillShowTheHomeScreen) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  fs::path config = dir / "storage" / "qn_config.xml", documents = dir / "documents";
+  fs::create_directories(config.parent_path());
+  const std::string settings = "<conf qnversion=\"2.2.0\" themeid=\"2\" uiscale=\"1\"/>";
+  std::ofstream(config) << settings;
+  if (!asOrdinaryUser()) GTEST_SKIP() << "no ordinary user to run as";
+  fs::permissions(config, fs::perms::none);
+  fs::permissions(documents, fs::perms::owner_read | fs::perms::owner_exec);
+  start();
+  ASSERT_TRUE(waitState("screen", "list")) << e2e::readAll(dir / "state");
+  ASSERT_TRUE(waitState("alert", "Samples not installed")) << e2e::readAll(dir / "state");
+  EXPECT_NE(state()["alert"].find("in the folder " + documents.string() + ": "), std::string::npos) << state()["alert"];
+  EXPECT_NE(state()["alert"].find("Permission denied"), std::string::npos) << state()["alert"];
+  EXPECT_FALSE(fs::exists(documents / "Samples.quarnel"));
+
+  ASSERT_TRUE(e2e::closeAsTheWindowManagerDoes(xvfb.display(), "Quarnel"));
+  ASSERT_TRUE(waitFor([&] { return !program->running(); }, 20));
+  EXPECT_EQ(fs::status(config).permissions(), fs::perms::none);
+  EXPECT_EQ(e2e::readAll(config), settings) << "the settings file is the user's";
+  EXPECT_FALSE(fs::exists(config.string() + ".damaged"));
+  fs::permissions(documents, fs::perms::owner_all);
+}
+
+// Another window on the same project saves the open file first (written
+// here as the editor writes it): the save asks before it overwrites that,
+// Escape keeps the other's text, and Return overwrites it.
+TEST_F(SamplesFlowTest, ASaveAsksBeforeOverwritingWhatAnotherWindowSaved) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  start();
+  ASSERT_TRUE(waitState("screen", "list"));
+  fs::path project = dir / "documents" / "Samples.quarnel";
+  ASSERT_TRUE(waitFor([&] { return fs::exists(project); }, 10));
+  key("Escape");  // closes "What's New"
+  openRow("Samples", "project");
+  openRow("Hello.lua", "edit");
+  ASSERT_TRUE(e2e::execSql(project, "UPDATE ProjectStructureContent SET content = 'print(\"the other window\")' "
+                                    "WHERE content_id = (SELECT id FROM ProjectStructure WHERE parentId = -1 AND "
+                                    "name = 'Hello' AND extension = 'lua')"));
+  typeFirstLine("print(\"this window\")");
+  key("ctrl+s");
+  ASSERT_TRUE(waitState("confirm", "Changed elsewhere")) << e2e::readAll(dir / "state");
+  EXPECT_EQ(storedHello(), "print(\"the other window\")");
+  key("Escape");
+  ASSERT_TRUE(waitFor([&] { return state()["confirm"].empty(); }, 10));
+  EXPECT_EQ(state()["title"], "*Hello.lua");
+  EXPECT_EQ(storedHello(), "print(\"the other window\")");
+  key("ctrl+s");
+  ASSERT_TRUE(waitState("confirm", "Changed elsewhere")) << e2e::readAll(dir / "state");
+  key("Return");
+  EXPECT_TRUE(waitFor([&] { return storedHello().rfind("print(\"this window\")\n", 0) == 0; }, 10)) << storedHello();
+  EXPECT_TRUE(waitState("title", "Hello.lua"));
 }
 
 }  // namespace
