@@ -826,7 +826,8 @@ void EditView::askToOverwrite(const std::string& addition) {
               "would overwrite that change. Overwrite it?" + addition,
       rt::makeFunction(
           [self, id](rt::DynamicArgs) {
-            if (auto v = self.lock(); v && v->isBuilt() && v->scriptId == id) v->save("Save project error", "", true);
+            // The editor outlives a run that follows the question: still saved.
+            if (auto v = self.lock(); v && v->scriptId == id) v->save("Save project error", "", true);
             return rt::Dynamic();
           },
           0),

@@ -136,6 +136,7 @@ TEST(DISABLED_SamplesWindow, Program) {
       std::string text = ed.get_text();
       out << "screen=edit\n"
           << "run=" << centre(home.editView->btnRun) << "\n"
+          << "toProject=" << centre(home.editView->btnProjectView) << "\n"
           << "editor=" << int(ed.get_x() + 40) << "," << int(ed.get_y() + ed.get_lineHeight() / 2 + 1) << "\n"
           << "firstLine=" << text.substr(0, text.find('\n')) << "\n"
           << "lines=" << std::count(text.begin(), text.end(), '\n') + 1 << "\n"
@@ -155,7 +156,9 @@ TEST(DISABLED_SamplesWindow, Program) {
       out << "screen=project\n"
           << "tabCloud=" << centre(home.projectView->tabCloud) << "\n"
           << "newFolder=" << centre(home.projectView->btnNewFolder) << "\n"
-          << "newScript=" << centre(home.projectView->btnNewScript) << "\n";
+          << "newScript=" << centre(home.projectView->btnNewScript) << "\n"
+          << "upload=" << (shown(home.projectView->btnUploadFile) ? centre(home.projectView->btnUploadFile) : "")
+          << "\n";
       rows(out, home.projectView->projectItemList);
       if (!projectShotTaken) {
         projectShotTaken = true;
@@ -248,17 +251,15 @@ class SamplesFlowTest : public e2e::WindowTest {
   }
 
   void start(const std::string& state = "state") {
-    std::vector<std::string> argv = runAs;
+    std::vector<std::string> argv = runAs, environment = {
+        "DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", "QN_SCREEN_DPI=72",
+        "QN_STORAGE_DIR=" + (dir / "storage").string(), "QN_DOCUMENTS_DIR=" + (dir / "documents").string(),
+        "QN_E2E_STATE=" + (dir / state).string(), "QN_E2E_SHOT=" + (dir / "console.png").string()};
+    environment.insert(environment.end(), extraEnv.begin(), extraEnv.end());
     for (std::string a : {fs::read_symlink("/proc/self/exe").string(), std::string("--gtest_also_run_disabled_tests"),
                           std::string("--gtest_filter=DISABLED_SamplesWindow.Program")})
       argv.push_back(a);
-    program = std::make_unique<e2e::Child>(
-        argv,
-        std::vector<std::string>{"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", "QN_SCREEN_DPI=72",
-                                 "QN_STORAGE_DIR=" + (dir / "storage").string(),
-                                 "QN_DOCUMENTS_DIR=" + (dir / "documents").string(),
-                                 "QN_E2E_STATE=" + (dir / state).string(),
-                                 "QN_E2E_SHOT=" + (dir / "console.png").string()});
+    program = std::make_unique<e2e::Child>(argv, environment);
     ASSERT_TRUE(program->started());
     ASSERT_EQ(x({"search", "--sync", "--name", "^Quarnel$", "windowfocus", "--sync"}), 0);
   }
@@ -266,6 +267,7 @@ class SamplesFlowTest : public e2e::WindowTest {
   fs::path dir;
   std::unique_ptr<e2e::Child> program;
   std::vector<std::string> runAs;
+  std::vector<std::string> extraEnv;
 };
 
 TEST_F(SamplesFlowTest, FromTheHomeScreenIntoTheSamplesScriptEditedSavedRunAndBack) {
@@ -624,6 +626,34 @@ TEST_F(SamplesFlowTest, ASaveAsksBeforeOverwritingWhatAnotherWindowSaved) {
   key("Return");
   EXPECT_TRUE(waitFor([&] { return storedHello().rfind("print(\"this window\")\n", 0) == 0; }, 10)) << storedHello();
   EXPECT_TRUE(waitState("title", "Hello.lua"));
+}
+
+// An export killed midway leaves its hidden partial file beside the target;
+// the next export of the same file, picked in the desktop's save dialog (a
+// stand-in that answers with the target), writes the file and removes it.
+TEST_F(SamplesFlowTest, AnExportRemovesThePartialFileAKilledExportLeft) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  fs::path out = dir / "exported", target = out / "Hello.lua", stranded = out / ".Hello.lua.kX3q9Z";
+  fs::create_directories(out);
+  std::ofstream(stranded) << std::string(4096, 'p');
+  fs::create_directories(dir / "bin");
+  std::ofstream(dir / "bin" / "zenity") << "#!/bin/sh\necho '" << target.string() << "'\n";
+  fs::permissions(dir / "bin" / "zenity", fs::perms::owner_all);
+  extraEnv = {"PATH=" + (dir / "bin").string() + ":" + env("PATH")};
+  start();
+  ASSERT_TRUE(waitState("screen", "list"));
+  ASSERT_TRUE(waitFor([&] { return fs::exists(dir / "documents" / "Samples.quarnel"); }, 10));
+  key("Escape");  // closes "What's New"
+  openRow("Samples", "project");
+  ASSERT_TRUE(waitFor([&] { return !state()["row.Hello.lua"].empty(); }, 10));
+  std::string row = state()["row.Hello.lua"];
+  longPressAt(std::stod(row), std::stod(row.substr(row.find(',') + 1)));
+  ASSERT_TRUE(waitFor([&] { return !state()["upload"].empty(); }, 10)) << e2e::readAll(dir / "state");
+  clickAt(state()["upload"]);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(target) && e2e::readAll(target) == storedHello(); }, 20))
+      << e2e::readAll(dir / "state");
+  EXPECT_FALSE(fs::exists(stranded));
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1) << "only the exported file";
 }
 
 }  // namespace

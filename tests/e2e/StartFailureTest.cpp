@@ -56,7 +56,7 @@ TEST_F(StartFailureTest, SettingsFileThatCannotBeReadStillStarts) {
   e2e::Xvfb xvfb;
   ASSERT_FALSE(xvfb.display().empty());
   fs::create_directories(dir / "storage" / "qn_config.xml" / "inside");
-  e2e::Child quarnel({program}, sandbox(xvfb.display()));
+  e2e::Child quarnel({program}, sandbox(xvfb.display()), -1, (dir / "err").string());
   ASSERT_TRUE(quarnel.started());
   ASSERT_EQ(e2e::run({"sh", "-c", "exec timeout 60 xdotool search --sync --name '^Quarnel$' >/dev/null"},
                      {"DISPLAY=" + xvfb.display()}),
@@ -64,7 +64,7 @@ TEST_F(StartFailureTest, SettingsFileThatCannotBeReadStillStarts) {
       << "no window";
   ASSERT_TRUE(e2e::closeAsTheWindowManagerDoes(xvfb.display(), "Quarnel"));
   ASSERT_TRUE(e2e::waitFor([&] { return !quarnel.running(); }, 20));
-  EXPECT_EQ(quarnel.exitCode(), 0);
+  EXPECT_EQ(quarnel.exitCode(), 0) << e2e::readAll(dir / "err");
   EXPECT_TRUE(fs::is_directory(dir / "storage" / "qn_config.xml" / "inside"));
 }
 
