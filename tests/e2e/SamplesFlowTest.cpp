@@ -185,7 +185,7 @@ class SamplesFlowTest : public e2e::WindowTest {
     program.reset();
     if (!HasFailure()) fs::remove_all(dir);
   }
-  std::map<std::string, std::string> state() { return e2e::readState(dir / "state"); }
+  std::map<std::string, std::string> state() { return e2e::readState(dir / stateFile); }
   bool waitState(const std::string& key, const std::string& part, int seconds = 30) {
     return waitFor([&] { return state()[key].find(part) != std::string::npos; }, seconds);
   }
@@ -223,7 +223,7 @@ class SamplesFlowTest : public e2e::WindowTest {
     ASSERT_TRUE(settled()) << "no row " << label;
     for (int turns = 0; std::stod(where.substr(where.find(',') + 1)) > WINDOW_HEIGHT - 30; ++turns) {
       ASSERT_LT(turns, 20) << label << " stays at " << where;
-      x({"search", "--name", "^Quarnel$", "mousemove", "--window", "%1", "400", "300", "click", "5"});
+      x(onWindow({"mousemove", "--window", "%1", "400", "300", "click", "5"}));
       ASSERT_TRUE(settled());
     }
     clickAt(where);
@@ -250,24 +250,41 @@ class SamplesFlowTest : public e2e::WindowTest {
     return true;
   }
 
-  void start(const std::string& state = "state") {
+  void start() {
+    program = launch("state", "storage");
+    ASSERT_TRUE(program->started());
+    ASSERT_EQ(x({"search", "--sync", "--name", "^Quarnel$", "windowfocus", "--sync"}), 0);
+  }
+
+  // The window program with its own state file and storage folder, on the
+  // one documents folder.
+  std::unique_ptr<e2e::Child> launch(const std::string& state, const std::string& storage) {
     std::vector<std::string> argv = runAs, environment = {
         "DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", "QN_SCREEN_DPI=72",
-        "QN_STORAGE_DIR=" + (dir / "storage").string(), "QN_DOCUMENTS_DIR=" + (dir / "documents").string(),
+        "QN_STORAGE_DIR=" + (dir / storage).string(), "QN_DOCUMENTS_DIR=" + (dir / "documents").string(),
         "QN_E2E_STATE=" + (dir / state).string(), "QN_E2E_SHOT=" + (dir / "console.png").string()};
     environment.insert(environment.end(), extraEnv.begin(), extraEnv.end());
     for (std::string a : {fs::read_symlink("/proc/self/exe").string(), std::string("--gtest_also_run_disabled_tests"),
                           std::string("--gtest_filter=DISABLED_SamplesWindow.Program")})
       argv.push_back(a);
-    program = std::make_unique<e2e::Child>(argv, environment);
-    ASSERT_TRUE(program->started());
-    ASSERT_EQ(x({"search", "--sync", "--name", "^Quarnel$", "windowfocus", "--sync"}), 0);
+    return std::make_unique<e2e::Child>(argv, environment);
+  }
+
+  // Input goes to that program's window from here on, and state() reads
+  // its reports.
+  void use(const e2e::Child& p, const std::string& state) {
+    window = {"--all", "--pid", std::to_string(p.pid()), "--name", "^Quarnel$"};
+    stateFile = state;
+    ASSERT_EQ(x(onWindow({"windowraise", "windowfocus", "--sync"})), 0);
+    settle();
   }
 
   fs::path dir;
   std::unique_ptr<e2e::Child> program;
   std::vector<std::string> runAs;
   std::vector<std::string> extraEnv;
+  // The state file that state() reads: the program's that input goes to.
+  std::string stateFile = "state";
 };
 
 TEST_F(SamplesFlowTest, FromTheHomeScreenIntoTheSamplesScriptEditedSavedRunAndBack) {
@@ -598,34 +615,56 @@ TEST_F(SamplesFlowTest, UnreadableSettingsAndAReadOnlyDocumentsFolderStillShowTh
   fs::permissions(documents, fs::perms::owner_all);
 }
 
-// Another window on the same project saves the open file first (written
-// here as the editor writes it): the save asks before it overwrites that,
-// Escape keeps the other's text, and Return overwrites it.
-TEST_F(SamplesFlowTest, ASaveAsksBeforeOverwritingWhatAnotherWindowSaved) {
+// The program twice on one documents folder, the same file open in both:
+// the first window saves a line; the second window's save then asks before
+// it overwrites that, Escape keeps the first window's text, and Return
+// overwrites it.
+TEST_F(SamplesFlowTest, TwoWindowsOnOneProjectNeverOverwriteUnseen) {
   ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  // Each its own settings, the second window below the first one's rows.
+  for (const auto& [storage, y] : {std::pair{"storage", 0}, std::pair{"storage2", 420}}) {
+    fs::create_directories(dir / storage);
+    std::ofstream(dir / storage / "qn_config.xml")
+        << "<conf qnversion=\"2.2.0\" themeid=\"0\" uiscale=\"1\" editorFontSize=\"9.92\"><window x=\"470\" y=\""
+        << y << "\" w=\"800\" h=\"600\"/></conf>";
+  }
   start();
   ASSERT_TRUE(waitState("screen", "list"));
   fs::path project = dir / "documents" / "Samples.quarnel";
   ASSERT_TRUE(waitFor([&] { return fs::exists(project); }, 10));
-  key("Escape");  // closes "What's New"
-  openRow("Samples", "project");
-  openRow("Hello.lua", "edit");
-  ASSERT_TRUE(e2e::execSql(project, "UPDATE ProjectStructureContent SET content = 'print(\"the other window\")' "
-                                    "WHERE content_id = (SELECT id FROM ProjectStructure WHERE parentId = -1 AND "
-                                    "name = 'Hello' AND extension = 'lua')"));
-  typeFirstLine("print(\"this window\")");
+  auto first = std::move(program);
+  auto second = launch("state2", "storage2");
+  ASSERT_TRUE(second->started());
+  ASSERT_EQ(x({"search", "--sync", "--all", "--pid", std::to_string(second->pid()), "--name", "^Quarnel$", "windowraise"}),
+            0);
+  std::string original = storedHello();
+  for (auto [p, state] : {std::pair{first.get(), "state"}, std::pair{second.get(), "state2"}}) {
+    use(*p, state);
+    ASSERT_TRUE(waitState("screen", "list"));
+    openRow("Samples", "project");
+    openRow("Hello.lua", "edit");
+  }
+
+  use(*first, "state");
+  typeFirstLine("print(\"first window\")");
   key("ctrl+s");
-  ASSERT_TRUE(waitState("confirm", "Changed elsewhere")) << e2e::readAll(dir / "state");
-  EXPECT_EQ(storedHello(), "print(\"the other window\")");
+  ASSERT_TRUE(waitFor([&] { return storedHello() == "print(\"first window\")\n" + original; }, 10)) << storedHello();
+
+  use(*second, "state2");
+  typeFirstLine("print(\"second window\")");
+  key("ctrl+s");
+  ASSERT_TRUE(waitState("confirm", "Changed elsewhere")) << e2e::readAll(dir / "state2");
+  EXPECT_EQ(storedHello(), "print(\"first window\")\n" + original);
   key("Escape");
   ASSERT_TRUE(waitFor([&] { return state()["confirm"].empty(); }, 10));
   EXPECT_EQ(state()["title"], "*Hello.lua");
-  EXPECT_EQ(storedHello(), "print(\"the other window\")");
+  EXPECT_EQ(storedHello(), "print(\"first window\")\n" + original);
   key("ctrl+s");
-  ASSERT_TRUE(waitState("confirm", "Changed elsewhere")) << e2e::readAll(dir / "state");
+  ASSERT_TRUE(waitState("confirm", "Changed elsewhere")) << e2e::readAll(dir / "state2");
   key("Return");
-  EXPECT_TRUE(waitFor([&] { return storedHello().rfind("print(\"this window\")\n", 0) == 0; }, 10)) << storedHello();
+  EXPECT_TRUE(waitFor([&] { return storedHello() == "print(\"second window\")\n" + original; }, 10)) << storedHello();
   EXPECT_TRUE(waitState("title", "Hello.lua"));
+  EXPECT_TRUE(first->running());
 }
 
 // An export killed midway leaves its hidden partial file beside the target;
