@@ -115,6 +115,7 @@ EditView::EditView(RunCallback onRun, BackCallback onBack)
 }
 
 EditView::~EditView() {
+  if (auto st = stage(); st && !closeGuard_.isNull()) st->removeEventListener("close", closeGuard_);
   for (auto& [id, file] : quickScriptMap)
     if (file->editor) file->editor->dispose();
 }
@@ -310,8 +311,8 @@ void EditView::switchToEditMode() {
   listenOnStage(*st, build_.stageListeners, "deactivate", [this](nme::events::Event&) { saveClick(); });
   // Ahead of the main class's own close listener, which saves through
   // "deactivate" with the general alert.
-  build_.stageListeners.emplace_back(
-      "close", st->addEventListener("close", [this](nme::events::Event& e) { closeRequested(e); }, false, 1));
+  if (closeGuard_.isNull())
+    closeGuard_ = st->addEventListener("close", [this](nme::events::Event& e) { closeRequested(e); }, false, 1);
   st->addChild(scriptScrollBar);
 
   const std::string& color = theme::Theme::BUTTON_COLOR;
@@ -557,6 +558,8 @@ void EditView::clearEditMode(std::optional<bool> removeScripts) {
   if (st) st->set_focus(nullptr);
   if (currentEditor()) clearSelector();
   if (all) {
+    if (st && !closeGuard_.isNull()) st->removeEventListener("close", closeGuard_);
+    closeGuard_ = rt::Dynamic();
     for (auto& [id, file] : quickScriptMap)
       if (file->editor) file->editor->dispose();
     quickScriptMap.clear();
@@ -771,8 +774,8 @@ void EditView::closeRequested(nme::events::Event& event) {
   // Closed again while the refusal is on screen: the user has read that the
   // change goes and quits anyway.
   bool askedAgain =
-      build_.closeRefused && (ui::window::Alert::box().isOpen() || ui::window::Confirm::box().isOpen());
-  build_.closeRefused = false;
+      closeRefused_ && (ui::window::Alert::box().isOpen() || ui::window::Confirm::box().isOpen());
+  closeRefused_ = false;
   if (!isChanged || askedAgain) return;
   std::string title = currentInstance ? currentInstance->title.value_or("") : "";
   ui::window::Alert::destroy();
@@ -781,7 +784,7 @@ void EditView::closeRequested(nme::events::Event& event) {
        "elsewhere, or close the window again to quit without it.");
   if (!isChanged) return;
   event.preventDefault();
-  build_.closeRefused = true;
+  closeRefused_ = true;
 }
 
 void EditView::saveClick() { save("Save project error", ""); }

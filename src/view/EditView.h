@@ -156,8 +156,6 @@ class EditView : public rt::Object {
     double lastX = 0;
     double lastY = 0;
     bool runnable = false;
-    // The last close was refused because the change could not be saved.
-    bool closeRefused = false;
     // The Run and Back listeners, which remove themselves when they run.
     rt::Dynamic runListener, backListener;
     // What this view put on the stage, which it takes off again (and
@@ -183,7 +181,7 @@ class EditView : public rt::Object {
   bool changedElsewhere() const;
   void askToOverwrite(const std::string& addition);
   // The window is to close: a change that cannot be saved refuses it once,
-  // with an alert that says so.
+  // with an alert that says so (on the editor's screen or a run's).
   void closeRequested(nme::events::Event& event);
   void loadFile();
   void loadRow(const rt::Dynamic& row);
@@ -202,6 +200,11 @@ class EditView : public rt::Object {
   bool editorHasFocus() const;
 
   Build build_;
+  // The stage's "close" listener, there from the first build until the
+  // files are closed: a run in between keeps the unsaved text too.
+  rt::Dynamic closeGuard_;
+  // The last close was refused because the change could not be saved.
+  bool closeRefused_ = false;
 };
 
 using EditViewPtr = std::shared_ptr<EditView>;

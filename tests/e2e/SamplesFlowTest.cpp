@@ -253,7 +253,11 @@ class SamplesFlowTest : public e2e::WindowTest {
   void start() {
     program = launch("state", "storage");
     ASSERT_TRUE(program->started());
-    ASSERT_EQ(x({"search", "--sync", "--name", "^Quarnel$", "windowfocus", "--sync"}), 0);
+    // Bounded: a program that ends before its window fails the test.
+    ASSERT_EQ(e2e::run({"timeout", "60", "xdotool", "search", "--sync", "--name", "^Quarnel$", "windowfocus", "--sync"},
+                       {"DISPLAY=" + xvfb.display()}),
+              0)
+        << "no window";
   }
 
   // The window program with its own state file and storage folder, on the
@@ -635,8 +639,11 @@ TEST_F(SamplesFlowTest, TwoWindowsOnOneProjectNeverOverwriteUnseen) {
   auto first = std::move(program);
   auto second = launch("state2", "storage2");
   ASSERT_TRUE(second->started());
-  ASSERT_EQ(x({"search", "--sync", "--all", "--pid", std::to_string(second->pid()), "--name", "^Quarnel$", "windowraise"}),
-            0);
+  ASSERT_EQ(e2e::run({"timeout", "60", "xdotool", "search", "--sync", "--all", "--pid", std::to_string(second->pid()),
+                      "--name", "^Quarnel$", "windowraise"},
+                     {"DISPLAY=" + xvfb.display()}),
+            0)
+      << "no second window";
   std::string original = storedHello();
   for (auto [p, state] : {std::pair{first.get(), "state"}, std::pair{second.get(), "state2"}}) {
     use(*p, state);

@@ -217,6 +217,22 @@ TEST_F(EditViewTest, AChangeThatCannotBeSavedKeepsTheWindowOnClose) {
   EXPECT_EQ(content(10), before);
 }
 
+// A run started while the change could not be saved keeps it too: closing
+// the window during the run is refused in the same way.
+TEST_F(EditViewTest, AChangeThatCannotBeSavedKeepsTheWindowOnCloseDuringARun) {
+  open(10, 1);
+  sql("CREATE TRIGGER refuse BEFORE UPDATE OF markers ON ProjectStructure BEGIN SELECT RAISE(ABORT, 'read-only'); END");
+  ed().replaceText(0, 0, "-- kept\n");
+  view->runHandler();
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_FALSE(view->isBuilt());
+  ui::window::Alert::destroy();
+  app.quit();
+  app.stepFrames(1);
+  EXPECT_FALSE(quitting());
+  EXPECT_TRUE(alertShown("Can't save main.lua"));
+}
+
 // Another window on the same project saved the file after this editor read
 // it: a save asks before it overwrites, whether that window changed the
 // modification time or (within the same second) only the content.
@@ -365,7 +381,7 @@ TEST_F(EditViewTest, RunSavesHandsTheScriptOverAndComingBackKeepsTheEditor) {
     EXPECT_EQ(runs[0].text, ed().get_text());
     EXPECT_EQ(content(10), ed().get_text()) << "saved before the run";
     EXPECT_FALSE(view->isBuilt());
-    EXPECT_EQ(uitest::allListeners(*app.stage()), others);
+    EXPECT_EQ(uitest::allListeners(*app.stage()), others + 1) << "only the close guard stays while its files are open";
     EXPECT_EQ(ed().get_parent(), nullptr);
 
     // Back from the run: the same editor, history and all, without SQL.
