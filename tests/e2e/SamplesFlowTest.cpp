@@ -247,7 +247,13 @@ class SamplesFlowTest : public e2e::WindowTest {
     fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     runAs = {"setpriv", "--reuid=" + std::to_string(user->pw_uid), "--regid=" + std::to_string(user->pw_gid),
              "--clear-groups", "--"};
-    return true;
+    // A build in a folder closed to other users cannot run as that user.
+    std::vector<std::string> check = runAs;
+    for (std::string a : {std::string("sh"), std::string("-c"), std::string("test -x \"$0\" && test -r \"$1\""),
+                          fs::read_symlink("/proc/self/exe").string(),
+                          std::string(QN_SOURCE_DIR) + "/assets/initProject.sql"})
+      check.push_back(a);
+    return e2e::run(check) == 0;
   }
 
   void start() {
@@ -567,7 +573,7 @@ TEST_F(SamplesFlowTest, TheCloudTabListsTheServicesFilesAndDownloadsOneIntoThePr
 // it shows quits, leaving the file as it was.
 TEST_F(SamplesFlowTest, AnEditThatCannotBeSavedKeepsTheWindowOnClose) {
   ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
-  if (!asOrdinaryUser()) GTEST_SKIP() << "no ordinary user to run as";
+  if (!asOrdinaryUser()) GTEST_SKIP() << "no ordinary user who can run this build";
   start();
   ASSERT_TRUE(waitState("screen", "list"));
   fs::path project = dir / "documents" / "Samples.quarnel";
@@ -601,7 +607,7 @@ TEST_F(SamplesFlowTest, UnreadableSettingsAndAReadOnlyDocumentsFolderStillShowTh
   fs::create_directories(config.parent_path());
   const std::string settings = "<conf qnversion=\"2.2.0\" themeid=\"2\" uiscale=\"1\"/>";
   std::ofstream(config) << settings;
-  if (!asOrdinaryUser()) GTEST_SKIP() << "no ordinary user to run as";
+  if (!asOrdinaryUser()) GTEST_SKIP() << "no ordinary user who can run this build";
   fs::permissions(config, fs::perms::none);
   fs::permissions(documents, fs::perms::owner_read | fs::perms::owner_exec);
   start();
