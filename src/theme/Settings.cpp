@@ -89,8 +89,6 @@ void Settings::saveCongigXml(const std::shared_ptr<rt::Xml>& xml) {
   try {
     std::string dir = nme::filesystem::File::get_applicationStorageDirectory()->get_nativePath();
     if (!sys::FileSystem::exists(dir)) sys::FileSystem::createDirectory(dir);
-    // A new file renamed over the old one: a failed write never leaves half
-    // a settings file behind.
     std::string path = dir + "/" + CONFIG_FILE;
     if (unreadableFile() == path) {
       if (!readable(path)) {
@@ -99,6 +97,8 @@ void Settings::saveCongigXml(const std::shared_ptr<rt::Xml>& xml) {
       }
       unreadableFile().reset();
     }
+    // A new file renamed over the old one: a failed write never leaves half
+    // a settings file behind.
     std::string temporary = path + ".new";
     sys::io::File::saveContent(temporary, xml ? xml->toString() : std::string());
     sys::FileSystem::rename(temporary, path);
