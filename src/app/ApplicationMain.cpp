@@ -1,7 +1,5 @@
 #include "app/ApplicationMain.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 
 #include "app/Quarnel.h"
@@ -13,7 +11,6 @@
 #include "nme/display/Stage.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
-#include "sys/FileSystem.h"
 #include "theme/Settings.h"
 
 namespace app {
@@ -44,24 +41,12 @@ void checkAssets() {
   }
 }
 
-// A settings file that exists but cannot be read (as opposed to one whose
-// content is damaged, which start-up sets aside) stops the program.
-void checkSettingsReadable() {
-  std::string path = theme::Settings::configPath();
-  if (!sys::FileSystem::exists(path)) return;
-  std::ifstream in(path, std::ios::binary);
-  char c;
-  if (!in || (!in.get(c) && !in.eof()) || sys::FileSystem::isDirectory(path))
-    throw rt::Error("cannot read the settings file " + path + ": " + std::strerror(errno ? errno : EIO));
-}
-
 }  // namespace
 
 void ApplicationMain::main() {
   using nme::app::Application;
   Application::setPackage(COMPANY, FILE_NAME, PACKAGE, theme::Settings::VERSION);
   checkAssets();
-  checkSettingsReadable();
   Application::setFixedOrientation(Application::ORIENTATION_ANY);
   Application::createWindow(
       [](const nme::app::WindowPtr& window) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <functional>
 
 #include "db/ResultSet.h"
 #include "db/Sqlite.h"
@@ -84,6 +85,24 @@ void installSamples(const std::string& documents) {
   // for the record.
   nme::filesystem::File written(path);
   written.preventBackup = true;
+}
+
+// Installs the samples project; when that fails (a documents folder the
+// user cannot write, a full disk), an alert over the home screen shown
+// first names the folder and the cause. False then.
+bool installSamplesOrSay(const std::string& documents, const std::function<void()>& showHome) {
+  try {
+    installSamples(documents);
+    showHome();
+    return true;
+  } catch (const std::exception& e) {
+    QN_TRACE(std::string(e.what()));
+    showHome();
+    ui::window::Alert::show("Samples not installed",
+                            "The samples project could not be installed in the folder " + documents + ": " + e.what(),
+                            Env::mmToPixels(100), Env::mmToPixels(100));
+    return false;
+  }
 }
 
 // The version of the installed samples project; nothing when it cannot be
@@ -266,8 +285,7 @@ void Quarnel::defaultMode() {
   };
   std::string samples = documents + "/" + samplesFile();
   if (!sys::FileSystem::exists(samples)) {
-    installSamples(documents);
-    showHome();
+    installSamplesOrSay(documents, showHome);
   } else if (auto version = installedSamplesVersion(samples); !version || !(*version < SAMPLES_VERSION)) {
     showHome();
   } else {
@@ -277,7 +295,6 @@ void Quarnel::defaultMode() {
         std::string aside = documents + "/" + movedAsideName(*version, n);
         if (sys::FileSystem::exists(aside)) continue;
         sys::FileSystem::rename(samples, aside);
-        installSamples(documents);
         moved = true;
         break;
       }
@@ -285,19 +302,14 @@ void Quarnel::defaultMode() {
       QN_TRACE(std::string(e.what()));
     }
     if (moved) {
-      showHome();
+      installSamplesOrSay(documents, showHome);
     } else {
       ui::window::Confirm::show(
           "Confirm",
           "New 'Samples' available. Replace old file? (if you want keep old samples cancel and rename this project)",
           rt::makeFunction(
               [documents, showHome](rt::DynamicArgs) {
-                try {
-                  installSamples(documents);
-                } catch (const std::exception& e) {
-                  QN_TRACE(std::string(e.what()));
-                }
-                showHome();
+                installSamplesOrSay(documents, showHome);
                 return rt::Dynamic();
               },
               0),

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "env/Env.h"
@@ -29,6 +33,34 @@ double Settings::EDITOR_FONT_SIZE = 12.0;
 namespace {
 
 constexpr const char* CONFIG_FILE = "qn_config.xml";
+
+// The settings file found at start-up but not readable: the user's file,
+// kept as it is for as long as it stays so.
+std::optional<std::string>& unreadableFile() {
+  static std::optional<std::string> path;
+  return path;
+}
+
+// The whole file; an error naming the cause when it cannot be read.
+std::string readWhole(const std::string& path) {
+  if (sys::FileSystem::isDirectory(path)) throw rt::Error("Can't read " + path + ": " + std::strerror(EISDIR));
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw rt::Error("Can't read " + path + ": " + std::strerror(errno ? errno : EIO));
+  std::stringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw rt::Error("Can't read " + path + ": " + std::strerror(errno ? errno : EIO));
+  return text.str();
+}
+
+bool readable(const std::string& path) {
+  try {
+    readWhole(path);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 }  // namespace
 
@@ -57,9 +89,16 @@ void Settings::saveCongigXml(const std::shared_ptr<rt::Xml>& xml) {
   try {
     std::string dir = nme::filesystem::File::get_applicationStorageDirectory()->get_nativePath();
     if (!sys::FileSystem::exists(dir)) sys::FileSystem::createDirectory(dir);
+    std::string path = dir + "/" + CONFIG_FILE;
+    if (unreadableFile() == path) {
+      if (!readable(path)) {
+        QN_TRACE("Settings not saved: " + path + " could not be read at start-up and is left as it is");
+        return;
+      }
+      unreadableFile().reset();
+    }
     // A new file renamed over the old one: a failed write never leaves half
     // a settings file behind.
-    std::string path = dir + "/" + CONFIG_FILE;
     std::string temporary = path + ".new";
     sys::io::File::saveContent(temporary, xml ? xml->toString() : std::string());
     sys::FileSystem::rename(temporary, path);
@@ -91,8 +130,18 @@ Settings::StoredSettings Settings::readCongigXml() {
   std::string path = configPath();
   if (!sys::FileSystem::exists(path)) return stored;
   std::shared_ptr<rt::Xml> window;
+  std::string text;
+  // A file that cannot be read at all (its mode, a directory in its place)
+  // is the user's to mend: start-up goes on with the defaults and leaves it.
   try {
-    auto document = rt::Xml::parse(sys::io::File::getContent(path));
+    text = readWhole(path);
+  } catch (const std::exception& e) {
+    QN_TRACE("Ca't process " + path + " error: " + e.what());
+    unreadableFile() = path;
+    return stored;
+  }
+  try {
+    auto document = rt::Xml::parse(text);
     auto conf = document->firstElement();
     if (!conf) throw rt::Error(std::string("no settings element"));
     stored.version = conf->get("qnversion");

@@ -29,7 +29,8 @@ class Settings {
   static std::shared_ptr<rt::Xml> makeCongigXml();
   // Writes the document compactly to "qn_config.xml" in the application
   // storage directory, which it makes when missing. A failure is logged
-  // and swallowed.
+  // and swallowed. A file that start-up could not read is not replaced
+  // while it stays unreadable.
   static void saveCongigXml(const std::shared_ptr<rt::Xml>& xml);
 
   // What reading the settings file found besides the statics it set.
@@ -38,9 +39,11 @@ class Settings {
     std::shared_ptr<rt::Xml> window;     // the window element, or null
   };
   // Reads "qn_config.xml" when it exists and sets THEME_ID, Env::SCALE and
-  // EDITOR_FONT_SIZE from it. A file that cannot be used is logged and set
-  // aside as "qn_config.xml.damaged", so that the next save replaces it;
-  // the values read before the failure stay.
+  // EDITOR_FONT_SIZE from it. A file whose content cannot be used is logged
+  // and set aside as "qn_config.xml.damaged", so that the next save
+  // replaces it; the values read before the failure stay. A file that
+  // cannot be read at all is logged and left where it is; the defaults
+  // stay.
   static StoredSettings readCongigXml();
   static std::string configPath();
   // A whole number of the settings file: leading blanks, a sign, decimal

@@ -1,9 +1,17 @@
 #include "view/ContentCopy.h"
 
-#include <climits>
-#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "db/SqliteBlob.h"
 #include "db/SqliteConnection.h"
@@ -25,21 +33,70 @@ void checkCancel(const std::atomic<bool>* cancel) {
   if (cancel && cancel->load()) throw rt::Error(ContentCopy::CANCELLED);
 }
 
-// A new name in the directory of path, created empty and kept only by the
-// caller: the temporary file of an export.
-std::string makeTemporaryBeside(const std::string& path) {
+// The temporary file of an export: a new name beside the target, created
+// empty and locked for as long as the export holds it open. The lock tells
+// a live export's file from one that a killed process left behind.
+struct Temporary {
+  std::string path;
+  int fd = -1;
+  ~Temporary() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+void splitPath(const std::string& path, std::string& dir, std::string& base) {
   std::size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  dir = slash == std::string::npos ? "." : path.substr(0, slash);
+  base = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether name is "." + base + "." and six characters of the kind mkstemp
+// puts in their place.
+bool isTemporaryName(const std::string& name, const std::string& base) {
+  std::string prefix = "." + base + ".";
+  if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
+  for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (!std::isalnum(c)) return false;
+  }
+  return true;
+}
+
+// Removes the temporaries of earlier exports to the same target that no
+// live export holds: what a killed or crashed export stranded.
+void removeStrandedTemporaries(const std::string& dir, const std::string& base) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> stranded;
+  while (dirent* entry = ::readdir(d)) {
+    std::string name = entry->d_name;
+    if (!isTemporaryName(name, base)) continue;
+    std::string path = dir + "/" + name;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    if (regular && ::flock(fd, LOCK_EX | LOCK_NB) == 0) stranded.push_back(path);
+    ::close(fd);
+  }
+  ::closedir(d);
+  for (const auto& path : stranded) ::unlink(path.c_str());
+}
+
+void makeTemporaryBeside(const std::string& path, Temporary& temporary) {
+  std::string dir, base;
+  splitPath(path, dir, base);
+  removeStrandedTemporaries(dir, base);
   std::string pattern = dir + "/." + base + ".XXXXXX";
-  int fd = ::mkstemp(pattern.data());
-  if (fd < 0) throw rt::Error("Can't create " + path);
+  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) throw rt::Error("Can't create " + path + ": " + std::strerror(errno));
+  temporary.path = pattern;
+  temporary.fd = fd;
+  ::flock(fd, LOCK_EX);
   // The finished file gets the permissions of any new file, not mkstemp's.
   mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
-  ::close(fd);
-  return pattern;
 }
 
 }  // namespace
@@ -110,7 +167,9 @@ void ContentCopy::exportFile(const std::shared_ptr<db::SqliteConnection>& c, int
   auto blob = db::SqliteBlob::open(c, "ProjectStructureContent", "content", id);
   auto closeBlob = rt::onExit([&] { blob->close(); });
   int size = blob->size();
-  std::string temporary = makeTemporaryBeside(path);
+  Temporary held;
+  makeTemporaryBeside(path, held);
+  const std::string& temporary = held.path;
   auto removeTemporary = rt::onFailure([&] {
     try {
       sys::FileSystem::deleteFile(temporary);

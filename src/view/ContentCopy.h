@@ -21,7 +21,9 @@ namespace view {
 //    of the process leaves the project as it was (a new file absent, an
 //    existing one with its old content);
 //  - an export writes a temporary file beside the target and renames it
-//    over the target once complete; a failure removes it.
+//    over the target once complete; a failure removes it, and the next
+//    export to the same target removes those that a killed process left
+//    (a live export holds a lock on its own).
 // progress(share) follows every piece, with the share done (0 to 1);
 // cancel, when given, is read between pieces and ends the copy with the
 // error "Cancelled".

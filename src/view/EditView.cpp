@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "db/ResultSet.h"
 #include "db/SqliteConnection.h"
 #include "editor/JavaScriptEditor.h"
 #include "editor/LuaEditor.h"
@@ -20,6 +21,8 @@
 #include "theme/Theme.h"
 #include "ui/list/ListItem.h"
 #include "ui/window/Alert.h"
+#include "ui/window/Box.h"
+#include "ui/window/Confirm.h"
 #include "view/ProjectHelper.h"
 #include "view/StageListeners.h"
 
@@ -112,6 +115,7 @@ EditView::EditView(RunCallback onRun, BackCallback onBack)
 }
 
 EditView::~EditView() {
+  if (auto st = stage(); st && !closeGuard_.isNull()) st->removeEventListener("close", closeGuard_);
   for (auto& [id, file] : quickScriptMap)
     if (file->editor) file->editor->dispose();
 }
@@ -148,8 +152,11 @@ ui::button::ButtonPtr EditView::makeButton(const std::string& icon, const std::s
 }
 
 bool EditView::transaction(const std::string& alertTitle,
-                           const std::vector<std::pair<std::string, rt::Dynamic>>& statements) const {
-  auto alert = [&](const std::string& message) { ui::window::Alert::show(alertTitle, message, mm(100), mm(100)); };
+                           const std::vector<std::pair<std::string, rt::Dynamic>>& statements,
+                           const std::string& alertAddition) const {
+  auto alert = [&](const std::string& message) {
+    ui::window::Alert::show(alertTitle, message + alertAddition, mm(100), mm(100));
+  };
   auto connection = projectConnection();
   if (!connection) {
     alert("No project is open");
@@ -302,6 +309,10 @@ void EditView::switchToEditMode() {
   listenOnStage(*st, build_.stageListeners, "mouseMove", [this](nme::events::MouseEvent& e) { pointerMove(e); });
   listenOnStage(*st, build_.stageListeners, "activate", [this](nme::events::Event&) { updateEditTabButtons(); });
   listenOnStage(*st, build_.stageListeners, "deactivate", [this](nme::events::Event&) { saveClick(); });
+  // Ahead of the main class's own close listener, which saves through
+  // "deactivate" with the general alert.
+  if (closeGuard_.isNull())
+    closeGuard_ = st->addEventListener("close", [this](nme::events::Event& e) { closeRequested(e); }, false, 1);
   st->addChild(scriptScrollBar);
 
   const std::string& color = theme::Theme::BUTTON_COLOR;
@@ -547,6 +558,8 @@ void EditView::clearEditMode(std::optional<bool> removeScripts) {
   if (st) st->set_focus(nullptr);
   if (currentEditor()) clearSelector();
   if (all) {
+    if (st && !closeGuard_.isNull()) st->removeEventListener("close", closeGuard_);
+    closeGuard_ = rt::Dynamic();
     for (auto& [id, file] : quickScriptMap)
       if (file->editor) file->editor->dispose();
     quickScriptMap.clear();
@@ -651,7 +664,7 @@ void EditView::loadFile() {
     if (!connection) throw rt::Error("Can't find project start script");
     std::string id = std::to_string(scriptId);
     std::string sql =
-        "SELECT markers, name, extension, content_type, c.content FROM "
+        "SELECT markers, name, extension, content_type, modified, c.content FROM "
         "ProjectStructure s, ProjectStructureContent c "
         "WHERE id=" +
         id + " and content_id = " + id;
@@ -702,8 +715,11 @@ void EditView::loadRow(const rt::Dynamic& row) {
   ed->searchCallback = [this](int number, int charIndex, int line) { searchMark(number, charIndex, line); };
   stage()->addChildAt(ed, 0);
   currentInstance->title = titleOf(row.get("name"), row.get("extension"));
-  rt::Dynamic content = row.get("content");
-  ed->set_text(content.isNull() ? std::string() : withoutCrLf(content.toString()));
+  rt::Dynamic content = row.get("content"), modified = row.get("modified");
+  std::string stored = content.isNull() ? std::string() : content.toString();
+  currentInstance->stored =
+      OpenFile::Stored{modified.isNull() ? std::string() : modified.toString(), std::hash<std::string>{}(stored)};
+  ed->set_text(withoutCrLf(stored));
   rt::Dynamic markers = row.get("markers");
   if (markers.isNull()) return;
   std::string all = markers.toString();
@@ -754,21 +770,100 @@ void EditView::showTitle() {
   titleTxt->set_text(isChanged ? "*" + title : title);
 }
 
-void EditView::saveClick() {
+void EditView::closeRequested(nme::events::Event& event) {
+  // Closed again while the refusal is on screen: the user has read that the
+  // change goes and quits anyway.
+  bool askedAgain =
+      closeRefused_ && (ui::window::Alert::box().isOpen() || ui::window::Confirm::box().isOpen());
+  closeRefused_ = false;
+  if (!isChanged || askedAgain) return;
+  std::string title = currentInstance ? currentInstance->title.value_or("") : "";
+  ui::window::Alert::destroy();
+  save("Can't save " + title,
+       "\n\nThe window stays open so that the change is not lost: save it once the cause is mended, copy the text "
+       "elsewhere, or close the window again to quit without it.");
+  if (!isChanged) return;
+  event.preventDefault();
+  closeRefused_ = true;
+}
+
+void EditView::saveClick() { save("Save project error", ""); }
+
+namespace {
+
+OpenFile::Stored storedNow(const std::shared_ptr<db::SqliteConnection>& connection, int id) {
+  auto result = connection->request(
+      "SELECT s.modified, c.content FROM ProjectStructure s, ProjectStructureContent c WHERE s.id=? AND "
+      "c.content_id=s.id",
+      rt::makeArray({id}));
+  OpenFile::Stored stored;
+  // A file deleted meanwhile: a state no read can match.
+  if (!result || !result->hasNext()) return {"(deleted)", 0};
+  rt::Dynamic row = result->next();
+  rt::Dynamic modified = row.get("modified"), content = row.get("content");
+  stored.modified = modified.isNull() ? std::string() : modified.toString();
+  stored.digest = std::hash<std::string>{}(content.isNull() ? std::string() : content.toString());
+  return stored;
+}
+
+}  // namespace
+
+bool EditView::changedElsewhere() const {
+  auto connection = projectConnection();
+  if (!currentInstance || !currentInstance->stored || !connection) return false;
+  try {
+    return storedNow(connection, scriptId) != *currentInstance->stored;
+  } catch (const std::exception&) {
+    // The save that follows meets the same fault and reports it.
+    return false;
+  }
+}
+
+void EditView::askToOverwrite(const std::string& addition) {
+  std::weak_ptr<EditView> self = std::static_pointer_cast<EditView>(shared_from_this());
+  int id = scriptId;
+  std::string title = currentInstance ? currentInstance->title.value_or("") : "";
+  ui::window::Confirm::show(
+      "Changed elsewhere",
+      title + " was saved elsewhere (another window on this project) after it was opened here. Saving this text "
+              "would overwrite that change. Overwrite it?" + addition,
+      rt::makeFunction(
+          [self, id](rt::DynamicArgs) {
+            // The editor outlives a run that follows the question: still saved.
+            if (auto v = self.lock(); v && v->scriptId == id) v->save("Save project error", "", true);
+            return rt::Dynamic();
+          },
+          0),
+      rt::makeFunction([](rt::DynamicArgs) { return rt::Dynamic(); }, 0), mm(100), mm(100), false);
+}
+
+void EditView::save(const std::string& alertTitle, const std::string& alertAddition, bool overwrite) {
   if (!isChanged) return;
   auto* ed = currentEditor();
   if (!ed) return;
+  if (!overwrite && changedElsewhere()) {
+    askToOverwrite(alertAddition.empty() ? "" : " (Cancel keeps the window open with the text unsaved; closing "
+                                                 "the window again quits without it.)");
+    return;
+  }
   std::string markers;
   for (int index : ed->getCharIndexMarkers()) {
     if (!markers.empty()) markers += ",";
     markers += std::to_string(index);
   }
-  bool saved = transaction("Save project error", {{"UPDATE ProjectStructureContent SET content=? WHERE content_id=?",
+  bool saved = transaction(alertTitle, {{"UPDATE ProjectStructureContent SET content=? WHERE content_id=?",
                                                    rt::makeArray({ed->get_text(), scriptId})},
                                                   {"UPDATE ProjectStructure SET markers=?, modified=CURRENT_TIMESTAMP, "
                                                    "modified_localtime=datetime('now','localtime') WHERE id=?",
-                                                   rt::makeArray({markers, scriptId})}});
+                                                   rt::makeArray({markers, scriptId})}},
+                           alertAddition);
   if (!saved) return;
+  try {
+    currentInstance->stored = storedNow(projectConnection(), scriptId);
+  } catch (const std::exception&) {
+    // Saved but not read back: the next save does not compare.
+    currentInstance->stored.reset();
+  }
   isChanged = false;
   if (titleTxt && currentInstance) titleTxt->set_text(currentInstance->title.value_or(""));
   if (btnSave) btnSave->set_alpha(0.5);

@@ -36,6 +36,15 @@ namespace view {
 struct OpenFile {
   std::optional<std::string> title;
   editor::EditorPtr editor;
+  // The file as the project held it when this editor last read or wrote
+  // it: its modification time and a digest of its content. A save finds
+  // out by it whether someone else (another window) wrote in between.
+  struct Stored {
+    std::string modified;
+    std::size_t digest = 0;
+    bool operator==(const Stored&) const = default;
+  };
+  std::optional<Stored> stored;
 };
 using OpenFilePtr = std::shared_ptr<OpenFile>;
 
@@ -162,8 +171,18 @@ class EditView : public rt::Object {
   ui::button::ButtonPtr makeButton(const std::string& icon, const std::string& color) const;
   // Runs statements in one transaction; a failure rolls back and shows the
   // alert with the title. True when committed.
-  bool transaction(const std::string& alertTitle,
-                   const std::vector<std::pair<std::string, rt::Dynamic>>& statements) const;
+  bool transaction(const std::string& alertTitle, const std::vector<std::pair<std::string, rt::Dynamic>>& statements,
+                   const std::string& alertAddition = "") const;
+  // Saves a changed file; a failure shows the alert with the title and the
+  // cause followed by the addition, and leaves the file marked changed.
+  void save(const std::string& alertTitle, const std::string& alertAddition, bool overwrite = false);
+  // Whether the project now holds another version of the file than the one
+  // the editor read or wrote last.
+  bool changedElsewhere() const;
+  void askToOverwrite(const std::string& addition);
+  // The window is to close: a change that cannot be saved refuses it once,
+  // with an alert that says so (on the editor's screen or a run's).
+  void closeRequested(nme::events::Event& event);
   void loadFile();
   void loadRow(const rt::Dynamic& row);
   void placeEditor();
@@ -181,6 +200,11 @@ class EditView : public rt::Object {
   bool editorHasFocus() const;
 
   Build build_;
+  // The stage's "close" listener, there from the first build until the
+  // files are closed: a run in between keeps the unsaved text too.
+  rt::Dynamic closeGuard_;
+  // The last close was refused because the change could not be saved.
+  bool closeRefused_ = false;
 };
 
 using EditViewPtr = std::shared_ptr<EditView>;

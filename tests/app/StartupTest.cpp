@@ -2,6 +2,8 @@
 // the theme, the window placement, the samples project and the home screen.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ShellTestSupport.h"
 #include "db/ResultSet.h"
 #include "db/Sqlite.h"
@@ -219,6 +221,90 @@ TEST_F(StartupTest, NoFreeNameAsksBeforeReplacingTheSamples) {
     main->projectListView->clearProjectListView();
     nme::Lib::get_current()->removeChild(main);
     shelltest::fs::remove(storage / "qn_config.xml");
+  }
+}
+
+// A settings file that cannot be read at all (a directory in its place; its
+// mode, where the test is not root) is the user's: start-up goes on with the
+// defaults to the home screen, and neither start-up nor a later save moves
+// or replaces it.
+TEST_F(StartupTest, AnUnreadableSettingsFileIsLeftAndTheDefaultsApply) {
+  path config = storage / "qn_config.xml";
+  struct Case {
+    std::string name;
+    std::function<void()> make, check, undo;
+  };
+  std::vector<Case> cases = {{"a directory", [&] { shelltest::fs::create_directories(config / "inside"); },
+                              [&] { EXPECT_TRUE(shelltest::fs::is_directory(config / "inside")); },
+                              [&] { shelltest::fs::remove_all(config); }}};
+  if (::geteuid() != 0)
+    cases.push_back({"mode 000",
+                     [&] {
+                       writeSettings("themeid=\"2\" uiscale=\"1.2\"");
+                       shelltest::fs::permissions(config, shelltest::fs::perms::none);
+                     },
+                     [&] {
+                       EXPECT_EQ(shelltest::fs::status(config).permissions(), shelltest::fs::perms::none);
+                       shelltest::fs::permissions(config, shelltest::fs::perms::owner_read);
+                       EXPECT_NE(readFile(config).find("themeid=\"2\""), std::string::npos);
+                     },
+                     [&] { shelltest::fs::remove(config); }});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    theme::Theme::THEME_ID = 0;
+    Env::SCALE = 1;
+    auto main = start();
+    EXPECT_NE(main->projectListView, nullptr);
+    EXPECT_EQ(theme::Theme::THEME_ID, 0);
+    EXPECT_EQ(Env::SCALE, 1);
+    EXPECT_EQ(theme::Settings::EDITOR_FONT_SIZE, theme::Settings::defaultEditorFontSize());
+    headless->focus(false);
+    headless->stepFrames(1);
+    EXPECT_FALSE(shelltest::fs::exists(storage / "qn_config.xml.damaged"));
+    c.check();
+    c.undo();
+    Alert::destroy();
+    main->projectListView->clearProjectListView();
+    nme::Lib::get_current()->removeChild(main);
+  }
+}
+
+// A documents folder the samples cannot be written to: the home screen
+// still comes up, under an alert that names the folder and the cause.
+TEST_F(StartupTest, SamplesThatCannotBeInstalledAreReportedOverTheHomeScreen) {
+  struct Case {
+    std::string name, cause;
+    std::function<void()> make, undo;
+  };
+  path samples = documents / "Samples.quarnel";
+  // Root writes anywhere: a link into a folder that does not exist stands
+  // in for a folder it cannot write.
+  std::vector<Case> cases = {{"link into nowhere", "No such file or directory",
+                              [&] { shelltest::fs::create_symlink(documents / "nowhere" / "Samples.quarnel", samples); },
+                              [&] { shelltest::fs::remove(samples); }}};
+  if (::geteuid() != 0)
+    cases.push_back({"read-only folder", "Permission denied",
+                     [&] {
+                       shelltest::fs::permissions(documents, shelltest::fs::perms::owner_read |
+                                                                 shelltest::fs::perms::owner_exec);
+                     },
+                     [&] { shelltest::fs::permissions(documents, shelltest::fs::perms::owner_all); }});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    writeSettings();
+    auto main = start();
+    EXPECT_NE(main->projectListView, nullptr);
+    ASSERT_TRUE(Alert::box().isOpen());
+    EXPECT_EQ(Alert::box().titleField->get_text(), "Samples not installed");
+    std::string message = Alert::box().messageField->get_text();
+    EXPECT_NE(message.find(documents.string()), std::string::npos) << message;
+    EXPECT_NE(message.find(c.cause), std::string::npos) << message;
+    c.undo();
+    Alert::destroy();
+    main->projectListView->clearProjectListView();
+    nme::Lib::get_current()->removeChild(main);
   }
 }
 

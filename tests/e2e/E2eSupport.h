@@ -86,6 +86,7 @@ class Child {
     }
     return true;
   }
+  pid_t pid() const { return pid_; }
   // The exit status once the process has ended by itself; -1 otherwise.
   int exitCode() const { return exitCode_; }
   void stop() {
@@ -245,9 +246,15 @@ class WindowTest : public ::testing::Test {
     args.insert(args.begin(), "xdotool");
     return run(args, {"DISPLAY=" + xvfb.display()});
   }
+  // xdotool's search for the window that input goes to.
+  std::vector<std::string> onWindow(std::vector<std::string> then) {
+    std::vector<std::string> args = {"search"};
+    args.insert(args.end(), window.begin(), window.end());
+    args.insert(args.end(), then.begin(), then.end());
+    return args;
+  }
   void clickAt(double px, double py) {
-    x({"search", "--name", "^Quarnel$", "mousemove", "--window", "%1", std::to_string(int(px)), std::to_string(int(py)),
-       "click", "1"});
+    x(onWindow({"mousemove", "--window", "%1", std::to_string(int(px)), std::to_string(int(py)), "click", "1"}));
     settle();
   }
   // A point as a window program reports it: "x,y".
@@ -257,8 +264,8 @@ class WindowTest : public ::testing::Test {
     clickAt(std::stod(point.substr(0, comma)), std::stod(point.substr(comma + 1)));
   }
   void longPressAt(double px, double py) {
-    x({"search", "--name", "^Quarnel$", "mousemove", "--window", "%1", std::to_string(int(px)), std::to_string(int(py)),
-       "mousedown", "1", "sleep", "1.5", "mouseup", "1"});
+    x(onWindow({"mousemove", "--window", "%1", std::to_string(int(px)), std::to_string(int(py)), "mousedown", "1",
+                "sleep", "1.5", "mouseup", "1"}));
     settle();
   }
   void key(const std::string& name) {
@@ -273,6 +280,8 @@ class WindowTest : public ::testing::Test {
   static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(250)); }
 
   Xvfb xvfb;
+  // The program's window by its title; by its process where two run.
+  std::vector<std::string> window = {"--name", "^Quarnel$"};
 };
 
 }  // namespace e2e

@@ -12,6 +12,9 @@
 // child (the disabled test below), which also reports where the screens'
 // rows and buttons are in a state file.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -43,6 +46,7 @@
 #include "ui/button/Button.h"
 #include "ui/window/Alert.h"
 #include "ui/window/Box.h"
+#include "ui/window/Confirm.h"
 #include "ui/window/ConfirmPanel.h"
 #include "view/EditView.h"
 #include "view/ProjectListView.h"
@@ -104,6 +108,8 @@ TEST(DISABLED_SamplesWindow, Program) {
     if (ui::window::Alert::box().isOpen())
       out << "alert=" << ui::window::Alert::box().titleField->get_text() << ": "
           << ui::window::Alert::box().messageField->get_text() << "\n";
+    if (auto& confirm = ui::window::Confirm::box(); confirm.isOpen())
+      out << "confirm=" << confirm.titleField->get_text() << ": " << confirm.messageField->get_text() << "\n";
     // The first button of an open settings panel: a new script's
     // "executable" box.
     if (auto& panel = ui::window::ConfirmPanel::box(); panel.isOpen() && panel.panelSprite)
@@ -130,6 +136,7 @@ TEST(DISABLED_SamplesWindow, Program) {
       std::string text = ed.get_text();
       out << "screen=edit\n"
           << "run=" << centre(home.editView->btnRun) << "\n"
+          << "toProject=" << centre(home.editView->btnProjectView) << "\n"
           << "editor=" << int(ed.get_x() + 40) << "," << int(ed.get_y() + ed.get_lineHeight() / 2 + 1) << "\n"
           << "firstLine=" << text.substr(0, text.find('\n')) << "\n"
           << "lines=" << std::count(text.begin(), text.end(), '\n') + 1 << "\n"
@@ -149,7 +156,9 @@ TEST(DISABLED_SamplesWindow, Program) {
       out << "screen=project\n"
           << "tabCloud=" << centre(home.projectView->tabCloud) << "\n"
           << "newFolder=" << centre(home.projectView->btnNewFolder) << "\n"
-          << "newScript=" << centre(home.projectView->btnNewScript) << "\n";
+          << "newScript=" << centre(home.projectView->btnNewScript) << "\n"
+          << "upload=" << (shown(home.projectView->btnUploadFile) ? centre(home.projectView->btnUploadFile) : "")
+          << "\n";
       rows(out, home.projectView->projectItemList);
       if (!projectShotTaken) {
         projectShotTaken = true;
@@ -176,7 +185,7 @@ class SamplesFlowTest : public e2e::WindowTest {
     program.reset();
     if (!HasFailure()) fs::remove_all(dir);
   }
-  std::map<std::string, std::string> state() { return e2e::readState(dir / "state"); }
+  std::map<std::string, std::string> state() { return e2e::readState(dir / stateFile); }
   bool waitState(const std::string& key, const std::string& part, int seconds = 30) {
     return waitFor([&] { return state()[key].find(part) != std::string::npos; }, seconds);
   }
@@ -214,7 +223,7 @@ class SamplesFlowTest : public e2e::WindowTest {
     ASSERT_TRUE(settled()) << "no row " << label;
     for (int turns = 0; std::stod(where.substr(where.find(',') + 1)) > WINDOW_HEIGHT - 30; ++turns) {
       ASSERT_LT(turns, 20) << label << " stays at " << where;
-      x({"search", "--name", "^Quarnel$", "mousemove", "--window", "%1", "400", "300", "click", "5"});
+      x(onWindow({"mousemove", "--window", "%1", "400", "300", "click", "5"}));
       ASSERT_TRUE(settled());
     }
     clickAt(where);
@@ -224,21 +233,68 @@ class SamplesFlowTest : public e2e::WindowTest {
                                              << e2e::readAll(dir / "state");
   }
 
+  // File modes bind an ordinary user only: run as root, the program runs
+  // as "nobody", the test's folder handed to that user. False when there
+  // is no such user to run as.
+  bool asOrdinaryUser() {
+    if (::geteuid() != 0) return true;
+    struct passwd* user = ::getpwnam("nobody");
+    if (!user) return false;
+    fs::create_directories(dir / "storage");
+    for (const auto& e : fs::recursive_directory_iterator(dir)) (void)!::lchown(e.path().c_str(), user->pw_uid, user->pw_gid);
+    (void)!::chown(dir.c_str(), user->pw_uid, user->pw_gid);
+    // The folder is searchable on the way.
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    runAs = {"setpriv", "--reuid=" + std::to_string(user->pw_uid), "--regid=" + std::to_string(user->pw_gid),
+             "--clear-groups", "--"};
+    // A build in a folder closed to other users cannot run as that user.
+    std::vector<std::string> check = runAs;
+    for (std::string a : {std::string("sh"), std::string("-c"), std::string("test -x \"$0\" && test -r \"$1\""),
+                          fs::read_symlink("/proc/self/exe").string(),
+                          std::string(QN_SOURCE_DIR) + "/assets/initProject.sql"})
+      check.push_back(a);
+    return e2e::run(check) == 0;
+  }
+
   void start() {
-    program = std::make_unique<e2e::Child>(
-        std::vector<std::string>{fs::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
-                                 "--gtest_filter=DISABLED_SamplesWindow.Program"},
-        std::vector<std::string>{"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", "QN_SCREEN_DPI=72",
-                                 "QN_STORAGE_DIR=" + (dir / "storage").string(),
-                                 "QN_DOCUMENTS_DIR=" + (dir / "documents").string(),
-                                 "QN_E2E_STATE=" + (dir / "state").string(),
-                                 "QN_E2E_SHOT=" + (dir / "console.png").string()});
+    program = launch("state", "storage");
     ASSERT_TRUE(program->started());
-    ASSERT_EQ(x({"search", "--sync", "--name", "^Quarnel$", "windowfocus", "--sync"}), 0);
+    // Bounded: a program that ends before its window fails the test.
+    ASSERT_EQ(e2e::run({"timeout", "60", "xdotool", "search", "--sync", "--name", "^Quarnel$", "windowfocus", "--sync"},
+                       {"DISPLAY=" + xvfb.display()}),
+              0)
+        << "no window";
+  }
+
+  // The window program with its own state file and storage folder, on the
+  // one documents folder.
+  std::unique_ptr<e2e::Child> launch(const std::string& state, const std::string& storage) {
+    std::vector<std::string> argv = runAs, environment = {
+        "DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", "QN_SCREEN_DPI=72",
+        "QN_STORAGE_DIR=" + (dir / storage).string(), "QN_DOCUMENTS_DIR=" + (dir / "documents").string(),
+        "QN_E2E_STATE=" + (dir / state).string(), "QN_E2E_SHOT=" + (dir / "console.png").string()};
+    environment.insert(environment.end(), extraEnv.begin(), extraEnv.end());
+    for (std::string a : {fs::read_symlink("/proc/self/exe").string(), std::string("--gtest_also_run_disabled_tests"),
+                          std::string("--gtest_filter=DISABLED_SamplesWindow.Program")})
+      argv.push_back(a);
+    return std::make_unique<e2e::Child>(argv, environment);
+  }
+
+  // Input goes to that program's window from here on, and state() reads
+  // its reports.
+  void use(const e2e::Child& p, const std::string& state) {
+    window = {"--all", "--pid", std::to_string(p.pid()), "--name", "^Quarnel$"};
+    stateFile = state;
+    ASSERT_EQ(x(onWindow({"windowraise", "windowfocus", "--sync"})), 0);
+    settle();
   }
 
   fs::path dir;
   std::unique_ptr<e2e::Child> program;
+  std::vector<std::string> runAs;
+  std::vector<std::string> extraEnv;
+  // The state file that state() reads: the program's that input goes to.
+  std::string stateFile = "state";
 };
 
 TEST_F(SamplesFlowTest, FromTheHomeScreenIntoTheSamplesScriptEditedSavedRunAndBack) {
@@ -510,6 +566,146 @@ TEST_F(SamplesFlowTest, TheCloudTabListsTheServicesFilesAndDownloadsOneIntoThePr
   };
   EXPECT_TRUE(waitFor([&] { return stored() == "print('from the cloud')\n"; }, 20)) << stored();
   EXPECT_TRUE(program->running());
+}
+
+// A project file its user cannot write: closing the window with an unsaved
+// edit keeps the window, under an alert that says why; a second close while
+// it shows quits, leaving the file as it was.
+TEST_F(SamplesFlowTest, AnEditThatCannotBeSavedKeepsTheWindowOnClose) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  if (!asOrdinaryUser()) GTEST_SKIP() << "no ordinary user who can run this build";
+  start();
+  ASSERT_TRUE(waitState("screen", "list"));
+  fs::path project = dir / "documents" / "Samples.quarnel";
+  ASSERT_TRUE(waitFor([&] { return fs::exists(project); }, 10));
+  std::string original = storedHello();
+  key("Escape");  // closes "What's New"
+  fs::permissions(project, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  openRow("Samples", "project");
+  openRow("Hello.lua", "edit");
+  typeFirstLine("print(\"not to be lost\")");
+
+  ASSERT_TRUE(e2e::closeAsTheWindowManagerDoes(xvfb.display(), "Quarnel"));
+  ASSERT_TRUE(waitState("alert", "Can't save Hello.lua")) << e2e::readAll(dir / "state");
+  EXPECT_NE(state()["alert"].find("readonly"), std::string::npos) << state()["alert"];
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_TRUE(program->running()) << "the window closed with the edit unsaved";
+  EXPECT_EQ(state()["firstLine"], "print(\"not to be lost\")");
+
+  ASSERT_TRUE(e2e::closeAsTheWindowManagerDoes(xvfb.display(), "Quarnel"));
+  EXPECT_TRUE(waitFor([&] { return !program->running(); }, 20)) << "a second close quits";
+  EXPECT_EQ(storedHello(), original);
+}
+
+// Settings and documents the user cannot touch: a settings file of mode 000
+// is left as it is and start-up goes on with the defaults; a documents
+// folder of mode 555 gets no samples, and the home screen comes up under an
+// alert that names the folder and the cause.
+TEST_F(SamplesFlowTest, UnreadableSettingsAndAReadOnlyDocumentsFolderStillShowTheHomeScreen) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  fs::path config = dir / "storage" / "qn_config.xml", documents = dir / "documents";
+  fs::create_directories(config.parent_path());
+  const std::string settings = "<conf qnversion=\"2.2.0\" themeid=\"2\" uiscale=\"1\"/>";
+  std::ofstream(config) << settings;
+  if (!asOrdinaryUser()) GTEST_SKIP() << "no ordinary user who can run this build";
+  fs::permissions(config, fs::perms::none);
+  fs::permissions(documents, fs::perms::owner_read | fs::perms::owner_exec);
+  start();
+  ASSERT_TRUE(waitState("screen", "list")) << e2e::readAll(dir / "state");
+  ASSERT_TRUE(waitState("alert", "Samples not installed")) << e2e::readAll(dir / "state");
+  EXPECT_NE(state()["alert"].find("in the folder " + documents.string() + ": "), std::string::npos) << state()["alert"];
+  EXPECT_NE(state()["alert"].find("Permission denied"), std::string::npos) << state()["alert"];
+  EXPECT_FALSE(fs::exists(documents / "Samples.quarnel"));
+
+  ASSERT_TRUE(e2e::closeAsTheWindowManagerDoes(xvfb.display(), "Quarnel"));
+  ASSERT_TRUE(waitFor([&] { return !program->running(); }, 20));
+  EXPECT_EQ(fs::status(config).permissions(), fs::perms::none);
+  EXPECT_EQ(e2e::readAll(config), settings) << "the settings file is the user's";
+  EXPECT_FALSE(fs::exists(config.string() + ".damaged"));
+  fs::permissions(documents, fs::perms::owner_all);
+}
+
+// The program twice on one documents folder, the same file open in both:
+// the first window saves a line; the second window's save then asks before
+// it overwrites that, Escape keeps the first window's text, and Return
+// overwrites it.
+TEST_F(SamplesFlowTest, TwoWindowsOnOneProjectNeverOverwriteUnseen) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  // Each its own settings, the second window below the first one's rows.
+  for (const auto& [storage, y] : {std::pair{"storage", 0}, std::pair{"storage2", 420}}) {
+    fs::create_directories(dir / storage);
+    std::ofstream(dir / storage / "qn_config.xml")
+        << "<conf qnversion=\"2.2.0\" themeid=\"0\" uiscale=\"1\" editorFontSize=\"9.92\"><window x=\"470\" y=\""
+        << y << "\" w=\"800\" h=\"600\"/></conf>";
+  }
+  start();
+  ASSERT_TRUE(waitState("screen", "list"));
+  fs::path project = dir / "documents" / "Samples.quarnel";
+  ASSERT_TRUE(waitFor([&] { return fs::exists(project); }, 10));
+  auto first = std::move(program);
+  auto second = launch("state2", "storage2");
+  ASSERT_TRUE(second->started());
+  ASSERT_EQ(e2e::run({"timeout", "60", "xdotool", "search", "--sync", "--all", "--pid", std::to_string(second->pid()),
+                      "--name", "^Quarnel$", "windowraise"},
+                     {"DISPLAY=" + xvfb.display()}),
+            0)
+      << "no second window";
+  std::string original = storedHello();
+  for (auto [p, state] : {std::pair{first.get(), "state"}, std::pair{second.get(), "state2"}}) {
+    use(*p, state);
+    ASSERT_TRUE(waitState("screen", "list"));
+    openRow("Samples", "project");
+    openRow("Hello.lua", "edit");
+  }
+
+  use(*first, "state");
+  typeFirstLine("print(\"first window\")");
+  key("ctrl+s");
+  ASSERT_TRUE(waitFor([&] { return storedHello() == "print(\"first window\")\n" + original; }, 10)) << storedHello();
+
+  use(*second, "state2");
+  typeFirstLine("print(\"second window\")");
+  key("ctrl+s");
+  ASSERT_TRUE(waitState("confirm", "Changed elsewhere")) << e2e::readAll(dir / "state2");
+  EXPECT_EQ(storedHello(), "print(\"first window\")\n" + original);
+  key("Escape");
+  ASSERT_TRUE(waitFor([&] { return state()["confirm"].empty(); }, 10));
+  EXPECT_EQ(state()["title"], "*Hello.lua");
+  EXPECT_EQ(storedHello(), "print(\"first window\")\n" + original);
+  key("ctrl+s");
+  ASSERT_TRUE(waitState("confirm", "Changed elsewhere")) << e2e::readAll(dir / "state2");
+  key("Return");
+  EXPECT_TRUE(waitFor([&] { return storedHello() == "print(\"second window\")\n" + original; }, 10)) << storedHello();
+  EXPECT_TRUE(waitState("title", "Hello.lua"));
+  EXPECT_TRUE(first->running());
+}
+
+// An export killed midway leaves its hidden partial file beside the target;
+// the next export of the same file, picked in the desktop's save dialog (a
+// stand-in that answers with the target), writes the file and removes it.
+TEST_F(SamplesFlowTest, AnExportRemovesThePartialFileAKilledExportLeft) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  fs::path out = dir / "exported", target = out / "Hello.lua", stranded = out / ".Hello.lua.kX3q9Z";
+  fs::create_directories(out);
+  std::ofstream(stranded) << std::string(4096, 'p');
+  fs::create_directories(dir / "bin");
+  std::ofstream(dir / "bin" / "zenity") << "#!/bin/sh\necho '" << target.string() << "'\n";
+  fs::permissions(dir / "bin" / "zenity", fs::perms::owner_all);
+  extraEnv = {"PATH=" + (dir / "bin").string() + ":" + env("PATH")};
+  start();
+  ASSERT_TRUE(waitState("screen", "list"));
+  ASSERT_TRUE(waitFor([&] { return fs::exists(dir / "documents" / "Samples.quarnel"); }, 10));
+  key("Escape");  // closes "What's New"
+  openRow("Samples", "project");
+  ASSERT_TRUE(waitFor([&] { return !state()["row.Hello.lua"].empty(); }, 10));
+  std::string row = state()["row.Hello.lua"];
+  longPressAt(std::stod(row), std::stod(row.substr(row.find(',') + 1)));
+  ASSERT_TRUE(waitFor([&] { return !state()["upload"].empty(); }, 10)) << e2e::readAll(dir / "state");
+  clickAt(state()["upload"]);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(target) && e2e::readAll(target) == storedHello(); }, 20))
+      << e2e::readAll(dir / "state");
+  EXPECT_FALSE(fs::exists(stranded));
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1) << "only the exported file";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "E2eSupport.h"
+#include "WindowClose.h"
 
 namespace {
 
@@ -49,15 +50,22 @@ TEST_F(StartFailureTest, NoDisplay) {
   EXPECT_FALSE(fs::exists(dir / "storage" / "qn_config.xml"));
 }
 
-TEST_F(StartFailureTest, SettingsFileThatCannotBeRead) {
+// A settings file that cannot be read is no reason not to start: the window
+// comes up, closes as usual, and the file is left where it is.
+TEST_F(StartFailureTest, SettingsFileThatCannotBeReadStillStarts) {
   e2e::Xvfb xvfb;
   ASSERT_FALSE(xvfb.display().empty());
-  fs::create_directories(dir / "storage" / "qn_config.xml");
-  Outcome r = runProgram(program, sandbox(xvfb.display()), dir / "err");
-  EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.err.find("cannot read the settings file " + (dir / "storage" / "qn_config.xml").string()),
-            std::string::npos)
-      << r.err;
+  fs::create_directories(dir / "storage" / "qn_config.xml" / "inside");
+  e2e::Child quarnel({program}, sandbox(xvfb.display()), -1, (dir / "err").string());
+  ASSERT_TRUE(quarnel.started());
+  ASSERT_EQ(e2e::run({"sh", "-c", "exec timeout 60 xdotool search --sync --name '^Quarnel$' >/dev/null"},
+                     {"DISPLAY=" + xvfb.display()}),
+            0)
+      << "no window";
+  ASSERT_TRUE(e2e::closeAsTheWindowManagerDoes(xvfb.display(), "Quarnel"));
+  ASSERT_TRUE(e2e::waitFor([&] { return !quarnel.running(); }, 20));
+  EXPECT_EQ(quarnel.exitCode(), 0) << e2e::readAll(dir / "err");
+  EXPECT_TRUE(fs::is_directory(dir / "storage" / "qn_config.xml" / "inside"));
 }
 
 TEST_F(StartFailureTest, MissingAssets) {

@@ -183,10 +183,14 @@ TEST(SdlEventMapperTest, WindowEventsTextAndQuit) {
   EXPECT_EQ(gained[0].type, Type::FocusIn);
   EXPECT_EQ(gained[1].type, Type::Activate);
 
+  // A window manager's close comes as the window's close and then, for
+  // the last window, SDL's quit: one request, so that a refused close is
+  // not taken as a second one. A quit of its own is a request.
   e.window.event = SDL_WINDOWEVENT_CLOSE;
   EXPECT_EQ(mapOne(m, e).at(0).type, Type::Quit);
   SDL_Event quit{};
   quit.type = SDL_QUIT;
+  EXPECT_TRUE(mapOne(m, quit).empty());
   EXPECT_EQ(mapOne(m, quit).at(0).type, Type::Quit);
 
   SDL_Event text{};

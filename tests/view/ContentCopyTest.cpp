@@ -3,6 +3,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,6 +211,50 @@ TEST_F(ContentCopyTest, KilledImportLeavesEveryItemWholeOrAbsent) {
     c->close();
   }
   c = db::Sqlite::open(file);
+}
+
+// An export killed midway strands its hidden partial file; the next export
+// to the same target removes it, and leaves alone what only looks alike and
+// the file of an export that is still running (it holds a lock on it).
+TEST_F(ContentCopyTest, TheNextExportRemovesWhatAKilledOneLeft) {
+  const std::string bytes = pattern(1024 * 1024, 3);
+  int id = addFile("data", bytes);
+  std::string target = dir_.path("out.bin");
+  c->close();
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    auto own = db::Sqlite::open(file);
+    ContentCopy::exportFile(own, id, target, 4096, [&](double) {
+      char b = 1;
+      (void)!write(fds[1], &b, 1);
+      pause();
+    });
+    _exit(0);
+  }
+  close(fds[1]);
+  char b = 0;
+  ASSERT_EQ(read(fds[0], &b, 1), 1);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(fds[0]);
+  c = db::Sqlite::open(file);
+  std::vector<std::string> left = entries();
+  ASSERT_EQ(left.size(), 2u) << "the killed export's partial file";
+  EXPECT_EQ(left[0].rfind(".out.bin.", 0), 0u) << left[0];
+
+  for (const char* name : {".out.bin.keep", ".other.bin.abc123", ".out.bin.Live01"}) writeFile(dir_.path(name), "x");
+  int live = open(dir_.path(".out.bin.Live01").c_str(), O_RDONLY);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(flock(live, LOCK_EX), 0);
+  ContentCopy::exportFile(c, id, target, 65536, {});
+  close(live);
+  EXPECT_EQ(fileBytes(target), bytes);
+  EXPECT_EQ(entries(), (std::vector<std::string>{".other.bin.abc123", ".out.bin.Live01", ".out.bin.keep", "Copy.quarnel",
+                                                 "out.bin"}));
 }
 
 }  // namespace

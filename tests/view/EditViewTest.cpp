@@ -3,11 +3,15 @@
 #include "editor/JavaScriptEditor.h"
 #include "editor/LuaEditor.h"
 #include "editor/XmlEditor.h"
+#include "db/Sqlite.h"
+#include "nme/app/Application.h"
+#include "nme/app/MainLoop.h"
 #include "nme/display/Stage.h"
 #include "nme/ui/Keyboard.h"
 #include "rt/ClassInfo.h"
 #include "rt/Reflect.h"
 #include "support/TestUtil.h"
+#include "ui/window/Confirm.h"
 #include "view/ViewTestSupport.h"
 
 namespace {
@@ -184,6 +188,107 @@ TEST_F(EditViewTest, ASaveThatCannotBeginLeavesAnotherOperationsTransactionAlone
   EXPECT_EQ(content(10), ed().get_text());
 }
 
+bool quitting() { return nme::app::Application::loop()->quitting(); }
+
+// Closing the window with a change that cannot be saved keeps the window
+// once, with an alert that says why and what a second close does; closing
+// again while it is shown quits without the change.
+TEST_F(EditViewTest, AChangeThatCannotBeSavedKeepsTheWindowOnClose) {
+  open(10, 1);
+  sql("CREATE TRIGGER refuse BEFORE UPDATE OF markers ON ProjectStructure BEGIN SELECT RAISE(ABORT, 'read-only'); END");
+  std::string before = content(10);
+  ed().replaceText(0, 0, "-- kept\n");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    app.quit();
+    app.stepFrames(1);
+    ASSERT_FALSE(quitting());
+    ASSERT_TRUE(alertShown("Can't save main.lua"));
+    std::string message = ui::window::Alert::box().messageField->get_text();
+    EXPECT_NE(message.find("read-only"), std::string::npos) << message;
+    EXPECT_NE(message.find("window stays open"), std::string::npos) << message;
+    EXPECT_TRUE(view->isChanged);
+    // Dismissed: the next close asks again.
+    if (attempt == 0) ui::window::Alert::destroy();
+  }
+  app.quit();
+  app.stepFrames(1);
+  EXPECT_TRUE(quitting());
+  EXPECT_EQ(content(10), before);
+}
+
+// A run started while the change could not be saved keeps it too: closing
+// the window during the run is refused in the same way.
+TEST_F(EditViewTest, AChangeThatCannotBeSavedKeepsTheWindowOnCloseDuringARun) {
+  open(10, 1);
+  sql("CREATE TRIGGER refuse BEFORE UPDATE OF markers ON ProjectStructure BEGIN SELECT RAISE(ABORT, 'read-only'); END");
+  ed().replaceText(0, 0, "-- kept\n");
+  view->runHandler();
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_FALSE(view->isBuilt());
+  ui::window::Alert::destroy();
+  app.quit();
+  app.stepFrames(1);
+  EXPECT_FALSE(quitting());
+  EXPECT_TRUE(alertShown("Can't save main.lua"));
+}
+
+// Another window on the same project saved the file after this editor read
+// it: a save asks before it overwrites, whether that window changed the
+// modification time or (within the same second) only the content.
+TEST_F(EditViewTest, ASaveAsksBeforeOverwritingWhatAnotherWindowSaved) {
+  open(10, 1);
+  auto other = db::Sqlite::open(dir_.path("p.quarnel"));
+  struct Case {
+    std::string name, sql;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"time and content", "UPDATE ProjectStructure SET modified='2030-01-01 00:00:00' WHERE id=10"},
+           {"content only", ""},
+       }) {
+    SCOPED_TRACE(c.name);
+    other->request("UPDATE ProjectStructureContent SET content=? WHERE content_id=10",
+                   rt::makeArray({std::string("other window: " + c.name)}));
+    if (!c.sql.empty()) other->request(c.sql);
+    ed().replaceText(0, 0, "-- mine\n");
+    ctrl('s');
+    auto& confirm = ui::window::Confirm::box();
+    ASSERT_TRUE(confirm.isOpen());
+    EXPECT_NE(confirm.titleField->get_text().find("Changed elsewhere"), std::string::npos);
+    EXPECT_EQ(content(10), "other window: " + c.name) << "nothing overwritten unasked";
+    EXPECT_TRUE(view->isChanged);
+    ui::window::Confirm::cancelClick();
+    app.stepFrames(1);
+    EXPECT_EQ(content(10), "other window: " + c.name);
+    ctrl('s');
+    ASSERT_TRUE(confirm.isOpen());
+    ui::window::Confirm::okClick();
+    app.stepFrames(1);
+    EXPECT_FALSE(view->isChanged);
+    EXPECT_EQ(content(10), ed().get_text());
+    // Its own save is no one else's: the next one goes through unasked.
+    ed().replaceText(0, 0, "-- again\n");
+    ctrl('s');
+    EXPECT_FALSE(confirm.isOpen());
+    EXPECT_EQ(content(10), ed().get_text());
+  }
+  // On close the question keeps the window until it is answered.
+  other->request("UPDATE ProjectStructureContent SET content='late' WHERE content_id=10");
+  ed().replaceText(0, 0, "-- last\n");
+  app.quit();
+  app.stepFrames(1);
+  ASSERT_FALSE(quitting());
+  ASSERT_TRUE(ui::window::Confirm::box().isOpen());
+  EXPECT_EQ(content(10), "late");
+  ui::window::Confirm::okClick();
+  app.stepFrames(1);
+  app.quit();
+  app.stepFrames(1);
+  EXPECT_TRUE(quitting());
+  EXPECT_EQ(content(10), ed().get_text());
+  other->close();
+}
+
 TEST_F(EditViewTest, CopyCutAndPasteGoThroughTheClipboardByCharacters) {
   connection->request("UPDATE ProjectStructureContent SET content=? WHERE content_id=12",
                       rt::makeArray({std::string("héllo wörld")}));
@@ -276,7 +381,7 @@ TEST_F(EditViewTest, RunSavesHandsTheScriptOverAndComingBackKeepsTheEditor) {
     EXPECT_EQ(runs[0].text, ed().get_text());
     EXPECT_EQ(content(10), ed().get_text()) << "saved before the run";
     EXPECT_FALSE(view->isBuilt());
-    EXPECT_EQ(uitest::allListeners(*app.stage()), others);
+    EXPECT_EQ(uitest::allListeners(*app.stage()), others + 1) << "only the close guard stays while its files are open";
     EXPECT_EQ(ed().get_parent(), nullptr);
 
     // Back from the run: the same editor, history and all, without SQL.

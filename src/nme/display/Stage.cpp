@@ -196,7 +196,14 @@ void Stage::nmeHandleInput(const backend::InputEvent& in) {
       case T::Resize: nmeResize(in.width, in.height); break;
       case T::Activate: nmeBroadcast(std::make_shared<events::Event>(events::Event::ACTIVATE)); break;
       case T::Deactivate: nmeBroadcast(std::make_shared<events::Event>(events::Event::DEACTIVATE)); break;
-      case T::Quit: dispatchEvent(std::make_shared<events::Event>(events::Event::CLOSE)); break;
+      case T::Quit: {
+        // Cancelable: a listener that would lose something by the end keeps
+        // the window open.
+        auto close = std::make_shared<events::Event>(events::Event::CLOSE, false, true);
+        closeRefused_ = false;
+        closeRefused_ = !dispatchEvent(close);
+        break;
+      }
       case T::FocusIn:
       case T::FocusOut: break;
     }

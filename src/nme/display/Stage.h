@@ -12,7 +12,9 @@
 //    TextEvent "textInput" and FocusEvent with capture and bubble phases;
 //    Resize sets the stage size and dispatches "resize"; Activate and
 //    Deactivate broadcast "activate"/"deactivate" to the whole tree; Quit
-//    dispatches "close" on the stage. Errors of listeners never escape.
+//    dispatches a cancelable "close" on the stage, and a listener's
+//    preventDefault keeps the window (nmeCloseRefused tells the loop).
+//    Errors of listeners never escape.
 //  - `nmeEnterFrame()`: broadcasts "enterFrame" to the stage and its tree.
 //  - `nmePrepareRender()`: before painting, the "render" broadcast that
 //    invalidate() asked for (the painter is display::render).
@@ -81,6 +83,8 @@ class Stage : public DisplayObjectContainer {
 
   // ---- contract with the loop and the window back ends
   void nmeHandleInput(const backend::InputEvent& in);
+  // Whether the last Quit's "close" was refused by a listener.
+  bool nmeCloseRefused() const { return closeRefused_; }
   void nmeEnterFrame();
   void nmePrepareRender();
   void nmeHandleException(std::exception_ptr error);
@@ -115,6 +119,7 @@ class Stage : public DisplayObjectContainer {
   std::vector<Stage3DPtr> stage3Ds_;
   std::shared_ptr<Graphics> graphics_;
   bool renderPending_ = false;
+  bool closeRefused_ = false;
   double mouseX_ = 0, mouseY_ = 0;
   bool buttonDown_[3] = {false, false, false};
   std::weak_ptr<InteractiveObject> pressed_[3];

@@ -1,5 +1,7 @@
 #include "nme/backend/window/sdl/SdlEventMapper.h"
 
+#include <utility>
+
 #include "nme/backend/window/sdl/SdlX11Keys.h"
 
 #include <cstring>
@@ -118,9 +120,10 @@ void SdlEventMapper::setModifiers(InputEvent& e) const {
 }
 
 void SdlEventMapper::map(const SDL_Event& event, std::vector<InputEvent>& out) {
+  bool closeBefore = std::exchange(closeMapped_, false);
   switch (event.type) {
     case SDL_QUIT:
-      out.push_back(make(Type::Quit));
+      if (!closeBefore) out.push_back(make(Type::Quit));
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -208,6 +211,7 @@ void SdlEventMapper::map(const SDL_Event& event, std::vector<InputEvent>& out) {
           break;
         case SDL_WINDOWEVENT_CLOSE:
           out.push_back(make(Type::Quit));
+          closeMapped_ = true;
           break;
         default:
           break;

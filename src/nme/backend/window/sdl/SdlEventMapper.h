@@ -36,6 +36,9 @@ class SdlEventMapper {
   void setModifiers(InputEvent& e) const;
 
   Uint16 mod_ = KMOD_NONE;
+  // A window's close was just mapped: the SDL_QUIT that SDL sends after it
+  // for the last window is the same request, not a second one.
+  bool closeMapped_ = false;
   double mouseX_ = 0, mouseY_ = 0;
 };
 
