@@ -20,8 +20,15 @@ class Emitter {
     head += vertex_ || highp_ ? "precision highp float;\n" : "precision mediump float;\n";
     head += "precision highp int;\n";
     const char* cname = vertex_ ? "vc" : "fc";
-    if (iface_.constants > 0)
-      head += std::string("uniform vec4 ") + cname + "[" + std::to_string(iface_.constants) + "];\n";
+    // Appended piece by piece, here and for indexed registers: g++ 12
+    // misreads the bounds of a chain of temporaries (a false -Warray-bounds).
+    if (iface_.constants > 0) {
+      head += "uniform vec4 ";
+      head += cname;
+      head += '[';
+      head += std::to_string(iface_.constants);
+      head += "];\n";
+    }
     for (int i = 0; i < 16; ++i) {
       const auto& s = iface_.samplers[static_cast<std::size_t>(i)];
       if (s.used)
@@ -103,8 +110,6 @@ class Emitter {
       Source idx;
       idx.type = s.indexType;
       idx.index = s.indexRegister;
-      // Appended piece by piece: g++ 12 misreads the bounds of a chain of
-      // temporaries here (a false -Warray-bounds).
       std::string out = vertex_ ? "vc" : "fc";
       out += "[clamp(int(floor(";
       out += reg(idx);
