@@ -2,10 +2,13 @@
 
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/Connection.h"
+#include "native/sqlite3/SqliteModule.h"
 
 namespace db {
 
@@ -29,6 +32,8 @@ class SqliteConnection : public Connection {
 
   using Connection::request;
   std::shared_ptr<ResultSet> request(const std::string& sql, const rt::Dynamic& params = rt::Dynamic()) final;
+  // The same over parameters read in place (see native::sqlite::PlainParam).
+  std::shared_ptr<ResultSet> request(std::string_view sql, std::span<const native::sqlite::PlainParam> params);
   // Closes the open result sets, then the open BLOB handles, then the
   // database. The one operation a subclass may extend.
   void close() override;
@@ -57,9 +62,18 @@ class SqliteConnection : public Connection {
   void addRequest(const std::shared_ptr<SqliteResultSet>& r);
   void removeRequest(const SqliteResultSet* r);
   void addBlob(const std::shared_ptr<SqliteBlob>& b);
+  // The result of the changing statement run last, while someone still
+  // holds it and it is as it came: another with the same count is given as
+  // that one again, so that a script's loop of writes makes no result of
+  // its own each time. Null otherwise.
+  std::shared_ptr<SqliteResultSet> sameCountResult(const rt::Dynamic& count);
+  void keepCountResult(const std::shared_ptr<SqliteResultSet>& r);
   void removeBlob(const SqliteBlob* b);
 
  private:
+  template <class Params>
+  std::shared_ptr<ResultSet> run(std::string_view sql, const Params& params);
+
   template <class T>
   struct Registry {
     std::vector<std::weak_ptr<T>> items;
@@ -72,6 +86,7 @@ class SqliteConnection : public Connection {
   mutable std::mutex listsMutex_;
   Registry<SqliteResultSet> requests_;
   Registry<SqliteBlob> blobs_;
+  std::weak_ptr<SqliteResultSet> lastCount_;
 };
 
 }  // namespace db
