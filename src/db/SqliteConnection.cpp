@@ -96,6 +96,10 @@ std::shared_ptr<ResultSet> SqliteConnection::request(const std::string& sql, con
   return run(sql, params);
 }
 
+std::shared_ptr<ResultSet> SqliteConnection::requestValues(std::string_view sql, std::span<const rt::Dynamic> params) {
+  return run(sql, params);
+}
+
 std::shared_ptr<ResultSet> SqliteConnection::request(std::string_view sql,
                                                      std::span<const native::sqlite::PlainParam> params) {
   return run(sql, params);

@@ -32,6 +32,8 @@ class SqliteConnection : public Connection {
 
   using Connection::request;
   std::shared_ptr<ResultSet> request(const std::string& sql, const rt::Dynamic& params = rt::Dynamic()) final;
+  // Binds the values themselves: no array, no copy of the text.
+  std::shared_ptr<ResultSet> requestValues(std::string_view sql, std::span<const rt::Dynamic> params) final;
   // The same over parameters read in place (see native::sqlite::PlainParam).
   std::shared_ptr<ResultSet> request(std::string_view sql, std::span<const native::sqlite::PlainParam> params);
   // Closes the open result sets, then the open BLOB handles, then the

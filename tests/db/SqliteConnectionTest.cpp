@@ -291,6 +291,19 @@ TEST_F(SqliteConnectionTest, ValuesListedInPlaceBindLikeAnArray) {
             "INSERT INTO t (v) VALUES (?)");
 }
 
+TEST_F(SqliteConnectionTest, EveryKindOfValueListedInPlaceBindsAsInAnArray) {
+  const Dynamic values[] = {Dynamic(),        Dynamic(true), Dynamic(7),   Dynamic(std::int64_t(1) << 40),
+                            Dynamic(2.5),     Dynamic("it's"), Dynamic(std::make_shared<rt::Bytes>(3)),
+                            rt::makeRecord({{"zeroBlobSize", 2}}), rt::makeArray({1, 2})};
+  const std::string sql = "SELECT typeof(?1) || ' ' || quote(?1) AS q";
+  for (const Dynamic& v : values) {
+    std::string listed = conn_->request(sql.c_str(), {v})->getResult(0).toString();
+    EXPECT_EQ(listed, conn_->request(sql, rt::makeArray({v}))->getResult(0).toString()) << v.toString();
+  }
+  EXPECT_EQ(errorOf([&] { conn_->request("SELECT ?", {1, 2}); }),
+            errorOf([&] { conn_->request("SELECT ?", rt::makeArray({1, 2})); }));
+}
+
 TEST_F(SqliteConnectionTest, AWorkerThreadSharesTheConnection) {
   conn_->request("CREATE TABLE w (n)");
   std::thread worker([&] {

@@ -409,6 +409,10 @@ void bindParams(Statement& s, const rt::Dynamic& params) {
   bindEach(s, a ? a->items.size() : 0, [&](int slot, std::size_t i) { return bindValue(s.stmt, slot, a->items[i]); });
 }
 
+void bindParams(Statement& s, std::span<const rt::Dynamic> params) {
+  bindEach(s, params.size(), [&](int slot, std::size_t i) { return bindValue(s.stmt, slot, params[i]); });
+}
+
 void bindParams(Statement& s, std::span<const PlainParam> params) {
   bindEach(s, params.size(), [&](int slot, std::size_t i) { return bindPlain(s.stmt, slot, params[i]); });
 }
@@ -574,6 +578,10 @@ rt::Dynamic request(const rt::Dynamic& database, std::string_view sql, const rt:
 }
 
 rt::Dynamic request(const rt::Dynamic& database, std::string_view sql, std::span<const PlainParam> params) {
+  return run(database, sql, params);
+}
+
+rt::Dynamic request(const rt::Dynamic& database, std::string_view sql, std::span<const rt::Dynamic> params) {
   return run(database, sql, params);
 }
 

@@ -46,6 +46,8 @@ struct PlainParam {
 };
 // request over such parameters: no value is made of them.
 rt::Dynamic request(const rt::Dynamic& db, std::string_view sql, std::span<const PlainParam> params);
+// request over values listed in place of an array.
+rt::Dynamic request(const rt::Dynamic& db, std::string_view sql, std::span<const rt::Dynamic> params);
 // [last_insert_id](db)
 rt::Dynamic lastInsertId(rt::DynamicArgs args);
 
