@@ -221,18 +221,19 @@ void SqliteConnection::addBlob(const std::shared_ptr<SqliteBlob>& b) {
   blobs_.add(b);
 }
 
-std::shared_ptr<SqliteResultSet> SqliteConnection::sameCountResult(const rt::Dynamic& count) {
-  std::shared_ptr<SqliteResultSet> last;
-  {
-    std::lock_guard lock(listsMutex_);
-    last = lastCount_.lock();
+std::shared_ptr<SqliteResultSet> SqliteConnection::countResult(rt::Dynamic count) {
+  auto self = std::static_pointer_cast<SqliteConnection>(shared_from_this());
+  std::unique_lock lock(listsMutex_);
+  std::shared_ptr<SqliteResultSet> last = lastCount_.lock();
+  if (last) {
+    // Not under the lists' lock: a result's close takes its own lock first.
+    lock.unlock();
+    if (last->isCountResult(count, this)) return last;
   }
-  return last && last->isCountResult(count, this) ? last : nullptr;
-}
-
-void SqliteConnection::keepCountResult(const std::shared_ptr<SqliteResultSet>& r) {
-  std::lock_guard lock(listsMutex_);
-  lastCount_ = r;
+  auto made = std::make_shared<SqliteResultSet>(std::move(self), std::move(count));
+  if (!lock.owns_lock()) lock.lock();
+  lastCount_ = made;
+  return made;
 }
 
 void SqliteConnection::removeBlob(const SqliteBlob* b) {

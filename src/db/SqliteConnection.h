@@ -64,12 +64,11 @@ class SqliteConnection : public Connection {
   void addRequest(const std::shared_ptr<SqliteResultSet>& r);
   void removeRequest(const SqliteResultSet* r);
   void addBlob(const std::shared_ptr<SqliteBlob>& b);
-  // The result of the changing statement run last, while someone still
-  // holds it and it is as it came: another with the same count is given as
-  // that one again, so that a script's loop of writes makes no result of
-  // its own each time. Null otherwise.
-  std::shared_ptr<SqliteResultSet> sameCountResult(const rt::Dynamic& count);
-  void keepCountResult(const std::shared_ptr<SqliteResultSet>& r);
+  // The result of a changing statement that changed `count` rows. While
+  // someone still holds the one of the statement run before and it is as it
+  // came with the same count, that one is given again, so that a script's
+  // loop of writes makes no result of its own each time.
+  std::shared_ptr<SqliteResultSet> countResult(rt::Dynamic count);
   void removeBlob(const SqliteBlob* b);
 
  private:

@@ -26,12 +26,7 @@ std::shared_ptr<SqliteResultSet> SqliteResultSet::make(const std::shared_ptr<Sql
   rt::deref(connection);
   // A changing statement's handle is its count: it holds nothing for the
   // connection's close to release, and has no rows to fetch.
-  if (r.isNumber()) {
-    if (auto same = connection->sameCountResult(r)) return same;
-    auto rs = std::make_shared<SqliteResultSet>(connection, std::move(r));
-    connection->keepCountResult(rs);
-    return rs;
-  }
+  if (r.isNumber()) return connection->countResult(std::move(r));
   auto rs = std::make_shared<SqliteResultSet>(connection, std::move(r));
   connection->addRequest(rs);
   rs->hasNext();
