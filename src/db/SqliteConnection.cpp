@@ -126,9 +126,9 @@ int requestFromStack(const rt::Member&, rt::Object* o, lua_State* L, int first, 
     const int top = s.getTop(L);
     s.pushNil(L);
     while (s.next(L, table)) {
-      PlainParam& p = params[n];
       bool plain = n < length && s.type(L, -2) == rt::ScriptStack::NUMBER &&
                    s.number(L, -2, nullptr) == static_cast<double>(n + 1);
+      PlainParam& p = params[plain ? n : 0];
       switch (plain ? s.type(L, -1) : rt::ScriptStack::NONE) {
         case rt::ScriptStack::BOOL: p.type = PlainParam::Bool; p.flag = s.boolean(L, -1) != 0; break;
         case rt::ScriptStack::NUMBER: p.type = PlainParam::Number; p.number = s.number(L, -1, nullptr); break;
