@@ -6,6 +6,14 @@
 namespace db {
 
 std::shared_ptr<ResultSet> Connection::request(const std::string& sql, std::initializer_list<rt::Dynamic> params) {
+  return requestValues(sql, std::span<const rt::Dynamic>(params.begin(), params.size()));
+}
+
+std::shared_ptr<ResultSet> Connection::request(const char* sql, std::initializer_list<rt::Dynamic> params) {
+  return requestValues(sql, std::span<const rt::Dynamic>(params.begin(), params.size()));
+}
+
+std::shared_ptr<ResultSet> Connection::requestValues(std::string_view sql, std::span<const rt::Dynamic> params) {
   // Statements in a loop would otherwise allocate a new array every time;
   // the values are copied into the statement, so one array per thread does.
   thread_local std::shared_ptr<rt::Array> reusable = std::make_shared<rt::Array>();
@@ -23,7 +31,7 @@ std::shared_ptr<ResultSet> Connection::request(const std::string& sql, std::init
     }
   } release{*array, inUse, mine};
   array->items.assign(params.begin(), params.end());
-  return request(sql, rt::Dynamic::fromObject(array));
+  return request(std::string(sql), rt::Dynamic::fromObject(array));
 }
 
 // Known by name so that scripts can test for it; the members live on the

@@ -2,7 +2,9 @@
 
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "db/ResultSet.h"
 #include "rt/Dynamic.h"
@@ -19,6 +21,9 @@ class Connection : public rt::Object {
   virtual std::shared_ptr<ResultSet> request(const std::string& sql, const rt::Dynamic& params = rt::Dynamic()) = 0;
   // The same with the values listed in place: conn->request(sql, {id, name}).
   std::shared_ptr<ResultSet> request(const std::string& sql, std::initializer_list<rt::Dynamic> params);
+  std::shared_ptr<ResultSet> request(const char* sql, std::initializer_list<rt::Dynamic> params);
+  // What both run: by default request over an array of the values.
+  virtual std::shared_ptr<ResultSet> requestValues(std::string_view sql, std::span<const rt::Dynamic> params);
   virtual void close() = 0;
   virtual std::string escape(const std::string& s) = 0;
   virtual std::string quote(const std::string& s) = 0;

@@ -9,6 +9,7 @@
 #include "native/sqlite3/SqliteModule.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
+#include "rt/ClassInfo.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
 #include "rt/Std.h"
@@ -79,16 +80,78 @@ std::vector<std::shared_ptr<T>> SqliteConnection::Registry<T>::live() const {
 
 SqliteConnection::SqliteConnection(const std::string& path) { c = prim().connect(path); }
 
-std::shared_ptr<ResultSet> SqliteConnection::request(const std::string& sql, const rt::Dynamic& params) {
+template <class Params>
+std::shared_ptr<ResultSet> SqliteConnection::run(std::string_view sql, const Params& params) {
   try {
     // Called directly: a statement in a loop costs no more than the module's work.
     rt::Dynamic r = native::sqlite::request(c, sql, params);
     return SqliteResultSet::make(std::static_pointer_cast<SqliteConnection>(shared_from_this()), std::move(r));
   } catch (const rt::Error& e) {
-    if (e.value().isString()) throw rt::Error("Error while executing " + sql + " (" + e.message() + ")");
+    if (e.value().isString()) throw rt::Error("Error while executing " + std::string(sql) + " (" + e.message() + ")");
     throw;
   }
 }
+
+std::shared_ptr<ResultSet> SqliteConnection::request(const std::string& sql, const rt::Dynamic& params) {
+  return run(sql, params);
+}
+
+std::shared_ptr<ResultSet> SqliteConnection::requestValues(std::string_view sql, std::span<const rt::Dynamic> params) {
+  return run(sql, params);
+}
+
+std::shared_ptr<ResultSet> SqliteConnection::request(std::string_view sql,
+                                                     std::span<const native::sqlite::PlainParam> params) {
+  return run(sql, params);
+}
+
+namespace {
+
+// request called from a script: the SQL text and a parameter table that is
+// a plain list of bools, numbers and texts are read off the engine's stack
+// and bound as they are, with no value made of them. Anything else (no
+// text, a table with other keys or values, an empty one) goes the general
+// way, which gives the same result and the same errors.
+int requestFromStack(const rt::Member&, rt::Object* o, lua_State* L, int first, const rt::ScriptStack& s) {
+  using native::sqlite::PlainParam;
+  constexpr std::size_t MAX_PARAMS = 16;
+  if (s.type(L, first) != rt::ScriptStack::TEXT) return -1;
+  const int table = first + 1;
+  const int tableType = s.type(L, table);
+  PlainParam params[MAX_PARAMS];
+  std::size_t n = 0;
+  if (tableType == rt::ScriptStack::TABLE) {
+    const std::size_t length = s.rawLength(L, table);
+    if (length == 0 || length > MAX_PARAMS) return -1;
+    const int top = s.getTop(L);
+    s.pushNil(L);
+    while (s.next(L, table)) {
+      bool plain = n < length && s.type(L, -2) == rt::ScriptStack::NUMBER &&
+                   s.number(L, -2, nullptr) == static_cast<double>(n + 1);
+      PlainParam& p = params[plain ? n : 0];
+      switch (plain ? s.type(L, -1) : rt::ScriptStack::NONE) {
+        case rt::ScriptStack::BOOL: p.type = PlainParam::Bool; p.flag = s.boolean(L, -1) != 0; break;
+        case rt::ScriptStack::NUMBER: p.type = PlainParam::Number; p.number = s.number(L, -1, nullptr); break;
+        // The table holds the text, so it outlives the call.
+        case rt::ScriptStack::TEXT: p.type = PlainParam::Text; p.text = s.text(L, -1, &p.length); break;
+        default: s.setTop(L, top); return -1;
+      }
+      s.setTop(L, -2);
+      ++n;
+    }
+    if (n != length) return -1;
+  } else if (tableType != rt::ScriptStack::NIL && tableType != rt::ScriptStack::NONE) {
+    return -1;
+  }
+  std::size_t sqlLength = 0;
+  const char* sql = s.text(L, first, &sqlLength);
+  auto result = static_cast<SqliteConnection*>(o)->request(std::string_view(sql, sqlLength),
+                                                           std::span<const PlainParam>(params, n));
+  s.pushValue(L, rt::Dynamic::fromObject(std::move(result)));
+  return 1;
+}
+
+}  // namespace
 
 void SqliteConnection::close() {
   // Each close takes its handle off the list; a failing one stays on it.
@@ -158,6 +221,21 @@ void SqliteConnection::addBlob(const std::shared_ptr<SqliteBlob>& b) {
   blobs_.add(b);
 }
 
+std::shared_ptr<SqliteResultSet> SqliteConnection::countResult(rt::Dynamic count) {
+  auto self = std::static_pointer_cast<SqliteConnection>(shared_from_this());
+  std::unique_lock lock(listsMutex_);
+  std::shared_ptr<SqliteResultSet> last = lastCount_.lock();
+  if (last) {
+    // Not under the lists' lock: a result's close takes its own lock first.
+    lock.unlock();
+    if (last->isCountResult(count, this)) return last;
+  }
+  auto made = std::make_shared<SqliteResultSet>(std::move(self), std::move(count));
+  if (!lock.owns_lock()) lock.lock();
+  lastCount_ = made;
+  return made;
+}
+
 void SqliteConnection::removeBlob(const SqliteBlob* b) {
   std::lock_guard lock(listsMutex_);
   blobs_.remove(b);
@@ -171,6 +249,8 @@ QN_REGISTER_CLASS(SqliteConnection, "SqliteConnection", Connection) {
   c.method("close", &SqliteConnection::close);
   c.method("request", static_cast<std::shared_ptr<ResultSet> (SqliteConnection::*)(const std::string&, const rt::Dynamic&)>(
                           &SqliteConnection::request));
+  // The member just added, still being built: its stack call is this class's own.
+  const_cast<rt::Member&>(c.info().ownMembers().back()).stackCall = &requestFromStack;
   c.method("escape", &SqliteConnection::escape);
   c.method("quote", &SqliteConnection::quote);
   // Scripts pass a string buffer: anything with an add method.

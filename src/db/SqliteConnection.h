@@ -2,10 +2,13 @@
 
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/Connection.h"
+#include "native/sqlite3/SqliteModule.h"
 
 namespace db {
 
@@ -29,6 +32,10 @@ class SqliteConnection : public Connection {
 
   using Connection::request;
   std::shared_ptr<ResultSet> request(const std::string& sql, const rt::Dynamic& params = rt::Dynamic()) final;
+  // Binds the values themselves: no array, no copy of the text.
+  std::shared_ptr<ResultSet> requestValues(std::string_view sql, std::span<const rt::Dynamic> params) final;
+  // The same over parameters read in place (see native::sqlite::PlainParam).
+  std::shared_ptr<ResultSet> request(std::string_view sql, std::span<const native::sqlite::PlainParam> params);
   // Closes the open result sets, then the open BLOB handles, then the
   // database. The one operation a subclass may extend.
   void close() override;
@@ -57,9 +64,17 @@ class SqliteConnection : public Connection {
   void addRequest(const std::shared_ptr<SqliteResultSet>& r);
   void removeRequest(const SqliteResultSet* r);
   void addBlob(const std::shared_ptr<SqliteBlob>& b);
+  // The result of a changing statement that changed `count` rows. While
+  // someone still holds the one of the statement run before and it is as it
+  // came with the same count, that one is given again, so that a script's
+  // loop of writes makes no result of its own each time.
+  std::shared_ptr<SqliteResultSet> countResult(rt::Dynamic count);
   void removeBlob(const SqliteBlob* b);
 
  private:
+  template <class Params>
+  std::shared_ptr<ResultSet> run(std::string_view sql, const Params& params);
+
   template <class T>
   struct Registry {
     std::vector<std::weak_ptr<T>> items;
@@ -72,6 +87,7 @@ class SqliteConnection : public Connection {
   mutable std::mutex listsMutex_;
   Registry<SqliteResultSet> requests_;
   Registry<SqliteBlob> blobs_;
+  std::weak_ptr<SqliteResultSet> lastCount_;
 };
 
 }  // namespace db

@@ -23,11 +23,11 @@ rt::Dynamic call2(rt::Dynamic (*fn)(rt::DynamicArgs), const rt::Dynamic& a, int 
 
 std::shared_ptr<SqliteResultSet> SqliteResultSet::make(const std::shared_ptr<SqliteConnection>& connection,
                                                        rt::Dynamic r) {
-  auto rs = std::make_shared<SqliteResultSet>(connection, std::move(r));
   rt::deref(connection);
   // A changing statement's handle is its count: it holds nothing for the
   // connection's close to release, and has no rows to fetch.
-  if (rs->r.isNumber()) return rs;
+  if (r.isNumber()) return connection->countResult(std::move(r));
+  auto rs = std::make_shared<SqliteResultSet>(connection, std::move(r));
   connection->addRequest(rs);
   rs->hasNext();
   return rs;
@@ -104,6 +104,12 @@ void SqliteResultSet::close() {
   if (connection) connection->removeRequest(this);
   cache_.clear();
   head_ = 0;
+}
+
+bool SqliteResultSet::isCountResult(const rt::Dynamic& count, const SqliteConnection* on) const {
+  std::lock_guard guard(lock());
+  return !closed_ && cache_.empty() && connection.get() == on && r.kind() == count.kind() &&
+         r.asFloat() == count.asFloat();
 }
 
 std::vector<rt::Dynamic> SqliteResultSet::get_cache() const {

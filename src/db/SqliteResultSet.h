@@ -35,6 +35,9 @@ class SqliteResultSet final : public ResultSet {
   double getFloatResult(int column) override;
   // Releases the native result; a second close does nothing.
   void close();
+  // Whether this is the untouched result of a changing statement on that
+  // connection that changed `count` rows: nothing tells it from a new one.
+  bool isCountResult(const rt::Dynamic& count, const SqliteConnection* on) const;
 
   // Rows fetched and not yet handed out, oldest first.
   std::vector<rt::Dynamic> get_cache() const;

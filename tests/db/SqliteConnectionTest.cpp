@@ -142,6 +142,32 @@ TEST_F(SqliteConnectionTest, ResultSetsHandOutRowsAndCountWhatIsLeft) {
   EXPECT_EQ(conn_->request("SELECT NULL AS z")->getFloatResult(0), 0.0);
 }
 
+// A held result of a write may be handed out again for a write with the
+// same count; each holder still reads its own count, and one changed by its
+// holder is never handed out again.
+TEST_F(SqliteConnectionTest, ResultsOfWritesKeepTheirOwnCounts) {
+  auto one = std::static_pointer_cast<db::SqliteResultSet>(conn_->request("UPDATE t SET v = 1 WHERE id = 1"));
+  auto five = conn_->request("UPDATE t SET v = v + 1");
+  auto again = conn_->request("UPDATE t SET v = 2 WHERE id = 2");
+  auto none = conn_->request("UPDATE t SET v = 0 WHERE id > 99");
+  EXPECT_EQ(one->get_length(), 1);
+  EXPECT_EQ(five->get_length(), 5);
+  EXPECT_EQ(again->get_length(), 1);
+  EXPECT_EQ(none->get_length(), 0);
+  EXPECT_EQ(five->get_length(), 5) << "a later write leaves an earlier result as it was";
+
+  auto last = std::static_pointer_cast<db::SqliteResultSet>(conn_->request("UPDATE t SET v = 3 WHERE id = 3"));
+  last->set_cache({rt::makeRecord({{"v", 7}})});
+  auto fresh = conn_->request("UPDATE t SET v = 4 WHERE id = 4");
+  EXPECT_NE(fresh, last);
+  EXPECT_FALSE(fresh->hasNext());
+  EXPECT_TRUE(last->hasNext()) << "the changed result keeps what its holder gave it";
+  last->r = Dynamic(9);
+  auto other = conn_->request("UPDATE t SET v = 5 WHERE id = 5");
+  EXPECT_EQ(other->get_length(), 1);
+  EXPECT_EQ(last->get_length(), 9);
+}
+
 TEST_F(SqliteConnectionTest, OnlyHeldResultSetsStayRegistered) {
   for (int i = 0; i < 1000; ++i) conn_->request("SELECT v FROM t");
   EXPECT_TRUE(conn_->get_requests().empty()) << "results nobody holds are released at once";
@@ -263,6 +289,19 @@ TEST_F(SqliteConnectionTest, ValuesListedInPlaceBindLikeAnArray) {
   EXPECT_EQ(conn_->request("SELECT count(*) FROM t WHERE v = ?", {"outer"})->getIntResult(0), 1);
   EXPECT_EQ(conn_->request("SELECT sql FROM log WHERE what = ?", {"before"})->getResult(0).asString(),
             "INSERT INTO t (v) VALUES (?)");
+}
+
+TEST_F(SqliteConnectionTest, EveryKindOfValueListedInPlaceBindsAsInAnArray) {
+  const Dynamic values[] = {Dynamic(),        Dynamic(true), Dynamic(7),   Dynamic(std::int64_t(1) << 40),
+                            Dynamic(2.5),     Dynamic("it's"), Dynamic(std::make_shared<rt::Bytes>(3)),
+                            rt::makeRecord({{"zeroBlobSize", 2}}), rt::makeArray({1, 2})};
+  const std::string sql = "SELECT typeof(?1) || ' ' || quote(?1) AS q";
+  for (const Dynamic& v : values) {
+    std::string listed = conn_->request(sql.c_str(), {v})->getResult(0).toString();
+    EXPECT_EQ(listed, conn_->request(sql, rt::makeArray({v}))->getResult(0).toString()) << v.toString();
+  }
+  EXPECT_EQ(errorOf([&] { conn_->request("SELECT ?", {1, 2}); }),
+            errorOf([&] { conn_->request("SELECT ?", rt::makeArray({1, 2})); }));
 }
 
 TEST_F(SqliteConnectionTest, AWorkerThreadSharesTheConnection) {

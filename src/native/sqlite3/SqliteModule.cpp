@@ -377,19 +377,44 @@ std::size_t bindValue(::sqlite3_stmt* st, int i, const rt::Dynamic& v) {
   return held;
 }
 
+// As bindValue for the value of the same kind, without making it.
+std::size_t bindPlain(::sqlite3_stmt* st, int i, const PlainParam& p) {
+  switch (p.type) {
+    case PlainParam::Bool: return bindValue(st, i, rt::Dynamic(p.flag));
+    case PlainParam::Number: return bindValue(st, i, rt::Dynamic::fromNumber(p.number));
+    case PlainParam::Text: break;
+  }
+  if (injected(SQLITE_NOMEM)) fail(errorMessage(sqlite3_db_handle(st)));
+  if (sqlite3_bind_text64(st, i, p.text, p.length, SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
+    fail(errorMessage(sqlite3_db_handle(st)));
+  return p.length;
+}
+
 // Placeholders without a value are null, also on a statement used before.
-void bindParams(Statement& s, const rt::Dynamic& params) {
-  rt::Array* a = params.isNull() ? nullptr : params.asArray();
-  if (!a && !params.isNull()) fail("Parameters must be an array, not " + params.toString());
-  std::size_t given = a ? a->items.size() : 0;
+template <class Bind>
+void bindEach(Statement& s, std::size_t given, Bind&& bind) {
   int slots = sqlite3_bind_parameter_count(s.stmt);
   if (given > static_cast<std::size_t>(slots))
     fail(std::to_string(given) + " parameters given for " + std::to_string(slots) + " placeholders");
   if (s.bound && given < static_cast<std::size_t>(slots)) clearBindings(s);
   for (std::size_t i = 0; i < given; ++i) {
     s.bound = true;
-    s.boundBytes += bindValue(s.stmt, static_cast<int>(i) + 1, a->items[i]);
+    s.boundBytes += bind(static_cast<int>(i) + 1, i);
   }
+}
+
+void bindParams(Statement& s, const rt::Dynamic& params) {
+  rt::Array* a = params.isNull() ? nullptr : params.asArray();
+  if (!a && !params.isNull()) fail("Parameters must be an array, not " + params.toString());
+  bindEach(s, a ? a->items.size() : 0, [&](int slot, std::size_t i) { return bindValue(s.stmt, slot, a->items[i]); });
+}
+
+void bindParams(Statement& s, std::span<const rt::Dynamic> params) {
+  bindEach(s, params.size(), [&](int slot, std::size_t i) { return bindValue(s.stmt, slot, params[i]); });
+}
+
+void bindParams(Statement& s, std::span<const PlainParam> params) {
+  bindEach(s, params.size(), [&](int slot, std::size_t i) { return bindPlain(s.stmt, slot, params[i]); });
 }
 
 // The value is read once from the row and then only through its own
@@ -505,7 +530,10 @@ rt::Dynamic request(rt::DynamicArgs a) {
   return request(arg(a, 0), sqlValue.asString(), arg(a, 2));
 }
 
-rt::Dynamic request(const rt::Dynamic& database, std::string_view sql, const rt::Dynamic& params) {
+namespace {
+
+template <class Params>
+rt::Dynamic run(const rt::Dynamic& database, std::string_view sql, const Params& params) {
   auto db = handle<Database>(database, "database");
   std::lock_guard lock(db->mutex);
   ::sqlite3* h = db->open();
@@ -541,6 +569,20 @@ rt::Dynamic request(const rt::Dynamic& database, std::string_view sql, const rt:
   db->recycle(std::move(s));
   endFailedCommit();
   fail(message);
+}
+
+}  // namespace
+
+rt::Dynamic request(const rt::Dynamic& database, std::string_view sql, const rt::Dynamic& params) {
+  return run(database, sql, params);
+}
+
+rt::Dynamic request(const rt::Dynamic& database, std::string_view sql, std::span<const PlainParam> params) {
+  return run(database, sql, params);
+}
+
+rt::Dynamic request(const rt::Dynamic& database, std::string_view sql, std::span<const rt::Dynamic> params) {
+  return run(database, sql, params);
 }
 
 rt::Dynamic lastInsertId(rt::DynamicArgs a) {

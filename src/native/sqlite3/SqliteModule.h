@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string_view>
 
 #include "rt/Dynamic.h"
@@ -31,6 +33,21 @@ rt::Dynamic close(rt::DynamicArgs args);
 rt::Dynamic request(rt::DynamicArgs args);
 // The same for callers in C++, without making the text a value first.
 rt::Dynamic request(const rt::Dynamic& db, std::string_view sql, const rt::Dynamic& params);
+// A parameter read in place by a caller that has no value of it (a script
+// engine's stack): a bool, a number or a text, which stays valid during the
+// call. Bound as the value of the same kind would be.
+struct PlainParam {
+  enum Type : unsigned char { Bool, Number, Text };
+  Type type;
+  bool flag;
+  double number;
+  const char* text;
+  std::size_t length;
+};
+// request over such parameters: no value is made of them.
+rt::Dynamic request(const rt::Dynamic& db, std::string_view sql, std::span<const PlainParam> params);
+// request over values listed in place of an array.
+rt::Dynamic request(const rt::Dynamic& db, std::string_view sql, std::span<const rt::Dynamic> params);
 // [last_insert_id](db)
 rt::Dynamic lastInsertId(rt::DynamicArgs args);
 
