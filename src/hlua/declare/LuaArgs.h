@@ -14,10 +14,7 @@
 // missing argument) gives the stated default.
 namespace hlua::declare::args {
 
-inline const rt::Dynamic& at(rt::DynamicArgs a, std::size_t i) {
-  static const rt::Dynamic none;
-  return i < a.size() ? a[i] : none;
-}
+inline const rt::Dynamic& at(rt::DynamicArgs a, std::size_t i) { return rt::arg(a, i); }
 
 inline bool given(rt::DynamicArgs a, std::size_t i) { return !at(a, i).isNull(); }
 

@@ -218,7 +218,7 @@ QN_REGISTER_CLASS(Sound, "nme.media.Sound", events::EventDispatcher) {
   c.ctorFn(
       [](rt::DynamicArgs a) -> std::shared_ptr<rt::Object> {
         auto sound = std::make_shared<Sound>();
-        auto at = [&](std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); };
+        auto at = [&](std::size_t i) -> const rt::Dynamic& { return rt::arg(a, i); };
         if (auto request = rt::Conv<net::URLRequestPtr>::from(at(0)))
           sound->load(request, rt::Conv<std::shared_ptr<SoundLoaderContext>>::from(at(1)));
         return sound;
@@ -233,7 +233,7 @@ QN_REGISTER_CLASS(Sound, "nme.media.Sound", events::EventDispatcher) {
   c.method("load", &Sound::load);
   c.method("loadCompressedDataFromByteArray", &Sound::loadCompressedDataFromByteArray);
   c.methodFn("loadPCMFromByteArray", 5, [](rt::Object* o, rt::DynamicArgs a) {
-    auto at = [&](std::size_t i) { return i < a.size() ? a[i] : rt::Dynamic(); };
+    auto at = [&](std::size_t i) -> const rt::Dynamic& { return rt::arg(a, i); };
     static_cast<Sound*>(o)->loadPCMFromByteArray(
         rt::Conv<std::shared_ptr<utils::ByteArray>>::from(at(0)), rt::Conv<int>::from(at(1)),
         at(2).isNull() ? std::string("float") : rt::Conv<std::string>::from(at(2)),
