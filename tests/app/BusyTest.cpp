@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ShellTestSupport.h"
+#include "support/TestUtil.h"
 #include "rt/Error.h"
 #include "ui/throbber/ArcThrobber.h"
 #include "ui/throbber/LoadIndicator.h"
@@ -18,10 +19,10 @@ using busy::Busy;
 
 class BusyTest : public shelltest::ShellTest {
  protected:
-  // Until the worker has ended and posted its last message.
-  void waitForWorker(const std::atomic<bool>& done) {
-    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Until the worker has ended and posted its messages, its end the last.
+  void waitForWorker(std::size_t messages) {
+    ASSERT_TRUE(qntest::waitUntil([&] { return Busy::__workResult.size() >= messages; }))
+        << Busy::__workResult.size() << " of " << messages << " messages came";
   }
 };
 
@@ -45,19 +46,17 @@ TEST_F(BusyTest, OverlayFitsTheStage) {
 }
 
 TEST_F(BusyTest, ProgressComesOneFrameAtATimeBeforeTheEnd) {
-  std::atomic<bool> done{false};
   int completed = 0;
   auto version = [] { return Busy::at->get_graphics()->nmeVersion(); };
   Busy::start(
       [&] {
         for (double a : {90.0, 180.0, 270.0}) Busy::progressFromThread(0, a);
-        done = true;
       },
       [&] {
         ++completed;
         Busy::clear();
       });
-  waitForWorker(done);
+  waitForWorker(4);
   for (int frame = 1; frame <= 3; ++frame) {
     auto before = version();
     headless->stepFrames(1);
@@ -87,13 +86,12 @@ TEST_F(BusyTest, WithoutCompletionTheOverlayGoesByItselfAndLateProgressIsDropped
   ASSERT_TRUE(framesUntil([] { return Busy::w == nullptr; }));
   Busy::progressFromThread(0, 90);
   Busy::clear();
-  std::atomic<bool> done{false};
   int completed = 0;
-  Busy::start([&] { done = true; }, [&] {
+  Busy::start([] {}, [&] {
     ++completed;
     Busy::clear();
   });
-  waitForWorker(done);
+  waitForWorker(1);
   headless->stepFrames(1);
   EXPECT_EQ(completed, 1) << "no stale progress message stands before the end";
 }

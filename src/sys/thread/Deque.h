@@ -47,6 +47,13 @@ class Deque {
     return value;
   }
 
+  // How many wait: a moment's count, for a reader that waits for a number
+  // of messages to have arrived.
+  std::size_t size() {
+    std::lock_guard lock(m_);
+    return items_.size();
+  }
+
  private:
   std::mutex m_;
   std::condition_variable_any ready_;
