@@ -27,6 +27,7 @@
 #include "app/Quarnel.h"
 #include "e2e/ClipboardOwner.h"
 #include "e2e/E2eSupport.h"
+#include "e2e/ScreenProbe.h"
 #include "e2e/WindowClose.h"
 #include "editor/Editor.h"
 #include "hlua/LuaManager.h"
@@ -59,38 +60,11 @@ using e2e::waitFor;
 
 constexpr int WINDOW_HEIGHT = 600;
 
-std::string env(const char* name) {
-  auto v = sys::Sys::getEnv(name);
-  return v ? *v : std::string();
-}
-
-std::string centre(const nme::display::DisplayObjectPtr& o) {
-  auto stage = o ? o->get_stage() : nullptr;
-  if (!stage) return "";
-  auto r = o->getBounds(stage);
-  return std::to_string(int(r->x + r->width / 2)) + "," + std::to_string(int(r->y + r->height / 2));
-}
-
-// On the stage, and neither it nor a parent hidden.
-bool shown(const nme::display::DisplayObjectPtr& o) {
-  if (!o || !o->get_stage()) return false;
-  for (nme::display::DisplayObject* d = o.get(); d; d = d->get_parent().get())
-    if (!d->get_visible()) return false;
-  return true;
-}
-
-// "row.<label>=x,y" for each row of a list that shows.
-void rows(std::ostream& out, const ui::list::ListPtr& list) {
-  for (int i = 0; i < list->numItems(); ++i)
-    if (auto label = list->getItemAtIndex(i)->getLabel()) out << "row." << label->get_text() << "=" << centre(label) << "\n";
-}
-
-std::shared_ptr<app::Quarnel> findMainClass() {
-  auto root = nme::Lib::get_current();
-  for (int i = 0; root && i < root->get_numChildren(); ++i)
-    if (auto q = std::dynamic_pointer_cast<app::Quarnel>(root->getChildAt(i))) return q;
-  return nullptr;
-}
+using e2e::probe::centre;
+using e2e::probe::env;
+using e2e::probe::findMainClass;
+using e2e::probe::rows;
+using e2e::probe::shown;
 
 // The window's side: the program as it starts, and its screens reported
 // ten times a second.

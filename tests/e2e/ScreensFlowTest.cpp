@@ -19,6 +19,7 @@
 #include "app/Quarnel.h"
 #include "e2e/ClipboardOwner.h"
 #include "e2e/E2eSupport.h"
+#include "e2e/ScreenProbe.h"
 #include "editor/Editor.h"
 #include "env/Env.h"
 #include "nme/Assets.h"
@@ -32,6 +33,7 @@
 #include "nme/geom/Rectangle.h"
 #include "nme/text/TextField.h"
 #include "nme/utils/Timer.h"
+#include "rt/StringTools.h"
 #include "sys/Sys.h"
 #include "ui/button/Button.h"
 #include "ui/list/List.h"
@@ -48,41 +50,11 @@ namespace {
 
 using e2e::waitFor;
 
-std::string env(const char* name) {
-  auto v = sys::Sys::getEnv(name);
-  return v ? *v : std::string();
-}
-
-std::string centre(const nme::display::DisplayObjectPtr& o) {
-  auto stage = o ? o->get_stage() : nullptr;
-  if (!stage) return "";
-  auto r = o->getBounds(stage);
-  return std::to_string(int(r->x + r->width / 2)) + "," + std::to_string(int(r->y + r->height / 2));
-}
-
-bool shown(const nme::display::DisplayObjectPtr& o) {
-  if (!o || !o->get_stage()) return false;
-  for (nme::display::DisplayObject* d = o.get(); d; d = d->get_parent().get())
-    if (!d->get_visible()) return false;
-  return true;
-}
-
-void rows(std::ostream& out, const ui::list::ListPtr& list) {
-  for (int i = 0; i < list->numItems(); ++i)
-    if (auto label = list->getItemAtIndex(i)->getLabel()) out << "row." << label->get_text() << "=" << centre(label) << "\n";
-}
-
-std::shared_ptr<app::Quarnel> findMainClass() {
-  auto root = nme::Lib::get_current();
-  for (int i = 0; root && i < root->get_numChildren(); ++i)
-    if (auto q = std::dynamic_pointer_cast<app::Quarnel>(root->getChildAt(i))) return q;
-  return nullptr;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using e2e::probe::centre;
+using e2e::probe::env;
+using e2e::probe::findMainClass;
+using e2e::probe::rows;
+using e2e::probe::shown;
 
 // The editor's visible lines: how many matches of the search text they
 // hold, how many of those are marked, and whether the first word of each
@@ -91,7 +63,7 @@ void editorReport(std::ostream& out, editor::Editor& ed, const std::string& sear
   auto& tf = *ed.textField;
   const int first = tf.get_scrollV(), last = tf.get_bottomScrollV();
   int matches = 0, marked = 0, locals = 0, coloured = 0;
-  const std::string needle = lower(searched);
+  const std::string needle = rt::StringTools::toLowerCase(searched);
   for (int line = first - 1; line < last && line < tf.get_numLines(); ++line) {
     const std::string text = tf.getLineText(line);
     const int offset = tf.getLineOffset(line);
@@ -101,7 +73,7 @@ void editorReport(std::ostream& out, editor::Editor& ed, const std::string& sear
     }
     if (needle.empty()) continue;
     // The pasted lines are ASCII: byte and character offsets agree.
-    for (size_t at = lower(text).find(needle); at != std::string::npos; at = lower(text).find(needle, at + needle.size())) {
+    for (size_t at = rt::StringTools::toLowerCase(text).find(needle); at != std::string::npos; at = rt::StringTools::toLowerCase(text).find(needle, at + needle.size())) {
       ++matches;
       auto f = tf.getTextFormat(offset + int(at), offset + int(at) + 1);
       marked += f->color == 0xFF0000 && f->underline == true;

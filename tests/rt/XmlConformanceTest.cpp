@@ -29,6 +29,7 @@
 
 #include "rt/Error.h"
 #include "rt/Xml.h"
+#include "rt/XmlDump.h"
 
 using rt::Xml;
 using rt::XmlType;
@@ -103,22 +104,7 @@ void canonical(std::string& out, const Xml& node) {
   }
 }
 
-// Every node's kind, name or value and attributes, raw, from child `from`
-// of a container on: two trees that dump alike are the same tree.
-std::string dump(const Xml& n, size_t from = 0) {
-  std::string out = std::to_string(n.get_nodeType()) + "[";
-  if (n.type() == XmlType::Element) {
-    out += n.get_nodeName();
-    for (const std::string& a : n.attributes()) out += " " + a + "=" + *n.get(a);
-  } else if (n.type() != XmlType::Document) {
-    out += n.get_nodeValue();
-  }
-  if (n.type() == XmlType::Element || n.type() == XmlType::Document) {
-    const auto& kids = n.children();
-    for (size_t i = from; i < kids.size(); ++i) out += dump(*kids[i]);
-  }
-  return out + "]";
-}
+using qntest::dump;
 
 // Whether the document prints to text that reads back to the same tree,
 // as it is and under a declaration of each encoding the parser reads; the

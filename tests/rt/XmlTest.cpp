@@ -11,6 +11,7 @@
 #include "rt/ClassInfo.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
+#include "rt/XmlDump.h"
 
 using rt::Xml;
 using rt::XmlType;
@@ -31,21 +32,7 @@ std::string errorOfCall(F&& f) {
   return qntest::errorOf(f);
 }
 
-// Every node's kind, name or value and attributes, raw: two trees that dump
-// alike are the same tree.
-std::string dump(const Xml& n) {
-  std::string out = std::to_string(n.get_nodeType()) + "[";
-  if (n.type() == XmlType::Element) {
-    out += n.get_nodeName();
-    for (const std::string& a : n.attributes()) out += " " + a + "=" + *n.get(a);
-  } else if (n.type() != XmlType::Document) {
-    out += n.get_nodeValue();
-  }
-  if (n.type() == XmlType::Element || n.type() == XmlType::Document) {
-    for (const auto& c : n.children()) out += dump(*c);
-  }
-  return out + "]";
-}
+using qntest::dump;
 
 std::string readFixture(const std::string& name) { return qntest::readFixture("rt/fmt/" + name); }
 

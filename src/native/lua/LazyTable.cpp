@@ -73,29 +73,6 @@ void finishIfMade(lua_State* L, int table, const LazyFields& f) {
   lua_setmetatable(L, table);
 }
 
-// As the bridge's C functions: the body does all C++ work, and a failure is
-// raised as a Lua error only once its frames are gone.
-template <int (*Body)(Engine&, lua_State*)>
-int guarded(Engine& e, lua_State* L) noexcept {
-  CppFrames frames(e);
-  std::exception_ptr error;
-  if (!Bridge::usable(e)) return Bridge::failed(e, nullptr);
-  try {
-    return Body(e, L);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  return Bridge::failed(e, error);
-}
-
-template <int (*Body)(Engine&, lua_State*)>
-int cFunction(lua_State* L) {
-  Engine& e = Bridge::engineOf(L);
-  int n = guarded<Body>(e, L);
-  if (n < 0) return Bridge::raise(L, e);
-  Bridge::payCollector(e, L);
-  return n;
-}
 
 // __index(table, key)
 int indexBody(Engine& e, lua_State* L) {

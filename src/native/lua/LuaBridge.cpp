@@ -100,8 +100,6 @@ bool hasContainerChild(const rt::Dynamic& v) {
 }
 
 int callClosure(lua_State* L);
-template <int (*Body)(Engine&, lua_State*)>
-int cFunction(lua_State* L);
 
 // ---- program -> Lua ----
 
@@ -496,32 +494,6 @@ bool passesOwnReceiver(lua_State* L, const rt::Function& fn, int top) {
 
 // ---- C functions ----
 
-// A C function of ours: Body does all the C++ work and returns its result
-// count; a failure is turned into the text to raise, and the Lua error is
-// raised only here, after Body's frames (and their destructors) are gone.
-// A template, so that Body is compiled into it: a call from Lua pays for
-// one C++ frame, not a chain of them.
-template <int (*Body)(Engine&, lua_State*)>
-int guarded(Engine& e, lua_State* L) noexcept {
-  CppFrames frames(e);
-  std::exception_ptr error;
-  if (!Bridge::usable(e)) return Bridge::failed(e, nullptr);
-  try {
-    return Body(e, L);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  return Bridge::failed(e, error);
-}
-
-template <int (*Body)(Engine&, lua_State*)>
-int cFunction(lua_State* L) {
-  Engine& e = Bridge::engineOf(L);
-  int n = guarded<Body>(e, L);  // its frames are gone here
-  if (n < 0) return Bridge::raise(L, e);
-  Bridge::payCollector(e, L);
-  return n;
-}
 
 void pushResult(Engine& e, lua_State* L, const rt::Dynamic& result) {
   switch (result.kind()) {  // plain results, without the call

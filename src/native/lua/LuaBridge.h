@@ -156,6 +156,33 @@ class CollectorPause {
   CppFrames frames_;
 };
 
+// A C function of ours: Body does all the C++ work and returns its result
+// count; a failure is turned into the text to raise, and the Lua error is
+// raised only here, after Body's frames (and their destructors) are gone.
+// A template, so that Body is compiled into it: a call from Lua pays for
+// one C++ frame, not a chain of them.
+template <int (*Body)(Engine&, lua_State*)>
+int guarded(Engine& e, lua_State* L) noexcept {
+  CppFrames frames(e);
+  std::exception_ptr error;
+  if (!Bridge::usable(e)) return Bridge::failed(e, nullptr);
+  try {
+    return Body(e, L);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  return Bridge::failed(e, error);
+}
+
+template <int (*Body)(Engine&, lua_State*)>
+int cFunction(lua_State* L) {
+  Engine& e = Bridge::engineOf(L);
+  int n = guarded<Body>(e, L);  // its frames are gone here
+  if (n < 0) return Bridge::raise(L, e);
+  Bridge::payCollector(e, L);
+  return n;
+}
+
 // One entry of the program into the engine: it holds the engine for the
 // calling thread, records that thread so that block() can interrupt its
 // waits, and restores the stack on the way out.
