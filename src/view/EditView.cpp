@@ -199,6 +199,30 @@ bool EditView::transaction(const std::string& alertTitle,
 
 void EditView::switchToEditMode() {
   auto st = stage();
+  startBuild(st);
+  buildTabBar(st);
+  buildLibList();
+  // A file that cannot be read leaves no screen behind.
+  if (!openFile()) return;
+  buildCollapseToggle(st);
+  buildScrollHandle();
+  listenToPointerAndWindow(st);
+  st->addChild(scriptScrollBar);
+  // Known only now that the file has set the editor kind.
+  build_.runnable = type == EditorType::LUA_SCRIPT && (flag & 1) != 0;
+  if (build_.runnable) {
+    buildRunButtons(st);
+    buildQuickAccessPanel(st);
+    buildQuickAccessButton();
+  }
+  buildControlToolbar(st);
+  buildEditToolbar();
+  buildAssistantBar(st);
+  finishBuild(st);
+}
+
+// Fresh build state, the window's title and the text formats of the screen.
+void EditView::startBuild(const std::shared_ptr<nme::display::Stage>& st) {
   build_ = Build{};
   st->set_focus(st);
   clipboard = nme::desktop::Clipboard::get_generalClipboard();
@@ -219,7 +243,11 @@ void EditView::switchToEditMode() {
                                             std::nullopt, std::nullopt, std::nullopt, "left", 3.0, 3.0);
   build_.titleFormat = std::make_shared<TextFormat>(font, size, theme::Theme::MENU_FONT_COLOR, false);
   build_.activeFormat = std::make_shared<TextFormat>(bold, size, theme::Theme::MENU_FONT_COLOR, true);
+}
 
+// The tab bar with its "Control" and "Edit" tabs, and the title line of
+// the collapsed mode.
+void EditView::buildTabBar(const std::shared_ptr<nme::display::Stage>& st) {
   navBar = std::make_shared<Sprite>();
   navBar->set_visible(!isTabCollapse);
   st->addChild(navBar);
@@ -231,7 +259,6 @@ void EditView::switchToEditMode() {
   titleTxt->set_visible(isTabCollapse);
   st->addChild(titleTxt);
 
-  // The two tabs.
   build_.controlLabel = makeLabel(build_.activeFormat, "Control");
   build_.controlLabel->mouseEnabled = false;
   double T = mm(2) + build_.controlLabel->get_textHeight() + mm(3);
@@ -262,47 +289,59 @@ void EditView::switchToEditMode() {
   navBar->addChild(navEdit);
   navEdit->set_visible(false);
   tabEdit->addEventListener("click", [this](nme::events::MouseEvent&) { editTabClick(); });
+}
 
+// The library list; it goes on the stage last, over everything else.
+void EditView::buildLibList() {
   libList = std::make_shared<ui::list::List>();
   libList->addEventListener("select", [this](nme::events::Event& e) {
     if (auto item = e.targetAs<ui::list::ListItem>()) libListSelect(item->data);
   });
   libList->set_backgroundAlpha(0.92);
   libList->set_visible(false);
+}
 
-  // The file. One that cannot be read leaves no screen behind: the user
-  // is told and goes back to the project.
+// The file and its editor. One that cannot be read takes the screen down
+// again, tells the user and goes back to the project: false then.
+bool EditView::openFile() {
   try {
     loadFile();
   } catch (const std::exception& e) {
     clearEditMode(true);
     ui::window::Alert::show("Open file error", e.what(), mm(100), mm(100));
     if (_onBack) _onBack();
-    return;
+    return false;
   }
+  return true;
+}
 
+void EditView::buildCollapseToggle(const std::shared_ptr<nme::display::Stage>& st) {
   tabCollapse = std::make_shared<Sprite>();
   tabCollapse->set_cacheAsBitmap(true);
   tabCollapse->buttonMode = true;
   st->addChild(tabCollapse);
   drawTabCollapse();
   tabCollapse->addEventListener("click", [this](nme::events::MouseEvent&) { tabCollapseClick(); });
+}
 
+// The scroll handle at the editor's right edge, drawn once.
+void EditView::buildScrollHandle() {
   scriptScrollBar = std::make_shared<Sprite>();
   scriptScrollBar->set_cacheAsBitmap(true);
   if (auto* ed = currentEditor()) scriptScrollBar->set_y(ed->get_y());
-  {
-    auto g = scriptScrollBar->get_graphics();
-    g->lineStyle(2, themeColor(theme::Theme::BUTTON_COLOR).value_or(0), 1);
-    g->beginFill(0x000000, 0);
-    g->drawRoundRect(0, 0, mm(6), mm(6), mm(6) / 5, std::nullopt);
-    g->moveTo(mm(1.5), mm(2));
-    g->lineTo(mm(3), mm(4));
-    g->lineTo(mm(4.5), mm(2));
-    g->endFill();
-    scriptScrollBar->buttonMode = true;
-  }
+  auto g = scriptScrollBar->get_graphics();
+  g->lineStyle(2, themeColor(theme::Theme::BUTTON_COLOR).value_or(0), 1);
+  g->beginFill(0x000000, 0);
+  g->drawRoundRect(0, 0, mm(6), mm(6), mm(6) / 5, std::nullopt);
+  g->moveTo(mm(1.5), mm(2));
+  g->lineTo(mm(3), mm(4));
+  g->lineTo(mm(4.5), mm(2));
+  g->endFill();
+  scriptScrollBar->buttonMode = true;
+}
 
+// Focus, pointer and window listeners on the stage.
+void EditView::listenToPointerAndWindow(const std::shared_ptr<nme::display::Stage>& st) {
   listenOnStage(*st, build_.stageListeners, "mouseFocusChange", [this](nme::events::FocusEvent& e) { focusChange(e); });
   listenOnStage(*st, build_.stageListeners, "mouseDown", [this](nme::events::MouseEvent& e) { pointerDown(e); });
   listenOnStage(*st, build_.stageListeners, "mouseUp", [this](nme::events::MouseEvent& e) { pointerUp(e); });
@@ -313,79 +352,96 @@ void EditView::switchToEditMode() {
   // "deactivate" with the general alert.
   if (closeGuard_.isNull())
     closeGuard_ = st->addEventListener("close", [this](nme::events::Event& e) { closeRequested(e); }, false, 1);
-  st->addChild(scriptScrollBar);
+}
 
+// Run and the small Run of the collapsed mode, for a runnable script; the
+// first such script becomes the one Run executes.
+void EditView::buildRunButtons(const std::shared_ptr<nme::display::Stage>& st) {
   const std::string& color = theme::Theme::BUTTON_COLOR;
-  build_.runnable = type == EditorType::LUA_SCRIPT && (flag & 1) != 0;
-  if (build_.runnable) {
-    if (execScriptId == -1) {
-      execScriptId = scriptId;
-      loadQuickAccess();
-    }
-    btnRun = makeButton("assets/icons/run.svg", color);
-    btnRun->set_x(mm(1));
-    btnRun->set_y(T);
-    navBar->addChild(btnRun);
-    build_.runListener = nme::events::EventDispatcher::makeListener([this](nme::events::MouseEvent&) { runHandler(); });
-    btnRun->addEventListener("click", build_.runListener);
-
-    btnRunSmall = makeButton("assets/icons/run.svg", color);
-    btnRunSmall->set_x(mm(1));
-    btnRunSmall->set_y(mm(1));
-    btnRunSmall->set_width(mm(7.5) - mm(2));
-    btnRunSmall->set_height(mm(7.5) - mm(2));
-    btnRunSmall->set_visible(isTabCollapse);
-    st->addChild(btnRunSmall);
-    btnRunSmall->addEventListener("click", build_.runListener);
-    titleTxt->set_x(isTabCollapse ? btnRunSmall->get_x() + btnRunSmall->get_width() + mm(0.5) : mm(3));
-
-    btnOk = makeButton("assets/icons/circle_ok.svg", color);
-    btnOk->set_x(mm(1));
-    btnOk->set_y(mm(1));
-    btnOk->set_visible(false);
-    btnOk->addEventListener("click", [this](nme::events::MouseEvent&) { confirmPicked(); });
-
-    btnQuickAccessAdd = makeButton("assets/icons/circle_plus.svg", color);
-    btnQuickAccessAdd->set_x(mm(1));
-    btnQuickAccessAdd->set_y(mm(1));
-    btnQuickAccessAdd->addEventListener("click", [this](nme::events::MouseEvent&) { openPicker(); });
-
-    labelQuickAccess = makeLabel(std::make_shared<TextFormat>(font, size, theme::Theme::MENU_FONT_COLOR, true), "");
-    labelQuickAccess->set_x(mm(8.5));
-    labelQuickAccess->set_y(mm(1.6));
-
-    auto outside = rt::makeFunction(
-        [this](rt::DynamicArgs a) {
-          rt::Dynamic clicked = a.empty() ? rt::Dynamic() : a[0];
-          if (btnQuickAccess && clicked.isObject() && clicked.asObject() == btnQuickAccess) return rt::Dynamic();
-          if (quickAccessList) {
-            quickAccessList->clearItems();
-            quickAccessList->set_visible(false);
-          }
-          return rt::Dynamic();
-        },
-        1);
-    quickAccessList = std::make_shared<ui::list::List>(mm(9), outside);
-    quickAccessList->set_x(mm(2));
-    quickAccessList->set_visible(false);
-    quickAccessList->set_scrollbarGap(mm(0.5));
-    quickAccessList->set_scrollbarWidth(mm(0.5));
-    quickAccessList->set_scroll(0);
-    quickAccessList->addEventListener("select", [this](nme::events::Event& e) {
-      if (auto item = e.targetAs<ui::list::ListItem>()) quickAccessSelect(item->data);
-    });
-    st->addChild(quickAccessList);
-    quickAccessList->addChild(labelQuickAccess);
-    quickAccessList->addChild(btnQuickAccessAdd);
-    quickAccessList->addChild(btnOk);
-
-    btnQuickAccess = makeButton("assets/icons/quick_access.svg", color);
-    btnQuickAccess->set_x(btnRun->get_x() + btnRun->get_width() + mm(1));
-    btnQuickAccess->set_y(T);
-    navBar->addChild(btnQuickAccess);
-    btnQuickAccess->addEventListener("click", [this](nme::events::MouseEvent&) { quickAccessToggle(); });
+  double T = build_.tabBarHeight;
+  if (execScriptId == -1) {
+    execScriptId = scriptId;
+    loadQuickAccess();
   }
+  btnRun = makeButton("assets/icons/run.svg", color);
+  btnRun->set_x(mm(1));
+  btnRun->set_y(T);
+  navBar->addChild(btnRun);
+  build_.runListener = nme::events::EventDispatcher::makeListener([this](nme::events::MouseEvent&) { runHandler(); });
+  btnRun->addEventListener("click", build_.runListener);
 
+  btnRunSmall = makeButton("assets/icons/run.svg", color);
+  btnRunSmall->set_x(mm(1));
+  btnRunSmall->set_y(mm(1));
+  btnRunSmall->set_width(mm(7.5) - mm(2));
+  btnRunSmall->set_height(mm(7.5) - mm(2));
+  btnRunSmall->set_visible(isTabCollapse);
+  st->addChild(btnRunSmall);
+  btnRunSmall->addEventListener("click", build_.runListener);
+  titleTxt->set_x(isTabCollapse ? btnRunSmall->get_x() + btnRunSmall->get_width() + mm(0.5) : mm(3));
+}
+
+// The quick-access panel with its header: OK, add and the title line. A
+// click outside it, but for its own toggle button, closes it.
+void EditView::buildQuickAccessPanel(const std::shared_ptr<nme::display::Stage>& st) {
+  const std::string& color = theme::Theme::BUTTON_COLOR;
+  btnOk = makeButton("assets/icons/circle_ok.svg", color);
+  btnOk->set_x(mm(1));
+  btnOk->set_y(mm(1));
+  btnOk->set_visible(false);
+  btnOk->addEventListener("click", [this](nme::events::MouseEvent&) { confirmPicked(); });
+
+  btnQuickAccessAdd = makeButton("assets/icons/circle_plus.svg", color);
+  btnQuickAccessAdd->set_x(mm(1));
+  btnQuickAccessAdd->set_y(mm(1));
+  btnQuickAccessAdd->addEventListener("click", [this](nme::events::MouseEvent&) { openPicker(); });
+
+  labelQuickAccess = makeLabel(std::make_shared<TextFormat>(env::Env::defaultSystemFontName,
+                                                            env::Env::defaultSystemFontSize,
+                                                            theme::Theme::MENU_FONT_COLOR, true),
+                               "");
+  labelQuickAccess->set_x(mm(8.5));
+  labelQuickAccess->set_y(mm(1.6));
+
+  auto outside = rt::makeFunction(
+      [this](rt::DynamicArgs a) {
+        rt::Dynamic clicked = a.empty() ? rt::Dynamic() : a[0];
+        if (btnQuickAccess && clicked.isObject() && clicked.asObject() == btnQuickAccess) return rt::Dynamic();
+        if (quickAccessList) {
+          quickAccessList->clearItems();
+          quickAccessList->set_visible(false);
+        }
+        return rt::Dynamic();
+      },
+      1);
+  quickAccessList = std::make_shared<ui::list::List>(mm(9), outside);
+  quickAccessList->set_x(mm(2));
+  quickAccessList->set_visible(false);
+  quickAccessList->set_scrollbarGap(mm(0.5));
+  quickAccessList->set_scrollbarWidth(mm(0.5));
+  quickAccessList->set_scroll(0);
+  quickAccessList->addEventListener("select", [this](nme::events::Event& e) {
+    if (auto item = e.targetAs<ui::list::ListItem>()) quickAccessSelect(item->data);
+  });
+  st->addChild(quickAccessList);
+  quickAccessList->addChild(labelQuickAccess);
+  quickAccessList->addChild(btnQuickAccessAdd);
+  quickAccessList->addChild(btnOk);
+}
+
+void EditView::buildQuickAccessButton() {
+  btnQuickAccess = makeButton("assets/icons/quick_access.svg", theme::Theme::BUTTON_COLOR);
+  btnQuickAccess->set_x(btnRun->get_x() + btnRun->get_width() + mm(1));
+  btnQuickAccess->set_y(build_.tabBarHeight);
+  navBar->addChild(btnQuickAccess);
+  btnQuickAccess->addEventListener("click", [this](nme::events::MouseEvent&) { quickAccessToggle(); });
+}
+
+// Save, Search (with its field and Cancel) and Back to the project, after
+// Run and Quick access when those are there.
+void EditView::buildControlToolbar(const std::shared_ptr<nme::display::Stage>& st) {
+  const std::string& color = theme::Theme::BUTTON_COLOR;
+  double T = build_.tabBarHeight;
   btnSave = makeButton("assets/icons/save.svg", color);
   btnSave->set_y(T);
   btnSave->set_x(btnQuickAccess ? btnQuickAccess->get_x() + btnQuickAccess->get_width() + mm(1) : mm(1));
@@ -401,8 +457,9 @@ void EditView::switchToEditMode() {
 
   searchField = std::make_shared<TextField>();
   {
-    auto f = std::make_shared<TextFormat>(font, size, 0x000000, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                          std::nullopt, std::nullopt, mm(2), mm(2));
+    auto f = std::make_shared<TextFormat>(env::Env::defaultSystemFontName, env::Env::defaultSystemFontSize, 0x000000,
+                                          std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                          std::nullopt, mm(2), mm(2));
     f->letterSpacing = 1;
     searchField->set_defaultTextFormat(f);
   }
@@ -428,7 +485,13 @@ void EditView::switchToEditMode() {
   btnProjectView->set_y(T);
   navBar->addChild(btnProjectView);
   build_.backListener = btnProjectView->addEventListener("click", [this](nme::events::MouseEvent&) { backHandler(); });
+}
 
+// Undo, Redo, Copy, Cut and Paste under the "Edit" tab, hidden until the
+// editor has the focus.
+void EditView::buildEditToolbar() {
+  const std::string& color = theme::Theme::BUTTON_COLOR;
+  double T = build_.tabBarHeight;
   auto editButton = [&](const std::string& icon, void (EditView::*action)()) {
     auto b = makeButton(icon, color);
     b->set_y(T);
@@ -447,10 +510,14 @@ void EditView::switchToEditMode() {
   btnCut->set_x(btnCopy->get_x() + btnCopy->get_width() + mm(1));
   btnPaste = editButton("assets/icons/paste.svg", &EditView::pasteClick);
   btnPaste->set_x(btnRedo->get_x() + btnRedo->get_width() + mm(1));
+}
 
+// The row of insert labels under the editor.
+void EditView::buildAssistantBar(const std::shared_ptr<nme::display::Stage>& st) {
   assistantBar->set_visible(false);
-  auto labelFormat = std::make_shared<TextFormat>(font, size, theme::Theme::ASSISTANTBAR_TEXT_COLOR, std::nullopt,
-                                                  std::nullopt, std::nullopt, std::nullopt, std::nullopt, "center");
+  auto labelFormat = std::make_shared<TextFormat>(env::Env::defaultSystemFontName, env::Env::defaultSystemFontSize,
+                                                  theme::Theme::ASSISTANTBAR_TEXT_COLOR, std::nullopt, std::nullopt,
+                                                  std::nullopt, std::nullopt, std::nullopt, "center");
   for (const auto& text : assistantBarButtons) {
     auto label = makeLabel(labelFormat, text);
     label->set_autoSize(TextFieldAutoSize::NONE);
@@ -459,8 +526,12 @@ void EditView::switchToEditMode() {
     build_.assistantLabels.push_back(label);
   }
   st->addChild(assistantBar);
-  st->addChild(libList);
+}
 
+// The library list on top, the keyboard and resize listeners, and the
+// first layout.
+void EditView::finishBuild(const std::shared_ptr<nme::display::Stage>& st) {
+  st->addChild(libList);
   listenOnStage(*st, build_.stageListeners, "keyDown", [this](nme::events::KeyboardEvent& e) { keyDown(e); });
   listenOnStage(*st, build_.stageListeners, "resize", [this](nme::events::Event&) { relayout(true); });
   relayout(false);

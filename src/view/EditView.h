@@ -199,6 +199,22 @@ class EditView : public rt::Object {
   void switchToFile(int id);
   bool editorHasFocus() const;
 
+  // Steps of the screen's build, in the order switchToEditMode runs them.
+  void startBuild(const std::shared_ptr<nme::display::Stage>& st);
+  void buildTabBar(const std::shared_ptr<nme::display::Stage>& st);
+  void buildLibList();
+  bool openFile();
+  void buildCollapseToggle(const std::shared_ptr<nme::display::Stage>& st);
+  void buildScrollHandle();
+  void listenToPointerAndWindow(const std::shared_ptr<nme::display::Stage>& st);
+  void buildRunButtons(const std::shared_ptr<nme::display::Stage>& st);
+  void buildQuickAccessPanel(const std::shared_ptr<nme::display::Stage>& st);
+  void buildQuickAccessButton();
+  void buildControlToolbar(const std::shared_ptr<nme::display::Stage>& st);
+  void buildEditToolbar();
+  void buildAssistantBar(const std::shared_ptr<nme::display::Stage>& st);
+  void finishBuild(const std::shared_ptr<nme::display::Stage>& st);
+
   Build build_;
   // The stage's "close" listener, there from the first build until the
   // files are closed: a run in between keeps the unsaved text too.

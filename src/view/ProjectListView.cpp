@@ -270,7 +270,18 @@ void ProjectListView::switchToProjectListView() {
   stageWidth_ = stage->get_stageWidth();
   stageHeight_ = stage->get_stageHeight();
   topBarHeight_ = mm(10);
+  makeFormats();
+  // One colour record for every button of the screen.
+  rt::Dynamic colors = rt::makeRecord({{"color", rt::Dynamic(theme::Theme::BUTTON_COLOR)}});
+  buildTopBar(stage, colors);
+  buildNameLine(stage, colors);
+  buildProjectsList(stage);
+  listenToStage(stage);
+  onStageResize(nullptr);
+}
 
+// The format of the list's rows and the name line's; no name entry open.
+void ProjectListView::makeFormats() {
   projectFormat = std::make_shared<TextFormat>(Env::defaultSystemFontName, Env::defaultSystemFontSize,
                                                theme::Theme::LIST_TEXT_COLOR, true);
   projectFormat->align = "left";
@@ -282,20 +293,29 @@ void ProjectListView::switchToProjectListView() {
   editFormat_->rightMargin = mm(2);
   okHandler_ = rt::Dynamic();
   cancelHandler_ = rt::Dynamic();
+}
 
-  rt::Dynamic colors = rt::makeRecord({{"color", rt::Dynamic(theme::Theme::BUTTON_COLOR)}});
+std::shared_ptr<Button> ProjectListView::makeBarButton(const std::shared_ptr<nme::display::Stage>& stage,
+                                                       const rt::Dynamic& colors, const char* icon, double x, double y,
+                                                       double size, bool visible, Handler onClick) {
+  auto b = std::make_shared<Button>(colors);
+  b->set_backgroundAlpha(0);
+  b->set_x(x);
+  b->set_y(y);
+  b->set_width(mm(size));
+  b->set_height(mm(size));
+  b->set_svg(assetText(icon));
+  b->set_visible(visible);
+  if (onClick) b->addEventListener(MouseEvent::CLICK, handler(onClick));
+  stage->addChild(b);
+  return b;
+}
+
+// The browsing buttons and, in their place while a project is selected,
+// the buttons that act on it.
+void ProjectListView::buildTopBar(const std::shared_ptr<nme::display::Stage>& stage, const rt::Dynamic& colors) {
   auto button = [&](const char* icon, double x, double y, double size, bool visible, Handler onClick) {
-    auto b = std::make_shared<Button>(colors);
-    b->set_backgroundAlpha(0);
-    b->set_x(x);
-    b->set_y(y);
-    b->set_width(mm(size));
-    b->set_height(mm(size));
-    b->set_svg(assetText(icon));
-    b->set_visible(visible);
-    if (onClick) b->addEventListener(MouseEvent::CLICK, handler(onClick));
-    stage->addChild(b);
-    return b;
+    return makeBarButton(stage, colors, icon, x, y, size, visible, onClick);
   };
   btnNewProject = button("assets/icons/add_document.svg", mm(1), mm(1), 7, true, &ProjectListView::newProjectEntry);
   btnAppSettings = button("assets/icons/gear_settings.svg", 0, mm(1.5), 6, true, &ProjectListView::appSettings);
@@ -308,7 +328,10 @@ void ProjectListView::switchToProjectListView() {
   btnSettings = button("assets/icons/gear_settings.svg", x, mm(1), 7, false, &ProjectListView::cloudSettings);
   x = btnSettings->get_x() + btnSettings->get_width() + mm(1);
   btnDelete = button("assets/icons/delete_document.svg", x, mm(1), 7, false, &ProjectListView::deleteProject);
+}
 
+// The name line, hidden until a name is asked for, with its OK and Cancel.
+void ProjectListView::buildNameLine(const std::shared_ptr<nme::display::Stage>& stage, const rt::Dynamic& colors) {
   editField = std::make_shared<TextField>();
   editField->set_defaultTextFormat(editFormat_);
   editField->set_type(nme::text::TextFieldType::INPUT);
@@ -329,11 +352,15 @@ void ProjectListView::switchToProjectListView() {
   });
   editField->addEventListener(Event::CHANGE, onEditChange_);
   stage->addChild(editField);
-  btnOk = button("assets/icons/circle_ok.svg", editField->get_x() + editField->get_textWidth() + mm(7), mm(1), 7,
-                 false, nullptr);
-  btnCancel = button("assets/icons/circle_cancel.svg", btnOk->get_x() + btnOk->get_width() + mm(1), mm(1), 7, false,
-                     nullptr);
+  btnOk = makeBarButton(stage, colors, "assets/icons/circle_ok.svg",
+                        editField->get_x() + editField->get_textWidth() + mm(7), mm(1), 7, false, nullptr);
+  btnCancel = makeBarButton(stage, colors, "assets/icons/circle_cancel.svg",
+                            btnOk->get_x() + btnOk->get_width() + mm(1), mm(1), 7, false, nullptr);
+}
 
+// The list of project files under the top bar, scrolled where it was left.
+void ProjectListView::buildProjectsList(const std::shared_ptr<nme::display::Stage>& stage) {
+  std::weak_ptr<ProjectListView> self = std::static_pointer_cast<ProjectListView>(shared_from_this());
   auto attempt = rt::makeFunction(
       [self](rt::DynamicArgs a) {
         auto me = self.lock();
@@ -359,7 +386,12 @@ void ProjectListView::switchToProjectListView() {
   });
   projectsList->addEventListener(Event::SELECT, onSelect_);
   stage->addChild(projectsList);
+}
 
+// The keyboard and resize listeners, kept so that the teardown removes
+// exactly these.
+void ProjectListView::listenToStage(const std::shared_ptr<nme::display::Stage>& stage) {
+  std::weak_ptr<ProjectListView> self = std::static_pointer_cast<ProjectListView>(shared_from_this());
   onKeyDown_ = nme::events::EventDispatcher::makeListener([self](KeyboardEvent& e) {
     if (auto me = self.lock()) me->onStageKeyDown(e);
   });
@@ -368,7 +400,6 @@ void ProjectListView::switchToProjectListView() {
   });
   stage->addEventListener(KeyboardEvent::KEY_DOWN, onKeyDown_);
   stage->addEventListener(Event::RESIZE, onResize_);
-  onStageResize(nullptr);
 }
 
 void ProjectListView::clearProjectListView() {

@@ -11,6 +11,9 @@ namespace nme::text {
 class TextField;
 class TextFormat;
 }
+namespace nme::display {
+class Stage;
+}
 namespace nme::events {
 class Event;
 class KeyboardEvent;
@@ -108,6 +111,17 @@ class ProjectListView : public rt::Object {
   void showImagePreview(int id, const std::string& extension);
   using Handler = void (ProjectListView::*)();
   rt::Dynamic handler(Handler method);
+
+  // Steps of the screen's build, in the order switchToProjectListView runs them.
+  void makeFormats();
+  void buildTopBar(const std::shared_ptr<nme::display::Stage>& stage, const rt::Dynamic& colors);
+  void buildNameLine(const std::shared_ptr<nme::display::Stage>& stage, const rt::Dynamic& colors);
+  void buildProjectsList(const std::shared_ptr<nme::display::Stage>& stage);
+  void listenToStage(const std::shared_ptr<nme::display::Stage>& stage);
+  // An icon button of the top bar or the name line, put on the stage.
+  std::shared_ptr<ui::button::Button> makeBarButton(const std::shared_ptr<nme::display::Stage>& stage,
+                                                    const rt::Dynamic& colors, const char* icon, double x, double y,
+                                                    double size, bool visible, Handler onClick);
 
   void showBrowseButtons(bool visible);
   void showSelectedButtons(bool visible);

@@ -131,15 +131,35 @@ void ProjectView::switchToProjectView() {
   s->stage = stage;
   s->lastStageWidth = stage->get_stageWidth();
   s->lastStageHeight = stage->get_stageHeight();
+  chooseCloudProvider();
+  makeFormats(*s);
+  buildTabs(*s, stage);
+  buildToolbarPanels(*s, stage);
+  screen_ = std::move(s);
+  Screen& sc = *screen_;
+  buildNewItemButtons();
+  buildBin(sc, stage);
+  buildItemButtons();
+  buildNameBox(sc, stage);
+  buildCloudToolbar();
+  buildLists(sc, stage);
+  buildBottomBar(sc);
+  listenToStage(sc, stage);
+  relayout(false);
+}
 
-  // The cloud provider of the project, for as long as the screen stands.
+// The cloud provider of the project, for as long as the screen stands.
+void ProjectView::chooseCloudProvider() {
   cloudApi_ = makeCloudProvider(cloudSystemId());
   cloudAPI = cloudApi_ ? rt::Dynamic(std::dynamic_pointer_cast<rt::Object>(cloudApi_)) : rt::Dynamic();
+}
 
-  s->tabFormat = projectview::makeFormat(Env::defaultSystemFontName, Env::defaultSystemFontSize,
-                                         theme::Theme::MENU_FONT_COLOR, false);
-  s->activeTabFormat = projectview::makeFormat(Env::defaultSystemBoldFontName, Env::defaultSystemFontSize,
-                                               theme::Theme::MENU_FONT_COLOR, true);
+// The formats of the tab captions and of folder, file and locked file rows.
+void ProjectView::makeFormats(Screen& s) {
+  s.tabFormat = projectview::makeFormat(Env::defaultSystemFontName, Env::defaultSystemFontSize,
+                                        theme::Theme::MENU_FONT_COLOR, false);
+  s.activeTabFormat = projectview::makeFormat(Env::defaultSystemBoldFontName, Env::defaultSystemFontSize,
+                                              theme::Theme::MENU_FONT_COLOR, true);
   auto rowFormat = [](const std::string& font, bool bold, int color) {
     auto f = projectview::makeFormat(font, Env::defaultSystemFontSize, color, bold);
     f->align = "left";
@@ -150,44 +170,56 @@ void ProjectView::switchToProjectView() {
   folderFormat = rowFormat(Env::defaultSystemBoldFontName, true, theme::Theme::LIST_TEXT_COLOR);
   fileFormat = rowFormat(Env::defaultSystemFontName, false, theme::Theme::LIST_TEXT_COLOR);
   fileFormatLocked = rowFormat(Env::defaultSystemFontName, false, theme::Theme::LIST_DISABLED_TEXT_COLOR);
+}
 
+// The "Project" and "Cloud" tabs. The bottom bar goes on the stage first,
+// under them; its contents come at the end.
+void ProjectView::buildTabs(Screen& s, const std::shared_ptr<nme::display::Stage>& stage) {
   bottomPanel = std::make_shared<nme::display::Sprite>();
   stage->addChild(bottomPanel);
 
-  s->projectLabel = makeTabLabel("Project", s->activeTabFormat);
-  s->cloudLabel = makeTabLabel("Cloud", s->tabFormat);
-  s->tabHeight = mm(2) + s->projectLabel->get_textHeight() + mm(3);
-  tabProject = makeTab(s->projectLabel, s->tabHeight);
+  s.projectLabel = makeTabLabel("Project", s.activeTabFormat);
+  s.cloudLabel = makeTabLabel("Cloud", s.tabFormat);
+  s.tabHeight = mm(2) + s.projectLabel->get_textHeight() + mm(3);
+  tabProject = makeTab(s.projectLabel, s.tabHeight);
   stage->addChild(tabProject);
   onClick(tabProject, [this] { showProjectTab(); });
-  tabCloud = makeTab(s->cloudLabel, s->tabHeight);
-  tabCloud->set_x(mm(2) + 2 * mm(3) + s->projectLabel->get_textWidth());
+  tabCloud = makeTab(s.cloudLabel, s.tabHeight);
+  tabCloud->set_x(mm(2) + 2 * mm(3) + s.projectLabel->get_textWidth());
   stage->addChild(tabCloud);
   onClick(tabCloud, [this] { showCloudTab(); });
   activeTab = tabProject;
+}
 
-  projectSprite = makeToolbar(s->tabHeight);
+// The two toolbars under the tabs, the name box's format and the top of
+// the lists.
+void ProjectView::buildToolbarPanels(Screen& s, const std::shared_ptr<nme::display::Stage>& stage) {
+  projectSprite = makeToolbar(s.tabHeight);
   stage->addChild(projectSprite);
-  cloudSprite = makeToolbar(s->tabHeight);
+  cloudSprite = makeToolbar(s.tabHeight);
   cloudSprite->set_visible(false);
   stage->addChild(cloudSprite);
 
-  s->editFieldFormat =
-      projectview::makeFormat(Env::defaultSystemFontName, Env::defaultSystemFontSize, 0);
-  s->editFieldFormat->letterSpacing = 1;
-  s->editFieldFormat->leftMargin = mm(2);
-  s->editFieldFormat->rightMargin = mm(2);
-  s->listTop = static_cast<int>(std::floor(mm(10) + s->tabHeight + 0.5));
-  screen_ = std::move(s);
-  Screen& sc = *screen_;
+  s.editFieldFormat = projectview::makeFormat(Env::defaultSystemFontName, Env::defaultSystemFontSize, 0);
+  s.editFieldFormat->letterSpacing = 1;
+  s.editFieldFormat->leftMargin = mm(2);
+  s.editFieldFormat->rightMargin = mm(2);
+  s.listTop = static_cast<int>(std::floor(mm(10) + s.tabHeight + 0.5));
+}
 
+void ProjectView::buildNewItemButtons() {
   btnNewScript = makeButton("assets/icons/new_file.svg", 7.4, true);
   onClick(btnNewScript, [this] { newItemClicked(true); });
   projectSprite->addChild(btnNewScript);
   btnNewFolder = makeButton("assets/icons/new_folder.svg", 7.6, true);
   onClick(btnNewFolder, [this] { newItemClicked(false); });
   projectSprite->addChild(btnNewFolder);
+}
 
+// The bin's toggle button and its list, with Empty, Restore and the
+// heading in the list's top band. A click outside the list, but for the
+// toggle, hides it.
+void ProjectView::buildBin(Screen& sc, const std::shared_ptr<nme::display::Stage>& stage) {
   btnGarbage = makeButton("assets/icons/bin.svg", 7, true);
   btnGarbage->set_y(sc.tabHeight);
   onClick(btnGarbage, [this] { toggleGarbageList(); });
@@ -230,7 +262,11 @@ void ProjectView::switchToProjectView() {
   garbageList->addChild(btnGarbageEmptyAll);
   garbageList->addChild(btnRestore);
   garbageList->addChild(labelGarbage);
+}
 
+// The rest of the project toolbar: the buttons that act on the selected
+// item, Open File and Delete.
+void ProjectView::buildItemButtons() {
   btnEdit = makeButton("assets/icons/pencil.svg", 7, false);
   onClick(btnEdit, [this] { renameOrCloneClicked(false); });
   projectSprite->addChild(btnEdit);
@@ -255,7 +291,11 @@ void ProjectView::switchToProjectView() {
   btnDelete = makeButton("assets/icons/trash.svg", 7, false);
   onClick(btnDelete, [this] { deleteClicked(); });
   projectSprite->addChild(btnDelete);
+}
 
+// The name box with its OK and Cancel buttons, hidden until an action
+// asks for a name.
+void ProjectView::buildNameBox(Screen& sc, const std::shared_ptr<nme::display::Stage>& stage) {
   editField = std::make_shared<TextField>();
   editField->set_type(nme::text::TextFieldType::INPUT);
   editField->set_defaultTextFormat(sc.editFieldFormat);
@@ -277,7 +317,9 @@ void ProjectView::switchToProjectView() {
   btnCancel->set_y(sc.tabHeight);
   stage->addChild(btnCancel);
   placeEditButtons();
+}
 
+void ProjectView::buildCloudToolbar() {
   btnCloudDownload = makeButton("assets/icons/cloud_download.svg", 7, true);
   onClick(btnCloudDownload, [this] { cloudDownloadClicked(); });
   cloudSprite->addChild(btnCloudDownload);
@@ -290,7 +332,11 @@ void ProjectView::switchToProjectView() {
   btnCloudDiff = makeButton("assets/icons/cloud_diff.svg", 7, false);
   onClick(btnCloudDiff, [this] { cloudDiffClicked(); });
   cloudSprite->addChild(btnCloudDiff);
+}
 
+// The item list, at the bottom of the stage's stack and scrolled where it
+// was left, and the cloud list of the other tab.
+void ProjectView::buildLists(Screen& sc, const std::shared_ptr<nme::display::Stage>& stage) {
   projectItemList = std::make_shared<ui::list::List>(
       0, rt::Dynamic(),
       rt::makeFunction(
@@ -323,7 +369,10 @@ void ProjectView::switchToProjectView() {
   cloudItemList->set_scroll(0);
   cloudItemList->addEventListener(Event::SELECT, [this](Event& e) { cloudRowSelected(e); });
   stage->addChild(cloudItemList);
+}
 
+// Close and the path of the folder shown, in the bottom bar.
+void ProjectView::buildBottomBar(Screen& sc) {
   btnClose = makeButton("assets/icons/exit.svg", 7, true);
   btnClose->set_x(mm(1));
   btnClose->set_y(mm(2));
@@ -339,12 +388,15 @@ void ProjectView::switchToProjectView() {
   pathTxt->set_x(btnClose->get_x() + btnClose->get_width() + mm(2));
   pathTxt->set_y(btnClose->get_y() + (btnClose->get_height() - pathTxt->get_height()) / 2);
   bottomPanel->addChild(pathTxt);
+}
 
+// The keyboard shortcuts and the layout on resize, kept so that the
+// screen's teardown removes exactly these.
+void ProjectView::listenToStage(Screen& sc, const std::shared_ptr<nme::display::Stage>& stage) {
   sc.onKeyDown = EventDispatcher::makeListener([this](KeyboardEvent& e) { keyDown(e); });
   sc.onResize = EventDispatcher::makeListener([this](Event&) { relayout(true); });
   stage->addEventListener(KeyboardEvent::KEY_DOWN, sc.onKeyDown);
   stage->addEventListener(Event::RESIZE, sc.onResize);
-  relayout(false);
 }
 
 void ProjectView::clearProjectView() {

@@ -26,6 +26,9 @@ class SqliteConnection;
 namespace rt {
 class Bytes;
 }
+namespace nme::display {
+class Stage;
+}
 namespace nme::events {
 class Event;
 class KeyboardEvent;
@@ -181,6 +184,20 @@ class ProjectView : public rt::Object {
   void hideToolbar(const ui::button::ButtonPtr& keep);
   void restoreToolbar();
   std::vector<std::pair<ui::button::ButtonPtr, bool>> hiddenToolbar_;
+
+  // Steps of the screen's build, in the order switchToProjectView runs them.
+  void chooseCloudProvider();
+  void makeFormats(Screen& s);
+  void buildTabs(Screen& s, const std::shared_ptr<nme::display::Stage>& stage);
+  void buildToolbarPanels(Screen& s, const std::shared_ptr<nme::display::Stage>& stage);
+  void buildNewItemButtons();
+  void buildBin(Screen& sc, const std::shared_ptr<nme::display::Stage>& stage);
+  void buildItemButtons();
+  void buildNameBox(Screen& sc, const std::shared_ptr<nme::display::Stage>& stage);
+  void buildCloudToolbar();
+  void buildLists(Screen& sc, const std::shared_ptr<nme::display::Stage>& stage);
+  void buildBottomBar(Screen& sc);
+  void listenToStage(Screen& sc, const std::shared_ptr<nme::display::Stage>& stage);
 
   // Build pieces and the screen's own handlers.
   ui::button::ButtonPtr makeButton(const char* icon, double sizeMm, bool visible);
