@@ -3,6 +3,8 @@
 #include "httpd/ClientSockets.h"
 #include "httpd/WebServer.h"
 #include "net/LoaderTransport.h"
+#include "nme/backend/window/sdl/SdlWindow.h"
+#include "nme/display/render/Painter.h"
 #include "view/ProjectHelper.h"
 
 namespace app {
@@ -18,6 +20,10 @@ struct Driver {
 constexpr Driver DRIVERS[] = {
     // The platform's URL loader fetches http(s) addresses through the HTTP client.
     {"net.loaderTransport", net::installLoaderTransport},
+    // Windows open through SDL.
+    {"nme.sdlWindows", nme::backend::installSdlWindows},
+    // The display classes draw and hit-test through the cairo painter.
+    {"nme.cairoPainter", nme::display::render::installCairoPainter},
     // The sessions start and stop web servers for Lib.WebServer.
     {"httpd.webService", httpd::installWebService},
     // The HTTP client connects through the session socket classes.
