@@ -24,8 +24,10 @@
 #include <vector>
 
 #include "format/SVG.h"
+#include "nme/backend/window/sdl/SdlWindow.h"
 #include "nme/display/BitmapData.h"
 #include "nme/display/Shape.h"
+#include "nme/display/render/Painter.h"
 #include "rt/Trace.h"
 
 namespace fs = std::filesystem;
@@ -158,6 +160,9 @@ double seconds(std::chrono::steady_clock::duration d) { return std::chrono::dura
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The icons draw through the program's painter.
+  nme::backend::installSdlWindows();
+  nme::display::render::installCairoPainter();
   std::vector<int> sizes = {16, 32, 48};
   std::size_t limit = 400, timed = 200;
   std::vector<fs::path> themes;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "httpd/ClientSockets.h"
 #include "net/Http.h"
 #include "sys/io/File.h"
 
@@ -46,6 +47,8 @@ void put(benchmark::State& state, const char* name, const std::vector<double>& r
 }
 
 bool ready(benchmark::State& state) {
+  // The client connects through the session sockets, as in the program.
+  httpd::installClientSockets();
   if (have("curl") && have("nginx") && have("taskset")) return true;
   state.SkipWithError("curl, nginx or taskset missing");
   return false;

@@ -70,6 +70,8 @@ class OurServer {
                      bool pinned = false) {
     makeFiles();
     rt::setTraceHandler([](const rt::Dynamic&, const rt::PosInfos&) {});
+    // The pages' sessions know their server through its service, as in the program.
+    httpd::installWebService();
     server = std::make_shared<httpd::WebServer>("127.0.0.1", 0, www().string(), manager);
     server->maxSockPerThread = maxSockPerThread;
     server->numConnections = 1024;

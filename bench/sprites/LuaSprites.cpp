@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Bootstrap.h"
 #include "hlua/LuaManager.h"
 #include "hlua/LuaStage.h"
 #include "nme/app/Application.h"
@@ -133,6 +134,7 @@ struct NativeScene {
 
 int main() {
   using nme::app::Application;
+  app::bootstrap();
   int sprites = std::getenv("N") ? std::atoi(std::getenv("N")) : 2000;
   std::string mode = std::getenv("MODE") ? std::getenv("MODE") : "full";
   if (mode == "empty") sprites = 0;

@@ -9,10 +9,15 @@
 #include <string>
 
 #include "hlua/LuaManager.h"
+#include "nme/backend/window/sdl/SdlWindow.h"
+#include "nme/display/render/Painter.h"
 #include "rt/Function.h"
 #include "rt/Record.h"
 
 int main(int argc, char** argv) {
+  // The session's Lib reaches the platform as in the program.
+  nme::backend::installSdlWindows();
+  nme::display::render::installCairoPainter();
   if (argc < 3) {
     std::cerr << "usage: sqlight_session_bench script.lua database-path\n";
     return 2;

@@ -13,6 +13,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/Bootstrap.h"
 #include "busy/Busy.h"
 #include "cloud/FakeDropbox.h"
 #include "cloud/ICloudAPI.h"
@@ -128,6 +129,7 @@ struct Screen {
 };
 
 Screen& screen() {
+  app::bootstrap();
   nme::Assets::setRoot(sourceRoot());
   env::Env::setScreenDpi(96);
   static Screen s;

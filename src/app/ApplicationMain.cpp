@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "app/Bootstrap.h"
 #include "app/Quarnel.h"
 #include "nme/Assets.h"
 #include "nme/Lib.h"
@@ -45,6 +46,7 @@ void checkAssets() {
 
 void ApplicationMain::main() {
   using nme::app::Application;
+  bootstrap();
   Application::setPackage(COMPANY, FILE_NAME, PACKAGE, theme::Settings::VERSION);
   checkAssets();
   Application::setFixedOrientation(Application::ORIENTATION_ANY);

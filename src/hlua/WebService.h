@@ -10,7 +10,7 @@ class LuaManager;
 
 // The embedded web server as the sessions use it (Lib.WebServer, the pages'
 // sessions). The server stands in the layer above the sessions, since its
-// pages run in them: it installs itself here when the program links it.
+// pages run in them: it installs itself here at start (httpd::installWebService).
 class WebService {
  public:
   virtual ~WebService() = default;

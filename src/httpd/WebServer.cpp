@@ -252,11 +252,8 @@ class Service final : public hlua::WebService {
   static rt::Dynamic statics(const char* name) { return rt::Reflect::field(WebServer::staticClass().value(), name); }
 };
 
-const bool serviceInstalled = [] {
-  hlua::WebService::install(std::make_shared<Service>());
-  return true;
-}();
-
 }  // namespace
+
+void installWebService() { hlua::WebService::install(std::make_shared<Service>()); }
 
 }  // namespace httpd

@@ -75,4 +75,8 @@ class WebServer : public sys::net::WebServer {
   std::shared_ptr<const RootFolder> rootFolder_;
 };
 
+// Lets the sessions, which stand below the server, start and stop servers
+// for their scripts (Lib.WebServer). Calling it again changes nothing.
+void installWebService();
+
 }  // namespace httpd

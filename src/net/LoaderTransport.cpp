@@ -1,5 +1,7 @@
 // The platform's URL loader speaks HTTP through this client: installed when
 // the program starts, as the platform stands below the client.
+#include "net/LoaderTransport.h"
+
 #include <memory>
 
 #include "net/Http.h"
@@ -40,12 +42,12 @@ class Exchange final : public sys::net::HttpExchange {
   std::shared_ptr<Http> http_;
 };
 
-const bool installed = [] {
+}  // namespace
+
+void installLoaderTransport() {
   sys::net::setHttpTransport([](const std::string& url, const std::string& method) {
     return std::make_shared<Exchange>(url, method);
   });
-  return true;
-}();
+}
 
-}  // namespace
 }  // namespace net

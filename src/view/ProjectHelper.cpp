@@ -246,15 +246,9 @@ std::string ProjectHelper::newProjectScript() {
          schemaScript("assets/initProject_1_02.sql");
 }
 
-namespace {
-
-// The cloud providers name a file's type from this table.
-const bool mimeTypesInstalled = [] {
+void installMimeTypes() {
   cloud::setMimeTypeLookup([](const std::string& extension) { return ProjectHelper::getMimeType(extension); });
-  return true;
-}();
-
-}  // namespace
+}
 
 QN_REGISTER_CLASS(ProjectHelper, "view.ProjectHelper", rt::Object) {
   c.staticField("FILE_EXECUTABLE", &ProjectHelper::FILE_EXECUTABLE);

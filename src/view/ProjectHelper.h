@@ -61,4 +61,8 @@ class ProjectHelper : public rt::Object {
   static std::string newProjectScript();
 };
 
+// The cloud providers name a file's type from this class's table, which
+// stands above them. Calling it again changes nothing.
+void installMimeTypes();
+
 }  // namespace view

@@ -3,7 +3,7 @@
 // What the display classes ask of the painter: drawing their own content,
 // hit tests on recorded shapes and BitmapData.draw. The painter
 // (display/render) walks the display list and so sits above these classes;
-// it installs itself here when the library loads, and the display classes
+// it installs itself here at start (render::installCairoPainter), and the display classes
 // reach it through this interface without including it.
 
 #include "nme/display/Enums.h"

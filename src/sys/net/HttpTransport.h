@@ -11,7 +11,7 @@ namespace sys::net {
 
 // One HTTP exchange as the platform's URL loader drives it. The HTTP client
 // and the platform both stand on this layer, neither on the other: the
-// client installs its own maker here when the program links it
+// client installs its own maker here at start
 // (setHttpTransport); without one an http(s) address fails to load with an
 // IO error.
 class HttpExchange {

@@ -833,8 +833,9 @@ class CairoContentPainter final : public ContentPainter {
 };
 
 CairoContentPainter cairoPainter;
-const bool installed = (setContentPainter(cairoPainter), true);
 
 }  // namespace
+
+void installCairoPainter() { setContentPainter(cairoPainter); }
 
 }  // namespace nme::display::render

@@ -69,4 +69,8 @@ std::uint64_t filteredDraws();
 void drawInto(BitmapData& target, DisplayObject* object, BitmapData* bitmap, const geom::Matrix& matrix,
               const geom::ColorTransform* ct, BlendMode blend, const geom::Rectangle* clip, bool smoothing);
 
+// Makes this painter the one the display classes draw and hit-test through.
+// Calling it again changes nothing.
+void installCairoPainter();
+
 }  // namespace nme::display::render

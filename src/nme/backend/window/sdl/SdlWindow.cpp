@@ -34,11 +34,13 @@ bool invisibleFallback() {
   return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
-// SDL opens the program's windows unless something else is installed.
-const bool installed = [] {
+}  // namespace
+
+void installSdlWindows() {
   setDefaultWindowFactory([](const WindowRequest& request) { return std::make_unique<SdlWindow>(request); });
-  return true;
-}();
+}
+
+namespace {
 
 // The system's font configuration is a good part of a start to load, and
 // the program's own fonts draw its first frame. It loads on a thread of its

@@ -69,4 +69,8 @@ class SdlWindow : public WindowBackend {
   unsigned long ownClipboard_ = 0;
 };
 
+// Makes SDL open the windows that ask for no window system of their own.
+// Calling it again changes nothing.
+void installSdlWindows();
+
 }  // namespace nme::backend
