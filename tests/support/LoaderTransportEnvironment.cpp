@@ -1,13 +1,13 @@
-// Scripts here start web servers through Lib.WebServer, as in the program.
+// URL loads of http addresses go through the HTTP client, as in the program.
 #include <gtest/gtest.h>
 
-#include "httpd/WebServer.h"
+#include "net/LoaderTransport.h"
 
 namespace {
 
 class Installed : public ::testing::Environment {
  public:
-  void SetUp() override { httpd::installWebService(); }
+  void SetUp() override { net::installLoaderTransport(); }
 };
 
 [[maybe_unused]] ::testing::Environment* const installed = ::testing::AddGlobalTestEnvironment(new Installed);

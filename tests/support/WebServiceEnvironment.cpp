@@ -1,4 +1,5 @@
-// Scripts here start web servers through Lib.WebServer, as in the program.
+// Sessions here reach web servers through the service the server installs
+// (Lib.WebServer, the sign-in pages), as in the program.
 #include <gtest/gtest.h>
 
 #include "httpd/WebServer.h"
