@@ -26,21 +26,7 @@ shift $((OPTIND - 1))
 programs=("$@")
 [ ${#programs[@]} -gt 0 ] || programs=(build/quarnel)
 
-work="$(mktemp -d)"
-fifo="$work/fifo"
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
-xvfb=$!
-read -r display <"$fifo"
-export DISPLAY=":$display"
-app=""
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
-  kill $xvfb 2>/dev/null
-  wait $xvfb 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/xvfb-session.sh"
 
 # The close as a window manager sends it.
 cat >"$work/wmclose.c" <<'EOF'

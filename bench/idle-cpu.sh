@@ -23,21 +23,7 @@ programs=("$@")
 [ ${#programs[@]} -gt 0 ] || programs=(build/quarnel)
 settle=3
 
-work="$(mktemp -d)"
-fifo="$work/fifo"
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
-xvfb=$!
-read -r display <"$fifo"
-export DISPLAY=":$display"
-app=""
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
-  kill $xvfb 2>/dev/null
-  wait $xvfb 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/xvfb-session.sh"
 
 # A home of its own, past the first start's notes; the window at the
 # screen's centre, where the clicks below expect it.
