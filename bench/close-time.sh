@@ -26,7 +26,7 @@ shift $((OPTIND - 1))
 programs=("$@")
 [ ${#programs[@]} -gt 0 ] || programs=(build/quarnel)
 
-. "$(dirname "$0")/xvfb-session.sh"
+. bench/xvfb-session.sh
 
 # The close as a window manager sends it.
 cat >"$work/wmclose.c" <<'EOF'

@@ -23,7 +23,7 @@ programs=("$@")
 [ ${#programs[@]} -gt 0 ] || programs=(build/quarnel)
 settle=3
 
-. "$(dirname "$0")/xvfb-session.sh"
+. bench/xvfb-session.sh
 
 # A home of its own, past the first start's notes; the window at the
 # screen's centre, where the clicks below expect it.
