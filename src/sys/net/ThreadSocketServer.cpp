@@ -378,9 +378,28 @@ void ThreadSocketServer::shutdown() {
 void ThreadSocketServer::post(PollThread& t, std::shared_ptr<Socket> s, bool cnx) {
   {
     std::lock_guard lock(t.mutex);
-    t.queue.emplace_back(std::move(s), cnx);
+    if (t.id >= 0 || !s) {
+      t.queue.emplace_back(std::move(s), cnx);
+      s = nullptr;
+    }
   }
-  t.wake();
+  // A thread that has stopped takes nothing in: a connection handed to it
+  // ends here, or its socket and record would hold each other for good.
+  if (s && cnx) endUntaken(s);
+  else t.wake();
+}
+
+void ThreadSocketServer::endUntaken(const std::shared_ptr<Socket>& s) {
+  auto c = recordOf(s);
+  if (c && !c->refused) {
+    doClientDisconnected(s, c->client);
+    return;
+  }
+  try {
+    s->close();
+  } catch (...) {
+  }
+  s->custom = rt::Dynamic();
 }
 
 void ThreadSocketServer::addSocket(const std::shared_ptr<Socket>& s) {
@@ -885,21 +904,28 @@ void ThreadSocketServer::loopThread(PollThread& t) {
     std::lock_guard lock(t.mutex);
     messages.swap(t.queue);
   }
-  for (auto& [s, cnx] : messages) {
+  for (auto m = messages.begin(); m != messages.end(); ++m) {
+    auto& [s, cnx] = *m;
     if (!s) {
-      closeAll(t);
+      // From here on nothing more is posted to this thread; what came with
+      // or after the stop is taken in so that it ends with the rest.
+      std::deque<std::pair<std::shared_ptr<Socket>, bool>> late;
       {
         std::lock_guard lock(t.mutex);
         t.id = -1;
+        late.swap(t.queue);
       }
+      for (auto it = std::next(m); it != messages.end(); ++it)
+        if (it->first && it->second) t.socks.push_back(it->first);
+      for (auto& [ls, lcnx] : late)
+        if (ls && lcnx) t.socks.push_back(ls);
+      closeAll(t);
       t.ready.clear();
       t.revents.clear();
       flushPosts(t);
       currentPoll = nullptr;
       work([this] { threadFinished(); });
-      // What came after the stop goes with this turn, as it arrived.
-      std::deque<std::pair<std::shared_ptr<Socket>, bool>> rest;
-      rest.swap(messages);
+      messages.clear();
       return;
     }
     if (cnx) {

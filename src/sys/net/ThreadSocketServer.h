@@ -202,6 +202,7 @@ class ThreadSocketServer : public rt::Object {
   void serveReady(PollThread& t, std::chrono::steady_clock::time_point now);
   void dropFromThread(PollThread& t, std::size_t index, bool viaWorker);
   void closeAll(PollThread& t);
+  void endUntaken(const std::shared_ptr<Socket>& s);
   void doClientDisconnected(const std::shared_ptr<Socket>& s, const rt::Dynamic& client);
   void runWorker();
   void threadFinished();
