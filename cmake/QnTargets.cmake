@@ -242,9 +242,9 @@ endfunction()
 # qn_test(NAME DIR dir... LIBS lib... DEPS target... ENVIRONMENTS env...)
 # qn_test(NAME FILES file... LIBS lib... DEPS target... ENVIRONMENTS env...)
 # One GoogleTest executable of package directories under tests/ (each
-# directory mirrors its package; one binary may hold several, so that
-# packages that one binary links already need no link of their own), or of
-# the named files (relative to tests/). LIBS are the packages under test (their
+# mirrors its package; a binary that links several packages already may
+# hold their folders, which then need no link of their own), or of the
+# named files (relative to tests/). LIBS are the packages under test (their
 # shared twins, with their layers); DEPS anything else; ENVIRONMENTS the
 # seams the binary installs before its tests, as the program's bootstrap
 # does (tests/support/<env>Environment.cpp).
