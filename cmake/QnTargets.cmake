@@ -239,19 +239,23 @@ function(qn_test_flags target)
   endif()
 endfunction()
 
-# qn_test(NAME DIR dir LIBS lib... DEPS target... ENVIRONMENTS env...)
+# qn_test(NAME DIR dir... LIBS lib... DEPS target... ENVIRONMENTS env...)
 # qn_test(NAME FILES file... LIBS lib... DEPS target... ENVIRONMENTS env...)
-# One GoogleTest executable per package directory under tests/, or of the
+# One GoogleTest executable of package directories under tests/ (each
+# mirrors its package; a binary that links several packages already may
+# hold their folders, which then need no link of their own), or of the
 # named files (relative to tests/). LIBS are the packages under test (their
 # shared twins, with their layers); DEPS anything else; ENVIRONMENTS the
 # seams the binary installs before its tests, as the program's bootstrap
 # does (tests/support/<env>Environment.cpp).
 function(qn_test name)
-  cmake_parse_arguments(ARG "" "DIR" "FILES;LIBS;DEPS;ENVIRONMENTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIR;FILES;LIBS;DEPS;ENVIRONMENTS" ${ARGN})
   if(ARG_FILES)
     list(TRANSFORM ARG_FILES PREPEND ${PROJECT_SOURCE_DIR}/tests/ OUTPUT_VARIABLE sources)
   else()
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${ARG_DIR}/*.cpp)
+    list(TRANSFORM ARG_DIR PREPEND ${PROJECT_SOURCE_DIR}/tests/ OUTPUT_VARIABLE dirs)
+    list(TRANSFORM dirs APPEND /*.cpp)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dirs})
   endif()
   foreach(env ${ARG_ENVIRONMENTS})
     list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/${env}Environment.cpp)

@@ -511,9 +511,17 @@ void LuaManager::threadEnded(const ThreadTicket& ticket) {
   std::lock_guard guard(threadsMutex_);
   auto it = std::find(running_.begin(), running_.end(), ticket);
   // A thread left behind by a past disposal is no longer counted.
-  if (it == running_.end()) return;
+  if (it == running_.end()) {
+    --leftBehind_;
+    return;
+  }
   running_.erase(it);
   --totalThreads;
+}
+
+int LuaManager::threadsLeftBehind() const {
+  std::lock_guard guard(threadsMutex_);
+  return leftBehind_;
 }
 
 void LuaManager::abandonThreads() {
@@ -521,6 +529,7 @@ void LuaManager::abandonThreads() {
   {
     std::lock_guard guard(threadsMutex_);
     stuck.swap(running_);
+    leftBehind_ += static_cast<int>(stuck.size());
     totalThreads = 0;
   }
   for (const ThreadTicket& t : stuck) {

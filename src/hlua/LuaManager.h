@@ -98,6 +98,8 @@ class LuaManager : public rt::Object {
   bool threadStarted(const ThreadTicket& ticket, const LuaInstancePtr& child);
   // Every ticket ends here once, whether its thread ran or not.
   void threadEnded(const ThreadTicket& ticket);
+  // Threads a past disposal left behind whose bodies have not ended yet.
+  int threadsLeftBehind() const;
 
   // The run view's console queue.
   std::shared_ptr<sys::thread::Deque<rt::Dynamic>> logger;
@@ -151,8 +153,9 @@ class LuaManager : public rt::Object {
 
   mutable std::mutex fontsMutex_;
   std::vector<Font> fonts_;
-  std::mutex threadsMutex_;
+  mutable std::mutex threadsMutex_;
   std::vector<ThreadTicket> running_;
+  int leftBehind_ = 0;
 };
 
 using LuaManagerPtr = std::shared_ptr<LuaManager>;

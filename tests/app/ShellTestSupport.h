@@ -20,6 +20,7 @@
 #include "nme/display/MovieClip.h"
 #include "nme/display/Stage.h"
 #include "rt/Trace.h"
+#include "support/TestUtil.h"
 #include "theme/Settings.h"
 #include "theme/Theme.h"
 #include "ui/window/Alert.h"
@@ -76,6 +77,11 @@ class ShellTest : public ::testing::Test {
     rt::setTraceHandler(nullptr);
     env::Env::setScreenDpi(0);
     env::Env::SCALE = 1;
+    // The start-up's fonts and the theme's font size are the shell's: the
+    // helpers' own tests see their defaults.
+    env::Env::defaultSystemFontName = savedFont;
+    env::Env::defaultSystemBoldFontName = savedBoldFont;
+    env::Env::defaultSystemFontSize = savedFontSize;
     theme::Theme::THEME_ID = 0;
     theme::Settings::makeCongigXml();
     // Back to the sandbox the test driver set up.
@@ -112,16 +118,13 @@ class ShellTest : public ::testing::Test {
   // run fails instead of hanging.
   template <class F>
   bool framesUntil(F ready, int frames = 600) {
-    for (int i = 0; i < frames; ++i) {
-      if (ready()) return true;
-      headless->stepFrames(1);
-      if (i % 30 == 29) ::usleep(2000);
-    }
-    return ready();
+    return qntest::framesUntil(*headless, ready, frames);
   }
 
   fs::path root, storage, documents;
   std::vector<std::pair<std::string, std::string>> saved;
+  std::string savedFont = env::Env::defaultSystemFontName, savedBoldFont = env::Env::defaultSystemBoldFontName;
+  double savedFontSize = env::Env::defaultSystemFontSize;
   std::unique_ptr<nme::app::Headless> headless;
 };
 

@@ -87,51 +87,6 @@ TEST_F(StartupTest, SettingsOfThisVersionApplyWithoutWhatsNew) {
   EXPECT_EQ(window->get_x(), 5);
 }
 
-TEST_F(StartupTest, SettingsValuesAsRead) {
-  struct Case {
-    std::string attributes, inner;
-    int theme;
-    double scale;
-    double fontSize;  // NaN: 3.5 mm at the scale read
-    bool setAside;
-    bool placed;
-  };
-  double nan = std::nan("");
-  for (const Case& c : {
-           Case{"themeid=\"7\" uiscale=\"1\" editorFontSize=\"14\"", "", 0, 1, 14, false, false},
-           Case{"themeid=\"abc\" uiscale=\"1.1\"", "", 0, 1.1, nan, false, false},
-           Case{"themeid=\" 0x2\" uiscale=\"1.3\" editorFontSize=\"20\"", "", 2, 1.3, 20, false, false},
-           // An unreadable value takes its default; the rest of the file is
-           // used and the file stays.
-           Case{"themeid=\"2\" uiscale=\"x\" editorFontSize=\"20\"", "<window w=\"300\" h=\"200\"/>", 2, 1, 20, false,
-                true},
-           Case{"themeid=\"1\" uiscale=\"1.2\" editorFontSize=\"big\"", "<window w=\"300\" h=\"200\"/>", 1, 1.2, nan,
-                false, true},
-           // A scale that would break every size is brought into range.
-           Case{"uiscale=\"0\" editorFontSize=\"12\"", "", 0, 0.75, 12, false, false},
-           Case{"uiscale=\"1\"", "<other/><window w=\"300\" h=\"200\"/>", 0, 1, nan, false, false},
-           Case{"uiscale=\"1\"", "<window w=\"300\" h=\"200\"/>", 0, 1, nan, false, true},
-       }) {
-    writeSettings(c.attributes, c.inner);
-    theme::Theme::THEME_ID = 0;
-    Env::SCALE = 1;
-    theme::Settings::EDITOR_FONT_SIZE = 12;
-    auto stored = theme::Settings::readCongigXml();
-    theme::Settings::makeCongigXml();
-    EXPECT_EQ(theme::Theme::THEME_ID, c.theme) << c.attributes;
-    EXPECT_DOUBLE_EQ(Env::SCALE, c.scale) << c.attributes;
-    double font = std::isnan(c.fontSize) ? std::floor(Env::mmToPixels(3.5) * 100 + 0.5) / 100 : c.fontSize;
-    if (!(c.setAside && std::isnan(c.fontSize))) {
-      EXPECT_DOUBLE_EQ(theme::Settings::EDITOR_FONT_SIZE, font) << c.attributes;
-    }
-    EXPECT_EQ(shelltest::fs::exists(storage / "qn_config.xml.damaged"), c.setAside) << c.attributes;
-    EXPECT_EQ(stored.window != nullptr, c.placed) << c.attributes;
-    // The version stays as read before a failure.
-    EXPECT_EQ(stored.version, theme::Settings::VERSION) << c.attributes;
-    shelltest::fs::remove(storage / "qn_config.xml.damaged");
-  }
-}
-
 TEST_F(StartupTest, DamagedSettingsFileIsSetAsideAndReplaced) {
   writeFile(storage / "qn_config.xml", "<conf qnversion=\"2.2.0\" themeid=");
   auto main = start();

@@ -20,12 +20,7 @@ namespace {
 
 // Waits for the manager's count of running Lua threads to reach n.
 bool threadsRunning(const LuaManager& m, int n) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (m.totalThreads != n) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return qntest::waitUntil([&] { return m.totalThreads == n; });
 }
 
 }  // namespace
@@ -111,6 +106,7 @@ TEST_F(SessionTest, AThreadThatDoesNotEndIsLeftBehindAfterTheGracePeriod) {
   EXPECT_GT(disposeRun(), 2);
   EXPECT_TRUE(console.has("1|Lua thread \"thread\" did not end in time and was left behind")) << console.all();
   EXPECT_EQ(manager->totalThreads, 0);
+  EXPECT_EQ(manager->threadsLeftBehind(), 1);
   // A new run may start at once; the straggler's end later counts nothing.
   auto next = make();
   ASSERT_NE(next, nullptr);
@@ -119,7 +115,7 @@ TEST_F(SessionTest, AThreadThatDoesNotEndIsLeftBehindAfterTheGracePeriod) {
     release = true;
   }
   cv.notify_all();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(qntest::waitUntil([&] { return manager->threadsLeftBehind() == 0; }));
   EXPECT_EQ(manager->totalThreads, 0);
 }
 

@@ -41,4 +41,17 @@ bool waitUntil(Condition condition, std::chrono::milliseconds patience = std::ch
   return true;
 }
 
+// Runs the headless window's frames until ready() holds: true when it did
+// within the frames given, so that a broken run fails instead of hanging.
+template <class Window, class Ready>
+bool framesUntil(Window& window, Ready ready, int frames = 600) {
+  for (int i = 0; i < frames; ++i) {
+    if (ready()) return true;
+    window.stepFrames(1);
+    // Now and then the workers that make it true get a moment.
+    if (i % 30 == 29) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return ready();
+}
+
 }  // namespace qntest

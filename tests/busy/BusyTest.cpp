@@ -6,9 +6,12 @@
 #include <chrono>
 #include <thread>
 
-#include "ShellTestSupport.h"
-#include "support/TestUtil.h"
+#include "busy/Busy.h"
+#include "env/Env.h"
+#include "nme/Assets.h"
+#include "nme/app/Headless.h"
 #include "rt/Error.h"
+#include "support/TestUtil.h"
 #include "ui/throbber/ArcThrobber.h"
 #include "ui/throbber/LoadIndicator.h"
 #include "ui/window/Window.h"
@@ -17,13 +20,29 @@ namespace {
 
 using busy::Busy;
 
-class BusyTest : public shelltest::ShellTest {
+// The overlay on an 800 x 600 headless window at 72 dpi.
+class BusyTest : public ::testing::Test {
  protected:
+  BusyTest() {
+    env::Env::setScreenDpi(72);
+    nme::Assets::setRoot(QN_SOURCE_DIR);
+  }
+  ~BusyTest() override {
+    Busy::clear();
+    env::Env::setScreenDpi(0);
+  }
+
+  template <class F>
+  bool framesUntil(F ready) {
+    return qntest::framesUntil(app, ready);
+  }
   // Until the worker has ended and posted its messages, its end the last.
   void waitForWorker(std::size_t messages) {
     ASSERT_TRUE(qntest::waitUntil([&] { return Busy::__workResult.size() >= messages; }))
         << Busy::__workResult.size() << " of " << messages << " messages came";
   }
+
+  nme::app::Headless app{800, 600};
 };
 
 TEST_F(BusyTest, OverlayFitsTheStage) {
@@ -59,11 +78,11 @@ TEST_F(BusyTest, ProgressComesOneFrameAtATimeBeforeTheEnd) {
   waitForWorker(4);
   for (int frame = 1; frame <= 3; ++frame) {
     auto before = version();
-    headless->stepFrames(1);
+    app.stepFrames(1);
     EXPECT_NE(version(), before) << "frame " << frame << " redraws the arc";
     EXPECT_EQ(completed, 0) << frame;
   }
-  headless->stepFrames(1);
+  app.stepFrames(1);
   EXPECT_EQ(completed, 1);
   EXPECT_EQ(Busy::w, nullptr);
 }
@@ -92,7 +111,7 @@ TEST_F(BusyTest, WithoutCompletionTheOverlayGoesByItselfAndLateProgressIsDropped
     Busy::clear();
   });
   waitForWorker(1);
-  headless->stepFrames(1);
+  app.stepFrames(1);
   EXPECT_EQ(completed, 1) << "no stale progress message stands before the end";
 }
 
