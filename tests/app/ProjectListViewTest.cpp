@@ -19,6 +19,7 @@
 #include "rt/Bytes.h"
 #include "rt/Xml.h"
 #include "support/TestUtil.h"
+#include "support/ViewProbe.h"
 #include "theme/Settings.h"
 #include "theme/Theme.h"
 #include "ui/button/Button.h"
@@ -57,16 +58,16 @@ class ProjectListViewTest : public shelltest::ShellTest {
     headless->stepFrames(1);
   }
   void TearDown() override {
-    if (screen && screen->projectsList) screen->clearProjectListView();
+    if (screen && widgets(screen).projectsList()) screen->clearProjectListView();
   }
   std::vector<std::string> listed() {
     std::vector<std::string> names;
-    auto& list = *screen->projectsList;
+    auto& list = *widgets(screen).projectsList();
     for (int i = 0; i < list.numItems(); ++i) names.push_back(list.getItemAtIndex(i)->getLabel()->get_text());
     return names;
   }
   std::shared_ptr<ui::list::ListItem> row(const std::string& label) {
-    auto& list = *screen->projectsList;
+    auto& list = *widgets(screen).projectsList();
     for (int i = 0; i < list.numItems(); ++i)
       if (list.getItemAtIndex(i)->getLabel()->get_text() == label) return list.getItemAtIndex(i);
     return nullptr;
@@ -75,7 +76,7 @@ class ProjectListViewTest : public shelltest::ShellTest {
     auto r = row(label);
     EXPECT_NE(r, nullptr) << label;
     if (!r) return {0, 0};
-    return {screen->projectsList->get_x() + 50, screen->projectsList->get_y() + r->get_y() + r->get_itemHeight() / 2};
+    return {widgets(screen).projectsList()->get_x() + 50, widgets(screen).projectsList()->get_y() + r->get_y() + r->get_itemHeight() / 2};
   }
   void longPress(const std::string& label) {
     auto [x, y] = centreOf(label);
@@ -102,10 +103,10 @@ class ProjectListViewTest : public shelltest::ShellTest {
     return text;
   }
   bool browseMode() {
-    return screen->btnNewProject->get_visible() && !screen->btnEdit->get_visible() && !screen->btnOk->get_visible();
+    return widgets(screen).btnNewProject()->get_visible() && !widgets(screen).btnEdit()->get_visible() && !widgets(screen).btnOk()->get_visible();
   }
   bool selectedMode() {
-    return screen->btnEdit->get_visible() && !screen->btnNewProject->get_visible() && !screen->btnOk->get_visible();
+    return widgets(screen).btnEdit()->get_visible() && !widgets(screen).btnNewProject()->get_visible() && !widgets(screen).btnOk()->get_visible();
   }
   bool waitForBusy() {
     return framesUntil([] { return busy::Busy::w == nullptr; });
@@ -125,9 +126,9 @@ TEST_F(ProjectListViewTest, ListsProjectFilesInByteOrder) {
 
 TEST_F(ProjectListViewTest, NewProjectTypedOnTheNameLine) {
   show();
-  clickButton(screen->btnNewProject);
-  ASSERT_TRUE(screen->editField->get_visible());
-  EXPECT_EQ(screen->editField->get_text(), "NewProject");
+  clickButton(widgets(screen).btnNewProject());
+  ASSERT_TRUE(widgets(screen).editField()->get_visible());
+  EXPECT_EQ(widgets(screen).editField()->get_text(), "NewProject");
   typeName("  My Project_1-x  ");
   EXPECT_TRUE(browseMode());
   EXPECT_EQ(alertText(), "");
@@ -139,7 +140,7 @@ TEST_F(ProjectListViewTest, NewProjectTypedOnTheNameLine) {
   EXPECT_EQ(connection->request("SELECT id FROM SupportedCloudSystem")->get_length(), 3);
   connection->close();
 
-  clickButton(screen->btnNewProject);
+  clickButton(widgets(screen).btnNewProject());
   typeName("Left behind", ESCAPE);
   EXPECT_TRUE(browseMode());
   EXPECT_FALSE(exists(documents / "Left behind.quarnel"));
@@ -183,7 +184,7 @@ TEST_F(ProjectListViewTest, LongPressSelectsAndClickDeselects) {
   show();
   longPress("Alpha");
   ASSERT_TRUE(selectedMode());
-  EXPECT_EQ(screen->selectedListProjectItem, row("Alpha"));
+  EXPECT_EQ(widgets(screen).selectedListProjectItem(), row("Alpha"));
   EXPECT_TRUE(row("Alpha")->getLabel()->get_border());
   EXPECT_EQ(row("Alpha")->getLabel()->get_borderColor(), 0x0000FF);
   EXPECT_EQ(row("Alpha")->get_numChildren(), 1) << "the arc is gone";
@@ -196,12 +197,12 @@ TEST_F(ProjectListViewTest, LongPressSelectsAndClickDeselects) {
 
   // The selection survives a rebuild of the list.
   screen->drawProjectsList();
-  EXPECT_EQ(screen->selectedListProjectItem, row("Alpha"));
+  EXPECT_EQ(widgets(screen).selectedListProjectItem(), row("Alpha"));
 
   auto [ax, ay] = centreOf("Alpha");
   click(ax, ay);
   EXPECT_TRUE(browseMode());
-  EXPECT_EQ(screen->selectedListProjectItem, nullptr);
+  EXPECT_EQ(widgets(screen).selectedListProjectItem(), nullptr);
   EXPECT_EQ(busy::Busy::w, nullptr) << "a deselecting click opens nothing";
 }
 
@@ -217,11 +218,11 @@ TEST_F(ProjectListViewTest, ClickOpensTheProjectBehindTheBusyOverlay) {
   ASSERT_FALSE(ProjectListView::project.isNull());
   EXPECT_EQ(ProjectListView::project.get("defaultCloudSystemId").asInt(), 1);
   // The project screen took over; leaving it brings the home screen back.
-  EXPECT_EQ(screen->projectsList, nullptr);
-  EXPECT_NE(screen->projectView->projectSprite, nullptr);
+  EXPECT_EQ(widgets(screen).projectsList(), nullptr);
+  EXPECT_TRUE(screen->projectView->isBuilt());
   screen->projectView->clearProjectView();
   screen->projectView->_onCloseProject();
-  ASSERT_NE(screen->projectsList, nullptr);
+  ASSERT_NE(widgets(screen).projectsList(), nullptr);
 
   // Opening another closes the first; a file that is no project says so.
   auto [jx, jy] = centreOf("Junk");
@@ -254,23 +255,23 @@ TEST_F(ProjectListViewTest, RenameTypedOnTheNameLine) {
            Case{"Delta.x.quarnel", "Error: Illigal character", "Gamma"},
            Case{"Delta x", "", "Delta x"},
        }) {
-    auto current = screen->selectedListProjectItem;
+    auto current = widgets(screen).selectedListProjectItem();
     ASSERT_NE(current, nullptr) << c.typed;
     std::string before = current->data.toString();
-    clickButton(screen->btnEdit);
-    EXPECT_EQ(screen->editField->get_text(), before.substr(0, before.size() - 8)) << c.typed;
+    clickButton(widgets(screen).btnEdit());
+    EXPECT_EQ(widgets(screen).editField()->get_text(), before.substr(0, before.size() - 8)) << c.typed;
     typeName(c.typed);
     EXPECT_EQ(alertText(), c.alert) << c.typed;
     EXPECT_TRUE(selectedMode()) << c.typed;
     EXPECT_TRUE(exists(documents / (c.file + ".quarnel"))) << c.typed;
-    EXPECT_EQ(screen->selectedListProjectItem->data.toString(), c.file + ".quarnel") << c.typed;
-    EXPECT_TRUE(screen->selectedListProjectItem->getLabel()->get_border()) << c.typed;
+    EXPECT_EQ(widgets(screen).selectedListProjectItem()->data.toString(), c.file + ".quarnel") << c.typed;
+    EXPECT_TRUE(widgets(screen).selectedListProjectItem()->getLabel()->get_border()) << c.typed;
   }
   EXPECT_EQ(listed(), (std::vector<std::string>{"Delta x", "Other"}));
   EXPECT_EQ(readFile(documents / "Delta x.quarnel-journal"), "journal") << "the journal moves with its database";
   EXPECT_FALSE(exists(root / "Escaped.quarnel"));
 
-  clickButton(screen->btnEdit);
+  clickButton(widgets(screen).btnEdit());
   typeName("Never", ESCAPE);
   EXPECT_TRUE(selectedMode());
   EXPECT_FALSE(exists(documents / "Never.quarnel"));
@@ -281,16 +282,16 @@ TEST_F(ProjectListViewTest, CloneCopiesTheFileInTheBackground) {
   screen->createProject("Alpha");
   screen->drawProjectsList();
   longPress("Alpha");
-  clickButton(screen->btnClone);
-  EXPECT_EQ(screen->editField->get_text(), "Alpha_CLONE");
+  clickButton(widgets(screen).btnClone());
+  EXPECT_EQ(widgets(screen).editField()->get_text(), "Alpha_CLONE");
   press(ENTER);
   ASSERT_TRUE(waitForBusy());
   EXPECT_EQ(readFile(documents / "Alpha_CLONE.quarnel"), readFile(documents / "Alpha.quarnel"));
   EXPECT_EQ(listed(), (std::vector<std::string>{"Alpha", "Alpha_CLONE"}));
-  EXPECT_EQ(screen->selectedListProjectItem, row("Alpha"));
+  EXPECT_EQ(widgets(screen).selectedListProjectItem(), row("Alpha"));
 
   for (auto typed : {"Alpha_CLONE", "../Outside"}) {
-    clickButton(screen->btnClone);
+    clickButton(widgets(screen).btnClone());
     typeName(typed);
     EXPECT_NE(alertText(), "") << typed;
     EXPECT_EQ(busy::Busy::w, nullptr) << typed;
@@ -302,12 +303,12 @@ TEST_F(ProjectListViewTest, DeleteAfterConfirmationTakesTheJournalToo) {
   for (auto name : {"Alpha.quarnel", "Alpha.quarnel-journal", "Beta.quarnel"}) writeFile(documents / name, "x");
   show();
   longPress("Alpha");
-  clickButton(screen->btnDelete);
+  clickButton(widgets(screen).btnDelete());
   ASSERT_TRUE(Confirm::box().isOpen());
   press(ESCAPE);
   EXPECT_TRUE(exists(documents / "Alpha.quarnel"));
   EXPECT_TRUE(selectedMode());
-  clickButton(screen->btnDelete);
+  clickButton(widgets(screen).btnDelete());
   press(ENTER);
   EXPECT_FALSE(exists(documents / "Alpha.quarnel"));
   EXPECT_FALSE(exists(documents / "Alpha.quarnel-journal"));
@@ -324,7 +325,7 @@ TEST_F(ProjectListViewTest, RenamingTheOpenProjectClosesItFirst) {
   auto connection = std::dynamic_pointer_cast<db::SqliteConnection>(ProjectListView::project.get("connection").asObject());
   ASSERT_NE(connection, nullptr);
   longPress("Alpha");
-  clickButton(screen->btnEdit);
+  clickButton(widgets(screen).btnEdit());
   typeName("Beta");
   EXPECT_TRUE(exists(documents / "Beta.quarnel"));
   EXPECT_TRUE(ProjectListView::project.isNull());
@@ -346,7 +347,7 @@ TEST_F(ProjectListViewTest, ASelectedProjectGoneFromTheFolderLeavesNothingSelect
     else
       std::filesystem::remove(documents / "Alpha.quarnel");
     screen->drawProjectsList();
-    EXPECT_EQ(screen->selectedListProjectItem.get(), nullptr) << renamed;
+    EXPECT_EQ(widgets(screen).selectedListProjectItem().get(), nullptr) << renamed;
     EXPECT_TRUE(browseMode()) << renamed;
     EXPECT_EQ(listed(), renamed ? (std::vector<std::string>{"Beta", "Gamma"}) : (std::vector<std::string>{"Beta"}));
     for (const auto& label : listed()) EXPECT_FALSE(row(label)->getLabel()->get_border()) << label;
@@ -361,10 +362,10 @@ TEST_F(ProjectListViewTest, ResizeLaysTheScreenOutAgainAndLongNamesPinTheButtons
   for (auto [w, h] : {std::pair{1000, 500}, std::pair{640, 480}}) {
     headless->window()->resize(w, h);
     headless->stepFrames(1);
-    EXPECT_NEAR(screen->btnInfo->get_x(), w - mm(6.7), 1e-9) << w;
-    EXPECT_NEAR(screen->btnAppSettings->get_x(), w - mm(6.7) - mm(7), 1e-9) << w;
-    EXPECT_NEAR(screen->projectsList->get_width(), w - mm(2), 1e-9) << w;
-    EXPECT_NEAR(screen->projectsList->get_height(), h - mm(10) - mm(1), 1e-9) << w;
+    EXPECT_NEAR(widgets(screen).btnInfo()->get_x(), w - mm(6.7), 1e-9) << w;
+    EXPECT_NEAR(widgets(screen).btnAppSettings()->get_x(), w - mm(6.7) - mm(7), 1e-9) << w;
+    EXPECT_NEAR(widgets(screen).projectsList()->get_width(), w - mm(2), 1e-9) << w;
+    EXPECT_NEAR(widgets(screen).projectsList()->get_height(), h - mm(10) - mm(1), 1e-9) << w;
     EXPECT_EQ(listed(), (std::vector<std::string>{"Alpha"}));
   }
   // The same size again does no work: the rows stay the ones there are.
@@ -372,16 +373,16 @@ TEST_F(ProjectListViewTest, ResizeLaysTheScreenOutAgainAndLongNamesPinTheButtons
   headless->stage()->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::RESIZE));
   EXPECT_EQ(row("Alpha"), first);
 
-  clickButton(screen->btnNewProject);
+  clickButton(widgets(screen).btnNewProject());
   double right = 640 - mm(0.1);
-  screen->editField->set_text(std::string(200, 'n'));
-  screen->editField->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::CHANGE));
-  EXPECT_NEAR(screen->btnCancel->get_x() + screen->btnCancel->get_width(), right, 1e-9);
-  EXPECT_NEAR(screen->btnOk->get_x(), screen->btnCancel->get_x() - mm(1) - screen->btnOk->get_width(), 1e-9);
-  EXPECT_NEAR(screen->editField->get_width(), screen->btnOk->get_x() - mm(3), 1);
-  screen->editField->set_text("short");
-  screen->editField->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::CHANGE));
-  EXPECT_NEAR(screen->btnOk->get_x(), screen->editField->get_x() + screen->editField->get_textWidth() + mm(7), 1e-9);
+  widgets(screen).editField()->set_text(std::string(200, 'n'));
+  widgets(screen).editField()->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::CHANGE));
+  EXPECT_NEAR(widgets(screen).btnCancel()->get_x() + widgets(screen).btnCancel()->get_width(), right, 1e-9);
+  EXPECT_NEAR(widgets(screen).btnOk()->get_x(), widgets(screen).btnCancel()->get_x() - mm(1) - widgets(screen).btnOk()->get_width(), 1e-9);
+  EXPECT_NEAR(widgets(screen).editField()->get_width(), widgets(screen).btnOk()->get_x() - mm(3), 1);
+  widgets(screen).editField()->set_text("short");
+  widgets(screen).editField()->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::CHANGE));
+  EXPECT_NEAR(widgets(screen).btnOk()->get_x(), widgets(screen).editField()->get_x() + widgets(screen).editField()->get_textWidth() + mm(7), 1e-9);
   press(ESCAPE);
 }
 
@@ -400,7 +401,7 @@ TEST_F(ProjectListViewTest, LongListMakesTheRowsThatComeIntoSight) {
   for (int i = 0; i < COUNT; ++i) names.push_back(nameOf(i));
   for (const auto& name : names) writeFile(documents / (name + ".quarnel"), "");
   show();
-  auto& list = *screen->projectsList;
+  auto& list = *widgets(screen).projectsList();
   ASSERT_EQ(list.numItems(), COUNT);
   auto rowAt = [&](int i) { return static_cast<ui::list::ListItem*>(list.itemContainer->nmeChildren()[i].get()); };
   auto made = [&] {
@@ -450,7 +451,7 @@ TEST_F(ProjectListViewTest, LongListMakesTheRowsThatComeIntoSight) {
   EXPECT_NEAR(rowAt(middle.front())->get_y(), before - 10 * step, 1e-6);
   EXPECT_GT(onScreen().front(), middle.front());
   EXPECT_LT(made(), COUNT) << "the rows past the middle are not made yet";
-  EXPECT_EQ(screen->selectedListProjectItem, nullptr) << "a drag selects nothing";
+  EXPECT_EQ(widgets(screen).selectedListProjectItem(), nullptr) << "a drag selects nothing";
 
   for (int i = 0; i < COUNT && onScreen().back() < COUNT - 1; ++i) {
     headless->wheel(-20);
@@ -464,10 +465,10 @@ TEST_F(ProjectListViewTest, LongListMakesTheRowsThatComeIntoSight) {
   headless->mouseUp(lastX, lastY);
   headless->stepFrames(1);
   ASSERT_TRUE(selectedMode());
-  ASSERT_EQ(screen->selectedListProjectItem.get(), last);
+  ASSERT_EQ(widgets(screen).selectedListProjectItem().get(), last);
   EXPECT_TRUE(last->getLabel()->get_border());
-  clickButton(screen->btnEdit);
-  EXPECT_EQ(screen->editField->get_text(), nameOf(COUNT - 1));
+  clickButton(widgets(screen).btnEdit());
+  EXPECT_EQ(widgets(screen).editField()->get_text(), nameOf(COUNT - 1));
   typeName("Zed");
   EXPECT_EQ(alertText(), "");
   EXPECT_TRUE(exists(documents / "Zed.quarnel"));
@@ -475,12 +476,12 @@ TEST_F(ProjectListViewTest, LongListMakesTheRowsThatComeIntoSight) {
   // The rebuilt list keeps its place and the renamed project selected.
   names.back() = "Zed";
   ASSERT_EQ(onScreen().back(), COUNT - 1);
-  ASSERT_NE(screen->selectedListProjectItem, nullptr);
-  EXPECT_EQ(screen->selectedListProjectItem.get(), rowAt(COUNT - 1));
-  EXPECT_EQ(screen->selectedListProjectItem->data.toString(), "Zed.quarnel");
-  ASSERT_NE(screen->selectedListProjectItem->getLabel(), nullptr);
-  EXPECT_EQ(screen->selectedListProjectItem->getLabel()->get_text(), "Zed");
-  EXPECT_TRUE(screen->selectedListProjectItem->getLabel()->get_border());
+  ASSERT_NE(widgets(screen).selectedListProjectItem(), nullptr);
+  EXPECT_EQ(widgets(screen).selectedListProjectItem().get(), rowAt(COUNT - 1));
+  EXPECT_EQ(widgets(screen).selectedListProjectItem()->data.toString(), "Zed.quarnel");
+  ASSERT_NE(widgets(screen).selectedListProjectItem()->getLabel(), nullptr);
+  EXPECT_EQ(widgets(screen).selectedListProjectItem()->getLabel()->get_text(), "Zed");
+  EXPECT_TRUE(widgets(screen).selectedListProjectItem()->getLabel()->get_border());
 }
 
 // A project with an image and a script, opened as the home screen opens it.
@@ -532,14 +533,14 @@ TEST_F(OpenedProjectTest, ScriptsOpenInTheEditScreen) {
   screen->loadProjectItem(11, std::string("lua"), 1, std::string("text/plain"));
   EXPECT_EQ(screen->editView->scriptId, 11);
   EXPECT_EQ(screen->editView->flag, 1);
-  EXPECT_EQ(screen->projectView->projectSprite, nullptr) << "the project screen is down";
+  EXPECT_FALSE(screen->projectView->isBuilt()) << "the project screen is down";
   screen->editView->clearEditMode();
 }
 
 class SettingsDialogTest : public ProjectListViewTest {
  protected:
   void open() {
-    clickButton(screen->btnAppSettings);
+    clickButton(widgets(screen).btnAppSettings());
     ASSERT_TRUE(ConfirmPanel::box().isOpen());
   }
   std::vector<std::shared_ptr<nme::text::TextField>> inputs() {
@@ -623,13 +624,13 @@ TEST_F(SettingsDialogTest, AcceptedValuesAreRoundedSavedAndRebuildTheScreen) {
   click(x2, y2);
   EXPECT_TRUE(themes[2]->toggle);
   EXPECT_FALSE(themes[0]->toggle);
-  auto oldList = screen->projectsList;
+  auto oldList = widgets(screen).projectsList();
   press(ENTER);
   EXPECT_FALSE(ConfirmPanel::box().isOpen());
   EXPECT_EQ(Env::SCALE, 1.2346);
   EXPECT_EQ(theme::Settings::EDITOR_FONT_SIZE, 12.35);
   EXPECT_EQ(theme::Theme::THEME_ID, 2);
-  EXPECT_NE(screen->projectsList, oldList);
+  EXPECT_NE(widgets(screen).projectsList(), oldList);
   EXPECT_EQ(headless->stage()->color, 0xFFFFFFu);
   auto conf = rt::Xml::parse(readFile(storage / "qn_config.xml"))->firstElement();
   EXPECT_EQ(conf->get("uiscale"), "1.2346");
@@ -650,7 +651,7 @@ TEST_F(SettingsDialogTest, CloudSystemChosenIsStoredInTheProject) {
   };
   longPress("Alpha");
   for (int choose : {3, 2}) {
-    clickButton(screen->btnSettings);
+    clickButton(widgets(screen).btnSettings());
     ASSERT_TRUE(waitForBusy());
     ASSERT_TRUE(ConfirmPanel::box().isOpen());
     EXPECT_EQ(ConfirmPanel::box().titleField->get_text(), "Settings: Alpha");
