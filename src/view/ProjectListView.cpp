@@ -1113,7 +1113,9 @@ void ProjectListView::cleanUpCloudDialog() {
   project = rt::Dynamic();
 }
 
-QN_REGISTER_CLASS(ProjectListView, "view.ProjectListView", rt::Object) {
+QN_REGISTER_CLASS(ProjectListView, "view.ProjectListView", rt::Object) { ProjectListView::describe(c); }
+
+void ProjectListView::describe(rt::ClassBuilder<ProjectListView>& c) {
   c.ctor<>();
   c.field("projectsList", &ProjectListView::projectsList);
   c.field("projectFormat", &ProjectListView::projectFormat);
@@ -1139,10 +1141,7 @@ QN_REGISTER_CLASS(ProjectListView, "view.ProjectListView", rt::Object) {
   c.prop("editView", [](const ProjectListView* o) -> const auto& { return o->editView; });
   c.prop("projectView", [](const ProjectListView* o) -> const auto& { return o->projectView; });
   c.prop("runView", [](const ProjectListView* o) -> const auto& { return o->runView; });
-  struct ReachEntry : ProjectListView {
-    using ProjectListView::endNameEntry;
-  };
-  c.method("endNameEntry", &ReachEntry::endNameEntry);
+  c.method("endNameEntry", &ProjectListView::endNameEntry);
 }
 
 }  // namespace view
