@@ -38,6 +38,7 @@ namespace view {
 class ProjectView;
 class EditView;
 class RunView;
+class ProjectListDialog;
 
 // The home screen: the project files of the documents folder in a list
 // under a bar of icon buttons, with a name line (a text field with OK and
@@ -178,10 +179,8 @@ class ProjectListView : public rt::Object {
   double topBarHeight_ = 0;
   std::shared_ptr<nme::text::TextFormat> editFormat_;
   std::shared_ptr<ui::throbber::ArcThrobber> pressIndicator_;
-  // The open settings or cloud dialog: its content, its input fields and the
-  // toggle that is on.
-  struct Dialog;
-  std::unique_ptr<Dialog> dialog_;
+  // The open settings or cloud dialog.
+  std::unique_ptr<ProjectListDialog> dialog_;
 };
 
 }  // namespace view
