@@ -25,6 +25,7 @@
 #include "nme/app/Headless.h"
 #include "nme/events/MouseEvent.h"
 #include "rt/Bytes.h"
+#include "support/ViewProbe.h"
 #include "theme/Settings.h"
 #include "theme/Theme.h"
 #include "ui/list/ListItem.h"
@@ -170,8 +171,10 @@ void BM_Upload50MB_Ours(benchmark::State& state) {
       // The selected, linked file is written over its cloud file.
       auto row = std::make_shared<ui::list::ListItem>();
       row->data = s.ids[i];
-      s.projectView->selectedListProjectItem = row;
-      s.projectView->btnCloudUpload->dispatchEvent(std::make_shared<nme::events::MouseEvent>(nme::events::MouseEvent::CLICK));
+      widgets(s.projectView).selectedListProjectItem() = row;
+      widgets(s.projectView)
+          .btnCloudUpload()
+          ->dispatchEvent(std::make_shared<nme::events::MouseEvent>(nme::events::MouseEvent::CLICK));
       s.waitForJobs();
     }
     double mbps = TOTAL_MB / std::chrono::duration<double>(Clock::now() - t0).count();

@@ -13,6 +13,7 @@
 #include "hlua/DefaultLuaVars.h"
 #include "nme/Assets.h"
 #include "nme/app/Headless.h"
+#include "support/ViewProbe.h"
 #include "theme/Settings.h"
 #include "theme/Theme.h"
 #include "view/ProjectHelper.h"
@@ -69,7 +70,7 @@ Screen& screen() {
 void BM_DrawFolderOf10000Items(benchmark::State& state) {
   auto& view = *screen().projectView;
   for (auto _ : state) view.drawProjectItemList(-1);
-  state.counters["rows"] = view.projectItemList->numItems();
+  state.counters["rows"] = widgets(view).projectItemList()->numItems();
 }
 // One draw per repetition; the median of the repetitions is the figure.
 BENCHMARK(BM_DrawFolderOf10000Items)

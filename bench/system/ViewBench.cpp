@@ -33,6 +33,7 @@
 #include "nme/ui/Keyboard.h"
 #include "rt/Array.h"
 #include "rt/Function.h"
+#include "support/ViewProbe.h"
 #include "theme/Settings.h"
 #include "theme/Theme.h"
 #include "view/EditView.h"
@@ -167,8 +168,9 @@ void View_Print100k(benchmark::State& state) {
       idle = busy ? 0 : idle + 1;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    state.counters["shown"] = double(run->messages.size());
-    state.counters["dropped_notices"] = double(std::count_if(run->messages.begin(), run->messages.end(), [](auto& m) {
+    auto& lines = widgets(run).messages();
+    state.counters["shown"] = double(lines.size());
+    state.counters["dropped_notices"] = double(std::count_if(lines.begin(), lines.end(), [](auto& m) {
       return m->get_text().find("MESSAGES DROPPED") != std::string::npos;
     }));
     run->luaExit(0, false);

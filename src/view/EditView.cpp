@@ -949,7 +949,9 @@ void EditView::runScript(bool console) {
 
 // ---------------------------------------------------------------- registration
 
-QN_REGISTER_CLASS(EditView, "view.EditView", rt::Object) {
+QN_REGISTER_CLASS(EditView, "view.EditView", rt::Object) { EditView::describe(c); }
+
+void EditView::describe(rt::ClassBuilder<EditView>& c) {
   using T = EditView;
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {

@@ -24,6 +24,10 @@
 namespace db {
 class SqliteConnection;
 }
+namespace rt {
+template <class T>
+class ClassBuilder;
+}
 namespace nme::display {
 class Stage;
 }
@@ -87,16 +91,6 @@ class EditView : public rt::Object {
   double selectorR = 0;
   int selectorScrollV = 0;
 
-  // ---- widgets of the screen (null while it is not built)
-  nme::display::SpritePtr navBar, navEdit, tabControl, tabEdit, activeTab, tabCollapse;
-  nme::display::SpritePtr scriptScrollBar, assistantBar;
-  nme::text::TextFieldPtr titleTxt, searchField, labelQuickAccess;
-  nme::text::TextFormatPtr folderFormat, fileFormat;
-  ui::button::ButtonPtr btnRun, btnRunSmall, btnOk, btnQuickAccessAdd, btnQuickAccess, btnSave, btnSearch, btnCancel,
-      btnProjectView, btnUndo, btnRedo, btnCopy, btnCut, btnPaste;
-  ui::list::ListPtr quickAccessList;
-  // An overlay list whose rows carry {use, path}; selecting one copies its path.
-  ui::list::ListPtr libList;
   rt::Dynamic selectedLibListData;
   nme::desktop::ClipboardPtr clipboard;
 
@@ -146,7 +140,23 @@ class EditView : public rt::Object {
   void keyDown(nme::events::KeyboardEvent& event);
   void libListSelect(const rt::Dynamic& data);
 
+  // The table by which scripts reach the fields and methods by name.
+  static void describe(rt::ClassBuilder<EditView>& c);
+
  private:
+  friend struct ViewProbe;
+
+  // ---- widgets of the screen (null while it is not built)
+  nme::display::SpritePtr navBar, navEdit, tabControl, tabEdit, activeTab, tabCollapse;
+  nme::display::SpritePtr scriptScrollBar, assistantBar;
+  nme::text::TextFieldPtr titleTxt, searchField, labelQuickAccess;
+  nme::text::TextFormatPtr folderFormat, fileFormat;
+  ui::button::ButtonPtr btnRun, btnRunSmall, btnOk, btnQuickAccessAdd, btnQuickAccess, btnSave, btnSearch, btnCancel,
+      btnProjectView, btnUndo, btnRedo, btnCopy, btnCut, btnPaste;
+  ui::list::ListPtr quickAccessList;
+  // An overlay list whose rows carry {use, path}; selecting one copies its path.
+  ui::list::ListPtr libList;
+
   // Values shared by the handlers of one build.
   struct Build {
     int lastStageWidth = 0;

@@ -1,8 +1,6 @@
 #include "view/ProjectListView.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <exception>
 #include <vector>
 
@@ -27,9 +25,7 @@
 #include "rt/Bind.h"
 #include "rt/BindPointers.h"
 #include "rt/Error.h"
-#include "rt/NumberText.h"
 #include "rt/Record.h"
-#include "rt/Std.h"
 #include "rt/StringTools.h"
 #include "rt/Trace.h"
 #include "sys/FileSystem.h"
@@ -46,6 +42,7 @@
 #include "ui/window/ConfirmPanel.h"
 #include "view/EditView.h"
 #include "view/ProjectHelper.h"
+#include "view/ProjectListDialog.h"
 #include "view/ProjectView.h"
 #include "view/RunView.h"
 
@@ -140,77 +137,7 @@ rt::Dynamic noArgs(std::function<void()> fn) {
       0);
 }
 
-std::shared_ptr<TextField> label(const std::shared_ptr<TextFormat>& format, const std::string& html) {
-  auto field = std::make_shared<TextField>();
-  field->set_defaultTextFormat(format);
-  field->set_autoSize(TextFieldAutoSize::LEFT);
-  field->set_selectable(false);
-  field->set_wordWrap(false);
-  field->mouseEnabled = false;
-  field->set_htmlText(html);
-  return field;
-}
-
-std::shared_ptr<Button> toggleButton(const std::string& name, double x, double y, bool on) {
-  auto toggle = std::make_shared<Button>();
-  toggle->set_y(y);
-  toggle->set_x(x);
-  toggle->set_name(name);
-  toggle->set_borderThick(1);
-  toggle->set_width(mm(4));
-  toggle->set_height(mm(4));
-  toggle->toggleMode = true;
-  toggle->set_svgToggle(assetText("assets/icons/checked.svg"));
-  toggle->set_toggle(on);
-  return toggle;
-}
-
-// strtod from the start of the text; no number gives NaN.
-double readNumber(const std::string& text) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  double value = std::strtod(begin, &end);
-  return end == begin ? std::nan("") : value;
-}
-
-double roundTo(double value, double factor) { return std::floor(value * factor + 0.5) / factor; }
-
 }  // namespace
-
-// The settings and cloud dialogs' state while one is open.
-struct ProjectListView::Dialog {
-  std::shared_ptr<nme::display::Sprite> content;
-  std::shared_ptr<TextField> scaleField, fontSizeField;
-  std::shared_ptr<Button> current;
-  // Makes the clicked toggle the one that is on; the one on stays on.
-  void radio(const std::shared_ptr<Button>& clicked) {
-    if (clicked == current) {
-      clicked->set_toggle(true);
-      return;
-    }
-    if (current) current->set_toggle(false);
-    current = clicked;
-  }
-  void addToggle(const std::shared_ptr<Button>& toggle) {
-    std::weak_ptr<Button> weak = toggle;
-    toggle->addEventListener(MouseEvent::CLICK, [this, weak](MouseEvent&) {
-      if (auto t = weak.lock()) radio(t);
-    });
-    if (toggle->toggle) current = toggle;
-    content->addChild(toggle);
-  }
-  // Empties the content: buttons are destroyed, the rest lose their listeners.
-  void clear() {
-    while (content && content->get_numChildren() > 0) {
-      auto child = content->removeChild(content->getChildAt(0));
-      if (auto button = std::dynamic_pointer_cast<Button>(child))
-        button->destroy();
-      else if (child)
-        child->removeAllEvents();
-    }
-    current = nullptr;
-  }
-};
 
 ProjectListView::ProjectListView() {
   // The screens are this screen's own and call back only while it lives.
@@ -751,7 +678,7 @@ void ProjectListView::showImagePreview(int id, const std::string& extension) {
   if (!bitmap) return;
   auto panel = std::make_shared<nme::display::Sprite>();
   auto format = std::make_shared<TextFormat>(Env::defaultSystemFontName, Env::defaultSystemFontSize, 0);
-  auto size = label(format, "");
+  auto size = panelLabel(format, "");
   size->set_text("Size: " + rt::Dynamic(bitmap->get_bitmapData()->get_width()).toString() + "x" +
                  rt::Dynamic(bitmap->get_bitmapData()->get_height()).toString());
   size->set_x(mm(1));
@@ -801,49 +728,8 @@ void ProjectListView::newProjectCancel() { endNameEntry(false); }
 
 void ProjectListView::appSettings() {
   if (dialog_) return;
-  dialog_ = std::make_unique<Dialog>();
-  dialog_->content = std::make_shared<nme::display::Sprite>();
-  auto format = std::make_shared<TextFormat>(Env::defaultSystemFontName, Env::defaultSystemFontSize, 0);
-  double y = mm(1);
-  auto addLabel = [&](const std::string& text) {
-    auto l = label(format, text);
-    l->set_x(mm(1) - TextField::GAP);
-    l->set_y(y);
-    dialog_->content->addChild(l);
-    y = l->get_y() + l->get_textHeight() + mm(1);
-    return l;
-  };
-  auto addInput = [&](double value) {
-    auto f = std::make_shared<TextField>();
-    f->set_autoSize(TextFieldAutoSize::LEFT);
-    f->set_defaultTextFormat(editFormat_);
-    f->set_type(nme::text::TextFieldType::INPUT);
-    f->set_selectable(true);
-    f->set_border(true);
-    f->set_text(rt::NumberText::floatToString(value));
-    f->set_x(mm(1));
-    f->set_y(y);
-    dialog_->content->addChild(f);
-    y = f->get_y() + f->get_textHeight() + mm(1);
-    return f;
-  };
-  addLabel("UI scale 1.3..0.75:");
-  dialog_->scaleField = addInput(Env::SCALE);
-  addLabel("Editor font size 10..50:");
-  dialog_->fontSizeField = addInput(theme::Settings::EDITOR_FONT_SIZE);
-  auto theme = addLabel("Theme:");
-  y = theme->get_y() + theme->get_textHeight();
-  const char* names[] = {"Moon", "Dark", "Light"};
-  for (int i = 0; i < 3; ++i) {
-    auto toggle = toggleButton(std::to_string(i), mm(1), y + mm(2), i == theme::Theme::THEME_ID);
-    dialog_->addToggle(toggle);
-    auto text = label(format, std::string(" - ") + names[i]);
-    text->set_x(toggle->get_x() + toggle->get_width());
-    text->set_y(toggle->get_y());
-    dialog_->content->addChild(text);
-    y = y + mm(2) + toggle->get_height();
-  }
-  ui::window::ConfirmPanel::show("App Settings", dialog_->content, handler(&ProjectListView::applyAppSettings),
+  dialog_ = ProjectListDialog::appSettings(editFormat_);
+  ui::window::ConfirmPanel::show("App Settings", dialog_->content(), handler(&ProjectListView::applyAppSettings),
                                  handler(&ProjectListView::cleanUpAppSettings), noArgs([] {}), mm(80), mm(60));
 }
 
@@ -855,37 +741,7 @@ void ProjectListView::cleanUpAppSettings() {
 void ProjectListView::applyAppSettings() {
   if (!dialog_) return;
   try {
-    // Both values are checked before either is taken, so a refused dialog
-    // changes nothing.
-    double scale = readNumber(dialog_->scaleField->get_text());
-    if (std::isnan(scale) || scale < theme::Settings::MIN_UI_SCALE || scale > theme::Settings::MAX_UI_SCALE)
-      throw rt::Error(std::string("UI scale incorrect!"));
-    double fontSize = readNumber(dialog_->fontSizeField->get_text());
-    // The range is for typed sizes: the size in force and the default (3.5 mm,
-    // under 10 pixels on a 72 dpi screen) pass as they are.
-    auto same = [fontSize](double size) { return std::abs(roundTo(fontSize, 100) - size) < 0.005; };
-    if (std::isnan(fontSize) || ((fontSize < 10 || fontSize > 50) && !same(theme::Settings::EDITOR_FONT_SIZE) &&
-                                 !same(theme::Settings::defaultEditorFontSize())))
-      throw rt::Error(std::string("Editor font size incorrect!"));
-    int themeId = 0;
-    if (dialog_->current) {
-      rt::Dynamic parsed = rt::Std::parseInt(dialog_->current->get_name());
-      themeId = parsed.isInt() ? parsed.asInt() : 0;
-    }
-    double oldScale = Env::SCALE, oldFontSize = theme::Settings::EDITOR_FONT_SIZE;
-    int oldTheme = theme::Theme::THEME_ID;
-    Env::SCALE = roundTo(scale, 10000);
-    theme::Settings::EDITOR_FONT_SIZE = roundTo(fontSize, 100);
-    theme::Theme::THEME_ID = themeId;
-    try {
-      theme::Settings::saveCongigXml(theme::Settings::makeCongigXml());
-    } catch (...) {
-      Env::SCALE = oldScale;
-      theme::Settings::EDITOR_FONT_SIZE = oldFontSize;
-      theme::Theme::THEME_ID = oldTheme;
-      theme::Settings::makeCongigXml();
-      throw;
-    }
+    dialog_->saveAppSettings();
   } catch (const std::exception& e) {
     QN_TRACE(errorText(e));
     cleanUpAppSettings();
@@ -1037,45 +893,18 @@ void ProjectListView::showCloudDialog() {
   busy::Busy::clear();
   if (project.isNull() || !selectedListProjectItem) return;
   if (dialog_) return;
-  dialog_ = std::make_unique<Dialog>();
-  dialog_->content = std::make_shared<nme::display::Sprite>();
-  auto format = std::make_shared<TextFormat>(Env::defaultSystemFontName, Env::defaultSystemFontSize, 0);
-  auto title = label(format, "Cloud:");
-  title->set_x(mm(1) - TextField::GAP);
-  title->set_y(mm(1));
-  dialog_->content->addChild(title);
-  double y = title->get_y() + title->get_textHeight() + mm(1);
-  rt::Dynamic stored = project.get("defaultCloudSystemId");
-  try {
-    Env::selectResultSet(
-        connectionOf(project), 1, "SELECT id, name FROM SupportedCloudSystem", nullptr,
-        [&](const rt::Dynamic& row) {
-          rt::Dynamic id = row.get("id");
-          auto toggle = toggleButton(id.toString(), mm(1), y + mm(2), id == stored);
-          dialog_->addToggle(toggle);
-          // The name comes from the file: plain text, never mark-up.
-          auto text = label(format, "");
-          text->set_text(" - " + row.get("name").toString());
-          text->set_x(toggle->get_x() + toggle->get_width());
-          text->set_y(toggle->get_y());
-          dialog_->content->addChild(text);
-          y += mm(2) + toggle->get_height();
-        },
-        nullptr);
-  } catch (const std::exception& e) {
-    QN_TRACE(errorText(e));
-  }
+  dialog_ = ProjectListDialog::cloudSystems(connectionOf(project), project.get("defaultCloudSystemId"));
   std::string fileName = selectedListProjectItem->data.toString();
   auto dot = fileName.rfind('.');
   std::string name = dot == std::string::npos ? fileName : fileName.substr(0, dot);
-  ui::window::ConfirmPanel::show("Settings: " + name, dialog_->content,
+  ui::window::ConfirmPanel::show("Settings: " + name, dialog_->content(),
                                  handler(&ProjectListView::saveCloudSettings),
                                  handler(&ProjectListView::cleanUpCloudDialog), noArgs([] {}), mm(80), mm(60));
 }
 
 void ProjectListView::saveCloudSettings() {
-  if (dialog_ && dialog_->current && !project.isNull()) {
-    rt::Dynamic id = rt::Std::parseInt(dialog_->current->get_name());
+  if (auto chosen = dialog_ ? dialog_->chosen() : std::nullopt; chosen && !project.isNull()) {
+    rt::Dynamic id = *chosen;
     auto connection = connectionOf(project);
     if (!(id == project.get("defaultCloudSystemId")) && connection) {
       try {
@@ -1113,7 +942,9 @@ void ProjectListView::cleanUpCloudDialog() {
   project = rt::Dynamic();
 }
 
-QN_REGISTER_CLASS(ProjectListView, "view.ProjectListView", rt::Object) {
+QN_REGISTER_CLASS(ProjectListView, "view.ProjectListView", rt::Object) { ProjectListView::describe(c); }
+
+void ProjectListView::describe(rt::ClassBuilder<ProjectListView>& c) {
   c.ctor<>();
   c.field("projectsList", &ProjectListView::projectsList);
   c.field("projectFormat", &ProjectListView::projectFormat);
@@ -1139,10 +970,7 @@ QN_REGISTER_CLASS(ProjectListView, "view.ProjectListView", rt::Object) {
   c.prop("editView", [](const ProjectListView* o) -> const auto& { return o->editView; });
   c.prop("projectView", [](const ProjectListView* o) -> const auto& { return o->projectView; });
   c.prop("runView", [](const ProjectListView* o) -> const auto& { return o->runView; });
-  struct ReachEntry : ProjectListView {
-    using ProjectListView::endNameEntry;
-  };
-  c.method("endNameEntry", &ReachEntry::endNameEntry);
+  c.method("endNameEntry", &ProjectListView::endNameEntry);
 }
 
 }  // namespace view

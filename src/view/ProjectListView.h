@@ -7,6 +7,10 @@
 #include "rt/Dynamic.h"
 #include "rt/Object.h"
 
+namespace rt {
+template <class T>
+class ClassBuilder;
+}
 namespace nme::text {
 class TextField;
 class TextFormat;
@@ -34,6 +38,7 @@ namespace view {
 class ProjectView;
 class EditView;
 class RunView;
+class ProjectListDialog;
 
 // The home screen: the project files of the documents folder in a list
 // under a bar of icon buttons, with a name line (a text field with OK and
@@ -51,24 +56,11 @@ class ProjectListView : public rt::Object {
   ProjectListView();
   ~ProjectListView() override;
 
-  std::shared_ptr<ui::list::List> projectsList;
-  std::shared_ptr<nme::text::TextFormat> projectFormat;
   // The other screens, made once by the constructor with the callbacks that
   // move between them.
   std::shared_ptr<ProjectView> projectView;
   std::shared_ptr<RunView> runView;
   std::shared_ptr<EditView> editView;
-  std::shared_ptr<ui::button::Button> btnNewProject;
-  std::shared_ptr<ui::button::Button> btnInfo;
-  std::shared_ptr<ui::button::Button> btnAppSettings;
-  std::shared_ptr<nme::text::TextField> editField;
-  std::shared_ptr<ui::button::Button> btnOk;
-  std::shared_ptr<ui::button::Button> btnCancel;
-  std::shared_ptr<ui::button::Button> btnEdit;
-  std::shared_ptr<ui::button::Button> btnClone;
-  std::shared_ptr<ui::button::Button> btnSettings;
-  std::shared_ptr<ui::button::Button> btnDelete;
-  std::shared_ptr<ui::list::ListItem> selectedListProjectItem;
   double savedScroll = 0;
 
   // What a project file's name ends with.
@@ -103,11 +95,30 @@ class ProjectListView : public rt::Object {
   // failure is logged.
   static void closeOpenProject();
 
- protected:
-  // Ends the name line's entry, back to the selected or the browsing buttons.
-  void endNameEntry(bool selectedMode);
+  // The table by which scripts reach the fields and methods by name.
+  static void describe(rt::ClassBuilder<ProjectListView>& c);
 
  private:
+  friend struct ViewProbe;
+
+  // The widgets of the screen, the rows' format and the selected row; null
+  // while the screen is not shown.
+  std::shared_ptr<ui::list::List> projectsList;
+  std::shared_ptr<nme::text::TextFormat> projectFormat;
+  std::shared_ptr<ui::button::Button> btnNewProject;
+  std::shared_ptr<ui::button::Button> btnInfo;
+  std::shared_ptr<ui::button::Button> btnAppSettings;
+  std::shared_ptr<nme::text::TextField> editField;
+  std::shared_ptr<ui::button::Button> btnOk;
+  std::shared_ptr<ui::button::Button> btnCancel;
+  std::shared_ptr<ui::button::Button> btnEdit;
+  std::shared_ptr<ui::button::Button> btnClone;
+  std::shared_ptr<ui::button::Button> btnSettings;
+  std::shared_ptr<ui::button::Button> btnDelete;
+  std::shared_ptr<ui::list::ListItem> selectedListProjectItem;
+
+  // Ends the name line's entry, back to the selected or the browsing buttons.
+  void endNameEntry(bool selectedMode);
   void showImagePreview(int id, const std::string& extension);
   using Handler = void (ProjectListView::*)();
   rt::Dynamic handler(Handler method);
@@ -168,10 +179,8 @@ class ProjectListView : public rt::Object {
   double topBarHeight_ = 0;
   std::shared_ptr<nme::text::TextFormat> editFormat_;
   std::shared_ptr<ui::throbber::ArcThrobber> pressIndicator_;
-  // The open settings or cloud dialog: its content, its input fields and the
-  // toggle that is on.
-  struct Dialog;
-  std::unique_ptr<Dialog> dialog_;
+  // The open settings or cloud dialog.
+  std::unique_ptr<ProjectListDialog> dialog_;
 };
 
 }  // namespace view

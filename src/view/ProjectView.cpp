@@ -687,7 +687,9 @@ void ProjectView::startJob(std::function<void()> work, std::function<void()> onC
 // ---------------------------------------------------------------------------
 // Reflection
 
-QN_REGISTER_CLASS(ProjectView, "view.ProjectView", rt::Object) {
+QN_REGISTER_CLASS(ProjectView, "view.ProjectView", rt::Object) { ProjectView::describe(c); }
+
+void ProjectView::describe(rt::ClassBuilder<ProjectView>& c) {
   using T = ProjectView;
   c.ctor<rt::Dynamic, rt::Dynamic>(rt::declared, rt::declared);
   c.staticField("PROGRESS_CHUNK", &T::PROGRESS_CHUNK);
@@ -764,12 +766,8 @@ QN_REGISTER_CLASS(ProjectView, "view.ProjectView", rt::Object) {
   c.method("removeLinkToCloudFile", &T::removeLinkToCloudFile);
   c.prop("_onCloseProject", [](const ProjectView* o) -> const auto& { return o->_onCloseProject; });
   c.prop("_onLoadProjectItem", [](const ProjectView* o) -> const auto& { return o->_onLoadProjectItem; });
-  struct ReachSteps : ProjectView {
-    using ProjectView::resetSelection;
-    using ProjectView::showFileSettings;
-  };
-  c.method("resetSelection", &ReachSteps::resetSelection);
-  c.method("showFileSettings", &ReachSteps::showFileSettings);
+  c.method("resetSelection", &T::resetSelection);
+  c.method("showFileSettings", &T::showFileSettings);
 }
 
 }  // namespace view

@@ -25,6 +25,8 @@ class SqliteConnection;
 }
 namespace rt {
 class Bytes;
+template <class T>
+class ClassBuilder;
 }
 namespace nme::display {
 class Stage;
@@ -39,10 +41,10 @@ namespace view {
 // The project screen: the folder tree of the open project with its toolbar,
 // the recycle bin, the inline name box, the cloud tab and the bottom strip.
 // One instance lives for the whole run; switchToProjectView builds the
-// widgets into the fields below and clearProjectView takes them down again
-// (each build is followed by exactly one teardown). The fields from
-// projectSprite on are null whenever the screen is not shown, except the
-// folder and scroll offset kept for the way back from the edit view.
+// widgets (the view's own) and clearProjectView takes them down again
+// (each build is followed by exactly one teardown). The widgets and the
+// selection are null whenever the screen is not shown; the folder and the
+// scroll offset are kept for the way back from the edit view.
 //
 // The open project and its connection belong to the project list; every
 // statement of the screen runs on that connection, on the main thread, or
@@ -65,49 +67,13 @@ class ProjectView : public rt::Object {
   rt::Dynamic _onLoadProjectItem;
   rt::Dynamic _onCloseProject;
 
-  ui::panel::PanelPtr projectSprite;
-  ui::panel::PanelPtr cloudSprite;
-  ui::button::ButtonPtr btnNewScript;
-  ui::button::ButtonPtr btnNewFolder;
-  ui::button::ButtonPtr btnDownloadFile;
-  ui::button::ButtonPtr btnUploadFile;
-  ui::button::ButtonPtr btnGarbage;
-  ui::list::ListPtr garbageList;
-  ui::button::ButtonPtr btnGarbageEmptyAll;
-  nme::text::TextFieldPtr labelGarbage;
   int selectedGarbageItemId = -1;
   std::optional<std::string> selectedGarbageItemName;
   std::optional<std::string> selectedGarbageItemExt;
-  ui::button::ButtonPtr btnRestore;
-  nme::text::TextFieldPtr editField;
-  ui::button::ButtonPtr btnOk;
-  ui::button::ButtonPtr btnCancel;
-  ui::button::ButtonPtr btnEdit;
-  ui::button::ButtonPtr btnClone;
-  ui::button::ButtonPtr btnMove;
-  ui::button::ButtonPtr btnSettings;
-  ui::button::ButtonPtr btnDelete;
-  ui::button::ButtonPtr btnCloudUpload;
-  ui::button::ButtonPtr btnCloudDownload;
-  ui::button::ButtonPtr btnCloudRemoveLink;
-  ui::button::ButtonPtr btnCloudDiff;
-  ui::list::ListPtr projectItemList;
-  ui::list::ListPtr cloudItemList;
-  ui::list::ListPtr projFolderList;
-  nme::display::SpritePtr tabProject;
-  nme::display::SpritePtr tabCloud;
-  nme::display::SpritePtr activeTab;
-  nme::display::SpritePtr bottomPanel;
-  ui::button::ButtonPtr btnClose;
-  nme::text::TextFieldPtr pathTxt;
   int currentFolderId = -1;
-  ui::list::ListItemPtr selectedListProjectItem;
   rt::Dynamic selectedCloudNode;
   rt::Dynamic selectedCloudOnFolder;
   rt::Dynamic selectedCloudOnFile;
-  nme::text::TextFormatPtr folderFormat;
-  nme::text::TextFormatPtr fileFormat;
-  nme::text::TextFormatPtr fileFormatLocked;
   rt::Dynamic cloudAPI;
   double savedScroll = 0;
 
@@ -166,12 +132,54 @@ class ProjectView : public rt::Object {
   // defaultCloudSystemId, ...}); the project list's record by default.
   static std::function<rt::Dynamic()> projectSource;
 
- protected:
+  // The table by which scripts reach the fields and methods by name.
+  static void describe(rt::ClassBuilder<ProjectView>& c);
+
+ private:
+  friend struct ViewProbe;
+
+  // The widgets of the screen, their text formats and the selected row.
+  ui::panel::PanelPtr projectSprite;
+  ui::panel::PanelPtr cloudSprite;
+  ui::button::ButtonPtr btnNewScript;
+  ui::button::ButtonPtr btnNewFolder;
+  ui::button::ButtonPtr btnDownloadFile;
+  ui::button::ButtonPtr btnUploadFile;
+  ui::button::ButtonPtr btnGarbage;
+  ui::list::ListPtr garbageList;
+  ui::button::ButtonPtr btnGarbageEmptyAll;
+  nme::text::TextFieldPtr labelGarbage;
+  ui::button::ButtonPtr btnRestore;
+  nme::text::TextFieldPtr editField;
+  ui::button::ButtonPtr btnOk;
+  ui::button::ButtonPtr btnCancel;
+  ui::button::ButtonPtr btnEdit;
+  ui::button::ButtonPtr btnClone;
+  ui::button::ButtonPtr btnMove;
+  ui::button::ButtonPtr btnSettings;
+  ui::button::ButtonPtr btnDelete;
+  ui::button::ButtonPtr btnCloudUpload;
+  ui::button::ButtonPtr btnCloudDownload;
+  ui::button::ButtonPtr btnCloudRemoveLink;
+  ui::button::ButtonPtr btnCloudDiff;
+  ui::list::ListPtr projectItemList;
+  ui::list::ListPtr cloudItemList;
+  ui::list::ListPtr projFolderList;
+  nme::display::SpritePtr tabProject;
+  nme::display::SpritePtr tabCloud;
+  nme::display::SpritePtr activeTab;
+  nme::display::SpritePtr bottomPanel;
+  ui::button::ButtonPtr btnClose;
+  nme::text::TextFieldPtr pathTxt;
+  ui::list::ListItemPtr selectedListProjectItem;
+  nme::text::TextFormatPtr folderFormat;
+  nme::text::TextFormatPtr fileFormat;
+  nme::text::TextFormatPtr fileFormatLocked;
+
   // Steps of the screen reached by name.
   void resetSelection();
   void showFileSettings(int id);
 
- private:
   struct Screen;
   struct MoveChooser;
 

@@ -626,7 +626,9 @@ void RunView::clearLog() {
   }
 }
 
-QN_REGISTER_CLASS(RunView, "view.RunView", rt::Object) {
+QN_REGISTER_CLASS(RunView, "view.RunView", rt::Object) { RunView::describe(c); }
+
+void RunView::describe(rt::ClassBuilder<RunView>& c) {
   using T = RunView;
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {

@@ -15,6 +15,11 @@
 #include "rt/Object.h"
 #include "ui/button/Button.h"
 
+namespace rt {
+template <class T>
+class ClassBuilder;
+}
+
 namespace view {
 
 // The screen on which one Lua script runs: the script's stage sprite over
@@ -42,16 +47,9 @@ class RunView : public rt::Object {
   explicit RunView(ReadyCallback onReady = nullptr);
   ~RunView() override;
 
-  std::shared_ptr<hlua::LuaStage> luaSprite;
   bool console = true;
-  nme::display::SpritePtr consoleSprite;
-  ui::button::ButtonPtr btnSwitchToEdit;
-  ui::button::ButtonPtr btnClearLog;
-  nme::text::TextFieldPtr txtCounter;
-  nme::display::SpritePtr consoleLogSprite;
   int consoleLogSize = 0;
   int consoleLogMaxSize = 1000000;
-  std::vector<nme::text::TextFieldPtr> messages;
   int visibleMessaegIndex = -1;
   double consoleWidth = 0;
   double consoleHeight = 0;
@@ -76,7 +74,22 @@ class RunView : public rt::Object {
   // Records waiting in the queue.
   int queuedRecords() const { return queued_->load(); }
 
+  // The table by which scripts reach the fields and methods by name.
+  static void describe(rt::ClassBuilder<RunView>& c);
+
  private:
+  friend struct ViewProbe;
+
+  // The widgets of the screen: the script's stage sprite and the console
+  // (null while no run is on screen), and one text field a log line.
+  std::shared_ptr<hlua::LuaStage> luaSprite;
+  nme::display::SpritePtr consoleSprite;
+  ui::button::ButtonPtr btnSwitchToEdit;
+  ui::button::ButtonPtr btnClearLog;
+  nme::text::TextFieldPtr txtCounter;
+  nme::display::SpritePtr consoleLogSprite;
+  std::vector<nme::text::TextFieldPtr> messages;
+
   struct Cells {
     int lastStageWidth = 0;
     int lastStageHeight = 0;

@@ -11,6 +11,7 @@
 #include "nme/app/Application.h"
 #include "nme/events/Event.h"
 #include "rt/Xml.h"
+#include "support/ViewProbe.h"
 #include "theme/Settings.h"
 #include "theme/Theme.h"
 #include "ui/list/List.h"
@@ -32,7 +33,7 @@ class StartupTest : public shelltest::ShellTest {
   std::vector<std::string> listed(const std::shared_ptr<Quarnel>& main) {
     std::vector<std::string> names;
     if (!main->projectListView) return names;
-    auto& list = *main->projectListView->projectsList;
+    auto& list = *widgets(main->projectListView).projectsList();
     for (int i = 0; i < list.numItems(); ++i) names.push_back(list.getItemAtIndex(i)->getLabel()->get_text());
     return names;
   }

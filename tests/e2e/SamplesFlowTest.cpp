@@ -41,6 +41,7 @@
 #include "nme/geom/Rectangle.h"
 #include "nme/text/TextField.h"
 #include "nme/utils/Timer.h"
+#include "support/ViewProbe.h"
 #include "sys/Sys.h"
 #include "ui/list/List.h"
 #include "ui/list/ListItem.h"
@@ -96,9 +97,9 @@ TEST(DISABLED_SamplesWindow, Program) {
       out << "threads=" << home.runView->luaManager->totalThreads << "\n";
     if (home.runView && home.runView->isRunning()) {
       out << "screen=run\n";
-      out << "back=" << centre(home.runView->btnSwitchToEdit) << "\n";
+      out << "back=" << centre(widgets(home.runView).btnSwitchToEdit()) << "\n";
       std::string console;
-      for (const auto& m : home.runView->messages) console += m->get_text() + "|";
+      for (const auto& m : widgets(home.runView).messages()) console += m->get_text() + "|";
       out << "console=" << console << "\n";
       if (console.find("typed line") != std::string::npos && !shotTaken) {
         shotTaken = true;
@@ -109,39 +110,39 @@ TEST(DISABLED_SamplesWindow, Program) {
       auto& ed = *home.editView->currentInstance->editor;
       std::string text = ed.get_text();
       out << "screen=edit\n"
-          << "run=" << centre(home.editView->btnRun) << "\n"
-          << "toProject=" << centre(home.editView->btnProjectView) << "\n"
+          << "run=" << centre(widgets(home.editView).btnRun()) << "\n"
+          << "toProject=" << centre(widgets(home.editView).btnProjectView()) << "\n"
           << "editor=" << int(ed.get_x() + 40) << "," << int(ed.get_y() + ed.get_lineHeight() / 2 + 1) << "\n"
           << "firstLine=" << text.substr(0, text.find('\n')) << "\n"
           << "lines=" << std::count(text.begin(), text.end(), '\n') + 1 << "\n"
-          << "title=" << home.editView->titleTxt->get_text() << "\n";
-    } else if (home.projectView && shown(home.projectView->cloudSprite)) {
-      auto& pv = *home.projectView;
+          << "title=" << widgets(home.editView).titleTxt()->get_text() << "\n";
+    } else if (home.projectView && shown(widgets(home.projectView).cloudSprite())) {
+      auto pv = widgets(home.projectView);
       out << "screen=cloud\n"
-          << "download=" << (shown(pv.btnCloudDownload) ? centre(pv.btnCloudDownload) : "") << "\n"
-          << "ok=" << (shown(pv.btnOk) ? centre(pv.btnOk) : "") << "\n";
-      if (shown(pv.cloudItemList)) rows(out, pv.cloudItemList);
-      if (!cloudShotTaken && shown(pv.cloudItemList) && pv.cloudItemList->numItems() > 0) {
+          << "download=" << (shown(pv.btnCloudDownload()) ? centre(pv.btnCloudDownload()) : "") << "\n"
+          << "ok=" << (shown(pv.btnOk()) ? centre(pv.btnOk()) : "") << "\n";
+      if (shown(pv.cloudItemList())) rows(out, pv.cloudItemList());
+      if (!cloudShotTaken && shown(pv.cloudItemList()) && pv.cloudItemList()->numItems() > 0) {
         cloudShotTaken = true;
         auto* loop = nme::app::Application::loop();
         loop->setScreenshot(shotPath.string() + ".cloud.png", loop->frameCount() + 3);
       }
-    } else if (home.projectView && shown(home.projectView->projectItemList)) {
+    } else if (home.projectView && shown(widgets(home.projectView).projectItemList())) {
+      auto pv = widgets(home.projectView);
       out << "screen=project\n"
-          << "tabCloud=" << centre(home.projectView->tabCloud) << "\n"
-          << "newFolder=" << centre(home.projectView->btnNewFolder) << "\n"
-          << "newScript=" << centre(home.projectView->btnNewScript) << "\n"
-          << "upload=" << (shown(home.projectView->btnUploadFile) ? centre(home.projectView->btnUploadFile) : "")
-          << "\n";
-      rows(out, home.projectView->projectItemList);
+          << "tabCloud=" << centre(pv.tabCloud()) << "\n"
+          << "newFolder=" << centre(pv.btnNewFolder()) << "\n"
+          << "newScript=" << centre(pv.btnNewScript()) << "\n"
+          << "upload=" << (shown(pv.btnUploadFile()) ? centre(pv.btnUploadFile()) : "") << "\n";
+      rows(out, pv.projectItemList());
       if (!projectShotTaken) {
         projectShotTaken = true;
         auto* loop = nme::app::Application::loop();
         loop->setScreenshot(shotPath.string() + ".project.png", loop->frameCount() + 3);
       }
-    } else if (shown(home.projectsList)) {
+    } else if (shown(widgets(home).projectsList())) {
       out << "screen=list\n";
-      rows(out, home.projectsList);
+      rows(out, widgets(home).projectsList());
     }
     e2e::writeState(statePath, out.str());
   });

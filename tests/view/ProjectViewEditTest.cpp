@@ -32,17 +32,17 @@ class EditTest : public ProjectViewTest {
 
   // The chooser's OK button, in the band at its top.
   ui::button::ButtonPtr chooserOk() {
-    auto& list = view->projFolderList;
+    auto& list = widgets(view).projFolderList();
     for (int i = 0; i < list->get_numChildren(); ++i)
       if (auto b = std::dynamic_pointer_cast<ui::button::Button>(list->getChildAt(i))) return b;
     return nullptr;
   }
   void newScript(const std::string& name) {
-    clickOn(view->btnNewScript);
+    clickOn(widgets(view).btnNewScript());
     enterName(name);
   }
   void newFolder(const std::string& name) {
-    clickOn(view->btnNewFolder);
+    clickOn(widgets(view).btnNewFolder());
     enterName(name);
   }
   // The settings panel that follows a new script is left with Cancel.
@@ -83,7 +83,7 @@ TEST_F(EditTest, NewScriptsSplitNameAndExtension) {
     } else {
       EXPECT_EQ(items(), before) << c.typed;
     }
-    EXPECT_TRUE(view->btnNewScript->get_visible()) << "the name box is closed";
+    EXPECT_TRUE(widgets(view).btnNewScript()->get_visible()) << "the name box is closed";
   }
   EXPECT_EQ(rowTexts(), (std::vector<std::string>{"Big.LUA", "Main.lua", "Notes.txt", "Ünïcode 名前-1_2.lua"}));
 }
@@ -103,12 +103,12 @@ TEST_F(EditTest, NewFoldersAndCancel) {
   connection()->request("UPDATE ProjectStructure SET deleted=CURRENT_TIMESTAMP WHERE id=?", {main});
   newFolder("Main");
   EXPECT_EQ(items(), 3);
-  clickOn(view->btnNewFolder);
-  view->editField->set_text("Other");
-  clickOn(view->btnCancel);
+  clickOn(widgets(view).btnNewFolder());
+  widgets(view).editField()->set_text("Other");
+  clickOn(widgets(view).btnCancel());
   EXPECT_EQ(items(), 3);
-  EXPECT_TRUE(view->btnNewFolder->get_visible());
-  EXPECT_FALSE(view->editField->get_visible());
+  EXPECT_TRUE(widgets(view).btnNewFolder()->get_visible());
+  EXPECT_FALSE(widgets(view).editField()->get_visible());
 }
 
 TEST_F(EditTest, RenameKeepsExtensionContentAndRefusesClashes) {
@@ -117,30 +117,31 @@ TEST_F(EditTest, RenameKeepsExtensionContentAndRefusesClashes) {
   int other = addFile("Other", "lua");
   view->drawProjectItemList(-1);
   select("Main.lua");
-  clickOn(view->btnEdit);
-  EXPECT_EQ(std::dynamic_pointer_cast<nme::text::TextField>(view->tabProject->getChildAt(0))->get_text(), "Rename");
-  EXPECT_EQ(view->editField->get_text(), "Main");
+  clickOn(widgets(view).btnEdit());
+  EXPECT_EQ(std::dynamic_pointer_cast<nme::text::TextField>(widgets(view).tabProject()->getChildAt(0))->get_text(),
+            "Rename");
+  EXPECT_EQ(widgets(view).editField()->get_text(), "Main");
   enterName("Start");  // a folder without extension clashes
   EXPECT_EQ(alertText(), "Rename error / Already exists!");
   closeAlert();
-  clickOn(view->btnEdit);
+  clickOn(widgets(view).btnEdit());
   enterName("Other");
   EXPECT_EQ(alertText(), "Rename error / Already exists!");
   closeAlert();
-  clickOn(view->btnEdit);
+  clickOn(widgets(view).btnEdit());
   enterName("Bad.name");
   EXPECT_EQ(alertText(), "Error / Illigal character");
   closeAlert();
-  clickOn(view->btnEdit);
+  clickOn(widgets(view).btnEdit());
   enterName("Begin");
   EXPECT_EQ(item(main), "1|Begin|lua|text/plain|0|-1");
   EXPECT_EQ(content(main), "print(1)");
   EXPECT_EQ(scalar("SELECT count(*) AS n FROM ProjectStructure WHERE id=" + std::to_string(main) +
                    " AND modified IS NOT NULL AND modified_localtime IS NOT NULL"),
             1);
-  EXPECT_EQ(view->selectedListProjectItem, row("Begin.lua")) << "the selection survives";
+  EXPECT_EQ(widgets(view).selectedListProjectItem(), row("Begin.lua")) << "the selection survives";
   // The unchanged name is no clash with itself.
-  clickOn(view->btnEdit);
+  clickOn(widgets(view).btnEdit());
   enterName("Begin");
   EXPECT_EQ(alertText(), "");
   EXPECT_EQ(item(other), "1|Other|lua|text/plain|0|-1");
@@ -154,12 +155,12 @@ TEST_F(EditTest, CloneCopiesRowAndContentBesideTheSource) {
   view->drawProjectItemList(-1);
   clickOn(row("lib"));
   select("Main.lua");
-  clickOn(view->btnClone);
-  EXPECT_EQ(view->editField->get_text(), "Main_CLONE");
+  clickOn(widgets(view).btnClone());
+  EXPECT_EQ(widgets(view).editField()->get_text(), "Main_CLONE");
   enterName("Main");
   EXPECT_EQ(alertText(), "Clone error / Already exists!");
   closeAlert();
-  clickOn(view->btnClone);
+  clickOn(widgets(view).btnClone());
   enterName("Main_CLONE");
   waitForJobs();
   int copy = newest();
@@ -170,7 +171,7 @@ TEST_F(EditTest, CloneCopiesRowAndContentBesideTheSource) {
             "1,2");
   EXPECT_EQ(scalar("SELECT count(*) AS n FROM CloudStructure WHERE projectId=" + std::to_string(copy)), 0);
   EXPECT_EQ(rowTexts(), (std::vector<std::string>{"..", "Main.lua", "Main_CLONE.lua"}));
-  EXPECT_EQ(view->selectedListProjectItem, row("Main.lua"));
+  EXPECT_EQ(widgets(view).selectedListProjectItem(), row("Main.lua"));
 }
 
 TEST_F(EditTest, SettingsStoreTrimmedLowerCaseValuesAndFlags) {
@@ -191,7 +192,7 @@ TEST_F(EditTest, SettingsStoreTrimmedLowerCaseValuesAndFlags) {
   };
   auto& box = ui::window::ConfirmPanel::box();
   for (const Case& c : cases) {
-    clickOn(view->btnSettings);
+    clickOn(widgets(view).btnSettings());
     ASSERT_TRUE(box.isOpen());
     auto panel = box.panelSprite;
     auto field = [&](int i) { return std::dynamic_pointer_cast<nme::text::TextField>(panel->getChildAt(i)); };
@@ -209,10 +210,10 @@ TEST_F(EditTest, SettingsStoreTrimmedLowerCaseValuesAndFlags) {
     EXPECT_EQ(item(main), c.stored) << c.extension << " " << c.contentType;
   }
   // The stored mark-up comes back as the text it is.
-  clickOn(view->btnSettings);
+  clickOn(widgets(view).btnSettings());
   connection()->request("UPDATE ProjectStructure SET content_type='<b>a</b>' WHERE id=?", {main});
   box.cancelClick();
-  clickOn(view->btnSettings);
+  clickOn(widgets(view).btnSettings());
   EXPECT_EQ(std::dynamic_pointer_cast<nme::text::TextField>(box.panelSprite->getChildAt(3))->get_text(), "<b>a</b>");
   box.cancelClick();
   EXPECT_EQ(item(main), "1|Main|txt|<b>a</b>|0|-1");
@@ -228,17 +229,18 @@ TEST_F(EditTest, MoveChoosesALiveFolderAndRefusesClashes) {
   addFile("note", "txt");
   view->drawProjectItemList(-1);
   select("x");
-  clickOn(view->btnMove);
-  ASSERT_NE(view->projFolderList, nullptr);
-  EXPECT_EQ(rowTexts(view->projFolderList), std::vector<std::string>{"lib"}) << "no files, no bin, not itself";
+  clickOn(widgets(view).btnMove());
+  ASSERT_NE(widgets(view).projFolderList(), nullptr);
+  EXPECT_EQ(rowTexts(widgets(view).projFolderList()), std::vector<std::string>{"lib"})
+      << "no files, no bin, not itself";
   auto chooserRow = [&](const std::string& text) {
-    auto& list = view->projFolderList;
+    auto& list = widgets(view).projFolderList();
     for (int i = 0; i < list->numItems(); ++i)
       if (list->getItemAtIndex(i)->getLabel()->get_text() == text) return list->getItemAtIndex(i);
     return ui::list::ListItemPtr();
   };
   clickOn(chooserRow("lib"));
-  EXPECT_EQ(rowTexts(view->projFolderList), (std::vector<std::string>{"..", "sub"}));
+  EXPECT_EQ(rowTexts(widgets(view).projFolderList()), (std::vector<std::string>{"..", "sub"}));
   clickOn(chooserRow("sub"));
   clickOn(chooserOk());
   EXPECT_EQ(alertText(), "Can't move x / x already exists here (/lib/sub/)!") << "a file without extension clashes";
@@ -249,18 +251,18 @@ TEST_F(EditTest, MoveChoosesALiveFolderAndRefusesClashes) {
   ASSERT_TRUE(box.isOpen());
   box.okClick();
   app.stepFrames(1);
-  EXPECT_EQ(view->projFolderList, nullptr);
+  EXPECT_EQ(widgets(view).projFolderList(), nullptr);
   EXPECT_EQ(item(x), "0|x|NULL|NULL|NULL|" + std::to_string(lib));
   EXPECT_EQ(rowTexts(), (std::vector<std::string>{"lib", "note.txt"}));
-  EXPECT_EQ(view->selectedListProjectItem, nullptr);
+  EXPECT_EQ(widgets(view).selectedListProjectItem(), nullptr);
   // A press outside closes the chooser, a second click on Move too.
   select("note.txt");
-  clickOn(view->btnMove);
-  clickOn(view->btnMove);
-  EXPECT_EQ(view->projFolderList, nullptr);
-  clickOn(view->btnMove);
-  clickOn(view->tabProject);
-  EXPECT_EQ(view->projFolderList, nullptr);
+  clickOn(widgets(view).btnMove());
+  clickOn(widgets(view).btnMove());
+  EXPECT_EQ(widgets(view).projFolderList(), nullptr);
+  clickOn(widgets(view).btnMove());
+  clickOn(widgets(view).tabProject());
+  EXPECT_EQ(widgets(view).projFolderList(), nullptr);
 }
 
 TEST_F(EditTest, RecycleBinDeletesRestoresAndEmpties) {
@@ -272,57 +274,57 @@ TEST_F(EditTest, RecycleBinDeletesRestoresAndEmpties) {
   auto& confirmBox = ui::window::Confirm::box();
   for (const char* name : {"lib", "main.lua"}) {
     select(name);
-    clickOn(view->btnDelete);
+    clickOn(widgets(view).btnDelete());
     ASSERT_TRUE(confirmBox.isOpen());
     confirmBox.okClick();
     app.stepFrames(1);
-    EXPECT_TRUE(view->tabCloud->get_visible()) << "the cloud tab is back once " << name << " is gone";
+    EXPECT_TRUE(widgets(view).tabCloud()->get_visible()) << "the cloud tab is back once " << name << " is gone";
   }
   EXPECT_EQ(item(lib), "0|lib|NULL|NULL|NULL|-1|deleted");
   EXPECT_EQ(item(inner), "1|inner|lua|text/plain|0|" + std::to_string(lib)) << "only the folder's row is stamped";
   EXPECT_EQ(rowTexts(), std::vector<std::string>{"other"});
-  EXPECT_TRUE(view->btnNewScript->get_visible());
+  EXPECT_TRUE(widgets(view).btnNewScript()->get_visible());
 
-  clickOn(view->btnGarbage);
-  ASSERT_TRUE(view->garbageList->get_visible());
-  EXPECT_FALSE(view->projectItemList->get_visible()) << "the tree does not show through the bin";
-  EXPECT_EQ(view->labelGarbage->get_text(), "- empty bin");
-  EXPECT_EQ(view->btnGarbageEmptyAll->get_alpha(), 1);
-  auto binRows = rowTexts(view->garbageList);
+  clickOn(widgets(view).btnGarbage());
+  ASSERT_TRUE(widgets(view).garbageList()->get_visible());
+  EXPECT_FALSE(widgets(view).projectItemList()->get_visible()) << "the tree does not show through the bin";
+  EXPECT_EQ(widgets(view).labelGarbage()->get_text(), "- empty bin");
+  EXPECT_EQ(widgets(view).btnGarbageEmptyAll()->get_alpha(), 1);
+  auto binRows = rowTexts(widgets(view).garbageList());
   std::sort(binRows.begin(), binRows.end());
   EXPECT_EQ(binRows, (std::vector<std::string>{"lib", "main.lua"}));
   // The details of the folder, then restoring it into the folder shown.
   view->drawGarbageList(lib);
-  EXPECT_EQ(view->labelGarbage->get_text(), "- restore");
-  EXPECT_EQ(rowTexts(view->garbageList)[1].rfind("Folder: lib", 0), 0u);
-  EXPECT_NE(rowTexts(view->garbageList)[1].find("Modified (GMT):  -"), std::string::npos);
-  clickOn(view->btnGarbage);
+  EXPECT_EQ(widgets(view).labelGarbage()->get_text(), "- restore");
+  EXPECT_EQ(rowTexts(widgets(view).garbageList())[1].rfind("Folder: lib", 0), 0u);
+  EXPECT_NE(rowTexts(widgets(view).garbageList())[1].find("Modified (GMT):  -"), std::string::npos);
+  clickOn(widgets(view).btnGarbage());
   clickOn(row("other"));
-  clickOn(view->btnGarbage);
+  clickOn(widgets(view).btnGarbage());
   view->drawGarbageList(lib);
-  clickOn(view->btnRestore);
-  EXPECT_FALSE(view->garbageList->get_visible());
-  EXPECT_TRUE(view->projectItemList->get_visible());
+  clickOn(widgets(view).btnRestore());
+  EXPECT_FALSE(widgets(view).garbageList()->get_visible());
+  EXPECT_TRUE(widgets(view).projectItemList()->get_visible());
   EXPECT_EQ(item(lib), "0|lib|NULL|NULL|NULL|" + std::to_string(other));
   EXPECT_EQ(rowTexts(), (std::vector<std::string>{"..", "lib"}));
   // A live item of the same name blocks a restore.
   addFile("main", "lua", other);
-  clickOn(view->btnGarbage);
+  clickOn(widgets(view).btnGarbage());
   view->drawGarbageList(main);
-  clickOn(view->btnRestore);
+  clickOn(widgets(view).btnRestore());
   EXPECT_EQ(alertText(), "Restore error / The same name already exists!");
   closeAlert();
   // For good: the row's delete button, then the whole bin.
   view->drawGarbageList(-1);
-  clickOn(view->garbageList->getItemAtIndex(0)->getButton());
+  clickOn(widgets(view).garbageList()->getItemAtIndex(0)->getButton());
   waitForJobs();
   EXPECT_EQ(item(main), "absent");
   EXPECT_EQ(content(main), "absent");
-  EXPECT_EQ(view->btnGarbageEmptyAll->get_alpha(), 0.5);
+  EXPECT_EQ(widgets(view).btnGarbageEmptyAll()->get_alpha(), 0.5);
   connection()->request("UPDATE ProjectStructure SET deleted=CURRENT_TIMESTAMP WHERE id=?", {other});
   int keep = addFile("keep", "txt");
   view->drawGarbageList(-1);
-  clickOn(view->btnGarbageEmptyAll);
+  clickOn(widgets(view).btnGarbageEmptyAll());
   waitForJobs();
   EXPECT_EQ(items(), 1) << "everything below the entry goes with it, live or not";
   EXPECT_EQ(item(keep), "1|keep|txt|text/plain|0|-1");
@@ -339,11 +341,12 @@ TEST_F(EditTest, ListsOfTheirOwnTakeTheToolbarWithTheTree) {
   addFolder("lib");
   addFile("note", "txt");
   view->drawProjectItemList(-1);
+  const auto w = widgets(view);
   const std::vector<std::pair<const char*, ui::button::ButtonPtr*>> toolbar = {
-      {"new script", &view->btnNewScript}, {"new folder", &view->btnNewFolder}, {"import", &view->btnDownloadFile},
-      {"export", &view->btnUploadFile},    {"edit", &view->btnEdit},            {"clone", &view->btnClone},
-      {"move", &view->btnMove},            {"settings", &view->btnSettings},    {"delete", &view->btnDelete},
-      {"bin", &view->btnGarbage}};
+      {"new script", &w.btnNewScript()}, {"new folder", &w.btnNewFolder()}, {"import", &w.btnDownloadFile()},
+      {"export", &w.btnUploadFile()},    {"edit", &w.btnEdit()},            {"clone", &w.btnClone()},
+      {"move", &w.btnMove()},            {"settings", &w.btnSettings()},    {"delete", &w.btnDelete()},
+      {"bin", &w.btnGarbage()}};
   auto shown = [&] {
     std::string out;
     for (auto& [name, b] : toolbar)
@@ -359,9 +362,9 @@ TEST_F(EditTest, ListsOfTheirOwnTakeTheToolbarWithTheTree) {
     ui::button::ButtonPtr* covered;  // a button of the toolbar the list would leave live
   };
   const Case cases[] = {
-      {"bin", [] {}, &view->btnGarbage, [&] { return view->garbageList->get_visible(); }, "bin", &view->btnNewScript},
-      {"move chooser", [&] { select("note.txt"); }, &view->btnMove, [&] { return view->projFolderList != nullptr; },
-       "move", &view->btnDelete},
+      {"bin", [] {}, &w.btnGarbage(), [&] { return w.garbageList()->get_visible(); }, "bin", &w.btnNewScript()},
+      {"move chooser", [&] { select("note.txt"); }, &w.btnMove(), [&] { return w.projFolderList() != nullptr; }, "move",
+       &w.btnDelete()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -371,15 +374,15 @@ TEST_F(EditTest, ListsOfTheirOwnTakeTheToolbarWithTheTree) {
     auto where = centre(*c.covered);
     clickOn(*c.toggle);
     ASSERT_TRUE(c.open());
-    EXPECT_FALSE(view->projectItemList->get_visible()) << "the tree shows through";
+    EXPECT_FALSE(w.projectItemList()->get_visible()) << "the tree shows through";
     EXPECT_EQ(shown(), c.kept);
     // Where the covered button was, a click starts nothing.
     click(where->x, where->y);
-    EXPECT_FALSE(view->editField->get_visible()) << "no name box";
+    EXPECT_FALSE(w.editField()->get_visible()) << "no name box";
     EXPECT_FALSE(ui::window::Confirm::box().isOpen()) << "no delete question";
     if (c.open()) clickOn(*c.toggle);
     EXPECT_FALSE(c.open());
-    EXPECT_TRUE(view->projectItemList->get_visible());
+    EXPECT_TRUE(w.projectItemList()->get_visible());
     EXPECT_EQ(shown(), was) << "the toolbar as it was";
   }
 }

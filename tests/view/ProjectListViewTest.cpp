@@ -3,13 +3,20 @@
 // cloud dialogs, all with real files in a temporary documents folder.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
-#include "ShellTestSupport.h"
+#include "busy/Busy.h"
 #include "db/ResultSet.h"
 #include "db/Sqlite.h"
 #include "db/SqliteConnection.h"
+#include "env/Env.h"
+#include "nme/AppEnvVar.h"
+#include "nme/Assets.h"
 #include "nme/display/Bitmap.h"
 #include "nme/display/BitmapData.h"
 #include "nme/display/Stage.h"
@@ -17,24 +24,32 @@
 #include "nme/geom/Point.h"
 #include "nme/text/TextField.h"
 #include "rt/Bytes.h"
+#include "rt/Trace.h"
 #include "rt/Xml.h"
 #include "support/TestUtil.h"
+#include "support/ViewProbe.h"
 #include "theme/Settings.h"
 #include "theme/Theme.h"
 #include "ui/button/Button.h"
 #include "ui/list/List.h"
 #include "ui/list/ListItem.h"
+#include "ui/UiTestSupport.h"
+#include "ui/window/Alert.h"
 #include "ui/window/Box.h"
+#include "ui/window/Confirm.h"
+#include "ui/window/ConfirmPanel.h"
 #include "view/EditView.h"
 #include "view/ProjectHelper.h"
+#include "view/ProjectListView.h"
+#include "view/ProjectTestSupport.h"
 #include "view/ProjectView.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using env::Env;
-using shelltest::fs::exists;
-using shelltest::readFile;
-using shelltest::writeFile;
+using fs::exists;
+using projecttest::fileBytes;
 using ui::window::Alert;
 using ui::window::Confirm;
 using ui::window::ConfirmPanel;
@@ -42,11 +57,45 @@ using view::ProjectListView;
 
 constexpr int ENTER = 13, ESCAPE = 27;
 
-class ProjectListViewTest : public shelltest::ShellTest {
+void writeFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// The screen in an 800 x 600 headless window, over a documents folder and a
+// settings directory of the test's own, with a settings file of this version
+// (so that no "What's New" box opens).
+class ProjectListViewTest : public uitest::UiTest {
  protected:
+  ProjectListViewTest()
+      : root(fs::temp_directory_path() / ("qn-home-" + std::to_string(::getpid()))),
+        storage(root / "storage"),
+        documents(root / "documents"),
+        storageVar_("QN_STORAGE_DIR", storage.string()),
+        documentsVar_("QN_DOCUMENTS_DIR", documents.string()) {
+    fs::remove_all(root);
+    fs::create_directories(storage);
+    fs::create_directories(documents);
+    Env::SCALE = 1;
+    theme::Settings::EDITOR_FONT_SIZE = 12;
+  }
+  ~ProjectListViewTest() override {
+    busy::Busy::clear();
+    ProjectListView::closeOpenProject();
+    rt::setTraceHandler(nullptr);
+    Env::SCALE = 1;
+    fs::remove_all(root);
+  }
   void SetUp() override {
-    writeSettings();
+    writeFile(storage / "qn_config.xml", "<conf qnversion=\"" + theme::Settings::VERSION +
+                                             "\" themeid=\"0\" uiscale=\"1\" editorFontSize=\"12\"></conf>");
     Env::setup();
+  }
+  // Frames until ready() holds, a bounded number of them.
+  template <class F>
+  bool framesUntil(F ready, int frames = 600) {
+    for (int i = 0; i < frames && !ready(); ++i) {
+      app.stepFrames(1);
+      if (i % 30 == 29) ::usleep(2000);
+    }
+    return ready();
   }
   // A home screen over the documents folder as it stands.
   void show() {
@@ -54,19 +103,19 @@ class ProjectListViewTest : public shelltest::ShellTest {
     theme::Theme::updateTheme();
     screen = std::make_shared<ProjectListView>();
     screen->switchToProjectListView();
-    headless->stepFrames(1);
+    app.stepFrames(1);
   }
   void TearDown() override {
-    if (screen && screen->projectsList) screen->clearProjectListView();
+    if (screen && widgets(screen).projectsList()) screen->clearProjectListView();
   }
   std::vector<std::string> listed() {
     std::vector<std::string> names;
-    auto& list = *screen->projectsList;
+    auto& list = *widgets(screen).projectsList();
     for (int i = 0; i < list.numItems(); ++i) names.push_back(list.getItemAtIndex(i)->getLabel()->get_text());
     return names;
   }
   std::shared_ptr<ui::list::ListItem> row(const std::string& label) {
-    auto& list = *screen->projectsList;
+    auto& list = *widgets(screen).projectsList();
     for (int i = 0; i < list.numItems(); ++i)
       if (list.getItemAtIndex(i)->getLabel()->get_text() == label) return list.getItemAtIndex(i);
     return nullptr;
@@ -75,15 +124,16 @@ class ProjectListViewTest : public shelltest::ShellTest {
     auto r = row(label);
     EXPECT_NE(r, nullptr) << label;
     if (!r) return {0, 0};
-    return {screen->projectsList->get_x() + 50, screen->projectsList->get_y() + r->get_y() + r->get_itemHeight() / 2};
+    return {widgets(screen).projectsList()->get_x() + 50,
+            widgets(screen).projectsList()->get_y() + r->get_y() + r->get_itemHeight() / 2};
   }
   void longPress(const std::string& label) {
     auto [x, y] = centreOf(label);
-    headless->mouseDown(x, y);
+    app.mouseDown(x, y);
     // Past 1050 ms on the 60 frames a second of the virtual clock.
-    headless->stepFrames(70);
-    headless->mouseUp(x, y);
-    headless->stepFrames(1);
+    app.stepFrames(70);
+    app.mouseUp(x, y);
+    app.stepFrames(1);
   }
   void clickButton(const std::shared_ptr<ui::button::Button>& b) {
     ASSERT_TRUE(b->get_visible());
@@ -91,8 +141,8 @@ class ProjectListViewTest : public shelltest::ShellTest {
   }
   // Types into the name line (its text is selected when it opens) and confirms.
   void typeName(const std::string& text, int key = ENTER) {
-    headless->typeText(text);
-    headless->stepFrames(1);
+    app.typeText(text);
+    app.stepFrames(1);
     press(key);
   }
   std::string alertText() {
@@ -102,16 +152,22 @@ class ProjectListViewTest : public shelltest::ShellTest {
     return text;
   }
   bool browseMode() {
-    return screen->btnNewProject->get_visible() && !screen->btnEdit->get_visible() && !screen->btnOk->get_visible();
+    const auto home = widgets(screen);
+    return home.btnNewProject()->get_visible() && !home.btnEdit()->get_visible() && !home.btnOk()->get_visible();
   }
   bool selectedMode() {
-    return screen->btnEdit->get_visible() && !screen->btnNewProject->get_visible() && !screen->btnOk->get_visible();
+    const auto home = widgets(screen);
+    return home.btnEdit()->get_visible() && !home.btnNewProject()->get_visible() && !home.btnOk()->get_visible();
   }
   bool waitForBusy() {
     return framesUntil([] { return busy::Busy::w == nullptr; });
   }
 
+  fs::path root, storage, documents;
   std::shared_ptr<ProjectListView> screen;
+
+ private:
+  qntest::EnvVar storageVar_, documentsVar_;
 };
 
 TEST_F(ProjectListViewTest, ListsProjectFilesInByteOrder) {
@@ -125,9 +181,9 @@ TEST_F(ProjectListViewTest, ListsProjectFilesInByteOrder) {
 
 TEST_F(ProjectListViewTest, NewProjectTypedOnTheNameLine) {
   show();
-  clickButton(screen->btnNewProject);
-  ASSERT_TRUE(screen->editField->get_visible());
-  EXPECT_EQ(screen->editField->get_text(), "NewProject");
+  clickButton(widgets(screen).btnNewProject());
+  ASSERT_TRUE(widgets(screen).editField()->get_visible());
+  EXPECT_EQ(widgets(screen).editField()->get_text(), "NewProject");
   typeName("  My Project_1-x  ");
   EXPECT_TRUE(browseMode());
   EXPECT_EQ(alertText(), "");
@@ -139,7 +195,7 @@ TEST_F(ProjectListViewTest, NewProjectTypedOnTheNameLine) {
   EXPECT_EQ(connection->request("SELECT id FROM SupportedCloudSystem")->get_length(), 3);
   connection->close();
 
-  clickButton(screen->btnNewProject);
+  clickButton(widgets(screen).btnNewProject());
   typeName("Left behind", ESCAPE);
   EXPECT_TRUE(browseMode());
   EXPECT_FALSE(exists(documents / "Left behind.quarnel"));
@@ -157,18 +213,18 @@ TEST_F(ProjectListViewTest, NewProjectNamesRefused) {
     screen->createProject(c.name);
     EXPECT_EQ(alertText(), c.alert) << c.name;
   }
-  EXPECT_EQ(shelltest::fs::directory_entry(documents / "Taken.quarnel").file_size(), 0u);
+  EXPECT_EQ(fs::directory_entry(documents / "Taken.quarnel").file_size(), 0u);
   EXPECT_FALSE(exists(root / "up.quarnel"));
 }
 
 TEST_F(ProjectListViewTest, FailedCreationLeavesNoFile) {
   // The schema scripts from a copy whose last script fails half way.
   auto assets = root / "assets";
-  shelltest::fs::create_directories(assets);
+  fs::create_directories(assets);
   for (auto f : {"initProject.sql", "initProject_1_01.sql"})
-    shelltest::fs::copy_file(std::string(QN_SOURCE_DIR) + "/assets/" + f, assets / f);
+    fs::copy_file(std::string(QN_SOURCE_DIR) + "/assets/" + f, assets / f);
   writeFile(assets / "initProject_1_02.sql", "CREATE TABLE Fine (a);\nNOT SQL AT ALL;\n");
-  shelltest::fs::copy(std::string(QN_SOURCE_DIR) + "/assets/icons", assets / "icons");
+  fs::copy(std::string(QN_SOURCE_DIR) + "/assets/icons", assets / "icons");
   show();
   nme::Assets::setRoot(root.string());
   screen->createProject("Broken");
@@ -183,7 +239,7 @@ TEST_F(ProjectListViewTest, LongPressSelectsAndClickDeselects) {
   show();
   longPress("Alpha");
   ASSERT_TRUE(selectedMode());
-  EXPECT_EQ(screen->selectedListProjectItem, row("Alpha"));
+  EXPECT_EQ(widgets(screen).selectedListProjectItem(), row("Alpha"));
   EXPECT_TRUE(row("Alpha")->getLabel()->get_border());
   EXPECT_EQ(row("Alpha")->getLabel()->get_borderColor(), 0x0000FF);
   EXPECT_EQ(row("Alpha")->get_numChildren(), 1) << "the arc is gone";
@@ -196,12 +252,12 @@ TEST_F(ProjectListViewTest, LongPressSelectsAndClickDeselects) {
 
   // The selection survives a rebuild of the list.
   screen->drawProjectsList();
-  EXPECT_EQ(screen->selectedListProjectItem, row("Alpha"));
+  EXPECT_EQ(widgets(screen).selectedListProjectItem(), row("Alpha"));
 
   auto [ax, ay] = centreOf("Alpha");
   click(ax, ay);
   EXPECT_TRUE(browseMode());
-  EXPECT_EQ(screen->selectedListProjectItem, nullptr);
+  EXPECT_EQ(widgets(screen).selectedListProjectItem(), nullptr);
   EXPECT_EQ(busy::Busy::w, nullptr) << "a deselecting click opens nothing";
 }
 
@@ -217,11 +273,11 @@ TEST_F(ProjectListViewTest, ClickOpensTheProjectBehindTheBusyOverlay) {
   ASSERT_FALSE(ProjectListView::project.isNull());
   EXPECT_EQ(ProjectListView::project.get("defaultCloudSystemId").asInt(), 1);
   // The project screen took over; leaving it brings the home screen back.
-  EXPECT_EQ(screen->projectsList, nullptr);
-  EXPECT_NE(screen->projectView->projectSprite, nullptr);
+  EXPECT_EQ(widgets(screen).projectsList(), nullptr);
+  EXPECT_TRUE(screen->projectView->isBuilt());
   screen->projectView->clearProjectView();
   screen->projectView->_onCloseProject();
-  ASSERT_NE(screen->projectsList, nullptr);
+  ASSERT_NE(widgets(screen).projectsList(), nullptr);
 
   // Opening another closes the first; a file that is no project says so.
   auto [jx, jy] = centreOf("Junk");
@@ -254,23 +310,23 @@ TEST_F(ProjectListViewTest, RenameTypedOnTheNameLine) {
            Case{"Delta.x.quarnel", "Error: Illigal character", "Gamma"},
            Case{"Delta x", "", "Delta x"},
        }) {
-    auto current = screen->selectedListProjectItem;
+    auto current = widgets(screen).selectedListProjectItem();
     ASSERT_NE(current, nullptr) << c.typed;
     std::string before = current->data.toString();
-    clickButton(screen->btnEdit);
-    EXPECT_EQ(screen->editField->get_text(), before.substr(0, before.size() - 8)) << c.typed;
+    clickButton(widgets(screen).btnEdit());
+    EXPECT_EQ(widgets(screen).editField()->get_text(), before.substr(0, before.size() - 8)) << c.typed;
     typeName(c.typed);
     EXPECT_EQ(alertText(), c.alert) << c.typed;
     EXPECT_TRUE(selectedMode()) << c.typed;
     EXPECT_TRUE(exists(documents / (c.file + ".quarnel"))) << c.typed;
-    EXPECT_EQ(screen->selectedListProjectItem->data.toString(), c.file + ".quarnel") << c.typed;
-    EXPECT_TRUE(screen->selectedListProjectItem->getLabel()->get_border()) << c.typed;
+    EXPECT_EQ(widgets(screen).selectedListProjectItem()->data.toString(), c.file + ".quarnel") << c.typed;
+    EXPECT_TRUE(widgets(screen).selectedListProjectItem()->getLabel()->get_border()) << c.typed;
   }
   EXPECT_EQ(listed(), (std::vector<std::string>{"Delta x", "Other"}));
-  EXPECT_EQ(readFile(documents / "Delta x.quarnel-journal"), "journal") << "the journal moves with its database";
+  EXPECT_EQ(fileBytes(documents / "Delta x.quarnel-journal"), "journal") << "the journal moves with its database";
   EXPECT_FALSE(exists(root / "Escaped.quarnel"));
 
-  clickButton(screen->btnEdit);
+  clickButton(widgets(screen).btnEdit());
   typeName("Never", ESCAPE);
   EXPECT_TRUE(selectedMode());
   EXPECT_FALSE(exists(documents / "Never.quarnel"));
@@ -281,16 +337,16 @@ TEST_F(ProjectListViewTest, CloneCopiesTheFileInTheBackground) {
   screen->createProject("Alpha");
   screen->drawProjectsList();
   longPress("Alpha");
-  clickButton(screen->btnClone);
-  EXPECT_EQ(screen->editField->get_text(), "Alpha_CLONE");
+  clickButton(widgets(screen).btnClone());
+  EXPECT_EQ(widgets(screen).editField()->get_text(), "Alpha_CLONE");
   press(ENTER);
   ASSERT_TRUE(waitForBusy());
-  EXPECT_EQ(readFile(documents / "Alpha_CLONE.quarnel"), readFile(documents / "Alpha.quarnel"));
+  EXPECT_EQ(fileBytes(documents / "Alpha_CLONE.quarnel"), fileBytes(documents / "Alpha.quarnel"));
   EXPECT_EQ(listed(), (std::vector<std::string>{"Alpha", "Alpha_CLONE"}));
-  EXPECT_EQ(screen->selectedListProjectItem, row("Alpha"));
+  EXPECT_EQ(widgets(screen).selectedListProjectItem(), row("Alpha"));
 
   for (auto typed : {"Alpha_CLONE", "../Outside"}) {
-    clickButton(screen->btnClone);
+    clickButton(widgets(screen).btnClone());
     typeName(typed);
     EXPECT_NE(alertText(), "") << typed;
     EXPECT_EQ(busy::Busy::w, nullptr) << typed;
@@ -302,12 +358,12 @@ TEST_F(ProjectListViewTest, DeleteAfterConfirmationTakesTheJournalToo) {
   for (auto name : {"Alpha.quarnel", "Alpha.quarnel-journal", "Beta.quarnel"}) writeFile(documents / name, "x");
   show();
   longPress("Alpha");
-  clickButton(screen->btnDelete);
+  clickButton(widgets(screen).btnDelete());
   ASSERT_TRUE(Confirm::box().isOpen());
   press(ESCAPE);
   EXPECT_TRUE(exists(documents / "Alpha.quarnel"));
   EXPECT_TRUE(selectedMode());
-  clickButton(screen->btnDelete);
+  clickButton(widgets(screen).btnDelete());
   press(ENTER);
   EXPECT_FALSE(exists(documents / "Alpha.quarnel"));
   EXPECT_FALSE(exists(documents / "Alpha.quarnel-journal"));
@@ -324,7 +380,7 @@ TEST_F(ProjectListViewTest, RenamingTheOpenProjectClosesItFirst) {
   auto connection = std::dynamic_pointer_cast<db::SqliteConnection>(ProjectListView::project.get("connection").asObject());
   ASSERT_NE(connection, nullptr);
   longPress("Alpha");
-  clickButton(screen->btnEdit);
+  clickButton(widgets(screen).btnEdit());
   typeName("Beta");
   EXPECT_TRUE(exists(documents / "Beta.quarnel"));
   EXPECT_TRUE(ProjectListView::project.isNull());
@@ -346,7 +402,7 @@ TEST_F(ProjectListViewTest, ASelectedProjectGoneFromTheFolderLeavesNothingSelect
     else
       std::filesystem::remove(documents / "Alpha.quarnel");
     screen->drawProjectsList();
-    EXPECT_EQ(screen->selectedListProjectItem.get(), nullptr) << renamed;
+    EXPECT_EQ(widgets(screen).selectedListProjectItem().get(), nullptr) << renamed;
     EXPECT_TRUE(browseMode()) << renamed;
     EXPECT_EQ(listed(), renamed ? (std::vector<std::string>{"Beta", "Gamma"}) : (std::vector<std::string>{"Beta"}));
     for (const auto& label : listed()) EXPECT_FALSE(row(label)->getLabel()->get_border()) << label;
@@ -358,30 +414,31 @@ TEST_F(ProjectListViewTest, ASelectedProjectGoneFromTheFolderLeavesNothingSelect
 TEST_F(ProjectListViewTest, ResizeLaysTheScreenOutAgainAndLongNamesPinTheButtons) {
   writeFile(documents / "Alpha.quarnel", "");
   show();
+  const auto home = widgets(screen);
   for (auto [w, h] : {std::pair{1000, 500}, std::pair{640, 480}}) {
-    headless->window()->resize(w, h);
-    headless->stepFrames(1);
-    EXPECT_NEAR(screen->btnInfo->get_x(), w - mm(6.7), 1e-9) << w;
-    EXPECT_NEAR(screen->btnAppSettings->get_x(), w - mm(6.7) - mm(7), 1e-9) << w;
-    EXPECT_NEAR(screen->projectsList->get_width(), w - mm(2), 1e-9) << w;
-    EXPECT_NEAR(screen->projectsList->get_height(), h - mm(10) - mm(1), 1e-9) << w;
+    app.window()->resize(w, h);
+    app.stepFrames(1);
+    EXPECT_NEAR(home.btnInfo()->get_x(), w - mm(6.7), 1e-9) << w;
+    EXPECT_NEAR(home.btnAppSettings()->get_x(), w - mm(6.7) - mm(7), 1e-9) << w;
+    EXPECT_NEAR(home.projectsList()->get_width(), w - mm(2), 1e-9) << w;
+    EXPECT_NEAR(home.projectsList()->get_height(), h - mm(10) - mm(1), 1e-9) << w;
     EXPECT_EQ(listed(), (std::vector<std::string>{"Alpha"}));
   }
   // The same size again does no work: the rows stay the ones there are.
   auto first = row("Alpha");
-  headless->stage()->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::RESIZE));
+  app.stage()->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::RESIZE));
   EXPECT_EQ(row("Alpha"), first);
 
-  clickButton(screen->btnNewProject);
+  clickButton(home.btnNewProject());
   double right = 640 - mm(0.1);
-  screen->editField->set_text(std::string(200, 'n'));
-  screen->editField->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::CHANGE));
-  EXPECT_NEAR(screen->btnCancel->get_x() + screen->btnCancel->get_width(), right, 1e-9);
-  EXPECT_NEAR(screen->btnOk->get_x(), screen->btnCancel->get_x() - mm(1) - screen->btnOk->get_width(), 1e-9);
-  EXPECT_NEAR(screen->editField->get_width(), screen->btnOk->get_x() - mm(3), 1);
-  screen->editField->set_text("short");
-  screen->editField->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::CHANGE));
-  EXPECT_NEAR(screen->btnOk->get_x(), screen->editField->get_x() + screen->editField->get_textWidth() + mm(7), 1e-9);
+  home.editField()->set_text(std::string(200, 'n'));
+  home.editField()->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::CHANGE));
+  EXPECT_NEAR(home.btnCancel()->get_x() + home.btnCancel()->get_width(), right, 1e-9);
+  EXPECT_NEAR(home.btnOk()->get_x(), home.btnCancel()->get_x() - mm(1) - home.btnOk()->get_width(), 1e-9);
+  EXPECT_NEAR(home.editField()->get_width(), home.btnOk()->get_x() - mm(3), 1);
+  home.editField()->set_text("short");
+  home.editField()->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::CHANGE));
+  EXPECT_NEAR(home.btnOk()->get_x(), home.editField()->get_x() + home.editField()->get_textWidth() + mm(7), 1e-9);
   press(ESCAPE);
 }
 
@@ -400,7 +457,7 @@ TEST_F(ProjectListViewTest, LongListMakesTheRowsThatComeIntoSight) {
   for (int i = 0; i < COUNT; ++i) names.push_back(nameOf(i));
   for (const auto& name : names) writeFile(documents / (name + ".quarnel"), "");
   show();
-  auto& list = *screen->projectsList;
+  auto& list = *widgets(screen).projectsList();
   ASSERT_EQ(list.numItems(), COUNT);
   auto rowAt = [&](int i) { return static_cast<ui::list::ListItem*>(list.itemContainer->nmeChildren()[i].get()); };
   auto made = [&] {
@@ -434,40 +491,40 @@ TEST_F(ProjectListViewTest, LongListMakesTheRowsThatComeIntoSight) {
 
   // Whole pixels, as a pointer gives them.
   double x = std::floor(list.get_x() + 50), y = std::floor(list.get_y() + list.get_height() / 2);
-  headless->mouseMove(x, y);
+  app.mouseMove(x, y);
   for (int i = 0; i < COUNT && onScreen().front() < COUNT / 2; ++i) {
-    headless->wheel(-20);
-    headless->stepFrames(1);
+    app.wheel(-20);
+    app.stepFrames(1);
   }
   ASSERT_GE(onScreen().front(), COUNT / 2);
   // A drag upward by about a third of the list moves the rows with it.
   auto middle = onScreen();
   double before = rowAt(middle.front())->get_y(), step = std::floor(list.get_height() / 30);
-  headless->mouseDown(x, y);
-  for (int i = 1; i <= 10; ++i) headless->mouseMove(x, y - i * step);
-  headless->mouseUp(x, y - 10 * step);
-  headless->stepFrames(1);
+  app.mouseDown(x, y);
+  for (int i = 1; i <= 10; ++i) app.mouseMove(x, y - i * step);
+  app.mouseUp(x, y - 10 * step);
+  app.stepFrames(1);
   EXPECT_NEAR(rowAt(middle.front())->get_y(), before - 10 * step, 1e-6);
   EXPECT_GT(onScreen().front(), middle.front());
   EXPECT_LT(made(), COUNT) << "the rows past the middle are not made yet";
-  EXPECT_EQ(screen->selectedListProjectItem, nullptr) << "a drag selects nothing";
+  EXPECT_EQ(widgets(screen).selectedListProjectItem(), nullptr) << "a drag selects nothing";
 
   for (int i = 0; i < COUNT && onScreen().back() < COUNT - 1; ++i) {
-    headless->wheel(-20);
-    headless->stepFrames(1);
+    app.wheel(-20);
+    app.stepFrames(1);
   }
   ASSERT_EQ(onScreen().back(), COUNT - 1);
   auto* last = rowAt(COUNT - 1);
   double lastX = x, lastY = list.get_y() + last->get_y() + last->get_itemHeight() / 2;
-  headless->mouseDown(lastX, lastY);
-  headless->stepFrames(70);
-  headless->mouseUp(lastX, lastY);
-  headless->stepFrames(1);
+  app.mouseDown(lastX, lastY);
+  app.stepFrames(70);
+  app.mouseUp(lastX, lastY);
+  app.stepFrames(1);
   ASSERT_TRUE(selectedMode());
-  ASSERT_EQ(screen->selectedListProjectItem.get(), last);
+  ASSERT_EQ(widgets(screen).selectedListProjectItem().get(), last);
   EXPECT_TRUE(last->getLabel()->get_border());
-  clickButton(screen->btnEdit);
-  EXPECT_EQ(screen->editField->get_text(), nameOf(COUNT - 1));
+  clickButton(widgets(screen).btnEdit());
+  EXPECT_EQ(widgets(screen).editField()->get_text(), nameOf(COUNT - 1));
   typeName("Zed");
   EXPECT_EQ(alertText(), "");
   EXPECT_TRUE(exists(documents / "Zed.quarnel"));
@@ -475,12 +532,12 @@ TEST_F(ProjectListViewTest, LongListMakesTheRowsThatComeIntoSight) {
   // The rebuilt list keeps its place and the renamed project selected.
   names.back() = "Zed";
   ASSERT_EQ(onScreen().back(), COUNT - 1);
-  ASSERT_NE(screen->selectedListProjectItem, nullptr);
-  EXPECT_EQ(screen->selectedListProjectItem.get(), rowAt(COUNT - 1));
-  EXPECT_EQ(screen->selectedListProjectItem->data.toString(), "Zed.quarnel");
-  ASSERT_NE(screen->selectedListProjectItem->getLabel(), nullptr);
-  EXPECT_EQ(screen->selectedListProjectItem->getLabel()->get_text(), "Zed");
-  EXPECT_TRUE(screen->selectedListProjectItem->getLabel()->get_border());
+  ASSERT_NE(widgets(screen).selectedListProjectItem(), nullptr);
+  EXPECT_EQ(widgets(screen).selectedListProjectItem().get(), rowAt(COUNT - 1));
+  EXPECT_EQ(widgets(screen).selectedListProjectItem()->data.toString(), "Zed.quarnel");
+  ASSERT_NE(widgets(screen).selectedListProjectItem()->getLabel(), nullptr);
+  EXPECT_EQ(widgets(screen).selectedListProjectItem()->getLabel()->get_text(), "Zed");
+  EXPECT_TRUE(widgets(screen).selectedListProjectItem()->getLabel()->get_border());
 }
 
 // A project with an image and a script, opened as the home screen opens it.
@@ -532,14 +589,14 @@ TEST_F(OpenedProjectTest, ScriptsOpenInTheEditScreen) {
   screen->loadProjectItem(11, std::string("lua"), 1, std::string("text/plain"));
   EXPECT_EQ(screen->editView->scriptId, 11);
   EXPECT_EQ(screen->editView->flag, 1);
-  EXPECT_EQ(screen->projectView->projectSprite, nullptr) << "the project screen is down";
+  EXPECT_FALSE(screen->projectView->isBuilt()) << "the project screen is down";
   screen->editView->clearEditMode();
 }
 
 class SettingsDialogTest : public ProjectListViewTest {
  protected:
   void open() {
-    clickButton(screen->btnAppSettings);
+    clickButton(widgets(screen).btnAppSettings());
     ASSERT_TRUE(ConfirmPanel::box().isOpen());
   }
   std::vector<std::shared_ptr<nme::text::TextField>> inputs() {
@@ -567,7 +624,7 @@ class SettingsDialogTest : public ProjectListViewTest {
 
 TEST_F(SettingsDialogTest, RefusedValuesChangeNothing) {
   show();
-  std::string saved = readFile(storage / "qn_config.xml");
+  std::string saved = fileBytes(storage / "qn_config.xml");
   struct Case {
     std::string scale, fontSize, alert;
   };
@@ -583,7 +640,7 @@ TEST_F(SettingsDialogTest, RefusedValuesChangeNothing) {
     EXPECT_EQ(alertText(), "App settings saving error: " + c.alert) << c.scale << " " << c.fontSize;
     EXPECT_EQ(Env::SCALE, 1) << c.scale << " " << c.fontSize;
     EXPECT_EQ(theme::Settings::EDITOR_FONT_SIZE, 12) << c.scale << " " << c.fontSize;
-    EXPECT_EQ(readFile(storage / "qn_config.xml"), saved);
+    EXPECT_EQ(fileBytes(storage / "qn_config.xml"), saved);
   }
 }
 
@@ -596,8 +653,8 @@ TEST_F(SettingsDialogTest, OkWithoutAChangeTakesTheDefaults) {
   open();
   ConfirmPanel::okClick();
   EXPECT_EQ(alertText(), "");
-  EXPECT_NE(readFile(storage / "qn_config.xml").find("editorFontSize=\"9.92\""), std::string::npos)
-      << readFile(storage / "qn_config.xml");
+  EXPECT_NE(fileBytes(storage / "qn_config.xml").find("editorFontSize=\"9.92\""), std::string::npos)
+      << fileBytes(storage / "qn_config.xml");
   // A typed size under the range is still refused.
   open();
   inputs()[1]->set_text("9.5");
@@ -623,15 +680,15 @@ TEST_F(SettingsDialogTest, AcceptedValuesAreRoundedSavedAndRebuildTheScreen) {
   click(x2, y2);
   EXPECT_TRUE(themes[2]->toggle);
   EXPECT_FALSE(themes[0]->toggle);
-  auto oldList = screen->projectsList;
+  auto oldList = widgets(screen).projectsList();
   press(ENTER);
   EXPECT_FALSE(ConfirmPanel::box().isOpen());
   EXPECT_EQ(Env::SCALE, 1.2346);
   EXPECT_EQ(theme::Settings::EDITOR_FONT_SIZE, 12.35);
   EXPECT_EQ(theme::Theme::THEME_ID, 2);
-  EXPECT_NE(screen->projectsList, oldList);
-  EXPECT_EQ(headless->stage()->color, 0xFFFFFFu);
-  auto conf = rt::Xml::parse(readFile(storage / "qn_config.xml"))->firstElement();
+  EXPECT_NE(widgets(screen).projectsList(), oldList);
+  EXPECT_EQ(app.stage()->color, 0xFFFFFFu);
+  auto conf = rt::Xml::parse(fileBytes(storage / "qn_config.xml"))->firstElement();
   EXPECT_EQ(conf->get("uiscale"), "1.2346");
   EXPECT_EQ(conf->get("editorFontSize"), "12.35");
   EXPECT_EQ(conf->get("themeid"), "2");
@@ -650,7 +707,7 @@ TEST_F(SettingsDialogTest, CloudSystemChosenIsStoredInTheProject) {
   };
   longPress("Alpha");
   for (int choose : {3, 2}) {
-    clickButton(screen->btnSettings);
+    clickButton(widgets(screen).btnSettings());
     ASSERT_TRUE(waitForBusy());
     ASSERT_TRUE(ConfirmPanel::box().isOpen());
     EXPECT_EQ(ConfirmPanel::box().titleField->get_text(), "Settings: Alpha");
