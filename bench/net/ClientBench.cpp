@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,14 +34,32 @@ constexpr double MIB = 1 << 20;
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 // One side of a pair: its rate, and what it cost the core it ran on (CPU
-// seconds, user and system, page faults and context switches), so that a
-// slow pair can be told from a busy machine.
+// seconds, user and system, page faults and context switches), and the
+// time the virtual machine's host took from the client's and the server's
+// cores meanwhile, so that a slow pair can be told from a busy machine.
 struct Side {
-  double mibps = 0, cpu = 0, faults = 0, switches = 0;
+  double mibps = 0, cpu = 0, faults = 0, switches = 0, stolen = 0;
 };
 
+// Seconds the host has taken from the client's and the server's cores
+// (the steal column of /proc/stat, in ticks of 1/100 s).
+double stolenSeconds() {
+  std::ifstream in("/proc/stat");
+  std::string line;
+  double ticks = 0;
+  const std::string client = "cpu" + std::to_string(CLIENT_CORE) + " ", server = "cpu" + std::to_string(SERVER_CORE) + " ";
+  while (std::getline(in, line)) {
+    if (line.compare(0, client.size(), client) != 0 && line.compare(0, server.size(), server) != 0) continue;
+    std::istringstream fields(line.substr(line.find(' ')));
+    double v[8] = {};
+    for (double& f : v) fields >> f;
+    ticks += v[7];
+  }
+  return ticks / 100;
+}
+
 struct Usage {
-  double cpu, faults, switches;
+  double cpu, faults, switches, stolen;
 };
 
 Usage usageOf(int who) {
@@ -48,11 +67,11 @@ Usage usageOf(int who) {
   ::getrusage(who, &u);
   auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
   return {secs(u.ru_utime) + secs(u.ru_stime), static_cast<double>(u.ru_minflt + u.ru_majflt),
-          static_cast<double>(u.ru_nvcsw + u.ru_nivcsw)};
+          static_cast<double>(u.ru_nvcsw + u.ru_nivcsw), stolenSeconds()};
 }
 
 Side between(const Usage& a, const Usage& b, double mibps) {
-  return {mibps, b.cpu - a.cpu, b.faults - a.faults, b.switches - a.switches};
+  return {mibps, b.cpu - a.cpu, b.faults - a.faults, b.switches - a.switches, b.stolen - a.stolen};
 }
 
 // curl's own time for the transfer (connect included, its start-up not),
@@ -110,6 +129,8 @@ struct Pairs {
       std::snprintf(key, sizeof(key), "_pair%02zu", rate.size());
       state.counters[kind + key + "_ratio"] = rate.back();
       state.counters[kind + key + "_cpu_ratio"] = cpu.back();
+      state.counters[kind + key + "_ours_stolen_ms"] = ours[i].stolen * 1000;
+      state.counters[kind + key + "_curl_stolen_ms"] = curl[i].stolen * 1000;
     }
     auto put = [&](const std::string& name, const std::vector<double>& v) {
       Figures f = figures(v);
