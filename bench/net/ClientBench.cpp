@@ -38,8 +38,33 @@ double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock:
 // time the virtual machine's host took from the client's and the server's
 // cores meanwhile, so that a slow pair can be told from a busy machine.
 struct Side {
-  double mibps = 0, cpu = 0, faults = 0, switches = 0, stolen = 0;
+  double mibps = 0, cpu = 0, faults = 0, switches = 0, stolen = 0, server = 0;
 };
+
+// The CPU seconds (user and system) nginx's processes have taken, master
+// and worker, so that each side's server cost shows beside it. Set once
+// nginx runs.
+pid_t serverPid = 0;
+double serverSeconds() {
+  if (serverPid <= 0) return 0;
+  std::vector<std::string> pids{std::to_string(serverPid)};
+  std::ifstream children("/proc/" + pids[0] + "/task/" + pids[0] + "/children");
+  for (std::string c; children >> c;) pids.push_back(c);
+  double ticks = 0;
+  for (const std::string& pid : pids) {
+    std::ifstream in("/proc/" + pid + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    // The fields after the command's closing parenthesis: utime and stime
+    // are the 12th and 13th.
+    std::size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 2));
+    std::string f;
+    for (int i = 1; i <= 13 && fields >> f; ++i)
+      if (i >= 12) ticks += std::stod(f);
+  }
+  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
 
 // Seconds the host has taken from the client's and the server's cores
 // (the steal column of /proc/stat, in ticks of 1/100 s).
@@ -59,7 +84,7 @@ double stolenSeconds() {
 }
 
 struct Usage {
-  double cpu, faults, switches, stolen;
+  double cpu, faults, switches, stolen, server;
 };
 
 Usage usageOf(int who) {
@@ -67,11 +92,11 @@ Usage usageOf(int who) {
   ::getrusage(who, &u);
   auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
   return {secs(u.ru_utime) + secs(u.ru_stime), static_cast<double>(u.ru_minflt + u.ru_majflt),
-          static_cast<double>(u.ru_nvcsw + u.ru_nivcsw), stolenSeconds()};
+          static_cast<double>(u.ru_nvcsw + u.ru_nivcsw), stolenSeconds(), serverSeconds()};
 }
 
 Side between(const Usage& a, const Usage& b, double mibps) {
-  return {mibps, b.cpu - a.cpu, b.faults - a.faults, b.switches - a.switches, b.stolen - a.stolen};
+  return {mibps, b.cpu - a.cpu, b.faults - a.faults, b.switches - a.switches, b.stolen - a.stolen, b.server - a.server};
 }
 
 // curl's own time for the transfer (connect included, its start-up not),
@@ -131,6 +156,8 @@ struct Pairs {
       state.counters[kind + key + "_cpu_ratio"] = cpu.back();
       state.counters[kind + key + "_ours_stolen_ms"] = ours[i].stolen * 1000;
       state.counters[kind + key + "_curl_stolen_ms"] = curl[i].stolen * 1000;
+      state.counters[kind + key + "_ours_server_ms"] = ours[i].server * 1000;
+      state.counters[kind + key + "_curl_server_ms"] = curl[i].server * 1000;
     }
     auto put = [&](const std::string& name, const std::vector<double>& v) {
       Figures f = figures(v);
@@ -145,6 +172,7 @@ struct Pairs {
       state.counters[kind + "_" + side + "_cpu_s"] = figures(column(*v, &Side::cpu)).median;
       state.counters[kind + "_" + side + "_faults"] = figures(column(*v, &Side::faults)).median;
       state.counters[kind + "_" + side + "_switches"] = figures(column(*v, &Side::switches)).median;
+      state.counters[kind + "_" + side + "_server_cpu_s"] = figures(column(*v, &Side::server)).median;
     }
   }
 };
@@ -170,6 +198,7 @@ void BM_Download100MiB_OursVsCurl(benchmark::State& state) {
   int rounds = roundsOf(state);
   wwwFile("big.bin", BIG, 'd');
   Nginx nginx;
+  serverPid = nginx.pid();
   std::string url = "http://127.0.0.1:" + std::to_string(nginx.port) + "/big.bin";
   std::string target = (scratch() / "download.bin").string();
   for (auto _ : state) {
@@ -222,6 +251,7 @@ void BM_Upload100MiB_OursVsCurl(benchmark::State& state) {
     body.assign(std::istreambuf_iterator<char>(in), {});
   }
   Nginx nginx;
+  serverPid = nginx.pid();
   std::string url = "http://127.0.0.1:" + std::to_string(nginx.port) + "/upload/big.bin";
   auto stored = [&] { return fs::file_size(scratch() / "nginx/put/upload/big.bin") == BIG; };
   for (auto _ : state) {

@@ -4,9 +4,9 @@
 # first alternating), 10 pairs of each kind: 100 MiB down into memory (curl
 # to /dev/null) and into a file, 100 MiB up; each pair's rate ratio and CPU
 # ratio (user+sys) and the time the host of a virtual machine took from the
-# client's and server's cores during each side, the ratios' median and
-# range, and each side's median CPU time, page faults and context switches;
-# then our peak memory for a 20 MB body.
+# client's and server's cores and nginx's CPU time during each side, the
+# ratios' median and range, and each side's median CPU time, page faults
+# and context switches; then our peak memory for a 20 MB body.
 #   bench/net/run.sh [build]
 # QN_BENCH_CLIENT_CORE and QN_BENCH_SERVER_CORE choose the cores (1 and 0),
 # QN_BENCH_ROUNDS the pairs of each kind.
@@ -43,9 +43,12 @@ for b in json.load(sys.stdin)["benchmarks"]:
         i = 1
         while "%s_pair%02d_ratio" % (kind, i) in b:
             p = "%s_pair%02d_" % (kind, i)
-            pairs.append("%.2f/%.2f/%.0f:%.0f" % (b[p + "ratio"], b[p + "cpu_ratio"], b[p + "ours_stolen_ms"], b[p + "curl_stolen_ms"]))
+            pairs.append("  %2d  %5.2f  %5.2f  %4.0f:%-4.0f  %4.0f:%-4.0f" % (i, b[p + "ratio"], b[p + "cpu_ratio"],
+                b[p + "ours_stolen_ms"], b[p + "curl_stolen_ms"], b[p + "ours_server_ms"], b[p + "curl_server_ms"]))
             i += 1
-        print("  pairs (rate ratio/CPU ratio/ms stolen by the host during ours:curl): " + " ".join(pairs))
+        print("  server CPU per transfer (median): during ours %.3f s, during curl %.3f s" % (f("ours_server_cpu_s"), f("curl_server_cpu_s")))
+        print("  pair  rate  CPU   ms stolen  server ms   (ratios ours/curl; ours:curl)")
+        print("\n".join(pairs))
     if "download_peak_MB" in b:
         print("peak memory beyond what was held, for a %.1f MiB body: download %.1f MiB, to a file %.1f MiB, upload %.1f MiB" % (
             b["body_MB"], b["download_peak_MB"], b["to_file_peak_MB"], b["upload_peak_MB"]))
