@@ -295,7 +295,7 @@ TEST(Http, ADeadlineBoundsAPeerThatTrickles) {
 
 TEST(Http, ALargeBodyAndALargeAnswerArriveWhole) {
   // The sizes lie on both sides of where the body goes out through a
-  // staging buffer and the answer's room takes huge pages; the answer is
+  // staging buffer and the answer gathers in room of its own; the answer is
   // counted or runs to the close.
   for (std::size_t size : {std::size_t{300000}, std::size_t{6000001}}) {
     for (bool counted : {true, false}) {
