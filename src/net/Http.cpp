@@ -658,7 +658,7 @@ void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
           placed += step;
         }
         if (output.size() <= base + done) output.resize(base + std::min(total, done + READ_BUFFER));
-        int want = static_cast<int>(output.size() - base - done);
+        int want = static_cast<int>(std::min<std::size_t>(output.size() - base - done, READ_BUFFER));
         int n = readInto(reinterpret_cast<std::uint8_t*>(output.data()) + base + done, want);
         if (n == 0) throw rt::Error("Transfer aborted");
         if (!progress(n)) break;
