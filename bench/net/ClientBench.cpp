@@ -262,14 +262,18 @@ void BM_Upload100MiB_OursVsCurl(benchmark::State& state) {
           round,
           [&] {
             int status = 0;
-            // The body is the caller's, made before; it moves into the request.
-            std::string given = body;
+            // The body is the caller's, made before; it moves into the
+            // request, and back out for the next round: a fresh copy each
+            // round would take 100 MiB of fresh pages just before nginx
+            // needs as many for the file, which curl's side never does.
             Side s = oursSide([&] {
               net::Http h(url, std::string("PUT"));
-              h.setPostBytes(std::move(given));
+              h.setPostBytes(std::move(body));
               h.onStatus = [&](int code) { status = code; };
               h.request(true);
+              if (h.postBytes) body = std::move(*h.postBytes);
             });
+            taken = taken && body.size() == BIG;
             taken = taken && (status == 201 || status == 204) && stored();
             return s;
           },
