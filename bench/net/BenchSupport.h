@@ -160,6 +160,8 @@ class Nginx {
   Nginx(const Nginx&) = delete;
   Nginx& operator=(const Nginx&) = delete;
   bool ok() const { return pid_ > 0; }
+  // The master process (taskset runs nginx in its own place).
+  pid_t pid() const { return pid_; }
   int port = 0;
 
  private:

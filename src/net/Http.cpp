@@ -51,19 +51,77 @@ Http::SocketFactory& factory() {
   return f;
 }
 
-// A body of this size or more is held in huge pages where the system
-// offers them: a fault per small page, on the first write into a fresh
-// one, costs more than the copy into it (many times more in a virtual
-// machine).
-constexpr std::size_t HUGE_BODY = 4 << 20;
+// A body of this size or more, of an announced length, is gathered in room
+// of its own: the spare room when that fits, else fresh room whose pages
+// are placed ahead of the bytes.
+constexpr std::size_t LARGE_BODY = 4 << 20;
+// The largest room kept spare between exchanges.
+constexpr std::size_t MAX_SPARE = 256 << 20;
 
-void adviseHugePages(char* from, std::size_t length) {
+std::uintptr_t pageSize() {
   static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+// The whole pages inside [from, from + length), advised as given; the
+// advice is a hint, so a system that cannot follow it is not an error.
+void advise(char* from, std::size_t length, int advice) {
+  std::uintptr_t page = pageSize();
   std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
   std::uintptr_t e = (reinterpret_cast<std::uintptr_t>(from) + length) & ~(page - 1);
-  // Where the system cannot, the pages come one fault at a time as before.
-  if (e > b) ::madvise(reinterpret_cast<void*>(b), e - b, MADV_HUGEPAGE);
+  if (e > b) ::madvise(reinterpret_cast<void*>(b), e - b, advice);
 }
+
+// Fresh pages cost a fault each on first touch, and in a virtual machine
+// that hands freed memory back to its host, one of the host's as well: a
+// large body's first touch can cost more than its transfer. So the room of
+// the last large body the client gathered for itself (one the callbacks
+// only read) is kept for the next one, its pages left to the system to take
+// back should memory run short; and fresh room has its pages placed some
+// megabytes a call instead of a fault a page.
+class SpareRoom {
+ public:
+  // Room for total bytes, holding total stale bytes that the caller
+  // overwrites or cuts; nothing when the spare does not fit (too small, or
+  // so large that the caller would hold much more than its body).
+  std::string take(std::size_t total) {
+    std::string room;
+    {
+      std::lock_guard lock(mutex_);
+      if (spare_.size() < total || spare_.capacity() > total + total / 4) return room;
+      room.swap(spare_);
+    }
+    room.resize(total);
+    return room;
+  }
+  // Keeps room for the next large body when it is large and mostly filled
+  // (the rest is cleared here).
+  void give(std::string&& room) {
+    if (room.capacity() < LARGE_BODY || room.capacity() > MAX_SPARE) return;
+    if (room.size() < room.capacity() - room.capacity() / 4) return;
+    // Kept whole, so that the next body is read over it with no clearing;
+    // its contents are not needed again, and until the system takes the
+    // pages back they stay in place and cost nothing on reuse.
+    room.resize(room.capacity());
+    advise(room.data(), room.size(), MADV_FREE);
+    std::lock_guard lock(mutex_);
+    // The larger room stays; the other is freed when room goes, outside
+    // the lock.
+    if (room.capacity() > spare_.capacity()) room.swap(spare_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string spare_;
+};
+
+SpareRoom& spareRoom() {
+  static SpareRoom* s = new SpareRoom;  // used until the process ends
+  return *s;
+}
+
+// The pages of [from, from + length) in place at once.
+void place(char* from, std::size_t length) { advise(from, length, MADV_POPULATE_WRITE); }
 
 bool hasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
@@ -252,6 +310,8 @@ void Http::request(const std::optional<bool>& post) {
   } else if (onBytesData) {
     onBytesData(buffer);
   }
+  // What the callbacks only read is the next large body's room.
+  spareRoom().give(std::move(buffer));
 }
 
 void Http::customRequest(bool post, std::string& output, std::shared_ptr<sys::net::Socket> sock,
@@ -523,13 +583,12 @@ void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
   };
   // Where body bytes go: the output, or the caller's stream.
   std::size_t base = output.size();
-  // A body of unknown length grows its room by doubling; the new room of
-  // a large one takes huge pages.
+  // A body of unknown length grows its room by doubling.
   auto roomFor = [&](std::size_t n) {
     if (output.size() + n <= output.capacity()) return;
     std::size_t old = output.capacity();
     output.reserve(std::max(old * 2, output.size() + n));
-    if (output.capacity() >= HUGE_BODY) adviseHugePages(output.data() + old, output.capacity() - old);
+    if (output.capacity() >= LARGE_BODY) place(output.data() + old, output.capacity() - old);
   };
   auto sink = [&](const std::uint8_t* data, std::size_t n) {
     if (downloadTo) {
@@ -570,19 +629,36 @@ void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
       sink(buf.data(), static_cast<std::size_t>(n));
     }
   } else if (*announced > 0 && *announced <= MAX_RESERVE && !downloadTo) {
-    // The body is read straight into its place in the output, whose room
-    // is taken at once and filled a piece at a time: the piece that the
-    // next read overwrites is the only one cleared first, while it is in
-    // the cache.
+    // The body is read straight into its place in the output, a piece at
+    // a time. Room of its own comes from the spare room when that fits,
+    // read over as it is; else it is taken at once, its pages placed a
+    // step at a time, at most a step ahead of what has come, and the piece
+    // that the next read overwrites is the only one cleared first, while it
+    // is in the cache.
     std::size_t done = 0;
     std::size_t total = static_cast<std::size_t>(*announced);
-    output.reserve(base + total);
-    if (total >= HUGE_BODY) adviseHugePages(output.data() + base, output.capacity() - base);
+    std::size_t placed = total;
+    if (base == 0 && total >= LARGE_BODY && output.capacity() < total) {
+      std::string spare = spareRoom().take(total);
+      if (spare.size() == total) {
+        output.swap(spare);
+      } else {
+        output.reserve(total);
+        placed = 0;
+      }
+    } else {
+      output.reserve(base + total);
+    }
     auto keep = [&] { output.resize(base + done); };
     try {
       while (done < total) {
+        if (placed <= done) {
+          std::size_t step = std::min(total - placed, LARGE_BODY);
+          place(output.data() + base + placed, step);
+          placed += step;
+        }
         if (output.size() <= base + done) output.resize(base + std::min(total, done + READ_BUFFER));
-        int want = static_cast<int>(output.size() - base - done);
+        int want = static_cast<int>(std::min<std::size_t>(output.size() - base - done, READ_BUFFER));
         int n = readInto(reinterpret_cast<std::uint8_t*>(output.data()) + base + done, want);
         if (n == 0) throw rt::Error("Transfer aborted");
         if (!progress(n)) break;

@@ -295,7 +295,7 @@ TEST(Http, ADeadlineBoundsAPeerThatTrickles) {
 
 TEST(Http, ALargeBodyAndALargeAnswerArriveWhole) {
   // The sizes lie on both sides of where the body goes out through a
-  // staging buffer and the answer's room takes huge pages; the answer is
+  // staging buffer and the answer gathers in room of its own; the answer is
   // counted or runs to the close.
   for (std::size_t size : {std::size_t{300000}, std::size_t{6000001}}) {
     for (bool counted : {true, false}) {
@@ -320,6 +320,55 @@ TEST(Http, ALargeBodyAndALargeAnswerArriveWhole) {
       EXPECT_TRUE(req.substr(head(req).size()) == body);
     }
   }
+}
+
+TEST(Http, ALargeBodyTheCallbacksOnlyReadIsTheNextOnesRoom) {
+  // The next large body arrives in the room of one that the callbacks only
+  // read, not in fresh memory, exactly, whatever the room held before, and
+  // a body cut short shows only what came; a body kept in responseData
+  // stays its holder's.
+  auto answer = [](std::size_t size, char fill) {
+    return std::vector<std::string>{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n",
+                                    std::string(size, fill)};
+  };
+  const std::size_t first = 6000000, next = 5200000;
+  CannedServer a(answer(first, 'a')), b(answer(next, 'b')), c(answer(next, 'c'));
+  CannedServer cut({"HTTP/1.1 200 OK\r\nContent-Length: 5000000\r\n\r\n", std::string(1000000, 'd')});
+  const char* room = nullptr;
+  {
+    Http h(a.url());
+    h.onBytesData = [&](const std::string& d) {
+      room = d.data();
+      EXPECT_TRUE(d == std::string(first, 'a'));
+    };
+    h.request(false);
+  }
+  ASSERT_NE(room, nullptr);
+  // Where the system would place the next large block of memory.
+  std::string elsewhere(first, 'e');
+  Http kept(b.url());
+  Outcome o = run(kept);
+  EXPECT_TRUE(o.errors.empty());
+  ASSERT_TRUE(kept.responseData);
+  EXPECT_EQ(static_cast<const void*>(kept.responseData->data()), static_cast<const void*>(room));
+  EXPECT_TRUE(*kept.responseData == std::string(next, 'b'));
+  std::size_t got = 0;
+  bool whole = false;
+  Http later(c.url());
+  later.onBytesData = [&](const std::string& d) {
+    got = d.size();
+    whole = d == std::string(next, 'c');
+  };
+  later.request(false);
+  EXPECT_EQ(got, next);
+  EXPECT_TRUE(whole);
+  Http shortened(cut.url());
+  o = run(shortened);
+  EXPECT_EQ(o.errors, std::vector<std::string>{"Transfer aborted"});
+  ASSERT_TRUE(o.responseData);
+  EXPECT_EQ(o.responseData->size(), 1000000u);
+  EXPECT_TRUE(*o.responseData == std::string(1000000, 'd'));
+  EXPECT_TRUE(*kept.responseData == std::string(next, 'b'));
 }
 
 TEST(Http, ABodyCanGoStraightToAFile) {
