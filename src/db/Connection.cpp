@@ -5,15 +5,15 @@
 
 namespace db {
 
-std::shared_ptr<ResultSet> Connection::request(const std::string& sql, std::initializer_list<rt::Dynamic> params) {
-  return requestValues(sql, std::span<const rt::Dynamic>(params.begin(), params.size()));
+std::shared_ptr<ResultSet> Connection::request(const std::string& sql, std::initializer_list<Param> params) {
+  return requestValues(sql, std::span<const Param>(params.begin(), params.size()));
 }
 
-std::shared_ptr<ResultSet> Connection::request(const char* sql, std::initializer_list<rt::Dynamic> params) {
-  return requestValues(sql, std::span<const rt::Dynamic>(params.begin(), params.size()));
+std::shared_ptr<ResultSet> Connection::request(const char* sql, std::initializer_list<Param> params) {
+  return requestValues(sql, std::span<const Param>(params.begin(), params.size()));
 }
 
-std::shared_ptr<ResultSet> Connection::requestValues(std::string_view sql, std::span<const rt::Dynamic> params) {
+std::shared_ptr<ResultSet> Connection::requestValues(std::string_view sql, std::span<const Param> params) {
   // Statements in a loop would otherwise allocate a new array every time;
   // the values are copied into the statement, so one array per thread does.
   thread_local std::shared_ptr<rt::Array> reusable = std::make_shared<rt::Array>();
@@ -30,7 +30,8 @@ std::shared_ptr<ResultSet> Connection::requestValues(std::string_view sql, std::
       if (mine) flag = false;
     }
   } release{*array, inUse, mine};
-  array->items.assign(params.begin(), params.end());
+  array->items.reserve(params.size());
+  for (const Param& p : params) array->items.push_back(p.toDynamic());
   return request(std::string(sql), rt::Dynamic::fromObject(array));
 }
 

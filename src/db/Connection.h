@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/Param.h"
 #include "db/ResultSet.h"
 #include "rt/Dynamic.h"
 #include "rt/Object.h"
@@ -20,10 +21,10 @@ class Connection : public rt::Object {
   // placeholders by position, never written into the text.
   virtual std::shared_ptr<ResultSet> request(const std::string& sql, const rt::Dynamic& params = rt::Dynamic()) = 0;
   // The same with the values listed in place: conn->request(sql, {id, name}).
-  std::shared_ptr<ResultSet> request(const std::string& sql, std::initializer_list<rt::Dynamic> params);
-  std::shared_ptr<ResultSet> request(const char* sql, std::initializer_list<rt::Dynamic> params);
+  std::shared_ptr<ResultSet> request(const std::string& sql, std::initializer_list<Param> params);
+  std::shared_ptr<ResultSet> request(const char* sql, std::initializer_list<Param> params);
   // What both run: by default request over an array of the values.
-  virtual std::shared_ptr<ResultSet> requestValues(std::string_view sql, std::span<const rt::Dynamic> params);
+  virtual std::shared_ptr<ResultSet> requestValues(std::string_view sql, std::span<const Param> params);
   virtual void close() = 0;
   virtual std::string escape(const std::string& s) = 0;
   virtual std::string quote(const std::string& s) = 0;

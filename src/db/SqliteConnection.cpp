@@ -80,6 +80,8 @@ std::vector<std::shared_ptr<T>> SqliteConnection::Registry<T>::live() const {
 
 SqliteConnection::SqliteConnection(const std::string& path) { c = prim().connect(path); }
 
+SqliteConnection::~SqliteConnection() { delete spareCount_.load(std::memory_order_acquire); }
+
 template <class Params>
 std::shared_ptr<ResultSet> SqliteConnection::run(std::string_view sql, const Params& params) {
   try {
@@ -96,8 +98,24 @@ std::shared_ptr<ResultSet> SqliteConnection::request(const std::string& sql, con
   return run(sql, params);
 }
 
-std::shared_ptr<ResultSet> SqliteConnection::requestValues(std::string_view sql, std::span<const rt::Dynamic> params) {
-  return run(sql, params);
+std::shared_ptr<ResultSet> SqliteConnection::requestValues(std::string_view sql, std::span<const Param> params) {
+  using native::sqlite::PlainParam;
+  constexpr std::size_t IN_PLACE = 16;
+  PlainParam inPlace[IN_PLACE];
+  std::vector<PlainParam> more(params.size() > IN_PLACE ? params.size() : 0);
+  PlainParam* plain = more.empty() ? inPlace : more.data();
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const Param& p = params[i];
+    if (p.isText()) {
+      plain[i].type = PlainParam::Text;
+      plain[i].text = p.text().data();
+      plain[i].length = p.text().size();
+    } else {
+      plain[i].type = PlainParam::Value;
+      plain[i].value = &p.value();
+    }
+  }
+  return run(sql, std::span<const PlainParam>(plain, params.size()));
 }
 
 std::shared_ptr<ResultSet> SqliteConnection::request(std::string_view sql,
@@ -221,19 +239,35 @@ void SqliteConnection::addBlob(const std::shared_ptr<SqliteBlob>& b) {
   blobs_.add(b);
 }
 
-std::shared_ptr<SqliteResultSet> SqliteConnection::countResult(rt::Dynamic count) {
-  auto self = std::static_pointer_cast<SqliteConnection>(shared_from_this());
+std::shared_ptr<SqliteResultSet> SqliteConnection::countResult(std::shared_ptr<SqliteConnection> self,
+                                                              rt::Dynamic count) {
   std::unique_lock lock(listsMutex_);
-  std::shared_ptr<SqliteResultSet> last = lastCount_.lock();
-  if (last) {
+  if (std::shared_ptr<SqliteResultSet> last = lastCount_.lock()) {
     // Not under the lists' lock: a result's close takes its own lock first.
     lock.unlock();
     if (last->isCountResult(count, this)) return last;
+    lock.lock();
   }
-  auto made = std::make_shared<SqliteResultSet>(std::move(self), std::move(count));
-  if (!lock.owns_lock()) lock.lock();
+  std::shared_ptr<SqliteResultSet> made;
+  if (SqliteResultSet* spare = spareCount_.exchange(nullptr, std::memory_order_acquire)) {
+    spare->connection = std::move(self);
+    spare->r = std::move(count);
+    made = std::shared_ptr<SqliteResultSet>(spare, KeepCount{});
+  } else {
+    made = std::shared_ptr<SqliteResultSet>(new SqliteResultSet(std::move(self), std::move(count)), KeepCount{});
+  }
   lastCount_ = made;
   return made;
+}
+
+void SqliteConnection::KeepCount::operator()(SqliteResultSet* rs) const noexcept {
+  // Taken out first: a kept result must not hold its connection.
+  std::shared_ptr<SqliteConnection> home = std::move(rs->connection);
+  SqliteResultSet* none = nullptr;
+  if (!home || !rs->isUntouchedCount() ||
+      !home->spareCount_.compare_exchange_strong(none, rs, std::memory_order_release, std::memory_order_relaxed))
+    delete rs;
+  // home may be the connection's last holder: the kept result goes with it.
 }
 
 void SqliteConnection::removeBlob(const SqliteBlob* b) {

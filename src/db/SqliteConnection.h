@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -29,11 +30,12 @@ class SqliteConnection : public Connection {
  public:
   // Opens the file, creating it when missing; throws SQLite's message.
   explicit SqliteConnection(const std::string& path);
+  ~SqliteConnection() override;
 
   using Connection::request;
   std::shared_ptr<ResultSet> request(const std::string& sql, const rt::Dynamic& params = rt::Dynamic()) final;
-  // Binds the values themselves: no array, no copy of the text.
-  std::shared_ptr<ResultSet> requestValues(std::string_view sql, std::span<const rt::Dynamic> params) final;
+  // Binds the values themselves: no array, no copy of a text.
+  std::shared_ptr<ResultSet> requestValues(std::string_view sql, std::span<const Param> params) final;
   // The same over parameters read in place (see native::sqlite::PlainParam).
   std::shared_ptr<ResultSet> request(std::string_view sql, std::span<const native::sqlite::PlainParam> params);
   // Closes the open result sets, then the open BLOB handles, then the
@@ -67,8 +69,11 @@ class SqliteConnection : public Connection {
   // The result of a changing statement that changed `count` rows. While
   // someone still holds the one of the statement run before and it is as it
   // came with the same count, that one is given again, so that a script's
-  // loop of writes makes no result of its own each time.
-  std::shared_ptr<SqliteResultSet> countResult(rt::Dynamic count);
+  // loop of writes makes no result of its own each time. One that its
+  // holders let go of untouched is kept for the next, so that a C++ loop of
+  // writes, which drops each at once, makes none either.
+  // `self` is this connection's own pointer, which the caller has at hand.
+  std::shared_ptr<SqliteResultSet> countResult(std::shared_ptr<SqliteConnection> self, rt::Dynamic count);
   void removeBlob(const SqliteBlob* b);
 
  private:
@@ -88,6 +93,15 @@ class SqliteConnection : public Connection {
   Registry<SqliteResultSet> requests_;
   Registry<SqliteBlob> blobs_;
   std::weak_ptr<SqliteResultSet> lastCount_;
+  // A count result nobody holds, or null; it has no connection while kept
+  // here: keeping it must not keep this connection (and its file) alive.
+  // Taken and put back by exchange, as its last holder lets go of it on
+  // whatever thread.
+  std::atomic<SqliteResultSet*> spareCount_{nullptr};
+  // The deleter of count results: it keeps an untouched one as spareCount_.
+  struct KeepCount {
+    void operator()(SqliteResultSet* rs) const noexcept;
+  };
 };
 
 }  // namespace db

@@ -21,14 +21,13 @@ rt::Dynamic call2(rt::Dynamic (*fn)(rt::DynamicArgs), const rt::Dynamic& a, int 
 
 }  // namespace
 
-std::shared_ptr<SqliteResultSet> SqliteResultSet::make(const std::shared_ptr<SqliteConnection>& connection,
-                                                       rt::Dynamic r) {
-  rt::deref(connection);
+std::shared_ptr<SqliteResultSet> SqliteResultSet::make(std::shared_ptr<SqliteConnection> connection, rt::Dynamic r) {
+  SqliteConnection& on = rt::deref(connection);
   // A changing statement's handle is its count: it holds nothing for the
   // connection's close to release, and has no rows to fetch.
-  if (r.isNumber()) return connection->countResult(std::move(r));
-  auto rs = std::make_shared<SqliteResultSet>(connection, std::move(r));
-  connection->addRequest(rs);
+  if (r.isNumber()) return on.countResult(std::move(connection), std::move(r));
+  auto rs = std::make_shared<SqliteResultSet>(std::move(connection), std::move(r));
+  on.addRequest(rs);
   rs->hasNext();
   return rs;
 }
@@ -110,6 +109,11 @@ bool SqliteResultSet::isCountResult(const rt::Dynamic& count, const SqliteConnec
   std::lock_guard guard(lock());
   return !closed_ && cache_.empty() && connection.get() == on && r.kind() == count.kind() &&
          r.asFloat() == count.asFloat();
+}
+
+bool SqliteResultSet::isUntouchedCount() const {
+  // Asked by the last holder as it lets go: no one else can reach it.
+  return !closed_ && cache_.empty() && head_ == 0 && r.isNumber() && !sharedMutex_;
 }
 
 std::vector<rt::Dynamic> SqliteResultSet::get_cache() const {

@@ -17,7 +17,7 @@ class SqliteResultSet final : public ResultSet {
   QN_OBJECT(SqliteResultSet)
  public:
   // Registers the new result set with its connection and fetches its first row.
-  static std::shared_ptr<SqliteResultSet> make(const std::shared_ptr<SqliteConnection>& connection, rt::Dynamic r);
+  static std::shared_ptr<SqliteResultSet> make(std::shared_ptr<SqliteConnection> connection, rt::Dynamic r);
   SqliteResultSet(std::shared_ptr<SqliteConnection> connection, rt::Dynamic r);
   ~SqliteResultSet() override;
 
@@ -38,6 +38,9 @@ class SqliteResultSet final : public ResultSet {
   // Whether this is the untouched result of a changing statement on that
   // connection that changed `count` rows: nothing tells it from a new one.
   bool isCountResult(const rt::Dynamic& count, const SqliteConnection* on) const;
+  // Whether this is a count result as it came, whatever its count and
+  // connection; for its last holder only.
+  bool isUntouchedCount() const;
 
   // Rows fetched and not yet handed out, oldest first.
   std::vector<rt::Dynamic> get_cache() const;

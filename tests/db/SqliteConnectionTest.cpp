@@ -168,6 +168,65 @@ TEST_F(SqliteConnectionTest, ResultsOfWritesKeepTheirOwnCounts) {
   EXPECT_EQ(last->get_length(), 9);
 }
 
+// The result of a write that its holders let go of is kept for the next
+// write: it is given again only as it came, with the new count and its
+// connection, and keeping it never keeps the connection alive.
+TEST_F(SqliteConnectionTest, ResultsOfWritesLetGoOfComeBackAsNew) {
+  auto held = conn_->request("UPDATE t SET v = 1 WHERE id = 1");
+  for (int i = 0; i < 3; ++i) conn_->request("UPDATE t SET v = v + 1");
+  auto five = std::static_pointer_cast<db::SqliteResultSet>(conn_->request("UPDATE t SET v = v + 1"));
+  EXPECT_EQ(held->get_length(), 1) << "later writes leave a held result as it was";
+  EXPECT_EQ(five->get_length(), 5);
+  EXPECT_EQ(five->connection, conn_);
+  EXPECT_FALSE(five->hasNext());
+
+  {
+    auto changed = std::static_pointer_cast<db::SqliteResultSet>(conn_->request("UPDATE t SET v = 2 WHERE id = 2"));
+    changed->set_cache({rt::makeRecord({{"v", 7}})});
+  }
+  EXPECT_FALSE(conn_->request("UPDATE t SET v = 3 WHERE id = 3")->hasNext()) << "a changed result is not given again";
+  {
+    auto closed = std::static_pointer_cast<db::SqliteResultSet>(conn_->request("UPDATE t SET v = 4 WHERE id = 4"));
+    closed->close();
+  }
+  auto after = std::static_pointer_cast<db::SqliteResultSet>(conn_->request("UPDATE t SET v = v + 1"));
+  EXPECT_EQ(after->get_length(), 5);
+  EXPECT_TRUE(after->isCountResult(Dynamic(5), conn_.get())) << "a closed result is not given again";
+
+  // The kept result must not keep its connection, and with it the file, alive.
+  std::weak_ptr<SqliteConnection> gone;
+  {
+    auto other = db::Sqlite::open(dir_.path("other.db"));
+    other->request("CREATE TABLE x (a)");
+    other->request("INSERT INTO x VALUES (1)");
+    gone = other;
+  }
+  EXPECT_TRUE(gone.expired());
+}
+
+// Texts listed in place are bound from where they are, each kind as the
+// value made of it would be.
+TEST_F(SqliteConnectionTest, ListedTextsBindAsTheirValuesWould) {
+  const std::string sql = "SELECT typeof(?1) || ' ' || quote(?1) || ' ' || quote(?2) AS q";
+  const char* none = nullptr;
+  std::string kept = "kept";
+  auto listed = [&](auto&& first) {
+    return conn_->request(sql, {std::forward<decltype(first)>(first), std::string("it's a ") + "temporary"})
+        ->getResult(0)
+        .asString();
+  };
+  EXPECT_EQ(listed(kept), "text 'kept' 'it''s a temporary'");
+  EXPECT_EQ(listed(std::string_view("a view").substr(2)), "text 'view' 'it''s a temporary'");
+  EXPECT_EQ(listed("a literal"), "text 'a literal' 'it''s a temporary'");
+  EXPECT_EQ(listed(none), "null NULL 'it''s a temporary'");
+  EXPECT_EQ(listed(std::string()), "text '' 'it''s a temporary'");
+  EXPECT_EQ(listed(std::int64_t(1) << 40), "real 1099511627776.0 'it''s a temporary'");
+  EXPECT_EQ(listed(false), "integer 0 'it''s a temporary'");
+  // A failing request names the listed statement, with nothing of its values.
+  EXPECT_EQ(errorOf([&] { conn_->request("SELECT ? FROM nowhere", {kept}); }),
+            "Error while executing SELECT ? FROM nowhere (no such table: nowhere)");
+}
+
 TEST_F(SqliteConnectionTest, OnlyHeldResultSetsStayRegistered) {
   for (int i = 0; i < 1000; ++i) conn_->request("SELECT v FROM t");
   EXPECT_TRUE(conn_->get_requests().empty()) << "results nobody holds are released at once";

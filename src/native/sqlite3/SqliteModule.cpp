@@ -383,6 +383,7 @@ std::size_t bindPlain(::sqlite3_stmt* st, int i, const PlainParam& p) {
     case PlainParam::Bool: return bindValue(st, i, rt::Dynamic(p.flag));
     case PlainParam::Number: return bindValue(st, i, rt::Dynamic::fromNumber(p.number));
     case PlainParam::Text: break;
+    case PlainParam::Value: return bindValue(st, i, *p.value);
   }
   if (injected(SQLITE_NOMEM)) fail(errorMessage(sqlite3_db_handle(st)));
   if (sqlite3_bind_text64(st, i, p.text, p.length, SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
@@ -645,7 +646,7 @@ rt::Dynamic resultNext(rt::DynamicArgs a) {
     if (rc != SQLITE_DONE) r->pendingError = r->db->lastError();
     r->db->recycle(std::move(r->statement));
   }
-  return rt::Dynamic::fromObject(row);
+  return rt::Dynamic::fromObject(std::move(row));
 }
 
 rt::Dynamic resultGetLength(rt::DynamicArgs a) {

@@ -34,15 +34,17 @@ rt::Dynamic request(rt::DynamicArgs args);
 // The same for callers in C++, without making the text a value first.
 rt::Dynamic request(const rt::Dynamic& db, std::string_view sql, const rt::Dynamic& params);
 // A parameter read in place by a caller that has no value of it (a script
-// engine's stack): a bool, a number or a text, which stays valid during the
-// call. Bound as the value of the same kind would be.
+// engine's stack, a C++ caller's text): a bool, a number or a text, which
+// stays valid during the call, or a value it already has. Bound as the
+// value of the same kind would be.
 struct PlainParam {
-  enum Type : unsigned char { Bool, Number, Text };
+  enum Type : unsigned char { Bool, Number, Text, Value };
   Type type;
   bool flag;
   double number;
   const char* text;
   std::size_t length;
+  const rt::Dynamic* value;  // Value only
 };
 // request over such parameters: no value is made of them.
 rt::Dynamic request(const rt::Dynamic& db, std::string_view sql, std::span<const PlainParam> params);
