@@ -739,9 +739,19 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
   return 1;
 }
 
-// The C function of every program function pushed to Lua.
+// The C function of every program function pushed to Lua. The debug
+// library can put any value in its upvalue: the box there is checked whole
+// unless it is the one checked last, still alive.
 int callClosure(lua_State* L) {
-  FunctionBox* h = boxAt(L, lua_upvalueindex(1));
+  Engine& e = Bridge::engineOf(L);
+  void* p = lua_touserdata(L, lua_upvalueindex(1));
+  FunctionBox* h;
+  if (p && p == Bridge::checkedBox(e)) {
+    h = static_cast<FunctionBox*>(p);
+  } else {
+    h = boxAt(L, lua_upvalueindex(1));
+    if (h) Bridge::checkedBox(e) = h;
+  }
   if (h && h->method) return callDirect(L, *h);
   return callGuarded(L, h);
 }
@@ -977,6 +987,10 @@ lua_Alloc Bridge::allocator() { return &Bridge::allocate; }
 void* Bridge::allocate(void* engine, void* block, size_t oldSize, size_t size) {
   auto& e = *static_cast<Engine*>(engine);
   size_t old = block ? oldSize : 0;
+  // A block given back or moved may hold the box checked last (a userdata's
+  // block starts with Lua's header, before the box).
+  if (reinterpret_cast<std::uintptr_t>(e.checkedBox_) - reinterpret_cast<std::uintptr_t>(block) < old)
+    e.checkedBox_ = nullptr;
   if (size == 0) {
     e.blocks_->reallocate(block, old, 0);
     e.allocated_ -= old;
@@ -1183,10 +1197,9 @@ void Bridge::releaseCollector(Engine& e, lua_State* L) {
 }
 
 // Paid by the kilobyte, the unit of a collector step; the rest stays owed.
-void Bridge::payCollector(Engine& e, lua_State* L) {
-  if (e.owedCollector_ < 1024) return;
-  int kb = static_cast<int>(std::min<std::size_t>(e.owedCollector_ / 1024, INT_MAX));
-  e.owedCollector_ -= static_cast<std::size_t>(kb) * 1024;
+void Bridge::payOwed(Engine& e, lua_State* L) {
+  int kb = static_cast<int>(std::min<std::size_t>(e.owedCollector_ / COLLECTOR_UNIT, INT_MAX));
+  e.owedCollector_ -= static_cast<std::size_t>(kb) * COLLECTOR_UNIT;
   if (lua_gc(L, LUA_GCISRUNNING, 0)) lua_gc(L, LUA_GCSTEP, kb);
 }
 
