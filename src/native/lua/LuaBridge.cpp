@@ -657,42 +657,11 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
                             &lua_pushnumber, &lua_pushboolean, &lua_pushnil,   &stackPushValue, &lua_next,
                             &lua_gettop,     &lua_settop,      &lua_rawlen};
 
-// The usual call of a bound method, in one frame: its parameters read off
-// the stack, its result pushed back when it is a number, a bool or nothing.
-// Anything else (a value to make for an argument or of the result, an engine
-// that is stopping) goes the general way.
-[[gnu::always_inline]] inline int callDirect(lua_State* L, FunctionBox& box) {
+// callDirect for a method the binder reads no stack for: its arguments read
+// in place. Apart, so that the usual call keeps a small frame.
+[[gnu::noinline]] int callDirectInPlace(lua_State* L, FunctionBox& box, int first) {
   Engine& e = *box.engine;
   const rt::Member& m = *box.method;
-  if (!Bridge::usable(e)) return callGuarded(L, &box);
-  int first = 1;
-  if (m.arity > 0 && (!m.firstMayBeReceiver || lua_gettop(L) > m.arity)) {
-    const void* p = lua_touserdata(L, 1);
-    if (p && (p == box.receiverProxy || isOwnReceiver(L, box, static_cast<const rt::Function&>(*box.object))))
-      first = 2;
-  }
-  if (m.stackCall) {
-    int n = 0;
-    bool general = false;
-    {
-      CppFrames frames(e);
-      std::exception_ptr error;
-      try {
-        n = m.stackCall(m, box.receiver, L, first, STACK);
-      } catch (...) {
-        error = std::current_exception();
-      }
-      if (error) {
-        n = Bridge::failed(e, error);
-      } else if (n < 0) {
-        general = true;  // nothing ran
-      }
-    }
-    if (general) return callGuarded(L, &box);
-    if (n < 0) return Bridge::raise(L, e);
-    Bridge::payCollector(e, L);
-    return n;
-  }
   rt::InPlaceArg args[IN_PLACE];
   for (int i = 0; i < m.arity; ++i) readArg(L, first + i, args[i]);
   double number = 0;
@@ -737,6 +706,43 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
   }
   Bridge::payCollector(e, L);
   return 1;
+}
+
+// The usual call of a bound method, in one frame: its parameters read off
+// the stack, its result pushed back when it is a number, a bool or nothing.
+// Anything else (a value to make for an argument or of the result, an engine
+// that is stopping) goes the general way.
+[[gnu::always_inline]] inline int callDirect(lua_State* L, FunctionBox& box) {
+  Engine& e = *box.engine;
+  const rt::Member& m = *box.method;
+  if (!Bridge::usable(e)) return callGuarded(L, &box);
+  int first = 1;
+  if (m.arity > 0 && (!m.firstMayBeReceiver || lua_gettop(L) > m.arity)) {
+    const void* p = lua_touserdata(L, 1);
+    if (p && (p == box.receiverProxy || isOwnReceiver(L, box, static_cast<const rt::Function&>(*box.object))))
+      first = 2;
+  }
+  if (!m.stackCall) return callDirectInPlace(L, box, first);
+  int n = 0;
+  bool general = false;
+  {
+    CppFrames frames(e);
+    std::exception_ptr error;
+    try {
+      n = m.stackCall(m, box.receiver, L, first, STACK);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (error) {
+      n = Bridge::failed(e, error);
+    } else if (n < 0) {
+      general = true;  // nothing ran
+    }
+  }
+  if (general) return callGuarded(L, &box);
+  if (n < 0) return Bridge::raise(L, e);
+  Bridge::payCollector(e, L);
+  return n;
 }
 
 // The C function of every program function pushed to Lua. The debug
