@@ -234,13 +234,27 @@ void pushValue(Engine& e, lua_State* L, const rt::Dynamic& v, PushState& s) {
 
 // ---- Lua -> program ----
 
+// Whether a number from Lua is a whole number as Dynamic::fromNumber keeps
+// one (-0 is not), and which.
+inline bool wholeNumber(double v, std::int32_t& i) {
+  if (!(v >= INT32_MIN && v <= INT32_MAX)) return false;
+  i = static_cast<std::int32_t>(v);
+  return i == v && (i != 0 || !std::signbit(v));
+}
+
 // Dynamic::fromNumber, inlined: every number from Lua passes here.
 inline rt::Dynamic numberValue(double v) {
-  if (v >= INT32_MIN && v <= INT32_MAX) {
-    auto i = static_cast<std::int32_t>(v);
-    if (i == v && (i != 0 || !std::signbit(v))) return rt::Dynamic(i);
-  }
-  return rt::Dynamic(v);
+  std::int32_t i;
+  return wholeNumber(v, i) ? rt::Dynamic(i) : rt::Dynamic(v);
+}
+
+// numberValue made in place at the end of an array's items.
+inline void appendNumber(std::vector<rt::Dynamic>& items, double v) {
+  std::int32_t i;
+  if (wholeNumber(v, i))
+    items.emplace_back(i);
+  else
+    items.emplace_back(v);
 }
 
 // A table read twice becomes one shared value. A table that reaches itself
@@ -327,13 +341,15 @@ rt::Dynamic readTable(Engine& e, lua_State* L, int index, ReadState& s) {
   // length past that is a border of a sparse table, not a count to make room for.
   if (length <= Bridge::allocated(e) / 16) items.reserve(length);
   bool inOrder = true;
+  const double last = static_cast<double>(length);
+  double expected = 1;  // the key of the next element, counted apart from items
   lua_pushnil(L);
   while (lua_next(L, index)) {
-    if (items.size() < length && lua_type(L, -2) == LUA_TNUMBER &&
-        lua_tonumber(L, -2) == static_cast<double>(items.size() + 1)) {
+    if (expected <= last && lua_type(L, -2) == LUA_TNUMBER && lua_tonumber(L, -2) == expected) {
+      expected += 1;
       // Numbers, the usual elements, without the call.
       if (lua_type(L, -1) == LUA_TNUMBER) {
-        items.push_back(numberValue(lua_tonumber(L, -1)));
+        appendNumber(items, lua_tonumber(L, -1));
       } else {
         items.push_back(readValue(e, L, -1, s));
       }
