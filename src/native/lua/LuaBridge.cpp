@@ -234,13 +234,27 @@ void pushValue(Engine& e, lua_State* L, const rt::Dynamic& v, PushState& s) {
 
 // ---- Lua -> program ----
 
+// Whether a number from Lua is a whole number as Dynamic::fromNumber keeps
+// one (-0 is not), and which.
+inline bool wholeNumber(double v, std::int32_t& i) {
+  if (!(v >= INT32_MIN && v <= INT32_MAX)) return false;
+  i = static_cast<std::int32_t>(v);
+  return i == v && (i != 0 || !std::signbit(v));
+}
+
 // Dynamic::fromNumber, inlined: every number from Lua passes here.
 inline rt::Dynamic numberValue(double v) {
-  if (v >= INT32_MIN && v <= INT32_MAX) {
-    auto i = static_cast<std::int32_t>(v);
-    if (i == v && (i != 0 || !std::signbit(v))) return rt::Dynamic(i);
-  }
-  return rt::Dynamic(v);
+  std::int32_t i;
+  return wholeNumber(v, i) ? rt::Dynamic(i) : rt::Dynamic(v);
+}
+
+// numberValue made in place at the end of an array's items.
+inline void appendNumber(std::vector<rt::Dynamic>& items, double v) {
+  std::int32_t i;
+  if (wholeNumber(v, i))
+    items.emplace_back(i);
+  else
+    items.emplace_back(v);
 }
 
 // A table read twice becomes one shared value. A table that reaches itself
@@ -327,13 +341,15 @@ rt::Dynamic readTable(Engine& e, lua_State* L, int index, ReadState& s) {
   // length past that is a border of a sparse table, not a count to make room for.
   if (length <= Bridge::allocated(e) / 16) items.reserve(length);
   bool inOrder = true;
+  const double last = static_cast<double>(length);
+  double expected = 1;  // the key of the next element, counted apart from items
   lua_pushnil(L);
   while (lua_next(L, index)) {
-    if (items.size() < length && lua_type(L, -2) == LUA_TNUMBER &&
-        lua_tonumber(L, -2) == static_cast<double>(items.size() + 1)) {
+    if (expected <= last && lua_type(L, -2) == LUA_TNUMBER && lua_tonumber(L, -2) == expected) {
+      expected += 1;
       // Numbers, the usual elements, without the call.
       if (lua_type(L, -1) == LUA_TNUMBER) {
-        items.push_back(numberValue(lua_tonumber(L, -1)));
+        appendNumber(items, lua_tonumber(L, -1));
       } else {
         items.push_back(readValue(e, L, -1, s));
       }
@@ -657,42 +673,11 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
                             &lua_pushnumber, &lua_pushboolean, &lua_pushnil,   &stackPushValue, &lua_next,
                             &lua_gettop,     &lua_settop,      &lua_rawlen};
 
-// The usual call of a bound method, in one frame: its parameters read off
-// the stack, its result pushed back when it is a number, a bool or nothing.
-// Anything else (a value to make for an argument or of the result, an engine
-// that is stopping) goes the general way.
-[[gnu::always_inline]] inline int callDirect(lua_State* L, FunctionBox& box) {
+// callDirect for a method the binder reads no stack for: its arguments read
+// in place. Apart, so that the usual call keeps a small frame.
+[[gnu::noinline]] int callDirectInPlace(lua_State* L, FunctionBox& box, int first) {
   Engine& e = *box.engine;
   const rt::Member& m = *box.method;
-  if (!Bridge::usable(e)) return callGuarded(L, &box);
-  int first = 1;
-  if (m.arity > 0 && (!m.firstMayBeReceiver || lua_gettop(L) > m.arity)) {
-    const void* p = lua_touserdata(L, 1);
-    if (p && (p == box.receiverProxy || isOwnReceiver(L, box, static_cast<const rt::Function&>(*box.object))))
-      first = 2;
-  }
-  if (m.stackCall) {
-    int n = 0;
-    bool general = false;
-    {
-      CppFrames frames(e);
-      std::exception_ptr error;
-      try {
-        n = m.stackCall(m, box.receiver, L, first, STACK);
-      } catch (...) {
-        error = std::current_exception();
-      }
-      if (error) {
-        n = Bridge::failed(e, error);
-      } else if (n < 0) {
-        general = true;  // nothing ran
-      }
-    }
-    if (general) return callGuarded(L, &box);
-    if (n < 0) return Bridge::raise(L, e);
-    Bridge::payCollector(e, L);
-    return n;
-  }
   rt::InPlaceArg args[IN_PLACE];
   for (int i = 0; i < m.arity; ++i) readArg(L, first + i, args[i]);
   double number = 0;
@@ -739,9 +724,56 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
   return 1;
 }
 
-// The C function of every program function pushed to Lua.
+// The usual call of a bound method, in one frame: its parameters read off
+// the stack, its result pushed back when it is a number, a bool or nothing.
+// Anything else (a value to make for an argument or of the result, an engine
+// that is stopping) goes the general way.
+[[gnu::always_inline]] inline int callDirect(lua_State* L, FunctionBox& box) {
+  Engine& e = *box.engine;
+  const rt::Member& m = *box.method;
+  if (!Bridge::usable(e)) return callGuarded(L, &box);
+  int first = 1;
+  if (m.arity > 0 && (!m.firstMayBeReceiver || lua_gettop(L) > m.arity)) {
+    const void* p = lua_touserdata(L, 1);
+    if (p && (p == box.receiverProxy || isOwnReceiver(L, box, static_cast<const rt::Function&>(*box.object))))
+      first = 2;
+  }
+  if (!m.stackCall) return callDirectInPlace(L, box, first);
+  int n = 0;
+  bool general = false;
+  {
+    CppFrames frames(e);
+    std::exception_ptr error;
+    try {
+      n = m.stackCall(m, box.receiver, L, first, STACK);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (error) {
+      n = Bridge::failed(e, error);
+    } else if (n < 0) {
+      general = true;  // nothing ran
+    }
+  }
+  if (general) return callGuarded(L, &box);
+  if (n < 0) return Bridge::raise(L, e);
+  Bridge::payCollector(e, L);
+  return n;
+}
+
+// The C function of every program function pushed to Lua. The debug
+// library can put any value in its upvalue: the box there is checked whole
+// unless it is the one checked last, still alive.
 int callClosure(lua_State* L) {
-  FunctionBox* h = boxAt(L, lua_upvalueindex(1));
+  Engine& e = Bridge::engineOf(L);
+  void* p = lua_touserdata(L, lua_upvalueindex(1));
+  FunctionBox* h;
+  if (p && p == Bridge::checkedBox(e)) {
+    h = static_cast<FunctionBox*>(p);
+  } else {
+    h = boxAt(L, lua_upvalueindex(1));
+    if (h) Bridge::checkedBox(e) = h;
+  }
   if (h && h->method) return callDirect(L, *h);
   return callGuarded(L, h);
 }
@@ -977,6 +1009,10 @@ lua_Alloc Bridge::allocator() { return &Bridge::allocate; }
 void* Bridge::allocate(void* engine, void* block, size_t oldSize, size_t size) {
   auto& e = *static_cast<Engine*>(engine);
   size_t old = block ? oldSize : 0;
+  // A block given back or moved may hold the box checked last (a userdata's
+  // block starts with Lua's header, before the box).
+  if (reinterpret_cast<std::uintptr_t>(e.checkedBox_) - reinterpret_cast<std::uintptr_t>(block) < old)
+    e.checkedBox_ = nullptr;
   if (size == 0) {
     e.blocks_->reallocate(block, old, 0);
     e.allocated_ -= old;
@@ -1183,10 +1219,9 @@ void Bridge::releaseCollector(Engine& e, lua_State* L) {
 }
 
 // Paid by the kilobyte, the unit of a collector step; the rest stays owed.
-void Bridge::payCollector(Engine& e, lua_State* L) {
-  if (e.owedCollector_ < 1024) return;
-  int kb = static_cast<int>(std::min<std::size_t>(e.owedCollector_ / 1024, INT_MAX));
-  e.owedCollector_ -= static_cast<std::size_t>(kb) * 1024;
+void Bridge::payOwed(Engine& e, lua_State* L) {
+  int kb = static_cast<int>(std::min<std::size_t>(e.owedCollector_ / COLLECTOR_UNIT, INT_MAX));
+  e.owedCollector_ -= static_cast<std::size_t>(kb) * COLLECTOR_UNIT;
   if (lua_gc(L, LUA_GCISRUNNING, 0)) lua_gc(L, LUA_GCSTEP, kb);
 }
 

@@ -90,6 +90,7 @@ struct Bridge {
   static bool equals(Engine& e, const rt::Dynamic& a, const rt::Dynamic& b);
   // The bytes Lua holds now, as its allocator counts them.
   static std::size_t allocated(const Engine& e) { return e.allocated_; }
+  static const void*& checkedBox(Engine& e) { return e.checkedBox_; }
   // False once the engine is blocked or closing: host calls then fail at once.
   static bool usable(Engine& e) { return !e.blocked_.load(std::memory_order_relaxed) && !e.closing_; }
 
@@ -97,7 +98,11 @@ struct Bridge {
   // it takes on again at a point where a finalizer's error may unwind.
   static void holdCollector(Engine& e, lua_State* L);
   static void releaseCollector(Engine& e, lua_State* L);
-  static void payCollector(Engine& e, lua_State* L);
+  static void payCollector(Engine& e, lua_State* L) {
+    if (e.owedCollector_ >= COLLECTOR_UNIT) payOwed(e, L);  // inline: after every call from Lua
+  }
+  static constexpr std::size_t COLLECTOR_UNIT = 1024;
+  static void payOwed(Engine& e, lua_State* L);
 
   // Every Lua error we raise, or see raised under our protected calls,
   // passes here first: no C++ frame marked by CppFrames may be alive.

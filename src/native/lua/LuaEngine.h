@@ -170,6 +170,11 @@ class Engine : public rt::Object {
   std::size_t heldFrom_ = 0;       // allocated_ when it did
   std::size_t owedCollector_ = 0;  // bytes taken while held, not paid yet
   int cppFrames_ = 0;              // see CppFrames
+  // The box behind the closure Lua called last, found sound then (a full
+  // userdata of ours): a call through the same closure again needs only its
+  // address. The allocator clears it when the box's block is given back, so
+  // it always names a live box.
+  const void* checkedBox_ = nullptr;
 
   // Program values of short texts read from Lua lately: a script passing the
   // same names and keys again and again gets one value each time, not a new
