@@ -47,6 +47,11 @@ class BusyTest : public ::testing::Test {
 
 TEST_F(BusyTest, OverlayFitsTheStage) {
   std::atomic<bool> release{false};
+  // A failed check below still lets the worker go, so the test ends instead of hanging.
+  struct ReleaseOnExit {
+    std::atomic<bool>& release;
+    ~ReleaseOnExit() { release = true; }
+  } releaseOnExit{release};
   Busy::start([&] {
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });

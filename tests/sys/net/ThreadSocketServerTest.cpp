@@ -75,7 +75,7 @@ TEST(ThreadSocketServer, FramesMessagesAcrossReadsInOrder) {
     s->write("ee\n");
     // A line longer than the largest buffer ends the connection.
     s->write(std::string(70000, 'x'));
-    for (int i = 0; i < 500 && disconnected == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(qntest::waitUntil([&] { return disconnected > 0; }));
   }
   EXPECT_EQ(connected, 1);
   EXPECT_EQ(disconnected, 1);
@@ -96,7 +96,7 @@ TEST(ThreadSocketServer, StopClientReportsTheDisconnectionOnce) {
   server->clientDisconnected = [&](const rt::Dynamic&) { ++disconnected; };
   Running run(server);
   auto s = connectTo(server->boundPort());
-  for (int i = 0; i < 500 && server->connectionCount() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(qntest::waitUntil([&] { return server->connectionCount() > 0; }));
   std::shared_ptr<Socket> peer;
   {
     std::lock_guard lock(m);
@@ -105,8 +105,9 @@ TEST(ThreadSocketServer, StopClientReportsTheDisconnectionOnce) {
   ASSERT_TRUE(peer);
   server->stopClient(peer);
   server->stopClient(peer);
-  for (int i = 0; i < 500 && disconnected == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(qntest::waitUntil([&] { return disconnected > 0; }));
+  // Once the server has stopped, nothing more can be reported: the count is final.
+  run.stop();
   EXPECT_EQ(disconnected, 1);
   EXPECT_THROW(s->input().readByte(), sys::io::Eof);
 }
@@ -178,13 +179,10 @@ TEST(ThreadSocketServer, HooksAreReachableByName) {
   Running run(server);
   auto s = connectTo(server->boundPort());
   s->write("x\nyz\n");
-  for (int i = 0; i < 500; ++i) {
-    {
-      std::lock_guard lock(m);
-      if (got.size() == 2) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  EXPECT_TRUE(qntest::waitUntil([&] {
+    std::lock_guard lock(m);
+    return got.size() >= 2;
+  }));
   std::lock_guard lock(m);
   EXPECT_EQ(got, (std::vector<std::string>{"x", "yz"}));
 }
