@@ -1,12 +1,18 @@
 #include "nme/backend/text/TextDocument.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "rt/Assert.h"
 #include "rt/Utf8.h"
 
 namespace nme::backend::text {
 
 namespace {
+
+// The least room an edit opens; a larger text gets a gap in proportion, so
+// that widening it (a move of the text behind) is rare while typing.
+constexpr std::size_t MIN_GAP = 1024;
 
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -112,6 +118,62 @@ void TextDocument::moveShiftTo(std::size_t p) {
   }
 }
 
+void TextDocument::moveGap(std::size_t to) const {
+  if (gapStart_ == gapEnd_) {
+    gapStart_ = gapEnd_ = to;
+    return;
+  }
+  if (to < gapStart_) {
+    const std::size_t n = gapStart_ - to;
+    std::memmove(buf_.data() + gapEnd_ - n, buf_.data() + to, n);
+    gapStart_ = to;
+    gapEnd_ -= n;
+  } else if (to > gapStart_) {
+    const std::size_t n = to - gapStart_;
+    std::memmove(buf_.data() + gapStart_, buf_.data() + gapEnd_, n);
+    gapStart_ += n;
+    gapEnd_ += n;
+  }
+}
+
+void TextDocument::widenGap(std::size_t need) {
+  if (gapSize() >= need) return;
+  const std::size_t grown = need + std::max(MIN_GAP, byteLength() / 64);
+  const std::size_t tail = buf_.size() - gapEnd_;
+  const std::size_t oldEnd = gapEnd_;
+  buf_.resize(gapStart_ + grown + tail);
+  std::memmove(buf_.data() + gapStart_ + grown, buf_.data() + oldEnd, tail);
+  gapEnd_ = gapStart_ + grown;
+}
+
+const std::string& TextDocument::text() const {
+  if (gapEnd_ != buf_.size() || gapStart_ != gapEnd_) {
+    moveGap(byteLength());
+    buf_.resize(gapStart_);
+    gapEnd_ = gapStart_;
+  }
+  return buf_;
+}
+
+std::string TextDocument::bytes(std::size_t b, std::size_t e) const {
+  e = std::min(e, byteLength());
+  std::string out;
+  if (b >= e) return out;
+  out.reserve(e - b);
+  if (b < gapStart_) out.append(buf_, b, std::min(e, gapStart_) - b);
+  if (e > gapStart_) {
+    const std::size_t from = std::max(b, gapStart_);
+    out.append(buf_, from + gapSize(), e - from);
+  }
+  return out;
+}
+
+std::string_view TextDocument::textFrom(std::size_t b) {
+  b = std::min(b, byteLength());
+  if (b < gapStart_) moveGap(byteStartOf(paragraphAtByte(b)));
+  return std::string_view(buf_).substr(b + gapSize(), byteLength() - b);
+}
+
 int TextDocument::length() { return charStartOf(paras_.size() - 1) + paras_.back()->length(); }
 
 int TextDocument::paragraphStart(std::size_t p) { return charStartOf(p); }
@@ -131,8 +193,23 @@ std::size_t TextDocument::paragraphAt(int charIndex) {
   return lo == 0 ? 0 : lo - 1;
 }
 
+std::size_t TextDocument::paragraphAtByte(std::size_t byte) {
+  std::size_t lo = 0, hi = paras_.size();
+  while (lo < hi) {
+    std::size_t mid = lo + (hi - lo) / 2;
+    if (byteStartOf(mid) <= byte)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo == 0 ? 0 : lo - 1;
+}
+
 std::string_view TextDocument::paragraphText(std::size_t p) {
-  return std::string_view(text_).substr(byteStartOf(p), paras_[p]->bytes);
+  const std::size_t start = byteStartOf(p);
+  const auto n = static_cast<std::size_t>(paras_[p]->bytes);
+  QN_ASSERT(start >= gapStart_ || start + n <= gapStart_);
+  return std::string_view(buf_).substr(slot(start), n);
 }
 
 std::size_t TextDocument::byteInParagraph(std::size_t p, int local) {
@@ -160,8 +237,7 @@ std::string TextDocument::substring(int begin, int end) {
   int len = length();
   begin = std::clamp(begin, 0, len);
   end = std::clamp(end, begin, len);
-  std::size_t b = byteOffset(begin);
-  return text_.substr(b, byteOffset(end) - b);
+  return bytes(byteOffset(begin), byteOffset(end));
 }
 
 std::uint32_t TextDocument::formatAt(int charIndex) {
@@ -191,13 +267,14 @@ void TextDocument::copyRuns(const Paragraph& src, std::int32_t from, std::int32_
 }
 
 void TextDocument::setText(std::string_view utf8, std::uint32_t format) {
-  text_ = sanitize(utf8);
+  buf_ = sanitize(utf8);
+  gapStart_ = gapEnd_ = buf_.size();
   paras_.clear();
   std::size_t pos = 0;
   while (true) {
-    std::size_t nl = text_.find('\n', pos);
+    std::size_t nl = buf_.find('\n', pos);
     auto para = std::make_unique<Paragraph>();
-    std::string_view piece = std::string_view(text_).substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+    std::string_view piece = std::string_view(buf_).substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
     para->bytes = static_cast<std::int32_t>(piece.size());
     para->chars = countChars(piece);
     para->lineBreak = nl != std::string::npos;
@@ -264,7 +341,11 @@ void TextDocument::replace(int begin, int end, std::string_view utf8, std::uint3
     if (m->runs.empty()) m->runs.push_back(FormatRun{0, format});
   }
 
-  text_.replace(bb, be - bb, ins);
+  moveGap(bb);
+  gapEnd_ += be - bb;
+  widenGap(ins.size());
+  std::memcpy(buf_.data() + gapStart_, ins.data(), ins.size());
+  gapStart_ += ins.size();
   std::size_t removed = pe - pb + 1, inserted = made.size();
   std::int64_t oldChars = 0, oldBytes = 0, newChars = 0, newBytes = 0;
   for (std::size_t p = pb; p <= pe; ++p) {
@@ -305,11 +386,16 @@ void TextDocument::replace(int begin, int end, std::string_view utf8, std::uint3
                   std::make_move_iterator(made.end()));
   if (inserted != removed) {
     // Entries [pb, pb + inserted) stand for the new paragraphs; those behind
-    // keep their stored values (and the shift) in their new places.
-    charStart_.erase(charStart_.begin() + at, charStart_.begin() + static_cast<std::ptrdiff_t>(pe + 1));
-    byteStart_.erase(byteStart_.begin() + at, byteStart_.begin() + static_cast<std::ptrdiff_t>(pe + 1));
-    charStart_.insert(charStart_.begin() + at, inserted, 0);
-    byteStart_.insert(byteStart_.begin() + at, inserted, 0);
+    // keep their stored values (and the shift) in their new places: one
+    // move of the entries behind, as for the paragraphs.
+    const auto keep = static_cast<std::ptrdiff_t>(common);
+    if (inserted < removed) {
+      charStart_.erase(charStart_.begin() + at + keep, charStart_.begin() + static_cast<std::ptrdiff_t>(pe + 1));
+      byteStart_.erase(byteStart_.begin() + at + keep, byteStart_.begin() + static_cast<std::ptrdiff_t>(pe + 1));
+    } else {
+      charStart_.insert(charStart_.begin() + at + keep, inserted - removed, 0);
+      byteStart_.insert(byteStart_.begin() + at + keep, inserted - removed, 0);
+    }
   }
   shiftFrom_ = pb + inserted;
   charStart_[pb] = firstStart;
@@ -326,6 +412,8 @@ void TextDocument::replace(int begin, int end, std::string_view utf8, std::uint3
     shiftChars_ = 0;
     shiftBytes_ = 0;
   }
+  // Back to where the last paragraph of the edit starts: a few bytes.
+  moveGap(byteStartOf(pb + inserted - 1));
 
   // Pending damage after the edit moves with the paragraphs.
   if (damage.dirtyFrom < damage.dirtyTo) {

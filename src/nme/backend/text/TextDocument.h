@@ -57,7 +57,16 @@ class TextDocument {
  public:
   TextDocument();
 
-  const std::string& text() const { return text_; }
+  // The whole text, contiguous. Costs a move of the text behind the last
+  // edit; readers of a part use the calls below, which never do.
+  const std::string& text() const;
+  // The size of the text in bytes.
+  std::size_t byteLength() const { return buf_.size() - gapSize(); }
+  // The bytes [b, e) of the text.
+  std::string bytes(std::size_t b, std::size_t e) const;
+  // The bytes from b to the end, contiguous until the text changes; moves
+  // the text between the last edit and b when b lies before it.
+  std::string_view textFrom(std::size_t b);
   int length();
   std::size_t paragraphCount() const { return paras_.size(); }
   Paragraph& paragraph(std::size_t p) { return *paras_[p]; }
@@ -65,6 +74,8 @@ class TextDocument {
   std::size_t paragraphByteStart(std::size_t p);
   // The paragraph holding the character; the length of the text gives the last.
   std::size_t paragraphAt(int charIndex);
+  // The paragraph holding the byte; the length of the text gives the last.
+  std::size_t paragraphAtByte(std::size_t byte);
   std::string_view paragraphText(std::size_t p);
   std::size_t byteOffset(int charIndex);
   std::string substring(int begin, int end);
@@ -120,7 +131,21 @@ class TextDocument {
   static void copyRuns(const Paragraph& src, std::int32_t from, std::int32_t to, std::int32_t shift,
                        std::vector<FormatRun>& out);
 
-  std::string text_;
+  // The text is held with a gap at the place of the last edit, so that
+  // typing in one place moves only the bytes between keys, never the text
+  // behind: buf_ holds [0, gapStart_) of the text, the gap, then the rest.
+  // The gap always stands where a paragraph starts (or at the end), so that
+  // every paragraph lies on one side of it. Asking for the whole text moves
+  // the gap to the end, which changes no content: hence mutable.
+  std::size_t gapSize() const { return gapEnd_ - gapStart_; }
+  // The place in buf_ of the byte of the text.
+  std::size_t slot(std::size_t b) const { return b < gapStart_ ? b : b + gapSize(); }
+  void moveGap(std::size_t to) const;
+  // Makes the gap hold at least the bytes.
+  void widenGap(std::size_t need);
+
+  mutable std::string buf_;
+  mutable std::size_t gapStart_ = 0, gapEnd_ = 0;
   std::vector<std::unique_ptr<Paragraph>> paras_;
   std::vector<std::int32_t> charStart_;
   std::vector<std::size_t> byteStart_;
