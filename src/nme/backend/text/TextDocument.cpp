@@ -360,7 +360,8 @@ void TextDocument::replace(int begin, int end, std::string_view utf8, std::uint3
       to.lines = std::move(para.lines);
       to.height = para.height;
       to.width = para.width;
-    } else {
+    } else if (!para.lines.empty()) {
+      // Only a paragraph laid out before has its width counted.
       damage.removedWidths.push_back(para.width);
     }
   }

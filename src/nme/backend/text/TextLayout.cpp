@@ -148,12 +148,10 @@ void TextLayout::update(const Settings& s) {
     all_ = false;
     dmg.allWidthsGone = true;
   }
-  bool widths = dmg.allWidthsGone;
+  const bool widths = dmg.allWidthsGone;
   dmg.allWidthsGone = false;
-  auto narrowed = [&](float w) {
-    if (!widths && static_cast<double>(w) == textWidth_ && widest_ > 0 && --widest_ == 0) widths = true;
-  };
-  for (float w : dmg.removedWidths) narrowed(w);
+  if (!widths)
+    for (float w : dmg.removedWidths) uncountWidth(w);
   dmg.removedWidths.clear();
   if (dmg.layoutPending()) {
     for (std::size_t p = dmg.dirtyFrom; p < std::min(dmg.dirtyTo, count); ++p) {
@@ -164,14 +162,11 @@ void TextLayout::update(const Settings& s) {
       float width = para.width;
       layoutParagraph(p);
       if (!widths && para.width != width) {
-        if (static_cast<double>(para.width) > textWidth_) {
-          textWidth_ = para.width;
-          widest_ = 1;
-        } else if (static_cast<double>(para.width) == textWidth_) {
-          ++widest_;
-        } else {
-          narrowed(width);
-        }
+        // A paragraph with lines was laid out before and counted.
+        if (lines > 0) uncountWidth(width);
+        ++widthCount_[para.width];
+      } else if (!widths && lines == 0) {
+        ++widthCount_[para.width];
       }
       if (para.lines.size() != lines || para.height != height) geometryFrom = std::min(geometryFrom, p + 1);
     }
@@ -198,19 +193,15 @@ void TextLayout::update(const Settings& s) {
   numLines_ = firstLine_.back() + static_cast<int>(lastPara.lines.size());
   textHeight_ = top_.back() + lastPara.height;
   if (widths) {
-    double w = 0;
-    std::size_t n = 0;
-    for (std::size_t p = 0; p < count; ++p) {
-      const double pw = doc_.paragraph(p).width;
-      if (pw > w) {
-        w = pw;
-        n = 0;
-      }
-      if (pw == w) ++n;
-    }
-    textWidth_ = w;
-    widest_ = n;
+    widthCount_.clear();
+    for (std::size_t p = 0; p < count; ++p) ++widthCount_[doc_.paragraph(p).width];
   }
+  textWidth_ = widthCount_.empty() ? 0 : std::max(0.0, static_cast<double>(widthCount_.rbegin()->first));
+}
+
+void TextLayout::uncountWidth(float w) {
+  auto it = widthCount_.find(w);
+  if (it != widthCount_.end() && --it->second == 0) widthCount_.erase(it);
 }
 
 TextLayout::LineRef TextLayout::lineRef(int line) const {

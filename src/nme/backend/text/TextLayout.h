@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,9 +70,11 @@ class TextLayout {
   std::vector<double> top_;
   int numLines_ = 1;
   double textWidth_ = 0;
-  // Paragraphs as wide as textWidth_: the width is counted again over all
-  // of them only once the last of those narrows or goes.
-  std::size_t widest_ = 0;
+  // How many laid-out paragraphs have each width, so that the widest is
+  // known again in a step when it narrows or goes (as typing into the
+  // longest line of a large text does at each key).
+  std::map<float, std::size_t> widthCount_;
+  void uncountWidth(float w);
   double textHeight_ = 0;
   std::size_t laidOutCount_ = 0;
   std::u32string chars_;  // scratch
