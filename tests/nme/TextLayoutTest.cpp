@@ -351,3 +351,45 @@ TEST(TextDocument, PartsAndWholeFollowEditsAnywhere) {
   }
   EXPECT_EQ(doc.text(), model);
 }
+
+// Edits that add and remove paragraphs and formats that change their
+// heights, in wandering places, laid out after each step: every paragraph's
+// first line and top stay the sums of the lines and heights before it, and
+// the line and height queries agree with them.
+TEST(TextLayout, FirstLinesAndTopsFollowEditsAnywhere) {
+  std::mt19937 rng(3);
+  const char* pieces[] = {"x", "\n", "", "some words that wrap ", "\n\n", "a\nb", ""};
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += std::string(std::size_t(2 + (i * 11) % 37), char('a' + i % 26)) + "\n";
+  Doc d(text);
+  CharFormat big;
+  big.font = "_sans";
+  big.size = 24;
+  const TextFormatData bigData = big.toData().characterPart();
+  d.lay(120);
+  int places[2] = {4, 500};
+  for (int step = 0; step < 300; ++step) {
+    const int len = d.doc.length();
+    int& at = rng() % 6 == 0 ? places[1] : places[0];
+    at = rng() % 8 == 0 ? int(rng() % (len + 1)) : std::clamp(at + int(rng() % 5) - 2, 0, len);
+    const int end = std::min(len, at + (rng() % 3 == 0 ? int(rng() % 30) : 0));
+    if (rng() % 5 == 0)
+      d.doc.applyFormat(at, end, bigData);
+    else
+      d.doc.replace(at, end, pieces[rng() % std::size(pieces)], d.mono);
+    d.lay(120);
+
+    int line = 0;
+    double top = 0;
+    for (std::size_t p = 0; p < d.doc.paragraphCount(); ++p) {
+      const Paragraph& para = d.doc.paragraph(p);
+      ASSERT_EQ(d.layout.firstLineOf(p), line) << step << " paragraph " << p;
+      ASSERT_EQ(d.layout.lineTop(line), top + para.lines[0].y) << step << " paragraph " << p;
+      ASSERT_EQ(d.layout.lineAtY(top + para.lines[0].y), line) << step << " paragraph " << p;
+      line += int(para.lines.size());
+      top += para.height;
+    }
+    ASSERT_EQ(d.layout.numLines(), line) << step;
+    ASSERT_EQ(d.layout.textHeight(), top) << step;
+  }
+}

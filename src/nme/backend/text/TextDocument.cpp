@@ -86,15 +86,67 @@ void TextDocument::rebuildPrefix() {
     charStart_[p] = charStart_[p - 1] + prev.length();
     byteStart_[p] = byteStart_[p - 1] + prev.bytes + (prev.lineBreak ? 1 : 0);
   }
+  lineStart_.assign(n, 0);
+  top_.assign(n, 0);
   shiftFrom_ = n;
   shiftChars_ = 0;
   shiftBytes_ = 0;
+  shiftLines_ = 0;
+  shiftTop_ = 0;
+}
+
+void TextDocument::placeAll() {
+  const std::size_t n = paras_.size();
+  lineStart_[0] = 0;
+  top_[0] = 0;
+  for (std::size_t p = 1; p < n; ++p) {
+    const Paragraph& prev = *paras_[p - 1];
+    lineStart_[p] = lineStart_[p - 1] + static_cast<std::int32_t>(prev.lines.size());
+    top_[p] = top_[p - 1] + prev.height;
+  }
+  // The stored starts take the pending shift off, as the places now do.
+  for (std::size_t p = shiftFrom_; p < n; ++p) {
+    lineStart_[p] -= shiftLines_;
+    top_[p] -= shiftTop_;
+  }
+}
+
+void TextDocument::moveFrom(std::size_t p, int lines, double height) {
+  if (lines == 0 && height == 0) return;
+  if (p >= paras_.size()) return;
+  moveShiftTo(p);
+  shiftLines_ += lines;
+  shiftTop_ += height;
+}
+
+std::size_t TextDocument::paragraphAtLine(int line) const {
+  std::size_t lo = 0, hi = paras_.size();
+  while (lo < hi) {
+    std::size_t mid = lo + (hi - lo) / 2;
+    if (firstLine(mid) <= line)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo == 0 ? 0 : lo - 1;
+}
+
+std::size_t TextDocument::paragraphAtY(double y) const {
+  std::size_t lo = 0, hi = paras_.size();
+  while (lo < hi) {
+    std::size_t mid = lo + (hi - lo) / 2;
+    if (top(mid) <= y)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo == 0 ? 0 : lo - 1;
 }
 
 void TextDocument::moveShiftTo(std::size_t p) {
   const std::size_t n = charStart_.size();
   p = std::min(p, n);
-  if (shiftChars_ == 0 && shiftBytes_ == 0) {
+  if (noShift()) {
     shiftFrom_ = p;
     return;
   }
@@ -104,17 +156,23 @@ void TextDocument::moveShiftTo(std::size_t p) {
     for (std::size_t i = p; i < shiftFrom_; ++i) {
       charStart_[i] -= shiftChars_;
       byteStart_[i] -= static_cast<std::size_t>(shiftBytes_);
+      lineStart_[i] -= shiftLines_;
+      top_[i] -= shiftTop_;
     }
   } else {
     for (std::size_t i = shiftFrom_; i < p; ++i) {
       charStart_[i] += shiftChars_;
       byteStart_[i] += static_cast<std::size_t>(shiftBytes_);
+      lineStart_[i] += shiftLines_;
+      top_[i] += shiftTop_;
     }
   }
   shiftFrom_ = p;
   if (shiftFrom_ == n) {
     shiftChars_ = 0;
     shiftBytes_ = 0;
+    shiftLines_ = 0;
+    shiftTop_ = 0;
   }
 }
 
@@ -287,7 +345,6 @@ void TextDocument::setText(std::string_view utf8, std::uint32_t format) {
   damage = Damage();
   damage.allWidthsGone = true;
   damage.markLayout(0, paras_.size());
-  damage.geometryFrom = 0;
 }
 
 void TextDocument::replace(int begin, int end, std::string_view utf8, std::uint32_t format) {
@@ -348,10 +405,14 @@ void TextDocument::replace(int begin, int end, std::string_view utf8, std::uint3
   gapStart_ += ins.size();
   std::size_t removed = pe - pb + 1, inserted = made.size();
   std::int64_t oldChars = 0, oldBytes = 0, newChars = 0, newBytes = 0;
+  std::int64_t oldLines = 0, newLines = 0;
+  double oldHeight = 0, newHeight = 0;
   for (std::size_t p = pb; p <= pe; ++p) {
     Paragraph& para = *paras_[p];
     oldChars += para.length();
     oldBytes += para.bytes + (para.lineBreak ? 1 : 0);
+    oldLines += static_cast<std::int64_t>(para.lines.size());
+    oldHeight += para.height;
     if (removed == inserted) {
       // Paragraph for paragraph, the new ones take the old ones' lines, so
       // that the layout moves the lines behind only if their number or
@@ -368,12 +429,16 @@ void TextDocument::replace(int begin, int end, std::string_view utf8, std::uint3
   for (const auto& m : made) {
     newChars += m->length();
     newBytes += m->bytes + (m->lineBreak ? 1 : 0);
+    newLines += static_cast<std::int64_t>(m->lines.size());
+    newHeight += m->height;
   }
   // The starts behind the edit move by its size: the paragraphs after the
   // first one of the edit take the shift, which starts behind the edit.
   moveShiftTo(pb + 1);
   const std::int32_t firstStart = charStartOf(pb);
   const std::size_t firstByte = byteStartOf(pb);
+  const std::int32_t firstLineStart = firstLine(pb);
+  const double firstTop = top(pb);
   const auto at = static_cast<std::ptrdiff_t>(pb);
   // The paragraphs behind move only when the number changes.
   const std::size_t common = std::min(removed, inserted);
@@ -391,27 +456,41 @@ void TextDocument::replace(int begin, int end, std::string_view utf8, std::uint3
     // move of the entries behind, as for the paragraphs.
     const auto keep = static_cast<std::ptrdiff_t>(common);
     if (inserted < removed) {
-      charStart_.erase(charStart_.begin() + at + keep, charStart_.begin() + static_cast<std::ptrdiff_t>(pe + 1));
-      byteStart_.erase(byteStart_.begin() + at + keep, byteStart_.begin() + static_cast<std::ptrdiff_t>(pe + 1));
+      const auto end = static_cast<std::ptrdiff_t>(pe + 1);
+      charStart_.erase(charStart_.begin() + at + keep, charStart_.begin() + end);
+      byteStart_.erase(byteStart_.begin() + at + keep, byteStart_.begin() + end);
+      lineStart_.erase(lineStart_.begin() + at + keep, lineStart_.begin() + end);
+      top_.erase(top_.begin() + at + keep, top_.begin() + end);
     } else {
       charStart_.insert(charStart_.begin() + at + keep, inserted - removed, 0);
       byteStart_.insert(byteStart_.begin() + at + keep, inserted - removed, 0);
+      lineStart_.insert(lineStart_.begin() + at + keep, inserted - removed, 0);
+      top_.insert(top_.begin() + at + keep, inserted - removed, 0);
     }
   }
   shiftFrom_ = pb + inserted;
   charStart_[pb] = firstStart;
   byteStart_[pb] = firstByte;
+  lineStart_[pb] = firstLineStart;
+  top_[pb] = firstTop;
   for (std::size_t p = pb + 1; p < pb + inserted; ++p) {
     const Paragraph& prev = *paras_[p - 1];
     charStart_[p] = charStart_[p - 1] + prev.length();
     byteStart_[p] = byteStart_[p - 1] + prev.bytes + (prev.lineBreak ? 1 : 0);
+    lineStart_[p] = lineStart_[p - 1] + static_cast<std::int32_t>(prev.lines.size());
+    top_[p] = top_[p - 1] + prev.height;
   }
+  // The paragraphs made hold the lines they took over, none when new.
   shiftChars_ += static_cast<std::int32_t>(newChars - oldChars);
   shiftBytes_ += newBytes - oldBytes;
+  shiftLines_ += static_cast<std::int32_t>(newLines - oldLines);
+  shiftTop_ += newHeight - oldHeight;
   if (shiftFrom_ >= paras_.size()) {
     shiftFrom_ = paras_.size();
     shiftChars_ = 0;
     shiftBytes_ = 0;
+    shiftLines_ = 0;
+    shiftTop_ = 0;
   }
   // Back to where the last paragraph of the edit starts: a few bytes.
   moveGap(byteStartOf(pb + inserted - 1));
@@ -425,7 +504,6 @@ void TextDocument::replace(int begin, int end, std::string_view utf8, std::uint3
     if (damage.dirtyFrom > pb) damage.dirtyFrom = pb;
   }
   damage.markLayout(pb, pb + inserted);
-  if (inserted != removed) damage.geometryFrom = std::min(damage.geometryFrom, pb);
 }
 
 void TextDocument::applyFormat(int begin, int end, const TextFormatData& data) {

@@ -80,6 +80,21 @@ class TextDocument {
   std::size_t byteOffset(int charIndex);
   std::string substring(int begin, int end);
 
+  // Where the layout put each paragraph: its first line and its top. Kept
+  // here to move with the paragraphs and their starts: an edit counts the
+  // lines of the paragraphs it made as none until they are laid out, and
+  // the layout moves those behind a paragraph whose lines changed, both by
+  // the pending shift, so that neither pass goes over the paragraphs behind.
+  int firstLine(std::size_t p) const { return lineStart_[p] + (p >= shiftFrom_ ? shiftLines_ : 0); }
+  double top(std::size_t p) const { return top_[p] + (p >= shiftFrom_ ? shiftTop_ : 0.0); }
+  // The last paragraph whose first line (top) is at or before the value.
+  std::size_t paragraphAtLine(int line) const;
+  std::size_t paragraphAtY(double y) const;
+  // Places every paragraph anew from the lines and heights it has.
+  void placeAll();
+  // Every paragraph from p on moves by the lines and the height.
+  void moveFrom(std::size_t p, int lines, double height);
+
   FormatTable& formats() { return formats_; }
   std::uint32_t formatAt(int charIndex);
 
@@ -93,10 +108,10 @@ class TextDocument {
   TextFormatData commonFormat(int begin, int end);
 
   // What the layout must redo: paragraphs in [dirtyFrom, dirtyTo) may have
-  // lost their layout; positions of lines from geometryFrom on are stale.
+  // lost their layout; every paragraph must be placed anew when allPlaces.
   struct Damage {
     std::size_t dirtyFrom = 0, dirtyTo = 0;
-    std::size_t geometryFrom = 0;
+    bool allPlaces = true;
     bool repaint = false;
     // The widths of laid-out paragraphs an edit removed, so that the layout
     // knows whether the widest line may have gone; every paragraph was
@@ -118,6 +133,7 @@ class TextDocument {
   // every paragraph behind it, and rewriting them all would cost a pass over
   // the whole text for each key. Typing in one place costs nothing, an edit
   // elsewhere the distance between the two.
+  bool noShift() const { return shiftChars_ == 0 && shiftBytes_ == 0 && shiftLines_ == 0 && shiftTop_ == 0; }
   std::int32_t charStartOf(std::size_t p) const { return charStart_[p] + (p >= shiftFrom_ ? shiftChars_ : 0); }
   std::size_t byteStartOf(std::size_t p) const {
     return byteStart_[p] + (p >= shiftFrom_ ? static_cast<std::size_t>(shiftBytes_) : 0);
@@ -152,6 +168,10 @@ class TextDocument {
   std::size_t shiftFrom_ = 0;
   std::int32_t shiftChars_ = 0;
   std::int64_t shiftBytes_ = 0;
+  std::vector<std::int32_t> lineStart_;
+  std::vector<double> top_;
+  std::int32_t shiftLines_ = 0;
+  double shiftTop_ = 0;
   FormatTable formats_;
 };
 

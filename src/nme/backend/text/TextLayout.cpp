@@ -139,12 +139,11 @@ void TextLayout::update(const Settings& s) {
   settings_ = s;
   TextDocument::Damage& dmg = doc_.damage;
   const std::size_t count = doc_.paragraphCount();
-  std::size_t geometryFrom = dmg.geometryFrom;
   if (all_) {
     for (std::size_t p = 0; p < count; ++p) doc_.paragraph(p).laidOut = false;
     dmg.dirtyFrom = 0;
     dmg.dirtyTo = count;
-    geometryFrom = 0;
+    dmg.allPlaces = true;
     all_ = false;
     dmg.allWidthsGone = true;
   }
@@ -168,30 +167,18 @@ void TextLayout::update(const Settings& s) {
       } else if (!widths && lines == 0) {
         ++widthCount_[para.width];
       }
-      if (para.lines.size() != lines || para.height != height) geometryFrom = std::min(geometryFrom, p + 1);
+      // The paragraphs behind move by what this one's lines changed.
+      if (!dmg.allPlaces)
+        doc_.moveFrom(p + 1, static_cast<int>(para.lines.size()) - static_cast<int>(lines),
+                      static_cast<double>(para.height) - static_cast<double>(height));
     }
     dmg.dirtyFrom = dmg.dirtyTo = 0;
   }
-  if (firstLine_.size() != count) {
-    firstLine_.resize(count);
-    top_.resize(count);
-  }
-  if (geometryFrom < count) {
-    if (geometryFrom == 0) {
-      firstLine_[0] = 0;
-      top_[0] = 0;
-      geometryFrom = 1;
-    }
-    for (std::size_t p = geometryFrom; p < count; ++p) {
-      Paragraph& prev = doc_.paragraph(p - 1);
-      firstLine_[p] = firstLine_[p - 1] + static_cast<int>(prev.lines.size());
-      top_[p] = top_[p - 1] + prev.height;
-    }
-  }
-  dmg.geometryFrom = std::numeric_limits<std::size_t>::max();
+  if (dmg.allPlaces) doc_.placeAll();
+  dmg.allPlaces = false;
   Paragraph& lastPara = doc_.paragraph(count - 1);
-  numLines_ = firstLine_.back() + static_cast<int>(lastPara.lines.size());
-  textHeight_ = top_.back() + lastPara.height;
+  numLines_ = doc_.firstLine(count - 1) + static_cast<int>(lastPara.lines.size());
+  textHeight_ = doc_.top(count - 1) + lastPara.height;
   if (widths) {
     widthCount_.clear();
     for (std::size_t p = 0; p < count; ++p) ++widthCount_[doc_.paragraph(p).width];
@@ -206,9 +193,8 @@ void TextLayout::uncountWidth(float w) {
 
 TextLayout::LineRef TextLayout::lineRef(int line) const {
   line = std::clamp(line, 0, numLines_ - 1);
-  auto it = std::upper_bound(firstLine_.begin(), firstLine_.end(), line);
-  auto p = static_cast<std::size_t>(it - firstLine_.begin()) - 1;
-  return LineRef{p, line - firstLine_[p]};
+  const std::size_t p = doc_.paragraphAtLine(line);
+  return LineRef{p, line - doc_.firstLine(p)};
 }
 
 const LineBox& TextLayout::box(int line) const {
@@ -223,17 +209,16 @@ int TextLayout::lineStart(int line) {
 
 double TextLayout::lineTop(int line) const {
   LineRef r = lineRef(line);
-  return top_[r.para] + doc_.paragraph(r.para).lines[r.line].y;
+  return doc_.top(r.para) + doc_.paragraph(r.para).lines[r.line].y;
 }
 
 int TextLayout::lineAtY(double y) const {
-  auto it = std::upper_bound(top_.begin(), top_.end(), y);
-  std::size_t p = it == top_.begin() ? 0 : static_cast<std::size_t>(it - top_.begin()) - 1;
+  const std::size_t p = doc_.paragraphAtY(y);
   const auto& lines = doc_.paragraph(p).lines;
-  double local = y - top_[p];
+  double local = y - doc_.top(p);
   auto lt = std::upper_bound(lines.begin(), lines.end(), local, [](double v, const LineBox& b) { return v < b.y; });
   int k = lt == lines.begin() ? 0 : static_cast<int>(lt - lines.begin()) - 1;
-  return firstLine_[p] + k;
+  return doc_.firstLine(p) + k;
 }
 
 int TextLayout::lineOfChar(int charIndex) {
@@ -243,7 +228,7 @@ int TextLayout::lineOfChar(int charIndex) {
   const auto& lines = doc_.paragraph(p).lines;
   auto lt = std::upper_bound(lines.begin(), lines.end(), local, [](int v, const LineBox& b) { return v < b.start; });
   int k = lt == lines.begin() ? 0 : static_cast<int>(lt - lines.begin()) - 1;
-  return firstLine_[p] + k;
+  return doc_.firstLine(p) + k;
 }
 
 double TextLayout::lineX(int line) const {
