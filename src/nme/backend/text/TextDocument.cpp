@@ -77,17 +77,17 @@ void TextDocument::decode(std::string_view utf8, std::u32string& out) {
 
 void TextDocument::rebuildPrefix() {
   const std::size_t n = paras_.size();
-  charStart_.resize(n);
-  byteStart_.resize(n);
-  charStart_[0] = 0;
-  byteStart_[0] = 0;
+  paras_[0]->storedChar = 0;
+  paras_[0]->storedByte = 0;
   for (std::size_t p = 1; p < n; ++p) {
     const Paragraph& prev = *paras_[p - 1];
-    charStart_[p] = charStart_[p - 1] + prev.length();
-    byteStart_[p] = byteStart_[p - 1] + prev.bytes + (prev.lineBreak ? 1 : 0);
+    paras_[p]->storedChar = paras_[p - 1]->storedChar + prev.length();
+    paras_[p]->storedByte = paras_[p - 1]->storedByte + prev.bytes + (prev.lineBreak ? 1 : 0);
   }
-  lineStart_.assign(n, 0);
-  top_.assign(n, 0);
+  for (auto& para : paras_) {
+    para->storedLine = 0;
+    para->storedTop = 0;
+  }
   shiftFrom_ = n;
   shiftChars_ = 0;
   shiftBytes_ = 0;
@@ -97,17 +97,17 @@ void TextDocument::rebuildPrefix() {
 
 void TextDocument::placeAll() {
   const std::size_t n = paras_.size();
-  lineStart_[0] = 0;
-  top_[0] = 0;
+  paras_[0]->storedLine = 0;
+  paras_[0]->storedTop = 0;
   for (std::size_t p = 1; p < n; ++p) {
     const Paragraph& prev = *paras_[p - 1];
-    lineStart_[p] = lineStart_[p - 1] + static_cast<std::int32_t>(prev.lines.size());
-    top_[p] = top_[p - 1] + prev.height;
+    paras_[p]->storedLine = paras_[p - 1]->storedLine + static_cast<std::int32_t>(prev.lines.size());
+    paras_[p]->storedTop = paras_[p - 1]->storedTop + prev.height;
   }
   // The stored starts take the pending shift off, as the places now do.
   for (std::size_t p = shiftFrom_; p < n; ++p) {
-    lineStart_[p] -= shiftLines_;
-    top_[p] -= shiftTop_;
+    paras_[p]->storedLine -= shiftLines_;
+    paras_[p]->storedTop -= shiftTop_;
   }
 }
 
@@ -144,7 +144,7 @@ std::size_t TextDocument::paragraphAtY(double y) const {
 }
 
 void TextDocument::moveShiftTo(std::size_t p) {
-  const std::size_t n = charStart_.size();
+  const std::size_t n = paras_.size();
   p = std::min(p, n);
   if (noShift()) {
     shiftFrom_ = p;
@@ -154,17 +154,17 @@ void TextDocument::moveShiftTo(std::size_t p) {
     // The entries [p, shiftFrom_) are stored as they stand: they take the
     // shift off.
     for (std::size_t i = p; i < shiftFrom_; ++i) {
-      charStart_[i] -= shiftChars_;
-      byteStart_[i] -= static_cast<std::size_t>(shiftBytes_);
-      lineStart_[i] -= shiftLines_;
-      top_[i] -= shiftTop_;
+      paras_[i]->storedChar -= shiftChars_;
+      paras_[i]->storedByte -= static_cast<std::size_t>(shiftBytes_);
+      paras_[i]->storedLine -= shiftLines_;
+      paras_[i]->storedTop -= shiftTop_;
     }
   } else {
     for (std::size_t i = shiftFrom_; i < p; ++i) {
-      charStart_[i] += shiftChars_;
-      byteStart_[i] += static_cast<std::size_t>(shiftBytes_);
-      lineStart_[i] += shiftLines_;
-      top_[i] += shiftTop_;
+      paras_[i]->storedChar += shiftChars_;
+      paras_[i]->storedByte += static_cast<std::size_t>(shiftBytes_);
+      paras_[i]->storedLine += shiftLines_;
+      paras_[i]->storedTop += shiftTop_;
     }
   }
   shiftFrom_ = p;
@@ -450,35 +450,19 @@ void TextDocument::replace(int begin, int end, std::string_view utf8, std::uint3
     paras_.insert(paras_.begin() + at + static_cast<std::ptrdiff_t>(common),
                   std::make_move_iterator(made.begin() + static_cast<std::ptrdiff_t>(common)),
                   std::make_move_iterator(made.end()));
-  if (inserted != removed) {
-    // Entries [pb, pb + inserted) stand for the new paragraphs; those behind
-    // keep their stored values (and the shift) in their new places: one
-    // move of the entries behind, as for the paragraphs.
-    const auto keep = static_cast<std::ptrdiff_t>(common);
-    if (inserted < removed) {
-      const auto end = static_cast<std::ptrdiff_t>(pe + 1);
-      charStart_.erase(charStart_.begin() + at + keep, charStart_.begin() + end);
-      byteStart_.erase(byteStart_.begin() + at + keep, byteStart_.begin() + end);
-      lineStart_.erase(lineStart_.begin() + at + keep, lineStart_.begin() + end);
-      top_.erase(top_.begin() + at + keep, top_.begin() + end);
-    } else {
-      charStart_.insert(charStart_.begin() + at + keep, inserted - removed, 0);
-      byteStart_.insert(byteStart_.begin() + at + keep, inserted - removed, 0);
-      lineStart_.insert(lineStart_.begin() + at + keep, inserted - removed, 0);
-      top_.insert(top_.begin() + at + keep, inserted - removed, 0);
-    }
-  }
+  // The paragraphs behind keep their stored starts (and the shift) in
+  // their new places.
   shiftFrom_ = pb + inserted;
-  charStart_[pb] = firstStart;
-  byteStart_[pb] = firstByte;
-  lineStart_[pb] = firstLineStart;
-  top_[pb] = firstTop;
+  paras_[pb]->storedChar = firstStart;
+  paras_[pb]->storedByte = firstByte;
+  paras_[pb]->storedLine = firstLineStart;
+  paras_[pb]->storedTop = firstTop;
   for (std::size_t p = pb + 1; p < pb + inserted; ++p) {
     const Paragraph& prev = *paras_[p - 1];
-    charStart_[p] = charStart_[p - 1] + prev.length();
-    byteStart_[p] = byteStart_[p - 1] + prev.bytes + (prev.lineBreak ? 1 : 0);
-    lineStart_[p] = lineStart_[p - 1] + static_cast<std::int32_t>(prev.lines.size());
-    top_[p] = top_[p - 1] + prev.height;
+    paras_[p]->storedChar = paras_[p - 1]->storedChar + prev.length();
+    paras_[p]->storedByte = paras_[p - 1]->storedByte + prev.bytes + (prev.lineBreak ? 1 : 0);
+    paras_[p]->storedLine = paras_[p - 1]->storedLine + static_cast<std::int32_t>(prev.lines.size());
+    paras_[p]->storedTop = paras_[p - 1]->storedTop + prev.height;
   }
   // The paragraphs made hold the lines they took over, none when new.
   shiftChars_ += static_cast<std::int32_t>(newChars - oldChars);

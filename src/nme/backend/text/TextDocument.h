@@ -45,6 +45,15 @@ struct Paragraph {
   float height = 0;
   float width = 0;  // widest line, margins included
 
+  // Where the paragraph starts (character, byte, line and top), as the
+  // document stores it: read through the document, which adds the shift
+  // pending behind an edit. Kept with the paragraph so that adding or
+  // removing one moves no array of starts.
+  std::int32_t storedChar = 0;
+  std::int32_t storedLine = 0;
+  std::size_t storedByte = 0;
+  double storedTop = 0;
+
   std::int32_t length() const { return chars + (lineBreak ? 1 : 0); }
   std::uint32_t formatAt(std::int32_t i) const;
 };
@@ -85,8 +94,8 @@ class TextDocument {
   // lines of the paragraphs it made as none until they are laid out, and
   // the layout moves those behind a paragraph whose lines changed, both by
   // the pending shift, so that neither pass goes over the paragraphs behind.
-  int firstLine(std::size_t p) const { return lineStart_[p] + (p >= shiftFrom_ ? shiftLines_ : 0); }
-  double top(std::size_t p) const { return top_[p] + (p >= shiftFrom_ ? shiftTop_ : 0.0); }
+  int firstLine(std::size_t p) const { return paras_[p]->storedLine + (p >= shiftFrom_ ? shiftLines_ : 0); }
+  double top(std::size_t p) const { return paras_[p]->storedTop + (p >= shiftFrom_ ? shiftTop_ : 0.0); }
   // The last paragraph whose first line (top) is at or before the value.
   std::size_t paragraphAtLine(int line) const;
   std::size_t paragraphAtY(double y) const;
@@ -134,9 +143,9 @@ class TextDocument {
   // the whole text for each key. Typing in one place costs nothing, an edit
   // elsewhere the distance between the two.
   bool noShift() const { return shiftChars_ == 0 && shiftBytes_ == 0 && shiftLines_ == 0 && shiftTop_ == 0; }
-  std::int32_t charStartOf(std::size_t p) const { return charStart_[p] + (p >= shiftFrom_ ? shiftChars_ : 0); }
+  std::int32_t charStartOf(std::size_t p) const { return paras_[p]->storedChar + (p >= shiftFrom_ ? shiftChars_ : 0); }
   std::size_t byteStartOf(std::size_t p) const {
-    return byteStart_[p] + (p >= shiftFrom_ ? static_cast<std::size_t>(shiftBytes_) : 0);
+    return paras_[p]->storedByte + (p >= shiftFrom_ ? static_cast<std::size_t>(shiftBytes_) : 0);
   }
   // Moves the pending shift's start to p, storing the entries in between as
   // they are.
@@ -163,13 +172,9 @@ class TextDocument {
   mutable std::string buf_;
   mutable std::size_t gapStart_ = 0, gapEnd_ = 0;
   std::vector<std::unique_ptr<Paragraph>> paras_;
-  std::vector<std::int32_t> charStart_;
-  std::vector<std::size_t> byteStart_;
   std::size_t shiftFrom_ = 0;
   std::int32_t shiftChars_ = 0;
   std::int64_t shiftBytes_ = 0;
-  std::vector<std::int32_t> lineStart_;
-  std::vector<double> top_;
   std::int32_t shiftLines_ = 0;
   double shiftTop_ = 0;
   FormatTable formats_;
