@@ -93,6 +93,19 @@ void Editor_ScanOnly(benchmark::State& state) {
 }
 BENCHMARK(Editor_ScanOnly)->Unit(benchmark::kMillisecond);
 
+// A Lua editor on the stage, focused, holding the file of the lines
+// highlighted.
+std::shared_ptr<editor::LuaEditor> openEditor(nme::app::Headless& app, int lines) {
+  auto ed = std::make_shared<editor::LuaEditor>();
+  ed->set_width(780);
+  ed->set_height(580);
+  app.stage()->addChild(ed);
+  app.stage()->set_focus(ed->textField);
+  ed->set_text(luaFile(lines));
+  waitIdle(*ed);
+  return ed;
+}
+
 // Puts the caret where the case says (0 the start, 1 the middle, 2 the very
 // end) and types one character a turn, with the frame that shows it.
 template <class Target, class LineOffset>
@@ -121,13 +134,7 @@ void Editor_TypeChar(benchmark::State& state) {
   const int where = int(state.range(1));
   env::Env::UNIT_TESTING = true;
   nme::app::Headless app(800, 600);
-  auto ed = std::make_shared<editor::LuaEditor>();
-  ed->set_width(780);
-  ed->set_height(580);
-  app.stage()->addChild(ed);
-  app.stage()->set_focus(ed->textField);
-  ed->set_text(luaFile(lines));
-  waitIdle(*ed);
+  auto ed = openEditor(app, lines);
   typeAt(app, *ed, lines, where, [&](int line) { return ed->textField->getLineOffset(line); }, state);
   waitIdle(*ed);
   ed->dispose();
@@ -144,13 +151,7 @@ void Editor_SplitAndJoin(benchmark::State& state) {
   const int lines = int(state.range(0));
   env::Env::UNIT_TESTING = true;
   nme::app::Headless app(800, 600);
-  auto ed = std::make_shared<editor::LuaEditor>();
-  ed->set_width(780);
-  ed->set_height(580);
-  app.stage()->addChild(ed);
-  app.stage()->set_focus(ed->textField);
-  ed->set_text(luaFile(lines));
-  waitIdle(*ed);
+  auto ed = openEditor(app, lines);
   const int at = ed->textField->getLineOffset(lines / 2) + 2;
   ed->set_scrollV(lines / 2 + 1);
   ed->setSelection(at, at);
@@ -179,13 +180,7 @@ void Editor_BreakAndJoin(benchmark::State& state) {
   const int lines = int(state.range(0));
   env::Env::UNIT_TESTING = true;
   nme::app::Headless app(800, 600);
-  auto ed = std::make_shared<editor::LuaEditor>();
-  ed->set_width(780);
-  ed->set_height(580);
-  app.stage()->addChild(ed);
-  app.stage()->set_focus(ed->textField);
-  ed->set_text(luaFile(lines));
-  waitIdle(*ed);
+  auto ed = openEditor(app, lines);
   const int at = ed->textField->getLineOffset(1) + 2;
   ed->setSelection(at, at);
   app.stepFrames(3);

@@ -14,6 +14,21 @@ namespace {
 // that widening it (a move of the text behind) is rare while typing.
 constexpr std::size_t MIN_GAP = 1024;
 
+// The last of n ascending starts at or before a value, the first when
+// none is: startsBy(i) tells whether start i is.
+template <class StartsBy>
+std::size_t lastStartingBy(std::size_t n, StartsBy startsBy) {
+  std::size_t lo = 0, hi = n;
+  while (lo < hi) {
+    std::size_t mid = lo + (hi - lo) / 2;
+    if (startsBy(mid))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo == 0 ? 0 : lo - 1;
+}
+
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // Characters of well-formed UTF-8.
@@ -75,19 +90,22 @@ void TextDocument::decode(std::string_view utf8, std::u32string& out) {
   }
 }
 
+void TextDocument::storeBehind(std::size_t p) {
+  const Paragraph& prev = *paras_[p - 1];
+  Paragraph& para = *paras_[p];
+  para.storedChar = prev.storedChar + prev.length();
+  para.storedByte = prev.storedByte + prev.bytes + (prev.lineBreak ? 1 : 0);
+  para.storedLine = prev.storedLine + static_cast<std::int32_t>(prev.lines.size());
+  para.storedTop = prev.storedTop + prev.height;
+}
+
 void TextDocument::rebuildPrefix() {
   const std::size_t n = paras_.size();
-  paras_[0]->storedChar = 0;
-  paras_[0]->storedByte = 0;
-  for (std::size_t p = 1; p < n; ++p) {
-    const Paragraph& prev = *paras_[p - 1];
-    paras_[p]->storedChar = paras_[p - 1]->storedChar + prev.length();
-    paras_[p]->storedByte = paras_[p - 1]->storedByte + prev.bytes + (prev.lineBreak ? 1 : 0);
-  }
-  for (auto& para : paras_) {
-    para->storedLine = 0;
-    para->storedTop = 0;
-  }
+  Paragraph& first = *paras_[0];
+  first.storedChar = first.storedLine = 0;
+  first.storedByte = 0;
+  first.storedTop = 0;
+  for (std::size_t p = 1; p < n; ++p) storeBehind(p);
   shiftFrom_ = n;
   shiftChars_ = 0;
   shiftBytes_ = 0;
@@ -97,17 +115,17 @@ void TextDocument::rebuildPrefix() {
 
 void TextDocument::placeAll() {
   const std::size_t n = paras_.size();
+  // The first paragraph never takes a shift: its starts are all 0.
   paras_[0]->storedLine = 0;
   paras_[0]->storedTop = 0;
-  for (std::size_t p = 1; p < n; ++p) {
-    const Paragraph& prev = *paras_[p - 1];
-    paras_[p]->storedLine = paras_[p - 1]->storedLine + static_cast<std::int32_t>(prev.lines.size());
-    paras_[p]->storedTop = paras_[p - 1]->storedTop + prev.height;
-  }
-  // The stored starts take the pending shift off, as the places now do.
+  for (std::size_t p = 1; p < n; ++p) storeBehind(p);
+  // The stored starts take the pending shift off, as the others do.
   for (std::size_t p = shiftFrom_; p < n; ++p) {
-    paras_[p]->storedLine -= shiftLines_;
-    paras_[p]->storedTop -= shiftTop_;
+    Paragraph& para = *paras_[p];
+    para.storedChar -= shiftChars_;
+    para.storedByte -= static_cast<std::size_t>(shiftBytes_);
+    para.storedLine -= shiftLines_;
+    para.storedTop -= shiftTop_;
   }
 }
 
@@ -120,27 +138,11 @@ void TextDocument::moveFrom(std::size_t p, int lines, double height) {
 }
 
 std::size_t TextDocument::paragraphAtLine(int line) const {
-  std::size_t lo = 0, hi = paras_.size();
-  while (lo < hi) {
-    std::size_t mid = lo + (hi - lo) / 2;
-    if (firstLine(mid) <= line)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo == 0 ? 0 : lo - 1;
+  return lastStartingBy(paras_.size(), [&](std::size_t p) { return firstLine(p) <= line; });
 }
 
 std::size_t TextDocument::paragraphAtY(double y) const {
-  std::size_t lo = 0, hi = paras_.size();
-  while (lo < hi) {
-    std::size_t mid = lo + (hi - lo) / 2;
-    if (top(mid) <= y)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo == 0 ? 0 : lo - 1;
+  return lastStartingBy(paras_.size(), [&](std::size_t p) { return top(p) <= y; });
 }
 
 void TextDocument::moveShiftTo(std::size_t p) {
@@ -240,27 +242,11 @@ std::size_t TextDocument::paragraphByteStart(std::size_t p) { return byteStartOf
 
 std::size_t TextDocument::paragraphAt(int charIndex) {
   // The last paragraph whose start is at or before the character.
-  std::size_t lo = 0, hi = paras_.size();
-  while (lo < hi) {
-    std::size_t mid = lo + (hi - lo) / 2;
-    if (charStartOf(mid) <= charIndex)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo == 0 ? 0 : lo - 1;
+  return lastStartingBy(paras_.size(), [&](std::size_t p) { return charStartOf(p) <= charIndex; });
 }
 
 std::size_t TextDocument::paragraphAtByte(std::size_t byte) {
-  std::size_t lo = 0, hi = paras_.size();
-  while (lo < hi) {
-    std::size_t mid = lo + (hi - lo) / 2;
-    if (byteStartOf(mid) <= byte)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo == 0 ? 0 : lo - 1;
+  return lastStartingBy(paras_.size(), [&](std::size_t p) { return byteStartOf(p) <= byte; });
 }
 
 std::string_view TextDocument::paragraphText(std::size_t p) {
@@ -457,13 +443,7 @@ void TextDocument::replace(int begin, int end, std::string_view utf8, std::uint3
   paras_[pb]->storedByte = firstByte;
   paras_[pb]->storedLine = firstLineStart;
   paras_[pb]->storedTop = firstTop;
-  for (std::size_t p = pb + 1; p < pb + inserted; ++p) {
-    const Paragraph& prev = *paras_[p - 1];
-    paras_[p]->storedChar = paras_[p - 1]->storedChar + prev.length();
-    paras_[p]->storedByte = paras_[p - 1]->storedByte + prev.bytes + (prev.lineBreak ? 1 : 0);
-    paras_[p]->storedLine = paras_[p - 1]->storedLine + static_cast<std::int32_t>(prev.lines.size());
-    paras_[p]->storedTop = paras_[p - 1]->storedTop + prev.height;
-  }
+  for (std::size_t p = pb + 1; p < pb + inserted; ++p) storeBehind(p);
   // The paragraphs made hold the lines they took over, none when new.
   shiftChars_ += static_cast<std::int32_t>(newChars - oldChars);
   shiftBytes_ += newBytes - oldBytes;

@@ -138,7 +138,8 @@ class TextDocument {
 
  private:
   // The starts of the paragraphs from shiftFrom_ on are stored less the
-  // move of the edits before them (shiftChars_, shiftBytes_): an edit moves
+  // move of the edits before them (shiftChars_, shiftBytes_, and the lines
+  // and height the layout added, shiftLines_, shiftTop_): an edit moves
   // every paragraph behind it, and rewriting them all would cost a pass over
   // the whole text for each key. Typing in one place costs nothing, an edit
   // elsewhere the distance between the two.
@@ -151,6 +152,9 @@ class TextDocument {
   // they are.
   void moveShiftTo(std::size_t p);
   void rebuildPrefix();
+  // Stores the starts of paragraph p right behind those of p - 1, both
+  // stored alike.
+  void storeBehind(std::size_t p);
   std::size_t byteInParagraph(std::size_t p, int local);
   static void addRun(std::vector<FormatRun>& runs, std::int32_t start, std::uint32_t format);
   static void copyRuns(const Paragraph& src, std::int32_t from, std::int32_t to, std::int32_t shift,
