@@ -1,7 +1,8 @@
 // The code editor on Lua files of 10,000 to 1,000,000 lines: a full
 // highlight on the worker and its painting, one typed character with its
 // frame at the start, middle and end of the file, keys that split and join
-// tokens in its middle, and a search with 1,000 matches.
+// tokens in its middle, a line broken and joined near its start, and a
+// search with 1,000 matches.
 //   system_bench --benchmark_filter=Editor --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
@@ -92,6 +93,19 @@ void Editor_ScanOnly(benchmark::State& state) {
 }
 BENCHMARK(Editor_ScanOnly)->Unit(benchmark::kMillisecond);
 
+// A Lua editor on the stage, focused, holding the file of the lines
+// highlighted.
+std::shared_ptr<editor::LuaEditor> openEditor(nme::app::Headless& app, int lines) {
+  auto ed = std::make_shared<editor::LuaEditor>();
+  ed->set_width(780);
+  ed->set_height(580);
+  app.stage()->addChild(ed);
+  app.stage()->set_focus(ed->textField);
+  ed->set_text(luaFile(lines));
+  waitIdle(*ed);
+  return ed;
+}
+
 // Puts the caret where the case says (0 the start, 1 the middle, 2 the very
 // end) and types one character a turn, with the frame that shows it.
 template <class Target, class LineOffset>
@@ -120,13 +134,7 @@ void Editor_TypeChar(benchmark::State& state) {
   const int where = int(state.range(1));
   env::Env::UNIT_TESTING = true;
   nme::app::Headless app(800, 600);
-  auto ed = std::make_shared<editor::LuaEditor>();
-  ed->set_width(780);
-  ed->set_height(580);
-  app.stage()->addChild(ed);
-  app.stage()->set_focus(ed->textField);
-  ed->set_text(luaFile(lines));
-  waitIdle(*ed);
+  auto ed = openEditor(app, lines);
   typeAt(app, *ed, lines, where, [&](int line) { return ed->textField->getLineOffset(line); }, state);
   waitIdle(*ed);
   ed->dispose();
@@ -143,13 +151,7 @@ void Editor_SplitAndJoin(benchmark::State& state) {
   const int lines = int(state.range(0));
   env::Env::UNIT_TESTING = true;
   nme::app::Headless app(800, 600);
-  auto ed = std::make_shared<editor::LuaEditor>();
-  ed->set_width(780);
-  ed->set_height(580);
-  app.stage()->addChild(ed);
-  app.stage()->set_focus(ed->textField);
-  ed->set_text(luaFile(lines));
-  waitIdle(*ed);
+  auto ed = openEditor(app, lines);
   const int at = ed->textField->getLineOffset(lines / 2) + 2;
   ed->set_scrollV(lines / 2 + 1);
   ed->setSelection(at, at);
@@ -170,6 +172,28 @@ void Editor_SplitAndJoin(benchmark::State& state) {
   ed->dispose();
 }
 BENCHMARK(Editor_SplitAndJoin)->Arg(100000)->Arg(1000000)->ArgName("lines")->Unit(benchmark::kMillisecond);
+
+// Enter typed near the start of the file, then taken back with backspace,
+// a key a turn: each one adds or removes a line, which moves the lines
+// behind. Argument: lines of the file.
+void Editor_BreakAndJoin(benchmark::State& state) {
+  const int lines = int(state.range(0));
+  env::Env::UNIT_TESTING = true;
+  nme::app::Headless app(800, 600);
+  auto ed = openEditor(app, lines);
+  const int at = ed->textField->getLineOffset(1) + 2;
+  ed->setSelection(at, at);
+  app.stepFrames(3);
+  bool enter = true;
+  for (auto _ : state) {
+    app.pressKey(enter ? nme::ui::Keyboard::ENTER : nme::ui::Keyboard::BACKSPACE);
+    enter = !enter;
+    app.stepFrames(1);
+  }
+  waitIdle(*ed);
+  ed->dispose();
+}
+BENCHMARK(Editor_BreakAndJoin)->Arg(100000)->Arg(1000000)->ArgName("lines")->Unit(benchmark::kMillisecond);
 
 // The floor under Editor_TypeChar: the same keystroke into a bare text
 // field holding the same text, which neither highlights nor records.

@@ -424,15 +424,17 @@ void Editor::addCommand(const std::shared_ptr<EditorRequest>& r) {
   }
   moveMarkers(*r);
 
-  // The field's text stays as it is during the pass: no copy is needed
-  // unless the worker takes over.
-  const std::string& text = textField->get_text();
+  // The field's text stays as it is during the pass and is read from the
+  // scan's start on: no copy of the whole is needed unless the worker takes
+  // over.
+  const ScanText text(*textField);
+  const std::size_t bytes = textField->textBytes();
   // New text in place of all of it (set_text) is no edit to follow.
-  const bool whole = r->beginIndex == 0 && r->endIndex == 0 && r->commandText && r->commandText->size() == text.size();
+  const bool whole = r->beginIndex == 0 && r->endIndex == 0 && r->commandText && r->commandText->size() == bytes;
   if (!whole)
     followEdit(r->beginIndex, r->endIndex, uLength(r->commandText.value_or("")),
-               std::ptrdiff_t(text.size()) - std::ptrdiff_t(textBytes_));
-  textBytes_ = text.size();
+               std::ptrdiff_t(bytes) - std::ptrdiff_t(textBytes_));
+  textBytes_ = bytes;
   const bool following = followed_.has_value();
 
   const int screenBegin = firstVisibleChar();
@@ -443,7 +445,7 @@ void Editor::addCommand(const std::shared_ptr<EditorRequest>& r) {
   // edit that changes more (an opened comment) is left to the worker.
   int beyond = 0;
   try {
-    highlightProcess(
+    highlightText(
         text, r->beginIndex, screenBegin, screenEnd,
         [&] { return screenDone && (!following || ++beyond > SYNC_BUDGET); },
         [this, &screenDone] {
@@ -466,7 +468,7 @@ void Editor::addCommand(const std::shared_ptr<EditorRequest>& r) {
   // The worker reads an edit's text from processText only: the inserted
   // text (all of it after set_text) need not stay beside it.
   r->commandText.reset();
-  r->processText = text;
+  r->processText = textField->get_text();
   ++workerBusyCounter;
   wCommands->post(r);
 }
@@ -992,7 +994,7 @@ bool Editor::RunWriter::synced() {
   return false;
 }
 
-void Editor::RunWriter::finish(const std::string& text) {
+void Editor::RunWriter::finish(const ScanText& text) {
   if (synced_) {
     // The old runs behind the one met again are right once moved by the
     // edit: the move joins the one pending (the runs up to where that one
@@ -1048,7 +1050,10 @@ void Editor::RunWriter::finish(const std::string& text) {
     }
     return;
   }
-  if (byte < text.size()) emit(pos, pos + scan::countChars(text, byte, text.size()), editor_._default_format);
+  if (byte < text.size()) {
+    const std::string_view rest = text.from(byte);
+    emit(pos, pos + scan::countChars(rest, 0, rest.size()), editor_._default_format);
+  }
   if (runIndex < oldCount) runs_.truncate(std::size_t(runIndex));
   if (editor_.shiftFrom_ >= int(runs_.size())) editor_.clearShift();
   finished_ = true;

@@ -9,6 +9,7 @@
 
 #include "editor/EditorRequest.h"
 #include "editor/EditorWorker.h"
+#include "editor/ScanText.h"
 #include "editor/TextBlock.h"
 #include "editor/TextCommand.h"
 #include "editor/TextRuns.h"
@@ -145,6 +146,13 @@ class Editor : public nme::display::Sprite {
   // worker, or on the main thread for the visible lines after an edit.
   virtual bool highlightProcess(const std::string& processText, int beginIndex, int screenBegin, int screenEnd,
                                 const StopQuery& shouldStop, std::function<void()> onScreenDone);
+  // The same over a text read from the scan's start on; the main thread's
+  // pass reads the field's own text so. Highlighters that read the whole
+  // text get it from highlightProcess.
+  virtual bool highlightText(const ScanText& text, int beginIndex, int screenBegin, int screenEnd,
+                             const StopQuery& shouldStop, std::function<void()> onScreenDone) {
+    return highlightProcess(text.whole(), beginIndex, screenBegin, screenEnd, shouldStop, std::move(onScreenDone));
+  }
   // The format of a run of textRuns_ or textScreenRuns_.
   const nme::text::TextFormatPtr& runFormat(const TextRun& run) const { return runFormats_[run.format]; }
   // The number of the run at which a scan restarts to re-read the run i of
@@ -212,7 +220,7 @@ class Editor : public nme::display::Sprite {
     // The rest of the text after the scan position as one default run;
     // removes the old runs the scan did not reuse; calls onScreenDone if
     // it is still due.
-    void finish(const std::string& text);
+    void finish(const ScanText& text);
     // After the edit the pass follows: whether the run written last is one
     // the scan may restart at and matches the old run in its place moved by
     // the edit, past the edit's end. The scan's results from there on are

@@ -26,8 +26,17 @@ constexpr std::uint8_t REGEX_ALLOWED = 1;
 
 bool TokenEditor::highlightProcess(const std::string& text, int beginIndex, int screenBegin, int screenEnd,
                                    const StopQuery& shouldStop, std::function<void()> onScreenDone) {
+  return highlightText(ScanText(text), beginIndex, screenBegin, screenEnd, shouldStop, std::move(onScreenDone));
+}
+
+bool TokenEditor::highlightText(const ScanText& source, int beginIndex, int screenBegin, int screenEnd,
+                                const StopQuery& shouldStop, std::function<void()> onScreenDone) {
   RunWriter w(*this, screenBegin, screenEnd, std::move(onScreenDone));
   w.restart(beginIndex, true);
+  // The scan never reads before its start: the text from there on, with
+  // offsets from base.
+  const std::size_t base = w.byte;
+  const std::string_view text = source.from(base);
   scan::State state;
   if (w.runIndex > 0) state.regexAllowed = (w.restartState & REGEX_ALLOWED) != 0;
   // Runs inside a template literal carry the number of its first run, so
@@ -44,9 +53,11 @@ bool TokenEditor::highlightProcess(const std::string& text, int beginIndex, int 
     scan::Token t;
     for (;;) {
       const bool gapRegex = state.regexAllowed, gapNested = state.nested();
-      if (!next_(text, w.byte, t, state)) break;
-      const int start = w.pos + scan::countChars(text, w.byte, t.begin);
-      const int end = start + scan::countChars(text, t.begin, t.end);
+      if (!next_(text, w.byte - base, t, state)) break;
+      t.begin += base;
+      t.end += base;
+      const int start = w.pos + scan::countChars(text, w.byte - base, t.begin - base);
+      const int end = start + scan::countChars(text, t.begin - base, t.end - base);
       if (w.pos < start) write(w.pos, start, _default_format, gapRegex, gapNested);
       w.pos = start;
       w.byte = t.begin;
@@ -77,7 +88,7 @@ bool TokenEditor::highlightProcess(const std::string& text, int beginIndex, int 
                   rt::PosInfos{guardClass_, "highlightProcess", __LINE__, __FILE__});
     result = false;
   }
-  w.finish(text);
+  w.finish(source);
   return result;
 }
 

@@ -23,6 +23,8 @@ class TokenEditor : public Editor {
 
   bool highlightProcess(const std::string& processText, int beginIndex, int screenBegin, int screenEnd,
                         const StopQuery& shouldStop, std::function<void()> onScreenDone) override;
+  bool highlightText(const ScanText& text, int beginIndex, int screenBegin, int screenEnd, const StopQuery& shouldStop,
+                     std::function<void()> onScreenDone) override;
 
  protected:
   // With a guard class, an error ends the scan with the rest of the text as

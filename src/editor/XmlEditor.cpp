@@ -32,7 +32,7 @@ XmlEditor::XmlEditor(const std::string& fontName, const std::string& boldFontNam
 
 XmlEditor::~XmlEditor() { endWorker(); }
 
-bool XmlEditor::dissectAttributes(RunWriter& w, const std::string& text, std::size_t from, std::size_t tagEnd,
+bool XmlEditor::dissectAttributes(RunWriter& w, std::string_view text, std::size_t from, std::size_t tagEnd,
                                   int tagStart, int p, int tagNumber, const StopQuery& shouldStop) {
   try {
     scan::Attribute a;
@@ -61,10 +61,19 @@ bool XmlEditor::dissectAttributes(RunWriter& w, const std::string& text, std::si
 
 bool XmlEditor::highlightProcess(const std::string& text, int beginIndex, int screenBegin, int screenEnd,
                                  const StopQuery& shouldStop, std::function<void()> onScreenDone) {
+  return highlightText(ScanText(text), beginIndex, screenBegin, screenEnd, shouldStop, std::move(onScreenDone));
+}
+
+bool XmlEditor::highlightText(const ScanText& source, int beginIndex, int screenBegin, int screenEnd,
+                              const StopQuery& shouldStop, std::function<void()> onScreenDone) {
   RunWriter w(*this, screenBegin, screenEnd, std::move(onScreenDone));
   w.restart(beginIndex, false);
   int& pos = w.pos;
-  std::size_t& byte = w.byte;
+  // The scan never reads before its start: the text from there on, its
+  // offsets (byte among them) counted from there.
+  const std::size_t base = w.byte;
+  const std::string_view text = source.from(base);
+  std::size_t byte = 0;
   bool result = true;
   try {
     std::size_t tb, te;
@@ -75,6 +84,7 @@ bool XmlEditor::highlightProcess(const std::string& text, int beginIndex, int sc
       // The tag's first run may be restarted at.
       pos = tagStart;
       byte = tb;
+      w.byte = base + byte;
       const std::string_view tag(text.data() + tb, te - tb);
       if (startsWith(tag, "<!--")) {
         w.emit(tagStart, tagEnd, _comment_format);
@@ -96,6 +106,7 @@ bool XmlEditor::highlightProcess(const std::string& text, int beginIndex, int sc
       }
       pos = tagEnd;
       byte = te;
+      w.byte = base + byte;
       if (w.synced()) break;
       if (shouldStop()) return false;
     }
@@ -103,7 +114,7 @@ bool XmlEditor::highlightProcess(const std::string& text, int beginIndex, int sc
     logError(e, __LINE__);
     result = false;
   }
-  w.finish(text);
+  w.finish(source);
   return result;
 }
 

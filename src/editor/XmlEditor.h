@@ -36,11 +36,13 @@ class XmlEditor : public Editor {
 
   bool highlightProcess(const std::string& processText, int beginIndex, int screenBegin, int screenEnd,
                         const StopQuery& shouldStop, std::function<void()> onScreenDone) override;
+  bool highlightText(const ScanText& text, int beginIndex, int screenBegin, int screenEnd, const StopQuery& shouldStop,
+                     std::function<void()> onScreenDone) override;
 
  private:
   // The runs of an opening tag's attributes and tail; false when a stop
   // was asked for.
-  bool dissectAttributes(RunWriter& w, const std::string& text, std::size_t from, std::size_t tagEnd, int tagStart,
+  bool dissectAttributes(RunWriter& w, std::string_view text, std::size_t from, std::size_t tagEnd, int tagStart,
                          int p, int tagNumber, const StopQuery& shouldStop);
 };
 

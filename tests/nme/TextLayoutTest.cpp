@@ -300,3 +300,96 @@ TEST(TextLayout, StartsAndWidthFollowEditsInSeveralPlaces) {
     ASSERT_EQ(d.layout.numLines(), fresh.layout.numLines()) << step;
   }
 }
+
+// Edits at random places, some typed in one place a key at a time, others
+// jumps across the text, read between the edits the way the field and the
+// editor read it (paragraphs, ranges, the text from a byte on, now and then
+// the whole) must always give what the same edits give on a plain string.
+TEST(TextDocument, PartsAndWholeFollowEditsAnywhere) {
+  std::mt19937 rng(5);
+  const char* pieces[] = {"x", "", "\n", "two words ", "\xC3\xA9\xE4\xB8\xAD", "\n\n", "line\nbreak", "yy"};
+  std::string model;
+  for (int i = 0; i < 30; ++i) model += std::string(std::size_t(3 + (i * 5) % 17), char('a' + i % 26)) + "\n";
+  TextDocument doc;
+  doc.setText(model, 0);
+  // Byte offsets of the model's characters, and one past its end.
+  auto charBytes = [&] {
+    std::vector<std::size_t> at;
+    for (std::size_t b = 0; b < model.size(); ++b)
+      if ((static_cast<unsigned char>(model[b]) & 0xC0) != 0x80) at.push_back(b);
+    at.push_back(model.size());
+    return at;
+  };
+  int typing = 5;
+  for (int step = 0; step < 400; ++step) {
+    std::vector<std::size_t> at = charBytes();
+    const int len = int(at.size()) - 1;
+    ASSERT_EQ(doc.length(), len) << step;
+    int b = rng() % 3 == 0 ? int(rng() % (len + 1)) : std::min(typing, len);
+    int e = std::min(len, b + (rng() % 4 == 0 ? int(rng() % 12) : 0));
+    const std::string piece = pieces[rng() % std::size(pieces)];
+    doc.replace(b, e, piece, 0);
+    model.replace(at[b], at[e] - at[b], piece);
+    typing = b + int(doc.length() - len + (e - b));
+
+    at = charBytes();
+    ASSERT_EQ(doc.byteLength(), model.size()) << step;
+    std::size_t start = 0;
+    for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
+      std::size_t nl = std::min(model.find('\n', start), model.size());
+      ASSERT_EQ(doc.paragraphByteStart(p), start) << step << " paragraph " << p;
+      ASSERT_EQ(doc.paragraphText(p), std::string_view(model).substr(start, nl - start)) << step << " paragraph " << p;
+      start = nl + 1;
+    }
+    ASSERT_EQ(start, model.size() + 1) << step;
+    const int from = int(rng() % (at.size())), to = std::min(int(at.size()) - 1, from + int(rng() % 40));
+    ASSERT_EQ(doc.substring(from, to), model.substr(at[from], at[to] - at[from])) << step;
+    const std::size_t byte = at[rng() % at.size()];
+    ASSERT_EQ(doc.textFrom(byte), std::string_view(model).substr(byte)) << step;
+    ASSERT_EQ(doc.bytes(byte / 2, byte), model.substr(byte / 2, byte - byte / 2)) << step;
+    if (step % 37 == 0) ASSERT_EQ(doc.text(), model) << step;
+  }
+  EXPECT_EQ(doc.text(), model);
+}
+
+// Edits that add and remove paragraphs and formats that change their
+// heights, in wandering places, laid out after each step: every paragraph's
+// first line and top stay the sums of the lines and heights before it, and
+// the line and height queries agree with them.
+TEST(TextLayout, FirstLinesAndTopsFollowEditsAnywhere) {
+  std::mt19937 rng(3);
+  const char* pieces[] = {"x", "\n", "", "some words that wrap ", "\n\n", "a\nb", ""};
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += std::string(std::size_t(2 + (i * 11) % 37), char('a' + i % 26)) + "\n";
+  Doc d(text);
+  CharFormat big;
+  big.font = "_sans";
+  big.size = 24;
+  const TextFormatData bigData = big.toData().characterPart();
+  d.lay(120);
+  int places[2] = {4, 500};
+  for (int step = 0; step < 300; ++step) {
+    const int len = d.doc.length();
+    int& at = rng() % 6 == 0 ? places[1] : places[0];
+    at = rng() % 8 == 0 ? int(rng() % (len + 1)) : std::clamp(at + int(rng() % 5) - 2, 0, len);
+    const int end = std::min(len, at + (rng() % 3 == 0 ? int(rng() % 30) : 0));
+    if (rng() % 5 == 0)
+      d.doc.applyFormat(at, end, bigData);
+    else
+      d.doc.replace(at, end, pieces[rng() % std::size(pieces)], d.mono);
+    d.lay(120);
+
+    int line = 0;
+    double top = 0;
+    for (std::size_t p = 0; p < d.doc.paragraphCount(); ++p) {
+      const Paragraph& para = d.doc.paragraph(p);
+      ASSERT_EQ(d.layout.firstLineOf(p), line) << step << " paragraph " << p;
+      ASSERT_EQ(d.layout.lineTop(line), top + para.lines[0].y) << step << " paragraph " << p;
+      ASSERT_EQ(d.layout.lineAtY(top + para.lines[0].y), line) << step << " paragraph " << p;
+      line += int(para.lines.size());
+      top += para.height;
+    }
+    ASSERT_EQ(d.layout.numLines(), line) << step;
+    ASSERT_EQ(d.layout.textHeight(), top) << step;
+  }
+}

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "nme/backend/text/TextFieldCore.h"
 #include "nme/display/InteractiveObject.h"
@@ -33,6 +34,10 @@ class TextField : public display::InteractiveObject, private backend::text::Text
   // The characters [beginIndex, endIndex) of the text, found through its
   // paragraphs rather than by counting from the start.
   std::string textRange(int beginIndex, int endIndex) { return core_.document().substring(beginIndex, endIndex); }
+  // The size of the text in bytes, and its bytes from one on (valid until
+  // the next edit): for readers of a part that need not make the whole.
+  std::size_t textBytes() const { return core_.document().byteLength(); }
+  std::string_view textFrom(std::size_t byte) { return core_.document().textFrom(byte); }
   std::string set_text(const std::string& v);
   std::string get_htmlText() { return core_.htmlText(); }
   std::string set_htmlText(const std::string& v);

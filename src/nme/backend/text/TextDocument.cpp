@@ -1,12 +1,33 @@
 #include "nme/backend/text/TextDocument.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "rt/Assert.h"
 #include "rt/Utf8.h"
 
 namespace nme::backend::text {
 
 namespace {
+
+// The least room an edit opens; a larger text gets a gap in proportion, so
+// that widening it (a move of the text behind) is rare while typing.
+constexpr std::size_t MIN_GAP = 1024;
+
+// The last of n ascending starts at or before a value, the first when
+// none is: startsBy(i) tells whether start i is.
+template <class StartsBy>
+std::size_t lastStartingBy(std::size_t n, StartsBy startsBy) {
+  std::size_t lo = 0, hi = n;
+  while (lo < hi) {
+    std::size_t mid = lo + (hi - lo) / 2;
+    if (startsBy(mid))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo == 0 ? 0 : lo - 1;
+}
 
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -69,26 +90,65 @@ void TextDocument::decode(std::string_view utf8, std::u32string& out) {
   }
 }
 
+void TextDocument::storeBehind(std::size_t p) {
+  const Paragraph& prev = *paras_[p - 1];
+  Paragraph& para = *paras_[p];
+  para.storedChar = prev.storedChar + prev.length();
+  para.storedByte = prev.storedByte + prev.bytes + (prev.lineBreak ? 1 : 0);
+  para.storedLine = prev.storedLine + static_cast<std::int32_t>(prev.lines.size());
+  para.storedTop = prev.storedTop + prev.height;
+}
+
 void TextDocument::rebuildPrefix() {
   const std::size_t n = paras_.size();
-  charStart_.resize(n);
-  byteStart_.resize(n);
-  charStart_[0] = 0;
-  byteStart_[0] = 0;
-  for (std::size_t p = 1; p < n; ++p) {
-    const Paragraph& prev = *paras_[p - 1];
-    charStart_[p] = charStart_[p - 1] + prev.length();
-    byteStart_[p] = byteStart_[p - 1] + prev.bytes + (prev.lineBreak ? 1 : 0);
-  }
+  Paragraph& first = *paras_[0];
+  first.storedChar = first.storedLine = 0;
+  first.storedByte = 0;
+  first.storedTop = 0;
+  for (std::size_t p = 1; p < n; ++p) storeBehind(p);
   shiftFrom_ = n;
   shiftChars_ = 0;
   shiftBytes_ = 0;
+  shiftLines_ = 0;
+  shiftTop_ = 0;
+}
+
+void TextDocument::placeAll() {
+  const std::size_t n = paras_.size();
+  // The first paragraph never takes a shift: its starts are all 0.
+  paras_[0]->storedLine = 0;
+  paras_[0]->storedTop = 0;
+  for (std::size_t p = 1; p < n; ++p) storeBehind(p);
+  // The stored starts take the pending shift off, as the others do.
+  for (std::size_t p = shiftFrom_; p < n; ++p) {
+    Paragraph& para = *paras_[p];
+    para.storedChar -= shiftChars_;
+    para.storedByte -= static_cast<std::size_t>(shiftBytes_);
+    para.storedLine -= shiftLines_;
+    para.storedTop -= shiftTop_;
+  }
+}
+
+void TextDocument::moveFrom(std::size_t p, int lines, double height) {
+  if (lines == 0 && height == 0) return;
+  if (p >= paras_.size()) return;
+  moveShiftTo(p);
+  shiftLines_ += lines;
+  shiftTop_ += height;
+}
+
+std::size_t TextDocument::paragraphAtLine(int line) const {
+  return lastStartingBy(paras_.size(), [&](std::size_t p) { return firstLine(p) <= line; });
+}
+
+std::size_t TextDocument::paragraphAtY(double y) const {
+  return lastStartingBy(paras_.size(), [&](std::size_t p) { return top(p) <= y; });
 }
 
 void TextDocument::moveShiftTo(std::size_t p) {
-  const std::size_t n = charStart_.size();
+  const std::size_t n = paras_.size();
   p = std::min(p, n);
-  if (shiftChars_ == 0 && shiftBytes_ == 0) {
+  if (noShift()) {
     shiftFrom_ = p;
     return;
   }
@@ -96,20 +156,82 @@ void TextDocument::moveShiftTo(std::size_t p) {
     // The entries [p, shiftFrom_) are stored as they stand: they take the
     // shift off.
     for (std::size_t i = p; i < shiftFrom_; ++i) {
-      charStart_[i] -= shiftChars_;
-      byteStart_[i] -= static_cast<std::size_t>(shiftBytes_);
+      paras_[i]->storedChar -= shiftChars_;
+      paras_[i]->storedByte -= static_cast<std::size_t>(shiftBytes_);
+      paras_[i]->storedLine -= shiftLines_;
+      paras_[i]->storedTop -= shiftTop_;
     }
   } else {
     for (std::size_t i = shiftFrom_; i < p; ++i) {
-      charStart_[i] += shiftChars_;
-      byteStart_[i] += static_cast<std::size_t>(shiftBytes_);
+      paras_[i]->storedChar += shiftChars_;
+      paras_[i]->storedByte += static_cast<std::size_t>(shiftBytes_);
+      paras_[i]->storedLine += shiftLines_;
+      paras_[i]->storedTop += shiftTop_;
     }
   }
   shiftFrom_ = p;
   if (shiftFrom_ == n) {
     shiftChars_ = 0;
     shiftBytes_ = 0;
+    shiftLines_ = 0;
+    shiftTop_ = 0;
   }
+}
+
+void TextDocument::moveGap(std::size_t to) const {
+  if (gapStart_ == gapEnd_) {
+    gapStart_ = gapEnd_ = to;
+    return;
+  }
+  if (to < gapStart_) {
+    const std::size_t n = gapStart_ - to;
+    std::memmove(buf_.data() + gapEnd_ - n, buf_.data() + to, n);
+    gapStart_ = to;
+    gapEnd_ -= n;
+  } else if (to > gapStart_) {
+    const std::size_t n = to - gapStart_;
+    std::memmove(buf_.data() + gapStart_, buf_.data() + gapEnd_, n);
+    gapStart_ += n;
+    gapEnd_ += n;
+  }
+}
+
+void TextDocument::widenGap(std::size_t need) {
+  if (gapSize() >= need) return;
+  const std::size_t grown = need + std::max(MIN_GAP, byteLength() / 64);
+  const std::size_t tail = buf_.size() - gapEnd_;
+  const std::size_t oldEnd = gapEnd_;
+  buf_.resize(gapStart_ + grown + tail);
+  std::memmove(buf_.data() + gapStart_ + grown, buf_.data() + oldEnd, tail);
+  gapEnd_ = gapStart_ + grown;
+}
+
+const std::string& TextDocument::text() const {
+  if (gapEnd_ != buf_.size() || gapStart_ != gapEnd_) {
+    moveGap(byteLength());
+    buf_.resize(gapStart_);
+    gapEnd_ = gapStart_;
+  }
+  return buf_;
+}
+
+std::string TextDocument::bytes(std::size_t b, std::size_t e) const {
+  e = std::min(e, byteLength());
+  std::string out;
+  if (b >= e) return out;
+  out.reserve(e - b);
+  if (b < gapStart_) out.append(buf_, b, std::min(e, gapStart_) - b);
+  if (e > gapStart_) {
+    const std::size_t from = std::max(b, gapStart_);
+    out.append(buf_, from + gapSize(), e - from);
+  }
+  return out;
+}
+
+std::string_view TextDocument::textFrom(std::size_t b) {
+  b = std::min(b, byteLength());
+  if (b < gapStart_) moveGap(byteStartOf(paragraphAtByte(b)));
+  return std::string_view(buf_).substr(b + gapSize(), byteLength() - b);
 }
 
 int TextDocument::length() { return charStartOf(paras_.size() - 1) + paras_.back()->length(); }
@@ -120,19 +242,18 @@ std::size_t TextDocument::paragraphByteStart(std::size_t p) { return byteStartOf
 
 std::size_t TextDocument::paragraphAt(int charIndex) {
   // The last paragraph whose start is at or before the character.
-  std::size_t lo = 0, hi = paras_.size();
-  while (lo < hi) {
-    std::size_t mid = lo + (hi - lo) / 2;
-    if (charStartOf(mid) <= charIndex)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo == 0 ? 0 : lo - 1;
+  return lastStartingBy(paras_.size(), [&](std::size_t p) { return charStartOf(p) <= charIndex; });
+}
+
+std::size_t TextDocument::paragraphAtByte(std::size_t byte) {
+  return lastStartingBy(paras_.size(), [&](std::size_t p) { return byteStartOf(p) <= byte; });
 }
 
 std::string_view TextDocument::paragraphText(std::size_t p) {
-  return std::string_view(text_).substr(byteStartOf(p), paras_[p]->bytes);
+  const std::size_t start = byteStartOf(p);
+  const auto n = static_cast<std::size_t>(paras_[p]->bytes);
+  QN_ASSERT(start >= gapStart_ || start + n <= gapStart_);
+  return std::string_view(buf_).substr(slot(start), n);
 }
 
 std::size_t TextDocument::byteInParagraph(std::size_t p, int local) {
@@ -160,8 +281,7 @@ std::string TextDocument::substring(int begin, int end) {
   int len = length();
   begin = std::clamp(begin, 0, len);
   end = std::clamp(end, begin, len);
-  std::size_t b = byteOffset(begin);
-  return text_.substr(b, byteOffset(end) - b);
+  return bytes(byteOffset(begin), byteOffset(end));
 }
 
 std::uint32_t TextDocument::formatAt(int charIndex) {
@@ -191,13 +311,14 @@ void TextDocument::copyRuns(const Paragraph& src, std::int32_t from, std::int32_
 }
 
 void TextDocument::setText(std::string_view utf8, std::uint32_t format) {
-  text_ = sanitize(utf8);
+  buf_ = sanitize(utf8);
+  gapStart_ = gapEnd_ = buf_.size();
   paras_.clear();
   std::size_t pos = 0;
   while (true) {
-    std::size_t nl = text_.find('\n', pos);
+    std::size_t nl = buf_.find('\n', pos);
     auto para = std::make_unique<Paragraph>();
-    std::string_view piece = std::string_view(text_).substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+    std::string_view piece = std::string_view(buf_).substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
     para->bytes = static_cast<std::int32_t>(piece.size());
     para->chars = countChars(piece);
     para->lineBreak = nl != std::string::npos;
@@ -210,7 +331,6 @@ void TextDocument::setText(std::string_view utf8, std::uint32_t format) {
   damage = Damage();
   damage.allWidthsGone = true;
   damage.markLayout(0, paras_.size());
-  damage.geometryFrom = 0;
 }
 
 void TextDocument::replace(int begin, int end, std::string_view utf8, std::uint32_t format) {
@@ -264,13 +384,21 @@ void TextDocument::replace(int begin, int end, std::string_view utf8, std::uint3
     if (m->runs.empty()) m->runs.push_back(FormatRun{0, format});
   }
 
-  text_.replace(bb, be - bb, ins);
+  moveGap(bb);
+  gapEnd_ += be - bb;
+  widenGap(ins.size());
+  std::memcpy(buf_.data() + gapStart_, ins.data(), ins.size());
+  gapStart_ += ins.size();
   std::size_t removed = pe - pb + 1, inserted = made.size();
   std::int64_t oldChars = 0, oldBytes = 0, newChars = 0, newBytes = 0;
+  std::int64_t oldLines = 0, newLines = 0;
+  double oldHeight = 0, newHeight = 0;
   for (std::size_t p = pb; p <= pe; ++p) {
     Paragraph& para = *paras_[p];
     oldChars += para.length();
     oldBytes += para.bytes + (para.lineBreak ? 1 : 0);
+    oldLines += static_cast<std::int64_t>(para.lines.size());
+    oldHeight += para.height;
     if (removed == inserted) {
       // Paragraph for paragraph, the new ones take the old ones' lines, so
       // that the layout moves the lines behind only if their number or
@@ -279,19 +407,24 @@ void TextDocument::replace(int begin, int end, std::string_view utf8, std::uint3
       to.lines = std::move(para.lines);
       to.height = para.height;
       to.width = para.width;
-    } else {
+    } else if (!para.lines.empty()) {
+      // Only a paragraph laid out before has its width counted.
       damage.removedWidths.push_back(para.width);
     }
   }
   for (const auto& m : made) {
     newChars += m->length();
     newBytes += m->bytes + (m->lineBreak ? 1 : 0);
+    newLines += static_cast<std::int64_t>(m->lines.size());
+    newHeight += m->height;
   }
   // The starts behind the edit move by its size: the paragraphs after the
   // first one of the edit take the shift, which starts behind the edit.
   moveShiftTo(pb + 1);
   const std::int32_t firstStart = charStartOf(pb);
   const std::size_t firstByte = byteStartOf(pb);
+  const std::int32_t firstLineStart = firstLine(pb);
+  const double firstTop = top(pb);
   const auto at = static_cast<std::ptrdiff_t>(pb);
   // The paragraphs behind move only when the number changes.
   const std::size_t common = std::min(removed, inserted);
@@ -303,29 +436,28 @@ void TextDocument::replace(int begin, int end, std::string_view utf8, std::uint3
     paras_.insert(paras_.begin() + at + static_cast<std::ptrdiff_t>(common),
                   std::make_move_iterator(made.begin() + static_cast<std::ptrdiff_t>(common)),
                   std::make_move_iterator(made.end()));
-  if (inserted != removed) {
-    // Entries [pb, pb + inserted) stand for the new paragraphs; those behind
-    // keep their stored values (and the shift) in their new places.
-    charStart_.erase(charStart_.begin() + at, charStart_.begin() + static_cast<std::ptrdiff_t>(pe + 1));
-    byteStart_.erase(byteStart_.begin() + at, byteStart_.begin() + static_cast<std::ptrdiff_t>(pe + 1));
-    charStart_.insert(charStart_.begin() + at, inserted, 0);
-    byteStart_.insert(byteStart_.begin() + at, inserted, 0);
-  }
+  // The paragraphs behind keep their stored starts (and the shift) in
+  // their new places.
   shiftFrom_ = pb + inserted;
-  charStart_[pb] = firstStart;
-  byteStart_[pb] = firstByte;
-  for (std::size_t p = pb + 1; p < pb + inserted; ++p) {
-    const Paragraph& prev = *paras_[p - 1];
-    charStart_[p] = charStart_[p - 1] + prev.length();
-    byteStart_[p] = byteStart_[p - 1] + prev.bytes + (prev.lineBreak ? 1 : 0);
-  }
+  paras_[pb]->storedChar = firstStart;
+  paras_[pb]->storedByte = firstByte;
+  paras_[pb]->storedLine = firstLineStart;
+  paras_[pb]->storedTop = firstTop;
+  for (std::size_t p = pb + 1; p < pb + inserted; ++p) storeBehind(p);
+  // The paragraphs made hold the lines they took over, none when new.
   shiftChars_ += static_cast<std::int32_t>(newChars - oldChars);
   shiftBytes_ += newBytes - oldBytes;
+  shiftLines_ += static_cast<std::int32_t>(newLines - oldLines);
+  shiftTop_ += newHeight - oldHeight;
   if (shiftFrom_ >= paras_.size()) {
     shiftFrom_ = paras_.size();
     shiftChars_ = 0;
     shiftBytes_ = 0;
+    shiftLines_ = 0;
+    shiftTop_ = 0;
   }
+  // Back to where the last paragraph of the edit starts: a few bytes.
+  moveGap(byteStartOf(pb + inserted - 1));
 
   // Pending damage after the edit moves with the paragraphs.
   if (damage.dirtyFrom < damage.dirtyTo) {
@@ -336,7 +468,6 @@ void TextDocument::replace(int begin, int end, std::string_view utf8, std::uint3
     if (damage.dirtyFrom > pb) damage.dirtyFrom = pb;
   }
   damage.markLayout(pb, pb + inserted);
-  if (inserted != removed) damage.geometryFrom = std::min(damage.geometryFrom, pb);
 }
 
 void TextDocument::applyFormat(int begin, int end, const TextFormatData& data) {

@@ -164,6 +164,7 @@ class TextFieldCore {
   void update();
   void settle();
   TextDocument& document() { return doc_; }
+  const TextDocument& document() const { return doc_; }
   TextLayout& layout() {
     update();
     return layout_;

@@ -139,21 +139,18 @@ void TextLayout::update(const Settings& s) {
   settings_ = s;
   TextDocument::Damage& dmg = doc_.damage;
   const std::size_t count = doc_.paragraphCount();
-  std::size_t geometryFrom = dmg.geometryFrom;
   if (all_) {
     for (std::size_t p = 0; p < count; ++p) doc_.paragraph(p).laidOut = false;
     dmg.dirtyFrom = 0;
     dmg.dirtyTo = count;
-    geometryFrom = 0;
+    dmg.allPlaces = true;
     all_ = false;
     dmg.allWidthsGone = true;
   }
-  bool widths = dmg.allWidthsGone;
+  const bool widths = dmg.allWidthsGone;
   dmg.allWidthsGone = false;
-  auto narrowed = [&](float w) {
-    if (!widths && static_cast<double>(w) == textWidth_ && widest_ > 0 && --widest_ == 0) widths = true;
-  };
-  for (float w : dmg.removedWidths) narrowed(w);
+  if (!widths)
+    for (float w : dmg.removedWidths) uncountWidth(w);
   dmg.removedWidths.clear();
   if (dmg.layoutPending()) {
     for (std::size_t p = dmg.dirtyFrom; p < std::min(dmg.dirtyTo, count); ++p) {
@@ -164,60 +161,40 @@ void TextLayout::update(const Settings& s) {
       float width = para.width;
       layoutParagraph(p);
       if (!widths && para.width != width) {
-        if (static_cast<double>(para.width) > textWidth_) {
-          textWidth_ = para.width;
-          widest_ = 1;
-        } else if (static_cast<double>(para.width) == textWidth_) {
-          ++widest_;
-        } else {
-          narrowed(width);
-        }
+        // A paragraph with lines was laid out before and counted.
+        if (lines > 0) uncountWidth(width);
+        ++widthCount_[para.width];
+      } else if (!widths && lines == 0) {
+        ++widthCount_[para.width];
       }
-      if (para.lines.size() != lines || para.height != height) geometryFrom = std::min(geometryFrom, p + 1);
+      // The paragraphs behind move by what this one's lines changed.
+      if (!dmg.allPlaces)
+        doc_.moveFrom(p + 1, static_cast<int>(para.lines.size()) - static_cast<int>(lines),
+                      static_cast<double>(para.height) - static_cast<double>(height));
     }
     dmg.dirtyFrom = dmg.dirtyTo = 0;
   }
-  if (firstLine_.size() != count) {
-    firstLine_.resize(count);
-    top_.resize(count);
-  }
-  if (geometryFrom < count) {
-    if (geometryFrom == 0) {
-      firstLine_[0] = 0;
-      top_[0] = 0;
-      geometryFrom = 1;
-    }
-    for (std::size_t p = geometryFrom; p < count; ++p) {
-      Paragraph& prev = doc_.paragraph(p - 1);
-      firstLine_[p] = firstLine_[p - 1] + static_cast<int>(prev.lines.size());
-      top_[p] = top_[p - 1] + prev.height;
-    }
-  }
-  dmg.geometryFrom = std::numeric_limits<std::size_t>::max();
+  if (dmg.allPlaces) doc_.placeAll();
+  dmg.allPlaces = false;
   Paragraph& lastPara = doc_.paragraph(count - 1);
-  numLines_ = firstLine_.back() + static_cast<int>(lastPara.lines.size());
-  textHeight_ = top_.back() + lastPara.height;
+  numLines_ = doc_.firstLine(count - 1) + static_cast<int>(lastPara.lines.size());
+  textHeight_ = doc_.top(count - 1) + lastPara.height;
   if (widths) {
-    double w = 0;
-    std::size_t n = 0;
-    for (std::size_t p = 0; p < count; ++p) {
-      const double pw = doc_.paragraph(p).width;
-      if (pw > w) {
-        w = pw;
-        n = 0;
-      }
-      if (pw == w) ++n;
-    }
-    textWidth_ = w;
-    widest_ = n;
+    widthCount_.clear();
+    for (std::size_t p = 0; p < count; ++p) ++widthCount_[doc_.paragraph(p).width];
   }
+  textWidth_ = widthCount_.empty() ? 0 : std::max(0.0, static_cast<double>(widthCount_.rbegin()->first));
+}
+
+void TextLayout::uncountWidth(float w) {
+  auto it = widthCount_.find(w);
+  if (it != widthCount_.end() && --it->second == 0) widthCount_.erase(it);
 }
 
 TextLayout::LineRef TextLayout::lineRef(int line) const {
   line = std::clamp(line, 0, numLines_ - 1);
-  auto it = std::upper_bound(firstLine_.begin(), firstLine_.end(), line);
-  auto p = static_cast<std::size_t>(it - firstLine_.begin()) - 1;
-  return LineRef{p, line - firstLine_[p]};
+  const std::size_t p = doc_.paragraphAtLine(line);
+  return LineRef{p, line - doc_.firstLine(p)};
 }
 
 const LineBox& TextLayout::box(int line) const {
@@ -232,17 +209,16 @@ int TextLayout::lineStart(int line) {
 
 double TextLayout::lineTop(int line) const {
   LineRef r = lineRef(line);
-  return top_[r.para] + doc_.paragraph(r.para).lines[r.line].y;
+  return doc_.top(r.para) + doc_.paragraph(r.para).lines[r.line].y;
 }
 
 int TextLayout::lineAtY(double y) const {
-  auto it = std::upper_bound(top_.begin(), top_.end(), y);
-  std::size_t p = it == top_.begin() ? 0 : static_cast<std::size_t>(it - top_.begin()) - 1;
+  const std::size_t p = doc_.paragraphAtY(y);
   const auto& lines = doc_.paragraph(p).lines;
-  double local = y - top_[p];
+  double local = y - doc_.top(p);
   auto lt = std::upper_bound(lines.begin(), lines.end(), local, [](double v, const LineBox& b) { return v < b.y; });
   int k = lt == lines.begin() ? 0 : static_cast<int>(lt - lines.begin()) - 1;
-  return firstLine_[p] + k;
+  return doc_.firstLine(p) + k;
 }
 
 int TextLayout::lineOfChar(int charIndex) {
@@ -252,7 +228,7 @@ int TextLayout::lineOfChar(int charIndex) {
   const auto& lines = doc_.paragraph(p).lines;
   auto lt = std::upper_bound(lines.begin(), lines.end(), local, [](int v, const LineBox& b) { return v < b.start; });
   int k = lt == lines.begin() ? 0 : static_cast<int>(lt - lines.begin()) - 1;
-  return firstLine_[p] + k;
+  return doc_.firstLine(p) + k;
 }
 
 double TextLayout::lineX(int line) const {

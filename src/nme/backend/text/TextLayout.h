@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,8 @@ namespace nme::backend::text {
 // position queries. Coordinates are those of the text area: x from its left
 // edge (inside the field's gutter), y from the top of the first line.
 //
-// Only paragraphs that changed are laid out again; line numbers and tops
-// are recomputed from the first paragraph whose line count or height moved.
+// Only paragraphs that changed are laid out again; the line numbers and
+// tops of those behind move with the document's pending shift.
 class TextLayout {
  public:
   struct Settings {
@@ -42,7 +43,7 @@ class TextLayout {
   };
   LineRef lineRef(int line) const;
   const LineBox& box(int line) const;
-  int firstLineOf(std::size_t para) const { return firstLine_[para]; }
+  int firstLineOf(std::size_t para) const { return doc_.firstLine(para); }
   int lineStart(int line);  // first character
   double lineTop(int line) const;
   double lineBottom(int line) const { return lineTop(line) + box(line).height(); }
@@ -65,13 +66,13 @@ class TextLayout {
   TextDocument& doc_;
   Settings settings_;
   bool all_ = true;
-  std::vector<int> firstLine_;
-  std::vector<double> top_;
   int numLines_ = 1;
   double textWidth_ = 0;
-  // Paragraphs as wide as textWidth_: the width is counted again over all
-  // of them only once the last of those narrows or goes.
-  std::size_t widest_ = 0;
+  // How many laid-out paragraphs have each width, so that the widest is
+  // known again in a step when it narrows or goes (as typing into the
+  // longest line of a large text does at each key).
+  std::map<float, std::size_t> widthCount_;
+  void uncountWidth(float w);
   double textHeight_ = 0;
   std::size_t laidOutCount_ = 0;
   std::u32string chars_;  // scratch
