@@ -229,6 +229,10 @@ class ThreadSocketServer : public rt::Object {
   // before: bytes that go out first, together with the file's start.
   static void queueFile(const std::shared_ptr<Socket>& s, int fd, std::int64_t size, std::string before = {});
   static void queueClose(const std::shared_ptr<Socket>& s);
+  // On a server's worker: sends at once the answers it holds back to send
+  // a few together, as before anything that must follow them (a callback
+  // told that an answer has gone out, say). Elsewhere it does nothing.
+  static void sendHeldAnswers();
 
  private:
   static void enqueue(const std::shared_ptr<Socket>& s, Outbox::Piece piece);
