@@ -535,6 +535,7 @@ std::shared_ptr<ClientRecord> ThreadSocketServer::recordOf(const std::shared_ptr
 }
 
 void ThreadSocketServer::stopClient(const std::shared_ptr<Socket>& s) {
+  if (currentOwnServer == this) sendHeldAnswers();
   auto c = recordOf(s);
   try {
     s->shutdown(true, true);
@@ -1067,13 +1068,14 @@ void ThreadSocketServer::runWorker() {
   // which would inherit a held one.
   currentOwnServer = this;
   HeldSends held;
-  heldSends = &held;
   struct Release {
+    HeldSends& held;
     ~Release() {
+      heldSends = &held;
       sendHeldAnswers();
       heldSends = nullptr;
     }
-  } release;
+  } release{held};
   std::deque<Job> batch;
   while (!workerDone_) {
     {
@@ -1089,6 +1091,10 @@ void ThreadSocketServer::runWorker() {
       }
       batch.swap(jobs_);
     }
+    // Only a server whose jobs are known to end in their answers holds
+    // them back (the last batch sent all it held): hooks of a script's own
+    // may send and then close the socket themselves.
+    heldSends = holdsAnswers() ? &held : nullptr;
     while (!batch.empty() && !workerDone_) {
       if (!held.records.empty() &&
           (held.records.size() >= WORKER_HELD_ANSWERS || Clock::now() - held.since >= WORKER_HELD_FOR))

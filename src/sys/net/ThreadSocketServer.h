@@ -189,6 +189,9 @@ class ThreadSocketServer : public rt::Object {
   // connection then goes from the accept thread straight to its polling
   // thread.
   virtual bool connectsInPlace() const { return false; }
+  // True while every job of the worker ends in an answer whose sending may
+  // wait for the jobs after it (see runWorker).
+  virtual bool holdsAnswers() const { return false; }
   // Whether a hook is still the server's own default.
   bool disconnectIsDefault() const;
   bool afterEventIsDefault() const;
