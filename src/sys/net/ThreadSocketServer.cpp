@@ -52,7 +52,7 @@ constexpr std::int64_t POLLER_SEND_BUDGET = 4 * 1024 * 1024;
 // on its polling thread's next turn. A connection with more pieces than
 // an answer's few waiting is sent to at once, so that a job writing much
 // does not gather it all here.
-constexpr std::size_t WORKER_HELD_ANSWERS = 8;
+constexpr std::size_t WORKER_HELD_ANSWERS = 32;
 constexpr auto WORKER_HELD_FOR = std::chrono::milliseconds(2);
 constexpr std::size_t WORKER_HELD_PIECES = 3;
 
