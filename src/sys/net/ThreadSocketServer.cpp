@@ -753,6 +753,7 @@ void ThreadSocketServer::work(Job job) {
   {
     std::lock_guard lock(jobsMutex_);
     jobs_.push_back(std::move(job));
+    ++jobsPending_;
     waiting = workerWaiting_;
   }
   if (waiting) jobsReady_.notify_one();
@@ -764,6 +765,7 @@ void ThreadSocketServer::addJobs(std::vector<Job>& jobs) {
   {
     std::lock_guard lock(jobsMutex_);
     for (auto& j : jobs) jobs_.push_back(std::move(j));
+    jobsPending_ += static_cast<int>(jobs.size());
     waiting = workerWaiting_;
   }
   jobs.clear();
@@ -887,6 +889,11 @@ void ThreadSocketServer::loopThread(PollThread& t) {
     fds.push_back({s->fd(), events, 0});
   }
   int timeoutMs = t.socks.empty() ? -1 : std::max(1, static_cast<int>(connectLag * 1000));
+  // While the worker has jobs to run it may hold answers back, also behind
+  // a long job: this thread then turns often enough to send them itself,
+  // so that no finished answer waits much longer than the worker would hold it.
+  if (timeoutMs > 0 && holdsAnswers() && jobsPending_.load(std::memory_order_relaxed) > 0)
+    timeoutMs = std::min(timeoutMs, static_cast<int>(WORKER_HELD_FOR.count()));
   {
     // What was posted before the mark was set woke nobody: it waits here.
     std::lock_guard lock(t.mutex);
@@ -1106,6 +1113,7 @@ void ThreadSocketServer::runWorker() {
       } catch (const std::exception& e) {
         logError(rt::errorValue(e));
       }
+      --jobsPending_;
       try {
         afterEvent();
       } catch (const std::exception& e) {

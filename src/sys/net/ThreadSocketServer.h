@@ -250,6 +250,7 @@ class ThreadSocketServer : public rt::Object {
   std::condition_variable_any jobsReady_;
   std::deque<Job> jobs_;
   bool workerWaiting_ = false;  // guarded by jobsMutex_
+  std::atomic<int> jobsPending_{0};  // handed to the worker and not yet run
   void addJobs(std::vector<Job>& jobs);
   std::atomic<bool> isTerminating_{false};
   std::atomic<bool> running_{false};
