@@ -32,6 +32,7 @@
 #include "sys/FileSystem.h"
 #include "sys/io/File.h"
 #include "sys/io/IoError.h"
+#include "sys/net/ThreadSocketServer.h"
 
 namespace httpd {
 
@@ -225,8 +226,9 @@ void WebServerClient::processRequest(const std::shared_ptr<sys::net::HTTPRequest
   }
   logHTTPRequest(req);
   if (onProcessRequestComplete) {
-    // The answer has gone out: a failing callback is the starter's
+    // The answer goes out first: a failing callback is the starter's
     // business and must not end the connection.
+    sys::net::ThreadSocketServer::sendHeldAnswers();
     try {
       onProcessRequestComplete(r.url, responseCode.code, responseCode.text);
     } catch (const std::exception& e) {

@@ -18,6 +18,7 @@
 #include "nme/Assets.h"
 #include "nme/app/Headless.h"
 #include "rt/Function.h"
+#include "support/TestUtil.h"
 #include "sys/io/IoError.h"
 #include "sys/net/Host.h"
 #include "sys/net/RawHttp.h"
@@ -156,6 +157,27 @@ TEST_F(LuaPages, AConnectionsAnswersKeepTheOrderOfItsRequests) {
   apart.send(fileReq);
   EXPECT_EQ(apart.read().body, "page");
   EXPECT_EQ(apart.read().body, "static");
+}
+
+// A finished answer is not kept waiting behind a long page: with the
+// polling thread's idle turn far away, the quick page's answer still comes
+// while the long one runs (it ends only once the test has read it).
+TEST_F(LuaPages, AnAnswerDoesNotWaitForTheLongPageBehindIt) {
+  page("quick.lua", "Lib.Web.Response.writeString('quick')\n");
+  page("long.lua", "while not io.open('" + (root / "go").string() + "') do end\nLib.Web.Response.writeString('long')\n");
+  auto lagging = std::make_shared<httpd::WebServer>("127.0.0.1", 0, root.string(), manager);
+  lagging->nthreads = 1;
+  lagging->connectLag = 60;
+  std::thread running([s = lagging] { s->start(); });
+  ASSERT_TRUE(qntest::waitUntil([&] { return lagging->boundPort() != 0 && lagging->sock(); }));
+  qntest::RawConnection c(lagging->boundPort());
+  c.send("GET /quick.lua HTTP/1.1\r\n\r\nGET /long.lua HTTP/1.1\r\n\r\n");
+  auto quick = c.read();
+  std::ofstream(root / "go") << "go";
+  EXPECT_EQ(quick.body, "quick");
+  EXPECT_EQ(c.read().body, "long");
+  lagging->shutdown();
+  running.join();
 }
 
 }  // namespace

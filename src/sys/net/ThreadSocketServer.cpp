@@ -44,6 +44,17 @@ constexpr std::int64_t SENDFILE_PIECE = 1 << 20;
 // polling thread takes turns between its connections.
 constexpr std::int64_t WORKER_SEND_BUDGET = 256 * 1024;
 constexpr std::int64_t POLLER_SEND_BUDGET = 4 * 1024 * 1024;
+// The worker sends the answers of a few jobs together: a peer woken by the
+// first finds the others waiting instead of being woken again for each,
+// and every wake-up of another core costs more than a small send. No
+// answer waits for more than this many others, nor longer than this once
+// the next job is to begin; whatever a long job still holds back goes out
+// on its polling thread's next turn. A connection with more pieces than
+// an answer's few waiting is sent to at once, so that a job writing much
+// does not gather it all here.
+constexpr std::size_t WORKER_HELD_ANSWERS = 32;
+constexpr auto WORKER_HELD_FOR = std::chrono::milliseconds(2);
+constexpr std::size_t WORKER_HELD_PIECES = 3;
 
 // sendfile takes no MSG_NOSIGNAL: a peer that has gone would raise SIGPIPE,
 // which ends the whole program. The signal is held back in this thread for
@@ -183,6 +194,26 @@ thread_local PollThread* currentPoll = nullptr;
 thread_local const ThreadSocketServer* currentPollServer = nullptr;
 // The server whose start or worker runs on this thread.
 thread_local const ThreadSocketServer* currentOwnServer = nullptr;
+
+// The connections whose output the worker running on this thread holds
+// back for a moment (see WORKER_HELD_ANSWERS); null on every other thread.
+struct HeldSends {
+  std::vector<std::shared_ptr<ClientRecord>> records;
+  Clock::time_point since;
+};
+thread_local HeldSends* heldSends = nullptr;
+
+// Holds c's output back on the worker: true when it is held (c is listed
+// once, with the first piece it holds).
+bool holdOnWorker(const std::shared_ptr<ClientRecord>& c, std::size_t pieces) {
+  if (!heldSends || pieces > WORKER_HELD_PIECES) return false;
+  auto& list = heldSends->records;
+  if (std::find(list.begin(), list.end(), c) == list.end()) {
+    if (list.empty()) heldSends->since = Clock::now();
+    list.push_back(c);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -362,6 +393,9 @@ void ThreadSocketServer::threadEnded() {
 }
 
 void ThreadSocketServer::shutdown() {
+  // A job stopping its own server: the answers of the jobs before it go out
+  // before the connections close.
+  if (currentOwnServer == this) sendHeldAnswers();
   std::lock_guard lock(stateMutex_);
   if (!sock_ || isTerminating_) return;
   isTerminating_ = true;
@@ -520,6 +554,7 @@ std::shared_ptr<ClientRecord> ThreadSocketServer::recordOf(const std::shared_ptr
 }
 
 void ThreadSocketServer::stopClient(const std::shared_ptr<Socket>& s) {
+  if (currentOwnServer == this) sendHeldAnswers();
   auto c = recordOf(s);
   try {
     s->shutdown(true, true);
@@ -585,6 +620,7 @@ void ThreadSocketServer::queueClose(const std::shared_ptr<Socket>& s) {
   {
     std::lock_guard lock(c->outbox.mutex_);
     c->outbox.closeAfter_ = true;
+    if (holdOnWorker(c, c->outbox.pieces_.size())) return;
     drain(*c, WORKER_SEND_BUDGET);
     pending = !c->outbox.pieces_.empty();
   }
@@ -637,7 +673,10 @@ void ThreadSocketServer::enqueue(const std::shared_ptr<Socket>& s, Outbox::Piece
     std::lock_guard lock(c->outbox.mutex_);
     c->outbox.pieces_.push_back(std::move(piece));
     ++c->outbox.pending_;
-    if (c->outbox.pieces_.size() == 1) drain(*c, WORKER_SEND_BUDGET);
+    if (holdOnWorker(c, c->outbox.pieces_.size())) return;
+    // More than the held few: everything goes, the held ones first.
+    if (c->outbox.pieces_.size() == 1 || c->outbox.pieces_.size() == WORKER_HELD_PIECES + 1)
+      drain(*c, WORKER_SEND_BUDGET);
     pending = !c->outbox.pieces_.empty();
   }
   if (pending) wake(*c);
@@ -733,6 +772,7 @@ void ThreadSocketServer::work(Job job) {
   {
     std::lock_guard lock(jobsMutex_);
     jobs_.push_back(std::move(job));
+    ++jobsPending_;
     waiting = workerWaiting_;
   }
   if (waiting) jobsReady_.notify_one();
@@ -744,6 +784,7 @@ void ThreadSocketServer::addJobs(std::vector<Job>& jobs) {
   {
     std::lock_guard lock(jobsMutex_);
     for (auto& j : jobs) jobs_.push_back(std::move(j));
+    jobsPending_ += static_cast<int>(jobs.size());
     waiting = workerWaiting_;
   }
   jobs.clear();
@@ -867,6 +908,11 @@ void ThreadSocketServer::loopThread(PollThread& t) {
     fds.push_back({s->fd(), events, 0});
   }
   int timeoutMs = t.socks.empty() ? -1 : std::max(1, static_cast<int>(connectLag * 1000));
+  // While the worker has jobs to run it may hold answers back, also behind
+  // a long job: this thread then turns often enough to send them itself,
+  // so that no finished answer waits much longer than the worker would hold it.
+  if (timeoutMs > 0 && holdsAnswers() && jobsPending_.load(std::memory_order_relaxed) > 0)
+    timeoutMs = std::min(timeoutMs, static_cast<int>(WORKER_HELD_FOR.count()));
   {
     // What was posted before the mark was set woke nobody: it waits here.
     std::lock_guard lock(t.mutex);
@@ -1029,10 +1075,40 @@ void ThreadSocketServer::doClientDisconnected(const std::shared_ptr<Socket>& s, 
   clientDisconnected(client);
 }
 
+void ThreadSocketServer::sendHeldAnswers() {
+  if (!heldSends) return;
+  std::vector<std::shared_ptr<ClientRecord>> records;
+  records.swap(heldSends->records);
+  for (const auto& c : records) {
+    bool pending = false;
+    try {
+      std::lock_guard lock(c->outbox.mutex_);
+      drain(*c, WORKER_SEND_BUDGET);
+      pending = !c->outbox.pieces_.empty();
+    } catch (...) {
+      if (auto server = c->server.lock()) server->stopClient(c->sock);
+      continue;
+    }
+    if (pending) wake(*c);
+  }
+  // The list keeps its room for the next answers.
+  records.clear();
+  if (heldSends->records.empty()) records.swap(heldSends->records);
+}
+
 void ThreadSocketServer::runWorker() {
   // The worker keeps the signal: the pages it runs may start programs,
   // which would inherit a held one.
   currentOwnServer = this;
+  HeldSends held;
+  struct Release {
+    HeldSends& held;
+    ~Release() {
+      heldSends = &held;
+      sendHeldAnswers();
+      heldSends = nullptr;
+    }
+  } release{held};
   std::deque<Job> batch;
   while (!workerDone_) {
     {
@@ -1048,7 +1124,14 @@ void ThreadSocketServer::runWorker() {
       }
       batch.swap(jobs_);
     }
+    // Only a server whose jobs are known to end in their answers holds
+    // them back (the last batch sent all it held): hooks of a script's own
+    // may send and then close the socket themselves.
+    heldSends = holdsAnswers() ? &held : nullptr;
     while (!batch.empty() && !workerDone_) {
+      if (!held.records.empty() &&
+          (held.records.size() >= WORKER_HELD_ANSWERS || Clock::now() - held.since >= WORKER_HELD_FOR))
+        sendHeldAnswers();
       Job job = std::move(batch.front());
       batch.pop_front();
       try {
@@ -1056,12 +1139,15 @@ void ThreadSocketServer::runWorker() {
       } catch (const std::exception& e) {
         logError(rt::errorValue(e));
       }
+      --jobsPending_;
       try {
         afterEvent();
       } catch (const std::exception& e) {
         logError(rt::errorValue(e));
       }
     }
+    // Nothing more to do for now: what is held goes out before the wait.
+    sendHeldAnswers();
   }
 }
 

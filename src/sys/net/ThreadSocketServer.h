@@ -189,6 +189,9 @@ class ThreadSocketServer : public rt::Object {
   // connection then goes from the accept thread straight to its polling
   // thread.
   virtual bool connectsInPlace() const { return false; }
+  // True while every job of the worker ends in an answer whose sending may
+  // wait for the jobs after it (see runWorker).
+  virtual bool holdsAnswers() const { return false; }
   // Whether a hook is still the server's own default.
   bool disconnectIsDefault() const;
   bool afterEventIsDefault() const;
@@ -230,6 +233,10 @@ class ThreadSocketServer : public rt::Object {
   // before: bytes that go out first, together with the file's start.
   static void queueFile(const std::shared_ptr<Socket>& s, int fd, std::int64_t size, std::string before = {});
   static void queueClose(const std::shared_ptr<Socket>& s);
+  // On a server's worker: sends at once the answers it holds back to send
+  // a few together, as before anything that must follow them (a callback
+  // told that an answer has gone out, say). Elsewhere it does nothing.
+  static void sendHeldAnswers();
 
  private:
   static void enqueue(const std::shared_ptr<Socket>& s, Outbox::Piece piece);
@@ -244,6 +251,7 @@ class ThreadSocketServer : public rt::Object {
   std::condition_variable_any jobsReady_;
   std::deque<Job> jobs_;
   bool workerWaiting_ = false;  // guarded by jobsMutex_
+  std::atomic<int> jobsPending_{0};  // handed to the worker and not yet run
   void addJobs(std::vector<Job>& jobs);
   std::atomic<bool> isTerminating_{false};
   std::atomic<bool> running_{false};

@@ -106,6 +106,8 @@ void WebServer::installWebHooks() {
     };
 }
 
+bool WebServer::holdsAnswers() const { return clientMessage.target<Dispatch>() != nullptr && afterEventIsDefault(); }
+
 QN_REGISTER_CLASS(WebServer, "sys.net.WebServer", ThreadSocketServer) {
   c.ctor<std::string, int>();
 }

@@ -27,6 +27,9 @@ class WebServer : public ThreadSocketServer {
 
  protected:
   void installWebHooks();
+  // While the dispatch below is the one in place: each job answers one
+  // request, and nothing after it in the job needs the answer gone.
+  bool holdsAnswers() const override;
 };
 
 }  // namespace sys::net
