@@ -8,8 +8,10 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
-# CI tests the program with its invariants checked.
-CMAKE_FLAGS ?= $(if $(filter true,$(CI)),-DQN_ASSERTS=ON,)
+# CI tests the program with its invariants checked. It builds no
+# benchmark: they are built by `make run` and `make bench`, and CI's two
+# cores have no time to spare for them.
+CMAKE_FLAGS ?= $(if $(filter true,$(CI)),-DQN_ASSERTS=ON -DQN_BUILD_BENCH=OFF,)
 
 # A sanitizer finding ends the test that made it, with a stack. The run
 # time, the native modules (Lua, SQLite), the parsers in rt and utils, the
