@@ -2,11 +2,13 @@
 
 #include "nme/display/Bitmap.h"
 #include "nme/display/BitmapData.h"
+#include "nme/display/Loader.h"
 #include "nme/display/Shape.h"
 #include "nme/display/Sprite.h"
 #include "nme/display/Stage.h"
 #include "nme/events/Event.h"
 #include "nme/geom/Transform.h"
+#include "nme/utils/ByteArray.h"
 #include "rt/Error.h"
 
 using namespace nme::display;
@@ -182,6 +184,35 @@ TEST(DisplayList, HitTestsOnShapes) {
   bmp->set_x(200);
   EXPECT_TRUE(bmp->hitTestPoint(205, 5, true));
   EXPECT_FALSE(bmp->hitTestPoint(211, 5, true));
+}
+
+// Objects with nothing to show (an empty sprite, a loader whose load failed)
+// have bounds of no area, which meet nothing, not even a square around them.
+TEST(DisplayList, HitTestObjectNeedsAreaOnBothSides) {
+  auto stage = std::make_shared<Stage>(200, 200);
+  auto square = box(80, 80, 40, 40);
+  auto empty = std::make_shared<Sprite>();
+  empty->set_x(100);
+  empty->set_y(100);
+  auto failed = std::make_shared<Loader>();
+  failed->set_x(100);
+  failed->set_y(100);
+  failed->loadBytes(std::make_shared<nme::utils::ByteArray>(std::vector<std::uint8_t>{1, 2, 3}));
+  for (const auto& o : {square, empty}) stage->addChild(o);
+  stage->addChild(failed);
+  stage->nmeEnterFrame();
+  ASSERT_EQ(failed->get_content(), nullptr);
+  for (const DisplayObjectPtr& nothing : {DisplayObjectPtr(empty), DisplayObjectPtr(failed)}) {
+    EXPECT_EQ(nothing->getBounds(stage)->width, 0);
+    EXPECT_FALSE(nothing->hitTestObject(square));
+    EXPECT_FALSE(square->hitTestObject(nothing));
+    EXPECT_FALSE(nothing->hitTestObject(nothing));
+  }
+  // Anything drawn inside still meets the square, down to a pixel.
+  empty->addChild(box(0, 0, 1, 1));
+  EXPECT_TRUE(empty->hitTestObject(square));
+  EXPECT_TRUE(square->hitTestObject(empty));
+  EXPECT_FALSE(box(130, 80, 5, 5)->hitTestObject(square));
 }
 
 // A mask that leads back to the object it masks (itself, a mask masking it

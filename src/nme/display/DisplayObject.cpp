@@ -380,6 +380,8 @@ bool DisplayObject::hitTestObject(const std::shared_ptr<DisplayObject>& other) {
   if (!other) return false;
   geom::Rectangle a = nmeBoundsUnder(nmeGlobalMatrix(), true);
   geom::Rectangle b = other->nmeBoundsUnder(other->nmeGlobalMatrix(), true);
+  // Bounds of no area (nothing drawn, a load that failed) touch nothing.
+  if (a.isEmpty() || b.isEmpty()) return false;
   return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
 }
 
