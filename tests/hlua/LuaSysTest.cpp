@@ -123,6 +123,18 @@ TEST_F(LuaSys, ZipArchivesAndStreams) {
       Lib.Sys.Zip.Writer.new(out).write({})
       return #Lib.Sys.Zip.Reader.new(Lib.Sys.IO.BytesInput.new(out.getBytes())).read()
     end)())lua";
+  // The runtime's list holds the entries as an array does.
+  const char* listed = R"lua((function()
+      local IO, Zip = Lib.Sys.IO, Lib.Sys.Zip
+      local entries = Lib.Sys.List.new()
+      entries.add({fileName = "one.txt", data = IO.Bytes._.ofString("1"), compressed = false})
+      entries.add({fileName = "two.txt", data = IO.Bytes._.ofString("22"), compressed = false})
+      local out = IO.BytesOutput.new()
+      Zip.Writer.new(out).write(entries)
+      local read = Zip.Reader.readZip(IO.BytesInput.new(out.getBytes()))
+      return #read .. " " .. read[1].fileName .. " " .. Zip.Reader._.unzip(read[1]).toString() .. " " ..
+        read[2].fileName .. " " .. Zip.Reader._.unzip(read[2]).toString()
+    end)())lua";
   int year = 1900 + [] {
     std::time_t t = std::time(nullptr);
     std::tm tm{};
@@ -132,6 +144,7 @@ TEST_F(LuaSys, ZipArchivesAndStreams) {
   expectAll({
       {zip, "2 a.txt 5 false hello dir/b.bin 3 " + std::to_string(year)},
       {empty, "0"},
+      {listed, "2 one.txt 1 two.txt 22"},
       {"Lib.Sys.Zip.Reader.readZip(Lib.Sys.IO.BytesInput.new(Lib.Sys.IO.Bytes._.ofString('not a zip archive at all')))",
        "error: Invalid zip archive: no end record"},
       {"Lib.Sys.Zip.Reader.readZip(nil)", "error: Null Object Reference"},

@@ -10,6 +10,7 @@
 #include "rt/Bytes.h"
 #include "rt/Date.h"
 #include "rt/Error.h"
+#include "rt/List.h"
 #include "rt/Record.h"
 #include "rt/Zlib.h"
 #include "sys/io/StreamBinding.h"
@@ -337,7 +338,9 @@ rt::Dynamic entriesValue(const std::vector<Entry>& entries) {
 
 std::vector<Entry> entriesOf(const rt::Dynamic& v) {
   std::vector<Entry> out;
-  if (rt::Array* a = v.asArray())
+  rt::Dynamic items = v;
+  if (auto list = v.as<rt::List>()) items = list->toArray();
+  if (rt::Array* a = items.asArray())
     for (const rt::Dynamic& item : a->items) out.push_back(Entry::fromDynamic(item));
   else if (!v.isNull())
     out.push_back(Entry::fromDynamic(v));
