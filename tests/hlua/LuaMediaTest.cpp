@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +17,7 @@
 #include "hlua/declare/LuaMedia.h"
 #include "nme/app/Headless.h"
 #include "nme/display/BitmapData.h"
+#include "nme/sensors/Battery.h"
 #include "rt/Array.h"
 #include "support/ImageCompare.h"
 #include "support/TestUtil.h"
@@ -57,7 +62,6 @@ TEST_F(LuaMedia, ConstantsAndShapesOfTheTables) {
       {"M.Camera._.isSupported", "false"},
       {"#M.Camera._.names", "0"},
       {"M.Sensors.Battery.new", "nil"},
-      {"M.Sensors.Battery._.isSupported", "false"},
       {"M.Sensors.Accelerometer._.isSupported", "false"},
       {"M.Text.TextFormatAlign.LEFT", "left"},
       {"M.Text.TextFormatAlign._ ~= nil", "true"},
@@ -70,6 +74,66 @@ TEST_F(LuaMedia, ConstantsAndShapesOfTheTables) {
       {"M.Display3D.Context3DTriangleFace.BACK", "0"},
       {"M.Display3D.Context3DProgramType.VERTEX ~= nil", "true"},
   });
+}
+
+// A power-supply folder of the kernel's shape, read by Battery while it lives:
+// one folder per supply holding its attributes.
+class FakePowerSupplies {
+ public:
+  using Attributes = std::map<std::string, std::string>;
+  FakePowerSupplies() {
+    std::string pattern = ::testing::TempDir() + "/power-supply-XXXXXX";
+    dir_ = mkdtemp(pattern.data());
+    nme::sensors::Battery::setPowerSupplyRoot(dir_);
+  }
+  ~FakePowerSupplies() {
+    nme::sensors::Battery::setPowerSupplyRoot("");
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  void add(const std::string& name, const Attributes& attributes) {
+    std::filesystem::create_directory(dir_ + "/" + name);
+    for (const auto& [key, value] : attributes) std::ofstream(dir_ + "/" + name + "/" + key) << value << "\n";
+  }
+  void removeAll() { std::filesystem::remove_all(dir_); }
+
+ private:
+  std::string dir_;
+};
+
+TEST_F(LuaMedia, BatteryLevelComesFromTheSystemsBatteries) {
+  using Supplies = std::map<std::string, FakePowerSupplies::Attributes>;
+  struct Case {
+    const char* what;
+    Supplies supplies;
+    const char* shown;  // isSupported and level
+  };
+  const Case cases[] = {
+      {"no supply", {}, "false 1"},
+      {"mains only", {{"AC", {{"type", "Mains"}, {"online", "1"}}}}, "false 1"},
+      {"a battery beside mains",
+       {{"AC", {{"type", "Mains"}}}, {"BAT0", {{"type", "Battery"}, {"capacity", "73"}, {"status", "Charging"}}}},
+       "true 0.73"},
+      {"two batteries",
+       {{"BAT0", {{"type", "Battery"}, {"capacity", "80"}}},
+        {"BAT1", {{"type", "Battery"}, {"capacity", "40"}, {"scope", "System"}}}},
+       "true 0.6"},
+      {"a mouse's battery is not the machine's",
+       {{"hidpp_battery_0", {{"type", "Battery"}, {"capacity", "20"}, {"scope", "Device"}}}},
+       "false 1"},
+      {"a battery that says no charge", {{"BAT0", {{"type", "Battery"}, {"status", "Unknown"}}}}, "false 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePowerSupplies sysfs;
+    for (const auto& [name, attributes] : c.supplies) sysfs.add(name, attributes);
+    console.clear();
+    expectAll({{"tostring(M.Sensors.Battery._.isSupported) .. ' ' .. M.Sensors.Battery._.level", c.shown}});
+  }
+  FakePowerSupplies gone;
+  gone.removeAll();
+  console.clear();
+  expectAll({{"tostring(M.Sensors.Battery._.isSupported) .. ' ' .. M.Sensors.Battery._.level", "false 1"}});
 }
 
 TEST_F(LuaMedia, ConstructorsApplyTheirDefaults) {
