@@ -319,6 +319,61 @@ TEST(Render, BitmapsDrawIntoBitmapsAndBlendModesApply) {
   EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), (0x80 + 0xFF) / 2, 2);
 }
 
+// A scaled bitmap paints exactly its bounds, smoothed or not: the edge
+// samples clamp to the bitmap's own edge texels, not to transparency beyond.
+// Drawn into a bitmap and painted on a stage alike.
+TEST(Render, ScaledBitmapsPaintTheirBoundsOnlyWithOrWithoutSmoothing) {
+  // Black on the left column, white on the right: smoothing shows in between.
+  auto halves = std::make_shared<BitmapData>(2, 2, false, 0xFF000000);
+  for (int y = 0; y < 2; ++y) halves->setPixel32(1, y, 0xFFFFFFFF);
+  auto black = std::make_shared<BitmapData>(2, 2, false, 0xFF000000);
+  for (bool smooth : {false, true}) {
+    for (bool onStage : {false, true}) {
+      SCOPED_TRACE(std::string(smooth ? "smoothed" : "plain") + (onStage ? " on a stage" : " drawn into a bitmap"));
+      auto paint = [&](const BitmapDataPtr& data) {
+        auto bmp = std::make_shared<Bitmap>(data, Bitmap::DEFAULT_PIXEL_SNAPPING, smooth);
+        bmp->set_x(50);
+        bmp->set_y(50);
+        bmp->set_scaleX(10);
+        bmp->set_scaleY(10);
+        auto holder = std::make_shared<Sprite>();
+        holder->addChild(bmp);
+        if (onStage) {
+          auto stage = std::make_shared<Stage>(100, 100);
+          stage->color = 0xFFFFFF;
+          stage->addChild(holder);
+          return paintStage(*stage);
+        }
+        auto target = std::make_shared<BitmapData>(100, 100, false, 0xFFFFFFFF);
+        target->draw(rt::Dynamic(holder));
+        return target;
+      };
+      auto red = [](const BitmapDataPtr& img, int x, int y) { return static_cast<int>((img->getPixel32(x, y) >> 16) & 0xFF); };
+      auto img = paint(black);
+      std::vector<int> row, column, expected;
+      for (int i = 44; i < 76; ++i) {
+        row.push_back(red(img, i, 60));
+        column.push_back(red(img, 60, i));
+        expected.push_back(i >= 50 && i < 70 ? 0 : 255);
+      }
+      EXPECT_EQ(row, expected);
+      EXPECT_EQ(column, expected);
+      // Inside, the halves blend only when smoothed; their outer edges stay pure.
+      auto split = paint(halves);
+      EXPECT_EQ(red(split, 50, 60), 0);
+      EXPECT_EQ(red(split, 69, 60), 255);
+      EXPECT_EQ(red(split, 49, 60), 255);
+      int middle = red(split, 59, 60);
+      if (smooth) {
+        EXPECT_GT(middle, 20);
+        EXPECT_LT(middle, 235);
+      } else {
+        EXPECT_EQ(middle, 0);
+      }
+    }
+  }
+}
+
 // What frames keep from one to the next (the bounds of drawings, the mask,
 // the opaque background) follows every change: the scene painted after each
 // change looks like the same scene built afresh, and reads the same bounds.

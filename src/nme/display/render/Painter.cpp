@@ -571,8 +571,17 @@ void drawBitmap(PaintContext& ctx, BitmapData& b, bool smoothing) {
     alpha = 1;
   }
   cairo_set_source_surface(cr, surf, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), smoothing ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+  cairo_pattern_t* pattern = cairo_get_source(cr);
+  cairo_pattern_set_filter(pattern, smoothing ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+  // A smoothed edge samples the bitmap's own edge texels, and nothing is
+  // painted past its bounds, as a filter's reach would otherwise do.
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_save(cr);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, 0, 0, b.get_width(), b.get_height());
+  cairo_clip(cr);
   cairo_paint_with_alpha(cr, std::clamp(alpha, 0.0, 1.0));
+  cairo_restore(cr);
   if (temp) cairo_surface_destroy(temp);
 }
 
