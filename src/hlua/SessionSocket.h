@@ -30,11 +30,26 @@ class SessionSocket : public Base {
     Base::bind(host, port);
     opened();
   }
+  // A connection belongs where its listener does: it takes the listener's
+  // hooks and is reported open like a socket that connected.
+  std::shared_ptr<sys::net::Socket> accept() override {
+    std::shared_ptr<sys::net::Socket> accepted = Base::accept();
+    if (auto* own = dynamic_cast<SessionSocket*>(accepted.get())) {
+      own->__onConnectSocket = __onConnectSocket;
+      own->__onCloseSocket = __onCloseSocket;
+      own->opened();
+    }
+    return accepted;
+  }
   void close() override {
     if (_closed.exchange(true)) return;
     Base::close();
     rt::Dynamic hook = __onCloseSocket;
     if (hook.isFunction()) hook(self());
+  }
+
+  std::shared_ptr<sys::net::Socket> sharedSocket() {
+    return std::static_pointer_cast<sys::net::Socket>(this->shared_from_this());
   }
 
   std::atomic<bool> _closed{true};
@@ -52,6 +67,11 @@ class SessionSocket : public Base {
 
 // The host argument of connect and bind from a script: a name or a host.
 std::shared_ptr<sys::net::Host> hostArg(const rt::Dynamic& host);
+// An end of a connection for a script: {host = the Host, port = the port}.
+rt::Dynamic hostPortValue(const sys::net::HostPort& end);
+// A socket's streams for a script.
+rt::Dynamic inputValue(const std::shared_ptr<sys::net::Socket>& socket);
+rt::Dynamic outputValue(const std::shared_ptr<sys::net::Socket>& socket);
 
 // The members that scripts reach by name, the same for both sockets.
 template <class S>
@@ -97,6 +117,20 @@ void describeSessionSocket(rt::ClassBuilder<S>& c) {
     return rt::Dynamic(static_cast<S*>(o)->input().readLine());
   });
   c.methodFn("port", 0, [](rt::Object* o, rt::DynamicArgs) { return rt::Dynamic(static_cast<S*>(o)->host().port); });
+  c.methodFn("accept", 0, [](rt::Object* o, rt::DynamicArgs) { return rt::Dynamic::fromObject(static_cast<S*>(o)->accept()); });
+  c.methodFn("peer", 0, [](rt::Object* o, rt::DynamicArgs) { return hostPortValue(static_cast<S*>(o)->peer()); });
+  c.methodFn("host", 0, [](rt::Object* o, rt::DynamicArgs) { return hostPortValue(static_cast<S*>(o)->host()); });
+  c.methodFn("waitForRead", 0, [](rt::Object* o, rt::DynamicArgs) {
+    static_cast<S*>(o)->waitForRead();
+    return rt::Dynamic();
+  });
+  c.methodFn("setFastSend", 1, [](rt::Object* o, rt::DynamicArgs a) {
+    static_cast<S*>(o)->setFastSend(rt::argOr(a, 0, true));
+    return rt::Dynamic();
+  });
+  c.propFn("input", [](rt::Object* o) { return inputValue(static_cast<S*>(o)->sharedSocket()); });
+  c.propFn("output", [](rt::Object* o) { return outputValue(static_cast<S*>(o)->sharedSocket()); });
+  c.field("custom", &S::custom);
 }
 
 }  // namespace hlua

@@ -56,8 +56,6 @@ void SocketOutput::close() { socket_.close(); }
 
 Socket::Socket() : input_(*this), output_(*this) {}
 
-Socket::Socket(int acceptedFd) : fd_(acceptedFd), input_(*this), output_(*this) {}
-
 class Socket::Use {
  public:
   explicit Use(Socket& socket) : socket_(socket) {
@@ -185,7 +183,14 @@ std::shared_ptr<Socket> Socket::acceptAs(bool blocking) {
   for (;;) {
     int c = ::accept4(use.fd, nullptr, nullptr, SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK));
     if (c >= 0) {
-      auto accepted = std::shared_ptr<Socket>(new Socket(c));
+      std::shared_ptr<Socket> accepted;
+      try {
+        accepted = newConnection();
+      } catch (...) {
+        ::close(c);
+        throw;
+      }
+      accepted->fd_ = c;
       // The connection takes the listener's time-outs and fast send, not its blocking mode.
       accepted->timeout_ = accepted->fdTimeout_ = fdTimeout_;
       accepted->fastSend_ = accepted->fdFastSend_ = fdFastSend_;

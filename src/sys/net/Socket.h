@@ -100,12 +100,15 @@ class Socket : public rt::Object {
   virtual int receive(std::uint8_t* buf, int len);
   virtual int send(const std::uint8_t* buf, int len);
 
+  // The unopened socket that accept gives a new connection to: a subclass
+  // makes its own kind, so that connections are what their listener is.
+  virtual std::shared_ptr<Socket> newConnection() { return std::make_shared<Socket>(); }
+
   // The fd, or an error when the socket is not open.
   int openFd() const;
   [[noreturn]] void fail(const std::string& what, int err) const;
 
  private:
-  explicit Socket(int acceptedFd);
   void create(int family);
   void applyOptions();
   HostPort endOf(int (*query)(int, sockaddr*, socklen_t*), const char* what) const;

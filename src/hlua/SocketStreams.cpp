@@ -1,0 +1,12 @@
+#include "hlua/SocketStreams.h"
+
+#include "rt/Bind.h"
+#include "sys/io/StreamBinding.h"
+
+namespace hlua {
+
+QN_REGISTER_CLASS(SocketInputStream, "hlua.SocketInputStream", rt::Object) { sys::io::describeInput(c); }
+
+QN_REGISTER_CLASS(SocketOutputStream, "hlua.SocketOutputStream", rt::Object) { sys::io::describeOutput(c); }
+
+}  // namespace hlua

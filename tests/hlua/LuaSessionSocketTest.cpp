@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "hlua/LuaManager.h"
+#include "hlua/LuaSocket.h"
+#include "hlua/SessionTestSupport.h"
+#include "rt/Array.h"
+#include "support/TlsServer.h"
+#include "sys/io/IoError.h"
+#include "sys/net/Socket.h"
+
+using qntest::SessionTest;
+
+namespace {
+
+int openFds() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d)) ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+// The text after "<word> " in the console's line that has it, once it came.
+std::string waitForWord(qntest::Console& console, const std::string& word) {
+  if (!console.waitFor(word + " ")) return "";
+  for (const std::string& line : console.lines()) {
+    std::size_t at = line.find(word + " ");
+    if (at != std::string::npos) return line.substr(at + word.size() + 1);
+  }
+  return "";
+}
+
+}  // namespace
+
+// A script runs an echo server that a client of another thread talks to:
+// the connection it accepts belongs to the session, which closes it at its
+// end with the listener and gives every descriptor back.
+TEST_F(SessionTest, AScriptServesTcpAndItsConnectionsEndWithTheSession) {
+  int fdsBefore = openFds();
+  std::shared_ptr<sys::net::Socket> client;
+  std::string echoed;
+  int clientPort = 0;
+  std::thread peer([&] {
+    std::string port = waitForWord(console, "listening");
+    if (port.empty()) return;
+    client = std::make_shared<sys::net::Socket>();
+    client->setTimeout(10);
+    try {
+      client->connect(sys::net::Host("127.0.0.1"), std::stoi(port));
+      clientPort = client->host().port;
+      client->write("hello\n");
+      echoed = client->input().readLine();
+    } catch (const std::exception& e) {
+      echoed = std::string("failed: ") + e.what();
+    }
+  });
+  auto record = run(R"lua(
+    local server = Lib.Sys.Net.Socket.new()
+    server.bind("127.0.0.1", 0)
+    server.listen(1)
+    server.setTimeout(10)
+    server.custom = {role = "echo"}
+    print("listening " .. server.host().port)
+    local c = server.accept()
+    c.setFastSend(true)
+    c.waitForRead()
+    local line = c.input.readLine()
+    c.output.writeString("echo:" .. line .. "\n")
+    c.output.flush()
+    local peer = c.peer()
+    print("peer " .. peer.host.toString() .. " " .. peer.port .. " " .. tostring(c._closed) .. " " ..
+      tostring(c.host().port == server.host().port) .. " " .. server.custom.role)
+  )lua");
+  peer.join();
+  ASSERT_TRUE(client) << console.all();
+  EXPECT_EQ(echoed, "echo:hello");
+  EXPECT_EQ(waitForWord(console, "peer"), "127.0.0.1 " + std::to_string(clientPort) + " false true echo")
+      << console.all();
+
+  rt::Dynamic sockets = record->get_sockets();
+  ASSERT_TRUE(sockets.isArray());
+  ASSERT_EQ(sockets.asArray()->items.size(), 2u) << "the listener and its connection";
+  auto accepted = sockets.asArray()->items[1].as<hlua::LuaSocket>();
+  ASSERT_TRUE(accepted);
+  manager->terminateLuaInstance(record);
+  EXPECT_TRUE(accepted->isClosed());
+  EXPECT_TRUE(accepted->__onCloseSocket.isNull());
+  EXPECT_THROW(client->input().readByte(), sys::io::Eof);
+  client->close();
+  EXPECT_EQ(openFds(), fdsBefore);
+}
+
+// A script trusts a private authority with setCA; without it the same
+// server's certificate is refused.
+TEST_F(SessionTest, AScriptTrustsTheAuthorityItGives) {
+  qntest::TlsServer trusted, refused;
+  run(qntest::withValues(R"lua(
+    local s = Lib.Sys.SSL.Socket.new()
+    s.setCA([==[$ca]==])
+    s.setTimeout(10)
+    s.connect("localhost", $trusted)
+    s.handshake()
+    s.verifyCert()
+    s.output.writeString("ping\n")
+    print(s.input.readLine(), s.peer().port)
+    s.close()
+    local plain = Lib.Sys.SSL.Socket.new()
+    plain.setTimeout(10)
+    local ok, err = pcall(plain.connect, "localhost", $refused)
+    print(ok, tostring(err):match("not accepted") ~= nil, plain._closed)
+  )lua", {{"$ca", qntest::pki().caPem},
+          {"$trusted", std::to_string(trusted.port)},
+          {"$refused", std::to_string(refused.port)}}));
+  std::vector<std::string> lines = console.lines();
+  ASSERT_EQ(lines.size(), 2u) << console.all();
+  EXPECT_NE(lines[0].find("echo:ping\t" + std::to_string(trusted.port)), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("false\ttrue\ttrue"), std::string::npos) << lines[1];
+}
