@@ -39,4 +39,31 @@ std::shared_ptr<ResultSet> Connection::requestValues(std::string_view sql, std::
 // implementing classes.
 QN_REGISTER_CLASS(Connection, "Connection", rt::Object) {}
 
+bool inTransaction(Connection& c, const std::function<void()>& body, const TransactionFailure& onFailure) {
+  auto fail = [&](TransactionStep step, const std::exception_ptr& error) {
+    if (step != TransactionStep::begin) {
+      // The error to report is the first one; SQLite may have ended the
+      // transaction itself already.
+      try {
+        c.request("ROLLBACK");
+      } catch (...) {
+      }
+    }
+    if (!onFailure) std::rethrow_exception(error);
+    onFailure(step, error);
+    return false;
+  };
+  TransactionStep step = TransactionStep::begin;
+  try {
+    c.request("BEGIN TRANSACTION");
+    step = TransactionStep::statements;
+    body();
+    step = TransactionStep::commit;
+    c.request("COMMIT");
+  } catch (...) {
+    return fail(step, std::current_exception());
+  }
+  return true;
+}
+
 }  // namespace db

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -36,5 +38,17 @@ class Connection : public rt::Object {
   virtual void commit() = 0;
   virtual void rollback() = 0;
 };
+
+// Where a transaction of inTransaction failed.
+enum class TransactionStep { begin, statements, commit };
+using TransactionFailure = std::function<void(TransactionStep, const std::exception_ptr&)>;
+
+// Runs body between "BEGIN TRANSACTION" and "COMMIT" as plain requests;
+// true when it was committed. A BEGIN that fails opened nothing: nothing is
+// rolled back then, since a transaction already open is someone else's, and
+// body does not run. A failure of body or of the COMMIT is rolled back. Each
+// failure goes to onFailure, after the rollback; without one it is thrown
+// on unchanged.
+bool inTransaction(Connection& c, const std::function<void()>& body, const TransactionFailure& onFailure = nullptr);
 
 }  // namespace db

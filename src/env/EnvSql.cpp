@@ -11,7 +11,6 @@
 #include "env/Env.h"
 #include "rt/Error.h"
 #include "rt/ScopeGuard.h"
-#include "rt/Trace.h"
 #include "sys/io/File.h"
 
 namespace env {
@@ -199,18 +198,7 @@ void Env::runSQL(const std::shared_ptr<db::Connection>& connection, const std::s
     }
   };
   auto closing = rt::onExit(closeFile);
-  if (useTransaction) c.request("BEGIN TRANSACTION");
-  {
-    // The statement's own error is the one to report; SQLite may already
-    // have ended the transaction itself.
-    auto rollback = rt::onFailure([&] {
-      if (!useTransaction) return;
-      try {
-        c.request("ROLLBACK");
-      } catch (const rt::Error& e) {
-        QN_TRACE(std::string("ROLLBACK after a failed script failed too: ") + e.message());
-      }
-    });
+  auto run = [&] {
     std::string_view lineBreak = !file && text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
     ScriptSplitter splitter(c, lineBreak);
     if (file) {
@@ -224,9 +212,12 @@ void Env::runSQL(const std::shared_ptr<db::Connection>& connection, const std::s
       for (const std::string& line : splitLines(text)) splitter.line(line);
     }
     splitter.finish();
+  };
+  if (useTransaction) {
+    db::inTransaction(c, run);
+  } else {
+    run();
   }
-  // A COMMIT that fails is rolled back by the connection.
-  if (useTransaction) c.request("COMMIT");
 }
 
 void Env::selectResultSet(const std::shared_ptr<db::Connection>& connection, int pageSize, const std::string& sql,

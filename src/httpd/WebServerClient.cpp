@@ -57,8 +57,12 @@ std::string localTime(std::time_t t) {
 
 // Opens relative under the folder dirFd without ever leaving it: "..",
 // absolute links and links that lead outside fail with EXDEV. ENOSYS where
-// the kernel cannot do it.
+// the kernel cannot do it, and while containByResolving is set.
 int openBeneath(int dirFd, const std::string& relative) {
+  if (WebServerClient::containByResolving.load(std::memory_order_relaxed)) {
+    errno = ENOSYS;
+    return -1;
+  }
   open_how how{};
   how.flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -79,6 +80,12 @@ class WebServerClient : public sys::net::WebServerClient {
   // Whether a Host header value names this machine's loopback: "localhost",
   // 127.x.y.z or [::1], with or without a port.
   static bool isLoopbackHostHeader(const std::string& value);
+
+  // Served files are opened beneath the root by the kernel where it can do
+  // so (openat2), else by resolving the path and checking that it lies
+  // inside the root. Set, the second way is taken everywhere, so that tests
+  // reach it on kernels that have the first.
+  static inline std::atomic<bool> containByResolving{false};
 
  private:
   void sendListing(const std::string& path, const std::string& url);

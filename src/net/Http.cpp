@@ -5,9 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
+#include "net/SpareRoom.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
 #include "rt/BindPointers.h"
@@ -58,70 +56,12 @@ constexpr std::size_t LARGE_BODY = 4 << 20;
 // The largest room kept spare between exchanges.
 constexpr std::size_t MAX_SPARE = 256 << 20;
 
-std::uintptr_t pageSize() {
-  static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  return page;
-}
-
-// The whole pages inside [from, from + length), advised as given; the
-// advice is a hint, so a system that cannot follow it is not an error.
-void advise(char* from, std::size_t length, int advice) {
-  std::uintptr_t page = pageSize();
-  std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
-  std::uintptr_t e = (reinterpret_cast<std::uintptr_t>(from) + length) & ~(page - 1);
-  if (e > b) ::madvise(reinterpret_cast<void*>(b), e - b, advice);
-}
-
-// Fresh pages cost a fault each on first touch, and in a virtual machine
-// that hands freed memory back to its host, one of the host's as well: a
-// large body's first touch can cost more than its transfer. So the room of
-// the last large body the client gathered for itself (one the callbacks
-// only read) is kept for the next one, its pages left to the system to take
-// back should memory run short; and fresh room has its pages placed some
-// megabytes a call instead of a fault a page.
-class SpareRoom {
- public:
-  // Room for total bytes, holding total stale bytes that the caller
-  // overwrites or cuts; nothing when the spare does not fit (too small, or
-  // so large that the caller would hold much more than its body).
-  std::string take(std::size_t total) {
-    std::string room;
-    {
-      std::lock_guard lock(mutex_);
-      if (spare_.size() < total || spare_.capacity() > total + total / 4) return room;
-      room.swap(spare_);
-    }
-    room.resize(total);
-    return room;
-  }
-  // Keeps room for the next large body when it is large and mostly filled
-  // (the rest is cleared here).
-  void give(std::string&& room) {
-    if (room.capacity() < LARGE_BODY || room.capacity() > MAX_SPARE) return;
-    if (room.size() < room.capacity() - room.capacity() / 4) return;
-    // Kept whole, so that the next body is read over it with no clearing;
-    // its contents are not needed again, and until the system takes the
-    // pages back they stay in place and cost nothing on reuse.
-    room.resize(room.capacity());
-    advise(room.data(), room.size(), MADV_FREE);
-    std::lock_guard lock(mutex_);
-    // The larger room stays; the other is freed when room goes, outside
-    // the lock.
-    if (room.capacity() > spare_.capacity()) room.swap(spare_);
-  }
-
- private:
-  std::mutex mutex_;
-  std::string spare_;
-};
-
+// The room of the last large body the client gathered for itself (one the
+// callbacks only read), kept for the next one.
 SpareRoom& spareRoom() {
-  static SpareRoom* s = new SpareRoom;  // used until the process ends
+  static SpareRoom* s = new SpareRoom(LARGE_BODY, MAX_SPARE);  // used until the process ends
   return *s;
 }
-
-// The pages of [from, from + length) in place at once.
-void place(char* from, std::size_t length) { advise(from, length, MADV_POPULATE_WRITE); }
 
 bool hasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
@@ -493,6 +433,154 @@ void Http::writeBody(const std::string& body, const std::shared_ptr<sys::io::Inp
   sock.output().writeString("\r\n--" + *boundary + "--");
 }
 
+// The body of the response under way: what the head's last read brought
+// past its end, then the socket; and where its bytes go, the output after
+// base or the caller's stream.
+struct Http::Body {
+  Body(Http& http, sys::net::Socket& sock, std::string& output, std::string early,
+       std::optional<std::int64_t> announced)
+      : http(http), sock(sock), output(output), early(std::move(early)), announced(announced), base(output.size()) {}
+
+  Http& http;
+  sys::net::Socket& sock;
+  std::string& output;
+  std::string early;
+  std::optional<std::int64_t> announced;
+  std::size_t base;
+  std::size_t earlyAt = 0;
+  std::int64_t loaded = 0;
+  std::vector<std::uint8_t> buf;
+
+  // At most want bytes of the body into to; 0 once the peer has closed.
+  int readInto(std::uint8_t* to, int want) {
+    if (earlyAt < early.size()) {
+      std::size_t n = std::min(static_cast<std::size_t>(want), early.size() - earlyAt);
+      std::memcpy(to, early.data() + earlyAt, n);
+      earlyAt += n;
+      return static_cast<int>(n);
+    }
+    http.boundWait(sock);
+    try {
+      return sock.input().readBytes(std::span<std::uint8_t>(to, static_cast<std::size_t>(want)), 0, want);
+    } catch (const sys::io::Eof&) {
+      return 0;
+    }
+  }
+  // The same into buf.
+  int readSome(int want) {
+    if (buf.empty()) buf.resize(READ_BUFFER);
+    return readInto(buf.data(), want);
+  }
+  // A body of unknown length grows its room by doubling.
+  void roomFor(std::size_t n) {
+    if (output.size() + n <= output.capacity()) return;
+    std::size_t old = output.capacity();
+    output.reserve(std::max(old * 2, output.size() + n));
+    if (output.capacity() >= LARGE_BODY) placePages(output.data() + old, output.capacity() - old);
+  }
+  void sink(const std::uint8_t* data, std::size_t n) {
+    if (http.downloadTo) {
+      http.downloadTo->writeFullBytes(std::span<const std::uint8_t>(data, n), 0, static_cast<int>(n));
+    } else {
+      roomFor(n);
+      output.append(reinterpret_cast<const char*>(data), n);
+    }
+  }
+  // Counts n more bytes come; false when the caller wants no more.
+  bool progress(int n) {
+    loaded += n;
+    return http.onResponseProgress ? http.onResponseProgress(announced, loaded) : true;
+  }
+};
+
+void Http::readChunked(Body& body) {
+  std::string& output = body.output;
+  for (;;) {
+    int n = body.readSome(READ_BUFFER);
+    if (n == 0) throw rt::Error("Transfer aborted");
+    if (!body.progress(n)) break;
+    if (!downloadTo) body.roomFor(static_cast<std::size_t>(n));
+    bool more = readChunk(output, body.buf.data(), n);
+    if (downloadTo && output.size() > body.base) {
+      body.sink(reinterpret_cast<const std::uint8_t*>(output.data()) + body.base, output.size() - body.base);
+      output.resize(body.base);
+    }
+    if (!more) break;
+  }
+}
+
+void Http::readUntilClose(Body& body) {
+  if (!noShutdown) {
+    try {
+      body.sock.shutdown(false, true);
+    } catch (...) {
+    }
+  }
+  for (;;) {
+    int n = body.readSome(READ_BUFFER);
+    if (n == 0) break;
+    if (!body.progress(n)) break;
+    body.sink(body.buf.data(), static_cast<std::size_t>(n));
+  }
+}
+
+void Http::readAnnounced(Body& body, std::int64_t length) {
+  if (length <= MAX_RESERVE && !downloadTo) {
+    readInPlace(body, static_cast<std::size_t>(length));
+    return;
+  }
+  for (std::int64_t left = length; left > 0;) {
+    int n = body.readSome(static_cast<int>(std::min<std::int64_t>(left, READ_BUFFER)));
+    if (n == 0) throw rt::Error("Transfer aborted");
+    if (!body.progress(n)) break;
+    body.sink(body.buf.data(), static_cast<std::size_t>(n));
+    left -= n;
+  }
+}
+
+// The body is read straight into its place in the output, a piece at a
+// time. Room of its own comes from the spare room when that fits, read over
+// as it is; else it is taken at once, its pages placed a step at a time, at
+// most a step ahead of what has come, and the piece that the next read
+// overwrites is the only one cleared first, while it is in the cache.
+void Http::readInPlace(Body& body, std::size_t total) {
+  std::string& output = body.output;
+  std::size_t base = body.base;
+  std::size_t done = 0;
+  std::size_t placed = total;
+  if (base == 0 && total >= LARGE_BODY && output.capacity() < total) {
+    std::string spare = spareRoom().take(total);
+    if (spare.size() == total) {
+      output = std::move(spare);
+    } else {
+      output.reserve(total);
+      placed = 0;
+    }
+  } else {
+    output.reserve(base + total);
+  }
+  auto keep = [&] { output.resize(base + done); };
+  try {
+    while (done < total) {
+      if (placed <= done) {
+        std::size_t step = std::min(total - placed, LARGE_BODY);
+        placePages(output.data() + base + placed, step);
+        placed += step;
+      }
+      if (output.size() <= base + done) output.resize(base + std::min(total, done + READ_BUFFER));
+      int want = static_cast<int>(std::min<std::size_t>(output.size() - base - done, READ_BUFFER));
+      int n = body.readInto(reinterpret_cast<std::uint8_t*>(output.data()) + base + done, want);
+      if (n == 0) throw rt::Error("Transfer aborted");
+      if (!body.progress(n)) break;
+      done += static_cast<std::size_t>(n);
+    }
+  } catch (...) {
+    keep();
+    throw;
+  }
+  keep();
+}
+
 void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
   sock.setTimeout(cnxTimeout);
   boundWait(sock);
@@ -513,7 +601,6 @@ void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
   if (headEnd + 4 > MAX_HEAD) throw rt::Error("Response headers too large");
   std::string early = head.substr(headEnd + 4);
   head.resize(headEnd + 4);
-  std::size_t earlyAt = 0;
   std::vector<std::string> lines;
   for (std::size_t b = 0;;) {
     std::size_t e = head.find("\r\n", b);
@@ -560,124 +647,13 @@ void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
   chunk_buf.reset();
   chunkFailed_ = false;
 
-  std::int64_t loaded = 0;
-  // At most want bytes of the body into to; 0 once the peer has closed.
-  auto readInto = [&](std::uint8_t* to, int want) -> int {
-    if (earlyAt < early.size()) {
-      std::size_t n = std::min(static_cast<std::size_t>(want), early.size() - earlyAt);
-      std::memcpy(to, early.data() + earlyAt, n);
-      earlyAt += n;
-      return static_cast<int>(n);
-    }
-    boundWait(sock);
-    try {
-      return sock.input().readBytes(std::span<std::uint8_t>(to, static_cast<std::size_t>(want)), 0, want);
-    } catch (const sys::io::Eof&) {
-      return 0;
-    }
-  };
-  std::vector<std::uint8_t> buf;
-  auto readSome = [&](int want) -> int {
-    if (buf.empty()) buf.resize(READ_BUFFER);
-    return readInto(buf.data(), want);
-  };
-  // Where body bytes go: the output, or the caller's stream.
-  std::size_t base = output.size();
-  // A body of unknown length grows its room by doubling.
-  auto roomFor = [&](std::size_t n) {
-    if (output.size() + n <= output.capacity()) return;
-    std::size_t old = output.capacity();
-    output.reserve(std::max(old * 2, output.size() + n));
-    if (output.capacity() >= LARGE_BODY) place(output.data() + old, output.capacity() - old);
-  };
-  auto sink = [&](const std::uint8_t* data, std::size_t n) {
-    if (downloadTo) {
-      downloadTo->writeFullBytes(std::span<const std::uint8_t>(data, n), 0, static_cast<int>(n));
-    } else {
-      roomFor(n);
-      output.append(reinterpret_cast<const char*>(data), n);
-    }
-  };
-  auto progress = [&](int n) {
-    loaded += n;
-    return onResponseProgress ? onResponseProgress(announced, loaded) : true;
-  };
+  Body body(*this, sock, output, std::move(early), announced);
   if (chunked) {
-    for (;;) {
-      int n = readSome(READ_BUFFER);
-      if (n == 0) throw rt::Error("Transfer aborted");
-      if (!progress(n)) break;
-      if (!downloadTo) roomFor(static_cast<std::size_t>(n));
-      bool more = readChunk(output, buf.data(), n);
-      if (downloadTo && output.size() > base) {
-        sink(reinterpret_cast<const std::uint8_t*>(output.data()) + base, output.size() - base);
-        output.resize(base);
-      }
-      if (!more) break;
-    }
+    readChunked(body);
   } else if (!announced) {
-    if (!noShutdown) {
-      try {
-        sock.shutdown(false, true);
-      } catch (...) {
-      }
-    }
-    for (;;) {
-      int n = readSome(READ_BUFFER);
-      if (n == 0) break;
-      if (!progress(n)) break;
-      sink(buf.data(), static_cast<std::size_t>(n));
-    }
-  } else if (*announced > 0 && *announced <= MAX_RESERVE && !downloadTo) {
-    // The body is read straight into its place in the output, a piece at
-    // a time. Room of its own comes from the spare room when that fits,
-    // read over as it is; else it is taken at once, its pages placed a
-    // step at a time, at most a step ahead of what has come, and the piece
-    // that the next read overwrites is the only one cleared first, while it
-    // is in the cache.
-    std::size_t done = 0;
-    std::size_t total = static_cast<std::size_t>(*announced);
-    std::size_t placed = total;
-    if (base == 0 && total >= LARGE_BODY && output.capacity() < total) {
-      std::string spare = spareRoom().take(total);
-      if (spare.size() == total) {
-        output.swap(spare);
-      } else {
-        output.reserve(total);
-        placed = 0;
-      }
-    } else {
-      output.reserve(base + total);
-    }
-    auto keep = [&] { output.resize(base + done); };
-    try {
-      while (done < total) {
-        if (placed <= done) {
-          std::size_t step = std::min(total - placed, LARGE_BODY);
-          place(output.data() + base + placed, step);
-          placed += step;
-        }
-        if (output.size() <= base + done) output.resize(base + std::min(total, done + READ_BUFFER));
-        int want = static_cast<int>(std::min<std::size_t>(output.size() - base - done, READ_BUFFER));
-        int n = readInto(reinterpret_cast<std::uint8_t*>(output.data()) + base + done, want);
-        if (n == 0) throw rt::Error("Transfer aborted");
-        if (!progress(n)) break;
-        done += static_cast<std::size_t>(n);
-      }
-    } catch (...) {
-      keep();
-      throw;
-    }
-    keep();
+    readUntilClose(body);
   } else if (*announced > 0) {
-    std::int64_t left = *announced;
-    while (left > 0) {
-      int n = readSome(static_cast<int>(std::min<std::int64_t>(left, READ_BUFFER)));
-      if (n == 0) throw rt::Error("Transfer aborted");
-      if (!progress(n)) break;
-      sink(buf.data(), static_cast<std::size_t>(n));
-      left -= n;
-    }
+    readAnnounced(body, *announced);
   }
   // A broken chunked body has been reported already, once.
   if (chunkFailed_) return;

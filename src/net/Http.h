@@ -129,6 +129,13 @@ class Http : public rt::Object {
   // Before a wait on sock: its time-out is what is left, at most cnxTimeout;
   // raises "Timeout" once the deadline has passed.
   void boundWait(sys::net::Socket& sock);
+  // The readers of a response body, by how its end is known.
+  struct Body;
+  void readChunked(Body& body);
+  void readUntilClose(Body& body);
+  void readAnnounced(Body& body, std::int64_t length);
+  // An announced length gathered in the output itself.
+  void readInPlace(Body& body, std::size_t total);
 };
 
 }  // namespace net

@@ -120,45 +120,39 @@ int ContentCopy::importFile(const std::shared_ptr<db::SqliteConnection>& c, cons
   if (size > INT_MAX) throw rt::Error("File too large: " + path);
   auto input = sys::io::File::read(path);
   auto closeInput = rt::onExit([&] { input->close(); });
-  c->request("BEGIN TRANSACTION");
-  auto rollback = rt::onFailure([&] {
-    try {
-      c->request("ROLLBACK");
-    } catch (...) {
+  db::inTransaction(*c, [&] {
+    if (newFile) {
+      c->request(
+          "INSERT INTO ProjectStructure (parentId, type, name, extension, content_type, locked) VALUES (?,?,?,?,?,?)",
+          {newFile->parentId, 1, newFile->name,
+           newFile->extension ? rt::Dynamic(*newFile->extension) : rt::Dynamic(), newFile->contentType, 1});
+      id = c->lastInsertId();
+      c->request("INSERT INTO ProjectStructureContent (content_id) VALUES (?)", {id});
     }
-  });
-  if (newFile) {
-    c->request(
-        "INSERT INTO ProjectStructure (parentId, type, name, extension, content_type, locked) VALUES (?,?,?,?,?,?)",
-        {newFile->parentId, 1, newFile->name,
-         newFile->extension ? rt::Dynamic(*newFile->extension) : rt::Dynamic(), newFile->contentType, 1});
-    id = c->lastInsertId();
-    c->request("INSERT INTO ProjectStructureContent (content_id) VALUES (?)", {id});
-  }
-  lockAndReserve(c, id, size);
-  {
-    auto blob = db::SqliteBlob::open(c, "ProjectStructureContent", "content", id);
-    auto closeBlob = rt::onExit([&] { blob->close(); });
-    auto buffer = rt::Bytes::alloc(static_cast<std::size_t>(chunk));
-    std::int64_t done = 0;
-    while (done < size) {
-      checkCancel(cancel);
-      int n = static_cast<int>(std::min<std::int64_t>(chunk, size - done));
-      int r = 0;
-      try {
-        r = input->readBytes(buffer->data, 0, n);
-      } catch (const sys::io::Eof&) {
-        r = 0;
+    lockAndReserve(c, id, size);
+    {
+      auto blob = db::SqliteBlob::open(c, "ProjectStructureContent", "content", id);
+      auto closeBlob = rt::onExit([&] { blob->close(); });
+      auto buffer = rt::Bytes::alloc(static_cast<std::size_t>(chunk));
+      std::int64_t done = 0;
+      while (done < size) {
+        checkCancel(cancel);
+        int n = static_cast<int>(std::min<std::int64_t>(chunk, size - done));
+        int r = 0;
+        try {
+          r = input->readBytes(buffer->data, 0, n);
+        } catch (const sys::io::Eof&) {
+          r = 0;
+        }
+        // A file cut short under the copy would never reach its size.
+        if (r <= 0) throw rt::Error("Can't read " + path + ": the file is shorter than when the copy began");
+        blob->write(buffer, r, 0, static_cast<int>(done));
+        done += r;
+        if (progress) progress(static_cast<double>(done) / static_cast<double>(size));
       }
-      // A file cut short under the copy would never reach its size.
-      if (r <= 0) throw rt::Error("Can't read " + path + ": the file is shorter than when the copy began");
-      blob->write(buffer, r, 0, static_cast<int>(done));
-      done += r;
-      if (progress) progress(static_cast<double>(done) / static_cast<double>(size));
     }
-  }
-  unlock(c, id);
-  c->request("COMMIT");
+    unlock(c, id);
+  });
   return id;
 }
 

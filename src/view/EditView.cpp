@@ -24,6 +24,7 @@
 #include "ui/window/Box.h"
 #include "ui/window/Confirm.h"
 #include "view/ProjectHelper.h"
+#include "view/ProjectViewSupport.h"
 #include "view/StageListeners.h"
 
 namespace view {
@@ -162,37 +163,9 @@ bool EditView::transaction(const std::string& alertTitle,
     alert("No project is open");
     return false;
   }
-  auto rollback = [&] {
-    try {
-      connection->request("ROLLBACK");
-    } catch (const std::exception&) {
-      // Nothing was open to roll back.
-    }
-  };
-  try {
-    connection->request("BEGIN TRANSACTION");
-  } catch (const std::exception& e) {
-    // The open transaction is another operation's on the same connection:
-    // rolling it back would undo that one's work.
-    alert(e.what());
-    return false;
-  }
-  try {
-    for (const auto& [sql, params] : statements) connection->request(sql, params);
-  } catch (const std::exception& e) {
-    rollback();
-    alert(e.what());
-    return false;
-  }
-  try {
-    connection->request("COMMIT");
-  } catch (const std::exception& e) {
-    // Leave nothing open, so that the next attempt can begin afresh.
-    rollback();
-    alert(e.what());
-    return false;
-  }
-  return true;
+  return db::inTransaction(
+      *connection, [&] { for (const auto& [sql, params] : statements) connection->request(sql, params); },
+      [&](db::TransactionStep, const std::exception_ptr& error) { alert(projectview::errorText(error)); });
 }
 
 // ---------------------------------------------------------------- the screen

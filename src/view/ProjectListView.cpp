@@ -44,6 +44,7 @@
 #include "view/ProjectHelper.h"
 #include "view/ProjectListDialog.h"
 #include "view/ProjectView.h"
+#include "view/ProjectViewSupport.h"
 #include "view/RunView.h"
 
 namespace view {
@@ -907,24 +908,12 @@ void ProjectListView::saveCloudSettings() {
     rt::Dynamic id = *chosen;
     auto connection = connectionOf(project);
     if (!(id == project.get("defaultCloudSystemId")) && connection) {
-      try {
-        connection->request("BEGIN TRANSACTION");
-        try {
-          connection->request("UPDATE ProjectConfiguration SET defaultCloudSystemId = ?", {id});
-        } catch (const std::exception& e) {
-          connection->request("ROLLBACK");
-          alert("Settings error", errorText(e), 100);
-          cleanUpCloudDialog();
-          return;
-        }
-        try {
-          connection->request("COMMIT");
-        } catch (const std::exception& e) {
-          alert("Settings save error", errorText(e), 100);
-        }
-      } catch (const std::exception& e) {
-        alert("Settings error", errorText(e), 100);
-      }
+      db::inTransaction(
+          *connection, [&] { connection->request("UPDATE ProjectConfiguration SET defaultCloudSystemId = ?", {id}); },
+          [](db::TransactionStep step, const std::exception_ptr& error) {
+            alert(step == db::TransactionStep::commit ? "Settings save error" : "Settings error",
+                  projectview::errorText(error), 100);
+          });
     }
   }
   cleanUpCloudDialog();

@@ -690,24 +690,19 @@ bool ProjectView::storeRange(const std::shared_ptr<CloudTransfer>& t, const std:
   bool last = to + 1 >= t->size;
   std::int64_t progress = last ? t->size : to;
   auto c = connection();
-  try {
-    return projectview::runWrite(c, "Update download progress error", [&] {
-      try {
-        t->blob = c->blobOpen("ProjectStructureContent", "content", t->id);
-        t->blob->write(buffer, static_cast<int>(to - from + 1), 0, static_cast<int>(from));
-        t->blob->close();
-      } catch (...) {
-        if (t->blob) t->blob->close();
-        throw;
-      }
-      c->request("UPDATE CloudStructure SET cloudDownloadProgress=? WHERE projectId=? and cloudId=? and cloudKey=?",
-                 rt::makeArray({progress, t->id, cloudSystemId(), t->key}));
-      if (last) c->request("UPDATE ProjectStructure SET locked=0 WHERE id=?", rt::makeArray({t->id}));
-    });
-  } catch (...) {
-    projectview::alertError("Error:", std::current_exception());
-    return false;
-  }
+  return projectview::runWrite(c, "Update download progress error", [&] {
+    try {
+      t->blob = c->blobOpen("ProjectStructureContent", "content", t->id);
+      t->blob->write(buffer, static_cast<int>(to - from + 1), 0, static_cast<int>(from));
+      t->blob->close();
+    } catch (...) {
+      if (t->blob) t->blob->close();
+      throw;
+    }
+    c->request("UPDATE CloudStructure SET cloudDownloadProgress=? WHERE projectId=? and cloudId=? and cloudKey=?",
+               rt::makeArray({progress, t->id, cloudSystemId(), t->key}));
+    if (last) c->request("UPDATE ProjectStructure SET locked=0 WHERE id=?", rt::makeArray({t->id}));
+  });
 }
 
 void ProjectView::wholeFileFinish(int id, const std::shared_ptr<rt::Bytes>& content, const rt::Dynamic& item,

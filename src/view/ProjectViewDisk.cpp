@@ -28,31 +28,12 @@ void alertFromAnyThread(const std::string& title, const std::exception_ptr& erro
   nme::app::MainLoop::post([title, text] { projectview::refuse(title, text, 100); });
 }
 
-// The statements of a write in one transaction, committed; any failure is
-// shown and leaves no transaction of this write open. A BEGIN that fails
-// opened nothing, so nothing is rolled back then: an open transaction is
-// someone else's.
+// The statements of a write in one transaction (db::inTransaction), any
+// failure shown on the main thread.
 bool guarded(const std::shared_ptr<db::SqliteConnection>& c, const std::string& title,
              const std::function<void()>& body) {
-  try {
-    c->request("BEGIN TRANSACTION");
-  } catch (...) {
-    alertFromAnyThread(title, std::current_exception());
-    return false;
-  }
-  try {
-    body();
-    c->request("COMMIT");
-  } catch (...) {
-    auto error = std::current_exception();
-    try {
-      c->request("ROLLBACK");
-    } catch (...) {
-    }
-    alertFromAnyThread(title, error);
-    return false;
-  }
-  return true;
+  return db::inTransaction(*c, body,
+                           [&](db::TransactionStep, const std::exception_ptr& error) { alertFromAnyThread(title, error); });
 }
 
 }  // namespace

@@ -247,35 +247,21 @@ void ProjectView::cloneProjectItem(int id, const std::string& name) {
   auto kept = std::make_shared<std::optional<std::string>>();
   startJob(
       [c, id, name, kept] {
-        c->request("BEGIN TRANSACTION");
-        try {
-          c->request(
-              "INSERT INTO ProjectStructure (parentId,type,name,extension,markers,flag,locked,content_type)\r\n"
-              "                     select parentId,type,?,extension,markers,flag,locked,content_type from "
-              "ProjectStructure where id = ?",
-              {name, id});
-          c->request(
-              "INSERT INTO ProjectStructureContent (content_id,content)\r\n"
-              "                     select last_insert_rowid(), content from ProjectStructureContent where "
-              "content_id = ?",
-              {id});
-        } catch (...) {
-          *kept = projectview::errorText(std::current_exception());
-          try {
-            c->request("ROLLBACK");
-          } catch (...) {
-          }
-          return;
-        }
-        try {
-          c->request("COMMIT");
-        } catch (...) {
-          *kept = projectview::errorText(std::current_exception());
-          try {
-            c->request("ROLLBACK");
-          } catch (...) {
-          }
-        }
+        db::inTransaction(
+            *c,
+            [&] {
+              c->request(
+                  "INSERT INTO ProjectStructure (parentId,type,name,extension,markers,flag,locked,content_type)\r\n"
+                  "                     select parentId,type,?,extension,markers,flag,locked,content_type from "
+                  "ProjectStructure where id = ?",
+                  {name, id});
+              c->request(
+                  "INSERT INTO ProjectStructureContent (content_id,content)\r\n"
+                  "                     select last_insert_rowid(), content from ProjectStructureContent where "
+                  "content_id = ?",
+                  {id});
+            },
+            [&](db::TransactionStep, const std::exception_ptr& error) { *kept = projectview::errorText(error); });
       },
       [this, kept] {
         if (*kept) refuse("Clone error", **kept, 100);

@@ -49,32 +49,8 @@ void confirm(const std::string& message, std::function<void()> onOk, std::functi
 
 bool runWrite(const std::shared_ptr<db::SqliteConnection>& connection, const std::string& title,
               const std::function<void()>& body) {
-  connection->request("BEGIN TRANSACTION");
-  try {
-    body();
-  } catch (...) {
-    auto error = std::current_exception();
-    try {
-      connection->request("ROLLBACK");
-    } catch (...) {
-    }
-    alertError(title, error);
-    return false;
-  }
-  try {
-    connection->request("COMMIT");
-  } catch (...) {
-    auto error = std::current_exception();
-    // A COMMIT that failed must not leave its transaction open for the
-    // next write to trip over.
-    try {
-      connection->request("ROLLBACK");
-    } catch (...) {
-    }
-    alertError(title, error);
-    return false;
-  }
-  return true;
+  return db::inTransaction(*connection, body,
+                           [&](db::TransactionStep, const std::exception_ptr& error) { alertError(title, error); });
 }
 
 int selectRows(const std::shared_ptr<db::SqliteConnection>& connection, int pageSize, const std::string& sql,

@@ -32,10 +32,10 @@ void alertError(const std::string& title, const std::exception_ptr& error);
 void confirm(const std::string& message, std::function<void()> onOk, std::function<void()> onCancel = nullptr,
              const std::string& title = "Confirm");
 
-// Runs body in one transaction on the connection. "BEGIN TRANSACTION"
-// propagates its failure; a failure of body is rolled back and shown under
-// title; a failing COMMIT is shown the same way and leaves no transaction
-// open. True when everything was committed.
+// Runs body in one transaction on the connection (db::inTransaction): a
+// failing BEGIN, body or COMMIT is shown under title, changes nothing and
+// leaves no transaction of this write open. True when everything was
+// committed.
 bool runWrite(const std::shared_ptr<db::SqliteConnection>& connection, const std::string& title,
               const std::function<void()>& body);
 

@@ -12,6 +12,7 @@
 #include "hlua/SessionTestSupport.h"
 #include "rt/Function.h"
 #include "rt/Record.h"
+#include "support/LuaRawFunctions.h"
 
 using qntest::SessionTest;
 
@@ -127,28 +128,7 @@ TEST_F(SessionTest, LibHandedToTheProgramIsWhole) {
 // The raw functions of the base library answer as Lua's own do, errors
 // included.
 TEST_F(SessionTest, TheRawFunctionsAnswerAsLuasOwn) {
-  const char* script = R"lua(
-local out = {}
-for _, f in ipairs({
-  function() return next(nil) end,
-  function() return next({}, 'nokey') end,
-  function() return next({a = 1}) end,
-  function() return rawget(1, 2) end,
-  function() return rawget({}) end,
-  function() return rawget({a = 1}, 'a') end,
-  function() return getmetatable() end,
-  function() return getmetatable(setmetatable({}, {__metatable = 'kept'})) end,
-  function() return setmetatable(1, {}) end,
-  function() return setmetatable({}, 1) end,
-  function() return setmetatable(setmetatable({}, {__metatable = 1}), {}) end,
-  function() local n = next; return n(nil) end,
-}) do
-  local ok, a, b = pcall(f)
-  out[#out + 1] = tostring(ok) .. ' ' .. tostring(a) .. ' ' .. tostring(b)
-end
-out[#out + 1] = tostring(getmetatable('x').__index == string)
-return table.concat(out, '\n')
-)lua";
+  const char* script = qntest::RAW_FUNCTIONS_SCRIPT;
   auto record = make();
   auto lib = hlua::LuaLib::create(rt::Dynamic());
   lib->loadLibs({"base", "debug", "io", "math", "os", "package", "string", "table", "bit32"});

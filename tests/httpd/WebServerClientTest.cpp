@@ -22,16 +22,21 @@ void writeFile(const fs::path& p, const std::string& content) {
   std::ofstream(p, std::ios::binary) << content;
 }
 
-// A served folder with a sibling outside it, and a server over it.
-class ServedFolder : public testing::Test {
+// A served folder with a file beside it and a sibling folder whose name
+// begins with the root's, and a server over it that keeps requests inside
+// the root by the kernel's lookup or, with the parameter set, by resolving
+// paths as on kernels without it.
+class ServedFolder : public testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     nme::Assets::setRoot(QN_SOURCE_DIR);
-    base = fs::temp_directory_path() / ("qn-httpd-" + std::to_string(::getpid()) + "-" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(base);
+    httpd::WebServerClient::containByResolving = GetParam();
+    std::string dir = (fs::temp_directory_path() / "qn-httpd-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    base = dir;
     root = base / "root";
     writeFile(base / "secret.txt", "outside");
+    writeFile(base / "root2/secret.txt", "outside");
     writeFile(root / "index.html", "<p>home</p>");
     writeFile(root / "style.css", "p{}");
     writeFile(root / "a b c.txt", "spaces");
@@ -44,6 +49,8 @@ class ServedFolder : public testing::Test {
     writeFile(root / "docs/sub/x", "1");
     fs::create_symlink(base / "secret.txt", root / "link.txt");
     fs::create_symlink(base, root / "up");
+    fs::create_symlink(base / "root2/secret.txt", root / "sibling.txt");
+    fs::create_symlink("../root2", root / "sibling");
     server = std::make_shared<httpd::WebServer>("127.0.0.1", 0, root.string(), nullptr);
     server->nthreads = 2;
     server->onProcessRequestComplete = [this](const std::string& url, int code, const std::string& text) {
@@ -55,9 +62,10 @@ class ServedFolder : public testing::Test {
     port = server->boundPort();
   }
   void TearDown() override {
-    server->shutdown();
-    t.join();
-    fs::remove_all(base);
+    if (server) server->shutdown();
+    if (t.joinable()) t.join();
+    if (!base.empty()) fs::remove_all(base);
+    httpd::WebServerClient::containByResolving = false;
   }
   qntest::RawResponse get(const std::string& target, const std::string& method = "GET") {
     return qntest::rawRequest(port, method + " " + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -71,7 +79,7 @@ class ServedFolder : public testing::Test {
   std::vector<std::string> completed;
 };
 
-TEST_F(ServedFolder, FilesAndIndexFiles) {
+TEST_P(ServedFolder, FilesAndIndexFiles) {
   struct Case {
     const char* target;
     int status;
@@ -106,12 +114,13 @@ TEST_F(ServedFolder, FilesAndIndexFiles) {
   }
 }
 
-TEST_F(ServedFolder, NothingOutsideTheRootIsServed) {
+TEST_P(ServedFolder, NothingOutsideTheRootIsServed) {
   for (bool reported : {true, false}) {
     SCOPED_TRACE(reported ? "reported" : "not reported");
     if (!reported) server->onProcessRequestComplete = nullptr;
     for (const char* target : {"/nothing", "/../secret.txt", "/a/%2e%2e/%2e%2e/secret.txt", "/..%2fsecret.txt",
-                               "/link.txt", "/up/secret.txt", "/up/", "/style.css%00.txt", "/docs/..", "/%2e%2e/"}) {
+                               "/link.txt", "/up/secret.txt", "/up/", "/style.css%00.txt", "/docs/..", "/%2e%2e/",
+                               "/sibling.txt", "/sibling/secret.txt", "/sibling/"}) {
       SCOPED_TRACE(target);
       auto r = get(target);
       EXPECT_EQ(r.status, 404);
@@ -127,7 +136,7 @@ TEST_F(ServedFolder, NothingOutsideTheRootIsServed) {
 
 // Files answered where they are read, on connections taken in by the
 // accept thread: a burst beyond the room is still answered, every one.
-TEST_F(ServedFolder, AThousandConnectionsAtOnceAreAllAnsweredWithFiles) {
+TEST_P(ServedFolder, AThousandConnectionsAtOnceAreAllAnsweredWithFiles) {
   auto burst = std::make_shared<httpd::WebServer>("127.0.0.1", 0, root.string(), nullptr);
   burst->nthreads = 2;
   // The room is what is tried, not the accept backlog.
@@ -151,7 +160,7 @@ TEST_F(ServedFolder, AThousandConnectionsAtOnceAreAllAnsweredWithFiles) {
   bt.join();
 }
 
-TEST_F(ServedFolder, FoldersWithoutIndexAreListed) {
+TEST_P(ServedFolder, FoldersWithoutIndexAreListed) {
   auto r = get("/docs");
   EXPECT_EQ(r.status, 200);
   EXPECT_FALSE(r.has("Content-Type"));
@@ -172,20 +181,23 @@ TEST_F(ServedFolder, FoldersWithoutIndexAreListed) {
   EXPECT_NE(get("/docs/").body.find("Index of /docs/<"), std::string::npos);
 }
 
-TEST_F(ServedFolder, ListingsShowOnlyWhatIsServed) {
+TEST_P(ServedFolder, ListingsShowOnlyWhatIsServed) {
   writeFile(root / "mixed/own.txt", "own");
   fs::create_symlink("../docs/one.txt", root / "mixed/inside.txt");
   fs::create_symlink(base / "secret.txt", root / "mixed/outside.txt");
   fs::create_symlink(base, root / "mixed/outdir");
+  fs::create_symlink(base / "root2", root / "mixed/besidedir");
+  fs::create_symlink("../../root2/secret.txt", root / "mixed/beside.txt");
   fs::create_symlink("../docs", root / "mixed/indir");
   auto r = get("/mixed");
   for (const char* shown : {">own.txt<", ">inside.txt<", ">indir/<"}) EXPECT_NE(r.body.find(shown), std::string::npos) << shown;
-  for (const char* hidden : {"outside.txt", "outdir"}) EXPECT_EQ(r.body.find(hidden), std::string::npos) << hidden;
+  for (const char* hidden : {"outside.txt", "outdir", "besidedir", "beside.txt"}) EXPECT_EQ(r.body.find(hidden), std::string::npos) << hidden;
   EXPECT_EQ(get("/mixed/inside.txt").status, 200);
   EXPECT_EQ(get("/mixed/outside.txt").status, 404);
+  EXPECT_EQ(get("/mixed/beside.txt").status, 404);
 }
 
-TEST_F(ServedFolder, ListingSizes) {
+TEST_P(ServedFolder, ListingSizes) {
   const std::pair<std::size_t, const char*> sizes[] = {
       {1024, ">1024<"}, {1025, ">1KB<"}, {1048576, ">1024KB<"}, {1048577, ">1MB<"}};
   for (const auto& [size, shown] : sizes) {
@@ -195,7 +207,7 @@ TEST_F(ServedFolder, ListingSizes) {
   }
 }
 
-TEST_F(ServedFolder, LargeFilesAreStreamedWhole) {
+TEST_P(ServedFolder, LargeFilesAreStreamedWhole) {
   std::string big;
   for (int i = 0; i < 300000; ++i) big += static_cast<char>('a' + i % 26);
   writeFile(root / "big.bin", big);
@@ -204,7 +216,7 @@ TEST_F(ServedFolder, LargeFilesAreStreamedWhole) {
   EXPECT_EQ(r.body, big);
 }
 
-TEST_F(ServedFolder, APeerThatGoesAwayMidFileEndsOnlyItsConnection) {
+TEST_P(ServedFolder, APeerThatGoesAwayMidFileEndsOnlyItsConnection) {
   writeFile(root / "big.bin", std::string(1 << 20, 'b'));
   for (bool reset : {false, true}) {
     for (int i = 0; i < 5; ++i) {
@@ -226,7 +238,7 @@ TEST_F(ServedFolder, APeerThatGoesAwayMidFileEndsOnlyItsConnection) {
   EXPECT_EQ(get("/big.bin").body.size(), 1u << 20);
 }
 
-TEST_F(ServedFolder, EveryRequestIsLoggedAndReported) {
+TEST_P(ServedFolder, EveryRequestIsLoggedAndReported) {
   testing::internal::CaptureStdout();
   get("/docs/one.txt?x=1", "POST");
   get("/");
@@ -237,7 +249,7 @@ TEST_F(ServedFolder, EveryRequestIsLoggedAndReported) {
   EXPECT_EQ(completed, (std::vector<std::string>{"docs/one.txt 200 OK", " 200 OK"}));
 }
 
-TEST_F(ServedFolder, LuaPagesNeedASessionManager) {
+TEST_P(ServedFolder, LuaPagesNeedASessionManager) {
   writeFile(root / "p.lua", "print('hi')");
   auto r = get("/p.lu%61");
   EXPECT_EQ(r.status, 500);
@@ -264,7 +276,7 @@ TEST(WebServerClientStatics, LoopbackHostHeaders) {
 
 namespace {
 
-TEST_F(ServedFolder, TheClientFetchesFromTheServer) {
+TEST_P(ServedFolder, TheClientFetchesFromTheServer) {
   std::string big(200000, 'k');
   writeFile(root / "big.txt", big);
   net::Http h("127.0.0.1:" + std::to_string(port) + "/big.txt");
@@ -283,5 +295,10 @@ TEST_F(ServedFolder, TheClientFetchesFromTheServer) {
   EXPECT_EQ(errors, std::vector<std::string>{"Http Error #404"});
   EXPECT_NE(missing.responseData->find("404 Not Found"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Containment, ServedFolder, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "ByResolving" : "ByTheKernel";
+                         });
 
 }  // namespace

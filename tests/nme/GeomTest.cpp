@@ -192,6 +192,39 @@ TEST(Geom, Matrix3DKeepsItsListAndComposesInOrder) {
   EXPECT_DOUBLE_EQ((*own)[0], 1.0 / 16);
 }
 
+// M · M⁻¹ and M⁻¹ · M are the identity for matrices whose every term of
+// the inverse counts: turned about a slanted axis and a pivot, scaled
+// unevenly, sheared and moved, and one with a projective bottom row.
+TEST(Geom, Matrix3DInverseTimesTheMatrixIsTheIdentity) {
+  std::vector<Matrix3D> cases;
+  {
+    Matrix3D m;
+    m.appendScale(2, 0.5, 3);
+    m.appendRotation(37, std::make_shared<Vector3D>(1, 2, -3), std::make_shared<Vector3D>(4, -1, 2));
+    m.appendTranslation(-7, 11, 5);
+    m.prependRotation(-71, std::make_shared<Vector3D>(-2, 1, 1));
+    cases.push_back(m);
+  }
+  // Shear in every column, and a translation.
+  cases.emplace_back(Matrix3D::Raw{1.5, 0.3, -0.7, 0, 0.4, 2.2, 0.9, 0, -1.1, 0.6, 0.8, 0, 3, -4, 5, 1});
+  cases.emplace_back(Matrix3D::Raw{2, 0.5, -1, 0.25, 0.3, -1.5, 0.7, -0.4, 1.2, 0.8, 2.5, 0.6, -3, 4, 1.5, 2});
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    const Matrix3D& m = cases[n];
+    Matrix3D inverse(m);
+    ASSERT_TRUE(inverse.invert()) << "case " << n;
+    const Matrix3D* factors[2][2] = {{&m, &inverse}, {&inverse, &m}};
+    for (auto [a, b] : factors) {
+      for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+          double sum = 0;
+          for (int k = 0; k < 4; ++k) sum += (*a)[k * 4 + r] * (*b)[c * 4 + k];
+          EXPECT_NEAR(sum, r == c ? 1 : 0, 1e-12) << "case " << n << ", row " << r << ", column " << c;
+        }
+      }
+    }
+  }
+}
+
 TEST(Geom, Matrix3DInvertDeterminantAndCopies) {
   // Scale (2, 4, 5) then translate (1, 2, 3): determinant 40, inverse known.
   Matrix3D m(Matrix3D::Raw{2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 5, 0, 1, 2, 3, 1});

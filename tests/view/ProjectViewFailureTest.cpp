@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "view/ProjectViewTestSupport.h"
 
 using projecttest::ProjectViewTest;
@@ -36,26 +39,36 @@ class FailureTest : public ProjectViewTest {
       connection()->request(std::string("CREATE TRIGGER dangle_") + op + " AFTER " + op +
                             " ON ProjectStructure BEGIN INSERT INTO Dangling VALUES (42); END");
   }
-};
 
-TEST_F(FailureTest, WritesReportAndLeaveNothingHalfDone) {
-  int file = addFile("main", "lua", -1, "x");
-  int folder = addFolder("lib");
-  connection()->request("UPDATE ProjectStructure SET deleted=CURRENT_TIMESTAMP WHERE id=?", {folder});
   struct Case {
     const char* title;
     std::function<void()> run;
   };
-  const Case cases[] = {
-      {"Create script error", [&] { EXPECT_EQ(view->createScript(-1, "New", "lua"), -1); }},
-      {"Create folder error", [&] { view->createFolder(-1, "New"); }},
-      {"Rename error", [&] { view->renameProjectItem(file, "Other"); }},
-      {"Update file settings error", [&] { view->updateFileSettings(file, "txt", "text/plain", 1); }},
-      {"Move error", [&] { view->moveItem(file, folder); }},
-      {"Delete error", [&] { view->markAsDeleted(file); }},
-      {"Restore error", [&] { view->restoreGarbageBinItem(-1, folder); }},
-      {"Insert file error", [&] { EXPECT_EQ(view->insertFile(-1, "n", std::string("txt"), "text/plain"), -1); }},
-  };
+  // Each write of the screen on a file and a folder in the bin.
+  std::vector<Case> writes(int file, int folder) {
+    return {
+        {"Create script error", [=, this] { EXPECT_EQ(view->createScript(-1, "New", "lua"), -1); }},
+        {"Create folder error", [=, this] { view->createFolder(-1, "New"); }},
+        {"Rename error", [=, this] { view->renameProjectItem(file, "Other"); }},
+        {"Update file settings error", [=, this] { view->updateFileSettings(file, "txt", "text/plain", 1); }},
+        {"Move error", [=, this] { view->moveItem(file, folder); }},
+        {"Delete error", [=, this] { view->markAsDeleted(file); }},
+        {"Restore error", [=, this] { view->restoreGarbageBinItem(-1, folder); }},
+        {"Insert file error",
+         [=, this] { EXPECT_EQ(view->insertFile(-1, "n", std::string("txt"), "text/plain"), -1); }},
+    };
+  }
+  int binnedFolder() {
+    int folder = addFolder("lib");
+    connection()->request("UPDATE ProjectStructure SET deleted=CURRENT_TIMESTAMP WHERE id=?", {folder});
+    return folder;
+  }
+};
+
+TEST_F(FailureTest, WritesReportAndLeaveNothingHalfDone) {
+  int file = addFile("main", "lua", -1, "x");
+  int folder = binnedFolder();
+  const std::vector<Case> cases = writes(file, folder);
   for (bool atCommit : {false, true}) {
     if (atCommit) {
       connection()->request("DROP TRIGGER fail_INSERT");
@@ -79,6 +92,36 @@ TEST_F(FailureTest, WritesReportAndLeaveNothingHalfDone) {
           << c.title << ": a transaction was left open";
     }
   }
+}
+
+// A transaction already open on the connection (a script's, say) makes each
+// write's BEGIN fail: the write is refused with an alert and leaves that
+// transaction, and what it wrote, as they were.
+TEST_F(FailureTest, AWriteWhoseBeginFailsAlertsAndLeavesTheOpenTransactionAlone) {
+  int file = addFile("main", "lua", -1, "x");
+  int folder = binnedFolder();
+  std::vector<Case> cases = writes(file, folder);
+  cases.push_back({"Clone error", [&] {
+                     view->cloneProjectItem(file, "copy");
+                     waitForJobs();
+                   }});
+  connection()->request("BEGIN TRANSACTION");
+  addFolder("theirs");
+  for (const Case& c : cases) {
+    std::string before = snapshot();
+    c.run();
+    EXPECT_EQ(alertText(), std::string(c.title) +
+                               " / Error while executing BEGIN TRANSACTION (cannot start a transaction within a "
+                               "transaction)");
+    closeAlert();
+    EXPECT_EQ(snapshot(), before) << c.title;
+    EXPECT_EQ(qntest::errorOf([&] { connection()->request("SAVEPOINT still_open"); }), "(no error)") << c.title;
+    connection()->request("RELEASE still_open");
+  }
+  EXPECT_EQ(rows("SELECT id FROM ProjectStructure WHERE name='theirs'").size(), 1u);
+  connection()->request("ROLLBACK");
+  EXPECT_EQ(rows("SELECT id FROM ProjectStructure WHERE name='theirs'").size(), 0u)
+      << "the folder was the open transaction's own";
 }
 
 TEST_F(FailureTest, CloneAndPermanentDeletionReportTheirErrors) {
