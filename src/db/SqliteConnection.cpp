@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "db/RecycledRoom.h"
 #include "db/SqliteBlob.h"
 #include "db/SqlitePrimitive.h"
 #include "db/SqliteResultSet.h"
@@ -252,9 +253,10 @@ std::shared_ptr<SqliteResultSet> SqliteConnection::countResult(std::shared_ptr<S
   if (SqliteResultSet* spare = spareCount_.exchange(nullptr, std::memory_order_acquire)) {
     spare->connection = std::move(self);
     spare->r = std::move(count);
-    made = std::shared_ptr<SqliteResultSet>(spare, KeepCount{});
+    made = std::shared_ptr<SqliteResultSet>(spare, KeepCount{}, RecycledRoom<SqliteResultSet>());
   } else {
-    made = std::shared_ptr<SqliteResultSet>(new SqliteResultSet(std::move(self), std::move(count)), KeepCount{});
+    made = std::shared_ptr<SqliteResultSet>(new SqliteResultSet(std::move(self), std::move(count)), KeepCount{},
+                                            RecycledRoom<SqliteResultSet>());
   }
   lastCount_ = made;
   return made;

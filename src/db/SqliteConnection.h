@@ -70,8 +70,9 @@ class SqliteConnection : public Connection {
   // someone still holds the one of the statement run before and it is as it
   // came with the same count, that one is given again, so that a script's
   // loop of writes makes no result of its own each time. One that its
-  // holders let go of untouched is kept for the next, so that a C++ loop of
-  // writes, which drops each at once, makes none either.
+  // holders let go of untouched is kept for the next, with the room of its
+  // count, so that a C++ loop of writes, which drops each at once, makes
+  // none either and allocates nothing.
   // `self` is this connection's own pointer, which the caller has at hand.
   std::shared_ptr<SqliteResultSet> countResult(std::shared_ptr<SqliteConnection> self, rt::Dynamic count);
   void removeBlob(const SqliteBlob* b);

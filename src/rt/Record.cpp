@@ -45,6 +45,7 @@ void Record::set(std::string_view name, Dynamic value) {
   }
   // The index holds views of the names: a reallocation moves them.
   if (fields_.size() == fields_.capacity()) index_.reset();
+  ++nameChanges_;
   fields_.emplace_back(std::string(name), std::move(value));
   if (index_) index_->emplace(fields_.back().first, fields_.size() - 1);
   else buildIndex();
@@ -53,6 +54,7 @@ void Record::set(std::string_view name, Dynamic value) {
 bool Record::remove(std::string_view name) {
   for (auto it = fields_.begin(); it != fields_.end(); ++it) {
     if (it->first == name) {
+      ++nameChanges_;
       fields_.erase(it);
       index_.reset();
       buildIndex();

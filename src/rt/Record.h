@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <memory>
@@ -38,6 +39,9 @@ class Record : public Object {
   // The value of the i-th field, to write in place: the field keeps its name and place.
   Dynamic& valueAt(std::size_t i) { return fields_[i].second; }
   std::shared_ptr<Record> copy() const { return std::make_shared<Record>(*this); }
+  // How often a field was added or removed since the record was made: while
+  // it stays the same, the names are those it was made with, in their order.
+  std::uint64_t nameChanges() const { return nameChanges_; }
 
  private:
   friend class NestedRelease;
@@ -48,6 +52,7 @@ class Record : public Object {
   void buildIndex();
   std::vector<Field> fields_;
   std::unique_ptr<std::unordered_map<std::string_view, std::size_t>> index_;
+  std::uint64_t nameChanges_ = 0;
 };
 
 Dynamic makeRecord(std::initializer_list<Record::Field> fields = {});

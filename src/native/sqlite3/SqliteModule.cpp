@@ -266,15 +266,13 @@ class Result final : public rt::Object {
   // is read into it: a row then costs no record of its own.
   std::shared_ptr<rt::Record> spare;
 
-  // The spare row when nobody else holds it and it has this result's fields.
+  // The spare row when nobody else holds it and it still has the fields it
+  // was made with, this result's.
   std::shared_ptr<rt::Record> reusableRow() {
     if (!spare || spare.use_count() != 1) return nullptr;
     // Whoever dropped it last did so before this point: its reads are over.
     std::atomic_thread_fence(std::memory_order_acquire);
-    if (spare->size() != static_cast<std::size_t>(nfields)) return nullptr;
-    const auto& fields = spare->entries();
-    for (int i = 0; i < nfields; ++i)
-      if (fields[i].first != names[i]) return nullptr;
+    if (spare->nameChanges() != 0) return nullptr;
     return spare;
   }
 };
@@ -377,18 +375,39 @@ std::size_t bindValue(::sqlite3_stmt* st, int i, const rt::Dynamic& v) {
   return held;
 }
 
-// As bindValue for the value of the same kind, without making it.
+// As bindValue for the value of the same kind, without making it. The
+// kinds a loop of writes binds most are bound here, so that such a loop
+// runs through little code beside the library's own.
 std::size_t bindPlain(::sqlite3_stmt* st, int i, const PlainParam& p) {
-  switch (p.type) {
-    case PlainParam::Bool: return bindValue(st, i, rt::Dynamic(p.flag));
-    case PlainParam::Number: return bindValue(st, i, rt::Dynamic::fromNumber(p.number));
-    case PlainParam::Text: break;
-    case PlainParam::Value: return bindValue(st, i, *p.value);
-  }
+  const rt::Dynamic* value = p.type == PlainParam::Value ? p.value : nullptr;
+  if (value && !value->isInt() && !value->isFloat() && !value->isString()) return bindValue(st, i, *value);
   if (injected(SQLITE_NOMEM)) fail(errorMessage(sqlite3_db_handle(st)));
-  if (sqlite3_bind_text64(st, i, p.text, p.length, SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
-    fail(errorMessage(sqlite3_db_handle(st)));
-  return p.length;
+  int rc = SQLITE_OK;
+  std::size_t held = 0;
+  if (value) {
+    if (value->isInt()) {
+      rc = sqlite3_bind_int(st, i, value->asInt());
+    } else if (value->isFloat()) {
+      rc = sqlite3_bind_double(st, i, value->asFloat());
+    } else {
+      const std::string& s = value->asString();
+      rc = sqlite3_bind_text64(st, i, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      held = s.size();
+    }
+  } else if (p.type == PlainParam::Text) {
+    rc = sqlite3_bind_text64(st, i, p.text, p.length, SQLITE_TRANSIENT, SQLITE_UTF8);
+    held = p.length;
+  } else if (p.type == PlainParam::Bool) {
+    rc = sqlite3_bind_int(st, i, p.flag ? 1 : 0);
+  } else {
+    // As the value made of the number: Int where it fits, but for -0.
+    double v = p.number;
+    auto whole = static_cast<std::int32_t>(v);
+    bool isInt = v >= INT32_MIN && v <= INT32_MAX && whole == v && (whole != 0 || !std::signbit(v));
+    rc = isInt ? sqlite3_bind_int(st, i, whole) : sqlite3_bind_double(st, i, v);
+  }
+  if (rc != SQLITE_OK) fail(errorMessage(sqlite3_db_handle(st)));
+  return held;
 }
 
 // Placeholders without a value are null, also on a statement used before.
