@@ -81,8 +81,6 @@ class RunView : public rt::Object {
   static void describe(rt::ClassBuilder<RunView>& c);
 
  private:
-  friend struct ViewProbe;
-
   // The widgets of the screen: the script's stage sprite and the console
   // (null while no run is on screen), and one text field a log line.
   std::shared_ptr<hlua::LuaStage> luaSprite;
