@@ -15,6 +15,7 @@
 
 #include "cloud/CloudItemNode.h"
 #include "cloud/CloudSettings.h"
+#include "cloud/ICloudAPI.h"
 #include "hlua/LuaManager.h"
 #include "httpd/WebServer.h"
 #include "nme/Lib.h"
@@ -25,6 +26,7 @@
 #include "oauth/OAuth2.h"
 #include "oauth/OAuth2AccessToken.h"
 #include "rt/Bind.h"
+#include "rt/Bytes.h"
 #include "rt/Error.h"
 #include "rt/MainThread.h"
 #include "rt/Record.h"
@@ -470,6 +472,23 @@ QN_REGISTER_CLASS(BaseCloudAPI, "cloud.BaseCloudAPI", rt::Object) {
   c.field("storagePath", &BaseCloudAPI::storagePath);
   c.field("serverScriptPath", &BaseCloudAPI::serverScriptPath);
   c.method("isFolder", &BaseCloudAPI::isFolder);
+  // The operations each provider implements, once for all: a call reaches
+  // the provider's own override.
+  c.method("isKeyObtained", &ICloudAPI::isKeyObtained);
+  c.method("obtainKey", &ICloudAPI::obtainKey);
+  c.method("buildItemTree", &ICloudAPI::buildItemTree);
+  c.method("getFileDescription", &ICloudAPI::getFileDescription);
+  c.method("insertFile", &ICloudAPI::insertFile);
+  c.method("updateFile", &ICloudAPI::updateFile);
+  c.method("downloadFile", &ICloudAPI::downloadFile);
+  c.method("getFileInfo", &ICloudAPI::getFileInfo);
+  c.method("getItemKey", &ICloudAPI::getItemKey);
+  c.method("getItemTitle", &ICloudAPI::getItemTitle);
+  c.method("getItemFileExtension", &ICloudAPI::getItemFileExtension);
+  c.method("getItemContentType", &ICloudAPI::getItemContentType);
+  c.method("getItemSize", &ICloudAPI::getItemSize);
+  c.method("getItemModifiedDate", &ICloudAPI::getItemModifiedDate);
+  c.method("getJSONErrorDescription", &ICloudAPI::getJSONErrorDescription);
 }
 
 }  // namespace cloud

@@ -363,21 +363,6 @@ QN_REGISTER_CLASS(CloudDropboxAPI, "cloud.CloudDropboxAPI", BaseCloudAPI) {
   c.field("token_uri", &CloudDropboxAPI::token_uri);
   c.field("auth_uri", &CloudDropboxAPI::auth_uri);
   c.field("apiStoragePath", &CloudDropboxAPI::apiStoragePath);
-  c.method("isKeyObtained", &CloudDropboxAPI::isKeyObtained);
-  c.method("obtainKey", &CloudDropboxAPI::obtainKey);
-  c.method("buildItemTree", &CloudDropboxAPI::buildItemTree);
-  c.method("getFileDescription", &CloudDropboxAPI::getFileDescription);
-  c.method("insertFile", &CloudDropboxAPI::insertFile);
-  c.method("updateFile", &CloudDropboxAPI::updateFile);
-  c.method("downloadFile", &CloudDropboxAPI::downloadFile);
-  c.method("getFileInfo", &CloudDropboxAPI::getFileInfo);
-  c.method("getItemKey", &CloudDropboxAPI::getItemKey);
-  c.method("getItemTitle", &CloudDropboxAPI::getItemTitle);
-  c.method("getItemFileExtension", &CloudDropboxAPI::getItemFileExtension);
-  c.method("getItemContentType", &CloudDropboxAPI::getItemContentType);
-  c.method("getItemSize", &CloudDropboxAPI::getItemSize);
-  c.method("getItemModifiedDate", &CloudDropboxAPI::getItemModifiedDate);
-  c.method("getJSONErrorDescription", &CloudDropboxAPI::getJSONErrorDescription);
   c.methodFn("getAuthClient", 0, [](rt::Object* o, rt::DynamicArgs) {
     return rt::Conv<std::shared_ptr<oauth::Client>>::to(BaseCloudAPI::withoutSecret(static_cast<CloudDropboxAPI*>(o)->getAuthClient()));
   });

@@ -481,21 +481,6 @@ QN_REGISTER_CLASS(CloudGoogleDriveAPI, "cloud.CloudGoogleDriveAPI", BaseCloudAPI
   c.field("permission_scope", &CloudGoogleDriveAPI::permission_scope);
   c.field("tokeninfo_url", &CloudGoogleDriveAPI::tokeninfo_url);
   c.field("apiStoragePath", &CloudGoogleDriveAPI::apiStoragePath);
-  c.method("isKeyObtained", &CloudGoogleDriveAPI::isKeyObtained);
-  c.method("obtainKey", &CloudGoogleDriveAPI::obtainKey);
-  c.method("buildItemTree", &CloudGoogleDriveAPI::buildItemTree);
-  c.method("getFileDescription", &CloudGoogleDriveAPI::getFileDescription);
-  c.method("insertFile", &CloudGoogleDriveAPI::insertFile);
-  c.method("updateFile", &CloudGoogleDriveAPI::updateFile);
-  c.method("downloadFile", &CloudGoogleDriveAPI::downloadFile);
-  c.method("getFileInfo", &CloudGoogleDriveAPI::getFileInfo);
-  c.method("getItemKey", &CloudGoogleDriveAPI::getItemKey);
-  c.method("getItemTitle", &CloudGoogleDriveAPI::getItemTitle);
-  c.method("getItemFileExtension", &CloudGoogleDriveAPI::getItemFileExtension);
-  c.method("getItemContentType", &CloudGoogleDriveAPI::getItemContentType);
-  c.method("getItemSize", &CloudGoogleDriveAPI::getItemSize);
-  c.method("getItemModifiedDate", &CloudGoogleDriveAPI::getItemModifiedDate);
-  c.method("getJSONErrorDescription", &CloudGoogleDriveAPI::getJSONErrorDescription);
   c.methodFn("getAuthClient", 0, [](rt::Object* o, rt::DynamicArgs) {
     return rt::Conv<std::shared_ptr<oauth::Client>>::to(BaseCloudAPI::withoutSecret(static_cast<CloudGoogleDriveAPI*>(o)->getAuthClient()));
   });

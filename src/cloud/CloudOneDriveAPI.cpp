@@ -492,21 +492,6 @@ QN_REGISTER_CLASS(CloudOneDriveAPI, "cloud.CloudOneDriveAPI", BaseCloudAPI) {
   c.field("auth_uri", &CloudOneDriveAPI::auth_uri);
   c.field("permission_scope", &CloudOneDriveAPI::permission_scope);
   c.field("apiStoragePath", &CloudOneDriveAPI::apiStoragePath);
-  c.method("isKeyObtained", &CloudOneDriveAPI::isKeyObtained);
-  c.method("obtainKey", &CloudOneDriveAPI::obtainKey);
-  c.method("buildItemTree", &CloudOneDriveAPI::buildItemTree);
-  c.method("getFileDescription", &CloudOneDriveAPI::getFileDescription);
-  c.method("insertFile", &CloudOneDriveAPI::insertFile);
-  c.method("updateFile", &CloudOneDriveAPI::updateFile);
-  c.method("downloadFile", &CloudOneDriveAPI::downloadFile);
-  c.method("getFileInfo", &CloudOneDriveAPI::getFileInfo);
-  c.method("getItemKey", &CloudOneDriveAPI::getItemKey);
-  c.method("getItemTitle", &CloudOneDriveAPI::getItemTitle);
-  c.method("getItemFileExtension", &CloudOneDriveAPI::getItemFileExtension);
-  c.method("getItemContentType", &CloudOneDriveAPI::getItemContentType);
-  c.method("getItemSize", &CloudOneDriveAPI::getItemSize);
-  c.method("getItemModifiedDate", &CloudOneDriveAPI::getItemModifiedDate);
-  c.method("getJSONErrorDescription", &CloudOneDriveAPI::getJSONErrorDescription);
   c.methodFn("getAuthClient", 0, [](rt::Object* o, rt::DynamicArgs) {
     return rt::Conv<std::shared_ptr<oauth::Client>>::to(BaseCloudAPI::withoutSecret(static_cast<CloudOneDriveAPI*>(o)->getAuthClient()));
   });

@@ -23,6 +23,7 @@
 #include "rt/ClassInfo.h"
 #include "rt/Dynamic.h"
 #include "rt/Enum.h"
+#include "rt/Error.h"
 #include "rt/Function.h"
 #include "rt/Object.h"
 #include "rt/Record.h"
@@ -682,7 +683,7 @@ class ClassBuilder {
   template <class C, class R, class... A>
   ClassBuilder& method(std::string name, R (C::*f)(A...)) {
     Member& m = methodImpl<R, A...>(std::move(name), [f](Object* o, DynamicArgs args) {
-      return invokeMethod<R (C::*)(A...), C, A...>(f, self(o), args);
+      return invokeMethod<R (C::*)(A...), C, A...>(f, receiver<C>(o), args);
     });
     inplace::setCallee(m, f);
     m.direct = &directMethod<R (C::*)(A...), C, A...>;
@@ -692,7 +693,7 @@ class ClassBuilder {
   template <class C, class R, class... A>
   ClassBuilder& method(std::string name, R (C::*f)(A...) const) {
     Member& m = methodImpl<R, A...>(std::move(name), [f](Object* o, DynamicArgs args) {
-      return invokeMethod<R (C::*)(A...) const, C, A...>(f, self(o), args);
+      return invokeMethod<R (C::*)(A...) const, C, A...>(f, receiver<C>(o), args);
     });
     inplace::setCallee(m, f);
     m.direct = &directMethod<R (C::*)(A...) const, C, A...>;
@@ -785,6 +786,21 @@ class ClassBuilder {
 
  private:
   static T* self(Object* o) { return static_cast<T*>(o); }
+  // The receiver of a method of C: the object itself where C is one of the
+  // class's bases, else the interface C that the object's own class
+  // implements beside it, so that one registration on a base reaches each
+  // subclass's override (an object that does not implement C is the
+  // null-object error).
+  template <class C>
+  static C* receiver(Object* o) {
+    if constexpr (std::is_base_of_v<C, T>) {
+      return self(o);
+    } else {
+      auto* r = dynamic_cast<C*>(o);
+      if (r == nullptr) throwNullReference();
+      return r;
+    }
+  }
 
   template <class S>
   struct SetterArg;
@@ -866,7 +882,7 @@ class ClassBuilder {
 
   template <class F, class C, class... A>
   static bool directMethod(const Member& m, Object* o, const InPlaceArg* args, int count, InPlaceResult& out) {
-    C* target = self(o);
+    C* target = receiver<C>(o);
     F f = inplace::callee<F>(m);
     return inplace::call<A...>(args, count, out,
                                [target, f](auto&&... a) -> decltype(auto) { return (target->*f)(std::forward<decltype(a)>(a)...); },
@@ -875,7 +891,7 @@ class ClassBuilder {
 
   template <class F, class C, class... A>
   static int stackMethod(const Member& m, Object* o, lua_State* L, int first, const ScriptStack& s) {
-    C* target = self(o);
+    C* target = receiver<C>(o);
     F f = inplace::callee<F>(m);
     return stack::call<A...>(L, first, s,
                              [target, f](auto&&... a) -> decltype(auto) { return (target->*f)(std::forward<decltype(a)>(a)...); },

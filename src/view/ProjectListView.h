@@ -99,8 +99,6 @@ class ProjectListView : public rt::Object {
   static void describe(rt::ClassBuilder<ProjectListView>& c);
 
  private:
-  friend struct ViewProbe;
-
   // The widgets of the screen, the rows' format and the selected row; null
   // while the screen is not shown.
   std::shared_ptr<ui::list::List> projectsList;

@@ -136,8 +136,6 @@ class ProjectView : public rt::Object {
   static void describe(rt::ClassBuilder<ProjectView>& c);
 
  private:
-  friend struct ViewProbe;
-
   // The widgets of the screen, their text formats and the selected row.
   ui::panel::PanelPtr projectSprite;
   ui::panel::PanelPtr cloudSprite;

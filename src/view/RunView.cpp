@@ -44,6 +44,17 @@ std::string withoutCrLf(const std::string& text) {
   return out;
 }
 
+// A square icon button of the console's top row.
+ui::button::ButtonPtr consoleButton(const std::string& icon) {
+  auto b = std::make_shared<ui::button::Button>();
+  b->set_y(mm(1));
+  b->set_borderThick(0);
+  b->set_width(mm(7));
+  b->set_height(mm(7));
+  b->set_svg(nme::Assets::getText(icon));
+  return b;
+}
+
 }  // namespace
 
 RunView::RunView(ReadyCallback ready) : onReady(std::move(ready)) {}
@@ -69,6 +80,11 @@ bool RunView::inLog(double x, double y) const {
 void RunView::switchToRunMode(bool withConsole) {
   auto st = stage();
   console = withConsole;
+  startSession(st);
+  if (console) buildConsole(*st);
+}
+
+void RunView::startSession(const std::shared_ptr<nme::display::Stage>& st) {
   cells_ = Cells{};
   cells_.lastStageWidth = st->get_stageWidth();
   cells_.lastStageHeight = st->get_stageHeight();
@@ -95,17 +111,41 @@ void RunView::switchToRunMode(bool withConsole) {
   luaSprite = hlua::LuaStage::create(st);
   st->addChild(luaSprite);
   st->color = 0xFFFFFF;
-  if (!console) return;
+}
 
+void RunView::buildConsole(nme::display::Stage& st) {
   consoleSprite = std::make_shared<nme::display::Sprite>();
+  listenToConsolePointer(st);
+
+  const std::string& font = env::Env::defaultSystemFontName;
+  double size = env::Env::defaultSystemFontSize;
+  cells_.textFormatNormal = std::make_shared<nme::text::TextFormat>(font, size, 0x000000);
+  cells_.textFormatError = std::make_shared<nme::text::TextFormat>(font, size, 0xFF0000);
+
+  consoleSprite->addEventListener("enterFrame", [this](nme::events::Event&) { drainLog(); });
+  // Output wakes the loop (see runLua): a console with nothing new to show
+  // needs no frames.
+  nme::app::MainLoop::listenWhenActive(consoleSprite);
+  st.addChild(consoleSprite);
+  listenOnStage(st, stageListeners_, "resize", [this](nme::events::Event&) { layout(true); });
+
+  addConsoleButtons();
+  addConsoleLog();
+  layout(false);
+}
+
+// The console takes the pointer over itself: a drag on its frame moves it,
+// a drag or the wheel over the log scrolls the log, and none of it reaches
+// the script's stage.
+void RunView::listenToConsolePointer(nme::display::Stage& st) {
   consoleSprite->addEventListener("mouseWheel", [this](MouseEvent& e) {
     if (inLog(e.stageX, e.stageY)) scrollConsoleLog(e.delta * 7);
     e.stopImmediatePropagation();
   });
-  listenOnStage(*st, stageListeners_, "click", [this](MouseEvent& e) {
+  listenOnStage(st, stageListeners_, "click", [this](MouseEvent& e) {
     if (e.target && e.target == consoleSprite) e.stopImmediatePropagation();
   });
-  listenOnStage(*st, stageListeners_, "mouseDown", [this](MouseEvent& e) {
+  listenOnStage(st, stageListeners_, "mouseDown", [this](MouseEvent& e) {
     cells_.consoleMoving = e.target && e.target == consoleSprite;
     if (cells_.consoleMoving && inLog(e.stageX, e.stageY)) {
       cells_.consoleMoving = false;
@@ -115,7 +155,7 @@ void RunView::switchToRunMode(bool withConsole) {
     cells_.lastPointerX = e.stageX;
     cells_.lastPointerY = e.stageY;
   });
-  listenOnStage(*st, stageListeners_, "mouseUp", [this](MouseEvent& e) {
+  listenOnStage(st, stageListeners_, "mouseUp", [this](MouseEvent& e) {
     if (cells_.consoleMoving) {
       cells_.consoleMoving = false;
       e.stopImmediatePropagation();
@@ -124,7 +164,7 @@ void RunView::switchToRunMode(bool withConsole) {
       e.stopImmediatePropagation();
     }
   });
-  listenOnStage(*st, stageListeners_, "mouseMove", [this](MouseEvent& e) {
+  listenOnStage(st, stageListeners_, "mouseMove", [this](MouseEvent& e) {
     if (inConsole(e.stageX, e.stageY)) e.stopImmediatePropagation();
     if (!e.buttonDown || !(cells_.consoleMoving || cells_.logDragging)) return;
     double dx = e.stageX - cells_.lastPointerX, dy = e.stageY - cells_.lastPointerY;
@@ -137,33 +177,15 @@ void RunView::switchToRunMode(bool withConsole) {
     cells_.lastPointerX = e.stageX;
     cells_.lastPointerY = e.stageY;
   });
-  listenOnStage(*st, stageListeners_, "mouseFocusChange", [this](nme::events::FocusEvent& e) {
+  listenOnStage(st, stageListeners_, "mouseFocusChange", [this](nme::events::FocusEvent& e) {
     auto r = e.relatedObject;
     if (r && (r == consoleSprite || r == btnSwitchToEdit || r == btnClearLog)) e.stopImmediatePropagation();
   });
+}
 
-  const std::string& font = env::Env::defaultSystemFontName;
-  double size = env::Env::defaultSystemFontSize;
-  cells_.textFormatNormal = std::make_shared<nme::text::TextFormat>(font, size, 0x000000);
-  cells_.textFormatError = std::make_shared<nme::text::TextFormat>(font, size, 0xFF0000);
-
-  consoleSprite->addEventListener("enterFrame", [this](nme::events::Event&) { drainLog(); });
-  // Output wakes the loop (see runLua): a console with nothing new to show
-  // needs no frames.
-  nme::app::MainLoop::listenWhenActive(consoleSprite);
-  st->addChild(consoleSprite);
-  listenOnStage(*st, stageListeners_, "resize", [this](nme::events::Event&) { layout(true); });
-
-  auto makeButton = [&](const std::string& icon) {
-    auto b = std::make_shared<ui::button::Button>();
-    b->set_y(mm(1));
-    b->set_borderThick(0);
-    b->set_width(mm(7));
-    b->set_height(mm(7));
-    b->set_svg(nme::Assets::getText(icon));
-    return b;
-  };
-  btnSwitchToEdit = makeButton("assets/icons/exit.svg");
+// The back button, which ends the run once, and the clear button beside it.
+void RunView::addConsoleButtons() {
+  btnSwitchToEdit = consoleButton("assets/icons/exit.svg");
   btnSwitchToEdit->set_x(mm(1));
   addButtonListeners(btnSwitchToEdit);
   backListener_ = btnSwitchToEdit->addEventListener("click", [this](MouseEvent&) {
@@ -172,13 +194,16 @@ void RunView::switchToRunMode(bool withConsole) {
   });
   consoleSprite->addChild(btnSwitchToEdit);
 
-  btnClearLog = makeButton("assets/icons/clear.svg");
+  btnClearLog = consoleButton("assets/icons/clear.svg");
   btnClearLog->set_x(btnSwitchToEdit->get_x() + btnSwitchToEdit->get_width() + mm(1));
   btnClearLog->set_alpha(0.5);
   addButtonListeners(btnClearLog);
   btnClearLog->addEventListener("click", [this](MouseEvent&) { clearLog(); });
   consoleSprite->addChild(btnClearLog);
+}
 
+// The counter of lines (hidden until there are some) and the log's sprite.
+void RunView::addConsoleLog() {
   txtCounter = std::make_shared<nme::text::TextField>();
   txtCounter->set_autoSize(nme::text::TextFieldAutoSize::LEFT);
   txtCounter->set_wordWrap(false);
@@ -192,7 +217,6 @@ void RunView::switchToRunMode(bool withConsole) {
   consoleLogSprite = std::make_shared<nme::display::Sprite>();
   consoleLogSprite->set_y(mm(9));
   consoleSprite->addChild(consoleLogSprite);
-  layout(false);
 }
 
 bool RunView::stopAsked() {

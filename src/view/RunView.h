@@ -19,6 +19,9 @@ namespace rt {
 template <class T>
 class ClassBuilder;
 }
+namespace nme::display {
+class Stage;
+}
 
 namespace view {
 
@@ -78,8 +81,6 @@ class RunView : public rt::Object {
   static void describe(rt::ClassBuilder<RunView>& c);
 
  private:
-  friend struct ViewProbe;
-
   // The widgets of the screen: the script's stage sprite and the console
   // (null while no run is on screen), and one text field a log line.
   std::shared_ptr<hlua::LuaStage> luaSprite;
@@ -100,6 +101,13 @@ class RunView : public rt::Object {
     nme::text::TextFormatPtr textFormatNormal, textFormatError;
   };
 
+  // The screen of one run: a fresh session over the stage, then the
+  // console's widgets and their listeners.
+  void startSession(const std::shared_ptr<nme::display::Stage>& st);
+  void buildConsole(nme::display::Stage& st);
+  void listenToConsolePointer(nme::display::Stage& st);
+  void addConsoleButtons();
+  void addConsoleLog();
   void layout(bool fromEvent);
   // Asked by the engine while the script holds the main thread: whether the
   // user pressed the back button or Escape meanwhile; if so the run ends

@@ -33,7 +33,7 @@ class StartupTest : public shelltest::ShellTest {
   std::vector<std::string> listed(const std::shared_ptr<Quarnel>& main) {
     std::vector<std::string> names;
     if (!main->projectListView) return names;
-    auto& list = *widgets(main->projectListView).projectsList();
+    auto& list = *widgets(main->projectListView).list("projectsList");
     for (int i = 0; i < list.numItems(); ++i) names.push_back(list.getItemAtIndex(i)->getLabel()->get_text());
     return names;
   }

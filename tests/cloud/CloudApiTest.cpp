@@ -6,12 +6,16 @@
 #include <string>
 
 #include "cloud/BaseCloudAPI.h"
+#include "cloud/CloudDropboxAPI.h"
+#include "cloud/CloudGoogleDriveAPI.h"
 #include "cloud/CloudItemNode.h"
+#include "cloud/CloudOneDriveAPI.h"
 #include "cloud/ICloudAPI.h"
 #include "nme/filesystem/File.h"
 #include "rt/Bytes.h"
 #include "rt/ClassInfo.h"
 #include "rt/Record.h"
+#include "rt/Reflect.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -99,6 +103,30 @@ TEST(CloudApi, TheInterfaceByName) {
   auto notOne = std::make_shared<cloud::BaseCloudAPI>();
   EXPECT_EQ(qntest::errorOf([&] { info->find("isKeyObtained")->invoke(notOne.get(), {}); }), "Null Object Reference");
   for (const char* name : {"cloud.BaseCloudAPI", "cloud.CloudItemNode"}) EXPECT_NE(rt::ClassInfo::byName(name), nullptr);
+}
+
+// The operations are registered once, on the base: by name, as a script
+// calls them, each provider answers with its own, and the bare base with
+// the null-object error.
+TEST(CloudApi, EachProviderAnswersByNameWithItsOwnOperations) {
+  const rt::Dynamic answer = rt::makeRecord(
+      {{"error", rt::makeRecord({{"code", rt::Dynamic("c")}, {"message", rt::Dynamic("m")}, {".tag", rt::Dynamic("t")}})},
+       {"error_summary", rt::Dynamic("s")}});
+  const std::shared_ptr<cloud::ICloudAPI> providers[] = {std::make_shared<cloud::CloudDropboxAPI>(),
+                                                         std::make_shared<cloud::CloudGoogleDriveAPI>(),
+                                                         std::make_shared<cloud::CloudOneDriveAPI>()};
+  for (const auto& api : providers) {
+    rt::Dynamic provider = rt::Dynamic::fromObject(std::dynamic_pointer_cast<rt::Object>(api));
+    SCOPED_TRACE(rt::Type::getClass(provider)->name());
+    rt::Dynamic said = rt::Reflect::callMethod(provider, rt::Reflect::field(provider, "getJSONErrorDescription"),
+                                               rt::DynamicArgs(&answer, 1));
+    ASSERT_TRUE(said.isString());
+    EXPECT_EQ(said.asString(), api->getJSONErrorDescription(answer).value_or(""));
+    EXPECT_FALSE(rt::Reflect::callMethod(provider, rt::Reflect::field(provider, "isKeyObtained"), {}).asBool());
+  }
+  rt::Dynamic bare = rt::Dynamic::fromObject(std::make_shared<cloud::BaseCloudAPI>());
+  EXPECT_EQ(qntest::errorOf([&] { rt::Reflect::callMethod(bare, rt::Reflect::field(bare, "isKeyObtained"), {}); }),
+            "Null Object Reference");
 }
 
 }  // namespace

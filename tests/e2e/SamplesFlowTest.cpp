@@ -97,9 +97,9 @@ TEST(DISABLED_SamplesWindow, Program) {
       out << "threads=" << home.runView->luaManager->totalThreads << "\n";
     if (home.runView && home.runView->isRunning()) {
       out << "screen=run\n";
-      out << "back=" << centre(widgets(home.runView).btnSwitchToEdit()) << "\n";
+      out << "back=" << centre(widgets(home.runView).button("btnSwitchToEdit")) << "\n";
       std::string console;
-      for (const auto& m : widgets(home.runView).messages()) console += m->get_text() + "|";
+      for (const auto& m : widgets(home.runView).texts("messages")) console += m->get_text() + "|";
       out << "console=" << console << "\n";
       if (console.find("typed line") != std::string::npos && !shotTaken) {
         shotTaken = true;
@@ -110,39 +110,39 @@ TEST(DISABLED_SamplesWindow, Program) {
       auto& ed = *home.editView->currentInstance->editor;
       std::string text = ed.get_text();
       out << "screen=edit\n"
-          << "run=" << centre(widgets(home.editView).btnRun()) << "\n"
-          << "toProject=" << centre(widgets(home.editView).btnProjectView()) << "\n"
+          << "run=" << centre(widgets(home.editView).button("btnRun")) << "\n"
+          << "toProject=" << centre(widgets(home.editView).button("btnProjectView")) << "\n"
           << "editor=" << int(ed.get_x() + 40) << "," << int(ed.get_y() + ed.get_lineHeight() / 2 + 1) << "\n"
           << "firstLine=" << text.substr(0, text.find('\n')) << "\n"
           << "lines=" << std::count(text.begin(), text.end(), '\n') + 1 << "\n"
-          << "title=" << widgets(home.editView).titleTxt()->get_text() << "\n";
-    } else if (home.projectView && shown(widgets(home.projectView).cloudSprite())) {
+          << "title=" << widgets(home.editView).text("titleTxt")->get_text() << "\n";
+    } else if (home.projectView && shown(widgets(home.projectView).panel("cloudSprite"))) {
       auto pv = widgets(home.projectView);
       out << "screen=cloud\n"
-          << "download=" << (shown(pv.btnCloudDownload()) ? centre(pv.btnCloudDownload()) : "") << "\n"
-          << "ok=" << (shown(pv.btnOk()) ? centre(pv.btnOk()) : "") << "\n";
-      if (shown(pv.cloudItemList())) rows(out, pv.cloudItemList());
-      if (!cloudShotTaken && shown(pv.cloudItemList()) && pv.cloudItemList()->numItems() > 0) {
+          << "download=" << (shown(pv.button("btnCloudDownload")) ? centre(pv.button("btnCloudDownload")) : "") << "\n"
+          << "ok=" << (shown(pv.button("btnOk")) ? centre(pv.button("btnOk")) : "") << "\n";
+      if (shown(pv.list("cloudItemList"))) rows(out, pv.list("cloudItemList"));
+      if (!cloudShotTaken && shown(pv.list("cloudItemList")) && pv.list("cloudItemList")->numItems() > 0) {
         cloudShotTaken = true;
         auto* loop = nme::app::Application::loop();
         loop->setScreenshot(shotPath.string() + ".cloud.png", loop->frameCount() + 3);
       }
-    } else if (home.projectView && shown(widgets(home.projectView).projectItemList())) {
+    } else if (home.projectView && shown(widgets(home.projectView).list("projectItemList"))) {
       auto pv = widgets(home.projectView);
       out << "screen=project\n"
-          << "tabCloud=" << centre(pv.tabCloud()) << "\n"
-          << "newFolder=" << centre(pv.btnNewFolder()) << "\n"
-          << "newScript=" << centre(pv.btnNewScript()) << "\n"
-          << "upload=" << (shown(pv.btnUploadFile()) ? centre(pv.btnUploadFile()) : "") << "\n";
-      rows(out, pv.projectItemList());
+          << "tabCloud=" << centre(pv.sprite("tabCloud")) << "\n"
+          << "newFolder=" << centre(pv.button("btnNewFolder")) << "\n"
+          << "newScript=" << centre(pv.button("btnNewScript")) << "\n"
+          << "upload=" << (shown(pv.button("btnUploadFile")) ? centre(pv.button("btnUploadFile")) : "") << "\n";
+      rows(out, pv.list("projectItemList"));
       if (!projectShotTaken) {
         projectShotTaken = true;
         auto* loop = nme::app::Application::loop();
         loop->setScreenshot(shotPath.string() + ".project.png", loop->frameCount() + 3);
       }
-    } else if (shown(widgets(home).projectsList())) {
+    } else if (shown(widgets(home).list("projectsList"))) {
       out << "screen=list\n";
-      rows(out, widgets(home).projectsList());
+      rows(out, widgets(home).list("projectsList"));
     }
     e2e::writeState(statePath, out.str());
   });

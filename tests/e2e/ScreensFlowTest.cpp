@@ -145,7 +145,7 @@ TEST(DISABLED_ScreensWindow, Program) {
     auto& home = *main->projectListView;
     if (!home.editView || !home.editView->isBuilt() || (home.runView && home.runView->isRunning())) return;
     auto& ev = *home.editView;
-    auto& search = widgets(ev).searchField();
+    auto search = widgets(ev).text("searchField");
     watch.frame(*ev.currentInstance->editor, search && search->get_visible() ? search->get_text() : "");
   });
   nme::Lib::get_current()->get_stage()->addChild(watcher);
@@ -164,18 +164,18 @@ TEST(DISABLED_ScreensWindow, Program) {
     if (home.runView && home.runView->isRunning()) {
       auto& rv = *home.runView;
       auto rw = widgets(rv);
-      out << "screen=run\nback=" << centre(rw.btnSwitchToEdit()) << "\n";
+      out << "screen=run\nback=" << centre(rw.button("btnSwitchToEdit")) << "\n";
       std::string console;
-      for (const auto& m : rw.messages()) console += m->get_text() + "|";
+      for (const auto& m : rw.texts("messages")) console += m->get_text() + "|";
       out << "console=" << console << "\n";
       // Attached lines that the log's edges cut.
       const double logHeight = rv.consoleHeight - env::Env::mmToPixels(9) - env::Env::mmToPixels(3);
-      int cut = 0, attached = rw.consoleLogSprite()->get_numChildren();
+      int cut = 0, attached = rw.sprite("consoleLogSprite")->get_numChildren();
       for (int i = 0; i < attached; ++i) {
-        auto line = rw.consoleLogSprite()->getChildAt(i);
+        auto line = rw.sprite("consoleLogSprite")->getChildAt(i);
         if (line->get_y() < -0.01 || line->get_y() + line->get_height() > logHeight + 0.01) ++cut;
       }
-      auto top = rw.consoleLogSprite()->localToGlobal(std::make_shared<nme::geom::Point>(0, 0));
+      auto top = rw.sprite("consoleLogSprite")->localToGlobal(std::make_shared<nme::geom::Point>(0, 0));
       out << "consoleLines=" << attached << "\nconsoleCut=" << cut << "\nlogTop=" << top->y
           << "\nlogBottom=" << top->y + logHeight << "\nlogLeft=" << top->x << "\nlogRight=" << top->x + rv.consoleWidth
           << "\n";
@@ -184,34 +184,35 @@ TEST(DISABLED_ScreensWindow, Program) {
       auto ew = widgets(ev);
       auto& ed = *ev.currentInstance->editor;
       std::string text = ed.get_text();
-      out << "screen=edit\nsearch=" << centre(ew.btnSearch()) << "\nrun=" << centre(ew.btnRun()) << "\n"
+      out << "screen=edit\nsearch=" << centre(ew.button("btnSearch")) << "\nrun=" << centre(ew.button("btnRun")) << "\n"
           << "editor=" << int(ed.get_x() + 40) << "," << int(ed.get_y() + ed.get_lineHeight() / 2 + 1) << "\n"
           << "lines=" << std::count(text.begin(), text.end(), '\n') + 1 << "\n"
           << "pending=" << (ed.searchResult && ed.searchResult->count(0) ? "yes" : "") << "\n"
           << "busy=" << ed.workerBusyCounter << "\n";
-      auto& search = ew.searchField();
+      auto search = ew.text("searchField");
       editorReport(out, ed, search && search->get_visible() ? search->get_text() : "");
     } else if (home.projectView && home.projectView->isBuilt()) {
       auto pv = widgets(home.projectView);
       out << "screen=project\n";
-      const std::pair<const char*, ui::button::ButtonPtr*> toolbar[] = {
-          {"newScript", &pv.btnNewScript()}, {"newFolder", &pv.btnNewFolder()}, {"import", &pv.btnDownloadFile()},
-          {"export", &pv.btnUploadFile()},   {"edit", &pv.btnEdit()},           {"clone", &pv.btnClone()},
-          {"move", &pv.btnMove()},           {"settings", &pv.btnSettings()},   {"delete", &pv.btnDelete()},
-          {"bin", &pv.btnGarbage()}};
+      const std::pair<const char*, ui::button::ButtonPtr> toolbar[] = {
+          {"newScript", pv.button("btnNewScript")}, {"newFolder", pv.button("btnNewFolder")},
+          {"import", pv.button("btnDownloadFile")}, {"export", pv.button("btnUploadFile")},
+          {"edit", pv.button("btnEdit")},           {"clone", pv.button("btnClone")},
+          {"move", pv.button("btnMove")},           {"settings", pv.button("btnSettings")},
+          {"delete", pv.button("btnDelete")},       {"bin", pv.button("btnGarbage")}};
       std::string visible;
       for (auto& [name, b] : toolbar) {
-        if (*b && shown(*b)) visible += std::string(visible.empty() ? "" : " ") + name;
-        if (*b) out << name << "=" << centre(*b) << "\n";
+        if (b && shown(b)) visible += std::string(visible.empty() ? "" : " ") + name;
+        if (b) out << name << "=" << centre(b) << "\n";
       }
       out << "toolbar=" << visible << "\n"
-          << "binShown=" << (shown(pv.garbageList()) ? "yes" : "") << "\n"
-          << "chooserShown=" << (pv.projFolderList() && shown(pv.projFolderList()) ? "yes" : "") << "\n"
-          << "nameBox=" << (pv.editField() && shown(pv.editField()) ? "yes" : "") << "\n";
-      if (shown(pv.projectItemList())) rows(out, pv.projectItemList());
-    } else if (shown(widgets(home).projectsList())) {
+          << "binShown=" << (shown(pv.list("garbageList")) ? "yes" : "") << "\n"
+          << "chooserShown=" << (pv.list("projFolderList") && shown(pv.list("projFolderList")) ? "yes" : "") << "\n"
+          << "nameBox=" << (pv.text("editField") && shown(pv.text("editField")) ? "yes" : "") << "\n";
+      if (shown(pv.list("projectItemList"))) rows(out, pv.list("projectItemList"));
+    } else if (shown(widgets(home).list("projectsList"))) {
       out << "screen=list\n";
-      rows(out, widgets(home).projectsList());
+      rows(out, widgets(home).list("projectsList"));
     }
     // A screenshot a few frames on, whenever the test asks for the next.
     if (fs::exists(shotPath.string() + ".ask." + std::to_string(shot + 1))) {

@@ -7,6 +7,9 @@
 #include "hlua/declare/LuaEntries.h"
 #include "hlua/declare/LuaMedia.h"
 #include "hlua/declare/LuaQ3D.h"
+#include "q3d/core/base/Object3D.h"
+#include "q3d/textures/Anisotropy.h"
+#include "q3d/textures/Texture2DBase.h"
 #include "rt/ClassInfo.h"
 
 namespace {
@@ -40,12 +43,12 @@ TEST(DeclarationEntriesCheck, RegisteredParametersFollowTheCxxTypes) {
     std::vector<entries::Param> params;
   };
   const Case cases[] = {
-      {"q3d.events.Object3DEvent", {entries::T(), entries::O("q3d.core.base.Object3D")}},
+      {"q3d.events.Object3DEvent", {entries::T(), entries::O<q3d::core::base::Object3D>()}},
       {"q3d.primitives.CubeGeometry",
        {entries::N(), entries::N(), entries::N(), entries::I(), entries::I(), entries::I(), entries::B()}},
       {"q3d.materials.TextureMaterial",
-       {entries::O("q3d.textures.Texture2DBase"), entries::B(), entries::B(), entries::B(),
-        entries::E("q3d.textures.Anisotropy")}},
+       {entries::O<q3d::textures::Texture2DBase>(), entries::B(), entries::B(), entries::B(),
+        entries::E<q3d::textures::Anisotropy>()}},
       {"nme.display.GraphicsPath", {entries::IL(), entries::NL(), entries::T()}},
   };
   for (const Case& c : cases) {
@@ -58,7 +61,7 @@ TEST(DeclarationEntriesCheck, RegisteredParametersFollowTheCxxTypes) {
   EXPECT_FALSE(entries::sameParams(entries::registeredParams(*event), {entries::T(), entries::A()}));
   EXPECT_FALSE(entries::sameParams(entries::registeredParams(*event), {entries::T()}));
   EXPECT_FALSE(entries::sameParams(entries::registeredParams(*event),
-                                   {entries::T(), entries::needed(entries::O("q3d.core.base.Object3D"))}));
+                                   {entries::T(), entries::needed(entries::O<q3d::core::base::Object3D>())}));
 }
 
 }  // namespace

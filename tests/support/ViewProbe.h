@@ -2,11 +2,28 @@
 
 // The tests' way to the widgets that the screens keep to themselves: an icon
 // button has no text by which a test could find it on the stage as a user
-// finds it by looking. Each screen names this struct its friend.
-//   widgets(view).btnOk()->get_visible()
+// finds it by looking. A test reads a widget by the name the screen's
+// describe() gives scripts, in the type it asks for, so that each widget is
+// named once, in the screen's registration:
+//   widgets(view).button("btnOk")->get_visible()
+// Only what scripts do not see is reached as the screen's friend.
 
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
 
+#include "nme/display/Sprite.h"
+#include "nme/text/TextField.h"
+#include "nme/text/TextFormat.h"
+#include "rt/Bind.h"
+#include "rt/ClassInfo.h"
+#include "ui/button/Button.h"
+#include "ui/list/List.h"
+#include "ui/list/ListItem.h"
+#include "ui/panel/Panel.h"
 #include "view/EditView.h"
 #include "view/ProjectListView.h"
 #include "view/ProjectView.h"
@@ -14,128 +31,54 @@
 
 namespace view {
 
-#define QN_WIDGET(name) \
-  auto& name() const { return v.name; }
+template <class V>
+struct Widgets {
+  V& v;
 
-struct ViewProbe {
-  struct Home {
-    ProjectListView& v;
-    QN_WIDGET(projectsList)
-    QN_WIDGET(projectFormat)
-    QN_WIDGET(btnNewProject)
-    QN_WIDGET(btnInfo)
-    QN_WIDGET(btnAppSettings)
-    QN_WIDGET(editField)
-    QN_WIDGET(btnOk)
-    QN_WIDGET(btnCancel)
-    QN_WIDGET(btnEdit)
-    QN_WIDGET(btnClone)
-    QN_WIDGET(btnSettings)
-    QN_WIDGET(btnDelete)
-    QN_WIDGET(selectedListProjectItem)
-  };
-  struct Project {
-    ProjectView& v;
-    QN_WIDGET(projectSprite)
-    QN_WIDGET(cloudSprite)
-    QN_WIDGET(btnNewScript)
-    QN_WIDGET(btnNewFolder)
-    QN_WIDGET(btnDownloadFile)
-    QN_WIDGET(btnUploadFile)
-    QN_WIDGET(btnGarbage)
-    QN_WIDGET(garbageList)
-    QN_WIDGET(btnGarbageEmptyAll)
-    QN_WIDGET(labelGarbage)
-    QN_WIDGET(btnRestore)
-    QN_WIDGET(editField)
-    QN_WIDGET(btnOk)
-    QN_WIDGET(btnCancel)
-    QN_WIDGET(btnEdit)
-    QN_WIDGET(btnClone)
-    QN_WIDGET(btnMove)
-    QN_WIDGET(btnSettings)
-    QN_WIDGET(btnDelete)
-    QN_WIDGET(btnCloudUpload)
-    QN_WIDGET(btnCloudDownload)
-    QN_WIDGET(btnCloudRemoveLink)
-    QN_WIDGET(btnCloudDiff)
-    QN_WIDGET(projectItemList)
-    QN_WIDGET(cloudItemList)
-    QN_WIDGET(projFolderList)
-    QN_WIDGET(tabProject)
-    QN_WIDGET(tabCloud)
-    QN_WIDGET(activeTab)
-    QN_WIDGET(bottomPanel)
-    QN_WIDGET(btnClose)
-    QN_WIDGET(pathTxt)
-    QN_WIDGET(selectedListProjectItem)
-    QN_WIDGET(folderFormat)
-    QN_WIDGET(fileFormat)
-    QN_WIDGET(fileFormatLocked)
-  };
-  struct Edit {
-    EditView& v;
-    QN_WIDGET(navBar)
-    QN_WIDGET(navEdit)
-    QN_WIDGET(tabControl)
-    QN_WIDGET(tabEdit)
-    QN_WIDGET(activeTab)
-    QN_WIDGET(tabCollapse)
-    QN_WIDGET(scriptScrollBar)
-    QN_WIDGET(assistantBar)
-    QN_WIDGET(titleTxt)
-    QN_WIDGET(searchField)
-    QN_WIDGET(labelQuickAccess)
-    QN_WIDGET(folderFormat)
-    QN_WIDGET(fileFormat)
-    QN_WIDGET(btnRun)
-    QN_WIDGET(btnRunSmall)
-    QN_WIDGET(btnOk)
-    QN_WIDGET(btnQuickAccessAdd)
-    QN_WIDGET(btnQuickAccess)
-    QN_WIDGET(btnSave)
-    QN_WIDGET(btnSearch)
-    QN_WIDGET(btnCancel)
-    QN_WIDGET(btnProjectView)
-    QN_WIDGET(btnUndo)
-    QN_WIDGET(btnRedo)
-    QN_WIDGET(btnCopy)
-    QN_WIDGET(btnCut)
-    QN_WIDGET(btnPaste)
-    QN_WIDGET(quickAccessList)
-    QN_WIDGET(libList)
-  };
-  struct Run {
-    RunView& v;
-    QN_WIDGET(luaSprite)
-    QN_WIDGET(consoleSprite)
-    QN_WIDGET(btnSwitchToEdit)
-    QN_WIDGET(btnClearLog)
-    QN_WIDGET(txtCounter)
-    QN_WIDGET(consoleLogSprite)
-    QN_WIDGET(messages)
-  };
+  // The screen's member of that name as a script reads it, converted to W;
+  // a name the screen does not describe fails the test.
+  template <class W>
+  W get(std::string_view name) const {
+    const rt::Member* m = V::staticClass().find(name);
+    if (m == nullptr || !m->get)
+      throw std::logic_error(V::staticClass().name() + " describes no widget " + std::string(name));
+    return rt::Conv<W>::from(m->get(&v));
+  }
 
-  static Home of(ProjectListView& v) { return {v}; }
-  static Project of(ProjectView& v) { return {v}; }
-  static Edit of(EditView& v) { return {v}; }
-  static Run of(RunView& v) { return {v}; }
+  ui::button::ButtonPtr button(std::string_view name) const { return get<ui::button::ButtonPtr>(name); }
+  ui::list::ListPtr list(std::string_view name) const { return get<ui::list::ListPtr>(name); }
+  ui::list::ListItemPtr item(std::string_view name) const { return get<ui::list::ListItemPtr>(name); }
+  ui::panel::PanelPtr panel(std::string_view name) const { return get<ui::panel::PanelPtr>(name); }
+  nme::display::SpritePtr sprite(std::string_view name) const { return get<nme::display::SpritePtr>(name); }
+  nme::text::TextFieldPtr text(std::string_view name) const { return get<nme::text::TextFieldPtr>(name); }
+  nme::text::TextFormatPtr format(std::string_view name) const { return get<nme::text::TextFormatPtr>(name); }
+  std::vector<nme::text::TextFieldPtr> texts(std::string_view name) const {
+    return get<std::vector<nme::text::TextFieldPtr>>(name);
+  }
 };
 
-#undef QN_WIDGET
+// The edit screen's widgets, with the name box buttons that scripts do not
+// see (the screen's friend).
+struct ViewProbe : Widgets<EditView> {
+  const ui::button::ButtonPtr& btnOk() const { return v.btnOk; }
+  const ui::button::ButtonPtr& btnCancel() const { return v.btnCancel; }
+};
 
 // The widgets of a screen.
 template <class V>
 auto widgets(V& screen) {
-  return ViewProbe::of(screen);
+  if constexpr (std::is_same_v<V, EditView>)
+    return ViewProbe{{screen}};
+  else
+    return Widgets<V>{screen};
 }
 template <class V>
 auto widgets(std::shared_ptr<V>& screen) {
-  return ViewProbe::of(*screen);
+  return widgets(*screen);
 }
 template <class V>
 auto widgets(const std::shared_ptr<V>& screen) {
-  return ViewProbe::of(*screen);
+  return widgets(*screen);
 }
 
 }  // namespace view

@@ -58,7 +58,7 @@ TEST_F(EditViewTest, EachKindOpensInItsEditorWithItsTitleAndLfText) {
     EXPECT_TRUE(c.kind(view->currentInstance->editor));
     EXPECT_EQ(ed().get_text(), c.text);
     EXPECT_EQ(*view->currentInstance->title, c.title);
-    EXPECT_EQ(widgets(view).titleTxt()->get_text(), c.title);
+    EXPECT_EQ(widgets(view).text("titleTxt")->get_text(), c.title);
     EXPECT_EQ(ed().get_parent(), app.stage()) << "the editor lies on the stage";
     EXPECT_EQ(app.stage()->getChildIndex(view->currentInstance->editor), 0) << "below the rest of the screen";
     view->clearEditMode(true);
@@ -93,19 +93,19 @@ TEST_F(EditViewTest, TypingMarksTheFileChangedAndSavingWritesItOnce) {
   sql("CREATE TRIGGER counted AFTER UPDATE ON ProjectStructureContent BEGIN "
       "UPDATE writes SET n = n + 1; END");
   open(10, 1);
-  EXPECT_EQ(widgets(view).btnSave()->get_alpha(), 0.5);
+  EXPECT_EQ(widgets(view).button("btnSave")->get_alpha(), 0.5);
   focusEditor();
   ed().setSelection(0, 0);
   app.typeText("x = 1\n");
   app.stepFrames(1);
   EXPECT_TRUE(view->isChanged);
-  EXPECT_EQ(widgets(view).titleTxt()->get_text(), "*main.lua");
-  EXPECT_EQ(widgets(view).btnSave()->get_alpha(), 1);
+  EXPECT_EQ(widgets(view).text("titleTxt")->get_text(), "*main.lua");
+  EXPECT_EQ(widgets(view).button("btnSave")->get_alpha(), 1);
 
   ctrl('s');
   EXPECT_FALSE(view->isChanged);
-  EXPECT_EQ(widgets(view).titleTxt()->get_text(), "main.lua");
-  EXPECT_EQ(widgets(view).btnSave()->get_alpha(), 0.5);
+  EXPECT_EQ(widgets(view).text("titleTxt")->get_text(), "main.lua");
+  EXPECT_EQ(widgets(view).button("btnSave")->get_alpha(), 0.5);
   EXPECT_EQ(content(10), "x = 1\nprint('hello')\nprint('two')\n");
   EXPECT_EQ(sql("SELECT markers FROM ProjectStructure WHERE id=10").toString(), "");
   EXPECT_FALSE(sql("SELECT modified FROM ProjectStructure WHERE id=10").isNull());
@@ -158,8 +158,8 @@ TEST_F(EditViewTest, AFailedSaveRollsBackKeepsTheChangeAndALaterSaveSucceeds) {
     ui::window::Alert::destroy();
     EXPECT_EQ(content(10), before) << "rolled back";
     EXPECT_TRUE(view->isChanged);
-    EXPECT_EQ(widgets(view).titleTxt()->get_text(), "*main.lua");
-    EXPECT_EQ(widgets(view).btnSave()->get_alpha(), 1);
+    EXPECT_EQ(widgets(view).text("titleTxt")->get_text(), "*main.lua");
+    EXPECT_EQ(widgets(view).button("btnSave")->get_alpha(), 1);
     for (const auto& s : c.mendIt) sql(s);
     view->saveClick();
     EXPECT_FALSE(alertShown("Save project error"));
@@ -304,7 +304,7 @@ TEST_F(EditViewTest, CopyCutAndPasteGoThroughTheClipboardByCharacters) {
     view->updateEditTabButtons();
     view->copyClick();
     EXPECT_EQ(view->clipboard->getData(nme::desktop::ClipboardFormats::TEXT_FORMAT).toString(), c.copied);
-    EXPECT_EQ(widgets(view).btnCopy()->get_alpha(), 0.5);
+    EXPECT_EQ(widgets(view).button("btnCopy")->get_alpha(), 0.5);
   }
   view->clipboard->setData(nme::desktop::ClipboardFormats::TEXT_FORMAT, std::string("other"));
   view->copyClick();
@@ -324,10 +324,10 @@ TEST_F(EditViewTest, CopyCutAndPasteGoThroughTheClipboardByCharacters) {
   view->pasteClick();
   EXPECT_EQ(ed().get_text(), "éll wörld");
   view->updateEditTabButtons();
-  EXPECT_TRUE(widgets(view).btnPaste()->get_visible());
-  EXPECT_TRUE(widgets(view).btnUndo()->get_visible());
-  EXPECT_EQ(widgets(view).btnPaste()->get_x(),
-            widgets(view).btnRedo()->get_x() + widgets(view).btnRedo()->get_width() + mm(1));
+  EXPECT_TRUE(widgets(view).button("btnPaste")->get_visible());
+  EXPECT_TRUE(widgets(view).button("btnUndo")->get_visible());
+  EXPECT_EQ(widgets(view).button("btnPaste")->get_x(),
+            widgets(view).button("btnRedo")->get_x() + widgets(view).button("btnRedo")->get_width() + mm(1));
 
   // A row of the overlay list puts its path on the clipboard when it has a use.
   view->libListSelect(rt::makeRecord({{"path", std::string("lib/a.lua")}}));
@@ -341,9 +341,9 @@ TEST_F(EditViewTest, SearchMarksEveryMatchIgnoringCaseAndClosesWithEscape) {
                       rt::makeArray({std::string("ab\nAB (x*)\nAb\nnone")}));
   open(12);
   ctrl('f');
-  EXPECT_TRUE(widgets(view).searchField()->get_visible());
-  EXPECT_FALSE(widgets(view).navBar()->get_visible());
-  EXPECT_EQ(widgets(view).titleTxt()->get_text(), "Search");
+  EXPECT_TRUE(widgets(view).text("searchField")->get_visible());
+  EXPECT_FALSE(widgets(view).sprite("navBar")->get_visible());
+  EXPECT_EQ(widgets(view).text("titleTxt")->get_text(), "Search");
   auto marks = [&] {
     return uitest::items(*app.stage()->get_graphics(), nme::display::Graphics::Item::StrokeItem).size();
   };
@@ -353,15 +353,15 @@ TEST_F(EditViewTest, SearchMarksEveryMatchIgnoringCaseAndClosesWithEscape) {
   };
   for (const auto& c : std::vector<Case>{{"ab", 3}, {"(x*)", 1}, {"zzz", 0}}) {
     SCOPED_TRACE(c.text);
-    widgets(view).searchField()->set_text(c.text);
-    widgets(view).searchField()->dispatchEvent(std::make_shared<nme::events::Event>("change"));
+    widgets(view).text("searchField")->set_text(c.text);
+    widgets(view).text("searchField")->dispatchEvent(std::make_shared<nme::events::Event>("change"));
     settle();
     EXPECT_EQ(marks(), c.marks);
   }
   press(nme::ui::Keyboard::ESCAPE);
-  EXPECT_FALSE(widgets(view).searchField()->get_visible());
-  EXPECT_EQ(widgets(view).searchField()->get_text(), "");
-  EXPECT_TRUE(widgets(view).navBar()->get_visible());
+  EXPECT_FALSE(widgets(view).text("searchField")->get_visible());
+  EXPECT_EQ(widgets(view).text("searchField")->get_text(), "");
+  EXPECT_TRUE(widgets(view).sprite("navBar")->get_visible());
   EXPECT_EQ(marks(), 0u);
 }
 
@@ -375,9 +375,9 @@ TEST_F(EditViewTest, RunSavesHandsTheScriptOverAndComingBackKeepsTheEditor) {
     SCOPED_TRACE(c.flag);
     runs.clear();
     open(10, c.flag);
-    ASSERT_TRUE(widgets(view).btnRun());
+    ASSERT_TRUE(widgets(view).button("btnRun"));
     ed().replaceText(0, 0, "-- f\n");
-    click(widgets(view).btnRun()->get_x() + 5, widgets(view).btnRun()->get_y() + 5);
+    click(widgets(view).button("btnRun")->get_x() + 5, widgets(view).button("btnRun")->get_y() + 5);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].console, c.console);
     EXPECT_EQ(runs[0].text, ed().get_text());
@@ -402,9 +402,9 @@ TEST_F(EditViewTest, RunSavesHandsTheScriptOverAndComingBackKeepsTheEditor) {
 
 TEST_F(EditViewTest, ShortcutsActOnlyWhereTheyApply) {
   open(12);  // not runnable
-  EXPECT_FALSE(widgets(view).btnRun());
-  EXPECT_FALSE(widgets(view).btnQuickAccess());
-  EXPECT_EQ(widgets(view).btnSave()->get_x(), mm(1));
+  EXPECT_FALSE(widgets(view).button("btnRun"));
+  EXPECT_FALSE(widgets(view).button("btnQuickAccess"));
+  EXPECT_EQ(widgets(view).button("btnSave")->get_x(), mm(1));
   ctrl('r');
   EXPECT_TRUE(runs.empty());
   EXPECT_TRUE(view->isBuilt());
@@ -428,7 +428,7 @@ TEST_F(EditViewTest, ShortcutsActOnlyWhereTheyApply) {
   EXPECT_EQ(ed().get_text(), "xvar a = 1;\n");
   sql("DROP TRIGGER refuse");
 
-  click(widgets(view).btnProjectView()->get_x() + 5, widgets(view).btnProjectView()->get_y() + 5);
+  click(widgets(view).button("btnProjectView")->get_x() + 5, widgets(view).button("btnProjectView")->get_y() + 5);
   EXPECT_EQ(backs, 1);
   EXPECT_FALSE(view->isBuilt());
   EXPECT_TRUE(view->quickScriptMap.empty());
@@ -442,7 +442,7 @@ TEST_F(EditViewTest, ThePickerShowsMarkupInNamesAsText) {
   ctrl('w');
   view->openPicker();
   std::vector<std::string> labels;
-  auto& rows = *widgets(view).quickAccessList()->itemContainer;
+  auto& rows = *widgets(view).list("quickAccessList")->itemContainer;
   for (int i = 0; i < rows.get_numChildren(); ++i)
     if (auto item = std::dynamic_pointer_cast<ui::list::ListItem>(rows.getChildAt(i)))
       labels.push_back(item->_label ? item->_label->get_text() : "");
@@ -459,8 +459,8 @@ TEST_F(EditViewTest, QuickAccessListsSwitchesAddsAndRemovesFiles) {
   EXPECT_EQ(view->quickScriptMap[11]->editor, nullptr);
 
   ctrl('w');
-  EXPECT_TRUE(widgets(view).quickAccessList()->get_visible());
-  EXPECT_EQ(widgets(view).labelQuickAccess()->get_text(), "- add file");
+  EXPECT_TRUE(widgets(view).list("quickAccessList")->get_visible());
+  EXPECT_EQ(widgets(view).text("labelQuickAccess")->get_text(), "- add file");
 
   // Switching saves the file shown and opens the other one.
   ed().replaceText(0, 0, "-- a\n");
@@ -481,7 +481,7 @@ TEST_F(EditViewTest, QuickAccessListsSwitchesAddsAndRemovesFiles) {
   view->openPicker();
   auto labels = [&] {
     std::vector<std::string> out;
-    auto& rows = *widgets(view).quickAccessList()->itemContainer;
+    auto& rows = *widgets(view).list("quickAccessList")->itemContainer;
     for (int i = 0; i < rows.get_numChildren(); ++i)
       if (auto item = std::dynamic_pointer_cast<ui::list::ListItem>(rows.getChildAt(i)))
         out.push_back(item->_label ? item->_label->get_text() : "");
@@ -518,10 +518,10 @@ TEST_F(EditViewTest, QuickAccessListsSwitchesAddsAndRemovesFiles) {
 TEST_F(EditViewTest, CollapsedModeLastsAcrossARunAndTheLayoutFollowsTheStage) {
   open(10, 1);
   double expandedY = ed().get_y();
-  click(widgets(view).tabCollapse()->get_x() + mm(2.5), widgets(view).tabCollapse()->get_y() + mm(3.5));
+  click(widgets(view).sprite("tabCollapse")->get_x() + mm(2.5), widgets(view).sprite("tabCollapse")->get_y() + mm(3.5));
   EXPECT_TRUE(view->isTabCollapse);
-  EXPECT_FALSE(widgets(view).navBar()->get_visible());
-  EXPECT_TRUE(widgets(view).btnRunSmall()->get_visible());
+  EXPECT_FALSE(widgets(view).sprite("navBar")->get_visible());
+  EXPECT_TRUE(widgets(view).button("btnRunSmall")->get_visible());
   EXPECT_EQ(ed().get_y(), mm(7.5));
   EXPECT_LT(ed().get_y(), expandedY);
 
@@ -529,10 +529,10 @@ TEST_F(EditViewTest, CollapsedModeLastsAcrossARunAndTheLayoutFollowsTheStage) {
   ASSERT_EQ(runs.size(), 1u);
   view->switchToEditMode();
   EXPECT_TRUE(view->isTabCollapse);
-  EXPECT_TRUE(widgets(view).titleTxt()->get_visible());
-  EXPECT_EQ(widgets(view).titleTxt()->get_text(), "main.lua");
-  EXPECT_EQ(widgets(view).titleTxt()->get_x(),
-            widgets(view).btnRunSmall()->get_x() + widgets(view).btnRunSmall()->get_width() + mm(0.5));
+  EXPECT_TRUE(widgets(view).text("titleTxt")->get_visible());
+  EXPECT_EQ(widgets(view).text("titleTxt")->get_text(), "main.lua");
+  EXPECT_EQ(widgets(view).text("titleTxt")->get_x(),
+            widgets(view).button("btnRunSmall")->get_x() + widgets(view).button("btnRunSmall")->get_width() + mm(0.5));
   EXPECT_EQ(ed().get_y(), mm(7.5));
 
   // The editor and the assistant bar follow the stage's size.
@@ -540,8 +540,8 @@ TEST_F(EditViewTest, CollapsedModeLastsAcrossARunAndTheLayoutFollowsTheStage) {
   app.stepFrames(1);
   EXPECT_EQ(ed().get_width(), 600 - mm(7));
   EXPECT_EQ(ed().get_height(), 400 - mm(7.5) - mm(5));
-  EXPECT_EQ(widgets(view).assistantBar()->get_y(), ed().get_y() + ed().get_height());
-  EXPECT_EQ(widgets(view).scriptScrollBar()->get_x(), 600 - mm(6.4));
+  EXPECT_EQ(widgets(view).sprite("assistantBar")->get_y(), ed().get_y() + ed().get_height());
+  EXPECT_EQ(widgets(view).sprite("scriptScrollBar")->get_x(), 600 - mm(6.4));
 }
 
 TEST_F(EditViewTest, FocusShowsTheEditToolsOnlyForTheEditorsField) {
@@ -552,21 +552,21 @@ TEST_F(EditViewTest, FocusShowsTheEditToolsOnlyForTheEditorsField) {
     return e->nmeIsStopped();
   };
   EXPECT_FALSE(focusTo(ed().textField));
-  EXPECT_TRUE(widgets(view).assistantBar()->get_visible());
-  EXPECT_TRUE(widgets(view).navEdit()->get_visible());
+  EXPECT_TRUE(widgets(view).sprite("assistantBar")->get_visible());
+  EXPECT_TRUE(widgets(view).sprite("navEdit")->get_visible());
   view->editTabClick();
-  EXPECT_EQ(widgets(view).activeTab(), widgets(view).tabEdit());
-  EXPECT_FALSE(widgets(view).btnSave()->get_visible());
+  EXPECT_EQ(widgets(view).sprite("activeTab"), widgets(view).sprite("tabEdit"));
+  EXPECT_FALSE(widgets(view).button("btnSave")->get_visible());
 
-  EXPECT_TRUE(focusTo(widgets(view).titleTxt())) << "a text field that takes no input is refused";
-  EXPECT_TRUE(focusTo(widgets(view).tabControl())) << "so is what is no text field";
-  EXPECT_FALSE(focusTo(widgets(view).searchField()));
-  EXPECT_FALSE(widgets(view).navEdit()->get_visible()) << "the search field has no edit tools";
+  EXPECT_TRUE(focusTo(widgets(view).text("titleTxt"))) << "a text field that takes no input is refused";
+  EXPECT_TRUE(focusTo(widgets(view).sprite("tabControl"))) << "so is what is no text field";
+  EXPECT_FALSE(focusTo(widgets(view).text("searchField")));
+  EXPECT_FALSE(widgets(view).sprite("navEdit")->get_visible()) << "the search field has no edit tools";
 
   EXPECT_FALSE(focusTo(nullptr));
-  EXPECT_FALSE(widgets(view).assistantBar()->get_visible());
-  EXPECT_EQ(widgets(view).activeTab(), widgets(view).tabControl());
-  EXPECT_TRUE(widgets(view).btnSave()->get_visible());
+  EXPECT_FALSE(widgets(view).sprite("assistantBar")->get_visible());
+  EXPECT_EQ(widgets(view).sprite("activeTab"), widgets(view).sprite("tabControl"));
+  EXPECT_TRUE(widgets(view).button("btnSave")->get_visible());
 }
 
 TEST_F(EditViewTest, TheClassIsReachableByName) {

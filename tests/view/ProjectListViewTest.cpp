@@ -106,16 +106,16 @@ class ProjectListViewTest : public uitest::UiTest {
     app.stepFrames(1);
   }
   void TearDown() override {
-    if (screen && widgets(screen).projectsList()) screen->clearProjectListView();
+    if (screen && widgets(screen).list("projectsList")) screen->clearProjectListView();
   }
   std::vector<std::string> listed() {
     std::vector<std::string> names;
-    auto& list = *widgets(screen).projectsList();
+    auto& list = *widgets(screen).list("projectsList");
     for (int i = 0; i < list.numItems(); ++i) names.push_back(list.getItemAtIndex(i)->getLabel()->get_text());
     return names;
   }
   std::shared_ptr<ui::list::ListItem> row(const std::string& label) {
-    auto& list = *widgets(screen).projectsList();
+    auto& list = *widgets(screen).list("projectsList");
     for (int i = 0; i < list.numItems(); ++i)
       if (list.getItemAtIndex(i)->getLabel()->get_text() == label) return list.getItemAtIndex(i);
     return nullptr;
@@ -124,8 +124,8 @@ class ProjectListViewTest : public uitest::UiTest {
     auto r = row(label);
     EXPECT_NE(r, nullptr) << label;
     if (!r) return {0, 0};
-    return {widgets(screen).projectsList()->get_x() + 50,
-            widgets(screen).projectsList()->get_y() + r->get_y() + r->get_itemHeight() / 2};
+    return {widgets(screen).list("projectsList")->get_x() + 50,
+            widgets(screen).list("projectsList")->get_y() + r->get_y() + r->get_itemHeight() / 2};
   }
   void longPress(const std::string& label) {
     auto [x, y] = centreOf(label);
@@ -153,11 +153,13 @@ class ProjectListViewTest : public uitest::UiTest {
   }
   bool browseMode() {
     const auto home = widgets(screen);
-    return home.btnNewProject()->get_visible() && !home.btnEdit()->get_visible() && !home.btnOk()->get_visible();
+    return home.button("btnNewProject")->get_visible() && !home.button("btnEdit")->get_visible() &&
+           !home.button("btnOk")->get_visible();
   }
   bool selectedMode() {
     const auto home = widgets(screen);
-    return home.btnEdit()->get_visible() && !home.btnNewProject()->get_visible() && !home.btnOk()->get_visible();
+    return home.button("btnEdit")->get_visible() && !home.button("btnNewProject")->get_visible() &&
+           !home.button("btnOk")->get_visible();
   }
   bool waitForBusy() {
     return framesUntil([] { return busy::Busy::w == nullptr; });
@@ -181,9 +183,9 @@ TEST_F(ProjectListViewTest, ListsProjectFilesInByteOrder) {
 
 TEST_F(ProjectListViewTest, NewProjectTypedOnTheNameLine) {
   show();
-  clickButton(widgets(screen).btnNewProject());
-  ASSERT_TRUE(widgets(screen).editField()->get_visible());
-  EXPECT_EQ(widgets(screen).editField()->get_text(), "NewProject");
+  clickButton(widgets(screen).button("btnNewProject"));
+  ASSERT_TRUE(widgets(screen).text("editField")->get_visible());
+  EXPECT_EQ(widgets(screen).text("editField")->get_text(), "NewProject");
   typeName("  My Project_1-x  ");
   EXPECT_TRUE(browseMode());
   EXPECT_EQ(alertText(), "");
@@ -195,7 +197,7 @@ TEST_F(ProjectListViewTest, NewProjectTypedOnTheNameLine) {
   EXPECT_EQ(connection->request("SELECT id FROM SupportedCloudSystem")->get_length(), 3);
   connection->close();
 
-  clickButton(widgets(screen).btnNewProject());
+  clickButton(widgets(screen).button("btnNewProject"));
   typeName("Left behind", ESCAPE);
   EXPECT_TRUE(browseMode());
   EXPECT_FALSE(exists(documents / "Left behind.quarnel"));
@@ -239,7 +241,7 @@ TEST_F(ProjectListViewTest, LongPressSelectsAndClickDeselects) {
   show();
   longPress("Alpha");
   ASSERT_TRUE(selectedMode());
-  EXPECT_EQ(widgets(screen).selectedListProjectItem(), row("Alpha"));
+  EXPECT_EQ(widgets(screen).item("selectedListProjectItem"), row("Alpha"));
   EXPECT_TRUE(row("Alpha")->getLabel()->get_border());
   EXPECT_EQ(row("Alpha")->getLabel()->get_borderColor(), 0x0000FF);
   EXPECT_EQ(row("Alpha")->get_numChildren(), 1) << "the arc is gone";
@@ -252,12 +254,12 @@ TEST_F(ProjectListViewTest, LongPressSelectsAndClickDeselects) {
 
   // The selection survives a rebuild of the list.
   screen->drawProjectsList();
-  EXPECT_EQ(widgets(screen).selectedListProjectItem(), row("Alpha"));
+  EXPECT_EQ(widgets(screen).item("selectedListProjectItem"), row("Alpha"));
 
   auto [ax, ay] = centreOf("Alpha");
   click(ax, ay);
   EXPECT_TRUE(browseMode());
-  EXPECT_EQ(widgets(screen).selectedListProjectItem(), nullptr);
+  EXPECT_EQ(widgets(screen).item("selectedListProjectItem"), nullptr);
   EXPECT_EQ(busy::Busy::w, nullptr) << "a deselecting click opens nothing";
 }
 
@@ -273,11 +275,11 @@ TEST_F(ProjectListViewTest, ClickOpensTheProjectBehindTheBusyOverlay) {
   ASSERT_FALSE(ProjectListView::project.isNull());
   EXPECT_EQ(ProjectListView::project.get("defaultCloudSystemId").asInt(), 1);
   // The project screen took over; leaving it brings the home screen back.
-  EXPECT_EQ(widgets(screen).projectsList(), nullptr);
+  EXPECT_EQ(widgets(screen).list("projectsList"), nullptr);
   EXPECT_TRUE(screen->projectView->isBuilt());
   screen->projectView->clearProjectView();
   screen->projectView->_onCloseProject();
-  ASSERT_NE(widgets(screen).projectsList(), nullptr);
+  ASSERT_NE(widgets(screen).list("projectsList"), nullptr);
 
   // Opening another closes the first; a file that is no project says so.
   auto [jx, jy] = centreOf("Junk");
@@ -310,23 +312,23 @@ TEST_F(ProjectListViewTest, RenameTypedOnTheNameLine) {
            Case{"Delta.x.quarnel", "Error: Illigal character", "Gamma"},
            Case{"Delta x", "", "Delta x"},
        }) {
-    auto current = widgets(screen).selectedListProjectItem();
+    auto current = widgets(screen).item("selectedListProjectItem");
     ASSERT_NE(current, nullptr) << c.typed;
     std::string before = current->data.toString();
-    clickButton(widgets(screen).btnEdit());
-    EXPECT_EQ(widgets(screen).editField()->get_text(), before.substr(0, before.size() - 8)) << c.typed;
+    clickButton(widgets(screen).button("btnEdit"));
+    EXPECT_EQ(widgets(screen).text("editField")->get_text(), before.substr(0, before.size() - 8)) << c.typed;
     typeName(c.typed);
     EXPECT_EQ(alertText(), c.alert) << c.typed;
     EXPECT_TRUE(selectedMode()) << c.typed;
     EXPECT_TRUE(exists(documents / (c.file + ".quarnel"))) << c.typed;
-    EXPECT_EQ(widgets(screen).selectedListProjectItem()->data.toString(), c.file + ".quarnel") << c.typed;
-    EXPECT_TRUE(widgets(screen).selectedListProjectItem()->getLabel()->get_border()) << c.typed;
+    EXPECT_EQ(widgets(screen).item("selectedListProjectItem")->data.toString(), c.file + ".quarnel") << c.typed;
+    EXPECT_TRUE(widgets(screen).item("selectedListProjectItem")->getLabel()->get_border()) << c.typed;
   }
   EXPECT_EQ(listed(), (std::vector<std::string>{"Delta x", "Other"}));
   EXPECT_EQ(fileBytes(documents / "Delta x.quarnel-journal"), "journal") << "the journal moves with its database";
   EXPECT_FALSE(exists(root / "Escaped.quarnel"));
 
-  clickButton(widgets(screen).btnEdit());
+  clickButton(widgets(screen).button("btnEdit"));
   typeName("Never", ESCAPE);
   EXPECT_TRUE(selectedMode());
   EXPECT_FALSE(exists(documents / "Never.quarnel"));
@@ -337,16 +339,16 @@ TEST_F(ProjectListViewTest, CloneCopiesTheFileInTheBackground) {
   screen->createProject("Alpha");
   screen->drawProjectsList();
   longPress("Alpha");
-  clickButton(widgets(screen).btnClone());
-  EXPECT_EQ(widgets(screen).editField()->get_text(), "Alpha_CLONE");
+  clickButton(widgets(screen).button("btnClone"));
+  EXPECT_EQ(widgets(screen).text("editField")->get_text(), "Alpha_CLONE");
   press(ENTER);
   ASSERT_TRUE(waitForBusy());
   EXPECT_EQ(fileBytes(documents / "Alpha_CLONE.quarnel"), fileBytes(documents / "Alpha.quarnel"));
   EXPECT_EQ(listed(), (std::vector<std::string>{"Alpha", "Alpha_CLONE"}));
-  EXPECT_EQ(widgets(screen).selectedListProjectItem(), row("Alpha"));
+  EXPECT_EQ(widgets(screen).item("selectedListProjectItem"), row("Alpha"));
 
   for (auto typed : {"Alpha_CLONE", "../Outside"}) {
-    clickButton(widgets(screen).btnClone());
+    clickButton(widgets(screen).button("btnClone"));
     typeName(typed);
     EXPECT_NE(alertText(), "") << typed;
     EXPECT_EQ(busy::Busy::w, nullptr) << typed;
@@ -358,12 +360,12 @@ TEST_F(ProjectListViewTest, DeleteAfterConfirmationTakesTheJournalToo) {
   for (auto name : {"Alpha.quarnel", "Alpha.quarnel-journal", "Beta.quarnel"}) writeFile(documents / name, "x");
   show();
   longPress("Alpha");
-  clickButton(widgets(screen).btnDelete());
+  clickButton(widgets(screen).button("btnDelete"));
   ASSERT_TRUE(Confirm::box().isOpen());
   press(ESCAPE);
   EXPECT_TRUE(exists(documents / "Alpha.quarnel"));
   EXPECT_TRUE(selectedMode());
-  clickButton(widgets(screen).btnDelete());
+  clickButton(widgets(screen).button("btnDelete"));
   press(ENTER);
   EXPECT_FALSE(exists(documents / "Alpha.quarnel"));
   EXPECT_FALSE(exists(documents / "Alpha.quarnel-journal"));
@@ -380,7 +382,7 @@ TEST_F(ProjectListViewTest, RenamingTheOpenProjectClosesItFirst) {
   auto connection = std::dynamic_pointer_cast<db::SqliteConnection>(ProjectListView::project.get("connection").asObject());
   ASSERT_NE(connection, nullptr);
   longPress("Alpha");
-  clickButton(widgets(screen).btnEdit());
+  clickButton(widgets(screen).button("btnEdit"));
   typeName("Beta");
   EXPECT_TRUE(exists(documents / "Beta.quarnel"));
   EXPECT_TRUE(ProjectListView::project.isNull());
@@ -402,7 +404,7 @@ TEST_F(ProjectListViewTest, ASelectedProjectGoneFromTheFolderLeavesNothingSelect
     else
       std::filesystem::remove(documents / "Alpha.quarnel");
     screen->drawProjectsList();
-    EXPECT_EQ(widgets(screen).selectedListProjectItem().get(), nullptr) << renamed;
+    EXPECT_EQ(widgets(screen).item("selectedListProjectItem").get(), nullptr) << renamed;
     EXPECT_TRUE(browseMode()) << renamed;
     EXPECT_EQ(listed(), renamed ? (std::vector<std::string>{"Beta", "Gamma"}) : (std::vector<std::string>{"Beta"}));
     for (const auto& label : listed()) EXPECT_FALSE(row(label)->getLabel()->get_border()) << label;
@@ -418,10 +420,10 @@ TEST_F(ProjectListViewTest, ResizeLaysTheScreenOutAgainAndLongNamesPinTheButtons
   for (auto [w, h] : {std::pair{1000, 500}, std::pair{640, 480}}) {
     app.window()->resize(w, h);
     app.stepFrames(1);
-    EXPECT_NEAR(home.btnInfo()->get_x(), w - mm(6.7), 1e-9) << w;
-    EXPECT_NEAR(home.btnAppSettings()->get_x(), w - mm(6.7) - mm(7), 1e-9) << w;
-    EXPECT_NEAR(home.projectsList()->get_width(), w - mm(2), 1e-9) << w;
-    EXPECT_NEAR(home.projectsList()->get_height(), h - mm(10) - mm(1), 1e-9) << w;
+    EXPECT_NEAR(home.button("btnInfo")->get_x(), w - mm(6.7), 1e-9) << w;
+    EXPECT_NEAR(home.button("btnAppSettings")->get_x(), w - mm(6.7) - mm(7), 1e-9) << w;
+    EXPECT_NEAR(home.list("projectsList")->get_width(), w - mm(2), 1e-9) << w;
+    EXPECT_NEAR(home.list("projectsList")->get_height(), h - mm(10) - mm(1), 1e-9) << w;
     EXPECT_EQ(listed(), (std::vector<std::string>{"Alpha"}));
   }
   // The same size again does no work: the rows stay the ones there are.
@@ -429,16 +431,18 @@ TEST_F(ProjectListViewTest, ResizeLaysTheScreenOutAgainAndLongNamesPinTheButtons
   app.stage()->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::RESIZE));
   EXPECT_EQ(row("Alpha"), first);
 
-  clickButton(home.btnNewProject());
+  clickButton(home.button("btnNewProject"));
   double right = 640 - mm(0.1);
-  home.editField()->set_text(std::string(200, 'n'));
-  home.editField()->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::CHANGE));
-  EXPECT_NEAR(home.btnCancel()->get_x() + home.btnCancel()->get_width(), right, 1e-9);
-  EXPECT_NEAR(home.btnOk()->get_x(), home.btnCancel()->get_x() - mm(1) - home.btnOk()->get_width(), 1e-9);
-  EXPECT_NEAR(home.editField()->get_width(), home.btnOk()->get_x() - mm(3), 1);
-  home.editField()->set_text("short");
-  home.editField()->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::CHANGE));
-  EXPECT_NEAR(home.btnOk()->get_x(), home.editField()->get_x() + home.editField()->get_textWidth() + mm(7), 1e-9);
+  home.text("editField")->set_text(std::string(200, 'n'));
+  home.text("editField")->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::CHANGE));
+  EXPECT_NEAR(home.button("btnCancel")->get_x() + home.button("btnCancel")->get_width(), right, 1e-9);
+  EXPECT_NEAR(home.button("btnOk")->get_x(),
+              home.button("btnCancel")->get_x() - mm(1) - home.button("btnOk")->get_width(), 1e-9);
+  EXPECT_NEAR(home.text("editField")->get_width(), home.button("btnOk")->get_x() - mm(3), 1);
+  home.text("editField")->set_text("short");
+  home.text("editField")->dispatchEvent(std::make_shared<nme::events::Event>(nme::events::Event::CHANGE));
+  EXPECT_NEAR(home.button("btnOk")->get_x(),
+              home.text("editField")->get_x() + home.text("editField")->get_textWidth() + mm(7), 1e-9);
   press(ESCAPE);
 }
 
@@ -457,7 +461,7 @@ TEST_F(ProjectListViewTest, LongListMakesTheRowsThatComeIntoSight) {
   for (int i = 0; i < COUNT; ++i) names.push_back(nameOf(i));
   for (const auto& name : names) writeFile(documents / (name + ".quarnel"), "");
   show();
-  auto& list = *widgets(screen).projectsList();
+  auto& list = *widgets(screen).list("projectsList");
   ASSERT_EQ(list.numItems(), COUNT);
   auto rowAt = [&](int i) { return static_cast<ui::list::ListItem*>(list.itemContainer->nmeChildren()[i].get()); };
   auto made = [&] {
@@ -507,7 +511,7 @@ TEST_F(ProjectListViewTest, LongListMakesTheRowsThatComeIntoSight) {
   EXPECT_NEAR(rowAt(middle.front())->get_y(), before - 10 * step, 1e-6);
   EXPECT_GT(onScreen().front(), middle.front());
   EXPECT_LT(made(), COUNT) << "the rows past the middle are not made yet";
-  EXPECT_EQ(widgets(screen).selectedListProjectItem(), nullptr) << "a drag selects nothing";
+  EXPECT_EQ(widgets(screen).item("selectedListProjectItem"), nullptr) << "a drag selects nothing";
 
   for (int i = 0; i < COUNT && onScreen().back() < COUNT - 1; ++i) {
     app.wheel(-20);
@@ -521,10 +525,10 @@ TEST_F(ProjectListViewTest, LongListMakesTheRowsThatComeIntoSight) {
   app.mouseUp(lastX, lastY);
   app.stepFrames(1);
   ASSERT_TRUE(selectedMode());
-  ASSERT_EQ(widgets(screen).selectedListProjectItem().get(), last);
+  ASSERT_EQ(widgets(screen).item("selectedListProjectItem").get(), last);
   EXPECT_TRUE(last->getLabel()->get_border());
-  clickButton(widgets(screen).btnEdit());
-  EXPECT_EQ(widgets(screen).editField()->get_text(), nameOf(COUNT - 1));
+  clickButton(widgets(screen).button("btnEdit"));
+  EXPECT_EQ(widgets(screen).text("editField")->get_text(), nameOf(COUNT - 1));
   typeName("Zed");
   EXPECT_EQ(alertText(), "");
   EXPECT_TRUE(exists(documents / "Zed.quarnel"));
@@ -532,12 +536,12 @@ TEST_F(ProjectListViewTest, LongListMakesTheRowsThatComeIntoSight) {
   // The rebuilt list keeps its place and the renamed project selected.
   names.back() = "Zed";
   ASSERT_EQ(onScreen().back(), COUNT - 1);
-  ASSERT_NE(widgets(screen).selectedListProjectItem(), nullptr);
-  EXPECT_EQ(widgets(screen).selectedListProjectItem().get(), rowAt(COUNT - 1));
-  EXPECT_EQ(widgets(screen).selectedListProjectItem()->data.toString(), "Zed.quarnel");
-  ASSERT_NE(widgets(screen).selectedListProjectItem()->getLabel(), nullptr);
-  EXPECT_EQ(widgets(screen).selectedListProjectItem()->getLabel()->get_text(), "Zed");
-  EXPECT_TRUE(widgets(screen).selectedListProjectItem()->getLabel()->get_border());
+  ASSERT_NE(widgets(screen).item("selectedListProjectItem"), nullptr);
+  EXPECT_EQ(widgets(screen).item("selectedListProjectItem").get(), rowAt(COUNT - 1));
+  EXPECT_EQ(widgets(screen).item("selectedListProjectItem")->data.toString(), "Zed.quarnel");
+  ASSERT_NE(widgets(screen).item("selectedListProjectItem")->getLabel(), nullptr);
+  EXPECT_EQ(widgets(screen).item("selectedListProjectItem")->getLabel()->get_text(), "Zed");
+  EXPECT_TRUE(widgets(screen).item("selectedListProjectItem")->getLabel()->get_border());
 }
 
 // A project with an image and a script, opened as the home screen opens it.
@@ -596,7 +600,7 @@ TEST_F(OpenedProjectTest, ScriptsOpenInTheEditScreen) {
 class SettingsDialogTest : public ProjectListViewTest {
  protected:
   void open() {
-    clickButton(widgets(screen).btnAppSettings());
+    clickButton(widgets(screen).button("btnAppSettings"));
     ASSERT_TRUE(ConfirmPanel::box().isOpen());
   }
   std::vector<std::shared_ptr<nme::text::TextField>> inputs() {
@@ -680,13 +684,13 @@ TEST_F(SettingsDialogTest, AcceptedValuesAreRoundedSavedAndRebuildTheScreen) {
   click(x2, y2);
   EXPECT_TRUE(themes[2]->toggle);
   EXPECT_FALSE(themes[0]->toggle);
-  auto oldList = widgets(screen).projectsList();
+  auto oldList = widgets(screen).list("projectsList");
   press(ENTER);
   EXPECT_FALSE(ConfirmPanel::box().isOpen());
   EXPECT_EQ(Env::SCALE, 1.2346);
   EXPECT_EQ(theme::Settings::EDITOR_FONT_SIZE, 12.35);
   EXPECT_EQ(theme::Theme::THEME_ID, 2);
-  EXPECT_NE(widgets(screen).projectsList(), oldList);
+  EXPECT_NE(widgets(screen).list("projectsList"), oldList);
   EXPECT_EQ(app.stage()->color, 0xFFFFFFu);
   auto conf = rt::Xml::parse(fileBytes(storage / "qn_config.xml"))->firstElement();
   EXPECT_EQ(conf->get("uiscale"), "1.2346");
@@ -707,7 +711,7 @@ TEST_F(SettingsDialogTest, CloudSystemChosenIsStoredInTheProject) {
   };
   longPress("Alpha");
   for (int choose : {3, 2}) {
-    clickButton(widgets(screen).btnSettings());
+    clickButton(widgets(screen).button("btnSettings"));
     ASSERT_TRUE(waitForBusy());
     ASSERT_TRUE(ConfirmPanel::box().isOpen());
     EXPECT_EQ(ConfirmPanel::box().titleField->get_text(), "Settings: Alpha");

@@ -137,7 +137,7 @@ class CloudViewTest : public ProjectViewTest {
 
   void buildOnCloudTab() {
     build();
-    clickOn(widgets(view).tabCloud());
+    clickOn(widgets(view).sprite("tabCloud"));
   }
   void clickAndWait(const ui::button::ButtonPtr& b) {
     clickOn(b);
@@ -151,9 +151,9 @@ class CloudViewTest : public ProjectViewTest {
     app.stepFrames(1);
     waitForJobs();
   }
-  std::vector<std::string> cloudRows() { return rowTexts(widgets(view).cloudItemList()); }
+  std::vector<std::string> cloudRows() { return rowTexts(widgets(view).list("cloudItemList")); }
   void openCloudRow(const std::string& text) {
-    auto& list = widgets(view).cloudItemList();
+    auto list = widgets(view).list("cloudItemList");
     for (int i = 0; i < list->numItems(); ++i)
       if (list->getItemAtIndex(i)->getLabel()->get_text() == text) {
         clickOn(list->getItemAtIndex(i));
@@ -164,14 +164,14 @@ class CloudViewTest : public ProjectViewTest {
   }
   // Download with nothing selected: pick path's rows and OK.
   void downloadNew(const std::vector<std::string>& rowsToOpen) {
-    clickAndWait(widgets(view).btnCloudDownload());
+    clickAndWait(widgets(view).button("btnCloudDownload"));
     for (const std::string& r : rowsToOpen) openCloudRow(r);
-    clickAndWait(widgets(view).btnOk());
+    clickAndWait(widgets(view).button("btnOk"));
   }
   void uploadSelected(const std::string& rowText) {
     select(rowText);
-    clickAndWait(widgets(view).btnCloudUpload());
-    if (widgets(view).btnOk()->get_visible()) clickAndWait(widgets(view).btnOk());
+    clickAndWait(widgets(view).button("btnCloudUpload"));
+    if (widgets(view).button("btnOk")->get_visible()) clickAndWait(widgets(view).button("btnOk"));
   }
 
   std::string contentOf(int id) {
@@ -204,12 +204,12 @@ TEST_F(CloudViewTest, ListShowsOneLevelSortedAndFetchesThePickedFileIntoANewItem
   fake.addFile("/src/archive.tar.gz", "zipped");
   buildOnCloudTab();
 
-  clickAndWait(widgets(view).btnCloudDownload());
+  clickAndWait(widgets(view).button("btnCloudDownload"));
   EXPECT_EQ(cloudRows(), (std::vector<std::string>{"Docs", "src", "a.txt", "b.txt"}));
-  EXPECT_FALSE(widgets(view).projectItemList()->get_visible());
-  EXPECT_DOUBLE_EQ(widgets(view).btnOk()->get_alpha(), 0.5);
-  clickAndWait(widgets(view).btnOk());  // a folder: the picker stays
-  EXPECT_TRUE(widgets(view).cloudItemList()->get_visible());
+  EXPECT_FALSE(widgets(view).list("projectItemList")->get_visible());
+  EXPECT_DOUBLE_EQ(widgets(view).button("btnOk")->get_alpha(), 0.5);
+  clickAndWait(widgets(view).button("btnOk"));  // a folder: the picker stays
+  EXPECT_TRUE(widgets(view).list("cloudItemList")->get_visible());
 
   openCloudRow("src");
   EXPECT_EQ(cloudRows(), (std::vector<std::string>{"..", "archive.tar.gz", "report.txt"}));
@@ -219,10 +219,10 @@ TEST_F(CloudViewTest, ListShowsOneLevelSortedAndFetchesThePickedFileIntoANewItem
   openCloudRow("report.txt");
   ASSERT_EQ(cloudRows().size(), 2u);
   EXPECT_NE(cloudRows()[1].find("Title: report.txt"), std::string::npos);
-  EXPECT_DOUBLE_EQ(widgets(view).btnOk()->get_alpha(), 1.0);
-  clickAndWait(widgets(view).btnOk());
-  EXPECT_TRUE(widgets(view).projectItemList()->get_visible());
-  EXPECT_FALSE(widgets(view).cloudItemList()->get_visible());
+  EXPECT_DOUBLE_EQ(widgets(view).button("btnOk")->get_alpha(), 1.0);
+  clickAndWait(widgets(view).button("btnOk"));
+  EXPECT_TRUE(widgets(view).list("projectItemList")->get_visible());
+  EXPECT_FALSE(widgets(view).list("cloudItemList")->get_visible());
 
   int report = idOf("report");
   ASSERT_GT(report, 0);
@@ -270,8 +270,8 @@ TEST_F(CloudViewTest, UploadsAProjectTreeAndDownloadsItIntoAFreshProject) {
     EXPECT_EQ(fake.contentOf("/" + shown), c.content) << shown;
     ASSERT_FALSE(link(ids[c.name]).isNull()) << shown;
     EXPECT_EQ(link(ids[c.name]).get("cloudKey").toString(), fake.idOf("/" + shown));
-    EXPECT_TRUE(widgets(view).btnCloudRemoveLink()->get_visible());
-    EXPECT_EQ(widgets(view).btnCloudDiff()->get_visible(),
+    EXPECT_TRUE(widgets(view).button("btnCloudRemoveLink")->get_visible());
+    EXPECT_EQ(widgets(view).button("btnCloudDiff")->get_visible(),
               view::ProjectHelper::getEditorType(view::projectview::optText(c.extension), "text/plain") !=
                   view::EditorType::UNKNOWN)
         << shown;
@@ -282,16 +282,16 @@ TEST_F(CloudViewTest, UploadsAProjectTreeAndDownloadsItIntoAFreshProject) {
   clickOn(row("lib"));
   app.stepFrames(1);
   select("util.lua");
-  clickAndWait(widgets(view).btnCloudUpload());
+  clickAndWait(widgets(view).button("btnCloudUpload"));
   openCloudRow("lib");
-  clickAndWait(widgets(view).btnOk());
+  clickAndWait(widgets(view).button("btnOk"));
   EXPECT_EQ(fake.contentOf("/lib/util.lua"), "return {}\n");
 
   // A linked file is written over at once.
   connection()->request("UPDATE ProjectStructureContent SET content=? WHERE content_id=?",
                         {std::string("return 2\n"), nested});
-  clickAndWait(widgets(view).btnCloudUpload());
-  EXPECT_FALSE(widgets(view).btnOk()->get_visible());
+  clickAndWait(widgets(view).button("btnCloudUpload"));
+  EXPECT_FALSE(widgets(view).button("btnOk")->get_visible());
   EXPECT_EQ(fake.contentOf("/lib/util.lua"), "return 2\n");
 
   // A fresh project gets every file back.
@@ -330,8 +330,8 @@ TEST_F(CloudViewTest, ComparesALinkedFileWithItsCloudCopy) {
   ASSERT_TRUE(view->linkProjectToCloudFileIfNotExists(image, fake.idOf("/main.lua")));
 
   select("main.lua");
-  EXPECT_TRUE(widgets(view).btnCloudDiff()->get_visible());
-  clickAndWait(widgets(view).btnCloudDiff());
+  EXPECT_TRUE(widgets(view).button("btnCloudDiff")->get_visible());
+  clickAndWait(widgets(view).button("btnCloudDiff"));
   auto w = diffWindow();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->tf1Label->get_text(), "main.lua");
@@ -344,20 +344,20 @@ TEST_F(CloudViewTest, ComparesALinkedFileWithItsCloudCopy) {
   // An image is not compared: no window, no message.
   select("main.lua");
   select("photo.png");
-  EXPECT_FALSE(widgets(view).btnCloudDiff()->get_visible());
-  clickAndWait(widgets(view).btnCloudDiff());
+  EXPECT_FALSE(widgets(view).button("btnCloudDiff")->get_visible());
+  clickAndWait(widgets(view).button("btnCloudDiff"));
   EXPECT_EQ(diffWindow(), nullptr);
   EXPECT_EQ(alertText(), "");
 
   // Remove link: the row goes, the buttons hide.
   select("photo.png");
   select("main.lua");
-  clickOn(widgets(view).btnCloudRemoveLink());
+  clickOn(widgets(view).button("btnCloudRemoveLink"));
   app.stepFrames(1);
   confirmOk();
   EXPECT_TRUE(link(id).isNull());
-  EXPECT_FALSE(widgets(view).btnCloudRemoveLink()->get_visible());
-  EXPECT_FALSE(widgets(view).btnCloudDiff()->get_visible());
+  EXPECT_FALSE(widgets(view).button("btnCloudRemoveLink")->get_visible());
+  EXPECT_FALSE(widgets(view).button("btnCloudDiff")->get_visible());
 }
 
 
@@ -376,7 +376,7 @@ TEST_F(CloudViewTest, EscapeCancelsALongComparison) {
   buildOnCloudTab();
   ASSERT_TRUE(view->linkProjectToCloudFileIfNotExists(id, fake.idOf("/big.lua")));
   select("big.lua");
-  clickOn(widgets(view).btnCloudDiff());
+  clickOn(widgets(view).button("btnCloudDiff"));
   for (int i = 0; i < 10000 && busy::Busy::w; ++i) app.stepFrames(1);
   ASSERT_TRUE(view->comparing()) << "the download is done and the comparison runs";
   app.stepFrames(5);
@@ -403,7 +403,7 @@ TEST_F(CloudViewTest, AnInterruptedChunkedDownloadResumesWhereItStopped) {
 
   host.failDownload = 3;
   select("big.bin");
-  clickAndWait(widgets(view).btnCloudDownload());
+  clickAndWait(widgets(view).button("btnCloudDownload"));
   confirmOk();
   EXPECT_EQ(alertText().rfind("Error: / ", 0), 0u) << alertText();
   closeAlert();
@@ -419,8 +419,8 @@ TEST_F(CloudViewTest, AnInterruptedChunkedDownloadResumesWhereItStopped) {
   host.failDownload = 0;
   select("big.bin");
   select("big.bin");
-  EXPECT_FALSE(widgets(view).btnCloudUpload()->get_visible());
-  clickAndWait(widgets(view).btnCloudDownload());
+  EXPECT_FALSE(widgets(view).button("btnCloudUpload")->get_visible());
+  clickAndWait(widgets(view).button("btnCloudDownload"));
   confirmOk();
   EXPECT_EQ(alertText(), "");
   auto r = host.ranges();
@@ -451,7 +451,7 @@ TEST_F(CloudViewTest, ARangeThatCannotBeStoredStopsTheDownloadAndItResumesLater)
                         " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
 
   select("big.bin");
-  clickAndWait(widgets(view).btnCloudDownload());
+  clickAndWait(widgets(view).button("btnCloudDownload"));
   confirmOk();
   EXPECT_NE(alertText().find("disk is full"), std::string::npos) << alertText();
   closeAlert();
@@ -468,7 +468,7 @@ TEST_F(CloudViewTest, ARangeThatCannotBeStoredStopsTheDownloadAndItResumesLater)
   connection()->request("DROP TRIGGER fullDisk");
   select("big.bin");
   select("big.bin");
-  clickAndWait(widgets(view).btnCloudDownload());
+  clickAndWait(widgets(view).button("btnCloudDownload"));
   confirmOk();
   EXPECT_EQ(alertText(), "");
   auto r = host.ranges();
@@ -511,7 +511,7 @@ TEST_F(CloudViewTest, FailuresMidTransferLoseNothingAndSaySo) {
     host.failDownload = c.failAt == 0 ? 0 : static_cast<int>(host.ranges().size()) + c.failAt;
     host.shortBy = c.shortBy;
     select(c.row);
-    clickAndWait(widgets(view).btnCloudDownload());
+    clickAndWait(widgets(view).button("btnCloudDownload"));
     confirmOk();
     EXPECT_EQ(alertText().rfind("Error: / ", 0), 0u) << c.row << " " << alertText();
     closeAlert();
@@ -533,7 +533,7 @@ TEST_F(CloudViewTest, FailuresMidTransferLoseNothingAndSaySo) {
   downloadNew({"other.bin"});
   EXPECT_EQ(alertText().rfind("Error: / ", 0), 0u) << alertText();
   closeAlert();
-  std::vector<std::string> rows = rowTexts(widgets(view).projectItemList());
+  std::vector<std::string> rows = rowTexts(widgets(view).list("projectItemList"));
   EXPECT_NE(std::find(rows.begin(), rows.end(), "other.bin"), rows.end());
 
   // An upload the service refuses writes no link.
@@ -567,7 +567,7 @@ TEST_F(CloudViewTest, ProvidersThatCannotServeSaySoAndNamesFromOutsideAreChecked
   std::vector<std::string> opened;
   auto previous = sys::Sys::setUrlOpener([&](const std::string& url) { opened.push_back(url); });
   buildOnCloudTab();
-  clickAndWait(widgets(view).btnCloudDownload());
+  clickAndWait(widgets(view).button("btnCloudDownload"));
   EXPECT_EQ(alertText().rfind("Cloud storage / The cloud service's authorisation page has opened in your browser.", 0),
             0u)
       << alertText();
@@ -583,10 +583,10 @@ TEST_F(CloudViewTest, ProvidersThatCannotServeSaySoAndNamesFromOutsideAreChecked
   fs::remove(storage() + "/dropbox/api/token.txt");
   fs::remove(storage() + "/cloud.conf");
   buildOnCloudTab();
-  clickAndWait(widgets(view).btnCloudDownload());
+  clickAndWait(widgets(view).button("btnCloudDownload"));
   EXPECT_EQ(alertText().rfind("Cloud storage / Dropbox is not configured", 0), 0u) << alertText();
   closeAlert();
-  EXPECT_TRUE(widgets(view).projectItemList()->get_visible());
+  EXPECT_TRUE(widgets(view).list("projectItemList")->get_visible());
   view->clearProjectView();
 }
 
@@ -641,12 +641,12 @@ TEST_F(GoogleDriveViewTest, UploadsOverwritesComparesAndFetches) {
   // A linked file is written over in place.
   connection()->request("UPDATE ProjectStructureContent SET content=? WHERE content_id=?",
                         {std::string("print('changed')\n"), id});
-  clickAndWait(widgets(view).btnCloudUpload());
+  clickAndWait(widgets(view).button("btnCloudUpload"));
   EXPECT_EQ(alertText(), "");
   EXPECT_EQ(drive.entry(sent->id)->content, "print('changed')\n");
   EXPECT_EQ(drive.calls("/upload/drive/v2/files/" + sent->id).size(), 1u);
 
-  clickAndWait(widgets(view).btnCloudDiff());
+  clickAndWait(widgets(view).button("btnCloudDiff"));
   auto w = diffWindow();
   ASSERT_NE(w, nullptr);
   EXPECT_NE(w->tf2->get_text().find("print('changed')"), std::string::npos);
@@ -671,7 +671,7 @@ TEST_F(GoogleDriveViewTest, ARefusedRefreshInTheBackgroundOpensANewAuthorisation
   std::vector<bool> openedOnMain;
   auto previous = sys::Sys::setUrlOpener([&openedOnMain](const std::string&) { openedOnMain.push_back(rt::isMainThread()); });
   buildOnCloudTab();
-  clickAndWait(widgets(view).btnCloudDownload());  // the listing runs in the background job
+  clickAndWait(widgets(view).button("btnCloudDownload"));  // the listing runs in the background job
   app.stepFrames(2);
   sys::Sys::setUrlOpener(previous);
   EXPECT_FALSE(fs::exists(token));
@@ -718,7 +718,7 @@ TEST_F(OneDriveViewTest, UploadsUpdatesDownloadsAndCompares) {
   // Linked: written over in place.
   connection()->request("UPDATE ProjectStructureContent SET content=? WHERE content_id=?",
                         {std::string("print('again')\n"), main});
-  clickAndWait(widgets(view).btnCloudUpload());
+  clickAndWait(widgets(view).button("btnCloudUpload"));
   EXPECT_EQ(alertText(), "");
   EXPECT_EQ(onedrive.contentOf("/main.lua"), "print('again')\n");
   select("main.lua");
@@ -734,7 +734,7 @@ TEST_F(OneDriveViewTest, UploadsUpdatesDownloadsAndCompares) {
   EXPECT_FALSE(onedrive.tokensSeenByContent());
 
   select("changed.lua");
-  clickAndWait(widgets(view).btnCloudDiff());
+  clickAndWait(widgets(view).button("btnCloudDiff"));
   auto w = diffWindow();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->tf1Label->get_text(), "changed.lua");
@@ -748,7 +748,7 @@ TEST_F(OneDriveViewTest, ARefusedRefreshInTheBackgroundOpensANewAuthorisationFro
   std::vector<bool> openedOnMain;
   auto previous = sys::Sys::setUrlOpener([&openedOnMain](const std::string&) { openedOnMain.push_back(rt::isMainThread()); });
   buildOnCloudTab();
-  clickAndWait(widgets(view).btnCloudDownload());  // the listing runs in the background job
+  clickAndWait(widgets(view).button("btnCloudDownload"));  // the listing runs in the background job
   app.stepFrames(2);
   sys::Sys::setUrlOpener(previous);
   EXPECT_FALSE(fs::exists(token));

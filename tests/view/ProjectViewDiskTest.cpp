@@ -32,13 +32,13 @@ class DiskTest : public ProjectViewTest {
   // The dialog answers with path; the answer arrives with the next frame.
   void openFile(const std::optional<std::string>& path) {
     answer = path;
-    clickOn(widgets(view).btnDownloadFile());
+    clickOn(widgets(view).button("btnDownloadFile"));
     app.stepFrames(1);
     waitForJobs();
   }
   void saveFile(const std::optional<std::string>& path) {
     answer = path;
-    clickOn(widgets(view).btnUploadFile());
+    clickOn(widgets(view).button("btnUploadFile"));
     app.stepFrames(1);
     waitForJobs();
   }
@@ -202,9 +202,9 @@ TEST_F(DiskTest, OpenFileChecksAndConfirmations) {
   // A folder selected: no Open File, and it stays away once the selection
   // is cleared, until a file is selected.
   select("lib");
-  EXPECT_FALSE(widgets(view).btnDownloadFile()->get_visible());
+  EXPECT_FALSE(widgets(view).button("btnDownloadFile")->get_visible());
   clickOn(row("lib"));
-  EXPECT_FALSE(widgets(view).btnDownloadFile()->get_visible());
+  EXPECT_FALSE(widgets(view).button("btnDownloadFile")->get_visible());
   (void)lib;
 }
 
@@ -265,7 +265,7 @@ TEST_F(DiskTest, EscapeCancelsARunningImport) {
   view::ProjectView::PROGRESS_CHUNK = 1024;
   writeDisk("big.bin", bytesOf(16 * 1024 * 1024, 4));
   answer = disk("big.bin");
-  clickOn(widgets(view).btnDownloadFile());
+  clickOn(widgets(view).button("btnDownloadFile"));
   app.stepFrames(1);
   ASSERT_NE(busy::Busy::w, nullptr) << "the copy runs behind the busy window";
   press(27);

@@ -32,17 +32,17 @@ class EditTest : public ProjectViewTest {
 
   // The chooser's OK button, in the band at its top.
   ui::button::ButtonPtr chooserOk() {
-    auto& list = widgets(view).projFolderList();
+    auto list = widgets(view).list("projFolderList");
     for (int i = 0; i < list->get_numChildren(); ++i)
       if (auto b = std::dynamic_pointer_cast<ui::button::Button>(list->getChildAt(i))) return b;
     return nullptr;
   }
   void newScript(const std::string& name) {
-    clickOn(widgets(view).btnNewScript());
+    clickOn(widgets(view).button("btnNewScript"));
     enterName(name);
   }
   void newFolder(const std::string& name) {
-    clickOn(widgets(view).btnNewFolder());
+    clickOn(widgets(view).button("btnNewFolder"));
     enterName(name);
   }
   // The settings panel that follows a new script is left with Cancel.
@@ -83,7 +83,7 @@ TEST_F(EditTest, NewScriptsSplitNameAndExtension) {
     } else {
       EXPECT_EQ(items(), before) << c.typed;
     }
-    EXPECT_TRUE(widgets(view).btnNewScript()->get_visible()) << "the name box is closed";
+    EXPECT_TRUE(widgets(view).button("btnNewScript")->get_visible()) << "the name box is closed";
   }
   EXPECT_EQ(rowTexts(), (std::vector<std::string>{"Big.LUA", "Main.lua", "Notes.txt", "Ünïcode 名前-1_2.lua"}));
 }
@@ -103,12 +103,12 @@ TEST_F(EditTest, NewFoldersAndCancel) {
   connection()->request("UPDATE ProjectStructure SET deleted=CURRENT_TIMESTAMP WHERE id=?", {main});
   newFolder("Main");
   EXPECT_EQ(items(), 3);
-  clickOn(widgets(view).btnNewFolder());
-  widgets(view).editField()->set_text("Other");
-  clickOn(widgets(view).btnCancel());
+  clickOn(widgets(view).button("btnNewFolder"));
+  widgets(view).text("editField")->set_text("Other");
+  clickOn(widgets(view).button("btnCancel"));
   EXPECT_EQ(items(), 3);
-  EXPECT_TRUE(widgets(view).btnNewFolder()->get_visible());
-  EXPECT_FALSE(widgets(view).editField()->get_visible());
+  EXPECT_TRUE(widgets(view).button("btnNewFolder")->get_visible());
+  EXPECT_FALSE(widgets(view).text("editField")->get_visible());
 }
 
 TEST_F(EditTest, RenameKeepsExtensionContentAndRefusesClashes) {
@@ -117,31 +117,32 @@ TEST_F(EditTest, RenameKeepsExtensionContentAndRefusesClashes) {
   int other = addFile("Other", "lua");
   view->drawProjectItemList(-1);
   select("Main.lua");
-  clickOn(widgets(view).btnEdit());
-  EXPECT_EQ(std::dynamic_pointer_cast<nme::text::TextField>(widgets(view).tabProject()->getChildAt(0))->get_text(),
-            "Rename");
-  EXPECT_EQ(widgets(view).editField()->get_text(), "Main");
+  clickOn(widgets(view).button("btnEdit"));
+  EXPECT_EQ(
+      std::dynamic_pointer_cast<nme::text::TextField>(widgets(view).sprite("tabProject")->getChildAt(0))->get_text(),
+      "Rename");
+  EXPECT_EQ(widgets(view).text("editField")->get_text(), "Main");
   enterName("Start");  // a folder without extension clashes
   EXPECT_EQ(alertText(), "Rename error / Already exists!");
   closeAlert();
-  clickOn(widgets(view).btnEdit());
+  clickOn(widgets(view).button("btnEdit"));
   enterName("Other");
   EXPECT_EQ(alertText(), "Rename error / Already exists!");
   closeAlert();
-  clickOn(widgets(view).btnEdit());
+  clickOn(widgets(view).button("btnEdit"));
   enterName("Bad.name");
   EXPECT_EQ(alertText(), "Error / Illigal character");
   closeAlert();
-  clickOn(widgets(view).btnEdit());
+  clickOn(widgets(view).button("btnEdit"));
   enterName("Begin");
   EXPECT_EQ(item(main), "1|Begin|lua|text/plain|0|-1");
   EXPECT_EQ(content(main), "print(1)");
   EXPECT_EQ(scalar("SELECT count(*) AS n FROM ProjectStructure WHERE id=" + std::to_string(main) +
                    " AND modified IS NOT NULL AND modified_localtime IS NOT NULL"),
             1);
-  EXPECT_EQ(widgets(view).selectedListProjectItem(), row("Begin.lua")) << "the selection survives";
+  EXPECT_EQ(widgets(view).item("selectedListProjectItem"), row("Begin.lua")) << "the selection survives";
   // The unchanged name is no clash with itself.
-  clickOn(widgets(view).btnEdit());
+  clickOn(widgets(view).button("btnEdit"));
   enterName("Begin");
   EXPECT_EQ(alertText(), "");
   EXPECT_EQ(item(other), "1|Other|lua|text/plain|0|-1");
@@ -155,12 +156,12 @@ TEST_F(EditTest, CloneCopiesRowAndContentBesideTheSource) {
   view->drawProjectItemList(-1);
   clickOn(row("lib"));
   select("Main.lua");
-  clickOn(widgets(view).btnClone());
-  EXPECT_EQ(widgets(view).editField()->get_text(), "Main_CLONE");
+  clickOn(widgets(view).button("btnClone"));
+  EXPECT_EQ(widgets(view).text("editField")->get_text(), "Main_CLONE");
   enterName("Main");
   EXPECT_EQ(alertText(), "Clone error / Already exists!");
   closeAlert();
-  clickOn(widgets(view).btnClone());
+  clickOn(widgets(view).button("btnClone"));
   enterName("Main_CLONE");
   waitForJobs();
   int copy = newest();
@@ -171,7 +172,7 @@ TEST_F(EditTest, CloneCopiesRowAndContentBesideTheSource) {
             "1,2");
   EXPECT_EQ(scalar("SELECT count(*) AS n FROM CloudStructure WHERE projectId=" + std::to_string(copy)), 0);
   EXPECT_EQ(rowTexts(), (std::vector<std::string>{"..", "Main.lua", "Main_CLONE.lua"}));
-  EXPECT_EQ(widgets(view).selectedListProjectItem(), row("Main.lua"));
+  EXPECT_EQ(widgets(view).item("selectedListProjectItem"), row("Main.lua"));
 }
 
 TEST_F(EditTest, SettingsStoreTrimmedLowerCaseValuesAndFlags) {
@@ -192,7 +193,7 @@ TEST_F(EditTest, SettingsStoreTrimmedLowerCaseValuesAndFlags) {
   };
   auto& box = ui::window::ConfirmPanel::box();
   for (const Case& c : cases) {
-    clickOn(widgets(view).btnSettings());
+    clickOn(widgets(view).button("btnSettings"));
     ASSERT_TRUE(box.isOpen());
     auto panel = box.panelSprite;
     auto field = [&](int i) { return std::dynamic_pointer_cast<nme::text::TextField>(panel->getChildAt(i)); };
@@ -210,10 +211,10 @@ TEST_F(EditTest, SettingsStoreTrimmedLowerCaseValuesAndFlags) {
     EXPECT_EQ(item(main), c.stored) << c.extension << " " << c.contentType;
   }
   // The stored mark-up comes back as the text it is.
-  clickOn(widgets(view).btnSettings());
+  clickOn(widgets(view).button("btnSettings"));
   connection()->request("UPDATE ProjectStructure SET content_type='<b>a</b>' WHERE id=?", {main});
   box.cancelClick();
-  clickOn(widgets(view).btnSettings());
+  clickOn(widgets(view).button("btnSettings"));
   EXPECT_EQ(std::dynamic_pointer_cast<nme::text::TextField>(box.panelSprite->getChildAt(3))->get_text(), "<b>a</b>");
   box.cancelClick();
   EXPECT_EQ(item(main), "1|Main|txt|<b>a</b>|0|-1");
@@ -229,18 +230,18 @@ TEST_F(EditTest, MoveChoosesALiveFolderAndRefusesClashes) {
   addFile("note", "txt");
   view->drawProjectItemList(-1);
   select("x");
-  clickOn(widgets(view).btnMove());
-  ASSERT_NE(widgets(view).projFolderList(), nullptr);
-  EXPECT_EQ(rowTexts(widgets(view).projFolderList()), std::vector<std::string>{"lib"})
+  clickOn(widgets(view).button("btnMove"));
+  ASSERT_NE(widgets(view).list("projFolderList"), nullptr);
+  EXPECT_EQ(rowTexts(widgets(view).list("projFolderList")), std::vector<std::string>{"lib"})
       << "no files, no bin, not itself";
   auto chooserRow = [&](const std::string& text) {
-    auto& list = widgets(view).projFolderList();
+    auto list = widgets(view).list("projFolderList");
     for (int i = 0; i < list->numItems(); ++i)
       if (list->getItemAtIndex(i)->getLabel()->get_text() == text) return list->getItemAtIndex(i);
     return ui::list::ListItemPtr();
   };
   clickOn(chooserRow("lib"));
-  EXPECT_EQ(rowTexts(widgets(view).projFolderList()), (std::vector<std::string>{"..", "sub"}));
+  EXPECT_EQ(rowTexts(widgets(view).list("projFolderList")), (std::vector<std::string>{"..", "sub"}));
   clickOn(chooserRow("sub"));
   clickOn(chooserOk());
   EXPECT_EQ(alertText(), "Can't move x / x already exists here (/lib/sub/)!") << "a file without extension clashes";
@@ -251,18 +252,18 @@ TEST_F(EditTest, MoveChoosesALiveFolderAndRefusesClashes) {
   ASSERT_TRUE(box.isOpen());
   box.okClick();
   app.stepFrames(1);
-  EXPECT_EQ(widgets(view).projFolderList(), nullptr);
+  EXPECT_EQ(widgets(view).list("projFolderList"), nullptr);
   EXPECT_EQ(item(x), "0|x|NULL|NULL|NULL|" + std::to_string(lib));
   EXPECT_EQ(rowTexts(), (std::vector<std::string>{"lib", "note.txt"}));
-  EXPECT_EQ(widgets(view).selectedListProjectItem(), nullptr);
+  EXPECT_EQ(widgets(view).item("selectedListProjectItem"), nullptr);
   // A press outside closes the chooser, a second click on Move too.
   select("note.txt");
-  clickOn(widgets(view).btnMove());
-  clickOn(widgets(view).btnMove());
-  EXPECT_EQ(widgets(view).projFolderList(), nullptr);
-  clickOn(widgets(view).btnMove());
-  clickOn(widgets(view).tabProject());
-  EXPECT_EQ(widgets(view).projFolderList(), nullptr);
+  clickOn(widgets(view).button("btnMove"));
+  clickOn(widgets(view).button("btnMove"));
+  EXPECT_EQ(widgets(view).list("projFolderList"), nullptr);
+  clickOn(widgets(view).button("btnMove"));
+  clickOn(widgets(view).sprite("tabProject"));
+  EXPECT_EQ(widgets(view).list("projFolderList"), nullptr);
 }
 
 TEST_F(EditTest, RecycleBinDeletesRestoresAndEmpties) {
@@ -274,57 +275,57 @@ TEST_F(EditTest, RecycleBinDeletesRestoresAndEmpties) {
   auto& confirmBox = ui::window::Confirm::box();
   for (const char* name : {"lib", "main.lua"}) {
     select(name);
-    clickOn(widgets(view).btnDelete());
+    clickOn(widgets(view).button("btnDelete"));
     ASSERT_TRUE(confirmBox.isOpen());
     confirmBox.okClick();
     app.stepFrames(1);
-    EXPECT_TRUE(widgets(view).tabCloud()->get_visible()) << "the cloud tab is back once " << name << " is gone";
+    EXPECT_TRUE(widgets(view).sprite("tabCloud")->get_visible()) << "the cloud tab is back once " << name << " is gone";
   }
   EXPECT_EQ(item(lib), "0|lib|NULL|NULL|NULL|-1|deleted");
   EXPECT_EQ(item(inner), "1|inner|lua|text/plain|0|" + std::to_string(lib)) << "only the folder's row is stamped";
   EXPECT_EQ(rowTexts(), std::vector<std::string>{"other"});
-  EXPECT_TRUE(widgets(view).btnNewScript()->get_visible());
+  EXPECT_TRUE(widgets(view).button("btnNewScript")->get_visible());
 
-  clickOn(widgets(view).btnGarbage());
-  ASSERT_TRUE(widgets(view).garbageList()->get_visible());
-  EXPECT_FALSE(widgets(view).projectItemList()->get_visible()) << "the tree does not show through the bin";
-  EXPECT_EQ(widgets(view).labelGarbage()->get_text(), "- empty bin");
-  EXPECT_EQ(widgets(view).btnGarbageEmptyAll()->get_alpha(), 1);
-  auto binRows = rowTexts(widgets(view).garbageList());
+  clickOn(widgets(view).button("btnGarbage"));
+  ASSERT_TRUE(widgets(view).list("garbageList")->get_visible());
+  EXPECT_FALSE(widgets(view).list("projectItemList")->get_visible()) << "the tree does not show through the bin";
+  EXPECT_EQ(widgets(view).text("labelGarbage")->get_text(), "- empty bin");
+  EXPECT_EQ(widgets(view).button("btnGarbageEmptyAll")->get_alpha(), 1);
+  auto binRows = rowTexts(widgets(view).list("garbageList"));
   std::sort(binRows.begin(), binRows.end());
   EXPECT_EQ(binRows, (std::vector<std::string>{"lib", "main.lua"}));
   // The details of the folder, then restoring it into the folder shown.
   view->drawGarbageList(lib);
-  EXPECT_EQ(widgets(view).labelGarbage()->get_text(), "- restore");
-  EXPECT_EQ(rowTexts(widgets(view).garbageList())[1].rfind("Folder: lib", 0), 0u);
-  EXPECT_NE(rowTexts(widgets(view).garbageList())[1].find("Modified (GMT):  -"), std::string::npos);
-  clickOn(widgets(view).btnGarbage());
+  EXPECT_EQ(widgets(view).text("labelGarbage")->get_text(), "- restore");
+  EXPECT_EQ(rowTexts(widgets(view).list("garbageList"))[1].rfind("Folder: lib", 0), 0u);
+  EXPECT_NE(rowTexts(widgets(view).list("garbageList"))[1].find("Modified (GMT):  -"), std::string::npos);
+  clickOn(widgets(view).button("btnGarbage"));
   clickOn(row("other"));
-  clickOn(widgets(view).btnGarbage());
+  clickOn(widgets(view).button("btnGarbage"));
   view->drawGarbageList(lib);
-  clickOn(widgets(view).btnRestore());
-  EXPECT_FALSE(widgets(view).garbageList()->get_visible());
-  EXPECT_TRUE(widgets(view).projectItemList()->get_visible());
+  clickOn(widgets(view).button("btnRestore"));
+  EXPECT_FALSE(widgets(view).list("garbageList")->get_visible());
+  EXPECT_TRUE(widgets(view).list("projectItemList")->get_visible());
   EXPECT_EQ(item(lib), "0|lib|NULL|NULL|NULL|" + std::to_string(other));
   EXPECT_EQ(rowTexts(), (std::vector<std::string>{"..", "lib"}));
   // A live item of the same name blocks a restore.
   addFile("main", "lua", other);
-  clickOn(widgets(view).btnGarbage());
+  clickOn(widgets(view).button("btnGarbage"));
   view->drawGarbageList(main);
-  clickOn(widgets(view).btnRestore());
+  clickOn(widgets(view).button("btnRestore"));
   EXPECT_EQ(alertText(), "Restore error / The same name already exists!");
   closeAlert();
   // For good: the row's delete button, then the whole bin.
   view->drawGarbageList(-1);
-  clickOn(widgets(view).garbageList()->getItemAtIndex(0)->getButton());
+  clickOn(widgets(view).list("garbageList")->getItemAtIndex(0)->getButton());
   waitForJobs();
   EXPECT_EQ(item(main), "absent");
   EXPECT_EQ(content(main), "absent");
-  EXPECT_EQ(widgets(view).btnGarbageEmptyAll()->get_alpha(), 0.5);
+  EXPECT_EQ(widgets(view).button("btnGarbageEmptyAll")->get_alpha(), 0.5);
   connection()->request("UPDATE ProjectStructure SET deleted=CURRENT_TIMESTAMP WHERE id=?", {other});
   int keep = addFile("keep", "txt");
   view->drawGarbageList(-1);
-  clickOn(widgets(view).btnGarbageEmptyAll());
+  clickOn(widgets(view).button("btnGarbageEmptyAll"));
   waitForJobs();
   EXPECT_EQ(items(), 1) << "everything below the entry goes with it, live or not";
   EXPECT_EQ(item(keep), "1|keep|txt|text/plain|0|-1");
@@ -342,47 +343,47 @@ TEST_F(EditTest, ListsOfTheirOwnTakeTheToolbarWithTheTree) {
   addFile("note", "txt");
   view->drawProjectItemList(-1);
   const auto w = widgets(view);
-  const std::vector<std::pair<const char*, ui::button::ButtonPtr*>> toolbar = {
-      {"new script", &w.btnNewScript()}, {"new folder", &w.btnNewFolder()}, {"import", &w.btnDownloadFile()},
-      {"export", &w.btnUploadFile()},    {"edit", &w.btnEdit()},            {"clone", &w.btnClone()},
-      {"move", &w.btnMove()},            {"settings", &w.btnSettings()},    {"delete", &w.btnDelete()},
-      {"bin", &w.btnGarbage()}};
+  const std::vector<std::pair<const char*, const char*>> toolbar = {
+      {"new script", "btnNewScript"}, {"new folder", "btnNewFolder"}, {"import", "btnDownloadFile"},
+      {"export", "btnUploadFile"},    {"edit", "btnEdit"},            {"clone", "btnClone"},
+      {"move", "btnMove"},            {"settings", "btnSettings"},    {"delete", "btnDelete"},
+      {"bin", "btnGarbage"}};
   auto shown = [&] {
     std::string out;
     for (auto& [name, b] : toolbar)
-      if ((*b)->get_visible()) out += std::string(out.empty() ? "" : " ") + name;
+      if (w.button(b)->get_visible()) out += std::string(out.empty() ? "" : " ") + name;
     return out;
   };
   struct Case {
     const char* what;
     std::function<void()> prepare;
-    ui::button::ButtonPtr* toggle;
+    const char* toggle;
     std::function<bool()> open;
     const char* kept;
-    ui::button::ButtonPtr* covered;  // a button of the toolbar the list would leave live
+    const char* covered;  // a button of the toolbar the list would leave live
   };
   const Case cases[] = {
-      {"bin", [] {}, &w.btnGarbage(), [&] { return w.garbageList()->get_visible(); }, "bin", &w.btnNewScript()},
-      {"move chooser", [&] { select("note.txt"); }, &w.btnMove(), [&] { return w.projFolderList() != nullptr; }, "move",
-       &w.btnDelete()},
+      {"bin", [] {}, "btnGarbage", [&] { return w.list("garbageList")->get_visible(); }, "bin", "btnNewScript"},
+      {"move chooser", [&] { select("note.txt"); }, "btnMove", [&] { return w.list("projFolderList") != nullptr; },
+       "move", "btnDelete"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.prepare();
     const std::string was = shown();
-    ASSERT_TRUE((*c.covered)->get_visible());
-    auto where = centre(*c.covered);
-    clickOn(*c.toggle);
+    ASSERT_TRUE(w.button(c.covered)->get_visible());
+    auto where = centre(w.button(c.covered));
+    clickOn(w.button(c.toggle));
     ASSERT_TRUE(c.open());
-    EXPECT_FALSE(w.projectItemList()->get_visible()) << "the tree shows through";
+    EXPECT_FALSE(w.list("projectItemList")->get_visible()) << "the tree shows through";
     EXPECT_EQ(shown(), c.kept);
     // Where the covered button was, a click starts nothing.
     click(where->x, where->y);
-    EXPECT_FALSE(w.editField()->get_visible()) << "no name box";
+    EXPECT_FALSE(w.text("editField")->get_visible()) << "no name box";
     EXPECT_FALSE(ui::window::Confirm::box().isOpen()) << "no delete question";
-    if (c.open()) clickOn(*c.toggle);
+    if (c.open()) clickOn(w.button(c.toggle));
     EXPECT_FALSE(c.open());
-    EXPECT_TRUE(w.projectItemList()->get_visible());
+    EXPECT_TRUE(w.list("projectItemList")->get_visible());
     EXPECT_EQ(shown(), was) << "the toolbar as it was";
   }
 }

@@ -47,24 +47,24 @@ TEST_F(ScreenTest, UnknownCloudSystemStopsTheBuildBeforeAnyWidget) {
 TEST_F(ScreenTest, BuildLaysTheToolbarOutUnderTheTabs) {
   build();
   auto v = widgets(view);
-  double tabHeight = v.tabProject()->get_height();
-  auto label = std::dynamic_pointer_cast<nme::text::TextField>(v.tabProject()->getChildAt(0));
+  double tabHeight = v.sprite("tabProject")->get_height();
+  auto label = std::dynamic_pointer_cast<nme::text::TextField>(v.sprite("tabProject")->getChildAt(0));
   EXPECT_NEAR(tabHeight, mm(5) + label->get_textHeight(), 0.01) << "2 mm + label + 3 mm";
-  EXPECT_NEAR(v.tabCloud()->get_x(), mm(2) + v.tabProject()->get_width(), 0.5);
+  EXPECT_NEAR(v.sprite("tabCloud")->get_x(), mm(2) + v.sprite("tabProject")->get_width(), 0.5);
   // Nothing selected: new script, new folder and Open File side by side.
-  EXPECT_NEAR(v.btnNewScript()->get_x(), mm(1), 0.01);
-  EXPECT_NEAR(v.btnNewFolder()->get_x(), mm(1) + mm(7.4) + mm(1), 0.01);
-  EXPECT_NEAR(v.btnDownloadFile()->get_x(), mm(1) + mm(7.4) + mm(1) + mm(7.6) + mm(1), 0.01);
-  EXPECT_NEAR(v.projectSprite()->top, tabHeight, 0.5);
-  for (auto* b : {&v.btnEdit(), &v.btnClone(), &v.btnMove(), &v.btnSettings(), &v.btnUploadFile(), &v.btnDelete()})
-    EXPECT_FALSE((*b)->get_visible());
-  EXPECT_NEAR(v.btnGarbage()->get_x(), 800 - mm(7.5), 0.01);
-  EXPECT_EQ(v.projectItemList()->get_y(), std::floor(mm(10) + v.tabProject()->get_height() + 0.5));
-  EXPECT_EQ(app.stage()->getChildAt(0), v.projectItemList()) << "the item list lies beneath everything";
-  EXPECT_NEAR(v.projectItemList()->get_width(), 800 - mm(2), 0.01);
-  EXPECT_EQ(v.pathTxt()->get_text(), "/");
-  EXPECT_FALSE(v.cloudSprite()->get_visible());
-  EXPECT_FALSE(v.garbageList()->get_visible());
+  EXPECT_NEAR(v.button("btnNewScript")->get_x(), mm(1), 0.01);
+  EXPECT_NEAR(v.button("btnNewFolder")->get_x(), mm(1) + mm(7.4) + mm(1), 0.01);
+  EXPECT_NEAR(v.button("btnDownloadFile")->get_x(), mm(1) + mm(7.4) + mm(1) + mm(7.6) + mm(1), 0.01);
+  EXPECT_NEAR(v.panel("projectSprite")->top, tabHeight, 0.5);
+  for (const char* b : {"btnEdit", "btnClone", "btnMove", "btnSettings", "btnUploadFile", "btnDelete"})
+    EXPECT_FALSE(v.button(b)->get_visible()) << b;
+  EXPECT_NEAR(v.button("btnGarbage")->get_x(), 800 - mm(7.5), 0.01);
+  EXPECT_EQ(v.list("projectItemList")->get_y(), std::floor(mm(10) + v.sprite("tabProject")->get_height() + 0.5));
+  EXPECT_EQ(app.stage()->getChildAt(0), v.list("projectItemList")) << "the item list lies beneath everything";
+  EXPECT_NEAR(v.list("projectItemList")->get_width(), 800 - mm(2), 0.01);
+  EXPECT_EQ(v.text("pathTxt")->get_text(), "/");
+  EXPECT_FALSE(v.panel("cloudSprite")->get_visible());
+  EXPECT_FALSE(v.list("garbageList")->get_visible());
 }
 
 TEST_F(ScreenTest, TeardownTakesOnlyTheScreenOffTheStage) {
@@ -76,7 +76,7 @@ TEST_F(ScreenTest, TeardownTakesOnlyTheScreenOffTheStage) {
   std::size_t listeners = uitest::allListeners(*stage);
   addFolder("lib");
   build();
-  clickOn(widgets(view).btnNewScript());  // the name box is open at teardown
+  clickOn(widgets(view).button("btnNewScript"));  // the name box is open at teardown
   view->clearProjectView();
   EXPECT_EQ(stage->get_numChildren(), children);
   EXPECT_EQ(uitest::allListeners(*stage), listeners);
@@ -104,12 +104,12 @@ TEST_F(ScreenTest, ListShowsFoldersFirstAndThePath) {
   view->currentFolderId = util;
   view->drawProjectItemList(util);
   EXPECT_EQ(rowTexts(), (std::vector<std::string>{"..", "beta", "alpha.lua", "zeta"}));
-  EXPECT_EQ(widgets(view).pathTxt()->get_text(), "/lib/util");
+  EXPECT_EQ(widgets(view).text("pathTxt")->get_text(), "/lib/util");
   EXPECT_EQ(row("zeta")->getLabel()->get_defaultTextFormat()->color, theme::Theme::LIST_DISABLED_TEXT_COLOR);
   // Parent links that loop end the walk.
   connection()->request("UPDATE ProjectStructure SET parentId=? WHERE id=?", {util, lib});
   view->drawProjectItemList(util);
-  EXPECT_EQ(widgets(view).pathTxt()->get_text(), "/lib/util");
+  EXPECT_EQ(widgets(view).text("pathTxt")->get_text(), "/lib/util");
 }
 
 TEST_F(ScreenTest, TapsOpenFilesAndEnterFolders) {
@@ -127,7 +127,7 @@ TEST_F(ScreenTest, TapsOpenFilesAndEnterFolders) {
   EXPECT_EQ(opened, std::vector<int>{main});
   clickOn(row(".."));
   EXPECT_EQ(view->currentFolderId, -1);
-  EXPECT_EQ(widgets(view).pathTxt()->get_text(), "/");
+  EXPECT_EQ(widgets(view).text("pathTxt")->get_text(), "/");
 }
 
 TEST_F(ScreenTest, LongPressSelectsAndTheToolbarFollows) {
@@ -137,32 +137,32 @@ TEST_F(ScreenTest, LongPressSelectsAndTheToolbarFollows) {
   // Released before 1000 ms: a plain open.
   holdOn(row("main.lua"), 600);
   EXPECT_EQ(opened.size(), 1u);
-  EXPECT_EQ(widgets(view).selectedListProjectItem(), nullptr);
+  EXPECT_EQ(widgets(view).item("selectedListProjectItem"), nullptr);
 
   select("main.lua");
   EXPECT_EQ(opened.size(), 1u) << "a completed long press opens nothing";
-  ASSERT_EQ(widgets(view).selectedListProjectItem(), row("main.lua"));
+  ASSERT_EQ(widgets(view).item("selectedListProjectItem"), row("main.lua"));
   EXPECT_TRUE(row("main.lua")->getLabel()->get_border());
   auto v = widgets(view);
-  for (auto* b : {&v.btnEdit(), &v.btnMove(), &v.btnSettings(), &v.btnClone(), &v.btnDownloadFile(), &v.btnUploadFile(),
-                  &v.btnDelete()})
-    EXPECT_TRUE((*b)->get_visible());
-  for (auto* b : {&v.btnNewScript(), &v.btnNewFolder(), &v.btnGarbage()}) EXPECT_FALSE((*b)->get_visible());
+  for (const char* b : {"btnEdit", "btnMove", "btnSettings", "btnClone", "btnDownloadFile", "btnUploadFile",
+                  "btnDelete"})
+    EXPECT_TRUE(v.button(b)->get_visible()) << b;
+  for (const char* b : {"btnNewScript", "btnNewFolder", "btnGarbage"}) EXPECT_FALSE(v.button(b)->get_visible()) << b;
   // Another row does nothing; a tap on the selected one clears it.
   clickOn(row("lib"));
   EXPECT_EQ(view->currentFolderId, -1);
   clickOn(row("main.lua"));
-  EXPECT_EQ(widgets(view).selectedListProjectItem(), nullptr);
+  EXPECT_EQ(widgets(view).item("selectedListProjectItem"), nullptr);
   EXPECT_FALSE(row("main.lua")->getLabel()->get_border());
-  EXPECT_TRUE(v.btnNewScript()->get_visible());
+  EXPECT_TRUE(v.button("btnNewScript")->get_visible());
   EXPECT_EQ(opened.size(), 1u);
 
   // A folder: no settings, clone or file transfers, and the Cloud tab hides.
   select("lib");
-  EXPECT_TRUE(v.btnEdit()->get_visible());
-  for (auto* b : {&v.btnSettings(), &v.btnClone(), &v.btnDownloadFile(), &v.btnUploadFile()})
-    EXPECT_FALSE((*b)->get_visible());
-  EXPECT_FALSE(v.tabCloud()->get_visible());
+  EXPECT_TRUE(v.button("btnEdit")->get_visible());
+  for (const char* b : {"btnSettings", "btnClone", "btnDownloadFile", "btnUploadFile"})
+    EXPECT_FALSE(v.button(b)->get_visible()) << b;
+  EXPECT_FALSE(v.sprite("tabCloud")->get_visible());
 }
 
 TEST_F(ScreenTest, SelectionSurvivesARedrawAndTheWayBack) {
@@ -170,14 +170,14 @@ TEST_F(ScreenTest, SelectionSurvivesARedrawAndTheWayBack) {
   for (int i = 0; i < 40; ++i) addFile("f" + std::to_string(100 + i), "lua", lib);
   build();
   clickOn(row("lib"));
-  widgets(view).projectItemList()->set_scroll(-120);
+  widgets(view).list("projectItemList")->set_scroll(-120);
   view->clearProjectView();
   build();
   EXPECT_EQ(view->currentFolderId, lib);
-  EXPECT_EQ(widgets(view).projectItemList()->scroll, -120);
-  EXPECT_EQ(widgets(view).pathTxt()->get_text(), "/lib");
+  EXPECT_EQ(widgets(view).list("projectItemList")->scroll, -120);
+  EXPECT_EQ(widgets(view).text("pathTxt")->get_text(), "/lib");
   // Closing forgets folder and offset and hands back to the project list.
-  clickOn(widgets(view).btnClose());
+  clickOn(widgets(view).button("btnClose"));
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(view->isBuilt());
   EXPECT_EQ(view->currentFolderId, -1);
@@ -189,28 +189,28 @@ TEST_F(ScreenTest, SelectionSurvivesARedrawAndTheWayBack) {
 TEST_F(ScreenTest, TabsResizeAndKeys) {
   build();
   auto v = widgets(view);
-  clickOn(v.tabCloud());
-  EXPECT_EQ(v.activeTab(), v.tabCloud());
-  EXPECT_FALSE(v.projectSprite()->get_visible());
-  EXPECT_TRUE(v.cloudSprite()->get_visible());
-  clickOn(v.tabProject());
-  EXPECT_TRUE(v.projectSprite()->get_visible());
+  clickOn(v.sprite("tabCloud"));
+  EXPECT_EQ(v.sprite("activeTab"), v.sprite("tabCloud"));
+  EXPECT_FALSE(v.panel("projectSprite")->get_visible());
+  EXPECT_TRUE(v.panel("cloudSprite")->get_visible());
+  clickOn(v.sprite("tabProject"));
+  EXPECT_TRUE(v.panel("projectSprite")->get_visible());
   app.window()->resize(500, 60);
   app.stepFrames(2);
-  EXPECT_NEAR(v.projectItemList()->get_width(), 500 - mm(2), 0.01);
-  EXPECT_EQ(v.projectItemList()->get_height(), 0) << "never negative";
-  EXPECT_NEAR(v.btnGarbage()->get_x(), 500 - mm(7.5), 0.01);
+  EXPECT_NEAR(v.list("projectItemList")->get_width(), 500 - mm(2), 0.01);
+  EXPECT_EQ(v.list("projectItemList")->get_height(), 0) << "never negative";
+  EXPECT_NEAR(v.button("btnGarbage")->get_x(), 500 - mm(7.5), 0.01);
   // Enter and Escape reach the name box only while it is open.
   int passed = 0;
   app.stage()->addEventListener(nme::events::KeyboardEvent::KEY_DOWN,
                                 [&](nme::events::KeyboardEvent&) { ++passed; });
   press(27);
   EXPECT_EQ(passed, 1);
-  clickOn(widgets(view).btnNewScript());
-  EXPECT_TRUE(v.editField()->get_visible());
+  clickOn(widgets(view).button("btnNewScript"));
+  EXPECT_TRUE(v.text("editField")->get_visible());
   press(27);
-  EXPECT_FALSE(v.editField()->get_visible());
-  EXPECT_TRUE(v.btnNewScript()->get_visible());
+  EXPECT_FALSE(v.text("editField")->get_visible());
+  EXPECT_TRUE(v.button("btnNewScript")->get_visible());
 }
 
 }  // namespace
@@ -242,33 +242,35 @@ TEST_F(GestureTest, PressIndicatorGrowsAndGoesWithTheRelease) {
 TEST_F(GestureTest, NoLongPressWhileTheNameBoxOrTheBinIsOpen) {
   addFile("main", "lua");
   build();
-  clickOn(widgets(view).btnNewScript());
+  clickOn(widgets(view).button("btnNewScript"));
   select("main.lua");
-  EXPECT_EQ(widgets(view).selectedListProjectItem(), nullptr);
+  EXPECT_EQ(widgets(view).item("selectedListProjectItem"), nullptr);
   press(27);
-  clickOn(widgets(view).btnGarbage());
-  EXPECT_TRUE(widgets(view).garbageList()->get_visible());
-  holdOn(widgets(view).tabProject());  // a press outside the bin list hides it
-  EXPECT_FALSE(widgets(view).garbageList()->get_visible());
-  clickOn(widgets(view).btnGarbage());
-  clickOn(widgets(view).btnGarbage());
-  EXPECT_FALSE(widgets(view).garbageList()->get_visible()) << "the bin button toggles the list";
+  clickOn(widgets(view).button("btnGarbage"));
+  EXPECT_TRUE(widgets(view).list("garbageList")->get_visible());
+  holdOn(widgets(view).sprite("tabProject"));  // a press outside the bin list hides it
+  EXPECT_FALSE(widgets(view).list("garbageList")->get_visible());
+  clickOn(widgets(view).button("btnGarbage"));
+  clickOn(widgets(view).button("btnGarbage"));
+  EXPECT_FALSE(widgets(view).list("garbageList")->get_visible()) << "the bin button toggles the list";
   select("main.lua");
-  EXPECT_EQ(widgets(view).selectedListProjectItem(), row("main.lua"));
+  EXPECT_EQ(widgets(view).item("selectedListProjectItem"), row("main.lua"));
 }
 
 TEST_F(GestureTest, LongNamesPushTheButtonsToTheRightEdgeOnly) {
   build();
-  clickOn(widgets(view).btnNewScript());
+  clickOn(widgets(view).button("btnNewScript"));
   auto v = widgets(view);
-  EXPECT_NEAR(v.btnOk()->get_x(), v.editField()->get_x() + v.editField()->get_textWidth() + mm(7), 0.01);
-  EXPECT_NEAR(v.btnCancel()->get_x(), v.btnOk()->get_x() + v.btnOk()->get_width() + mm(1), 0.01);
-  app.stage()->set_focus(v.editField());
-  v.editField()->setSelection(0, v.editField()->get_length());
+  EXPECT_NEAR(v.button("btnOk")->get_x(), v.text("editField")->get_x() + v.text("editField")->get_textWidth() + mm(7),
+              0.01);
+  EXPECT_NEAR(v.button("btnCancel")->get_x(), v.button("btnOk")->get_x() + v.button("btnOk")->get_width() + mm(1),
+              0.01);
+  app.stage()->set_focus(v.text("editField"));
+  v.text("editField")->setSelection(0, v.text("editField")->get_length());
   app.typeText(std::string(300, 'W'));
   app.stepFrames(1);
-  EXPECT_NEAR(v.btnCancel()->get_x() + v.btnCancel()->get_width(), 800 - mm(0.1), 0.01);
-  EXPECT_NEAR(v.editField()->get_width(), v.btnOk()->get_x() - mm(3), 0.01);
+  EXPECT_NEAR(v.button("btnCancel")->get_x() + v.button("btnCancel")->get_width(), 800 - mm(0.1), 0.01);
+  EXPECT_NEAR(v.text("editField")->get_width(), v.button("btnOk")->get_x() - mm(3), 0.01);
 }
 
 }  // namespace

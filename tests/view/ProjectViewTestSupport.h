@@ -100,7 +100,7 @@ class ProjectViewTest : public uitest::UiTest {
   }
 
   ui::list::ListItemPtr row(const std::string& text) {
-    auto& list = widgets(view).projectItemList();
+    auto list = widgets(view).list("projectItemList");
     for (int i = 0; i < list->numItems(); ++i)
       if (list->getItemAtIndex(i)->getLabel()->get_text() == text) return list->getItemAtIndex(i);
     ADD_FAILURE() << "no row " << text;
@@ -111,7 +111,7 @@ class ProjectViewTest : public uitest::UiTest {
     for (int i = 0; i < list->numItems(); ++i) out.push_back(list->getItemAtIndex(i)->getLabel()->get_text());
     return out;
   }
-  std::vector<std::string> rowTexts() { return rowTexts(widgets(view).projectItemList()); }
+  std::vector<std::string> rowTexts() { return rowTexts(widgets(view).list("projectItemList")); }
   void select(const std::string& text) { holdOn(row(text)); }
 
   // Types into the name box as the user does, replacing its text, and

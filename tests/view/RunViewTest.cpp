@@ -51,11 +51,11 @@ class RunViewTest : public uitest::UiTest {
   void queue(const rt::Dynamic& message, int type = 0) {
     view->luaManager->logger->add(rt::makeRecord({{"message", message}, {"type", type}}));
   }
-  std::string line(std::size_t i) { return widgets(view).messages().at(i)->get_text(); }
+  std::string line(std::size_t i) { return widgets(view).texts("messages").at(i)->get_text(); }
   std::pair<double, double> backCentre() {
-    auto& b = *widgets(view).btnSwitchToEdit();
-    return {widgets(view).consoleSprite()->get_x() + b.get_x() + b.get_width() / 2,
-            widgets(view).consoleSprite()->get_y() + b.get_y() + b.get_height() / 2};
+    auto& b = *widgets(view).button("btnSwitchToEdit");
+    return {widgets(view).sprite("consoleSprite")->get_x() + b.get_x() + b.get_width() / 2,
+            widgets(view).sprite("consoleSprite")->get_y() + b.get_y() + b.get_height() / 2};
   }
   void clickBack() { click(backCentre().first, backCentre().second); }
 
@@ -72,16 +72,16 @@ TEST_F(RunViewTest, OutputShowsInTheConsoleAndBackEndsTheRun) {
   start("print('hi')\nLib.Media.Display.stage.color = 0x123456");
   EXPECT_EQ(app.stage()->color, 0x123456u);
   app.stepFrames(2);
-  ASSERT_EQ(widgets(view).messages().size(), 1u);
+  ASSERT_EQ(widgets(view).texts("messages").size(), 1u);
   EXPECT_NE(line(0).find("hi"), std::string::npos) << line(0);
-  EXPECT_EQ(widgets(view).txtCounter()->get_text(), "1");
-  EXPECT_TRUE(widgets(view).txtCounter()->get_visible());
-  EXPECT_EQ(widgets(view).btnClearLog()->get_alpha(), 1);
-  EXPECT_EQ(widgets(view).messages()[0]->get_y(), 0) << "the first line sits at the top of the log";
+  EXPECT_EQ(widgets(view).text("txtCounter")->get_text(), "1");
+  EXPECT_TRUE(widgets(view).text("txtCounter")->get_visible());
+  EXPECT_EQ(widgets(view).button("btnClearLog")->get_alpha(), 1);
+  EXPECT_EQ(widgets(view).texts("messages")[0]->get_y(), 0) << "the first line sits at the top of the log";
 
   double W = 800, H = 600;
-  EXPECT_DOUBLE_EQ(widgets(view).consoleSprite()->get_x(), W / 10);
-  EXPECT_DOUBLE_EQ(widgets(view).consoleSprite()->get_y(), H - H / 3);
+  EXPECT_DOUBLE_EQ(widgets(view).sprite("consoleSprite")->get_x(), W / 10);
+  EXPECT_DOUBLE_EQ(widgets(view).sprite("consoleSprite")->get_y(), H - H / 3);
   EXPECT_DOUBLE_EQ(view->consoleWidth, W - W / 5);
   EXPECT_DOUBLE_EQ(view->consoleHeight, std::max(H / 5, mm(19)));
 
@@ -96,7 +96,7 @@ TEST_F(RunViewTest, OutputShowsInTheConsoleAndBackEndsTheRun) {
   EXPECT_EQ(app.stage()->get_numChildren(), children);
   EXPECT_EQ(app.stage()->color, static_cast<std::uint32_t>(theme::Theme::BACKGROUND_COLOR));
   EXPECT_EQ(app.stage()->get_frameRate(), 60);
-  EXPECT_TRUE(widgets(view).messages().empty());
+  EXPECT_TRUE(widgets(view).texts("messages").empty());
 }
 
 // A script that keeps running on its own events, and one whose Lua thread
@@ -162,10 +162,11 @@ TEST_F(RunViewTest, CodeThatHoldsTheMainThreadStopsWithTheBackButtonOrEscape) {
     ASSERT_TRUE(view->isStopped());
     EXPECT_TRUE(view->isRunning()) << "the screen stays";
     EXPECT_TRUE(ready.empty());
-    ASSERT_GE(widgets(view).messages().size(), 2u);
+    ASSERT_GE(widgets(view).texts("messages").size(), 2u);
     EXPECT_NE(line(0).find("before"), std::string::npos) << line(0);
-    EXPECT_EQ(widgets(view).messages().back()->get_text(), "Script stopped: it did not return to the event loop");
-    EXPECT_EQ(widgets(view).txtCounter()->get_text(), std::to_string(widgets(view).messages().size()));
+    EXPECT_EQ(widgets(view).texts("messages").back()->get_text(),
+              "Script stopped: it did not return to the event loop");
+    EXPECT_EQ(widgets(view).text("txtCounter")->get_text(), std::to_string(widgets(view).texts("messages").size()));
     clickBack();
     ASSERT_TRUE(waitForEnd());
     ASSERT_EQ(ready.size(), 1u);
@@ -174,7 +175,7 @@ TEST_F(RunViewTest, CodeThatHoldsTheMainThreadStopsWithTheBackButtonOrEscape) {
   }
   start("print('after')");
   app.stepFrames(2);
-  ASSERT_EQ(widgets(view).messages().size(), 1u);
+  ASSERT_EQ(widgets(view).texts("messages").size(), 1u);
   EXPECT_NE(line(0).find("after"), std::string::npos);
 }
 
@@ -183,7 +184,7 @@ TEST_F(RunViewTest, LongCodeWithoutAPressRunsToItsEnd) {
   app.mouseDown(5, 5);  // input elsewhere is no reason to stop
   start("local t = os.clock() while os.clock() - t < 0.4 do end print('done')");
   app.stepFrames(2);
-  ASSERT_EQ(widgets(view).messages().size(), 1u);
+  ASSERT_EQ(widgets(view).texts("messages").size(), 1u);
   EXPECT_NE(line(0).find("done"), std::string::npos);
   EXPECT_TRUE(view->isRunning());
 }
@@ -197,7 +198,7 @@ TEST_F(RunViewTest, TheSessionsExitAndRestartReachTheCaller) {
   for (const auto& c : std::vector<Case>{{3, false, true}, {0, true, true}, {-1, false, false}}) {
     ready.clear();
     start("x = 1", c.console);
-    EXPECT_EQ(widgets(view).consoleSprite() != nullptr, c.console);
+    EXPECT_EQ(widgets(view).sprite("consoleSprite") != nullptr, c.console);
     // The script's exit function calls the session's exit callback.
     auto sessions = hlua::LuaManager::luaSessions.asArray();
     ASSERT_TRUE(sessions && !sessions->items.empty());
@@ -236,15 +237,15 @@ TEST_F(RunViewTest, MessagesAreCutCleanedAndColoured) {
     const auto& c = cases[i];
     queue(c.message, c.type);
     view->drainLog();
-    ASSERT_EQ(widgets(view).messages().size(), i + 1);
+    ASSERT_EQ(widgets(view).texts("messages").size(), i + 1);
     EXPECT_EQ(line(i), c.shown);
     total += c.size;
     EXPECT_EQ(view->consoleLogSize, total);
-    EXPECT_EQ(widgets(view).messages()[i]->get_defaultTextFormat()->color.value_or(-1), c.color);
+    EXPECT_EQ(widgets(view).texts("messages")[i]->get_defaultTextFormat()->color.value_or(-1), c.color);
   }
   view->luaManager->logger->add(rt::makeRecord({{"type", 0}}));
   view->drainLog();
-  EXPECT_EQ(widgets(view).messages().size(), cases.size()) << "a record without message is dropped";
+  EXPECT_EQ(widgets(view).texts("messages").size(), cases.size()) << "a record without message is dropped";
 }
 
 TEST_F(RunViewTest, TheLogStopsAtItsBoundUntilCleared) {
@@ -252,20 +253,20 @@ TEST_F(RunViewTest, TheLogStopsAtItsBoundUntilCleared) {
   view->consoleLogMaxSize = 10;
   for (const char* m : {"12345", "67890", "abc", "later"}) queue(std::string(m));
   view->drainLog();
-  ASSERT_EQ(widgets(view).messages().size(), 3u);
+  ASSERT_EQ(widgets(view).texts("messages").size(), 3u);
   EXPECT_EQ(line(1), "67890") << "the message that reaches the bound shows whole";
   EXPECT_EQ(line(2), " ...\nMAXIMUM LOG SIZE EXCEEDED. (10 CHARACTERS). CLEAR LOG TO CONTINUE ...");
 
-  click(widgets(view).consoleSprite()->get_x() + widgets(view).btnClearLog()->get_x() + 5,
-        widgets(view).consoleSprite()->get_y() + widgets(view).btnClearLog()->get_y() + 5);
-  EXPECT_TRUE(widgets(view).messages().empty());
+  click(widgets(view).sprite("consoleSprite")->get_x() + widgets(view).button("btnClearLog")->get_x() + 5,
+        widgets(view).sprite("consoleSprite")->get_y() + widgets(view).button("btnClearLog")->get_y() + 5);
+  EXPECT_TRUE(widgets(view).texts("messages").empty());
   EXPECT_EQ(view->consoleLogSize, 0);
-  EXPECT_EQ(widgets(view).txtCounter()->get_text(), "0");
-  EXPECT_FALSE(widgets(view).txtCounter()->get_visible());
-  EXPECT_EQ(widgets(view).btnClearLog()->get_alpha(), 0.5);
+  EXPECT_EQ(widgets(view).text("txtCounter")->get_text(), "0");
+  EXPECT_FALSE(widgets(view).text("txtCounter")->get_visible());
+  EXPECT_EQ(widgets(view).button("btnClearLog")->get_alpha(), 0.5);
   queue(std::string("again"));
   app.stepFrames(1);
-  ASSERT_EQ(widgets(view).messages().size(), 1u);
+  ASSERT_EQ(widgets(view).texts("messages").size(), 1u);
   EXPECT_EQ(line(0), "again");
 }
 
@@ -276,7 +277,7 @@ TEST_F(RunViewTest, TheQueueIsBoundedAndSaysWhatItDropped) {
   int dropped = view->droppedRecords();
   EXPECT_EQ(dropped, 30000 - view::RunView::MAX_QUEUED);
   app.stepFrames(1);
-  ASSERT_FALSE(widgets(view).messages().empty());
+  ASSERT_FALSE(widgets(view).texts("messages").empty());
   EXPECT_NE(line(0).find(std::to_string(dropped) + " MESSAGES DROPPED"), std::string::npos) << line(0);
   EXPECT_NE(line(1).find("line " + std::to_string(dropped + 1)), std::string::npos) << line(1);
   for (int i = 0; i < 2000 && view->luaManager->logger->pop(false); ++i) {
@@ -287,16 +288,16 @@ TEST_F(RunViewTest, OverflowingLinesShowTheNewestAtTheBottomAndScroll) {
   view->switchToRunMode(true);
   for (int i = 0; i < 60; ++i) queue("line " + std::to_string(i));
   view->drainLog();
-  ASSERT_EQ(widgets(view).messages().size(), 60u);
+  ASSERT_EQ(widgets(view).texts("messages").size(), 60u);
   double logHeight = view->consoleHeight - mm(9) - mm(3);
-  auto& newest = *widgets(view).messages().back();
+  auto& newest = *widgets(view).texts("messages").back();
   EXPECT_NEAR(newest.get_y() + newest.get_height(), logHeight, 0.01);
   EXPECT_GT(view->visibleMessaegIndex, 0);
-  EXPECT_LT(widgets(view).consoleLogSprite()->get_numChildren(), 60) << "only the lines that show are attached";
+  EXPECT_LT(widgets(view).sprite("consoleLogSprite")->get_numChildren(), 60) << "only the lines that show are attached";
   // Each line that shows is whole: the top one starts below the bar.
-  double barBottom = widgets(view).consoleSprite()->get_y() + mm(9);
-  for (int i = 0; i < widgets(view).consoleLogSprite()->get_numChildren(); ++i) {
-    auto shown = widgets(view).consoleLogSprite()->getChildAt(i);
+  double barBottom = widgets(view).sprite("consoleSprite")->get_y() + mm(9);
+  for (int i = 0; i < widgets(view).sprite("consoleLogSprite")->get_numChildren(); ++i) {
+    auto shown = widgets(view).sprite("consoleLogSprite")->getChildAt(i);
     EXPECT_GE(shown->getBounds(app.stage())->y, barBottom - 0.01)
         << std::static_pointer_cast<nme::text::TextField>(shown)->get_text();
   }
@@ -304,16 +305,17 @@ TEST_F(RunViewTest, OverflowingLinesShowTheNewestAtTheBottomAndScroll) {
   // Scrolling down to the first line stops it at the top.
   view->scrollConsoleLog(1e6);
   EXPECT_EQ(view->visibleMessaegIndex, 0);
-  EXPECT_EQ(widgets(view).messages()[0]->get_y(), 0);
+  EXPECT_EQ(widgets(view).texts("messages")[0]->get_y(), 0);
   // A wheel turn over the log scrolls it; the script's listener does not see it.
   int seen = 0;
   app.stage()->addEventListener("mouseWheel", [&](nme::events::MouseEvent&) { ++seen; });
-  double before = widgets(view).messages()[0]->get_y();
-  app.mouseMove(widgets(view).consoleSprite()->get_x() + 20, widgets(view).consoleSprite()->get_y() + mm(9) + 10);
+  double before = widgets(view).texts("messages")[0]->get_y();
+  app.mouseMove(widgets(view).sprite("consoleSprite")->get_x() + 20,
+                widgets(view).sprite("consoleSprite")->get_y() + mm(9) + 10);
   app.wheel(-2);
   app.stepFrames(1);
   EXPECT_EQ(seen, 0);
-  EXPECT_LT(widgets(view).messages()[0]->get_y(), before);
+  EXPECT_LT(widgets(view).texts("messages")[0]->get_y(), before);
   app.mouseMove(5, 5);
   app.wheel(-2);
   app.stepFrames(1);
@@ -327,9 +329,10 @@ class SmallRunViewTest : public RunViewTest {
   SmallRunViewTest() : RunViewTest(420, 320) {}
   void expectWholeLines(const std::string& when) {
     const double logHeight = view->consoleHeight - mm(9) - mm(3);
-    ASSERT_GT(widgets(view).consoleLogSprite()->get_numChildren(), 0) << when;
-    for (int i = 0; i < widgets(view).consoleLogSprite()->get_numChildren(); ++i) {
-      auto line = std::static_pointer_cast<nme::text::TextField>(widgets(view).consoleLogSprite()->getChildAt(i));
+    ASSERT_GT(widgets(view).sprite("consoleLogSprite")->get_numChildren(), 0) << when;
+    for (int i = 0; i < widgets(view).sprite("consoleLogSprite")->get_numChildren(); ++i) {
+      auto line =
+          std::static_pointer_cast<nme::text::TextField>(widgets(view).sprite("consoleLogSprite")->getChildAt(i));
       EXPECT_GE(line->get_y(), -0.01) << when << ": " << line->get_text();
       EXPECT_LE(line->get_y() + line->get_height(), logHeight + 0.01) << when << ": " << line->get_text();
     }
@@ -344,7 +347,8 @@ TEST_F(SmallRunViewTest, TheLogShowsWholeLines) {
   expectWholeLines("at rest");
   for (auto [w, h] : {std::pair{500, 300}, std::pair{420, 320}, std::pair{800, 600}}) {
     // Scrolled by pixels first: the edges cut lines until the next layout.
-    app.mouseMove(widgets(view).consoleSprite()->get_x() + 20, widgets(view).consoleSprite()->get_y() + mm(9) + 5);
+    app.mouseMove(widgets(view).sprite("consoleSprite")->get_x() + 20,
+                  widgets(view).sprite("consoleSprite")->get_y() + mm(9) + 5);
     app.wheel(1);
     app.stepFrames(1);
     app.window()->resize(w, h);

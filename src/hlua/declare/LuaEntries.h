@@ -14,15 +14,15 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "rt/Bind.h"
+#include "rt/ClassInfo.h"
 #include "rt/Dynamic.h"
+#include "rt/Enum.h"
 
-namespace rt {
-class ClassInfo;
-class EnumInfo;
-}  // namespace rt
 namespace hlua {
 class LuaInstance;
 class LuaManager;
@@ -47,41 +47,48 @@ struct Key {
 
 // ---- parameters of the constructor functions
 
-enum class Kind { Int, Number, Bool, Text, Any, Object, Enum, List, IntList, NumberList, Absent };
-
+// A parameter as the table reads it: the kind that a C++ type gives (as a
+// registered constructor's parameters state it), and what only the table
+// says of it.
 struct Param {
-  Kind kind;
-  const rt::ClassInfo* cls = nullptr;
-  const rt::EnumInfo* en = nullptr;
-  bool needed = false;
-  bool zeroWhenNil = false;
+  rt::ParamType type;
+  bool skipped = false;      // never passed: the constructor takes its default
+  bool needed = false;       // nil, or a value of the wrong kind, is the null-object error
+  bool zeroWhenNil = false;  // nil is the kind's zero (0, false), whatever the default
 };
 
-inline Param I() { return {Kind::Int}; }
-inline Param N() { return {Kind::Number}; }
-inline Param B() { return {Kind::Bool}; }
-inline Param T() { return {Kind::Text}; }
+inline Param I() { return {{rt::ParamType::Int}}; }
+inline Param N() { return {{rt::ParamType::Number}}; }
+inline Param B() { return {{rt::ParamType::Bool}}; }
+inline Param T() { return {{rt::ParamType::Text}}; }
 // The value unchanged.
-inline Param A() { return {Kind::Any}; }
+inline Param A() { return {{rt::ParamType::Any}}; }
 // An array as it is; anything else is null.
-inline Param L() { return {Kind::List}; }
-inline Param IL() { return {Kind::IntList}; }
-inline Param NL() { return {Kind::NumberList}; }
+inline Param L() { return {{rt::ParamType::List}}; }
+inline Param IL() { return {{rt::ParamType::IntList}}; }
+inline Param NL() { return {{rt::ParamType::NumberList}}; }
 // A constructor argument that the table never passes.
-inline Param Skip() { return {Kind::Absent}; }
+inline Param Skip() {
+  Param p;
+  p.skipped = true;
+  return p;
+}
 // An instance of the class (or a subclass), else null.
-Param O(const char* className);
-// A value of the enumeration, else null.
-Param E(const char* enumName);
-// A parameter that the constructor cannot do without: nil, or a value of
-// the wrong kind, is the run time's null-object error.
+template <class Cls>
+Param O() {
+  return {rt::paramTypeOf<std::shared_ptr<Cls>>()};
+}
+// A value of the reflected enumeration, else null.
+template <class Enum>
+Param E() {
+  return {rt::paramTypeOf<Enum>()};
+}
+// A parameter that the constructor cannot do without.
 inline Param needed(Param p) {
   p.needed = true;
   return p;
 }
-
-// A parameter the table gives no default at all: nil is the kind's zero
-// (0, false), whatever the constructor would take for a missing argument.
+// A parameter the table gives no default at all.
 inline Param zero(Param p) {
   p.zeroWhenNil = true;
   return p;
@@ -93,8 +100,21 @@ rt::Dynamic convert(const Param& p, const rt::Dynamic& v);
 std::vector<Param> registeredParams(const rt::ClassInfo& cls);
 bool sameParams(const std::vector<Param>& a, const std::vector<Param>& b);
 
-// The class or enumeration of that name as a value; null when none has it.
-rt::Dynamic typeValue(const char* name);
+// The class or the reflected enumeration itself, as a value. An
+// enumeration that has no conversion of its own names its record by a
+// function enumInfo(Type) beside it.
+template <class Type>
+rt::Dynamic typeValue() {
+  if constexpr (requires { enumInfo(Type{}); }) {
+    return enumInfo(Type{}).value();
+  } else if constexpr (std::is_enum_v<Type>) {
+    const rt::ParamType t = rt::paramTypeOf<Type>();
+    const rt::EnumInfo* e = t.en();
+    return e ? e->value() : rt::Dynamic();
+  } else {
+    return Type::staticClass().value();
+  }
+}
 
 // ---- the shapes of the table's values
 
@@ -122,30 +142,69 @@ inline std::vector<Key> strings(std::initializer_list<std::pair<const char*, con
 struct TheirConstants {};
 inline constexpr TheirConstants withConstants{};
 
+// Each entry names its class by its C++ type: what the templates below
+// give on to the functions over the class's record.
+
 // {_ = class, new = its registered constructor, extra...}. The constructor
 // reads one script argument for each registered parameter; trailing absent
 // arguments are left out, so that the class's own defaults apply.
-Node entry(const char* className, std::vector<Key> extra = {});
+Node entry(const rt::ClassInfo& cls, bool withConstants, std::vector<Key> extra);
+template <class Cls>
+Node entry(std::vector<Key> extra = {}) {
+  return entry(Cls::staticClass(), false, std::move(extra));
+}
 // The same with the class's constants after the constructor.
-Node entry(const char* className, TheirConstants, std::vector<Key> extra = {});
+template <class Cls>
+Node entry(TheirConstants, std::vector<Key> extra = {}) {
+  return entry(Cls::staticClass(), true, std::move(extra));
+}
 
 // An exception: a constructor whose script arguments are not the
 // registered ones (fewer are read, some are never passed, nil is zero, one
 // is needed, a value goes over unconverted, or the constructor is written
 // over raw arguments), stated in full.
-Node exception(const char* className, std::vector<Param> params, std::vector<Key> extra = {});
-Node exception(const char* className, std::vector<Param> params, TheirConstants, std::vector<Key> extra = {});
+Node exception(const rt::ClassInfo& cls, std::vector<Param> params, bool withConstants, std::vector<Key> extra);
+template <class Cls>
+Node exception(std::vector<Param> params, std::vector<Key> extra = {}) {
+  return exception(Cls::staticClass(), std::move(params), false, std::move(extra));
+}
+template <class Cls>
+Node exception(std::vector<Param> params, TheirConstants, std::vector<Key> extra = {}) {
+  return exception(Cls::staticClass(), std::move(params), true, std::move(extra));
+}
+
 // A factory, an exception too: {_ = class, new = a function of that arity
 // that makes the object}.
-Node entry(const char* className, int arity, std::function<rt::Dynamic(rt::DynamicArgs)> make);
+Node factory(const rt::ClassInfo& cls, int arity, std::function<rt::Dynamic(rt::DynamicArgs)> make);
+template <class Cls>
+Node entry(int arity, std::function<rt::Dynamic(rt::DynamicArgs)> make) {
+  return factory(Cls::staticClass(), arity, std::move(make));
+}
+
 // {_ = class or enumeration, extra...}
-Node only(const char* name, std::vector<Key> extra = {});
+Node only(rt::Dynamic type, std::vector<Key> extra);
+template <class Type>
+Node only(std::vector<Key> extra = {}) {
+  return only(typeValue<Type>(), std::move(extra));
+}
 // {_ = class, the class's constants}, for a class scripts do not make.
-Node only(const char* className, TheirConstants);
+Node only(const rt::ClassInfo& cls, TheirConstants);
+template <class Cls>
+Node only(TheirConstants) {
+  return only(Cls::staticClass(), withConstants);
+}
 // The class's constants alone, without the class.
-Node constantsOf(const char* className);
+Node constantsOf(const rt::ClassInfo& cls);
+template <class Cls>
+Node constantsOf() {
+  return constantsOf(Cls::staticClass());
+}
 // The class or enumeration itself.
-Node direct(const char* name);
+Node direct(rt::Dynamic type);
+template <class Type>
+Node direct() {
+  return direct(typeValue<Type>());
+}
 // A function of that arity; the body sees the session without holding it.
 Node fn(int arity, std::function<rt::Dynamic(const Session&, rt::DynamicArgs)> body);
 

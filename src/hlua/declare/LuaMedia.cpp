@@ -19,9 +19,58 @@
 #include "hlua/declare/LuaTables.h"
 #include "nme/Lib.h"
 #include "nme/app/Window.h"
+#include "nme/desktop/Clipboard.h"
+#include "nme/display/Bitmap.h"
+#include "nme/display/BitmapData.h"
+#include "nme/display/Enums.h"
+#include "nme/display/FPS.h"
+#include "nme/display/GraphicsData.h"
+#include "nme/display/InteractiveObject.h"
+#include "nme/display/Loader.h"
+#include "nme/display/Shape.h"
+#include "nme/display/Sprite.h"
 #include "nme/display/Stage.h"
+#include "nme/display/Tilesheet.h"
+#include "nme/display3D/Enums.h"
+#include "nme/display3D/shaders/glsl/GLSLProgram.h"
+#include "nme/display3D/shaders/glsl/GLSLShader.h"
+#include "nme/events/AccelerometerEvent.h"
+#include "nme/events/AsyncErrorEvent.h"
+#include "nme/events/ErrorEvent.h"
+#include "nme/events/Event.h"
+#include "nme/events/FocusEvent.h"
+#include "nme/events/GeolocationEvent.h"
+#include "nme/events/HTTPStatusEvent.h"
+#include "nme/events/IOErrorEvent.h"
+#include "nme/events/KeyboardEvent.h"
+#include "nme/events/MouseEvent.h"
+#include "nme/events/NetStatusEvent.h"
+#include "nme/events/ProgressEvent.h"
+#include "nme/events/SoftKeyboardEvent.h"
+#include "nme/events/StageVideoEvent.h"
+#include "nme/events/StatusEvent.h"
+#include "nme/events/TextEvent.h"
+#include "nme/events/TimerEvent.h"
+#include "nme/events/TouchEvent.h"
+#include "nme/filesystem/File.h"
+#include "nme/geom/ColorTransform.h"
+#include "nme/geom/Matrix.h"
+#include "nme/geom/Matrix3D.h"
+#include "nme/geom/Point.h"
+#include "nme/geom/Rectangle.h"
+#include "nme/geom/Transform.h"
+#include "nme/geom/Vector3D.h"
+#include "nme/media/Camera.h"
 #include "nme/net/URLRequest.h"
+#include "nme/sensors/Battery.h"
+#include "nme/system/Capabilities.h"
 #include "nme/system/System.h"
+#include "nme/text/Enums.h"
+#include "nme/text/Font.h"
+#include "nme/text/TextField.h"
+#include "nme/text/TextFormat.h"
+#include "nme/utils/AGALMiniAssembler.h"
+#include "nme/utils/ByteArray.h"
 #include "nme/utils/Timer.h"
 #include "rt/Assert.h"
 #include "rt/Bind.h"
@@ -48,7 +97,7 @@ rt::Dynamic createSecondaryWindow(const Session& s, rt::DynamicArgs in) {
   std::shared_ptr<nme::display::Stage> mainStage = record->luaStage->realStage();
   rt::Dynamic window = nme::Lib::createSecondaryWindow(
       args::integer(in, 0), args::integer(in, 1), args::string(in, 2), args::integer(in, 3, 15) | 8,
-      args::integer(in, 4, 16777215), args::number(in, 5), convert(O("nme.display.BitmapData"), args::at(in, 6)));
+      args::integer(in, 4, 16777215), args::number(in, 5), convert(O<nme::display::BitmapData>(), args::at(in, 6)));
   auto stage = std::dynamic_pointer_cast<nme::display::Stage>(rt::Reflect::field(window, "stage").asObject());
   if (!stage) rt::throwNullReference();
   auto luaStage = LuaStage::create(stage);
@@ -157,46 +206,45 @@ Node window() {
 Node display() {
   return table({
       {"stage", [](const Session& s) { return rt::Dynamic::fromObject(s.strong ? s.strong->luaStage : nullptr); }},
-      {"TriangleCulling", direct("nme.display.TriangleCulling")},
-      {"Loader", entry("nme.display.Loader")},
-      {"GraphicsSolidFill", entry("nme.display.GraphicsSolidFill")},
-      {"GraphicsEndFill", entry("nme.display.GraphicsEndFill")},
-      {"BlendMode", only("nme.display.BlendMode")},
-      {"SpreadMethod", direct("nme.display.SpreadMethod")},
-      {"LineScaleMode", only("nme.display.LineScaleMode")},
-      {"GradientType", direct("nme.display.GradientType")},
-      {"JointStyle", direct("nme.display.JointStyle")},
+      {"TriangleCulling", direct<nme::display::TriangleCulling>()},
+      {"Loader", entry<nme::display::Loader>()},
+      {"GraphicsSolidFill", entry<nme::display::GraphicsSolidFill>()},
+      {"GraphicsEndFill", entry<nme::display::GraphicsEndFill>()},
+      {"BlendMode", only<nme::display::BlendMode>()},
+      {"SpreadMethod", direct<nme::display::SpreadMethod>()},
+      {"LineScaleMode", only<nme::display::LineScaleMode>()},
+      {"GradientType", direct<nme::display::GradientType>()},
+      {"JointStyle", direct<nme::display::JointStyle>()},
       {"GraphicsPathWinding", constants<const char*>({{"EVEN_ODD", "evenOdd"}, {"NON_ZERO", "nonZero"}})},
-      {"Sprite", entry("nme.display.Sprite")},
+      {"Sprite", entry<nme::display::Sprite>()},
       {"BitmapDataChannel", constants<int>(KS{{"ALPHA", 8}, {"RED", 1}, {"GREEN", 2}, {"BLUE", 4}})},
       // The counter takes no arguments from scripts.
-      {"FPS", exception("nme.display.FPS", {})},
-      {"PixelSnapping", only("nme.display.PixelSnapping")},
-      {"GraphicsStroke", entry("nme.display.GraphicsStroke")},
-      {"Shape", entry("nme.display.Shape")},
-      {"GraphicsPath", entry("nme.display.GraphicsPath")},
+      {"FPS", exception<nme::display::FPS>({})},
+      {"PixelSnapping", only<nme::display::PixelSnapping>()},
+      {"GraphicsStroke", entry<nme::display::GraphicsStroke>()},
+      {"Shape", entry<nme::display::Shape>()},
+      {"GraphicsPath", entry<nme::display::GraphicsPath>()},
       // Scripts give the image alone, and see the flags without the additive blend.
-      {"Tilesheet", exception("nme.display.Tilesheet", {O("nme.display.BitmapData")}, keysOf<int>(KS{{"TILE_SCALE", 1},
-                                         {"TILE_ROTATION", 2},
-                                         {"TILE_RGB", 4},
-                                         {"TILE_ALPHA", 8},
-                                         {"TILE_TRANS_2x2", 16},
-                                         {"TILE_RECT", 32},
-                                         {"TILE_ORIGIN", 64},
-                                         {"TILE_NO_ID", 128},
-                                         {"TILE_MOUSE_ENABLE", 256},
-                                         {"TILE_FIXED_SIZE", 512},
-                                         {"TILE_BLEND_NORMAL", 0}}))},
-      {"CapsStyle", only("nme.display.CapsStyle")},
-      {"Bitmap", entry("nme.display.Bitmap")},
-      {"InterpolationMethod", direct("nme.display.InterpolationMethod")},
+      {"Tilesheet", exception<nme::display::Tilesheet>({O<nme::display::BitmapData>()},
+                                                       keysOf<int>(KS{{"TILE_SCALE", 1},
+                                                                      {"TILE_ROTATION", 2},
+                                                                      {"TILE_RGB", 4},
+                                                                      {"TILE_ALPHA", 8},
+                                                                      {"TILE_TRANS_2x2", 16},
+                                                                      {"TILE_RECT", 32},
+                                                                      {"TILE_ORIGIN", 64},
+                                                                      {"TILE_NO_ID", 128},
+                                                                      {"TILE_MOUSE_ENABLE", 256},
+                                                                      {"TILE_FIXED_SIZE", 512},
+                                                                      {"TILE_BLEND_NORMAL", 0}}))},
+      {"CapsStyle", only<nme::display::CapsStyle>()},
+      {"Bitmap", entry<nme::display::Bitmap>()},
+      {"InterpolationMethod", direct<nme::display::InterpolationMethod>()},
       // The fill colour goes over unconverted: a colour with its alpha is a
       // number past what an int holds.
-      {"BitmapData", exception("nme.display.BitmapData", {I(), I(), B(), A(), I()}, withConstants)},
-      {"GraphicsBitmapFill",
-       entry("nme.display.GraphicsBitmapFill")},
-      {"GraphicsGradientFill",
-       entry("nme.display.GraphicsGradientFill")},
+      {"BitmapData", exception<nme::display::BitmapData>({I(), I(), B(), A(), I()}, withConstants)},
+      {"GraphicsBitmapFill", entry<nme::display::GraphicsBitmapFill>()},
+      {"GraphicsGradientFill", entry<nme::display::GraphicsGradientFill>()},
       {"GraphicsPathCommand", constants<int>(KS{{"NO_OP", 0},
                                                 {"MOVE_TO", 1},
                                                 {"LINE_TO", 2},
@@ -209,40 +257,39 @@ Node display() {
 
 Node events() {
   return table({
-      {"ProgressEvent", entry("nme.events.ProgressEvent", withConstants)},
-      {"StageVideoEvent", only("nme.events.StageVideoEvent", withConstants)},
-      {"MouseEvent",
-       entry("nme.events.MouseEvent", withConstants)},
-      {"KeyboardEvent", entry("nme.events.KeyboardEvent", withConstants)},
-      {"TextEvent", entry("nme.events.TextEvent", withConstants)},
-      {"StatusEvent",
-       only("nme.events.StatusEvent", withConstants)},
-      {"ErrorEvent", entry("nme.events.ErrorEvent", withConstants)},
-      {"AccelerometerEvent", entry("nme.events.AccelerometerEvent", withConstants)},
-      {"SoftKeyboardEvent", entry("nme.events.SoftKeyboardEvent", withConstants)},
-      {"TimerEvent", entry("nme.events.TimerEvent", withConstants)},
+      {"ProgressEvent", entry<nme::events::ProgressEvent>(withConstants)},
+      {"StageVideoEvent", only<nme::events::StageVideoEvent>(withConstants)},
+      {"MouseEvent", entry<nme::events::MouseEvent>(withConstants)},
+      {"KeyboardEvent", entry<nme::events::KeyboardEvent>(withConstants)},
+      {"TextEvent", entry<nme::events::TextEvent>(withConstants)},
+      {"StatusEvent", only<nme::events::StatusEvent>(withConstants)},
+      {"ErrorEvent", entry<nme::events::ErrorEvent>(withConstants)},
+      {"AccelerometerEvent", entry<nme::events::AccelerometerEvent>(withConstants)},
+      {"SoftKeyboardEvent", entry<nme::events::SoftKeyboardEvent>(withConstants)},
+      {"TimerEvent", entry<nme::events::TimerEvent>(withConstants)},
       // Scripts give the first four, and see the one status name.
       {"HTTPStatusEvent",
-       exception("nme.events.HTTPStatusEvent", {T(), B(), B(), I()}, strings({{"HTTP_STATUS", "httpStatus"}}))},
-      {"Event", entry("nme.events.Event", withConstants)},
+       exception<nme::events::HTTPStatusEvent>({T(), B(), B(), I()}, strings({{"HTTP_STATUS", "httpStatus"}}))},
+      {"Event", entry<nme::events::Event>(withConstants)},
       // Scripts give the place and its horizontal accuracy, nothing after.
-      {"GeolocationEvent", exception("nme.events.GeolocationEvent", {T(), B(), B(), N(), N(), N(), N()}, withConstants)},
-      {"FocusEvent", entry("nme.events.FocusEvent", withConstants)},
+      {"GeolocationEvent",
+       exception<nme::events::GeolocationEvent>({T(), B(), B(), N(), N(), N(), N()}, withConstants)},
+      {"FocusEvent", entry<nme::events::FocusEvent>(withConstants)},
       // The platform's error id sits between the text and the error object.
-      {"AsyncErrorEvent", exception("nme.events.AsyncErrorEvent", {T(), B(), B(), T(), Skip(), A()}, withConstants)},
-      {"IOErrorEvent",
-       entry("nme.events.IOErrorEvent", withConstants)},
+      {"AsyncErrorEvent", exception<nme::events::AsyncErrorEvent>({T(), B(), B(), T(), Skip(), A()}, withConstants)},
+      {"IOErrorEvent", entry<nme::events::IOErrorEvent>(withConstants)},
       // The touch point's id and primary flag are never passed.
       {"TouchEvent",
-       exception("nme.events.TouchEvent", {T(), B(), B(), Skip(), Skip(), N(), N(), N(), N(), O("nme.display.InteractiveObject"), B(), B(), B(), B(), I(), B(), I()}, withConstants)},
-      {"NetStatusEvent",
-       entry("nme.events.NetStatusEvent", withConstants)},
+       exception<nme::events::TouchEvent>({T(), B(), B(), Skip(), Skip(), N(), N(), N(), N(),
+                                           O<nme::display::InteractiveObject>(), B(), B(), B(), B(), I(), B(), I()},
+                                          withConstants)},
+      {"NetStatusEvent", entry<nme::events::NetStatusEvent>(withConstants)},
   });
 }
 
 Node system() {
   return table({
-      {"_", direct("nme.system.System")},
+      {"_", direct<nme::system::System>()},
       {"getURL", fn(2, [](const Session&, rt::DynamicArgs in) {
          const rt::Dynamic& request = args::at(in, 0);
          const rt::ClassInfo* c = request.isObject() ? rt::Type::getClass(request) : nullptr;
@@ -281,18 +328,17 @@ Node text() {
                             value(rt::EnumInfo::byName("nme.text.FontStyle")->createByName("BOLD_ITALIC"))},
                            {"ITALIC", value(rt::EnumInfo::byName("nme.text.FontStyle")->createByName("ITALIC"))},
                            {"REGULAR", value(rt::EnumInfo::byName("nme.text.FontStyle")->createByName("REGULAR"))}})},
-      {"TextFieldType", only("nme.text.TextFieldType")},
-      {"TextFormatAlign",
-       only("nme.text.TextFormatAlign", withConstants)},
+      {"TextFieldType", only<nme::text::TextFieldType>()},
+      {"TextFormatAlign", only<nme::text::TextFormatAlign>(withConstants)},
       {"SoftKeyboardType", constants<int>(KS{{"DEFAULT", 0},
                                              {"CONTACT", 1},
                                              {"EMAIL", 2},
                                              {"NUMBER", 3},
                                              {"PUNCTUATION", 4},
                                              {"URL", 5}})},
-      {"TextFieldAutoSize", only("nme.text.TextFieldAutoSize")},
-      {"TextFormat", entry("nme.text.TextFormat", withConstants)},
-      {"Font", entry("nme.text.Font", {{"registerFontData", fn(2, [](const Session& s, rt::DynamicArgs in) {
+      {"TextFieldAutoSize", only<nme::text::TextFieldAutoSize>()},
+      {"TextFormat", entry<nme::text::TextFormat>(withConstants)},
+      {"Font", entry<nme::text::Font>({{"registerFontData", fn(2, [](const Session& s, rt::DynamicArgs in) {
                          auto m = s.manager.lock();
                          if (!m) rt::throwNullReference();
                          m->registerSessionFont(s.record.lock(), args::at(in, 0), args::at(in, 1));
@@ -304,37 +350,37 @@ Node text() {
                          m->unregisterSessionFont(s.record.lock(), args::at(in, 0));
                          return rt::Dynamic();
                        })}})},
-      {"AntiAliasType", direct("nme.text.AntiAliasType")},
-      {"TextField", entry("nme.text.TextField")},
+      {"AntiAliasType", direct<nme::text::AntiAliasType>()},
+      {"TextField", entry<nme::text::TextField>()},
   });
 }
 
 Node utils() {
   return table({
-      {"CompressionAlgorithm", direct("nme.utils.CompressionAlgorithm")},
+      {"CompressionAlgorithm", direct<nme::utils::CompressionAlgorithm>()},
       {"Timer", table({{"_", value(nme::utils::Timer::staticClass().value())}, {"new", fn(2, timerNew)}})},
-      {"Endian", constantsOf("nme.utils.Endian")},
-      {"ByteArray", entry("nme.utils.ByteArray")},
+      {"Endian", constantsOf<nme::utils::Endian>()},
+      {"ByteArray", entry<nme::utils::ByteArray>()},
   });
 }
 
 Node geom() {
   return table({
-      {"Rectangle", entry("nme.geom.Rectangle")},
-      {"Transform", entry("nme.geom.Transform")},
-      {"Matrix", entry("nme.geom.Matrix")},
+      {"Rectangle", entry<nme::geom::Rectangle>()},
+      {"Transform", entry<nme::geom::Transform>()},
+      {"Matrix", entry<nme::geom::Matrix>()},
       {"Orientation3D", constants<int>(KS{{"AXIS_ANGLE", 0}, {"EULER_ANGLES", 1}, {"QUATERNION", 2}})},
       // Its constructor reads the raw list.
-      {"Matrix3D", exception("nme.geom.Matrix3D", {NL()})},
-      {"Vector3D", entry("nme.geom.Vector3D")},
-      {"ColorTransform", entry("nme.geom.ColorTransform")},
-      {"Point", entry("nme.geom.Point")},
+      {"Matrix3D", exception<nme::geom::Matrix3D>({NL()})},
+      {"Vector3D", entry<nme::geom::Vector3D>()},
+      {"ColorTransform", entry<nme::geom::ColorTransform>()},
+      {"Point", entry<nme::geom::Point>()},
   });
 }
 
 Node display3D() {
   return table({
-      {"Context3DMipFilter", direct("nme.display3D.Context3DMipFilter")},
+      {"Context3DMipFilter", direct<nme::display3D::Context3DMipFilter>()},
       {"Context3DBlendFactor", constants<int>(KS{{"ZERO", 0},
                                                  {"ONE", 1},
                                                  {"SOURCE_COLOR", 768},
@@ -345,8 +391,8 @@ Node display3D() {
                                                  {"ONE_MINUS_DESTINATION_ALPHA", 773},
                                                  {"DESTINATION_COLOR", 774},
                                                  {"ONE_MINUS_DESTINATION_COLOR", 775}})},
-      {"Context3DVertexBufferFormat", direct("nme.display3D.Context3DVertexBufferFormat")},
-      {"Context3DTextureFormat", direct("nme.display3D.Context3DTextureFormat")},
+      {"Context3DVertexBufferFormat", direct<nme::display3D::Context3DVertexBufferFormat>()},
+      {"Context3DTextureFormat", direct<nme::display3D::Context3DTextureFormat>()},
       {"Context3DCompareMode", constants<int>(KS{{"ALWAYS", 0},
                                                  {"EQUAL", 1},
                                                  {"GREATER", 2},
@@ -355,24 +401,23 @@ Node display3D() {
                                                  {"LESS_EQUAL", 5},
                                                  {"NEVER", 6},
                                                  {"NOT_EQUAL", 7}})},
-      {"Context3DProgramType", direct("nme.display3D.Context3DProgramType")},
+      {"Context3DProgramType", direct<nme::display3D::Context3DProgramType>()},
       {"Context3DClearMask", constants<int>(KS{{"DEPTH", 256}, {"STENCIL", 1024}, {"COLOR", 16384}, {"ALL", 17664}})},
       // Scripts never pass the assembler's debug flag.
       {"Shaders",
-       table({{"AGLSL", table({{"AGALMiniAssembler", exception("nme.utils.AGALMiniAssembler", {Skip()})}})},
-              {"GLSL", table({{"GLSLFragmentShader", entry("nme.display3D.shaders.glsl.GLSLFragmentShader")},
-                              {"GLSLVertexShader", entry("nme.display3D.shaders.glsl.GLSLVertexShader")},
-                              {"GLSLProgram",
-                               entry("nme.display3D.shaders.glsl.GLSLProgram")}})}})},
+       table({{"AGLSL", table({{"AGALMiniAssembler", exception<nme::utils::AGALMiniAssembler>({Skip()})}})},
+              {"GLSL", table({{"GLSLFragmentShader", entry<nme::display3D::shaders::glsl::GLSLFragmentShader>()},
+                              {"GLSLVertexShader", entry<nme::display3D::shaders::glsl::GLSLVertexShader>()},
+                              {"GLSLProgram", entry<nme::display3D::shaders::glsl::GLSLProgram>()}})}})},
       {"Context3DTriangleFace", constants<int>(KS{{"BACK", 0}, {"FRONT", 1}, {"FRONT_AND_BACK", 2}, {"NONE", 3}})},
-      {"Context3DTextureFilter", direct("nme.display3D.Context3DTextureFilter")},
-      {"Context3DWrapMode", direct("nme.display3D.Context3DWrapMode")},
+      {"Context3DTextureFilter", direct<nme::display3D::Context3DTextureFilter>()},
+      {"Context3DWrapMode", direct<nme::display3D::Context3DWrapMode>()},
   });
 }
 
 Node sensors() {
   return table({
-      {"Battery", only("nme.sensors.Battery")},
+      {"Battery", only<nme::sensors::Battery>()},
       {"Geolocation", sensor<LuaGeolocation>("Geolocation")},
       {"Accelerometer", sensor<LuaAccelerometer>("Accelerometer")},
   });
@@ -383,14 +428,14 @@ Node mediaTable() {
       {"Window", window()},
       {"Display", display()},
       {"Audio", [](const Session& s) { return LuaMediaAudio::getDeclaration(s.record); }},
-      {"FileSystem", table({{"File", entry("nme.filesystem.File")}})},
+      {"FileSystem", table({{"File", entry<nme::filesystem::File>()}})},
       {"Events", events()},
       {"Filters", [](const Session&) { return LuaMediaFilters::filters(); }},
-      {"Clipboard", entry("nme.desktop.Clipboard")},
-      {"ClipboardFormats", only("nme.desktop.ClipboardFormats")},
-      {"Camera", only("nme.media.Camera")},
+      {"Clipboard", entry<nme::desktop::Clipboard>()},
+      {"ClipboardFormats", only<nme::desktop::ClipboardFormats>()},
+      {"Camera", only<nme::media::Camera>()},
       {"CameraPosition", constants<const char*>({{"FRONT", "front"}, {"BACK", "back"}, {"UNKNOWN", "unknown"}})},
-      {"Capabilities", only("nme.system.Capabilities")},
+      {"Capabilities", only<nme::system::Capabilities>()},
       {"UI", [keyboard = table(keyboardKeys())](const Session& s) { return LuaMediaFilters::ui(keyboard(s)); }},
       {"Net", [](const Session&) { return LuaMediaFilters::net(); }},
       {"System", system()},

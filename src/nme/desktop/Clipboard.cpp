@@ -27,6 +27,8 @@ backend::WindowBackend* systemClipboard() {
 
 }  // namespace
 
+const rt::EnumInfo& enumInfo(ClipboardFormats) { return formatsEnum(); }
+
 std::shared_ptr<Clipboard> Clipboard::get_generalClipboard() {
   static const ClipboardPtr general = [] {
     auto c = std::make_shared<Clipboard>();

@@ -7,10 +7,16 @@
 #include "rt/Dynamic.h"
 #include "rt/Object.h"
 
+namespace rt {
+class EnumInfo;
+}
+
 namespace nme::desktop {
 
 // Values of the enumeration nme.desktop.ClipboardFormats, in its order.
 enum class ClipboardFormats { HTML_FORMAT, RICH_TEXT_FORMAT, TEXT_FORMAT };
+// That enumeration's record, found by the type.
+const rt::EnumInfo& enumInfo(ClipboardFormats);
 
 // The general clipboard keeps its text on the system clipboard of the open
 // window (in memory without one); everything else, and every clipboard

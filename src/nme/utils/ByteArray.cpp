@@ -46,6 +46,8 @@ rt::Zlib::Wrapper deflateWrapper(CompressionAlgorithm algorithm) {
 
 }  // namespace
 
+const rt::EnumInfo& enumInfo(CompressionAlgorithm) { return compressionEnum(); }
+
 ByteArray::ByteArray(int length) : rt::Bytes(length > 0 ? static_cast<std::size_t>(length) : 0) {}
 
 ByteArray::ByteArray(std::vector<std::uint8_t> bytes) : rt::Bytes(std::move(bytes)) {}

@@ -8,6 +8,10 @@
 #include "rt/Bytes.h"
 #include "rt/Dynamic.h"
 
+namespace rt {
+class EnumInfo;
+}
+
 namespace nme::utils {
 
 class Endian {
@@ -20,6 +24,8 @@ class Endian {
 
 // Values of the enumeration nme.utils.CompressionAlgorithm, in its order.
 enum class CompressionAlgorithm { DEFLATE, ZLIB, LZMA, GZIP };
+// That enumeration's record, found by the type.
+const rt::EnumInfo& enumInfo(CompressionAlgorithm);
 
 // A growable byte buffer with a read/write position and a byte order
 // (big-endian unless set otherwise). Reads past the end raise "End of file
