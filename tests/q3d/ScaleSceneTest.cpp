@@ -18,6 +18,7 @@
 #include "SceneFrame.h"
 #include "nme/backend/gl/Device.h"
 #include "nme/display/BitmapData.h"
+#include "q3d/cameras/lenses/PerspectiveLens.h"
 #include "q3d/lights/DirectionalLight.h"
 #include "q3d/lights/PointLight.h"
 #include "q3d/materials/ColorMaterial.h"
@@ -280,7 +281,10 @@ void placedShadowScene(Frame& f, const Placement& at, const std::shared_ptr<M>& 
   auto shadow = hard(light);
   shadow->set_epsilon(shadow->get_epsilon() / at.k);
   floor->set_shadowMethod(shadow);
-  at.look(f, 0, 600, -700, 0, 0, 0, 4000);
+  // Close on the shadow's far edge (x = 466 under the cube's top), where a
+  // step of a few units shows.
+  at.look(f, 0, 600, -700, 460, 0, 0, 4000);
+  std::static_pointer_cast<q3d::cameras::lenses::PerspectiveLens>(f.camera->get_lens())->set_fieldOfView(20);
   at.put(*f.add(std::make_shared<q3d::primitives::PlaneGeometry>(at.len(1600), at.len(1600)), floor), 0, 0, 0);
   auto box = f.add(std::make_shared<q3d::primitives::CubeGeometry>(at.len(200), at.len(200), at.len(200)),
                    std::make_shared<ColorMaterial>(0xFF2020));
@@ -316,8 +320,8 @@ struct PlacedCase {
 };
 
 void placedPointShadow(const Frame& f, const Placement& at, const nme::display::BitmapData& p) {
-  const auto [sx, sy] = at.pixelOf(f, 250, 0, 0);
-  const auto [lx, ly] = at.pixelOf(f, -400, 0, -300);
+  const auto [sx, sy] = at.pixelOf(f, 350, 0, 0);
+  const auto [lx, ly] = at.pixelOf(f, 580, 0, 0);
   EXPECT_LT(channel(p.getPixel32(sx, sy), 1), 60) << "no shadow at " << sx << "," << sy;
   EXPECT_GT(channel(p.getPixel32(lx, ly), 1), 120) << "no light at " << lx << "," << ly;
 }
