@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "SceneFrame.h"
+#include "nme/backend/gl/Device.h"
 #include "nme/display/BitmapData.h"
 #include "q3d/bounds/BoundingVolumeBase.h"
 #include "q3d/materials/TextureMaterial.h"
@@ -406,6 +408,36 @@ TEST_F(TextFieldTest, ATextWithoutGlyphsLeavesAnEmptyMesh) {
   EXPECT_TRUE(field->get_subMeshes().empty());
   EXPECT_EQ(field->get_textHeight(), 0);
   EXPECT_THROW(TextField(1, 1, "A", nullptr), rt::Error);
+}
+
+// The built-in font's text, drawn: it lies in the field's y = 0 plane and
+// shows from above and from below, in the colour asked (scaled by the
+// glyphs' coverage, so by channel ratio).
+TEST(TextFieldDrawn, TheBuiltInFontShowsFromEitherSideInItsColour) {
+  if (!nme::backend::gl::Device::available()) GTEST_SKIP() << "no GLES 3 device";
+  struct Case {
+    const char* side;
+    double y;
+  } cases[] = {{"above", 150}, {"below", -150}};
+  for (const auto& k : cases) {
+    scenetest::Frame f(false);
+    auto field = std::make_shared<TextField>(400, 100, "HELLO 3D", std::make_shared<BitmapFont>(nullptr, nullptr), 40, 0x20FF40, true,
+                                             "center");
+    ASSERT_EQ(field->get_subMeshes().size(), 1u);
+    f.scene->addChild(field);
+    const auto& box = *field->get_bounds();
+    const double cx = (box.get_min()->x + box.get_max()->x) / 2, cz = (box.get_min()->z + box.get_max()->z) / 2;
+    f.look(cx, k.y, cz - 100, cx, 0, cz);
+    const auto picture = f.draw();
+    int inColour = 0;
+    for (int y = 0; y < scenetest::S; ++y)
+      for (int x = 0; x < scenetest::S; ++x) {
+        const std::uint32_t p = picture->getPixel32(x, y);
+        const int r = scenetest::channel(p, 2), g = scenetest::channel(p, 1), b = scenetest::channel(p, 0);
+        if (g >= 0x80 && 3 * r < g && 2 * b < g) ++inColour;
+      }
+    EXPECT_GT(inColour, 20) << "seen from " << k.side;
+  }
 }
 
 }  // namespace

@@ -123,10 +123,12 @@ TEST_F(Pointer, TheGpuPickerFindsTheNearestAndDescribesTheHit) {
   auto hit = picker.getViewCollision(38, 32, view);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->entity, c.get());
-  // C's middle is at view x 38.4 for its distance of 900: the hit's local
-  // point lies near its centre, on its face, with the face's normal.
+  // C's middle is at view x 38.16 for its distance of 900, where a view
+  // pixel is 16.2 units wide: the ray through the centre of pixel 38 meets
+  // C some 5.5 units right of its middle, on its face, with the face's
+  // normal.
   EXPECT_NEAR(hit->localPosition->z, 0, 1e-6);
-  EXPECT_NEAR(hit->localPosition->x, -4, 6);
+  EXPECT_NEAR(hit->localPosition->x, 5.5, 1);
   EXPECT_NEAR(hit->localNormal->z, -1, 1e-9);
   EXPECT_NEAR(hit->uv->x, (hit->localPosition->x + 50) / 100, 1e-9);
   EXPECT_NEAR(hit->uv->y, (50 - hit->localPosition->y) / 100, 1e-9);
@@ -145,6 +147,30 @@ TEST_F(Pointer, TheGpuPickerFindsTheNearestAndDescribesTheHit) {
   picker.dispose();
   EXPECT_EQ(picker.getViewCollision(24, 32, view)->entity, a.get()) << "usable after dispose";
   EXPECT_EQ(picker.getSceneCollision(nullptr, nullptr, nullptr), nullptr);
+}
+
+// At every pixel across a quad's edges the GPU picker names what the
+// picture shows there: the id pass and the drawing sample the same point.
+TEST_F(Pointer, TheGpuPickerAgreesWithThePictureAtTheEdges) {
+  build();
+  app->stepFrames(1);
+  q3d::core::pick::ShaderPicker picker;
+  std::vector<std::string> disagree;
+  auto check = [&](int x, int y) {
+    const bool shown = framePixel(x, y) == 0xff0000;
+    // Anywhere in the pixel, its corner too.
+    for (double in : {0.0, 0.75}) {
+      const auto hit = picker.getViewCollision(x + in, y + in, view);
+      const bool picked = hit && hit->entity == a.get();
+      if (shown != picked)
+        disagree.push_back(std::to_string(x + in) + "," + std::to_string(y + in) + (shown ? " shown" : " picked"));
+    }
+  };
+  // A's column 24 from above its upper edge to below its lower one, and
+  // its row 32 from left of its left edge to right of its right one.
+  for (int y = 20; y < 45; ++y) check(24, y);
+  for (int x = 10; x < 34; ++x) check(x, 32);
+  EXPECT_TRUE(disagree.empty()) << ::testing::PrintToString(disagree);
 }
 
 // Scripts hand the view itself to the pickers and managers, which take it

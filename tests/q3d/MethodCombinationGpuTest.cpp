@@ -158,12 +158,11 @@ TEST_F(MethodCombinations, AssembleAndLinkWithinTheRegisterLimits) {
             o.point = s.point;
             o.diffuseSources = o.specularSources = LightSources::LIGHTS;
             // The one set that does not fit: the scattering method's light
-            // projection, a planar shadow's map coordinate, the fog's projection,
-            // the tangent frame, the UVs, the view direction and a point
-            // light's world position take nine varyings of the eight. The
-            // compiler says so; the material's own light passes fit.
-            if (s.point > 0 && d.name == std::string("scattering") && sh.name != std::string("no") &&
-                sh.name != std::string("hard, point")) {
+            // projection, the near shadow's map coordinate and the projection
+            // it fades with, the fog's share, the tangent frame, the UVs and
+            // the view direction take nine varyings of the eight. The compiler
+            // says so; the material's own light passes fit.
+            if (!s.lightingPass && d.name == std::string("scattering") && sh.name == std::string("near, soft")) {
               try {
                 compile<SuperShaderCompiler>(setup, o);
                 ADD_FAILURE() << "fits after all";

@@ -19,6 +19,7 @@
 #include "q3d/core/pick/RaycastPicker.h"
 #include "q3d/core/traverse/EntityCollector.h"
 #include "q3d/entities/Mesh.h"
+#include "q3d/primitives/SphereGeometry.h"
 #include "rt/Error.h"
 
 namespace {
@@ -188,6 +189,34 @@ TEST_F(Picking, RealTrianglesThroughTheMeshCollider) {
   EXPECT_DOUBLE_EQ(vo->uv->y, 0.25);
   EXPECT_EQ(vo->renderable, m->get_subMeshes()[0].get());
   EXPECT_EQ(winner(picker.getSceneCollision(vec(2.5, 2.5, 10), down, scene)), "none");  // in the bounds, off the triangle
+}
+
+// A row of rays along a sphere's equator, a ring of edges each shared by
+// two triangles, from near and far and with the sphere moved off the
+// origin: each ray inside the outline hits one of the triangles.
+TEST_F(Picking, RaysAlongSharedEdgesNeverMiss) {
+  auto sphere = std::make_shared<Mesh>(std::make_shared<q3d::primitives::SphereGeometry>(100, 16, 12));
+  sphere->set_mouseEnabled(true);
+  sphere->set_name("sphere");
+  scene->addChild(sphere);
+  using q3d::core::pick::PickingColliderType;
+  for (bool best : {false, true})
+    for (double x0 : {0.0, 37.25})
+      for (double distance : {300.0, 30000.0}) {
+        sphere->set_pickingCollider(best ? PickingColliderType::get_BEST_HIT() : PickingColliderType::get_FIRST_ENCOUNTERED());
+        sphere->set_x(x0);
+        RaycastPicker picker(false);
+        int misses = 0;
+        const int n = 350;
+        for (int i = 0; i < n; ++i) {
+          // Across the outline, short of its very rim.
+          const double x = x0 - 99 + 198.0 * i / (n - 1);
+          const auto vo = picker.getSceneCollision(vec(x, 0, -distance), vec(0, 0, 1), scene);
+          if (winner(vo) != "sphere") ++misses;
+        }
+        EXPECT_EQ(misses, 0) << "of " << n << " from " << distance << " with the sphere at x = " << x0
+                             << (best ? ", best hit" : ", first encountered");
+      }
 }
 
 TEST_F(Picking, ViewAndCollectorEntryPoints) {

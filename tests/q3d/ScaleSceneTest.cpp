@@ -4,6 +4,9 @@
 // shows what the effect draws (a highlight, a reflection, a shadow).
 // Medium precision holds values up to 65504, so any squared scene distance
 // beyond some 256 units that reaches a fragment program shows here.
+// Then scenes placed far from the origin or scaled up, against their own
+// picture at the origin: a scene coordinate in a fragment program has a
+// step of 8 units at 10,000 and is infinite past 65,504.
 
 #include <gtest/gtest.h>
 
@@ -15,12 +18,14 @@
 #include "SceneFrame.h"
 #include "nme/backend/gl/Device.h"
 #include "nme/display/BitmapData.h"
+#include "q3d/cameras/lenses/PerspectiveLens.h"
 #include "q3d/lights/DirectionalLight.h"
 #include "q3d/lights/PointLight.h"
 #include "q3d/materials/ColorMaterial.h"
 #include "q3d/materials/ColorMultiPassMaterial.h"
 #include "q3d/materials/lightpickers/StaticLightPicker.h"
 #include "q3d/materials/methods/EnvMapMethod.h"
+#include "q3d/materials/methods/FogMethod.h"
 #include "q3d/materials/methods/FresnelSpecularMethod.h"
 #include "q3d/materials/methods/HardShadowMapMethod.h"
 #include "q3d/materials/methods/PhongSpecularMethod.h"
@@ -230,5 +235,165 @@ TEST_P(ScaleScenes, LookTheSameAtDefaultAndHighPrecision) {
 
 INSTANTIATE_TEST_SUITE_P(AtSampleScale, ScaleScenes, ::testing::ValuesIn(CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Where a scene stands: its points are placed at offset + k × (x, y, z),
+// its lengths (and the lens's planes) scaled by k.
+struct Placement {
+  const char* name;
+  double k, ox, oy, oz;
+  double len(double d) const { return k * d; }
+  void put(q3d::core::base::Object3D& o, double x, double y, double z) const { o.moveTo(ox + k * x, oy + k * y, oz + k * z); }
+  std::pair<int, int> pixelOf(const Frame& f, double x, double y, double z) const { return f.pixelOf(ox + k * x, oy + k * y, oz + k * z); }
+  void look(Frame& f, double x, double y, double z, double tx, double ty, double tz, double far) const {
+    f.look(ox + k * x, oy + k * y, oz + k * z, ox + k * tx, oy + k * ty, oz + k * tz);
+    auto& lens = *f.camera->get_lens();
+    lens.set_far(k * far);
+    lens.set_near(k * 20);
+  }
+};
+
+const Placement ORIGIN{"Origin", 1, 0, 0, 0};
+
+// d units out, along (0.6, 0, 0.8).
+constexpr Placement out(const char* name, double d) { return {name, 1, 0.6 * d, 0, 0.8 * d}; }
+
+const Placement PLACEMENTS[] = {out("At10000", 1e4),    out("At30000", 3e4),          out("At100000", 1e5),
+                                out("At1000000", 1e6), {"Scaled100", 100, 0, 0, 0}};
+
+std::shared_ptr<PointLight> lamp(const Placement& at, double x, double y, double z) {
+  auto light = lamp(0, 0, 0);
+  at.put(*light, x, y, z);
+  // A pool of light: full within 300, none past 1400.
+  light->set_radius(at.len(300));
+  light->set_fallOff(at.len(1400));
+  return light;
+}
+
+// The floor of shadowScene, placed: a point light 700 above it and the
+// cube's hard shadow on it.
+template <class M>
+void placedShadowScene(Frame& f, const Placement& at, const std::shared_ptr<M>& floor) {
+  auto light = lamp(at, 0, 700, 0);
+  floor->set_specular(0);
+  floor->set_lightPicker(picker({light}));
+  // The bias is −1 / (fall-off × epsilon)² on d² / 2 fall-off²: the same
+  // share of the distance for the same fall-off × epsilon.
+  auto shadow = hard(light);
+  shadow->set_epsilon(shadow->get_epsilon() / at.k);
+  floor->set_shadowMethod(shadow);
+  // Close on the shadow's far edge (x = 466 under the cube's top), where a
+  // step of a few units shows.
+  at.look(f, 0, 600, -700, 460, 0, 0, 4000);
+  std::static_pointer_cast<q3d::cameras::lenses::PerspectiveLens>(f.camera->get_lens())->set_fieldOfView(20);
+  at.put(*f.add(std::make_shared<q3d::primitives::PlaneGeometry>(at.len(1600), at.len(1600)), floor), 0, 0, 0);
+  auto box = f.add(std::make_shared<q3d::primitives::CubeGeometry>(at.len(200), at.len(200), at.len(200)),
+                   std::make_shared<ColorMaterial>(0xFF2020));
+  at.put(*box, 100, 300, 0);
+  f.scene->addChild(light);
+}
+
+// A long unlit ground fading into blue fog from 1000 to 4000 away.
+void fogScene(Frame& f, const Placement& at, const std::shared_ptr<MaterialBase>& ground) {
+  at.look(f, 0, 300, -1000, 0, 0, 1000, 8000);
+  at.put(*f.add(std::make_shared<q3d::primitives::PlaneGeometry>(at.len(4000), at.len(8000)), ground), 0, 0, 3000);
+}
+
+template <class M>
+void addFog(M& m, const Placement& at) {
+  m.addMethod(std::make_shared<FogMethod>(at.len(1000), at.len(4000), 0x3366CC));
+}
+
+// The sphere of `sphere`, placed, lit by a point light.
+void placedSphere(Frame& f, const Placement& at, const std::shared_ptr<MaterialBase>& material) {
+  at.look(f, 0, 300, -1200, 0, 0, 0, 3000);
+  auto light = lamp(at, -400, 600, -700);
+  material->set_lightPicker(picker({light}));
+  at.put(*f.add(std::make_shared<q3d::primitives::SphereGeometry>(at.len(300), 32, 24), material), 0, 0, 0);
+  f.scene->addChild(light);
+}
+
+struct PlacedCase {
+  const char* name;
+  std::function<void(Frame&, const Placement&)> build;
+  // What shows the effect is there, at the origin.
+  std::function<void(const Frame&, const Placement&, const nme::display::BitmapData&)> drawn;
+};
+
+void placedPointShadow(const Frame& f, const Placement& at, const nme::display::BitmapData& p) {
+  const auto [sx, sy] = at.pixelOf(f, 350, 0, 0);
+  const auto [lx, ly] = at.pixelOf(f, 580, 0, 0);
+  EXPECT_LT(channel(p.getPixel32(sx, sy), 1), 60) << "no shadow at " << sx << "," << sy;
+  EXPECT_GT(channel(p.getPixel32(lx, ly), 1), 120) << "no light at " << lx << "," << ly;
+}
+
+void fogged(const Frame& f, const Placement& at, const nme::display::BitmapData& p) {
+  const auto [nx, ny] = at.pixelOf(f, 0, 0, 0);
+  const auto [fx, fy] = at.pixelOf(f, 0, 0, 6000);
+  const std::uint32_t near = p.getPixel32(nx, ny), far = p.getPixel32(fx, fy);
+  EXPECT_LT(channel(near, 0) - channel(near, 2), 10) << "fog on the near ground";
+  EXPECT_GT(channel(far, 0), 0xCC - 10) << "no fog far off";
+  EXPECT_LT(channel(far, 2), 0x33 + 10) << "no fog far off";
+}
+
+const PlacedCase PLACED[] = {
+    {"PointLitFloorWithHardShadow",
+     [](Frame& f, const Placement& at) { placedShadowScene(f, at, std::make_shared<ColorMaterial>(0xFFFFFF)); }, placedPointShadow},
+    {"MultiPassPointLitFloorWithHardShadow",
+     [](Frame& f, const Placement& at) { placedShadowScene(f, at, std::make_shared<ColorMultiPassMaterial>(0xFFFFFF)); },
+     placedPointShadow},
+    {"PointLitShinySphere",
+     [](Frame& f, const Placement& at) { placedSphere(f, at, shiny(std::make_shared<ColorMaterial>(0x808080))); },
+     [](const Frame& f, const Placement&, const nme::display::BitmapData& p) { highlight(f, p); }},
+    {"MultiPassPointLitShinySphere",
+     [](Frame& f, const Placement& at) { placedSphere(f, at, shiny(std::make_shared<ColorMultiPassMaterial>(0x808080))); },
+     [](const Frame& f, const Placement&, const nme::display::BitmapData& p) { highlight(f, p); }},
+    {"FoggedGround",
+     [](Frame& f, const Placement& at) {
+       auto m = std::make_shared<ColorMaterial>(0x808080);
+       addFog(*m, at);
+       fogScene(f, at, m);
+     },
+     fogged},
+    {"MultiPassFoggedGround",
+     [](Frame& f, const Placement& at) {
+       auto m = std::make_shared<ColorMultiPassMaterial>(0x808080);
+       addFog(*m, at);
+       fogScene(f, at, m);
+     },
+     fogged},
+};
+
+void PrintTo(const PlacedCase& c, std::ostream* os) { *os << c.name; }
+
+class FarScenes : public ::testing::TestWithParam<PlacedCase> {
+ protected:
+  void SetUp() override {
+    if (!nme::backend::gl::Device::available()) GTEST_SKIP() << "no GLES 3 device";
+  }
+};
+
+// Far from the origin or scaled up, at either precision, a scene draws as
+// it does at the origin: the fragment programs see no scene coordinate.
+TEST_P(FarScenes, LookAsAtTheOrigin) {
+  const PlacedCase& k = GetParam();
+  for (bool high : {false, true}) {
+    nme::display::BitmapDataPtr origin;
+    {
+      Frame f(high);
+      k.build(f, ORIGIN);
+      origin = f.draw();
+      k.drawn(f, ORIGIN, *origin);
+    }
+    for (const Placement& at : PLACEMENTS) {
+      Frame f(high);
+      k.build(f, at);
+      auto pic = f.draw();
+      const int n = differing(*origin, *pic, 8);
+      EXPECT_LE(n, 8) << n << " pixels differ " << at.name << (high ? " at high precision" : " at default precision");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Placed, FarScenes, ::testing::ValuesIn(PLACED), [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -50,9 +50,10 @@ class Frame {
     q3d::Q3D::GL_ES_FRAGMENT_PRECISION_HIGH = false;
   }
 
-  void look(double x, double y, double z) {
+  void look(double x, double y, double z) { look(x, y, z, 0, 0, 0); }
+  void look(double x, double y, double z, double tx, double ty, double tz) {
     camera->moveTo(x, y, z);
-    camera->lookAt(std::make_shared<nme::geom::Vector3D>(0, 0, 0));
+    camera->lookAt(std::make_shared<nme::geom::Vector3D>(tx, ty, tz));
   }
 
   std::shared_ptr<q3d::entities::Mesh> add(const std::shared_ptr<q3d::core::base::Geometry>& geometry,
@@ -62,12 +63,13 @@ class Frame {
     return mesh;
   }
 
+  // The frame as the renderer's own snapshot takes it.
   nme::display::BitmapDataPtr draw() {
     collector->clear();
     scene->traversePartitions(collector.get());
-    renderer->render(*collector);
     auto pixels = std::make_shared<nme::display::BitmapData>(S, S, true, 0);
-    context->drawToBitmapData(pixels);
+    renderer->queueSnapshot(pixels);
+    renderer->render(*collector);
     return pixels;
   }
 

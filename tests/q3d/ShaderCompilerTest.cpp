@@ -152,12 +152,16 @@ TEST(ShaderCompiler, LightsTakeOneRunOfConstantsDirectionalFirst) {
   // commons is fc0 and the specular data fc1, so the nine light constants are fc2 to fc10.
   EXPECT_EQ(c->get_lightFragmentConstantIndex(), 8);
   const std::string f = c->get_fragmentLightCode();
-  const std::string gpos = registerText(c->sharedRegisters()->globalPositionVarying);
-  EXPECT_EQ(count(f, "sub ft"), 2 * 3);  // three subtractions of the seven fall-off lines per point light
+  // A point light's position is relative to the camera: added to the
+  // vector to the camera, it gives the light vector without a scene
+  // position in the fragment program.
+  EXPECT_EQ(c->sharedRegisters()->globalPositionVarying, nullptr);
+  const std::string view = registerText(c->sharedRegisters()->viewDirVarying);
+  EXPECT_EQ(count(f, "sub ft"), 2 * 2);  // two subtractions of the fall-off lines per point light
   EXPECT_EQ(count(f, "dp3 ft3.x, fc2, "), 1);  // the direction goes to the methods unchanged
   EXPECT_EQ(count(f, "add ft4, fc2, "), 1);
-  EXPECT_EQ(count(f, ", fc5, " + gpos + "\n"), 1);
-  EXPECT_EQ(count(f, ", fc8, " + gpos + "\n"), 1);
+  EXPECT_EQ(count(f, ", fc5, " + view + "\n"), 1);
+  EXPECT_EQ(count(f, ", fc8, " + view + "\n"), 1);
   EXPECT_EQ(count(f, "pow "), 3);  // one highlight per light
   EXPECT_GT(c->get_sceneNormalMatrixIndex(), 0);
   EXPECT_GT(c->get_cameraPositionIndex(), 0);
@@ -168,6 +172,9 @@ TEST(ShaderCompiler, LightsTakeOneRunOfConstantsDirectionalFirst) {
   EXPECT_FALSE(c->get_usingSpecularMethod());
   EXPECT_EQ(count(c->get_fragmentLightCode(), "pow "), 0);
   EXPECT_EQ(count(c->get_fragmentLightCode(), "dp3 ft"), 3 + 2);  // N.L per light, squared distance per point light
+  // Without a view-dependent method the point lights still have the vector to the camera.
+  EXPECT_GE(c->get_cameraPositionIndex(), 0);
+  EXPECT_EQ(count(c->get_vertexCode(), "mov " + registerText(c->sharedRegisters()->viewDirVarying) + ", "), 1);
 }
 
 TEST(ShaderCompiler, ProbesTakeWeightConstantsAndSamplers) {

@@ -46,7 +46,7 @@ std::shared_ptr<DirectionalLight> nearLight(double coverage = 0.5) {
   return light;
 }
 
-TEST(SimpleShadowMapMethods, PlanarShadowsProjectIntoTheMapAndPointShadowsDoNot) {
+TEST(SimpleShadowMapMethods, PlanarShadowsProjectIntoTheMapAndPointShadowsMeasureFromTheLight) {
   auto planar = std::make_shared<HardShadowMapMethod>(std::make_shared<DirectionalLight>());
   auto c = compileShadowed(planar);
   const MethodVO& vo = *c->get_methodSetup()->_shadowMethodVO;
@@ -65,9 +65,16 @@ TEST(SimpleShadowMapMethods, PlanarShadowsProjectIntoTheMapAndPointShadowsDoNot)
   auto point = std::make_shared<HardShadowMapMethod>(std::make_shared<PointLight>());
   c = compileShadowed(point, true);
   const MethodVO& pvo = *c->get_methodSetup()->_shadowMethodVO;
-  EXPECT_EQ(pvo.vertexConstantsIndex, -1);
+  // The vertex program measures from the light (its position and scale in
+  // the method's vertex constant) into the map coordinate: the fragment
+  // program sees no scene position.
+  ASSERT_GE(pvo.vertexConstantsIndex, 0);
+  ASSERT_NE(point->get_depthMapCoordReg(), nullptr);
+  const std::string coord = registerText(point->get_depthMapCoordReg());
+  EXPECT_NE(c->get_vertexCode().find(", vc" + std::to_string(pvo.vertexConstantsIndex / 4) + ".w\n"), std::string::npos);
+  EXPECT_NE(c->get_fragmentLightCode().find(", " + coord + ", fs"), std::string::npos);
   EXPECT_NE(c->get_fragmentLightCode().find("<cube, nearest, clamp>"), std::string::npos);
-  EXPECT_EQ(point->get_depthMapCoordReg(), nullptr);
+  EXPECT_EQ(c->sharedRegisters()->globalPositionVarying, nullptr);
 }
 
 TEST(SimpleShadowMapMethods, WithoutSamplingCodeForItsLightNoProgramIsBuilt) {

@@ -37,6 +37,9 @@ TextField::TextField(double width, double height, const std::string& text, const
   transform.alphaMultiplier = textureMaterial->get_alpha();
   textureMaterial->set_alphaPremultiplied(true);
   textureMaterial->set_alphaBlending(true);
+  // The glyphs lie flat in y = 0 facing −y (the side they read right
+  // from): drawn one-sided, the text would vanish for any camera above it.
+  textureMaterial->set_bothSides(true);
   updateText();
 }
 

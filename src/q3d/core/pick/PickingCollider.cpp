@@ -19,6 +19,8 @@ bool bothSides(const materials::MaterialBasePtr& material) {
   if (!material) return false;
   return rt::Reflect::field(rt::Dynamic::fromObject(material), "bothSides").asBool();
 }
+// Barycentric weights this far below zero still count as on the triangle.
+constexpr double EDGE_TOLERANCE = 1e-7;
 }  // namespace
 
 bool PickingCollider::testSubMeshCollision(base::SubMesh& subMesh, PickingCollisionVO& vo,
@@ -66,12 +68,14 @@ bool PickingCollider::testSubMeshCollision(base::SubMesh& subMesh, PickingCollis
     const double rq1 = rx * s0x + ry * s0y + rz * s0z;
     const double rq2 = rx * s1x + ry * s1y + rz * s1z;
     const double coeff = 1 / (q1q1 * q2q2 - q1q2 * q1q2);
+    // A point on an edge two triangles share can round to a tiny negative
+    // weight in both: the edges are widened by a share far below a pixel.
     const double v = coeff * (q2q2 * rq1 - q1q2 * rq2);
-    if (v < 0) continue;
+    if (v < -EDGE_TOLERANCE) continue;
     const double w = coeff * (q1q1 * rq2 - q1q2 * rq1);
-    if (w < 0) continue;
+    if (w < -EDGE_TOLERANCE) continue;
     const double u = 1 - v - w;
-    if (!(dist < shortestCollisionDistance && dist > 0 && u >= 0)) continue;
+    if (!(dist < shortestCollisionDistance && dist > 0 && u >= -EDGE_TOLERANCE)) continue;
 
     hit = static_cast<int>(t / 3);
     vo.rayEntryDistance = dist;

@@ -83,9 +83,16 @@ std::shared_ptr<PickingCollisionVO> ShaderPicker::getViewCollision(double x, dou
   auto& proxy = *_stage3DProxy;
   _context = proxy.get_context3D();
   auto& collector = rt::deref(v.get_entityCollector());
-  _projX = 2 * x / v.get_width() - 1;
-  _projY = 2 * y / v.get_height() - 1;
-  _viewportData = {v.get_width(), v.get_height(), -_projX, _projY};
+  // The picture shows at the pixel under (x, y) what lies at that pixel's
+  // centre. The id pass magnifies the view so that one view pixel fills
+  // the whole target and reads target pixel (0, 0), whose centre lies
+  // 1 − 1 / size of a target half-width in from the top left corner: the
+  // shift puts the view pixel's centre there, and the ray of the precise
+  // details passes it too.
+  const double w = v.get_width(), h = v.get_height();
+  _projX = 2 * (std::floor(x) + 0.5) / w - 1;
+  _projY = 2 * (std::floor(y) + 0.5) / h - 1;
+  _viewportData = {w, h, -_projX - (1 - 1 / w) / w, _projY + (1 - 1 / h) / h};
   _potentialFound = false;
   // Whatever drawing comes next keeps its own scissor.
   const nme::geom::RectanglePtr savedScissor = proxy.get_scissorRect();

@@ -132,31 +132,11 @@ void LightingShaderCompiler::compileShadowCode() {
 }
 
 void LightingShaderCompiler::compileLightingCode() {
-  auto& regs = shared();
   auto& s = setup();
   auto& dm = rt::deref(s._diffuseMethod);
-  auto& dvo = rt::deref(s._diffuseMethodVO);
   if (s._shadowMethod) compileShadowCode();
   dm.set_shadowRegister(_shadowRegister);
-  const auto& target = compileLitSurfaceCode();
-
-  _fragmentCode += dm.getFragmentPostLightingCode(dvo, cache(), target);
-  if (_alphaPremultiplied) {
-    const auto& c = regs.commons;
-    _fragmentCode += "add " + target + ".w, " + target + ".w, " + c + ".z\n" + "div " + target + ".xyz, " + target + ", " + target +
-                     ".w\n" + "sub " + target + ".w, " + target + ".w, " + c + ".z\n" + "sat " + target + ".xyz, " + target + "\n";
-  }
-  if (dvo.needsNormals) cache().removeFragmentTempUsage(regs.normalFragment);
-  if (dvo.needsView) cache().removeFragmentTempUsage(regs.viewDirFragment);
-
-  if (_usingSpecularMethod) {
-    auto& sm = *s._specularMethod;
-    auto& svo = rt::deref(s._specularMethodVO);
-    sm.set_shadowRegister(_shadowRegister);
-    _fragmentCode += sm.getFragmentPostLightingCode(svo, cache(), target);
-    if (svo.needsNormals) cache().removeFragmentTempUsage(regs.normalFragment);
-    if (svo.needsView) cache().removeFragmentTempUsage(regs.viewDirFragment);
-  }
+  compilePostLightingCode(compileLitSurfaceCode(), _shadowRegister);
   if (s._shadowMethod) cache().removeFragmentTempUsage(_shadowRegister);
 }
 

@@ -310,6 +310,29 @@ const ShaderRegisterElementPtr& ShaderCompiler::compileLitSurfaceCode() {
   return target;
 }
 
+void ShaderCompiler::compilePostLightingCode(const ShaderRegisterElementPtr& target, const ShaderRegisterElementPtr& shadow) {
+  auto& regs = shared();
+  auto& s = setup();
+  auto& dvo = rt::deref(s._diffuseMethodVO);
+  _fragmentCode += rt::deref(s._diffuseMethod).getFragmentPostLightingCode(dvo, cache(), target);
+  if (_alphaPremultiplied) {
+    const auto& c = regs.commons;
+    _fragmentCode += "add " + target + ".w, " + target + ".w, " + c + ".z\n" + "div " + target + ".xyz, " + target + ", " + target +
+                     ".w\n" + "sub " + target + ".w, " + target + ".w, " + c + ".z\n" + "sat " + target + ".xyz, " + target + "\n";
+  }
+  if (dvo.needsNormals) cache().removeFragmentTempUsage(regs.normalFragment);
+  if (dvo.needsView) cache().removeFragmentTempUsage(regs.viewDirFragment);
+
+  if (_usingSpecularMethod) {
+    auto& sm = *s._specularMethod;
+    auto& svo = rt::deref(s._specularMethodVO);
+    sm.set_shadowRegister(shadow);
+    _fragmentCode += sm.getFragmentPostLightingCode(svo, cache(), target);
+    if (svo.needsNormals) cache().removeFragmentTempUsage(regs.normalFragment);
+    if (svo.needsView) cache().removeFragmentTempUsage(regs.viewDirFragment);
+  }
+}
+
 void ShaderCompiler::compileLightProbeCode() {
   static const char* const comps[] = {".x", ".y", ".z", ".w"};
   bool addSpec = _usingSpecularMethod && usesProbesForSpecular();

@@ -143,6 +143,11 @@ class ShaderCompiler : public rt::Object {
   // diffuse and specular set-up, every light and probe, then the ambient
   // term. Answers the shaded target.
   const ShaderRegisterElementPtr& compileLitSurfaceCode();
+  // What follows the lights in both compilers: the diffuse and specular
+  // methods' post-lighting code into target, both scaled by the shadow
+  // register's w (null without a shadow method), and the premultiplied
+  // alpha undone in between.
+  void compilePostLightingCode(const ShaderRegisterElementPtr& target, const ShaderRegisterElementPtr& shadow);
 
   // Fall-off off for the profile that cannot afford it.
   bool lightFallOff() const;

@@ -13,7 +13,8 @@ void SuperShaderCompiler::initLightData() {
 
 void SuperShaderCompiler::calculateDependencies() {
   ShaderCompiler::calculateDependencies();
-  _dependencyCounter->addWorldSpaceDependencies(true);
+  // Point lights measure from the camera in the vertex program.
+  _dependencyCounter->addWorldSpaceDependencies(false);
 }
 
 void SuperShaderCompiler::createNormalRegisters() {
@@ -108,20 +109,28 @@ void SuperShaderCompiler::compileTangentNormalMapFragmentCode() {
   cache().removeFragmentTempUsage(n);
 }
 
+const ShaderRegisterElementPtr& SuperShaderCompiler::compileViewVector() {
+  auto& regs = shared();
+  if (_cameraPositionIndex < 0) {
+    auto c = cache().getFreeVertexConstant();
+    regs.viewDirVarying = cache().getFreeVarying();
+    _cameraPositionIndex = c->get_index() * 4;
+    // Scaled by c.w so that the fragment program can square it (to
+    // normalise it) and add light positions to it within its precision.
+    auto t = cache().getFreeVertexVectorTemp();
+    _vertexCode += "sub " + t + ", " + c + ", " + regs.globalPositionVertex + "\n" + "mul " + t + ".xyz, " + t + ".xyz, " + c +
+                   ".w\n" + "mov " + regs.viewDirVarying + ", " + t + "\n";
+  }
+  return regs.viewDirVarying;
+}
+
 void SuperShaderCompiler::compileViewDirCode() {
   auto& regs = shared();
-  auto c = cache().getFreeVertexConstant();
-  regs.viewDirVarying = cache().getFreeVarying();
+  const auto& view = compileViewVector();
   regs.viewDirFragment = cache().getFreeFragmentVectorTemp();
   cache().addFragmentTempUsages(regs.viewDirFragment, _dependencyCounter->get_viewDirDependencies());
-  _cameraPositionIndex = c->get_index() * 4;
-  // Scaled by c.w before the fragment program squares it to normalise it,
-  // so that it stays within the fragment program's precision at any scale.
-  auto t = cache().getFreeVertexVectorTemp();
-  _vertexCode += "sub " + t + ", " + c + ", " + regs.globalPositionVertex + "\n" + "mul " + t + ".xyz, " + t + ".xyz, " + c +
-                 ".w\n" + "mov " + regs.viewDirVarying + ", " + t + "\n";
-  _fragmentCode += "nrm " + regs.viewDirFragment + ".xyz, " + regs.viewDirVarying + "\n" + "mov " + regs.viewDirFragment + ".w,   " +
-                   regs.viewDirVarying + ".w \t\t\n";
+  _fragmentCode += "nrm " + regs.viewDirFragment + ".xyz, " + view + "\n" + "mov " + regs.viewDirFragment + ".w,   " + view +
+                   ".w \t\t\n";
   cache().removeVertexTempUsage(regs.globalPositionVertex);
 }
 
@@ -129,7 +138,6 @@ void SuperShaderCompiler::compileLightingCode() {
   auto& regs = shared();
   auto& s = setup();
   auto& dm = rt::deref(s._diffuseMethod);
-  auto& dvo = rt::deref(s._diffuseMethodVO);
   const auto& target = compileLitSurfaceCode();
 
   ShaderRegisterElementPtr shadow;
@@ -148,23 +156,7 @@ void SuperShaderCompiler::compileLightingCode() {
     _fragmentCode += hm->getFragmentCode(hvo, cache(), shadow);
   }
 
-  _fragmentCode += dm.getFragmentPostLightingCode(dvo, cache(), target);
-  if (_alphaPremultiplied) {
-    const auto& c = regs.commons;
-    _fragmentCode += "add " + target + ".w, " + target + ".w, " + c + ".z\n" + "div " + target + ".xyz, " + target + ", " + target +
-                     ".w\n" + "sub " + target + ".w, " + target + ".w, " + c + ".z\n" + "sat " + target + ".xyz, " + target + "\n";
-  }
-  if (dvo.needsNormals) cache().removeFragmentTempUsage(regs.normalFragment);
-  if (dvo.needsView) cache().removeFragmentTempUsage(regs.viewDirFragment);
-
-  if (_usingSpecularMethod) {
-    auto& sm = *s._specularMethod;
-    auto& svo = rt::deref(s._specularMethodVO);
-    sm.set_shadowRegister(shadow);
-    _fragmentCode += sm.getFragmentPostLightingCode(svo, cache(), target);
-    if (svo.needsNormals) cache().removeFragmentTempUsage(regs.normalFragment);
-    if (svo.needsView) cache().removeFragmentTempUsage(regs.viewDirFragment);
-  }
+  compilePostLightingCode(target, shadow);
 }
 
 void SuperShaderCompiler::initLightRegisters() {
@@ -195,22 +187,23 @@ void SuperShaderCompiler::compileDirectionalLightCode() {
 void SuperShaderCompiler::compilePointLightCode() {
   bool addSpec = _usingSpecularMethod && usesLightsForSpecular();
   bool addDiff = usesLightsForDiffuse();
-  if (!addSpec && !addDiff) return;
+  if (_numPointLights == 0 || (!addSpec && !addDiff)) return;
   auto& s = setup();
-  const auto& gpos = shared().globalPositionVarying;
+  const auto& view = compileViewVector();
+  cache().removeVertexTempUsage(shared().globalPositionVertex);
   for (int j = 0; j < _numPointLights; ++j) {
     const auto& p = _pointLightRegisters[static_cast<std::size_t>(3 * j)];
     const auto& dc = _pointLightRegisters[static_cast<std::size_t>(3 * j + 1)];
     const auto& sc = _pointLightRegisters[static_cast<std::size_t>(3 * j + 2)];
     auto l = cache().getFreeFragmentVectorTemp();
     cache().addFragmentTempUsages(l, 1);
-    // The light vector is measured in units of the fall-off distance (p.w
-    // holds its reciprocal), so that its square stays small enough for the
-    // fragment program's precision at any scene scale.
-    _fragmentCode += "sub " + l + ", " + p + ", " + gpos + "\n" + "mul " + l + ".xyz, " + l + ".xyz, " + p + ".w\n" + "dp3 " + l +
-                     ".w, " + l + ", " + l + "\n" + "sub " + l + ".w, " + l + ".w, " + dc + ".w\n" + "mul " + l + ".w, " + l +
-                     ".w, " + sc + ".w\n" + "sat " + l + ".w, " + l + ".w\n" + "sub " + l + ".w, " + shared().commons + ".w, " + l +
-                     ".w\n" + "nrm " + l + ".xyz, " + l + "\n";
+    // (light − camera) + (camera − position), then in units of the
+    // fall-off distance (p.w), so that its square stays small enough for
+    // the fragment program's precision at any scene scale and place.
+    _fragmentCode += "add " + l + ", " + p + ", " + view + "\n" + "mul " + l + ".xyz, " + l + ".xyz, " + p + ".w\n";
+    _fragmentCode += "dp3 " + l + ".w, " + l + ", " + l + "\n" + "sub " + l + ".w, " + l + ".w, " + dc + ".w\n" + "mul " + l +
+                     ".w, " + l + ".w, " + sc + ".w\n" + "sat " + l + ".w, " + l + ".w\n" + "sub " + l + ".w, " + shared().commons +
+                     ".w, " + l + ".w\n" + "nrm " + l + ".xyz, " + l + "\n";
     if (addDiff) _fragmentCode += s._diffuseMethod->getFragmentCodePerLight(*s._diffuseMethodVO, l, dc, cache());
     if (addSpec) _fragmentCode += s._specularMethod->getFragmentCodePerLight(*s._specularMethodVO, l, sc, cache());
     cache().removeFragmentTempUsage(l);

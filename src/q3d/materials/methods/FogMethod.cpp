@@ -19,29 +19,44 @@ unsigned FogMethod::set_fogColor(unsigned value) {
   return value;
 }
 
-void FogMethod::initVO(MethodVO& vo) { vo.needsProjection = true; }
+void FogMethod::initVO(MethodVO& vo) { vo.needsGlobalVertexPos = true; }
 
-void FogMethod::initConstants(MethodVO& vo) {
-  putConstants(vo.fragmentData, vo.fragmentConstantsIndex, {1.0}, 3);
-  putConstants(vo.fragmentData, vo.fragmentConstantsIndex, {0.0, 0.0}, 6);
-}
+void FogMethod::initConstants(MethodVO& vo) { putConstants(vo.fragmentData, vo.fragmentConstantsIndex, {1.0}, 3); }
 
 void FogMethod::activate(MethodVO& vo, const core::managers::Stage3DProxyPtr&) {
   putConstants(vo.fragmentData, vo.fragmentConstantsIndex, {_fogR, _fogG, _fogB});
-  putConstants(vo.fragmentData, vo.fragmentConstantsIndex, {_minDistance, 1 / (_maxDistance - _minDistance)}, 4);
+  // Beyond ±SHARE_LIMIT the share would only ever saturate; the bound keeps
+  // it within the range of any fragment precision.
+  constexpr double SHARE_LIMIT = 16384;
+  putConstants(vo.vertexData, vo.vertexConstantsIndex, {_minDistance, 1 / (_maxDistance - _minDistance), -SHARE_LIMIT, SHARE_LIMIT});
+}
+
+void FogMethod::cleanCompilationData() {
+  EffectMethodBase::cleanCompilationData();
+  _fogShare = nullptr;
+}
+
+std::string FogMethod::getVertexCode(MethodVO& vo, ShaderRegisterCache& regCache) {
+  auto t = regCache.getFreeVertexVectorTemp();
+  auto data = regCache.getFreeVertexConstant();
+  _fogShare = regCache.getFreeVarying();
+  vo.vertexConstantsIndex = data->get_index() * 4;
+  // The projected depth is the scene position times the third row of the
+  // view-projection, which the compiler keeps in vc0 to vc3.
+  const auto& position = rt::deref(_sharedRegisters).globalPositionVertex;
+  return "dp4 " + t + ".x, " + position + ", vc2\n" + "sub " + t + ".x, " + t + ".x, " + data + ".x\n" + "mul " + t + ".x, " + t +
+         ".x, " + data + ".y\n" + "max " + t + ".x, " + t + ".x, " + data + ".z\n" + "min " + _fogShare + ", " + t + ".x, " + data +
+         ".w\n";
 }
 
 std::string FogMethod::getFragmentCode(MethodVO& vo, ShaderRegisterCache& regCache, const ShaderRegisterElementPtr& g) {
   auto fogColor = regCache.getFreeFragmentConstant();
-  auto fogData = regCache.getFreeFragmentConstant();
   auto t = regCache.getFreeFragmentVectorTemp();
   regCache.addFragmentTempUsages(t, 1);
   auto t2 = regCache.getFreeFragmentVectorTemp();
   vo.fragmentConstantsIndex = fogColor->get_index() * 4;
-  const auto& p = rt::deref(_sharedRegisters).projectionFragment;
-  std::string code = "sub " + t2 + ".w, " + p + ".z, " + fogData + ".x          \n" + "mul " + t2 + ".w, " + t2 + ".w, " + fogData +
-                     ".y\t\t\t\t\t\n" + "sat " + t2 + ".w, " + t2 + ".w\t\t\t\t\t\t\t\t\t\t\n" + "sub " + t + ", " + fogColor + ", " +
-                     g + "\n" + "mul " + t + ", " + t + ", " + t2 + ".w\t\t\t\t\t\n" + "add " + g + ", " + g + ", " + t + "\n";
+  std::string code = "sat " + t2 + ".w, " + _fogShare + ".x\n" + "sub " + t + ", " + fogColor + ", " + g + "\n" + "mul " + t + ", " + t +
+                     ", " + t2 + ".w\n" + "add " + g + ", " + g + ", " + t + "\n";
   regCache.removeFragmentTempUsage(t);
   return code;
 }

@@ -6,7 +6,9 @@ namespace q3d::materials::methods {
 
 // Fades the shaded colour (and its alpha, towards 1) into the fog colour
 // linearly with the projected depth, from none at minDistance to full at
-// maxDistance.
+// maxDistance. The vertex program turns the depth into the fog's share
+// (clamped to a range the fragment program's precision holds) and the
+// fragment program reads only that share.
 class FogMethod : public EffectMethodBase {
   QN_OBJECT(FogMethod)
  public:
@@ -24,6 +26,8 @@ class FogMethod : public EffectMethodBase {
   void initVO(MethodVO& vo) override;
   void initConstants(MethodVO& vo) override;
   void activate(MethodVO& vo, const core::managers::Stage3DProxyPtr& stage3DProxy) override;
+  void cleanCompilationData() override;
+  std::string getVertexCode(MethodVO& vo, ShaderRegisterCache& regCache) override;
   std::string getFragmentCode(MethodVO& vo, ShaderRegisterCache& regCache, const ShaderRegisterElementPtr& targetReg) override;
 
  private:
@@ -31,6 +35,7 @@ class FogMethod : public EffectMethodBase {
   double _maxDistance = 1000;
   unsigned _fogColor = 0;
   double _fogR = 0, _fogG = 0, _fogB = 0;
+  ShaderRegisterElementPtr _fogShare;  // the varying of the vertex code
 };
 
 }  // namespace q3d::materials::methods

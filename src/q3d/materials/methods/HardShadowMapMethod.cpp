@@ -22,23 +22,13 @@ std::string HardShadowMapMethod::getPlanarFragmentCode(MethodVO& vo, ShaderRegis
 std::string HardShadowMapMethod::getPointFragmentCode(MethodVO& vo, ShaderRegisterCache& regCache,
                                                       const ShaderRegisterElementPtr& target) {
   const auto [map, decode, data] = claimMapRegisters(vo, regCache);
-  auto light = regCache.getFreeFragmentConstant();
   auto depth = regCache.getFreeFragmentVectorTemp();
-  regCache.addFragmentTempUsages(depth, 1);
-  auto dir = regCache.getFreeFragmentVectorTemp();
-  const auto& position = rt::deref(_sharedRegisters).globalPositionVarying;
-  // light.w is 1 / (sqrt(2) fall-off): the vector is scaled before it is
-  // squared, so that the square (the distance map's d² / 2f²) stays within
-  // the fragment program's precision at any scene scale.
-  std::string code = "sub " + dir + ", " + position + ", " + light + "   \n" + "mul " + dir + ".xyz, " + dir + ".xyz, " + light +
-                     ".w                           \n" + "dp3 " + dir + ".w, " + dir + ".xyz, " + dir +
-                     ".xyz                     \n" + "nrm " + dir + ".xyz, " + dir +
-                     ".xyz                                         \n" + "tex " + depth + ", " + dir + ", " + map +
-                     " <cube, nearest, clamp>\n" + "dp4 " + depth + ".z, " + depth + ", " + decode + "                   \n" + "add " +
-                     target + ".w, " + dir + ".w, " + data + ".x                          \n" + "slt " + target + ".w, " + target +
-                     ".w, " + depth + ".z                 \n";
-  regCache.removeFragmentTempUsage(depth);
-  return code;
+  const auto& coord = _depthMapCoordReg;
+  // The coordinate is the vector from the light already scaled so that its
+  // square is the distance map's d² / 2f².
+  return "tex " + depth + ", " + coord + ", " + map + " <cube, nearest, clamp>\n" + "dp4 " + depth + ".z, " + depth + ", " + decode +
+         "\n" + "dp3 " + target + ".w, " + coord + ".xyz, " + coord + ".xyz\n" + "add " + target + ".w, " + target + ".w, " + data +
+         ".x\n" + "slt " + target + ".w, " + target + ".w, " + depth + ".z\n";
 }
 
 std::string HardShadowMapMethod::getCascadeFragmentCode(MethodVO&, ShaderRegisterCache& regCache, const ShaderRegisterElementPtr& decode,

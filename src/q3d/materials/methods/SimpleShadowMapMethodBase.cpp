@@ -39,15 +39,17 @@ SimpleShadowMapMethodBase::MapRegisters SimpleShadowMapMethodBase::claimMapRegis
 
 void SimpleShadowMapMethodBase::initVO(MethodVO& vo) {
   vo.needsView = true;
+  // Both paths measure the position in the vertex program: the fragment
+  // program never sees a scene coordinate.
   vo.needsGlobalVertexPos = true;
-  vo.needsGlobalFragmentPos = _usePoint;
+  vo.needsGlobalFragmentPos = false;
   vo.needsNormals = vo.numLights > 0;
 }
 
 void SimpleShadowMapMethodBase::initConstants(MethodVO& vo) {
   putConstants(vo.fragmentData, vo.fragmentConstantsIndex, {1.0, 1.0 / 255, 1.0 / 65025, 1.0 / 16581375});
   // v = 0.5 − 0.5 y: clip y = +1 is row 0 of the depth map, at v = 0.
-  putConstants(vo.vertexData, vo.vertexConstantsIndex, {0.5, -0.5, 0.0});
+  if (!_usePoint) putConstants(vo.vertexData, vo.vertexConstantsIndex, {0.5, -0.5, 0.0});
 }
 
 void SimpleShadowMapMethodBase::cleanCompilationData() {
@@ -59,9 +61,16 @@ std::string SimpleShadowMapMethodBase::getVertexCode(MethodVO& vo, ShaderRegiste
   return _usePoint ? getPointVertexCode(vo, regCache) : getPlanarVertexCode(vo, regCache);
 }
 
-std::string SimpleShadowMapMethodBase::getPointVertexCode(MethodVO& vo, ShaderRegisterCache&) {
-  vo.vertexConstantsIndex = -1;
-  return std::string();
+// The vector from the light, in units of sqrt(2) fall-off (the light
+// register's w): its square is the distance map's d² / 2f², and it is the
+// cube map's coordinate.
+std::string SimpleShadowMapMethodBase::getPointVertexCode(MethodVO& vo, ShaderRegisterCache& regCache) {
+  auto temp = regCache.getFreeVertexVectorTemp();
+  auto light = regCache.getFreeVertexConstant();
+  _depthMapCoordReg = regCache.getFreeVarying();
+  vo.vertexConstantsIndex = light->get_index() * 4;
+  const auto& position = rt::deref(_sharedRegisters).globalPositionVertex;
+  return "sub " + temp + ", " + position + ", " + light + "\n" + "mul " + _depthMapCoordReg + ", " + temp + ", " + light + ".w\n";
 }
 
 std::string SimpleShadowMapMethodBase::getPlanarVertexCode(MethodVO& vo, ShaderRegisterCache& regCache) {
@@ -114,9 +123,7 @@ void SimpleShadowMapMethodBase::activate(MethodVO& vo, const core::managers::Sta
   if (_usePoint) {
     const auto& light = static_cast<lights::PointLight&>(*_castingLight);
     const auto& p = rt::deref(_castingLight->get_scenePosition());
-    const double f = light.get_fallOff();
-    // The point path scales the light vector by w before squaring it.
-    putConstants(vo.fragmentData, i, {p.x, p.y, p.z, 1 / (std::sqrt(2.0) * f)}, 8);
+    putConstants(vo.vertexData, vo.vertexConstantsIndex, {p.x, p.y, p.z, 1 / (std::sqrt(2.0) * light.get_fallOff())});
   }
   // A method activated for a cascade has no sampler of its own: the cascade
   // binds the shared map.

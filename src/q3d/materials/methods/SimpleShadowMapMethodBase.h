@@ -16,9 +16,10 @@ namespace q3d::materials::methods {
 //
 // Constants: fragment register N (fragmentConstantsIndex / 4) holds the
 // depth decoding factors, N + 1 the bias of a point light in x and 1 − alpha
-// in y, N + 2 on the point path the light's position and 1 / (2 fallOff²).
-// On the planar path vertex register M holds (0.5, −0.5, 0, −bias) and
-// M + 1 to M + 4 the depth projection.
+// in y. On the planar path vertex register M (vertexConstantsIndex / 4)
+// holds (0.5, −0.5, 0, −bias) and M + 1 to M + 4 the depth projection; on
+// the point path M holds the light's position and 1 / (sqrt(2) fallOff).
+// Either path's varying (depthMapCoordReg) is the map coordinate.
 class SimpleShadowMapMethodBase : public ShadowMapMethodBase {
   QN_OBJECT(SimpleShadowMapMethodBase)
  public:

@@ -42,7 +42,86 @@ void writeObjectSpaceDirection(const std::vector<double>& m, double x, double y,
                      m[static_cast<std::size_t>(8 + r)] * z;
 }
 
-LightingPass::LightingPass(MaterialBase* material) : CompiledPass(material) {}
+void LightingCompiledPass::updateShaderProperties() {
+  CompiledPass::updateShaderProperties();
+  _tangentSpace = std::static_pointer_cast<compilation::LightingShaderCompiler>(_compiler)->get_tangentSpace();
+}
+
+void LightingCompiledPass::updateRegisterIndices() {
+  CompiledPass::updateRegisterIndices();
+  _lightVertexConstantIndex =
+      std::static_pointer_cast<compilation::LightingShaderCompiler>(_compiler)->get_lightVertexConstantIndex();
+}
+
+void LightingCompiledPass::activate(const Stage3DProxyPtr& stage3DProxy, const Camera3DPtr& camera) {
+  CompiledPass::activate(stage3DProxy, camera);
+  if (!_tangentSpace && _cameraPositionIndex >= 0) {
+    const auto& p = rt::deref(rt::deref(camera).get_scenePosition());
+    at((*_vertexConstantData), _cameraPositionIndex) = p.x;
+    at((*_vertexConstantData), _cameraPositionIndex + 1) = p.y;
+    at((*_vertexConstantData), _cameraPositionIndex + 2) = p.z;
+    at((*_vertexConstantData), _cameraPositionIndex + 3) = constants::viewDirectionScale(rt::deref(camera));
+  }
+}
+
+void LightingCompiledPass::render(core::base::IRenderable* renderable, const Stage3DProxyPtr& stage3DProxy,
+                                  const Camera3DPtr& camera, const nme::geom::Matrix3DPtr& viewProjection) {
+  auto& r = rt::deref(renderable);
+  if (_inverseSceneMatrix.size() < 16) _inverseSceneMatrix.resize(16);
+  rt::deref(r.get_inverseSceneTransform()).copyRawDataTo(_inverseSceneMatrix, 0, false);
+  if (_tangentSpace && _cameraPositionIndex >= 0) {
+    const auto& p = rt::deref(rt::deref(camera).get_scenePosition());
+    writeObjectSpacePoint(_inverseSceneMatrix, p.x, p.y, p.z, (*_vertexConstantData), _cameraPositionIndex);
+    at((*_vertexConstantData), _cameraPositionIndex + 3) =
+        constants::objectViewDirectionScale(constants::viewDirectionScale(rt::deref(camera)), _inverseSceneMatrix);
+  }
+  CompiledPass::render(renderable, stage3DProxy, camera, viewProjection);
+}
+
+void LightingCompiledPass::writeDirectionalLight(lights::DirectionalLight& light, int& l, int& k) {
+  auto& vd = (*_vertexConstantData);
+  auto& fd = (*_fragmentConstantData);
+  const auto& d = rt::deref(light.get_sceneDirection());
+  _ambientLightR += light._ambientR;
+  _ambientLightG += light._ambientG;
+  _ambientLightB += light._ambientB;
+  if (_tangentSpace) {
+    writeObjectSpaceDirection(_inverseSceneMatrix, -d.x, -d.y, -d.z, vd, l);
+    at(vd, l + 3) = 1;
+    l += 4;
+  } else {
+    at(fd, k++) = -d.x;
+    at(fd, k++) = -d.y;
+    at(fd, k++) = -d.z;
+    at(fd, k++) = 1;
+  }
+  const double v[] = {light._diffuseR, light._diffuseG, light._diffuseB, 1, light._specularR, light._specularG, light._specularB, 1};
+  for (double x : v) at(fd, k++) = x;
+}
+
+void LightingCompiledPass::writePointLight(lights::PointLight& light, int& l, int& k) {
+  auto& vd = (*_vertexConstantData);
+  auto& fd = (*_fragmentConstantData);
+  const auto& p = rt::deref(light.get_scenePosition());
+  _ambientLightR += light._ambientR;
+  _ambientLightG += light._ambientG;
+  _ambientLightB += light._ambientB;
+  if (_tangentSpace) {
+    writeObjectSpacePoint(_inverseSceneMatrix, p.x, p.y, p.z, vd, l);
+  } else {
+    at(vd, l) = p.x;
+    at(vd, l + 1) = p.y;
+    at(vd, l + 2) = p.z;
+  }
+  const ScaledFallOff f = scaledFallOff(light);
+  at(vd, l + 3) = f.scale;
+  l += 4;
+  const double v[] = {light._diffuseR, light._diffuseG, light._diffuseB, f.radius2,
+                      light._specularR, light._specularG, light._specularB, f.factor};
+  for (double x : v) at(fd, k++) = x;
+}
+
+LightingPass::LightingPass(MaterialBase* material) : LightingCompiledPass(material) {}
 
 bool LightingPass::set_includeCasters(bool value) {
   if (_includeCasters == value) return value;
@@ -89,49 +168,11 @@ void LightingPass::updateLights() {
   if (oldD != _numDirectionalLights || oldP != _numPointLights || oldR != _numLightProbes) invalidateShaderProgram(true);
 }
 
-void LightingPass::updateShaderProperties() {
-  CompiledPass::updateShaderProperties();
-  _tangentSpace = std::static_pointer_cast<compilation::LightingShaderCompiler>(_compiler)->get_tangentSpace();
-}
-
-void LightingPass::updateRegisterIndices() {
-  CompiledPass::updateRegisterIndices();
-  _lightVertexConstantIndex =
-      std::static_pointer_cast<compilation::LightingShaderCompiler>(_compiler)->get_lightVertexConstantIndex();
-}
-
-void LightingPass::activate(const Stage3DProxyPtr& stage3DProxy, const Camera3DPtr& camera) {
-  CompiledPass::activate(stage3DProxy, camera);
-  if (!_tangentSpace && _cameraPositionIndex >= 0) {
-    const auto& p = rt::deref(rt::deref(camera).get_scenePosition());
-    at((*_vertexConstantData), _cameraPositionIndex) = p.x;
-    at((*_vertexConstantData), _cameraPositionIndex + 1) = p.y;
-    at((*_vertexConstantData), _cameraPositionIndex + 2) = p.z;
-    at((*_vertexConstantData), _cameraPositionIndex + 3) = constants::viewDirectionScale(rt::deref(camera));
-  }
-}
-
-void LightingPass::render(core::base::IRenderable* renderable, const Stage3DProxyPtr& stage3DProxy,
-                          const Camera3DPtr& camera, const nme::geom::Matrix3DPtr& viewProjection) {
-  auto& r = rt::deref(renderable);
-  if (_inverseSceneMatrix.size() < 16) _inverseSceneMatrix.resize(16);
-  rt::deref(r.get_inverseSceneTransform()).copyRawDataTo(_inverseSceneMatrix, 0, false);
-  if (_tangentSpace && _cameraPositionIndex >= 0) {
-    const auto& p = rt::deref(rt::deref(camera).get_scenePosition());
-    writeObjectSpacePoint(_inverseSceneMatrix, p.x, p.y, p.z, (*_vertexConstantData), _cameraPositionIndex);
-    at((*_vertexConstantData), _cameraPositionIndex + 3) =
-        constants::objectViewDirectionScale(constants::viewDirectionScale(rt::deref(camera)), _inverseSceneMatrix);
-  }
-  CompiledPass::render(renderable, stage3DProxy, camera, viewProjection);
-}
-
 void LightingPass::updateLightConstants() {
   auto& picker = rt::deref(_lightPicker);
   int l = _lightVertexConstantIndex;
   int k = _lightFragmentConstantIndex;
-  auto& vd = (*_vertexConstantData);
   auto& fd = (*_fragmentConstantData);
-  const auto& m = _inverseSceneMatrix;
 
   // Directional lights: the non-casting list, then (when included) the
   // casting one, as one list from the pass's offset.
@@ -140,26 +181,8 @@ void LightingPass::updateLightConstants() {
     const auto& casting = picker.get_castingDirectionalLights();
     const std::size_t n1 = first.size(), n2 = _includeCasters ? casting.size() : 0;
     int written = 0;
-    for (std::size_t i = _directionalLightsOffset; i < n1 + n2 && written < _numDirectionalLights; ++i, ++written) {
-      const auto& light = i < n1 ? first[i] : casting[i - n1];
-      const auto& d = rt::deref(light->get_sceneDirection());
-      _ambientLightR += light->_ambientR;
-      _ambientLightG += light->_ambientG;
-      _ambientLightB += light->_ambientB;
-      if (_tangentSpace) {
-        writeObjectSpaceDirection(m, -d.x, -d.y, -d.z, vd, l);
-        at(vd, l + 3) = 1;
-        l += 4;
-      } else {
-        at(fd, k++) = -d.x;
-        at(fd, k++) = -d.y;
-        at(fd, k++) = -d.z;
-        at(fd, k++) = 1;
-      }
-      const double v[] = {light->_diffuseR, light->_diffuseG, light->_diffuseB, 1,
-                          light->_specularR, light->_specularG, light->_specularB, 1};
-      for (double x : v) at(fd, k++) = x;
-    }
+    for (std::size_t i = _directionalLightsOffset; i < n1 + n2 && written < _numDirectionalLights; ++i, ++written)
+      writeDirectionalLight(*(i < n1 ? first[i] : casting[i - n1]), l, k);
     const int per = _tangentSpace ? 8 : 12;
     for (; written < _numDirectionalLights; ++written)
       for (int j = 0; j < per; ++j) at(fd, k++) = 0;
@@ -169,26 +192,8 @@ void LightingPass::updateLightConstants() {
     const auto& casting = picker.get_castingPointLights();
     const std::size_t n1 = first.size(), n2 = _includeCasters ? casting.size() : 0;
     int written = 0;
-    for (std::size_t i = _pointLightsOffset; i < n1 + n2 && written < _numPointLights; ++i, ++written) {
-      const auto& light = i < n1 ? first[i] : casting[i - n1];
-      const auto& p = rt::deref(light->get_scenePosition());
-      _ambientLightR += light->_ambientR;
-      _ambientLightG += light->_ambientG;
-      _ambientLightB += light->_ambientB;
-      if (_tangentSpace) {
-        writeObjectSpacePoint(m, p.x, p.y, p.z, vd, l);
-      } else {
-        at(vd, l) = p.x;
-        at(vd, l + 1) = p.y;
-        at(vd, l + 2) = p.z;
-      }
-      const ScaledFallOff f = scaledFallOff(*light);
-      at(vd, l + 3) = f.scale;
-      l += 4;
-      const double v[] = {light->_diffuseR, light->_diffuseG, light->_diffuseB, f.radius2,
-                          light->_specularR, light->_specularG, light->_specularB, f.factor};
-      for (double x : v) at(fd, k++) = x;
-    }
+    for (std::size_t i = _pointLightsOffset; i < n1 + n2 && written < _numPointLights; ++i, ++written)
+      writePointLight(*(i < n1 ? first[i] : casting[i - n1]), l, k);
     for (; written < _numPointLights; ++written)
       for (int j = 0; j < 8; ++j) at(fd, k++) = 0;
   }

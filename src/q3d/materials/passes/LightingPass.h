@@ -2,13 +2,45 @@
 
 #include "q3d/materials/passes/CompiledPass.h"
 
+namespace q3d::lights {
+class DirectionalLight;
+class PointLight;
+}  // namespace q3d::lights
+
 namespace q3d::materials::passes {
+
+// What the passes the lighting compiler builds share: whether the compiler
+// put the lights in tangent (object) space, the first light vertex
+// constant, the camera written in scene space on activation or in each
+// renderable's object space before it is drawn, and one light's constants
+// in either space.
+class LightingCompiledPass : public CompiledPass {
+ public:
+  using CompiledPass::CompiledPass;
+
+  void render(core::base::IRenderable* renderable, const Stage3DProxyPtr& stage3DProxy, const Camera3DPtr& camera,
+              const nme::geom::Matrix3DPtr& viewProjection) override;
+  void activate(const Stage3DProxyPtr& stage3DProxy, const Camera3DPtr& camera) override;
+  void updateShaderProperties() override;
+  void updateRegisterIndices() override;
+
+ protected:
+  // One light's constants: its direction or position at vertex constant
+  // l (tangent space) or fragment constant k, then its colours at k; both
+  // move past what was written. Its ambient is added to the pass's.
+  void writeDirectionalLight(lights::DirectionalLight& light, int& l, int& k);
+  void writePointLight(lights::PointLight& light, int& l, int& k);
+
+  bool _tangentSpace = false;
+  int _lightVertexConstantIndex = 0;
+  std::vector<double> _inverseSceneMatrix;
+};
 
 // One batch of lights of a multi-pass material: at most _maxLights
 // directional and point lights and a few probes, from three offsets into
 // the picker's lists. The shadow-casting lights follow the others in each
 // list when the pass includes them.
-class LightingPass : public CompiledPass {
+class LightingPass : public LightingCompiledPass {
   QN_OBJECT(LightingPass)
  public:
   explicit LightingPass(MaterialBase* material);
@@ -22,13 +54,8 @@ class LightingPass : public CompiledPass {
   bool get_includeCasters() const { return _includeCasters; }
   bool set_includeCasters(bool value);
 
-  void render(core::base::IRenderable* renderable, const Stage3DProxyPtr& stage3DProxy, const Camera3DPtr& camera,
-              const nme::geom::Matrix3DPtr& viewProjection) override;
-  void activate(const Stage3DProxyPtr& stage3DProxy, const Camera3DPtr& camera) override;
   void updateLights() override;
   CompilerPtr createCompiler(const std::string& profile) override;
-  void updateShaderProperties() override;
-  void updateRegisterIndices() override;
   void updateLightConstants() override;
   void updateProbes(const Stage3DProxyPtr& stage3DProxy) override;
 
@@ -40,9 +67,6 @@ class LightingPass : public CompiledPass {
 
  protected:
   bool _includeCasters = true;
-  bool _tangentSpace = false;
-  int _lightVertexConstantIndex = 0;
-  std::vector<double> _inverseSceneMatrix;
   unsigned _directionalLightsOffset = 0;
   unsigned _pointLightsOffset = 0;
   unsigned _lightProbesOffset = 0;

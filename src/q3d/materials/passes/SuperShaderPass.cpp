@@ -101,13 +101,16 @@ void SuperShaderPass::activate(const Stage3DProxyPtr& stage3DProxy, const Camera
   auto& s = rt::deref(_methodSetup);
   if (s._colorTransformMethod) s._colorTransformMethod->activate(*s._colorTransformMethodVO, stage3DProxy);
   if (s._methods) for (const auto& set : *s._methods) set->method->activate(*set->data, stage3DProxy);
-  if (_cameraPositionIndex >= 0) {
-    const auto& p = rt::deref(rt::deref(camera).get_scenePosition());
-    at((*_vertexConstantData), _cameraPositionIndex) = p.x;
-    at((*_vertexConstantData), _cameraPositionIndex + 1) = p.y;
-    at((*_vertexConstantData), _cameraPositionIndex + 2) = p.z;
-    at((*_vertexConstantData), _cameraPositionIndex + 3) = constants::viewDirectionScale(rt::deref(camera));
-  }
+  if (_cameraPositionIndex < 0) return;
+  const auto& p = rt::deref(rt::deref(camera).get_scenePosition());
+  _cameraX = p.x;
+  _cameraY = p.y;
+  _cameraZ = p.z;
+  _viewScale = constants::viewDirectionScale(rt::deref(camera));
+  at((*_vertexConstantData), _cameraPositionIndex) = p.x;
+  at((*_vertexConstantData), _cameraPositionIndex + 1) = p.y;
+  at((*_vertexConstantData), _cameraPositionIndex + 2) = p.z;
+  at((*_vertexConstantData), _cameraPositionIndex + 3) = _viewScale;
 }
 
 void SuperShaderPass::deactivate(const Stage3DProxyPtr& stage3DProxy) {
@@ -161,8 +164,10 @@ void SuperShaderPass::updateLightConstants() {
       _ambientLightG += light->_ambientG;
       _ambientLightB += light->_ambientB;
       const ScaledFallOff f = scaledFallOff(*light);
-      const double v[] = {p.x, p.y, p.z, f.scale, light->_diffuseR, light->_diffuseG, light->_diffuseB,
-                          f.radius2, light->_specularR, light->_specularG, light->_specularB, f.factor};
+      const double s = _viewScale;
+      const double v[] = {(p.x - _cameraX) * s, (p.y - _cameraY) * s, (p.z - _cameraZ) * s, f.scale / s,
+                          light->_diffuseR, light->_diffuseG, light->_diffuseB, f.radius2,
+                          light->_specularR, light->_specularG, light->_specularB, f.factor};
       for (double x : v) at(d, k++) = x;
     }
   }

@@ -49,6 +49,9 @@ class SuperShaderPass : public CompiledPass {
  private:
   bool _includeCasters = true;
   bool _ignoreLights = false;
+  // The camera of the last activation: point lights are uploaded relative
+  // to it and in its view scale.
+  double _cameraX = 0, _cameraY = 0, _cameraZ = 0, _viewScale = 1;
 };
 
 using SuperShaderPassPtr = std::shared_ptr<SuperShaderPass>;
