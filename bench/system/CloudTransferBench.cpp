@@ -171,9 +171,9 @@ void BM_Upload50MB_Ours(benchmark::State& state) {
       // The selected, linked file is written over its cloud file.
       auto row = std::make_shared<ui::list::ListItem>();
       row->data = s.ids[i];
-      widgets(s.projectView).selectedListProjectItem() = row;
+      widgets(s.projectView).set<ui::list::ListItemPtr>("selectedListProjectItem", row);
       widgets(s.projectView)
-          .btnCloudUpload()
+          .button("btnCloudUpload")
           ->dispatchEvent(std::make_shared<nme::events::MouseEvent>(nme::events::MouseEvent::CLICK));
       s.waitForJobs();
     }

@@ -70,7 +70,7 @@ Screen& screen() {
 void BM_DrawFolderOf10000Items(benchmark::State& state) {
   auto& view = *screen().projectView;
   for (auto _ : state) view.drawProjectItemList(-1);
-  state.counters["rows"] = widgets(view).projectItemList()->numItems();
+  state.counters["rows"] = widgets(view).list("projectItemList")->numItems();
 }
 // One draw per repetition; the median of the repetitions is the figure.
 BENCHMARK(BM_DrawFolderOf10000Items)

@@ -168,7 +168,7 @@ void View_Print100k(benchmark::State& state) {
       idle = busy ? 0 : idle + 1;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    auto& lines = widgets(run).messages();
+    auto lines = widgets(run).texts("messages");
     state.counters["shown"] = double(lines.size());
     state.counters["dropped_notices"] = double(std::count_if(lines.begin(), lines.end(), [](auto& m) {
       return m->get_text().find("MESSAGES DROPPED") != std::string::npos;

@@ -45,6 +45,15 @@ struct Widgets {
     return rt::Conv<W>::from(m->get(&v));
   }
 
+  // Writes it as a script would.
+  template <class W>
+  void set(std::string_view name, const W& value) const {
+    const rt::Member* m = V::staticClass().find(name);
+    if (m == nullptr || !m->set)
+      throw std::logic_error(V::staticClass().name() + " describes no writable widget " + std::string(name));
+    m->set(&v, rt::Conv<W>::to(value));
+  }
+
   ui::button::ButtonPtr button(std::string_view name) const { return get<ui::button::ButtonPtr>(name); }
   ui::list::ListPtr list(std::string_view name) const { return get<ui::list::ListPtr>(name); }
   ui::list::ListItemPtr item(std::string_view name) const { return get<ui::list::ListItemPtr>(name); }
