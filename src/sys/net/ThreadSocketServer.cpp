@@ -168,7 +168,7 @@ struct PollThread {
   std::vector<short> revents;
   std::deque<std::pair<std::shared_ptr<Socket>, bool>> messages;
   // Jobs of this turn, handed to the worker together when it ends.
-  std::vector<std::function<void()>> posts;
+  std::vector<ThreadSocketServer::Task> posts;
   thread::Thread::Ptr t;
 
   PollThread() : wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
@@ -195,27 +195,44 @@ thread_local const ThreadSocketServer* currentPollServer = nullptr;
 // The server whose start or worker runs on this thread.
 thread_local const ThreadSocketServer* currentOwnServer = nullptr;
 
-// The connections whose output the worker running on this thread holds
-// back for a moment (see WORKER_HELD_ANSWERS); null on every other thread.
-struct HeldSends {
-  std::vector<std::shared_ptr<ClientRecord>> records;
-  Clock::time_point since;
-};
-thread_local HeldSends* heldSends = nullptr;
+}  // namespace
 
-// Holds c's output back on the worker: true when it is held (c is listed
-// once, with the first piece it holds).
-bool holdOnWorker(const std::shared_ptr<ClientRecord>& c, std::size_t pieces) {
-  if (!heldSends || pieces > WORKER_HELD_PIECES) return false;
-  auto& list = heldSends->records;
-  if (std::find(list.begin(), list.end(), c) == list.end()) {
-    if (list.empty()) heldSends->since = Clock::now();
-    list.push_back(c);
-  }
+bool ThreadSocketServer::holdInBatch(const std::shared_ptr<ClientRecord>& c) {
+  Outbox& box = c->outbox;
+  HeldAnswers* batch = box.heldIn_;
+  if (!batch || box.pieces_.size() > WORKER_HELD_PIECES) return false;
+  batch->list(c);
   return true;
 }
 
-}  // namespace
+void HeldAnswers::list(const std::shared_ptr<ClientRecord>& c) {
+  if (c->outbox.listed_) return;
+  c->outbox.listed_ = true;
+  if (records_.empty()) since_ = Clock::now();
+  records_.push_back(c);
+}
+
+bool HeldAnswers::due() const {
+  return !records_.empty() && (records_.size() >= WORKER_HELD_ANSWERS || Clock::now() - since_ >= WORKER_HELD_FOR);
+}
+
+void HeldAnswers::sendAll() {
+  sending_.swap(records_);
+  for (const auto& c : sending_) {
+    bool pending = false;
+    try {
+      std::lock_guard lock(c->outbox.mutex_);
+      c->outbox.listed_ = false;
+      ThreadSocketServer::drain(*c, WORKER_SEND_BUDGET);
+      pending = !c->outbox.pieces_.empty();
+    } catch (...) {
+      if (auto server = c->server.lock()) server->stopClient(c->sock);
+      continue;
+    }
+    if (pending) ThreadSocketServer::wake(*c);
+  }
+  sending_.clear();
+}
 
 Outbox::~Outbox() {
   for (auto& p : pieces_)
@@ -393,9 +410,6 @@ void ThreadSocketServer::threadEnded() {
 }
 
 void ThreadSocketServer::shutdown() {
-  // A job stopping its own server: the answers of the jobs before it go out
-  // before the connections close.
-  if (currentOwnServer == this) sendHeldAnswers();
   std::lock_guard lock(stateMutex_);
   if (!sock_ || isTerminating_) return;
   isTerminating_ = true;
@@ -554,8 +568,9 @@ std::shared_ptr<ClientRecord> ThreadSocketServer::recordOf(const std::shared_ptr
 }
 
 void ThreadSocketServer::stopClient(const std::shared_ptr<Socket>& s) {
-  if (currentOwnServer == this) sendHeldAnswers();
   auto c = recordOf(s);
+  // What the connection's answers hold back goes out before the end.
+  if (c) flushOutbox(*c);
   try {
     s->shutdown(true, true);
   } catch (...) {
@@ -620,7 +635,7 @@ void ThreadSocketServer::queueClose(const std::shared_ptr<Socket>& s) {
   {
     std::lock_guard lock(c->outbox.mutex_);
     c->outbox.closeAfter_ = true;
-    if (holdOnWorker(c, c->outbox.pieces_.size())) return;
+    if (holdInBatch(c)) return;
     drain(*c, WORKER_SEND_BUDGET);
     pending = !c->outbox.pieces_.empty();
   }
@@ -673,7 +688,7 @@ void ThreadSocketServer::enqueue(const std::shared_ptr<Socket>& s, Outbox::Piece
     std::lock_guard lock(c->outbox.mutex_);
     c->outbox.pieces_.push_back(std::move(piece));
     ++c->outbox.pending_;
-    if (holdOnWorker(c, c->outbox.pieces_.size())) return;
+    if (holdInBatch(c)) return;
     // More than the held few: everything goes, the held ones first.
     if (c->outbox.pieces_.size() == 1 || c->outbox.pieces_.size() == WORKER_HELD_PIECES + 1)
       drain(*c, WORKER_SEND_BUDGET);
@@ -763,22 +778,24 @@ bool ThreadSocketServer::flushOutbox(ClientRecord& c) {
   }
 }
 
-void ThreadSocketServer::work(Job job) {
+void ThreadSocketServer::work(Job job) { workFor(nullptr, std::move(job)); }
+
+void ThreadSocketServer::workFor(const std::shared_ptr<ClientRecord>& c, Job job) {
   if (currentPollServer == this && currentPoll) {
-    currentPoll->posts.push_back(std::move(job));
+    currentPoll->posts.push_back(Task{std::move(job), c});
     return;
   }
   bool waiting;
   {
     std::lock_guard lock(jobsMutex_);
-    jobs_.push_back(std::move(job));
+    jobs_.push_back(Task{std::move(job), c});
     ++jobsPending_;
     waiting = workerWaiting_;
   }
   if (waiting) jobsReady_.notify_one();
 }
 
-void ThreadSocketServer::addJobs(std::vector<Job>& jobs) {
+void ThreadSocketServer::addJobs(std::vector<Task>& jobs) {
   if (jobs.empty()) return;
   bool waiting;
   {
@@ -844,7 +861,35 @@ void ThreadSocketServer::dropFromThread(PollThread& t, std::size_t index, bool v
 }
 
 void ThreadSocketServer::closeAll(PollThread& t) {
+  // What is queued (and what the worker holds back) goes out first, as far
+  // as the peers take it now: a job stopping its own server still answers.
+  for (const auto& s : t.socks)
+    if (auto c = recordOf(s)) flushOutbox(*c);
   while (!t.socks.empty()) dropFromThread(t, t.socks.size() - 1, false);
+}
+
+bool ThreadSocketServer::endOnceAnswered(ClientRecord& c) {
+  if (c.refused || (c.atWorker == 0 && c.outbox.empty())) return false;
+  c.readEnded = true;
+  c.peerEnds = true;
+  if (c.stopReading) return true;  // the last request's answer ends it
+  c.stopReading = true;
+  // Behind the answers still to come, the connection is ended the way a
+  // last request's answer ends it.
+  auto rec = std::static_pointer_cast<ClientRecord>(c.shared_from_this());
+  if (c.atWorker == 0) {
+    queueClose(rec->sock);
+    return true;
+  }
+  ++c.atWorker;
+  workFor(rec, [rec] {
+    struct Done {
+      ClientRecord& r;
+      ~Done() { --r.atWorker; }
+    } done{*rec};
+    queueClose(rec->sock);
+  });
+  return true;
 }
 
 // The sockets of this turn that poll found ready, or that have just been
@@ -871,7 +916,7 @@ void ThreadSocketServer::serveReady(PollThread& t, Clock::time_point now) {
           while ((n = ::recv(s->fd(), scratch, sizeof(scratch), MSG_DONTWAIT)) > 0) {
           }
           if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) c->lastRead = now;
-          else ok = false;
+          else ok = n == 0 && endOnceAnswered(*c);
         } else {
           readClientData(*c);
           c->lastRead = now;
@@ -880,6 +925,9 @@ void ThreadSocketServer::serveReady(PollThread& t, Clock::time_point now) {
         const auto* io = dynamic_cast<const io::IoError*>(&e);
         if (io && io->kind() == io::IoErrorKind::Blocked) {
           c->lastRead = now;
+        } else if (dynamic_cast<const io::Eof*>(&e) && endOnceAnswered(*c)) {
+          // A peer may end its side after its last request (a half-close):
+          // what it asked for is still answered.
         } else {
           if (!isQuietDrop(e)) logError(rt::errorValue(e));
           ok = false;
@@ -903,7 +951,7 @@ void ThreadSocketServer::loopThread(PollThread& t) {
   fds.push_back({t.wakeFd, POLLIN, 0});
   for (const auto& s : t.socks) {
     auto c = recordOf(s);
-    short events = c && c->stopReading && !c->writeShut ? 0 : POLLIN;
+    short events = c && ((c->stopReading && !c->writeShut) || c->readEnded) ? 0 : POLLIN;
     if (c && !c->outbox.empty()) events |= POLLOUT;
     fds.push_back({s->fd(), events, 0});
   }
@@ -998,7 +1046,7 @@ void ThreadSocketServer::loopThread(PollThread& t) {
     auto c = recordOf(t.socks[i]);
     if (!c) continue;
     bool expired = false;
-    if (c->writeShut && c->peerEnds && c->outbox.empty()) {
+    if ((c->writeShut || c->readEnded) && c->peerEnds && c->atWorker == 0 && c->outbox.empty()) {
       // All is sent and the peer sends nothing more: no need to wait for its end.
       dropFromThread(t, i, true);
       continue;
@@ -1014,6 +1062,10 @@ void ThreadSocketServer::loopThread(PollThread& t) {
       expired = secondsSince(c->outbox.lastProgress_, now) > idleTimeout;
     } else if (c->bufpos > 0) {
       expired = secondsSince(c->requestStart, now) > requestTimeout;
+    } else if (c->atWorker > 0) {
+      // A request waiting for the worker is not idleness: the idle time
+      // counts from its answer.
+      c->lastRead = now;
     } else {
       expired = secondsSince(c->lastRead, now) > idleTimeout;
     }
@@ -1050,7 +1102,8 @@ void ThreadSocketServer::readClientData(ClientRecord& c) {
     }
     if (c.atWorker == 0 && answerInPlace && afterEventIsDefault() && answerInPlace(c.client, m->msg)) continue;
     ++c.atWorker;
-    work([this, rec = std::static_pointer_cast<ClientRecord>(c.shared_from_this()), msg = std::move(m->msg)] {
+    auto rec = std::static_pointer_cast<ClientRecord>(c.shared_from_this());
+    workFor(rec, [this, rec, msg = std::move(m->msg)] {
       struct Done {
         ClientRecord& r;
         ~Done() { --r.atWorker; }
@@ -1075,41 +1128,16 @@ void ThreadSocketServer::doClientDisconnected(const std::shared_ptr<Socket>& s, 
   clientDisconnected(client);
 }
 
-void ThreadSocketServer::sendHeldAnswers() {
-  if (!heldSends) return;
-  std::vector<std::shared_ptr<ClientRecord>> records;
-  records.swap(heldSends->records);
-  for (const auto& c : records) {
-    bool pending = false;
-    try {
-      std::lock_guard lock(c->outbox.mutex_);
-      drain(*c, WORKER_SEND_BUDGET);
-      pending = !c->outbox.pieces_.empty();
-    } catch (...) {
-      if (auto server = c->server.lock()) server->stopClient(c->sock);
-      continue;
-    }
-    if (pending) wake(*c);
-  }
-  // The list keeps its room for the next answers.
-  records.clear();
-  if (heldSends->records.empty()) records.swap(heldSends->records);
-}
-
 void ThreadSocketServer::runWorker() {
   // The worker keeps the signal: the pages it runs may start programs,
   // which would inherit a held one.
   currentOwnServer = this;
-  HeldSends held;
+  HeldAnswers held;
   struct Release {
-    HeldSends& held;
-    ~Release() {
-      heldSends = &held;
-      sendHeldAnswers();
-      heldSends = nullptr;
-    }
+    HeldAnswers& held;
+    ~Release() { held.sendAll(); }
   } release{held};
-  std::deque<Job> batch;
+  std::deque<Task> batch;
   while (!workerDone_) {
     {
       // Taken afresh for every wait: a page's end interrupts this thread
@@ -1127,17 +1155,25 @@ void ThreadSocketServer::runWorker() {
     // Only a server whose jobs are known to end in their answers holds
     // them back (the last batch sent all it held): hooks of a script's own
     // may send and then close the socket themselves.
-    heldSends = holdsAnswers() ? &held : nullptr;
+    bool holding = holdsAnswers();
     while (!batch.empty() && !workerDone_) {
-      if (!held.records.empty() &&
-          (held.records.size() >= WORKER_HELD_ANSWERS || Clock::now() - held.since >= WORKER_HELD_FOR))
-        sendHeldAnswers();
-      Job job = std::move(batch.front());
+      if (held.due()) held.sendAll();
+      Task task = std::move(batch.front());
       batch.pop_front();
+      // The batch is lent to the connection this job answers, for the job only.
+      Outbox* box = holding && task.answers ? &task.answers->outbox : nullptr;
+      if (box) {
+        std::lock_guard lock(box->mutex_);
+        box->heldIn_ = &held;
+      }
       try {
-        job();
+        task.job();
       } catch (const std::exception& e) {
         logError(rt::errorValue(e));
+      }
+      if (box) {
+        std::lock_guard lock(box->mutex_);
+        box->heldIn_ = nullptr;
       }
       --jobsPending_;
       try {
@@ -1147,7 +1183,7 @@ void ThreadSocketServer::runWorker() {
       }
     }
     // Nothing more to do for now: what is held goes out before the wait.
-    sendHeldAnswers();
+    held.sendAll();
   }
 }
 
