@@ -11,6 +11,7 @@
 #include <ctime>
 #include <pthread.h>
 #include <thread>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
@@ -162,7 +163,11 @@ struct PollThread {
   std::mutex mutex;
   std::deque<std::pair<std::shared_ptr<Socket>, bool>> queue;
   int wakeFd = -1;
-  std::vector<pollfd> fds;
+  // The thread's poll set, kept from turn to turn: each connection is
+  // added once and changed only when what it waits for changes, so that a
+  // turn costs the kernel what is ready, not every connection.
+  int epollFd = -1;
+  std::vector<epoll_event> events;
   // One turn's ready sockets and messages, kept so that turns allocate nothing.
   std::vector<std::shared_ptr<Socket>> ready;
   std::vector<short> revents;
@@ -171,10 +176,39 @@ struct PollThread {
   std::vector<ThreadSocketServer::Task> posts;
   thread::Thread::Ptr t;
 
-  PollThread() : wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    if (wakeFd < 0) throw io::IoError::os("Can't create a poll wake-up", errno);
+  PollThread() : wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), epollFd(epoll_create1(EPOLL_CLOEXEC)) {
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.ptr = this;
+    if (wakeFd < 0 || epollFd < 0 || epoll_ctl(epollFd, EPOLL_CTL_ADD, wakeFd, &wake) != 0) {
+      int err = errno;
+      if (wakeFd >= 0) ::close(wakeFd);
+      if (epollFd >= 0) ::close(epollFd);
+      throw io::IoError::os("Can't create a poll set", err);
+    }
   }
-  ~PollThread() { ::close(wakeFd); }
+  ~PollThread() {
+    ::close(epollFd);
+    ::close(wakeFd);
+  }
+  // What c's socket waits for, in the set from its first turn here.
+  void watch(ClientRecord& c) {
+    std::uint32_t want = (c.stopReading && !c.writeShut) || c.readEnded ? 0u : static_cast<std::uint32_t>(EPOLLIN);
+    if (!c.outbox.empty()) want |= EPOLLOUT;
+    if (c.inPollSet && want == c.pollEvents) return;
+    epoll_event e{};
+    e.events = want;
+    e.data.ptr = &c;
+    if (epoll_ctl(epollFd, c.inPollSet ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.sock->fd(), &e) != 0) return;
+    c.inPollSet = true;
+    c.pollEvents = want;
+  }
+  void unwatch(ClientRecord& c) {
+    if (!c.inPollSet) return;
+    c.inPollSet = false;
+    int fd = c.sock->fd();
+    if (fd >= 0) epoll_ctl(epollFd, EPOLL_CTL_DEL, fd, nullptr);
+  }
   // Set while the thread waits in poll (or is about to): only then does it
   // need a word to look at its queue and outboxes, which it does anyway at
   // the end of every turn.
@@ -394,7 +428,7 @@ void ThreadSocketServer::init() {
   for (int i = 0; i < nthreads; ++i) {
     auto t = std::make_shared<PollThread>();
     t->id = i;
-    t->fds.reserve(static_cast<std::size_t>(maxSockPerThread) + 1);
+    t->events.resize(static_cast<std::size_t>(std::max(maxSockPerThread, 1)) + 1);
     threads_.push_back(t);
     t->t = thread::Thread::create([self, t] {
       self->runThread(t);
@@ -831,6 +865,7 @@ void ThreadSocketServer::dropFromThread(PollThread& t, std::size_t index, bool v
   std::shared_ptr<Socket> s = t.socks[index];
   t.socks.erase(t.socks.begin() + static_cast<std::ptrdiff_t>(index));
   auto c = recordOf(s);
+  if (c) t.unwatch(*c);
   if (c && c->refused) {
     // Never a client of the server: no hook hears of it.
     --t.refused;
@@ -946,15 +981,8 @@ void ThreadSocketServer::serveReady(PollThread& t, Clock::time_point now) {
 void ThreadSocketServer::loopThread(PollThread& t) {
   // From here a post or a pending output wakes the poll below.
   t.asleep = true;
-  auto& fds = t.fds;
-  fds.clear();
-  fds.push_back({t.wakeFd, POLLIN, 0});
-  for (const auto& s : t.socks) {
-    auto c = recordOf(s);
-    short events = c && ((c->stopReading && !c->writeShut) || c->readEnded) ? 0 : POLLIN;
-    if (c && !c->outbox.empty()) events |= POLLOUT;
-    fds.push_back({s->fd(), events, 0});
-  }
+  for (const auto& s : t.socks)
+    if (auto c = recordOf(s)) t.watch(*c);
   int timeoutMs = t.socks.empty() ? -1 : std::max(1, static_cast<int>(connectLag * 1000));
   // While the worker has jobs to run it may hold answers back, also behind
   // a long job: this thread then turns often enough to send them itself,
@@ -966,27 +994,30 @@ void ThreadSocketServer::loopThread(PollThread& t) {
     std::lock_guard lock(t.mutex);
     if (!t.queue.empty()) timeoutMs = 0;
   }
-  int n = ::poll(fds.data(), fds.size(), timeoutMs);
+  if (t.events.size() < t.socks.size() + 1) t.events.resize(t.socks.size() + 1);
+  int n = ::epoll_wait(t.epollFd, t.events.data(), static_cast<int>(t.events.size()), timeoutMs);
   t.asleep = false;
   if (n < 0 && errno != EINTR) {
     closeAll(t);
     return;
   }
-  if (n > 0 && (fds[0].revents & POLLIN)) {
-    std::uint64_t v;
-    [[maybe_unused]] ssize_t r = ::read(t.wakeFd, &v, sizeof(v));
-  }
   auto now = Clock::now();
-  // Ready sockets, in the order polled; dropping one shifts the rest.
+  // Ready sockets, in the order reported (epoll's bits are poll's).
   auto& ready = t.ready;
   auto& revents = t.revents;
   ready.clear();
   revents.clear();
-  for (std::size_t i = 1; n > 0 && i < fds.size(); ++i) {
-    if (fds[i].revents) {
-      ready.push_back(t.socks[i - 1]);
-      revents.push_back(fds[i].revents);
+  for (int i = 0; i < n; ++i) {
+    const epoll_event& e = t.events[static_cast<std::size_t>(i)];
+    if (e.data.ptr == &t) {
+      std::uint64_t v;
+      [[maybe_unused]] ssize_t r = ::read(t.wakeFd, &v, sizeof(v));
+      continue;
     }
+    // A record in the set is one of this thread's connections, kept by its socket.
+    auto* c = static_cast<ClientRecord*>(e.data.ptr);
+    ready.push_back(c->sock);
+    revents.push_back(static_cast<short>(e.events));
   }
   serveReady(t, now);
   auto indexOf = [&](const std::shared_ptr<Socket>& s) {

@@ -93,6 +93,9 @@ class ClientRecord : public rt::Object {
   bool peerEnds = false;     // the peer sends nothing more: close once all is sent
   bool readEnded = false;    // the peer's end of stream has been read; its requests are still answered
   std::atomic<bool> writeShut{false};
+  // Its polling thread's set: whether the socket is in it, and for what.
+  bool inPollSet = false;
+  std::uint32_t pollEvents = 0;
   // Messages of this connection posted to the worker and not finished yet:
   // while any are, everything of the connection goes the same way, in order.
   std::atomic<int> atWorker{0};
