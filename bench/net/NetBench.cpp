@@ -179,9 +179,9 @@ BENCHMARK_CAPTURE(BM_Static_OursVsNginx, newconnection_1m, "/file1m.bin", true)
 // beside nginx with its Lua module answering the same line from
 // content_by_lua_block, in turn in one run, rounds times, each server on
 // SERVER_CORE and wrk (64 or 1,000 connections) on CLIENT_CORE. Our server
-// has room for every connection on its first polling thread, which takes
-// connections until it is full: on one core more threads only add turns.
-// The rates and p99 latencies are the medians of the rounds.
+// has room for every connection (polling threads of 128, which take
+// connections in turn). The rates and p99 latencies are the medians of the
+// rounds.
 void BM_LuaPage_OursVsNginxLua(benchmark::State& state) {
   if (!have("wrk") || !have("nginx") || !have("taskset")) {
     state.SkipWithError("wrk, nginx or taskset missing");
@@ -207,7 +207,7 @@ void BM_LuaPage_OursVsNginxLua(benchmark::State& state) {
         nginxErrors += r.errors;
       }
       {
-        OurServer server(1024, std::make_shared<hlua::LuaManager>(), true);
+        OurServer server(128, std::make_shared<hlua::LuaManager>(), true);
         WrkResult r = wrk(server.port, connections, 4, "/page.lua");
         o.push_back(r.rps);
         op99.push_back(r.p99);

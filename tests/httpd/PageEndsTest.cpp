@@ -115,6 +115,28 @@ TEST_F(PageEnds, AKeepAliveRequestBehindALoopingPageIsAnswered) {
   EXPECT_EQ(r.body, "quick 2");
 }
 
+// An answer does not wait behind a long page on the connection's own
+// polling thread either when that thread is not the first: the first one
+// watches the worker for all of them (the others' idle turns are far away).
+TEST_F(PageEnds, AnAnswerOnALaterThreadDoesNotWaitForTheLongPageBehindIt) {
+  page("long.lua", "while not io.open('" + (dir.path / "go").string() + "') do end\nLib.Web.Response.writeString('long')\n");
+  auto server = std::make_shared<httpd::WebServer>("127.0.0.1", 0, dir.path.string(), manager);
+  server->nthreads = 2;
+  server->maxSockPerThread = 1;
+  server->connectLag = 60;
+  running.emplace_back(server, std::thread([server] { server->start(); }));
+  ASSERT_TRUE(qntest::waitUntil([&] { return server->boundPort() != 0 && server->sock(); }));
+  qntest::RawConnection first(server->boundPort());
+  first.send(get("/quick.lua?n=0"));
+  EXPECT_EQ(first.read().body, "quick 0");
+  qntest::RawConnection later(server->boundPort());
+  later.send(get("/quick.lua?n=1") + get("/long.lua"));
+  auto quick = later.read();
+  std::ofstream(dir.path / "go") << "go";
+  EXPECT_EQ(quick.body, "quick 1");
+  EXPECT_EQ(later.read().body, "long");
+}
+
 // The inode of the TCP connection from local port from to port to on this
 // machine (IPv4 or IPv6), or 0.
 unsigned long socketInode(int from, int to) {

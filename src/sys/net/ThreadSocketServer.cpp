@@ -168,6 +168,9 @@ struct PollThread {
   // turn costs the kernel what is ready, not every connection.
   int epollFd = -1;
   std::vector<epoll_event> events;
+  // The first thread's watch over the worker (see watchWorker).
+  std::uint64_t jobSeen = 0, jobWoken = 0;
+  Clock::time_point jobSeenAt;
   // One turn's ready sockets and messages, kept so that turns allocate nothing.
   std::vector<std::shared_ptr<Socket>> ready;
   std::vector<short> revents;
@@ -820,26 +823,41 @@ void ThreadSocketServer::workFor(const std::shared_ptr<ClientRecord>& c, Job job
     return;
   }
   bool waiting;
+  int before;
   {
     std::lock_guard lock(jobsMutex_);
     jobs_.push_back(Task{std::move(job), c});
-    ++jobsPending_;
+    before = jobsPending_++;
     waiting = workerWaiting_;
   }
   if (waiting) jobsReady_.notify_one();
+  if (before == 0) wakeWatch();
+}
+
+void ThreadSocketServer::wakeWatch() {
+  if (!holdsAnswers()) return;
+  std::shared_ptr<PollThread> first;
+  {
+    std::lock_guard lock(stateMutex_);
+    if (!threads_.empty()) first = threads_.front();
+  }
+  if (first) first->wake();
 }
 
 void ThreadSocketServer::addJobs(std::vector<Task>& jobs) {
   if (jobs.empty()) return;
   bool waiting;
+  int before;
   {
     std::lock_guard lock(jobsMutex_);
     for (auto& j : jobs) jobs_.push_back(std::move(j));
-    jobsPending_ += static_cast<int>(jobs.size());
+    before = jobsPending_.fetch_add(static_cast<int>(jobs.size()));
     waiting = workerWaiting_;
   }
   jobs.clear();
   if (waiting) jobsReady_.notify_one();
+  // The first thread watches the worker from now on.
+  if (before == 0) wakeWatch();
 }
 
 void ThreadSocketServer::flushPosts(PollThread& t) { addJobs(t.posts); }
@@ -978,6 +996,22 @@ void ThreadSocketServer::serveReady(PollThread& t, Clock::time_point now) {
   revents.clear();
 }
 
+void ThreadSocketServer::watchWorker(PollThread& t, Clock::time_point now) {
+  std::uint64_t seq = jobsStarted_.load(std::memory_order_relaxed);
+  if (seq != t.jobSeen) {
+    t.jobSeen = seq;
+    t.jobSeenAt = now;
+    return;
+  }
+  if (seq == t.jobWoken || now - t.jobSeenAt < WORKER_HELD_FOR) return;
+  // One job has kept the worker: each thread's next turn sends what its
+  // connections hold (its set asks for their output again).
+  t.jobWoken = seq;
+  std::lock_guard lock(stateMutex_);
+  for (const auto& other : threads_)
+    if (other.get() != &t) other->wake();
+}
+
 void ThreadSocketServer::loopThread(PollThread& t) {
   // From here a post or a pending output wakes the poll below.
   t.asleep = true;
@@ -985,10 +1019,13 @@ void ThreadSocketServer::loopThread(PollThread& t) {
     if (auto c = recordOf(s)) t.watch(*c);
   int timeoutMs = t.socks.empty() ? -1 : std::max(1, static_cast<int>(connectLag * 1000));
   // While the worker has jobs to run it may hold answers back, also behind
-  // a long job: this thread then turns often enough to send them itself,
-  // so that no finished answer waits much longer than the worker would hold it.
-  if (timeoutMs > 0 && holdsAnswers() && jobsPending_.load(std::memory_order_relaxed) > 0)
-    timeoutMs = std::min(timeoutMs, static_cast<int>(WORKER_HELD_FOR.count()));
+  // a long job: the first thread then turns often enough to see a job that
+  // keeps the worker, and has every thread send what is held itself, so
+  // that no finished answer waits much longer than the worker would hold it.
+  bool watching = t.id == 0 && holdsAnswers() && jobsPending_.load(std::memory_order_relaxed) > 0;
+  if (watching)
+    timeoutMs = timeoutMs < 0 ? static_cast<int>(WORKER_HELD_FOR.count())
+                              : std::min(timeoutMs, static_cast<int>(WORKER_HELD_FOR.count()));
   {
     // What was posted before the mark was set woke nobody: it waits here.
     std::lock_guard lock(t.mutex);
@@ -1002,6 +1039,7 @@ void ThreadSocketServer::loopThread(PollThread& t) {
     return;
   }
   auto now = Clock::now();
+  if (watching) watchWorker(t, now);
   // Ready sockets, in the order reported (epoll's bits are poll's).
   auto& ready = t.ready;
   auto& revents = t.revents;
@@ -1191,6 +1229,7 @@ void ThreadSocketServer::runWorker() {
       if (held.due()) held.sendAll();
       Task task = std::move(batch.front());
       batch.pop_front();
+      jobsStarted_.fetch_add(1, std::memory_order_relaxed);
       // The batch is lent to the connection this job answers, for the job only.
       Outbox* box = holding && task.answers ? &task.answers->outbox : nullptr;
       if (box) {

@@ -291,6 +291,12 @@ class ThreadSocketServer : public rt::Object {
   std::deque<Task> jobs_;
   bool workerWaiting_ = false;  // guarded by jobsMutex_
   std::atomic<int> jobsPending_{0};  // handed to the worker and not yet run
+  std::atomic<std::uint64_t> jobsStarted_{0};
+  // The first polling thread, while the worker holds answers: wakes the
+  // others once one job has kept the worker for the time an answer is held.
+  void watchWorker(PollThread& t, std::chrono::steady_clock::time_point now);
+  // Jobs have come to an idle worker: the first thread's watch begins.
+  void wakeWatch();
   void addJobs(std::vector<Task>& jobs);
   std::atomic<bool> isTerminating_{false};
   std::atomic<bool> running_{false};
