@@ -447,17 +447,20 @@ void ThreadSocketServer::threadEnded() {
 }
 
 void ThreadSocketServer::shutdown() {
-  std::lock_guard lock(stateMutex_);
-  if (!sock_ || isTerminating_) return;
-  isTerminating_ = true;
-  traceAt("Worker termination process started ...", "shutdown");
-  if (threads_.empty()) {
+  {
+    std::lock_guard lock(stateMutex_);
+    if (!sock_ || isTerminating_) return;
+    isTerminating_ = true;
+    traceAt("Worker termination process started ...", "shutdown");
+    if (!threads_.empty()) {
+      for (auto& t : threads_) post(*t, nullptr, false);
+      return;
+    }
     // Nobody would report back: close the listener here.
     sock_->close();
-    work([this] { workerDone_ = true; });
-    return;
   }
-  for (auto& t : threads_) post(*t, nullptr, false);
+  // Outside the lock, which handing a job to the worker may take.
+  work([this] { workerDone_ = true; });
 }
 
 void ThreadSocketServer::post(PollThread& t, std::shared_ptr<Socket> s, bool cnx) {
