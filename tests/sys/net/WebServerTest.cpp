@@ -134,7 +134,10 @@ TEST(WebServer, AHalfClosedPipelineGetsEveryAnswer) {
     int requests;
     bool lastAsksToClose;
   };
-  for (const Case& c : {Case{10, false}, Case{40, false}, Case{10, true}}) {
+  // The loss depends on how the reads fall against the worker's batches:
+  // a few rounds of each.
+  for (const Case& c : {Case{10, false}, Case{10, false}, Case{10, false}, Case{40, false}, Case{40, false},
+                        Case{10, true}, Case{10, true}}) {
     SCOPED_TRACE(std::to_string(c.requests) + (c.lastAsksToClose ? " closing" : ""));
     RawConnection conn(srv.port);
     std::string all;
