@@ -3,7 +3,7 @@
 # one core, wrk on another): a 4 KB and a 1 MB file with keep-alive and
 # with a new connection per request, the median of 5 rounds each; then a
 # Lua page beside nginx's Lua module answering the same line (Debian's
-# libnginx-mod-http-lua). QN_BENCH_SERVER_CORE and QN_BENCH_CLIENT_CORE
+# libnginx-mod-http-lua), at 64 and at 1,000 connections. QN_BENCH_SERVER_CORE and QN_BENCH_CLIENT_CORE
 # choose the cores (0 and 1 otherwise).
 #   bench/httpd/run.sh [build] [filter]
 set -e
@@ -20,7 +20,7 @@ done
 import json, sys
 for b in json.load(sys.stdin)["benchmarks"]:
     parts = b["name"].split("/")
-    name = parts[1] if parts[0] == "BM_Static_OursVsNginx" else parts[0]
+    name = parts[1] if parts[0] == "BM_Static_OursVsNginx" else "/".join(p for p in parts if not p.startswith(("iterations", "real_time")))
     if b.get("error_occurred"):
         print("%-40s %s" % (name, b.get("error_message")))
     elif "ratio_to_nginx" in b:

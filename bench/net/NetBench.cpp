@@ -178,8 +178,10 @@ BENCHMARK_CAPTURE(BM_Static_OursVsNginx, newconnection_1m, "/file1m.bin", true)
 // A Lua page that writes a line, each request in a session of its own,
 // beside nginx with its Lua module answering the same line from
 // content_by_lua_block, in turn in one run, rounds times, each server on
-// SERVER_CORE and wrk (64 connections) on CLIENT_CORE. The rates and p99
-// latencies are the medians of the rounds.
+// SERVER_CORE and wrk (64 or 1,000 connections) on CLIENT_CORE. Our server
+// has room for every connection (polling threads of 128, which take
+// connections in turn). The rates and p99 latencies are the medians of the
+// rounds.
 void BM_LuaPage_OursVsNginxLua(benchmark::State& state) {
   if (!have("wrk") || !have("nginx") || !have("taskset")) {
     state.SkipWithError("wrk, nginx or taskset missing");
@@ -192,20 +194,21 @@ void BM_LuaPage_OursVsNginxLua(benchmark::State& state) {
   std::ofstream(www() / "page.lua") << "Lib.Web.Response.writeString('hello from ' .. Lib.Web.Request.path)\n";
   nme::app::Headless app(64, 64);
   int rounds = static_cast<int>(state.range(0));
+  int connections = static_cast<int>(state.range(1));
   for (auto _ : state) {
     std::vector<double> n, o, np99, op99;
     long errors = 0, nginxErrors = 0;
     for (int round = 0; round < rounds; ++round) {
       {
         Nginx nginx(true);
-        WrkResult r = wrk(nginx.port, 64, 4, "/page.lua");
+        WrkResult r = wrk(nginx.port, connections, 4, "/page.lua");
         n.push_back(r.rps);
         np99.push_back(r.p99);
         nginxErrors += r.errors;
       }
       {
-        OurServer server(64, std::make_shared<hlua::LuaManager>(), true);
-        WrkResult r = wrk(server.port, 64, 4, "/page.lua");
+        OurServer server(128, std::make_shared<hlua::LuaManager>(), true);
+        WrkResult r = wrk(server.port, connections, 4, "/page.lua");
         o.push_back(r.rps);
         op99.push_back(r.p99);
         errors += r.errors;
@@ -226,7 +229,13 @@ void BM_LuaPage_OursVsNginxLua(benchmark::State& state) {
     state.counters["ratio_to_nginx_lua"] = fn.median > 0 ? fo.median / fn.median : 0;
   }
 }
-BENCHMARK(BM_LuaPage_OursVsNginxLua)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_LuaPage_OursVsNginxLua)
+    ->Args({3, 64})
+    ->Args({3, 1000})
+    ->ArgNames({"rounds", "connections"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 // 1,000 idle keep-alive connections and 100 clients that send their request
 // one byte a second, while ordinary requests on fresh connections go on.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -59,6 +61,64 @@ const std::vector<std::string> STANDARD_LIBRARIES{"base", "debug", "io", "math",
 // Seconds between shutting a session's sockets down and closing them, so
 // that what is under way can still drain.
 constexpr double SOCKET_DRAIN_SECONDS = 0.5;
+
+// Closes sockets that sessions' ends have shut down once their drain time
+// is over, beside those ends: a session's end (and the web server's worker
+// that runs the next page) goes on meanwhile. Its thread runs while sockets
+// wait and ends after the last.
+class SocketCloser {
+ public:
+  static SocketCloser& get() {
+    static SocketCloser closer;
+    return closer;
+  }
+  void add(std::vector<rt::Dynamic> sockets) {
+    std::lock_guard lock(m_);
+    waiting_.push_back({std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                                std::chrono::duration<double>(SOCKET_DRAIN_SECONDS)),
+                        std::move(sockets)});
+    if (running_) {
+      cv_.notify_one();
+      return;
+    }
+    if (thread_.joinable()) thread_.join();  // it has ended, or is about to
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+  }
+  ~SocketCloser() {
+    {
+      std::lock_guard lock(m_);
+      ending_ = true;
+      cv_.notify_one();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  struct Waiting {
+    std::chrono::steady_clock::time_point due;
+    std::vector<rt::Dynamic> sockets;
+  };
+  void run() {
+    std::unique_lock lock(m_);
+    while (!waiting_.empty()) {
+      if (!ending_ && cv_.wait_until(lock, waiting_.front().due, [this] { return ending_; })) continue;
+      Waiting w = std::move(waiting_.front());
+      waiting_.pop_front();
+      lock.unlock();
+      close(w.sockets);
+      lock.lock();
+    }
+    running_ = false;
+  }
+  static void close(std::vector<rt::Dynamic>& sockets);
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<Waiting> waiting_;
+  std::thread thread_;
+  bool running_ = false;
+  bool ending_ = false;
+};
 
 std::mutex& handlersMutex() {
   static std::mutex m;
@@ -319,26 +379,24 @@ void LuaManager::terminateLuaInstance(const LuaInstancePtr& record) {
 void LuaManager::releaseSockets(const LuaInstancePtr& record) {
   std::vector<rt::Dynamic> sockets = record->releaseSockets();
   if (sockets.empty()) return;
-  guarded("", [&] {
-    for (const rt::Dynamic& s : sockets) rt::Reflect::field(s, "shutdown")(true, true);
-    std::this_thread::sleep_for(std::chrono::duration<double>(SOCKET_DRAIN_SECONDS));
-    while (!sockets.empty()) {
-      rt::Dynamic s = sockets.back();
-      sockets.pop_back();
-      rt::Reflect::field(s, "close")();
-      rt::Reflect::setField(s, "__onConnectSocket", rt::Dynamic());
-      rt::Reflect::setField(s, "__onCloseSocket", rt::Dynamic());
-    }
-  });
-  // Sockets a failure left behind are closed all the same.
   for (const rt::Dynamic& s : sockets) {
+    guarded("", [&] { rt::Reflect::field(s, "shutdown")(true, true); });
+    // The session has let them go: their hooks, which name it, go now.
     guarded("", [&] {
       rt::Reflect::setField(s, "__onConnectSocket", rt::Dynamic());
       rt::Reflect::setField(s, "__onCloseSocket", rt::Dynamic());
-      rt::Reflect::field(s, "close")();
     });
   }
+  SocketCloser::get().add(std::move(sockets));
 }
+
+namespace {
+
+void SocketCloser::close(std::vector<rt::Dynamic>& sockets) {
+  for (const rt::Dynamic& s : sockets) guarded("", [&] { rt::Reflect::field(s, "close")(); });
+}
+
+}  // namespace
 
 void LuaManager::releaseFonts(const LuaInstancePtr& record) {
   std::vector<rt::Dynamic> unused;

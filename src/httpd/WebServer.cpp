@@ -91,6 +91,8 @@ WebServer::WebServer(std::string host_, int port_, std::string root_, std::share
 
 bool WebServer::connectsInPlace() const { return clientConnected.target<Factory>() != nullptr; }
 
+bool WebServer::holdsAnswers() const { return !onProcessRequestComplete && sys::net::WebServer::holdsAnswers(); }
+
 std::shared_ptr<const RootFolder> WebServer::rootFolder() {
   std::lock_guard lock(rootMutex_);
   if (!rootFolder_ || rootFolder_->path != root) {

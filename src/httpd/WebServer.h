@@ -69,6 +69,8 @@ class WebServer : public sys::net::WebServer {
 
  protected:
   bool connectsInPlace() const override;
+  // Not with a completion callback: it hears of an answer once it has gone.
+  bool holdsAnswers() const override;
 
  private:
   std::mutex rootMutex_;

@@ -32,7 +32,6 @@
 #include "sys/FileSystem.h"
 #include "sys/io/File.h"
 #include "sys/io/IoError.h"
-#include "sys/net/ThreadSocketServer.h"
 
 namespace httpd {
 
@@ -230,9 +229,8 @@ void WebServerClient::processRequest(const std::shared_ptr<sys::net::HTTPRequest
   }
   logHTTPRequest(req);
   if (onProcessRequestComplete) {
-    // The answer goes out first: a failing callback is the starter's
-    // business and must not end the connection.
-    sys::net::ThreadSocketServer::sendHeldAnswers();
+    // A failing callback is the starter's business and must not end the
+    // connection. (A server with a callback sends each answer before it.)
     try {
       onProcessRequestComplete(r.url, responseCode.code, responseCode.text);
     } catch (const std::exception& e) {

@@ -23,6 +23,7 @@
 #include "q3d/core/managers/Stage3DManager.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "hlua/SessionTestSupport.h"
+#include "support/TestUtil.h"
 #include "nme/text/Font.h"
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Array.h"
@@ -77,10 +78,10 @@ TEST_F(SessionTest, SocketsTheScriptLeftOpenAreClosedWithItsSession) {
 
   manager->terminateLuaInstance(record);
   EXPECT_TRUE(record->get_sockets().isNull());
+  // They close a moment later, beside the session's end.
   for (const auto& s : open) {
-    EXPECT_TRUE(s->_closed);
-    EXPECT_TRUE(s->isClosed());
     EXPECT_TRUE(s->__onConnectSocket.isNull() && s->__onCloseSocket.isNull());
+    EXPECT_TRUE(qntest::waitUntil([&] { return s->_closed && s->isClosed(); }));
   }
   // The peers of the two open sockets see the end of their stream.
   for (int i = 1; i < 3; ++i) EXPECT_THROW(peers[i]->input().readByte(), sys::io::Eof);

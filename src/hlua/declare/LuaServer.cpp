@@ -2,7 +2,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "hlua/LuaInstance.h"
 #include "hlua/LuaManager.h"
@@ -50,8 +52,16 @@ struct ServerStart {
   void stop() {
     auto until = std::chrono::steady_clock::now() + SERVER_PATIENCE;
     std::unique_lock lock(m);
+    if (!shutDown(lock, until)) return;
+    cv.wait_until(lock, until, [this] { return done; });
+  }
+
+  // Waits while the start is still on its way (its thread not there yet,
+  // the server binding) and shuts its server down; false when it ended
+  // on its own, or was never this start's.
+  bool shutDown(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point until) {
     for (;;) {
-      if (done) return;
+      if (done) return false;
       if (thread != std::thread::id()) {
         auto server = sys::net::ServerRegistry::find(host, port);
         // A shutdown is heard once the server listens.
@@ -59,18 +69,55 @@ struct ServerStart {
           lock.unlock();
           server->shutdown();
           lock.lock();
-          cv.wait_until(lock, until, [this] { return done; });
-          return;
+          return true;
         }
       }
       // Still binding, or about to learn that another start owns the port.
       if (cv.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(2)),
                         [this] { return done; }))
-        return;
-      if (std::chrono::steady_clock::now() >= until) return;
+        return false;
+      if (std::chrono::steady_clock::now() >= until) return false;
     }
   }
 };
+
+// The starts whose thread runs, by any session: a stop that comes before
+// its start's server is registered still finds it here.
+struct Starts {
+  std::mutex m;
+  std::vector<std::weak_ptr<ServerStart>> list;
+
+  void add(const std::shared_ptr<ServerStart>& start) {
+    std::lock_guard lock(m);
+    std::erase_if(list, [](const std::weak_ptr<ServerStart>& w) { return w.expired(); });
+    list.push_back(start);
+  }
+  std::vector<std::shared_ptr<ServerStart>> on(const std::string& host, int port) {
+    std::vector<std::shared_ptr<ServerStart>> out;
+    std::lock_guard lock(m);
+    for (const auto& w : list)
+      if (auto s = w.lock(); s && s->host == host && s->port == port) out.push_back(s);
+    return out;
+  }
+};
+
+Starts& starts() {
+  static Starts* all = new Starts();  // read by threads that may outlive the statics
+  return *all;
+}
+
+// Stops the servers that starts on host and port are still bringing up.
+// The server's own threads never wait: the server would wait for them.
+void stopStarting(const std::string& host, int port) {
+  auto until = std::chrono::steady_clock::now() + SERVER_PATIENCE;
+  for (const auto& start : starts().on(host, port)) {
+    std::unique_lock lock(start->m);
+    if (start->thread == std::this_thread::get_id()) continue;
+    auto server = sys::net::ServerRegistry::find(host, port);
+    if (server && server->ownsCallingThread()) continue;
+    start->shutDown(lock, until);
+  }
+}
 
 // The end-of-request callback as the server calls it. A Lua function runs
 // only on its own engine's thread: for the main session it is posted to the
@@ -122,6 +169,7 @@ rt::Dynamic LuaServer::getDeclaration(const std::shared_ptr<LuaManager>& luaMana
                         if (!listed) return rt::Dynamic();  // the session is ending
                       }
                       auto service = webService();
+                      starts().add(start);
                       sys::thread::Thread::create([=] {
                         {
                           std::lock_guard lock(start->m);
@@ -144,7 +192,9 @@ rt::Dynamic LuaServer::getDeclaration(const std::shared_ptr<LuaManager>& luaMana
                         2)},
       {"stop", rt::makeFunction(
                    [](rt::DynamicArgs a) {
-                     webService()->stop(args::text(a, 0), portAt(a, 1));
+                     rt::Dynamic host = args::text(a, 0), port = portAt(a, 1);
+                     stopStarting(host.isNull() ? std::string(DEFAULT_HOST) : host.asString(), port.asInt());
+                     webService()->stop(host, port);
                      return rt::Dynamic();
                    },
                    2)},

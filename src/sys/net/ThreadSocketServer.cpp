@@ -11,6 +11,7 @@
 #include <ctime>
 #include <pthread.h>
 #include <thread>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
@@ -162,19 +163,55 @@ struct PollThread {
   std::mutex mutex;
   std::deque<std::pair<std::shared_ptr<Socket>, bool>> queue;
   int wakeFd = -1;
-  std::vector<pollfd> fds;
+  // The thread's poll set, kept from turn to turn: each connection is
+  // added once and changed only when what it waits for changes, so that a
+  // turn costs the kernel what is ready, not every connection.
+  int epollFd = -1;
+  std::vector<epoll_event> events;
+  // The first thread's watch over the worker (see watchWorker).
+  std::uint64_t jobSeen = 0, jobWoken = 0;
+  Clock::time_point jobSeenAt;
   // One turn's ready sockets and messages, kept so that turns allocate nothing.
   std::vector<std::shared_ptr<Socket>> ready;
   std::vector<short> revents;
   std::deque<std::pair<std::shared_ptr<Socket>, bool>> messages;
   // Jobs of this turn, handed to the worker together when it ends.
-  std::vector<std::function<void()>> posts;
+  std::vector<ThreadSocketServer::Task> posts;
   thread::Thread::Ptr t;
 
-  PollThread() : wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    if (wakeFd < 0) throw io::IoError::os("Can't create a poll wake-up", errno);
+  PollThread() : wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), epollFd(epoll_create1(EPOLL_CLOEXEC)) {
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.ptr = this;
+    if (wakeFd < 0 || epollFd < 0 || epoll_ctl(epollFd, EPOLL_CTL_ADD, wakeFd, &wake) != 0) {
+      int err = errno;
+      if (wakeFd >= 0) ::close(wakeFd);
+      if (epollFd >= 0) ::close(epollFd);
+      throw io::IoError::os("Can't create a poll set", err);
+    }
   }
-  ~PollThread() { ::close(wakeFd); }
+  ~PollThread() {
+    ::close(epollFd);
+    ::close(wakeFd);
+  }
+  // What c's socket waits for, in the set from its first turn here.
+  void watch(ClientRecord& c) {
+    std::uint32_t want = (c.stopReading && !c.writeShut) || c.readEnded ? 0u : static_cast<std::uint32_t>(EPOLLIN);
+    if (!c.outbox.empty()) want |= EPOLLOUT;
+    if (c.inPollSet && want == c.pollEvents) return;
+    epoll_event e{};
+    e.events = want;
+    e.data.ptr = &c;
+    if (epoll_ctl(epollFd, c.inPollSet ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.sock->fd(), &e) != 0) return;
+    c.inPollSet = true;
+    c.pollEvents = want;
+  }
+  void unwatch(ClientRecord& c) {
+    if (!c.inPollSet) return;
+    c.inPollSet = false;
+    int fd = c.sock->fd();
+    if (fd >= 0) epoll_ctl(epollFd, EPOLL_CTL_DEL, fd, nullptr);
+  }
   // Set while the thread waits in poll (or is about to): only then does it
   // need a word to look at its queue and outboxes, which it does anyway at
   // the end of every turn.
@@ -195,27 +232,44 @@ thread_local const ThreadSocketServer* currentPollServer = nullptr;
 // The server whose start or worker runs on this thread.
 thread_local const ThreadSocketServer* currentOwnServer = nullptr;
 
-// The connections whose output the worker running on this thread holds
-// back for a moment (see WORKER_HELD_ANSWERS); null on every other thread.
-struct HeldSends {
-  std::vector<std::shared_ptr<ClientRecord>> records;
-  Clock::time_point since;
-};
-thread_local HeldSends* heldSends = nullptr;
+}  // namespace
 
-// Holds c's output back on the worker: true when it is held (c is listed
-// once, with the first piece it holds).
-bool holdOnWorker(const std::shared_ptr<ClientRecord>& c, std::size_t pieces) {
-  if (!heldSends || pieces > WORKER_HELD_PIECES) return false;
-  auto& list = heldSends->records;
-  if (std::find(list.begin(), list.end(), c) == list.end()) {
-    if (list.empty()) heldSends->since = Clock::now();
-    list.push_back(c);
-  }
+bool ThreadSocketServer::holdInBatch(const std::shared_ptr<ClientRecord>& c) {
+  Outbox& box = c->outbox;
+  HeldAnswers* batch = box.heldIn_;
+  if (!batch || box.pieces_.size() > WORKER_HELD_PIECES) return false;
+  batch->list(c);
   return true;
 }
 
-}  // namespace
+void HeldAnswers::list(const std::shared_ptr<ClientRecord>& c) {
+  if (c->outbox.listed_) return;
+  c->outbox.listed_ = true;
+  if (records_.empty()) since_ = Clock::now();
+  records_.push_back(c);
+}
+
+bool HeldAnswers::due() const {
+  return !records_.empty() && (records_.size() >= WORKER_HELD_ANSWERS || Clock::now() - since_ >= WORKER_HELD_FOR);
+}
+
+void HeldAnswers::sendAll() {
+  sending_.swap(records_);
+  for (const auto& c : sending_) {
+    bool pending = false;
+    try {
+      std::lock_guard lock(c->outbox.mutex_);
+      c->outbox.listed_ = false;
+      ThreadSocketServer::drain(*c, WORKER_SEND_BUDGET);
+      pending = !c->outbox.pieces_.empty();
+    } catch (...) {
+      if (auto server = c->server.lock()) server->stopClient(c->sock);
+      continue;
+    }
+    if (pending) ThreadSocketServer::wake(*c);
+  }
+  sending_.clear();
+}
 
 Outbox::~Outbox() {
   for (auto& p : pieces_)
@@ -377,7 +431,7 @@ void ThreadSocketServer::init() {
   for (int i = 0; i < nthreads; ++i) {
     auto t = std::make_shared<PollThread>();
     t->id = i;
-    t->fds.reserve(static_cast<std::size_t>(maxSockPerThread) + 1);
+    t->events.resize(static_cast<std::size_t>(std::max(maxSockPerThread, 1)) + 1);
     threads_.push_back(t);
     t->t = thread::Thread::create([self, t] {
       self->runThread(t);
@@ -393,20 +447,20 @@ void ThreadSocketServer::threadEnded() {
 }
 
 void ThreadSocketServer::shutdown() {
-  // A job stopping its own server: the answers of the jobs before it go out
-  // before the connections close.
-  if (currentOwnServer == this) sendHeldAnswers();
-  std::lock_guard lock(stateMutex_);
-  if (!sock_ || isTerminating_) return;
-  isTerminating_ = true;
-  traceAt("Worker termination process started ...", "shutdown");
-  if (threads_.empty()) {
+  {
+    std::lock_guard lock(stateMutex_);
+    if (!sock_ || isTerminating_) return;
+    isTerminating_ = true;
+    traceAt("Worker termination process started ...", "shutdown");
+    if (!threads_.empty()) {
+      for (auto& t : threads_) post(*t, nullptr, false);
+      return;
+    }
     // Nobody would report back: close the listener here.
     sock_->close();
-    work([this] { workerDone_ = true; });
-    return;
   }
-  for (auto& t : threads_) post(*t, nullptr, false);
+  // Outside the lock, which handing a job to the worker may take.
+  work([this] { workerDone_ = true; });
 }
 
 void ThreadSocketServer::post(PollThread& t, std::shared_ptr<Socket> s, bool cnx) {
@@ -554,8 +608,9 @@ std::shared_ptr<ClientRecord> ThreadSocketServer::recordOf(const std::shared_ptr
 }
 
 void ThreadSocketServer::stopClient(const std::shared_ptr<Socket>& s) {
-  if (currentOwnServer == this) sendHeldAnswers();
   auto c = recordOf(s);
+  // What the connection's answers hold back goes out before the end.
+  if (c) flushOutbox(*c);
   try {
     s->shutdown(true, true);
   } catch (...) {
@@ -620,7 +675,7 @@ void ThreadSocketServer::queueClose(const std::shared_ptr<Socket>& s) {
   {
     std::lock_guard lock(c->outbox.mutex_);
     c->outbox.closeAfter_ = true;
-    if (holdOnWorker(c, c->outbox.pieces_.size())) return;
+    if (holdInBatch(c)) return;
     drain(*c, WORKER_SEND_BUDGET);
     pending = !c->outbox.pieces_.empty();
   }
@@ -673,7 +728,7 @@ void ThreadSocketServer::enqueue(const std::shared_ptr<Socket>& s, Outbox::Piece
     std::lock_guard lock(c->outbox.mutex_);
     c->outbox.pieces_.push_back(std::move(piece));
     ++c->outbox.pending_;
-    if (holdOnWorker(c, c->outbox.pieces_.size())) return;
+    if (holdInBatch(c)) return;
     // More than the held few: everything goes, the held ones first.
     if (c->outbox.pieces_.size() == 1 || c->outbox.pieces_.size() == WORKER_HELD_PIECES + 1)
       drain(*c, WORKER_SEND_BUDGET);
@@ -763,32 +818,49 @@ bool ThreadSocketServer::flushOutbox(ClientRecord& c) {
   }
 }
 
-void ThreadSocketServer::work(Job job) {
+void ThreadSocketServer::work(Job job) { workFor(nullptr, std::move(job)); }
+
+void ThreadSocketServer::workFor(const std::shared_ptr<ClientRecord>& c, Job job) {
   if (currentPollServer == this && currentPoll) {
-    currentPoll->posts.push_back(std::move(job));
+    currentPoll->posts.push_back(Task{std::move(job), c});
     return;
   }
   bool waiting;
+  int before;
   {
     std::lock_guard lock(jobsMutex_);
-    jobs_.push_back(std::move(job));
-    ++jobsPending_;
+    jobs_.push_back(Task{std::move(job), c});
+    before = jobsPending_++;
     waiting = workerWaiting_;
   }
   if (waiting) jobsReady_.notify_one();
+  if (before == 0) wakeWatch();
 }
 
-void ThreadSocketServer::addJobs(std::vector<Job>& jobs) {
+void ThreadSocketServer::wakeWatch() {
+  if (!holdsAnswers()) return;
+  std::shared_ptr<PollThread> first;
+  {
+    std::lock_guard lock(stateMutex_);
+    if (!threads_.empty()) first = threads_.front();
+  }
+  if (first) first->wake();
+}
+
+void ThreadSocketServer::addJobs(std::vector<Task>& jobs) {
   if (jobs.empty()) return;
   bool waiting;
+  int before;
   {
     std::lock_guard lock(jobsMutex_);
     for (auto& j : jobs) jobs_.push_back(std::move(j));
-    jobsPending_ += static_cast<int>(jobs.size());
+    before = jobsPending_.fetch_add(static_cast<int>(jobs.size()));
     waiting = workerWaiting_;
   }
   jobs.clear();
   if (waiting) jobsReady_.notify_one();
+  // The first thread watches the worker from now on.
+  if (before == 0) wakeWatch();
 }
 
 void ThreadSocketServer::flushPosts(PollThread& t) { addJobs(t.posts); }
@@ -814,6 +886,7 @@ void ThreadSocketServer::dropFromThread(PollThread& t, std::size_t index, bool v
   std::shared_ptr<Socket> s = t.socks[index];
   t.socks.erase(t.socks.begin() + static_cast<std::ptrdiff_t>(index));
   auto c = recordOf(s);
+  if (c) t.unwatch(*c);
   if (c && c->refused) {
     // Never a client of the server: no hook hears of it.
     --t.refused;
@@ -844,7 +917,35 @@ void ThreadSocketServer::dropFromThread(PollThread& t, std::size_t index, bool v
 }
 
 void ThreadSocketServer::closeAll(PollThread& t) {
+  // What is queued (and what the worker holds back) goes out first, as far
+  // as the peers take it now: a job stopping its own server still answers.
+  for (const auto& s : t.socks)
+    if (auto c = recordOf(s)) flushOutbox(*c);
   while (!t.socks.empty()) dropFromThread(t, t.socks.size() - 1, false);
+}
+
+bool ThreadSocketServer::endOnceAnswered(ClientRecord& c) {
+  if (c.refused || (c.atWorker == 0 && c.outbox.empty())) return false;
+  c.readEnded = true;
+  c.peerEnds = true;
+  if (c.stopReading) return true;  // the last request's answer ends it
+  c.stopReading = true;
+  // Behind the answers still to come, the connection is ended the way a
+  // last request's answer ends it.
+  auto rec = std::static_pointer_cast<ClientRecord>(c.shared_from_this());
+  if (c.atWorker == 0) {
+    queueClose(rec->sock);
+    return true;
+  }
+  ++c.atWorker;
+  workFor(rec, [rec] {
+    struct Done {
+      ClientRecord& r;
+      ~Done() { --r.atWorker; }
+    } done{*rec};
+    queueClose(rec->sock);
+  });
+  return true;
 }
 
 // The sockets of this turn that poll found ready, or that have just been
@@ -871,7 +972,7 @@ void ThreadSocketServer::serveReady(PollThread& t, Clock::time_point now) {
           while ((n = ::recv(s->fd(), scratch, sizeof(scratch), MSG_DONTWAIT)) > 0) {
           }
           if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) c->lastRead = now;
-          else ok = false;
+          else ok = n == 0 && endOnceAnswered(*c);
         } else {
           readClientData(*c);
           c->lastRead = now;
@@ -880,6 +981,9 @@ void ThreadSocketServer::serveReady(PollThread& t, Clock::time_point now) {
         const auto* io = dynamic_cast<const io::IoError*>(&e);
         if (io && io->kind() == io::IoErrorKind::Blocked) {
           c->lastRead = now;
+        } else if (dynamic_cast<const io::Eof*>(&e) && endOnceAnswered(*c)) {
+          // A peer may end its side after its last request (a half-close):
+          // what it asked for is still answered.
         } else {
           if (!isQuietDrop(e)) logError(rt::errorValue(e));
           ok = false;
@@ -895,50 +999,66 @@ void ThreadSocketServer::serveReady(PollThread& t, Clock::time_point now) {
   revents.clear();
 }
 
+void ThreadSocketServer::watchWorker(PollThread& t, Clock::time_point now) {
+  std::uint64_t seq = jobsStarted_.load(std::memory_order_relaxed);
+  if (seq != t.jobSeen) {
+    t.jobSeen = seq;
+    t.jobSeenAt = now;
+    return;
+  }
+  if (seq == t.jobWoken || now - t.jobSeenAt < WORKER_HELD_FOR) return;
+  // One job has kept the worker: each thread's next turn sends what its
+  // connections hold (its set asks for their output again).
+  t.jobWoken = seq;
+  std::lock_guard lock(stateMutex_);
+  for (const auto& other : threads_)
+    if (other.get() != &t) other->wake();
+}
+
 void ThreadSocketServer::loopThread(PollThread& t) {
   // From here a post or a pending output wakes the poll below.
   t.asleep = true;
-  auto& fds = t.fds;
-  fds.clear();
-  fds.push_back({t.wakeFd, POLLIN, 0});
-  for (const auto& s : t.socks) {
-    auto c = recordOf(s);
-    short events = c && c->stopReading && !c->writeShut ? 0 : POLLIN;
-    if (c && !c->outbox.empty()) events |= POLLOUT;
-    fds.push_back({s->fd(), events, 0});
-  }
+  for (const auto& s : t.socks)
+    if (auto c = recordOf(s)) t.watch(*c);
   int timeoutMs = t.socks.empty() ? -1 : std::max(1, static_cast<int>(connectLag * 1000));
   // While the worker has jobs to run it may hold answers back, also behind
-  // a long job: this thread then turns often enough to send them itself,
-  // so that no finished answer waits much longer than the worker would hold it.
-  if (timeoutMs > 0 && holdsAnswers() && jobsPending_.load(std::memory_order_relaxed) > 0)
-    timeoutMs = std::min(timeoutMs, static_cast<int>(WORKER_HELD_FOR.count()));
+  // a long job: the first thread then turns often enough to see a job that
+  // keeps the worker, and has every thread send what is held itself, so
+  // that no finished answer waits much longer than the worker would hold it.
+  bool watching = t.id == 0 && holdsAnswers() && jobsPending_.load(std::memory_order_relaxed) > 0;
+  if (watching)
+    timeoutMs = timeoutMs < 0 ? static_cast<int>(WORKER_HELD_FOR.count())
+                              : std::min(timeoutMs, static_cast<int>(WORKER_HELD_FOR.count()));
   {
     // What was posted before the mark was set woke nobody: it waits here.
     std::lock_guard lock(t.mutex);
     if (!t.queue.empty()) timeoutMs = 0;
   }
-  int n = ::poll(fds.data(), fds.size(), timeoutMs);
+  if (t.events.size() < t.socks.size() + 1) t.events.resize(t.socks.size() + 1);
+  int n = ::epoll_wait(t.epollFd, t.events.data(), static_cast<int>(t.events.size()), timeoutMs);
   t.asleep = false;
   if (n < 0 && errno != EINTR) {
     closeAll(t);
     return;
   }
-  if (n > 0 && (fds[0].revents & POLLIN)) {
-    std::uint64_t v;
-    [[maybe_unused]] ssize_t r = ::read(t.wakeFd, &v, sizeof(v));
-  }
   auto now = Clock::now();
-  // Ready sockets, in the order polled; dropping one shifts the rest.
+  if (watching) watchWorker(t, now);
+  // Ready sockets, in the order reported (epoll's bits are poll's).
   auto& ready = t.ready;
   auto& revents = t.revents;
   ready.clear();
   revents.clear();
-  for (std::size_t i = 1; n > 0 && i < fds.size(); ++i) {
-    if (fds[i].revents) {
-      ready.push_back(t.socks[i - 1]);
-      revents.push_back(fds[i].revents);
+  for (int i = 0; i < n; ++i) {
+    const epoll_event& e = t.events[static_cast<std::size_t>(i)];
+    if (e.data.ptr == &t) {
+      std::uint64_t v;
+      [[maybe_unused]] ssize_t r = ::read(t.wakeFd, &v, sizeof(v));
+      continue;
     }
+    // A record in the set is one of this thread's connections, kept by its socket.
+    auto* c = static_cast<ClientRecord*>(e.data.ptr);
+    ready.push_back(c->sock);
+    revents.push_back(static_cast<short>(e.events));
   }
   serveReady(t, now);
   auto indexOf = [&](const std::shared_ptr<Socket>& s) {
@@ -998,7 +1118,7 @@ void ThreadSocketServer::loopThread(PollThread& t) {
     auto c = recordOf(t.socks[i]);
     if (!c) continue;
     bool expired = false;
-    if (c->writeShut && c->peerEnds && c->outbox.empty()) {
+    if ((c->writeShut || c->readEnded) && c->peerEnds && c->atWorker == 0 && c->outbox.empty()) {
       // All is sent and the peer sends nothing more: no need to wait for its end.
       dropFromThread(t, i, true);
       continue;
@@ -1014,6 +1134,10 @@ void ThreadSocketServer::loopThread(PollThread& t) {
       expired = secondsSince(c->outbox.lastProgress_, now) > idleTimeout;
     } else if (c->bufpos > 0) {
       expired = secondsSince(c->requestStart, now) > requestTimeout;
+    } else if (c->atWorker > 0) {
+      // A request waiting for the worker is not idleness: the idle time
+      // counts from its answer.
+      c->lastRead = now;
     } else {
       expired = secondsSince(c->lastRead, now) > idleTimeout;
     }
@@ -1050,7 +1174,8 @@ void ThreadSocketServer::readClientData(ClientRecord& c) {
     }
     if (c.atWorker == 0 && answerInPlace && afterEventIsDefault() && answerInPlace(c.client, m->msg)) continue;
     ++c.atWorker;
-    work([this, rec = std::static_pointer_cast<ClientRecord>(c.shared_from_this()), msg = std::move(m->msg)] {
+    auto rec = std::static_pointer_cast<ClientRecord>(c.shared_from_this());
+    workFor(rec, [this, rec, msg = std::move(m->msg)] {
       struct Done {
         ClientRecord& r;
         ~Done() { --r.atWorker; }
@@ -1075,41 +1200,16 @@ void ThreadSocketServer::doClientDisconnected(const std::shared_ptr<Socket>& s, 
   clientDisconnected(client);
 }
 
-void ThreadSocketServer::sendHeldAnswers() {
-  if (!heldSends) return;
-  std::vector<std::shared_ptr<ClientRecord>> records;
-  records.swap(heldSends->records);
-  for (const auto& c : records) {
-    bool pending = false;
-    try {
-      std::lock_guard lock(c->outbox.mutex_);
-      drain(*c, WORKER_SEND_BUDGET);
-      pending = !c->outbox.pieces_.empty();
-    } catch (...) {
-      if (auto server = c->server.lock()) server->stopClient(c->sock);
-      continue;
-    }
-    if (pending) wake(*c);
-  }
-  // The list keeps its room for the next answers.
-  records.clear();
-  if (heldSends->records.empty()) records.swap(heldSends->records);
-}
-
 void ThreadSocketServer::runWorker() {
   // The worker keeps the signal: the pages it runs may start programs,
   // which would inherit a held one.
   currentOwnServer = this;
-  HeldSends held;
+  HeldAnswers held;
   struct Release {
-    HeldSends& held;
-    ~Release() {
-      heldSends = &held;
-      sendHeldAnswers();
-      heldSends = nullptr;
-    }
+    HeldAnswers& held;
+    ~Release() { held.sendAll(); }
   } release{held};
-  std::deque<Job> batch;
+  std::deque<Task> batch;
   while (!workerDone_) {
     {
       // Taken afresh for every wait: a page's end interrupts this thread
@@ -1127,17 +1227,26 @@ void ThreadSocketServer::runWorker() {
     // Only a server whose jobs are known to end in their answers holds
     // them back (the last batch sent all it held): hooks of a script's own
     // may send and then close the socket themselves.
-    heldSends = holdsAnswers() ? &held : nullptr;
+    bool holding = holdsAnswers();
     while (!batch.empty() && !workerDone_) {
-      if (!held.records.empty() &&
-          (held.records.size() >= WORKER_HELD_ANSWERS || Clock::now() - held.since >= WORKER_HELD_FOR))
-        sendHeldAnswers();
-      Job job = std::move(batch.front());
+      if (held.due()) held.sendAll();
+      Task task = std::move(batch.front());
       batch.pop_front();
+      jobsStarted_.fetch_add(1, std::memory_order_relaxed);
+      // The batch is lent to the connection this job answers, for the job only.
+      Outbox* box = holding && task.answers ? &task.answers->outbox : nullptr;
+      if (box) {
+        std::lock_guard lock(box->mutex_);
+        box->heldIn_ = &held;
+      }
       try {
-        job();
+        task.job();
       } catch (const std::exception& e) {
         logError(rt::errorValue(e));
+      }
+      if (box) {
+        std::lock_guard lock(box->mutex_);
+        box->heldIn_ = nullptr;
       }
       --jobsPending_;
       try {
@@ -1147,7 +1256,7 @@ void ThreadSocketServer::runWorker() {
       }
     }
     // Nothing more to do for now: what is held goes out before the wait.
-    sendHeldAnswers();
+    held.sendAll();
   }
 }
 

@@ -23,7 +23,26 @@
 namespace sys::net {
 
 class ThreadSocketServer;
+class ClientRecord;
 struct PollThread;
+
+// The answers the worker holds back to send a few together; the worker's
+// own, lent to a connection's outbox for the job that answers it.
+class HeldAnswers {
+ public:
+  // Sends what every listed connection holds; the list keeps its room.
+  void sendAll();
+  // Whether the list is long or old enough to go before the next job.
+  bool due() const;
+
+ private:
+  friend class ThreadSocketServer;
+  // Under the connection's outbox lock: lists c once.
+  void list(const std::shared_ptr<ClientRecord>& c);
+  std::vector<std::shared_ptr<ClientRecord>> records_;
+  std::vector<std::shared_ptr<ClientRecord>> sending_;
+  std::chrono::steady_clock::time_point since_;
+};
 
 // What one connection still has to send: bytes, then possibly the rest of an
 // open file. Written by the worker, drained by the connection's polling
@@ -35,6 +54,7 @@ class Outbox {
 
  private:
   friend class ThreadSocketServer;
+  friend class HeldAnswers;
   struct Piece {
     std::string bytes;
     std::size_t offset = 0;
@@ -45,6 +65,10 @@ class Outbox {
   std::deque<Piece> pieces_;
   std::atomic<int> pending_{0};  // pieces queued, readable without the lock
   bool closeAfter_ = false;     // end the connection once everything is sent
+  // The worker's batch while a job answering this connection runs: what
+  // is queued then waits there for a moment (see HeldAnswers).
+  HeldAnswers* heldIn_ = nullptr;
+  bool listed_ = false;  // in a batch's list, not sent yet
   std::chrono::steady_clock::time_point lastProgress_;
 };
 
@@ -67,7 +91,11 @@ class ClientRecord : public rt::Object {
   bool stopReading = false;  // the last message has been taken; the rest is dropped
   bool refused = false;      // answered that the server is full; only lingers until it closes
   bool peerEnds = false;     // the peer sends nothing more: close once all is sent
+  bool readEnded = false;    // the peer's end of stream has been read; its requests are still answered
   std::atomic<bool> writeShut{false};
+  // Its polling thread's set: whether the socket is in it, and for what.
+  bool inPollSet = false;
+  std::uint32_t pollEvents = 0;
   // Messages of this connection posted to the worker and not finished yet:
   // while any are, everything of the connection goes the same way, in order.
   std::atomic<int> atWorker{0};
@@ -233,13 +261,24 @@ class ThreadSocketServer : public rt::Object {
   // before: bytes that go out first, together with the file's start.
   static void queueFile(const std::shared_ptr<Socket>& s, int fd, std::int64_t size, std::string before = {});
   static void queueClose(const std::shared_ptr<Socket>& s);
-  // On a server's worker: sends at once the answers it holds back to send
-  // a few together, as before anything that must follow them (a callback
-  // told that an answer has gone out, say). Elsewhere it does nothing.
-  static void sendHeldAnswers();
 
  private:
+  friend class HeldAnswers;
+  friend struct PollThread;
   static void enqueue(const std::shared_ptr<Socket>& s, Outbox::Piece piece);
+  // Under c's outbox lock: holds what c queued in the batch lent to it, if
+  // any; true when it is held.
+  static bool holdInBatch(const std::shared_ptr<ClientRecord>& c);
+  // A job of the worker; answers: the connection whose answer it makes,
+  // which the worker's batch holds for the job.
+  struct Task {
+    Job job;
+    std::shared_ptr<ClientRecord> answers;
+  };
+  void workFor(const std::shared_ptr<ClientRecord>& c, Job job);
+  // The peer of c has ended its stream: c closes once the answers of what
+  // it read are out.
+  bool endOnceAnswered(ClientRecord& c);
 
   mutable std::mutex stateMutex_;  // guards threads_ and sock_ against shutdown from any thread
   std::vector<std::shared_ptr<PollThread>> threads_;
@@ -249,10 +288,16 @@ class ThreadSocketServer : public rt::Object {
   // polling thread adds a whole turn's jobs at once: one wake-up each way.
   std::mutex jobsMutex_;
   std::condition_variable_any jobsReady_;
-  std::deque<Job> jobs_;
+  std::deque<Task> jobs_;
   bool workerWaiting_ = false;  // guarded by jobsMutex_
   std::atomic<int> jobsPending_{0};  // handed to the worker and not yet run
-  void addJobs(std::vector<Job>& jobs);
+  std::atomic<std::uint64_t> jobsStarted_{0};
+  // The first polling thread, while the worker holds answers: wakes the
+  // others once one job has kept the worker for the time an answer is held.
+  void watchWorker(PollThread& t, std::chrono::steady_clock::time_point now);
+  // Jobs have come to an idle worker: the first thread's watch begins.
+  void wakeWatch();
+  void addJobs(std::vector<Task>& jobs);
   std::atomic<bool> isTerminating_{false};
   std::atomic<bool> running_{false};
   std::atomic<bool> workerDone_{false};

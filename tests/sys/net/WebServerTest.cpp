@@ -5,8 +5,11 @@
 #include <thread>
 #include <vector>
 
+#include <sys/socket.h>
+
 #include "sys/net/RawHttp.h"
 #include "sys/net/ServerFixture.h"
+#include "support/TestUtil.h"
 
 namespace {
 
@@ -120,6 +123,69 @@ TEST(WebServer, IdleAndStalledPeersAreEnded) {
   EXPECT_EQ(qntest::rawRequest(srv.port, "GET /y HTTP/1.1\r\n\r\n").body, "y");
   EXPECT_TRUE(stalled.closedByPeer());
   EXPECT_TRUE(idle.closedByPeer());
+}
+
+// A peer may end its side after its last request: every request read is
+// answered before the connection closes, those whose answers the worker
+// still holds back to send together too.
+TEST(WebServer, AHalfClosedPipelineGetsEveryAnswer) {
+  RunningServer srv(echo);
+  struct Case {
+    int requests;
+    bool lastAsksToClose;
+  };
+  // The loss depends on how the reads fall against the worker's batches:
+  // a few rounds of each.
+  for (const Case& c : {Case{10, false}, Case{10, false}, Case{10, false}, Case{40, false}, Case{40, false},
+                        Case{10, true}, Case{10, true}}) {
+    SCOPED_TRACE(std::to_string(c.requests) + (c.lastAsksToClose ? " closing" : ""));
+    RawConnection conn(srv.port);
+    std::string all;
+    for (int i = 0; i < c.requests; ++i)
+      all += "GET /" + std::to_string(i) + " HTTP/1.1\r\n" +
+             (c.lastAsksToClose && i == c.requests - 1 ? "Connection: close\r\n" : "") + "\r\n";
+    conn.send(all);
+    ASSERT_EQ(::shutdown(conn.socket().fd(), SHUT_WR), 0);
+    for (int i = 0; i < c.requests; ++i) {
+      auto r = conn.read();
+      ASSERT_TRUE(r.complete) << "answer " << i;
+      EXPECT_EQ(r.body, std::to_string(i));
+    }
+    EXPECT_TRUE(conn.closedByPeer());
+  }
+}
+
+// Idleness counts from the answer: a request that waits for the worker
+// behind a long one is answered, however long it waits.
+TEST(WebServer, ARequestWaitingForTheWorkerIsNotIdle) {
+  std::atomic<bool> running{false}, go{false};
+  RunningServer srv(
+      [&](ScriptedClient& c) {
+        if (c.request->url == "long") {
+          running = true;
+          while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        c.writeString(c.request->url);
+        c.finalize();
+      },
+      [](sys::net::WebServer& s) { s.idleTimeout = 0.2; });
+  struct Release {
+    std::atomic<bool>& go;
+    ~Release() { go = true; }
+  } release{go};
+  RawConnection kept(srv.port), longOne(srv.port);
+  kept.send("GET /first HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(kept.read().body, "first");
+  longOne.send("GET /long HTTP/1.1\r\n\r\n");
+  ASSERT_TRUE(qntest::waitUntil([&] { return running.load(); }));
+  kept.send("GET /behind HTTP/1.1\r\n\r\n");
+  // Past the idle time the waiting request is still there to be answered.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  go = true;
+  EXPECT_EQ(longOne.read().body, "long");
+  auto r = kept.read();
+  EXPECT_TRUE(r.complete);
+  EXPECT_EQ(r.body, "behind");
 }
 
 TEST(WebServer, ConnectionsBeyondTheThreadsRoomAreToldToComeBack) {

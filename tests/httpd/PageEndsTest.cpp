@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "hlua/LuaInstance.h"
+#include "hlua/LuaManager.h"
+#include "httpd/WebServer.h"
+#include "nme/Assets.h"
+#include "nme/app/Headless.h"
+#include "rt/Function.h"
+#include "support/TestUtil.h"
+#include "sys/net/Host.h"
+#include "sys/net/RawHttp.h"
+#include "sys/net/Socket.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own under the test's temporary directory, gone with it.
+struct TempFolder {
+  TempFolder() {
+    std::string pattern = (fs::path(testing::TempDir()) / "qn-pages-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("Can't make a temporary folder");
+    path = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+// Lua pages served from a folder of their own, how a page's request, its
+// session's end and the server's own start and stop come out on the wire.
+class PageEnds : public testing::Test {
+ protected:
+  void SetUp() override {
+    nme::Assets::setRoot(QN_SOURCE_DIR);
+    page("quick.lua", "Lib.Web.Response.writeString('quick ' .. tostring(Lib.Web.Request.queryString.n))\n");
+    manager = std::make_shared<hlua::LuaManager>();
+  }
+  void TearDown() override {
+    for (auto& [server, thread] : running) {
+      server->shutdown();
+      thread.join();
+    }
+  }
+  void page(const std::string& name, const std::string& script) { std::ofstream(dir.path / name) << script; }
+  std::shared_ptr<httpd::WebServer> serve(double pageTimeLimit = 30, double idleTimeout = 30) {
+    auto server = std::make_shared<httpd::WebServer>("127.0.0.1", 0, dir.path.string(), manager);
+    server->nthreads = 2;
+    server->pageTimeLimit = pageTimeLimit;
+    server->idleTimeout = idleTimeout;
+    running.emplace_back(server, std::thread([server] { server->start(); }));
+    EXPECT_TRUE(qntest::waitUntil([&] { return server->boundPort() != 0 && server->sock(); }));
+    return server;
+  }
+  static std::string get(const std::string& target) { return "GET " + target + " HTTP/1.1\r\n\r\n"; }
+
+  nme::app::Headless app{100, 100};
+  TempFolder dir;
+  std::shared_ptr<hlua::LuaManager> manager;
+  std::vector<std::pair<std::shared_ptr<httpd::WebServer>, std::thread>> running;
+};
+
+// A client may end its side after its last request: each page read is
+// answered before the connection closes.
+TEST_F(PageEnds, AHalfClosedPipelineOfPagesGetsEveryAnswer) {
+  auto server = serve();
+  // The loss depends on how the reads fall against the worker's batches:
+  // a few rounds of each.
+  for (int pages : {10, 10, 10, 40, 40}) {
+    SCOPED_TRACE(pages);
+    qntest::RawConnection c(server->boundPort());
+    std::string all;
+    for (int i = 0; i < pages; ++i) all += get("/quick.lua?n=" + std::to_string(i));
+    c.send(all);
+    ASSERT_EQ(::shutdown(c.socket().fd(), SHUT_WR), 0);
+    for (int i = 0; i < pages; ++i) {
+      auto r = c.read();
+      ASSERT_TRUE(r.complete) << "answer " << i;
+      EXPECT_EQ(r.body, "quick " + std::to_string(i));
+    }
+    EXPECT_TRUE(c.closedByPeer());
+  }
+}
+
+// A keep-alive request that waits for the worker behind a page looping to
+// its time limit is answered, though it waits far past the idle time.
+TEST_F(PageEnds, AKeepAliveRequestBehindALoopingPageIsAnswered) {
+  page("loop.lua", "Lib.Web.Response.writeString('started')\nwhile true do end\n");
+  auto server = serve(1.0, 0.2);
+  qntest::RawConnection kept(server->boundPort()), looping(server->boundPort());
+  kept.send(get("/quick.lua?n=1"));
+  EXPECT_EQ(kept.read().body, "quick 1");
+  looping.send(get("/loop.lua"));
+  // The loop has begun once its session exists.
+  ASSERT_TRUE(qntest::waitUntil([] { return !hlua::LuaManager::luaWebSessions.asArray()->items.empty(); }));
+  kept.send(get("/quick.lua?n=2"));
+  EXPECT_EQ(looping.read().status, 503);
+  auto r = kept.read();
+  EXPECT_TRUE(r.complete);
+  EXPECT_EQ(r.body, "quick 2");
+}
+
+// An answer does not wait behind a long page on the connection's own
+// polling thread either when that thread is not the first: the first one
+// watches the worker for all of them (the others' idle turns are far away).
+TEST_F(PageEnds, AnAnswerOnALaterThreadDoesNotWaitForTheLongPageBehindIt) {
+  page("long.lua", "while not io.open('" + (dir.path / "go").string() + "') do end\nLib.Web.Response.writeString('long')\n");
+  auto server = std::make_shared<httpd::WebServer>("127.0.0.1", 0, dir.path.string(), manager);
+  server->nthreads = 2;
+  server->maxSockPerThread = 1;
+  server->connectLag = 60;
+  running.emplace_back(server, std::thread([server] { server->start(); }));
+  ASSERT_TRUE(qntest::waitUntil([&] { return server->boundPort() != 0 && server->sock(); }));
+  qntest::RawConnection first(server->boundPort());
+  first.send(get("/quick.lua?n=0"));
+  EXPECT_EQ(first.read().body, "quick 0");
+  qntest::RawConnection later(server->boundPort());
+  later.send(get("/quick.lua?n=1") + get("/long.lua"));
+  auto quick = later.read();
+  std::ofstream(dir.path / "go") << "go";
+  EXPECT_EQ(quick.body, "quick 1");
+  EXPECT_EQ(later.read().body, "long");
+}
+
+// The inode of the TCP connection from local port from to port to on this
+// machine (IPv4 or IPv6), or 0.
+unsigned long socketInode(int from, int to) {
+  char ends[2][8];
+  std::snprintf(ends[0], sizeof(ends[0]), ":%04X", from);
+  std::snprintf(ends[1], sizeof(ends[1]), ":%04X", to);
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream tcp(table);
+    std::string line;
+    std::getline(tcp, line);
+    while (std::getline(tcp, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, field;
+      fields >> slot >> local >> remote;
+      if (!local.ends_with(ends[0]) || !remote.ends_with(ends[1])) continue;
+      for (int i = 0; i < 6; ++i) fields >> field;
+      unsigned long inode = 0;
+      fields >> inode;
+      return inode;
+    }
+  }
+  return 0;
+}
+
+// Whether one of this process's descriptors is the socket.
+bool holdsSocket(unsigned long inode) {
+  const std::string name = "socket:[" + std::to_string(inode) + "]";
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    if (fs::read_symlink(entry.path(), ignored).string() == name) return true;
+  }
+  return false;
+}
+
+// A page that leaves a socket open: its session's end shuts the socket down
+// at once and closes it after the drain time, while the worker goes on
+// with the next pages. Each page's answer comes while its socket is still
+// open, and every one is closed in the end.
+TEST_F(PageEnds, APageThatLeavesASocketDoesNotHoldTheWorker) {
+  sys::net::Socket listener;
+  listener.bind(sys::net::Host("127.0.0.1"), 0);
+  listener.listen(8);
+  listener.setTimeout(5);
+  page("leave.lua", "local s = Lib.Sys.Net.Socket.new()\n"
+                    "s.connect('127.0.0.1', " + std::to_string(listener.host().port) + ")\n"
+                    "local n = Lib.Web.Request.queryString.n\n"
+                    "while not io.open('" + (dir.path / "go").string() + "' .. n) do end\n"
+                    "Lib.Web.Response.writeString('left ' .. n)\n");
+  auto server = serve();
+  qntest::RawConnection c(server->boundPort());
+  std::string all;
+  for (int i = 0; i < 5; ++i) all += get("/leave.lua?n=" + std::to_string(i));
+  c.send(all);
+  std::vector<unsigned long> sockets;
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    auto peer = listener.accept();
+    sockets.push_back(socketInode(peer->peer().port, listener.host().port));
+    ASSERT_NE(sockets.back(), 0u);
+    std::ofstream(dir.path / ("go" + std::to_string(i))) << "go";
+    EXPECT_EQ(c.read().body, "left " + std::to_string(i));
+    EXPECT_TRUE(holdsSocket(sockets.back())) << "the answer came before the drain time was over";
+  }
+  for (unsigned long inode : sockets)
+    EXPECT_TRUE(qntest::waitUntil([&] { return !holdsSocket(inode); }, std::chrono::seconds(5)));
+}
+
+// A stop right after a start ends the server the start brings up, however
+// soon it comes.
+TEST_F(PageEnds, AStopRightAfterAStartLeavesNoServer) {
+  // A port that is free for now.
+  int port;
+  {
+    sys::net::Socket probe;
+    probe.bind(sys::net::Host("127.0.0.1"), 0);
+    port = probe.host().port;
+  }
+  auto session = manager->makeLuaInstance(hlua::LuaManager::luaSessions, "main", nullptr, rt::Dynamic(),
+                                          rt::Dynamic(), rt::Dynamic(), rt::Dynamic());
+  manager->runLuaInstance("for i = 1, 100 do\n"
+                          "  Lib.WebServer.start('127.0.0.1', " + std::to_string(port) + ", '" + dir.path.string() +
+                              "', nil)\n"
+                          "  Lib.WebServer.stop('127.0.0.1', " + std::to_string(port) + ")\n"
+                          "end\n",
+                          session);
+  // A start still on its way would show within a moment.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(httpd::WebServer::isStarted("127.0.0.1", port));
+  sys::net::Socket s;
+  EXPECT_ANY_THROW(s.connect(sys::net::Host("127.0.0.1"), port)) << "nobody serves the port";
+  manager->terminateLuaInstance(session);
+}
+
+}  // namespace
