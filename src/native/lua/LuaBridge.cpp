@@ -630,7 +630,10 @@ bool callMethodInPlace(Engine& e, lua_State* L, const FunctionBox& box, const rt
   rt::InPlaceArg args[IN_PLACE];
   for (int i = 0; i < m.arity; ++i) readArg(L, first + i, args[i]);
   rt::InPlaceResult out;
-  if (!m.direct(m, fn.receiver().get(), args, m.arity, out)) return false;
+  {
+    ThreadUse use(Bridge::offMain(e), fn.receiver().get());
+    if (!m.direct(m, fn.receiver().get(), args, m.arity, out)) return false;
+  }
   pushInPlace(e, L, out);
   return true;
 }
@@ -644,10 +647,16 @@ int callBody(Engine& e, lua_State* L, FunctionBox* h) {
     int first = 1;
     if (callMethodInPlace(e, L, *h, fn, *m, first)) return 1;
     Arguments args(e, L, first, std::min(lua_gettop(L), first + m->arity - 1));
-    pushResult(e, L, m->invoke(fn.receiver().get(), args.span()));
+    rt::Dynamic result;
+    {
+      ThreadUse use(Bridge::offMain(e), fn.receiver().get());
+      result = m->invoke(fn.receiver().get(), args.span());
+    }
+    pushResult(e, L, result);
     return 1;
   }
   int top = lua_gettop(L);
+  ThreadUse use(Bridge::offMain(e), fn.receiver().get());
   if (m && m->direct && callInPlace(e, L, fn, *m, top)) return 1;
   Arguments args(e, L, passesOwnReceiver(L, fn, top) ? 2 : 1, top);
   pushResult(e, L, m ? m->invoke(fn.receiver().get(), args.span()) : fn.call(args.span()));
@@ -688,6 +697,7 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
     rt::InPlaceResult out;
     std::exception_ptr error;
     try {
+      ThreadUse use(Bridge::offMain(e), box.receiver);
       general = !m.direct(m, box.receiver, args, m.arity, out);
     } catch (...) {
       error = std::current_exception();
@@ -745,6 +755,7 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
     CppFrames frames(e);
     std::exception_ptr error;
     try {
+      ThreadUse use(Bridge::offMain(e), box.receiver);
       n = m.stackCall(m, box.receiver, L, first, STACK);
     } catch (...) {
       error = std::current_exception();
@@ -865,6 +876,7 @@ int lookUp(Engine& e, lua_State* L, int proxy) {
     return 1;
   }
   std::string_view name = keyAt(L, 2);
+  ThreadUse use(Bridge::offMain(e), object.get());
   // A class value's record is the base one, which has no members: it reaches
   // its statics below.
   const rt::Member* m = Bridge::instanceMember(e, object->classInfo(), name.data(), name.size());
@@ -909,6 +921,7 @@ int newIndexBody(Engine& e, lua_State* L) {
   const rt::ObjectPtr& object = objectAt(L, 1);
   if (lua_type(L, 2) != LUA_TSTRING) throw rt::Error("Invalid field name");
   std::string_view name = keyAt(L, 2);
+  ThreadUse use(Bridge::offMain(e), object.get());
   // A class value's record is the base one, which has no members: it writes
   // its statics the general way.
   const rt::Member* m = Bridge::instanceMember(e, object->classInfo(), name.data(), name.size());
@@ -930,7 +943,12 @@ int equalsBody(Engine& e, lua_State* L) {
 }
 
 int toStringBody(Engine& e, lua_State* L) {
-  std::string text = objectAt(L, 1)->toString();
+  std::string text;
+  {
+    const rt::ObjectPtr& object = objectAt(L, 1);
+    ThreadUse use(Bridge::offMain(e), object.get());
+    text = object->toString();
+  }
   CollectorPause pause(L);
   lua_pushlstring(L, text.data(), text.size());
   return 1;

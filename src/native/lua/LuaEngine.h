@@ -150,6 +150,7 @@ class Engine : public rt::Object {
 
   std::recursive_mutex useMutex_;  // held while the program is in Lua
   int depth_ = 0;                  // nested entries of the using thread
+  bool offMain_ = false;           // the using thread is not the main one
   std::mutex runMutex_;            // guards runner_ against block() from other threads
   std::shared_ptr<sys::thread::Thread> runner_;
   bool interruptedRunner_ = false;
