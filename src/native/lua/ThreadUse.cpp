@@ -1,8 +1,6 @@
 #include "native/lua/ThreadUse.h"
 
-#include <array>
 #include <atomic>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,12 +29,20 @@ ThreadRule ruleOfName(std::string_view name) {
   return ThreadRule::Free;
 }
 
-// Objects hash to one of these: a lock of its own for every object would
-// need a table that outlives them.
-constexpr std::size_t kLocks = 251;
-std::array<std::recursive_mutex, kLocks>& locks() {
-  static auto* all = new std::array<std::recursive_mutex, kLocks>();  // used by threads that end at exit
-  return *all;
+// The locks of the objects in use, made on first use and dropped with the
+// last user: a lock of the object's own, so that a call that waits (a busy
+// database) holds up no one but the users of that object.
+struct ObjectLock {
+  std::recursive_mutex mutex;
+  int users = 0;
+};
+std::mutex& lockTableMutex() {
+  static auto* m = new std::mutex();  // used by threads that end at exit
+  return *m;
+}
+std::unordered_map<const void*, ObjectLock>& lockTable() {
+  static auto* t = new std::unordered_map<const void*, ObjectLock>();
+  return *t;
 }
 
 }  // namespace
@@ -61,12 +67,24 @@ void ThreadUse::enter(bool offMain, const rt::Object& object) {
       if (offMain) throw rt::Error(object.classInfo().name() + " is available on the main thread only");
       return;
     case ThreadRule::Locked: {
-      auto at = reinterpret_cast<std::uintptr_t>(&object);
-      lock_ = &locks()[(at >> 4) % kLocks];
+      {
+        std::lock_guard table(lockTableMutex());
+        ObjectLock& lock = lockTable()[&object];
+        ++lock.users;
+        lock_ = &lock.mutex;
+        locked_ = &object;
+      }
       lock_->lock();
       return;
     }
   }
+}
+
+void ThreadUse::leave() {
+  lock_->unlock();
+  std::lock_guard table(lockTableMutex());
+  auto it = lockTable().find(locked_);
+  if (--it->second.users == 0) lockTable().erase(it);
 }
 
 }  // namespace native::lua
