@@ -156,18 +156,7 @@ std::vector<const Member*> instanceMembers(const ClassInfo& c) {
   return out;
 }
 
-std::shared_ptr<rt::Object> fresh(const ClassInfo& c) {
-  try {
-    return c.createInstance({});
-  } catch (...) {
-  }
-  try {
-    std::vector<Dynamic> nils(static_cast<std::size_t>(std::max(c.constructorArity(), 0)));
-    return c.createInstance(nils);
-  } catch (...) {
-  }
-  return nullptr;
-}
+std::shared_ptr<rt::Object> fresh(const ClassInfo& c) { return qntest::freshObject(c); }
 
 int arityOf(const Member& m) { return m.arity < 0 ? 2 : m.arity; }
 

@@ -1,7 +1,14 @@
 #pragma once
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "rt/ClassInfo.h"
+#include "rt/Dynamic.h"
+#include "rt/Object.h"
 
 namespace qntest {
 
@@ -23,6 +30,21 @@ inline bool reached(const std::string& name) {
     if (p.back() == '.' ? name.rfind(p, 0) == 0 : name == p) return true;
   }
   return false;
+}
+
+// A new object of the class made as a script would make one without
+// arguments or with nils, or null when it cannot be made so.
+inline std::shared_ptr<rt::Object> freshObject(const rt::ClassInfo& c) {
+  try {
+    return c.createInstance({});
+  } catch (...) {
+  }
+  try {
+    std::vector<rt::Dynamic> nils(static_cast<std::size_t>(std::max(c.constructorArity(), 0)));
+    return c.createInstance(nils);
+  } catch (...) {
+  }
+  return nullptr;
 }
 
 }  // namespace qntest

@@ -44,19 +44,7 @@ void members(const ClassInfo& c, std::vector<Dynamic>& names, std::vector<Dynami
       }
 }
 
-std::shared_ptr<rt::Object> fresh(const ClassInfo& c) {
-  if (!c.canCreate()) return nullptr;
-  try {
-    return c.createInstance({});
-  } catch (...) {
-  }
-  try {
-    std::vector<Dynamic> nils(static_cast<std::size_t>(std::max(c.constructorArity(), 0)));
-    return c.createInstance(nils);
-  } catch (...) {
-  }
-  return nullptr;
-}
+std::shared_ptr<rt::Object> fresh(const ClassInfo& c) { return c.canCreate() ? qntest::freshObject(c) : nullptr; }
 
 // Every touch of the object `o` in a pcall; the count of touches and of
 // those refused by the main thread's rule, and the first other error text.
