@@ -1,6 +1,8 @@
 #include "native/lua/ThreadUse.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,20 +31,13 @@ ThreadRule ruleOfName(std::string_view name) {
   return ThreadRule::Free;
 }
 
-// The locks of the objects in use, made on first use and dropped with the
-// last user: a lock of the object's own, so that a call that waits (a busy
-// database) holds up no one but the users of that object.
-struct ObjectLock {
-  std::recursive_mutex mutex;
-  int users = 0;
-};
-std::mutex& lockTableMutex() {
-  static auto* m = new std::mutex();  // used by threads that end at exit
-  return *m;
-}
-std::unordered_map<const void*, ObjectLock>& lockTable() {
-  static auto* t = new std::unordered_map<const void*, ObjectLock>();
-  return *t;
+// Objects share these by their address: a lock of each object's own would
+// need a table kept for it, which costs as much as the call it guards.
+// Enough of them that two objects in use at once rarely share one.
+constexpr std::size_t kLocks = 4093;
+std::recursive_mutex* locks() {
+  static auto* all = new std::recursive_mutex[kLocks];  // used by threads that end at exit
+  return all;
 }
 
 }  // namespace
@@ -66,25 +61,11 @@ void ThreadUse::enter(bool offMain, const rt::Object& object) {
     case ThreadRule::MainOnly:
       if (offMain) throw rt::Error(object.classInfo().name() + " is available on the main thread only");
       return;
-    case ThreadRule::Locked: {
-      {
-        std::lock_guard table(lockTableMutex());
-        ObjectLock& lock = lockTable()[&object];
-        ++lock.users;
-        lock_ = &lock.mutex;
-        locked_ = &object;
-      }
+    case ThreadRule::Locked:
+      lock_ = &locks()[(reinterpret_cast<std::uintptr_t>(&object) >> 4) % kLocks];
       lock_->lock();
       return;
-    }
   }
-}
-
-void ThreadUse::leave() {
-  lock_->unlock();
-  std::lock_guard table(lockTableMutex());
-  auto it = lockTable().find(locked_);
-  if (--it->second.users == 0) lockTable().erase(it);
 }
 
 }  // namespace native::lua

@@ -35,16 +35,14 @@ class ThreadUse {
     if (object && (offMain || objectsShared.load(std::memory_order_acquire))) enter(offMain, *object);
   }
   ~ThreadUse() {
-    if (lock_) leave();
+    if (lock_) lock_->unlock();
   }
   ThreadUse(const ThreadUse&) = delete;
   ThreadUse& operator=(const ThreadUse&) = delete;
 
  private:
   void enter(bool offMain, const rt::Object& object);
-  void leave();
   std::recursive_mutex* lock_ = nullptr;
-  const void* locked_ = nullptr;
 };
 
 }  // namespace native::lua
