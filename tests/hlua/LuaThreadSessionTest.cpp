@@ -179,6 +179,10 @@ TEST_F(SessionTest, TwoThreadsChangingOneObjectEndWithAnErrorOrASoundResult) {
        "q3d.entities.Mesh is available on the main thread only"},
       {"Lib.Media.Audio.Sound.new()", "local _ = o.bytesTotal o.close()", "true",
        "nme.media.Sound is available on the main thread only"},
+      // handed to shared data on the other thread: refused there as well
+      {"(function() local s = Lib.Media.Display.Sprite.new() s.graphics.beginFill(255) s.graphics.drawRect(0, 0, 4, 4)"
+       " return {b = Lib.Media.Display.BitmapData.new(8, 8, true, 0), s = s} end)()",
+       "o.b.draw(o.s)", "o.b.getPixel32(1, 1) ~= 0", "nme.display.Sprite is available on the main thread only"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.make);

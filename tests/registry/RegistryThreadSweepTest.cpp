@@ -22,6 +22,7 @@
 #include "rt/Array.h"
 #include "rt/ClassInfo.h"
 #include "rt/Dynamic.h"
+#include "rt/Function.h"
 #include "rt/Object.h"
 #include "rt/Record.h"
 #include "rt/Reflect.h"
@@ -46,8 +47,9 @@ void members(const ClassInfo& c, std::vector<Dynamic>& names, std::vector<Dynami
 
 std::shared_ptr<rt::Object> fresh(const ClassInfo& c) { return c.canCreate() ? qntest::freshObject(c) : nullptr; }
 
-// Every touch of the object `o` in a pcall; the count of touches and of
-// those refused by the main thread's rule, and the first other error text.
+// Every touch of the object `o` in a pcall (its text, the program handed
+// it alone and in a table, each member); the count of touches and of those
+// refused by the main thread's rule, and the first other error text.
 const char* const TOUCH_ALL = R"(
   local calls, refused, other = 0, 0, nil
   local function touch(f)
@@ -58,6 +60,8 @@ const char* const TOUCH_ALL = R"(
     elseif not other then other = tostring(err) end
   end
   touch(function() return tostring(o) end)
+  touch(function() return take(o) end)
+  touch(function() return take({o}) end)
   for i, name in ipairs(names) do
     if methods[i] then
       touch(function() return o[name]() end)
@@ -93,6 +97,8 @@ TEST(RegistryThreadSweep, ASecondThreadTouchingAnObjectOfEachClassGetsAnErrorOrA
   std::vector<Outcome> outcomes;
   std::thread worker([&] {
     auto engine = native::lua::Engine::create({});
+    // The program's code using what it is handed.
+    Dynamic take = rt::makeFunction([](rt::DynamicArgs a) { return Dynamic(rt::arg(a, 0).toString()); }, 1);
     engine->openLibraries({"base", "string"});
     for (const Subject& s : subjects) {
       Outcome out;
@@ -103,6 +109,7 @@ TEST(RegistryThreadSweep, ASecondThreadTouchingAnObjectOfEachClassGetsAnErrorOrA
       members(*s.cls, names, methods);
       try {
         engine->loadContext(rt::makeRecord({{"o", Dynamic::fromObject(s.object)},
+                                            {"take", take},
                                             {"names", rt::makeArray(std::move(names))},
                                             {"methods", rt::makeArray(std::move(methods))},
                                             {"rule", Dynamic("is available on the main thread only")}}));
@@ -121,11 +128,11 @@ TEST(RegistryThreadSweep, ASecondThreadTouchingAnObjectOfEachClassGetsAnErrorOrA
   for (const Outcome& o : outcomes) {
     SCOPED_TRACE(o.cls);
     EXPECT_EQ(o.failure, "");
+    // Other classes answer as they answer any script (a member that takes
+    // one of the main thread's objects refuses to be handed it here).
     if (o.mainOnly) {
       ++mainOnly;
       EXPECT_EQ(o.refused, o.calls);
-    } else {
-      EXPECT_EQ(o.refused, 0);
     }
     calls += static_cast<std::size_t>(o.calls);
   }

@@ -74,6 +74,19 @@ const rt::ObjectPtr& objectAt(lua_State* L, int index) {
   return h->object;
 }
 
+// A script of another thread may hold what only the main thread may use,
+// and compare it, but not hand it to the program: the arguments of its
+// calls and the values it converts are refused as a receiver would be.
+rt::Dynamic heldObject(Engine& e, const Holder& h) {
+  if (h.object && Bridge::offMain(e)) refuseOffMain(*h.object);
+  return rt::Dynamic::fromObject(h.object);
+}
+
+[[gnu::noinline]] void refuseMainOnlyArguments(lua_State* L, const rt::Object* receiver) {
+  for (int i = 1, top = lua_gettop(L); i <= top; ++i)
+    if (Holder* h = holderAt(L, i, PROXY_TAG); h && h->object && h->object.get() != receiver) refuseOffMain(*h->object);
+}
+
 std::string_view keyAt(lua_State* L, int index) {
   if (lua_type(L, index) != LUA_TSTRING) return {};
   size_t length = 0;
@@ -401,7 +414,7 @@ rt::Dynamic readValue(Engine& e, lua_State* L, int index, ReadState& s) {
     case LUA_TTABLE: return readTable(e, L, index, s);
     case LUA_TFUNCTION: return Bridge::wrapLuaFunction(e, L, index);
     case LUA_TUSERDATA:
-      if (Holder* h = holderAt(L, index, PROXY_TAG)) return rt::Dynamic::fromObject(h->object);
+      if (Holder* h = holderAt(L, index, PROXY_TAG)) return heldObject(e, *h);
       return rt::Dynamic();
     default: return rt::Dynamic();
   }
@@ -423,7 +436,7 @@ rt::Dynamic readValue(Engine& e, lua_State* L, int index, ReadState& s) {
     }
     case LUA_TUSERDATA: {
       Holder* h = holderAt(L, index, PROXY_TAG);
-      return h ? rt::Dynamic::fromObject(h->object) : rt::Dynamic();
+      return h ? heldObject(e, *h) : rt::Dynamic();
     }
     default: return readStructured(e, L, index);
   }
@@ -632,6 +645,7 @@ bool callMethodInPlace(Engine& e, lua_State* L, const FunctionBox& box, const rt
   rt::InPlaceResult out;
   {
     ThreadUse use(Bridge::offMain(e), fn.receiver().get());
+    if (Bridge::offMain(e)) refuseMainOnlyArguments(L, fn.receiver().get());
     if (!m.direct(m, fn.receiver().get(), args, m.arity, out)) return false;
   }
   pushInPlace(e, L, out);
@@ -650,6 +664,7 @@ int callBody(Engine& e, lua_State* L, FunctionBox* h) {
     rt::Dynamic result;
     {
       ThreadUse use(Bridge::offMain(e), fn.receiver().get());
+      if (Bridge::offMain(e)) refuseMainOnlyArguments(L, fn.receiver().get());
       result = m->invoke(fn.receiver().get(), args.span());
     }
     pushResult(e, L, result);
@@ -657,6 +672,7 @@ int callBody(Engine& e, lua_State* L, FunctionBox* h) {
   }
   int top = lua_gettop(L);
   ThreadUse use(Bridge::offMain(e), fn.receiver().get());
+  if (Bridge::offMain(e)) refuseMainOnlyArguments(L, fn.receiver().get());
   if (m && m->direct && callInPlace(e, L, fn, *m, top)) return 1;
   Arguments args(e, L, passesOwnReceiver(L, fn, top) ? 2 : 1, top);
   pushResult(e, L, m ? m->invoke(fn.receiver().get(), args.span()) : fn.call(args.span()));
@@ -698,6 +714,7 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
     std::exception_ptr error;
     try {
       ThreadUse use(Bridge::offMain(e), box.receiver);
+      if (Bridge::offMain(e)) refuseMainOnlyArguments(L, box.receiver);
       general = !m.direct(m, box.receiver, args, m.arity, out);
     } catch (...) {
       error = std::current_exception();
@@ -756,6 +773,7 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
     std::exception_ptr error;
     try {
       ThreadUse use(Bridge::offMain(e), box.receiver);
+      if (Bridge::offMain(e)) refuseMainOnlyArguments(L, box.receiver);
       n = m.stackCall(m, box.receiver, L, first, STACK);
     } catch (...) {
       error = std::current_exception();
@@ -937,6 +955,19 @@ int newIndexBody(Engine& e, lua_State* L) {
 }
 
 int equalsBody(Engine& e, lua_State* L) {
+  // Another thread may compare what only the main thread may use, but not
+  // hand it to the program: such objects are equal when they are one.
+  if (Bridge::offMain(e)) {
+    Holder* a = holderAt(L, 1, PROXY_TAG);
+    Holder* b = holderAt(L, 2, PROXY_TAG);
+    auto mainOnly = [](const Holder* h) {
+      return h && h->object && threadRule(h->object->classInfo()) == ThreadRule::MainOnly;
+    };
+    if (mainOnly(a) || mainOnly(b)) {
+      lua_pushboolean(L, a && b && a->object == b->object);
+      return 1;
+    }
+  }
   bool same = Bridge::equals(e, Bridge::toDynamic(e, L, 1), Bridge::toDynamic(e, L, 2));
   lua_pushboolean(L, same);
   return 1;

@@ -55,11 +55,16 @@ ThreadRule threadRule(const rt::ClassInfo& c) {
 
 void threadsShareObjects() { objectsShared.store(true, std::memory_order_release); }
 
+void refuseOffMain(const rt::Object& object) {
+  if (threadRule(object.classInfo()) == ThreadRule::MainOnly)
+    throw rt::Error(object.classInfo().name() + " is available on the main thread only");
+}
+
 void ThreadUse::enter(bool offMain, const rt::Object& object) {
   switch (threadRule(object.classInfo())) {
     case ThreadRule::Free: return;
     case ThreadRule::MainOnly:
-      if (offMain) throw rt::Error(object.classInfo().name() + " is available on the main thread only");
+      if (offMain) refuseOffMain(object);
       return;
     case ThreadRule::Locked:
       lock_ = &locks()[(reinterpret_cast<std::uintptr_t>(&object) >> 4) % kLocks];

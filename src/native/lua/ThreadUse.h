@@ -26,6 +26,10 @@ ThreadRule threadRule(const rt::ClassInfo& c);
 void threadsShareObjects();
 extern std::atomic<bool> objectsShared;
 
+// Raises the main thread's rule for an object only the main thread may use:
+// for what a script of another thread hands to the program.
+void refuseOffMain(const rt::Object& object);
+
 // Held while a script reads, writes or calls a member of an object: raises
 // when the object is the main thread's and this is another thread, and
 // holds the object's lock when it is shared data and threads share.
