@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <memory>
-#include <vector>
 
 #include "nme/backend/CairoColor.h"
 #include "nme/backend/Pixels.h"
@@ -440,7 +440,7 @@ class Walk {
   static void finishCache(DisplayObject& o, Finish& f);
   static void finishGroup(DisplayObject& o, Finish& f);
 
-  std::vector<Frame> stack_;
+  std::deque<Frame> stack_;
 };
 
 void Walk::run() {
@@ -448,8 +448,7 @@ void Walk::run() {
     Frame& top = stack_.back();
     if (top.container && top.next < top.container->nmeChildren().size()) {
       DisplayObject& child = *top.container->nmeChildren()[top.next++];
-      PaintContext parent = top.ctx;  // `top` moves when the stack grows
-      object(child, parent);
+      object(child, top.ctx);  // a deque: frames stay where they are as it grows
       continue;
     }
     Frame done = std::move(top);
