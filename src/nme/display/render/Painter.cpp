@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <deque>
 #include <memory>
+#include <vector>
 
 #include "nme/backend/CairoColor.h"
 #include "nme/backend/Pixels.h"
@@ -416,21 +416,27 @@ class Walk {
   // The object under its parent's context: its transform, visibility,
   // alpha, clips, masks, blend mode and cached bitmap.
   void object(DisplayObject& o, const PaintContext& parent);
-  // The object's content under its own context, then what `finish` holds.
-  void content(DisplayObject& o, const PaintContext& ctx, std::unique_ptr<Finish> finish = nullptr);
+  // The object's content under its own context (which it may change),
+  // then what `finish` holds.
+  void content(DisplayObject& o, PaintContext& ctx, std::unique_ptr<Finish> finish = nullptr);
   // Draws what was started, to the end.
   void run();
 
  private:
+  // A container whose children are being drawn.
   struct Frame {
-    DisplayObject* o = nullptr;
-    DisplayObjectContainer* container = nullptr;
+    Frame(DisplayObject& o, DisplayObjectContainer* container, const PaintContext& ctx, std::unique_ptr<Finish> finish)
+        : o(&o), container(container), ctx(ctx), finish(std::move(finish)) {}
+    DisplayObject* o;
+    DisplayObjectContainer* container;
     PaintContext ctx;
     std::size_t next = 0;  // the child to draw next
     bool clipped = false;  // by the object's scroll rectangle
     std::unique_ptr<Finish> finish;
   };
-  void end(Frame& f);
+  // The object's own drawing: true when it clipped the context.
+  static bool begin(DisplayObject& o, PaintContext& ctx);
+  static void end(DisplayObject& o, const PaintContext& ctx, bool clipped, Finish* finish);
   // Draws the object through its cached bitmap, or starts drawing it into
   // a fresh one; false when it cannot be cached (too large), so the caller
   // draws it directly. The bitmap is kept while the object, its subtree, its
@@ -440,64 +446,67 @@ class Walk {
   static void finishCache(DisplayObject& o, Finish& f);
   static void finishGroup(DisplayObject& o, Finish& f);
 
-  std::deque<Frame> stack_;
+  std::vector<Frame> stack_;
 };
 
 void Walk::run() {
   while (!stack_.empty()) {
     Frame& top = stack_.back();
-    if (top.container && top.next < top.container->nmeChildren().size()) {
+    if (top.next < top.container->nmeChildren().size()) {
       DisplayObject& child = *top.container->nmeChildren()[top.next++];
-      object(child, top.ctx);  // a deque: frames stay where they are as it grows
+      // `top` may move once the stack grows: object() is done with the
+      // context it is given before it pushes anything.
+      object(child, top.ctx);
       continue;
     }
-    Frame done = std::move(top);
+    end(*top.o, top.ctx, top.clipped, top.finish.get());
     stack_.pop_back();
-    end(done);
   }
 }
 
-void Walk::content(DisplayObject& o, const PaintContext& ctx, std::unique_ptr<Finish> finish) {
-  Frame f;
-  f.o = &o;
-  f.container = o.nmeAsContainer();
-  f.ctx = ctx;
-  f.finish = std::move(finish);
-  cairo_t* cr = f.ctx.cr;
+void Walk::content(DisplayObject& o, PaintContext& ctx, std::unique_ptr<Finish> finish) {
+  DisplayObjectContainer* container = o.nmeAsContainer();
+  if (container && !container->nmeChildren().empty()) {
+    Frame& f = stack_.emplace_back(o, container, ctx, std::move(finish));
+    f.clipped = begin(o, f.ctx);
+    return;  // the children follow in run()
+  }
+  bool clipped = begin(o, ctx);
+  end(o, ctx, clipped, finish.get());
+}
+
+bool Walk::begin(DisplayObject& o, PaintContext& ctx) {
+  cairo_t* cr = ctx.cr;
+  bool clipped = false;
   if (const geom::Rectangle* sr = o.nmeScrollRect()) {
     cairo_save(cr);
-    f.ctx.applyMatrix();
+    ctx.applyMatrix();
     cairo_rectangle(cr, sr->x, sr->y, sr->width, sr->height);
     cairo_clip(cr);
-    f.clipped = true;
+    clipped = true;
     // The clip is no longer the one the pixels were opened with.
-    f.ctx.boxes = nullptr;
+    ctx.boxes = nullptr;
   }
   const rt::Dynamic& bg = o.nmeOpaqueBackground();
-  if (bg.isNumber() && !f.ctx.forMask) {
+  if (bg.isNumber() && !ctx.forMask) {
     geom::Rectangle b = o.nmeContentBounds(true);
-    f.ctx.applyMatrix();
+    ctx.applyMatrix();
     cairo_rectangle(cr, b.x, b.y, b.width, b.height);
-    f.ctx.setSourceColor(static_cast<std::uint32_t>(bg.asFloat()), 1);
+    ctx.setSourceColor(static_cast<std::uint32_t>(bg.asFloat()), 1);
     cairo_fill(cr);
   }
-  o.nmeRenderContent(f.ctx);
-  if (f.container && !f.container->nmeChildren().empty()) {
-    stack_.push_back(std::move(f));
-  } else {
-    end(f);
-  }
+  o.nmeRenderContent(ctx);
+  return clipped;
 }
 
-void Walk::end(Frame& f) {
-  if (f.clipped) cairo_restore(f.ctx.cr);
-  if (!f.finish) return;
-  Finish& finish = *f.finish;
-  if (finish.cache) {
-    finishCache(*f.o, finish);
-    paintCache(*finish.cache, finish.ctx);
+void Walk::end(DisplayObject& o, const PaintContext& ctx, bool clipped, Finish* finish) {
+  if (clipped) cairo_restore(ctx.cr);
+  if (!finish) return;
+  if (finish->cache) {
+    finishCache(o, *finish);
+    paintCache(*finish->cache, finish->ctx);
   }
-  if (finish.group) finishGroup(*f.o, finish);
+  if (finish->group) finishGroup(o, *finish);
 }
 
 void Walk::object(DisplayObject& o, const PaintContext& parent) {
@@ -677,8 +686,9 @@ void Walk::finishGroup(DisplayObject& o, Finish& f) {
 }
 
 void drawContent(DisplayObject& o, const PaintContext& ctx) {
+  PaintContext own = ctx;
   Walk walk;
-  walk.content(o, ctx);
+  walk.content(o, own);
   walk.run();
 }
 
