@@ -87,6 +87,18 @@ rt::Dynamic heldObject(Engine& e, const Holder& h) {
     if (Holder* h = holderAt(L, i, PROXY_TAG); h && h->object && h->object.get() != receiver) refuseOffMain(*h->object);
 }
 
+// Held while a call from Lua runs the program's code on a receiver (null
+// for a function of no object): the thread rules for it and its arguments.
+class CallUse {
+ public:
+  CallUse(Engine& e, lua_State* L, const rt::Object* receiver) : use_(Bridge::offMain(e), receiver) {
+    if (Bridge::offMain(e)) refuseMainOnlyArguments(L, receiver);
+  }
+
+ private:
+  ThreadUse use_;
+};
+
 std::string_view keyAt(lua_State* L, int index) {
   if (lua_type(L, index) != LUA_TSTRING) return {};
   size_t length = 0;
@@ -644,8 +656,7 @@ bool callMethodInPlace(Engine& e, lua_State* L, const FunctionBox& box, const rt
   for (int i = 0; i < m.arity; ++i) readArg(L, first + i, args[i]);
   rt::InPlaceResult out;
   {
-    ThreadUse use(Bridge::offMain(e), fn.receiver().get());
-    if (Bridge::offMain(e)) refuseMainOnlyArguments(L, fn.receiver().get());
+    CallUse use(e, L, fn.receiver().get());
     if (!m.direct(m, fn.receiver().get(), args, m.arity, out)) return false;
   }
   pushInPlace(e, L, out);
@@ -663,16 +674,14 @@ int callBody(Engine& e, lua_State* L, FunctionBox* h) {
     Arguments args(e, L, first, std::min(lua_gettop(L), first + m->arity - 1));
     rt::Dynamic result;
     {
-      ThreadUse use(Bridge::offMain(e), fn.receiver().get());
-      if (Bridge::offMain(e)) refuseMainOnlyArguments(L, fn.receiver().get());
+      CallUse use(e, L, fn.receiver().get());
       result = m->invoke(fn.receiver().get(), args.span());
     }
     pushResult(e, L, result);
     return 1;
   }
   int top = lua_gettop(L);
-  ThreadUse use(Bridge::offMain(e), fn.receiver().get());
-  if (Bridge::offMain(e)) refuseMainOnlyArguments(L, fn.receiver().get());
+  CallUse use(e, L, fn.receiver().get());
   if (m && m->direct && callInPlace(e, L, fn, *m, top)) return 1;
   Arguments args(e, L, passesOwnReceiver(L, fn, top) ? 2 : 1, top);
   pushResult(e, L, m ? m->invoke(fn.receiver().get(), args.span()) : fn.call(args.span()));
@@ -713,8 +722,7 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
     rt::InPlaceResult out;
     std::exception_ptr error;
     try {
-      ThreadUse use(Bridge::offMain(e), box.receiver);
-      if (Bridge::offMain(e)) refuseMainOnlyArguments(L, box.receiver);
+      CallUse use(e, L, box.receiver);
       general = !m.direct(m, box.receiver, args, m.arity, out);
     } catch (...) {
       error = std::current_exception();
@@ -772,8 +780,7 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
     CppFrames frames(e);
     std::exception_ptr error;
     try {
-      ThreadUse use(Bridge::offMain(e), box.receiver);
-      if (Bridge::offMain(e)) refuseMainOnlyArguments(L, box.receiver);
+      CallUse use(e, L, box.receiver);
       n = m.stackCall(m, box.receiver, L, first, STACK);
     } catch (...) {
       error = std::current_exception();
