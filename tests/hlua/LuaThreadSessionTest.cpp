@@ -210,7 +210,10 @@ TEST_F(SessionTest, TwoThreadsChangingOneObjectEndWithAnErrorOrASoundResult) {
       local reply = Thread._.readMessage(true)
       print(errors, reply.errors, reply.first, CHECK)
     )",
-                                            {{"NOPS", std::to_string(kOps)}, {"MAKE", c.make}, {"USE", c.use}, {"CHECK", c.check}});
+                                            {{"NOPS", std::to_string(kOps)},
+                                             {"MAKE", c.make},
+                                             {"USE", c.use},
+                                             {"CHECK", c.check}});
     run(script);
     std::string want = *c.threadError ? "0\t" + std::to_string(kOps) + "\t" : "0\t0\t\t";
     ASSERT_EQ(console.lines().size(), 1u) << console.all();

@@ -24,7 +24,8 @@ bool inPackage(std::string_view name, std::string_view package) {
 ThreadRule ruleOfName(std::string_view name) {
   // Shared data first: bitmaps sit in the display package but are pixels
   // that workers may fill.
-  for (std::string_view data : {"List", "Bytes", "SqliteConnection", "ResultSet", "SqliteBlob", "nme.display.BitmapData"})
+  for (std::string_view data :
+       {"List", "Bytes", "SqliteConnection", "ResultSet", "SqliteBlob", "nme.display.BitmapData"})
     if (name == data) return ThreadRule::Locked;
   for (std::string_view package : {"nme.display.", "nme.display3D.", "nme.text.", "nme.media.", "q3d."})
     if (inPackage(name, package)) return ThreadRule::MainOnly;
