@@ -141,6 +141,46 @@ TEST_F(SessionTest, AnErrorInACallbackStopsTheScriptsListeners) {
   EXPECT_EQ(LuaManager::luaSessions.asArray()->indexOf(record->self()), 0);
 }
 
+// A script's function that the program calls and waits for hands its error
+// back to the script that made the call: pcall sees it, and the session's
+// error handler (which would drop the timers and listeners) does not.
+TEST_F(SessionTest, AnErrorInAFunctionTheProgramWaitsForReachesTheCallingScript) {
+  auto record = run(R"(
+    frames, ticks = 0, 0
+    Lib.Media.Display.stage.addEventListener("enterFrame", function() frames = frames + 1 end)
+    timer = Lib.Media.Utils.Timer.new(5, 0)
+    timer.addEventListener("timer", function() ticks = ticks + 1 end)
+    timer:start()
+    local function raising() error("x") end
+    local Json, EReg = Lib.Sys.Json._, Lib.Sys.EReg
+    local cases = {
+      function() return Json.stringify({1, 2}, raising) end,
+      function() return EReg.new("a", "g").map("banana", raising) end,
+      -- the inner call's error is caught where it was made, the outer one's goes on up
+      function()
+        return EReg.new("a", "g").map("banana", function()
+          print(pcall(Json.stringify, {1}, raising))
+          error("y")
+        end)
+      end,
+    }
+    for _, case in ipairs(cases) do print(pcall(case)) end
+    print(pcall(Json.stringify, {1, 2}, function(k, v) return v end))
+  )");
+  for (int i = 0; i < 50; ++i) {
+    app->stepFrames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(console.lines(), (Lines{"0|[print main]:20: false\t[string \"main\"]:7: x",
+                                    "0|[print main]:20: false\t[string \"main\"]:7: x",
+                                    "0|[print main]:15: false\t[string \"main\"]:7: x",
+                                    "0|[print main]:20: false\t[string \"main\"]:16: y",
+                                    "0|[print main]:21: true\t[1,2]"}));
+  EXPECT_EQ(record->lua->execute("return frames", "check"), rt::Dynamic(50));
+  EXPECT_GT(record->lua->execute("return ticks", "check").asInt(), 0);
+  EXPECT_EQ(sizeOf(record->get_timers()), 1u);
+}
+
 TEST_F(SessionTest, AnEventOfTheRealStageReachesTheScriptWithItsOwnStage) {
   std::vector<std::string> hostSaw;
   auto real = app->stage();

@@ -150,3 +150,84 @@ TEST_F(SessionTest, AThreadCountsFromItsCreationAndEndsWithItsParent) {
   EXPECT_GE(disposeRun(), 1);
   EXPECT_EQ(manager->totalThreads, 0);
 }
+
+// A message carries the object itself, so a thread and its parent may both
+// change one object. Shared data stays sound under both (each use is whole);
+// what only the main thread may use raises on the other thread, naming the
+// rule, while the main thread goes on using it.
+TEST_F(SessionTest, TwoThreadsChangingOneObjectEndWithAnErrorOrASoundResult) {
+  constexpr int kOps = 5000;
+  struct Case {
+    const char* make;   // on the main thread, as `o`
+    const char* use;    // by both threads, `i` counting
+    const char* check;  // on the main thread once both are done
+    const char* threadError;  // what the thread hears, or "" for none
+  };
+  const Case cases[] = {
+      {"Lib.Sys.List.new()", "o.add(i) if i % 2 == 0 then o.pop() end", "o.length == N", ""},
+      {"Lib.Media.Utils.ByteArray.new()", "o.writeInt(i) o.writeUTFBytes('ab')", "o.length == 2 * N * 6", ""},
+      {"Lib.Sys.IO.Bytes._.alloc(64)", "o.set(i % 64, i % 256) o.get((i * 7) % 64)", "o.length == 64", ""},
+      {"(function() local c = Lib.SQLight.Connection.new(':memory:') c:request('CREATE TABLE t (v)') return c end)()",
+       "o:request('INSERT INTO t VALUES (?)', {i})", "o:request('SELECT COUNT(*) AS n FROM t'):next().n == 2 * N", ""},
+      {"Lib.Media.Display.BitmapData.new(8, 8, true, 0)", "o.setPixel32(i % 8, 0, i) o.fillRect(o.rect, i)",
+       "o.width == 8", ""},
+      {"Lib.Media.Display.Sprite.new()", "o.x = i % 100 o.graphics.drawRect(0, 0, 1, 1)", "o.x == (N - 1) % 100",
+       "nme.display.Sprite is available on the main thread only"},
+      {"Lib.Media.Text.TextField.new()", "o.text = 'v' .. i", "o.text == 'v' .. (N - 1)",
+       "nme.text.TextField is available on the main thread only"},
+      {"Lib.Q3D.Entities.Mesh.new()", "o.x = i o.name = 'm' .. i", "o.name == 'm' .. (N - 1)",
+       "q3d.entities.Mesh is available on the main thread only"},
+      {"Lib.Media.Audio.Sound.new()", "local _ = o.bytesTotal o.close()", "true",
+       "nme.media.Sound is available on the main thread only"},
+      // handed to shared data on the other thread: refused there as well
+      {"(function() local s = Lib.Media.Display.Sprite.new() s.graphics.beginFill(255) s.graphics.drawRect(0, 0, 4, 4)"
+       " return {b = Lib.Media.Display.BitmapData.new(8, 8, true, 0), s = s} end)()",
+       "o.b.draw(o.s)", "o.b.getPixel32(1, 1) ~= 0", "nme.display.Sprite is available on the main thread only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.make);
+    console.clear();
+    std::string script = qntest::withValues(R"(
+      local Thread, N = Lib.Sys.VM.Thread, NOPS
+      local o = MAKE
+      local child = Thread.create([[
+        local Thread = Lib.Sys.VM.Thread._
+        local m = Thread.readMessage(true)
+        local o, errors, first = m.o, 0, ''
+        m.parent.sendMessage('ready')
+        for i = 0, m.n - 1 do
+          local ok, err = pcall(function() USE end)
+          if not ok then errors = errors + 1 if first == '' then first = tostring(err) end end
+        end
+        m.parent.sendMessage({errors = errors, first = first})
+      ]])
+      child.sendMessage({parent = Thread._.current(), o = o, n = N})
+      Thread._.readMessage(true)
+      local errors = 0
+      for i = 0, N - 1 do
+        if not pcall(function() USE end) then errors = errors + 1 end
+      end
+      local reply = Thread._.readMessage(true)
+      print(errors, reply.errors, reply.first, CHECK)
+    )",
+                                            {{"NOPS", std::to_string(kOps)},
+                                             {"MAKE", c.make},
+                                             {"USE", c.use},
+                                             {"CHECK", c.check}});
+    run(script);
+    std::string want = *c.threadError ? "0\t" + std::to_string(kOps) + "\t" : "0\t0\t\t";
+    ASSERT_EQ(console.lines().size(), 1u) << console.all();
+    const std::string got = console.lines()[0];
+    const std::string printed = "0|[print main]:22: ";
+    ASSERT_EQ(got.substr(0, printed.size()), printed) << got;
+    std::string values = got.substr(printed.size());
+    if (*c.threadError) {
+      EXPECT_EQ(values.substr(0, want.size()), want) << got;
+      EXPECT_NE(values.find(c.threadError), std::string::npos) << got;
+      EXPECT_EQ(values.substr(values.size() - 5), "\ttrue") << got;
+    } else {
+      EXPECT_EQ(values, want + "true") << got;
+    }
+  }
+  EXPECT_TRUE(threadsRunning(*manager, 0));
+}

@@ -626,9 +626,19 @@ TEST_F(LuaEngineTest, ProgramFailuresBecomeLuaErrorsAfterTheProgramUnwound) {
   EXPECT_FALSE(r.asArray()->get(0).asBool());
   EXPECT_EQ(r.asArray()->get(1).asString(), "Null Object Reference");
   EXPECT_EQ(dtors, 2);
-  // A failure in a Lua function called back by the program ends that call
-  // (reported, null to the program); the calling script goes on.
+  // A Lua error in a function the program calls back hands its text to
+  // the script that waits for that call, not to the error handler.
+  errors.clear();
+  rt::Dynamic caught = run(R"lua(
+    local ok, msg = pcall(callback, function() error('inner') end)
+    return {ok, msg})lua");
+  ASSERT_TRUE(caught.isArray()) << lastError();
+  EXPECT_FALSE(caught.asArray()->get(0).asBool());
+  EXPECT_NE(caught.asArray()->get(1).toString().find("inner"), std::string::npos);
+  EXPECT_EQ(lastError(), "(none)");
+  // Not caught there, it ends the chunk and reaches the handler once.
   EXPECT_TRUE(run("return callback(function() error('inner') end)").isNull());
+  EXPECT_EQ(errors.size(), 1u);
   EXPECT_NE(lastError().find("inner"), std::string::npos);
 }
 

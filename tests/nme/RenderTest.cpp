@@ -374,6 +374,37 @@ TEST(Render, ScaledBitmapsPaintTheirBoundsOnlyWithOrWithoutSmoothing) {
   }
 }
 
+// A display list far deeper than the call stack would take one frame a
+// level is drawn whole, on the stage and into a bitmap, through levels that
+// draw into a group of their own (a blend mode), a cached bitmap and a
+// scroll rectangle on the way down.
+TEST(Render, DisplayListsTenThousandLevelsDeepAreDrawn) {
+  constexpr int kDepth = 10000;
+  auto stage = std::make_shared<Stage>(40, 40);
+  stage->color = 0xFFFFFF;
+  // Built from the inside out: each level is added once, not walked again.
+  DisplayObjectPtr below = rect(10, 10, 10, 10, 0xFF0000);
+  SpritePtr top;
+  for (int level = kDepth - 1; level >= 0; --level) {
+    top = std::make_shared<Sprite>();
+    if (level == 3000) top->set_blendMode(BlendMode::MULTIPLY);
+    if (level == 6000) top->set_cacheAsBitmap(true);
+    if (level == 9000) top->set_scrollRect(std::make_shared<Rectangle>(0, 0, 40, 40));
+    top->addChild(below);
+    below = top;
+  }
+  stage->addChild(top);
+
+  auto img = paintStage(*stage);
+  EXPECT_EQ(img->getPixel32(15, 15), 0xFFFF0000u);
+  EXPECT_EQ(img->getPixel32(5, 5), 0xFFFFFFFFu);
+
+  auto target = std::make_shared<BitmapData>(40, 40, true, 0);
+  target->draw(rt::Dynamic(top), std::make_shared<Matrix>(1, 0, 0, 1, 10, 0));
+  EXPECT_EQ(target->getPixel32(25, 15), 0xFFFF0000u);
+  EXPECT_EQ(target->getPixel32(15, 15), 0u);
+}
+
 // What frames keep from one to the next (the bounds of drawings, the mask,
 // the opaque background) follows every change: the scene painted after each
 // change looks like the same scene built afresh, and reads the same bounds.

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "nme/Assets.h"
+#include "registry/ReachedClasses.h"
 #include "rt/Array.h"
 #include "rt/ClassInfo.h"
 #include "rt/Dynamic.h"
@@ -44,19 +45,9 @@ namespace {
 using rt::ClassInfo;
 using rt::Dynamic;
 using rt::Member;
+using qntest::reached;
 
 const bool ASSETS_FOUND = (nme::Assets::setRoot(QN_SOURCE_DIR), true);
-
-// The packages and classes scripts reach through the Lib tables, less what
-// reaches outside the process by design (files, sockets, processes,
-// devices, Lua sessions): what those do with a wrong value is to try it.
-const char* const REACHED[] = {
-    "q3d.", "nme.geom.", "nme.display.", "nme.display3D.", "nme.text.", "nme.filters.", "nme.events.",
-    "nme.utils.", "nme.errors.", "format.", "nme.net.URLRequest", "nme.net.URLRequestHeader",
-    "nme.net.URLVariables", "nme.media.SoundTransform", "nme.media.ID3Info", "nme.media.SoundLoaderContext",
-    "sys.io.BytesInput", "sys.io.BytesOutput", "sys.zip.Compress", "sys.zip.Uncompress", "utils.URLParser",
-    "List", "Array", "Record", "Xml", "EReg", "StringTools", "Date", "DateTools", "Utf8", "Base64", "Bytes",
-    "Json", "Template", "Md5", "Sha1", "Sha224", "Sha256", "Reflect", "EnumValue"};
 
 // The wrong kinds, nil first (the first row: what the plain nil sweep did).
 struct Kind {
@@ -103,14 +94,6 @@ const std::vector<Kind>& kinds() {
       {"Mesh", [] { return Dynamic::fromObject(ClassInfo::byName("q3d.entities.Mesh")->createInstance({})); }},
   };
   return table;
-}
-
-bool reached(const std::string& name) {
-  for (const char* prefix : REACHED) {
-    const std::string_view p(prefix);
-    if (p.back() == '.' ? name.rfind(p, 0) == 0 : name == p) return true;
-  }
-  return false;
 }
 
 // QN_HOSTILE_SEED=n gives every member another order of kinds, and so
@@ -173,18 +156,7 @@ std::vector<const Member*> instanceMembers(const ClassInfo& c) {
   return out;
 }
 
-std::shared_ptr<rt::Object> fresh(const ClassInfo& c) {
-  try {
-    return c.createInstance({});
-  } catch (...) {
-  }
-  try {
-    std::vector<Dynamic> nils(static_cast<std::size_t>(std::max(c.constructorArity(), 0)));
-    return c.createInstance(nils);
-  } catch (...) {
-  }
-  return nullptr;
-}
+std::shared_ptr<rt::Object> fresh(const ClassInfo& c) { return qntest::freshObject(c); }
 
 int arityOf(const Member& m) { return m.arity < 0 ? 2 : m.arity; }
 

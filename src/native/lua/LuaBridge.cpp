@@ -74,6 +74,31 @@ const rt::ObjectPtr& objectAt(lua_State* L, int index) {
   return h->object;
 }
 
+// A script of another thread may hold what only the main thread may use,
+// and compare it, but not hand it to the program: the arguments of its
+// calls and the values it converts are refused as a receiver would be.
+rt::Dynamic heldObject(Engine& e, const Holder& h) {
+  if (h.object && Bridge::offMain(e)) refuseOffMain(*h.object);
+  return rt::Dynamic::fromObject(h.object);
+}
+
+[[gnu::noinline]] void refuseMainOnlyArguments(lua_State* L, const rt::Object* receiver) {
+  for (int i = 1, top = lua_gettop(L); i <= top; ++i)
+    if (Holder* h = holderAt(L, i, PROXY_TAG); h && h->object && h->object.get() != receiver) refuseOffMain(*h->object);
+}
+
+// Held while a call from Lua runs the program's code on a receiver (null
+// for a function of no object): the thread rules for it and its arguments.
+class CallUse {
+ public:
+  CallUse(Engine& e, lua_State* L, const rt::Object* receiver) : use_(Bridge::offMain(e), receiver) {
+    if (Bridge::offMain(e)) refuseMainOnlyArguments(L, receiver);
+  }
+
+ private:
+  ThreadUse use_;
+};
+
 std::string_view keyAt(lua_State* L, int index) {
   if (lua_type(L, index) != LUA_TSTRING) return {};
   size_t length = 0;
@@ -401,7 +426,7 @@ rt::Dynamic readValue(Engine& e, lua_State* L, int index, ReadState& s) {
     case LUA_TTABLE: return readTable(e, L, index, s);
     case LUA_TFUNCTION: return Bridge::wrapLuaFunction(e, L, index);
     case LUA_TUSERDATA:
-      if (Holder* h = holderAt(L, index, PROXY_TAG)) return rt::Dynamic::fromObject(h->object);
+      if (Holder* h = holderAt(L, index, PROXY_TAG)) return heldObject(e, *h);
       return rt::Dynamic();
     default: return rt::Dynamic();
   }
@@ -423,7 +448,7 @@ rt::Dynamic readValue(Engine& e, lua_State* L, int index, ReadState& s) {
     }
     case LUA_TUSERDATA: {
       Holder* h = holderAt(L, index, PROXY_TAG);
-      return h ? rt::Dynamic::fromObject(h->object) : rt::Dynamic();
+      return h ? heldObject(e, *h) : rt::Dynamic();
     }
     default: return readStructured(e, L, index);
   }
@@ -630,7 +655,10 @@ bool callMethodInPlace(Engine& e, lua_State* L, const FunctionBox& box, const rt
   rt::InPlaceArg args[IN_PLACE];
   for (int i = 0; i < m.arity; ++i) readArg(L, first + i, args[i]);
   rt::InPlaceResult out;
-  if (!m.direct(m, fn.receiver().get(), args, m.arity, out)) return false;
+  {
+    CallUse use(e, L, fn.receiver().get());
+    if (!m.direct(m, fn.receiver().get(), args, m.arity, out)) return false;
+  }
   pushInPlace(e, L, out);
   return true;
 }
@@ -644,10 +672,16 @@ int callBody(Engine& e, lua_State* L, FunctionBox* h) {
     int first = 1;
     if (callMethodInPlace(e, L, *h, fn, *m, first)) return 1;
     Arguments args(e, L, first, std::min(lua_gettop(L), first + m->arity - 1));
-    pushResult(e, L, m->invoke(fn.receiver().get(), args.span()));
+    rt::Dynamic result;
+    {
+      CallUse use(e, L, fn.receiver().get());
+      result = m->invoke(fn.receiver().get(), args.span());
+    }
+    pushResult(e, L, result);
     return 1;
   }
   int top = lua_gettop(L);
+  CallUse use(e, L, fn.receiver().get());
   if (m && m->direct && callInPlace(e, L, fn, *m, top)) return 1;
   Arguments args(e, L, passesOwnReceiver(L, fn, top) ? 2 : 1, top);
   pushResult(e, L, m ? m->invoke(fn.receiver().get(), args.span()) : fn.call(args.span()));
@@ -688,6 +722,7 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
     rt::InPlaceResult out;
     std::exception_ptr error;
     try {
+      CallUse use(e, L, box.receiver);
       general = !m.direct(m, box.receiver, args, m.arity, out);
     } catch (...) {
       error = std::current_exception();
@@ -745,6 +780,7 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
     CppFrames frames(e);
     std::exception_ptr error;
     try {
+      CallUse use(e, L, box.receiver);
       n = m.stackCall(m, box.receiver, L, first, STACK);
     } catch (...) {
       error = std::current_exception();
@@ -865,6 +901,7 @@ int lookUp(Engine& e, lua_State* L, int proxy) {
     return 1;
   }
   std::string_view name = keyAt(L, 2);
+  ThreadUse use(Bridge::offMain(e), object.get());
   // A class value's record is the base one, which has no members: it reaches
   // its statics below.
   const rt::Member* m = Bridge::instanceMember(e, object->classInfo(), name.data(), name.size());
@@ -909,6 +946,7 @@ int newIndexBody(Engine& e, lua_State* L) {
   const rt::ObjectPtr& object = objectAt(L, 1);
   if (lua_type(L, 2) != LUA_TSTRING) throw rt::Error("Invalid field name");
   std::string_view name = keyAt(L, 2);
+  ThreadUse use(Bridge::offMain(e), object.get());
   // A class value's record is the base one, which has no members: it writes
   // its statics the general way.
   const rt::Member* m = Bridge::instanceMember(e, object->classInfo(), name.data(), name.size());
@@ -924,13 +962,31 @@ int newIndexBody(Engine& e, lua_State* L) {
 }
 
 int equalsBody(Engine& e, lua_State* L) {
+  // Another thread may compare what only the main thread may use, but not
+  // hand it to the program: such objects are equal when they are one.
+  if (Bridge::offMain(e)) {
+    Holder* a = holderAt(L, 1, PROXY_TAG);
+    Holder* b = holderAt(L, 2, PROXY_TAG);
+    auto mainOnly = [](const Holder* h) {
+      return h && h->object && threadRule(h->object->classInfo()) == ThreadRule::MainOnly;
+    };
+    if (mainOnly(a) || mainOnly(b)) {
+      lua_pushboolean(L, a && b && a->object == b->object);
+      return 1;
+    }
+  }
   bool same = Bridge::equals(e, Bridge::toDynamic(e, L, 1), Bridge::toDynamic(e, L, 2));
   lua_pushboolean(L, same);
   return 1;
 }
 
 int toStringBody(Engine& e, lua_State* L) {
-  std::string text = objectAt(L, 1)->toString();
+  std::string text;
+  {
+    const rt::ObjectPtr& object = objectAt(L, 1);
+    ThreadUse use(Bridge::offMain(e), object.get());
+    text = object->toString();
+  }
   CollectorPause pause(L);
   lua_pushlstring(L, text.data(), text.size());
   return 1;

@@ -12,8 +12,10 @@
 #include <string>
 
 #include "native/lua/LuaEngine.h"
+#include "native/lua/ThreadUse.h"
 #include "rt/Assert.h"
 #include "rt/Error.h"
+#include "rt/MainThread.h"
 #include "sys/thread/Thread.h"
 #include "rt/Dynamic.h"
 #include "rt/Object.h"
@@ -93,6 +95,7 @@ struct Bridge {
   static const void*& checkedBox(Engine& e) { return e.checkedBox_; }
   // False once the engine is blocked or closing: host calls then fail at once.
   static bool usable(Engine& e) { return !e.blocked_.load(std::memory_order_relaxed) && !e.closing_; }
+  static bool offMain(const Engine& e) { return e.offMain_; }
 
   // See CollectorPause. What the collector was held back from is the debt
   // it takes on again at a point where a finalizer's error may unwind.
@@ -204,6 +207,8 @@ class Engine::Entry {
         throw rt::Error(TERMINATED);
       }
       e.runner_ = sys::thread::Thread::current();
+      e.offMain_ = !rt::isMainThread();
+      if (e.offMain_) threadsShareObjects();
       if (e.watchdog_) e.nextWatch_ = Clock::now() + e.watchAfter_;
     } else if (e.blocked_) {
       e.useMutex_.unlock();

@@ -259,7 +259,9 @@ rt::Dynamic Engine::callReference(const rt::Dynamic& reference, const rt::Dynami
 }
 
 void Engine::reportError(const std::optional<std::string>& text) {
-  if (text) failWithLuaError(*text);
+  if (!text) return;
+  if (depth_ > 1 && !blocked_) throw CallbackError(*text);
+  failWithLuaError(*text);
 }
 
 void Engine::failWithLuaError(const std::string& text) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rt/Dynamic.h"
+#include "rt/Error.h"
 #include "rt/Object.h"
 
 struct lua_State;
@@ -50,6 +51,13 @@ class LazyFields : public rt::Object {
   std::vector<bool> made;
 };
 
+// The error of a Lua function the program called from inside a call of the
+// same engine: it belongs to that call's caller, not to the session.
+class CallbackError : public rt::Error {
+ public:
+  using rt::Error::Error;
+};
+
 // One Lua 5.2 engine, the opaque handle of the "luaLib" primitives.
 //
 // The program enters Lua only through protected calls, and Lua reaches the
@@ -78,6 +86,9 @@ class Engine : public rt::Object {
 
   // A Lua error ends the chunk or call: its text goes to the error handler
   // and the result is null (without an error handler the text is raised).
+  // A call made while a call of this engine runs (a script's function that
+  // the program calls while the script waits for it) raises a CallbackError
+  // with the text instead: the program hands it back to the waiting script.
   // On a blocked engine every one of these raises "terminated" at once.
   void openLibraries(const std::vector<std::string>& names);
   // A value that is a LazyFields becomes a table whose fields are made on
@@ -139,6 +150,7 @@ class Engine : public rt::Object {
 
   std::recursive_mutex useMutex_;  // held while the program is in Lua
   int depth_ = 0;                  // nested entries of the using thread
+  bool offMain_ = false;           // the using thread is not the main one
   std::mutex runMutex_;            // guards runner_ against block() from other threads
   std::shared_ptr<sys::thread::Thread> runner_;
   bool interruptedRunner_ = false;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "nme/backend/CairoColor.h"
 #include "nme/backend/Pixels.h"
@@ -315,11 +317,6 @@ std::uint64_t contentSum(DisplayObject& o) {
   return sum;
 }
 
-void renderContent(DisplayObject& o, PaintContext& ctx, DisplayObjectContainer* container);
-void renderContent(DisplayObject& o, PaintContext& ctx) {
-  renderContent(o, ctx, o.nmeAsContainer());
-}
-
 bool sameColor(const geom::ColorTransform& x, const geom::ColorTransform& y) {
   return x.redMultiplier == y.redMultiplier && x.greenMultiplier == y.greenMultiplier &&
          x.blueMultiplier == y.blueMultiplier && x.redOffset == y.redOffset && x.greenOffset == y.greenOffset &&
@@ -347,111 +344,6 @@ bool outsideDevice(const PaintContext& ctx, const geom::Rectangle& d, double gro
          d.x + d.width + grow < ctx.clipX || d.y + d.height + grow < ctx.clipY;
 }
 
-// Draws the object through its cached bitmap, filtered when it has
-// filters; false when it cannot be cached (too large), so the caller draws
-// it directly. The bitmap is kept while the object, its subtree, its
-// filters, its scale and rotation and its colour stay as they were: moving
-// it costs no redraw.
-bool drawCached(DisplayObject& o, PaintContext& ctx) {
-  constexpr int kMaxCacheSide = 4096;
-  const geom::Matrix& m = ctx.matrix;
-  geom::ColorTransform baked = ctx.color;
-  double alpha = baked.alphaMultiplier;
-  baked.alphaMultiplier = 1;
-  auto cache = std::static_pointer_cast<BitmapCache>(o.nmeRenderCache);
-  std::uint64_t sum = contentSum(o);
-  bool valid = cache && cache->version == o.nmeSubtreeVersion() && cache->contentSum == sum &&
-               cache->filtersVersion == o.nmeFiltersVersion() && cache->a == m.a && cache->b == m.b &&
-               cache->c == m.c && cache->d == m.d && sameColor(cache->color, baked);
-  if (!valid) {
-    geom::Matrix linear(m.a, m.b, m.c, m.d, 0, 0);
-    geom::Rectangle b = o.nmeBoundsUnder(linear, true);
-    int x0 = static_cast<int>(std::floor(b.x)) - 1, y0 = static_cast<int>(std::floor(b.y)) - 1;
-    int x1 = static_cast<int>(std::ceil(b.x + b.width)) + 1, y1 = static_cast<int>(std::ceil(b.y + b.height)) + 1;
-    filters::BitmapFilter::Margin margin = filterMargin(o);
-    x0 -= margin.left;
-    y0 -= margin.top;
-    x1 += margin.right;
-    y1 += margin.bottom;
-    if (x1 - x0 > kMaxCacheSide || y1 - y0 > kMaxCacheSide) return false;
-    if (!cache) cache = std::make_shared<BitmapCache>();
-    if (cache->surface) cairo_surface_destroy(cache->surface);
-    cache->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, x1 - x0), std::max(1, y1 - y0));
-    cairo_t* cr = cairo_create(cache->surface);
-    PaintContext inner;
-    inner.cr = cr;
-    inner.matrix = linear.then(geom::Matrix(1, 0, 0, 1, -x0, -y0));
-    inner.color = baked;
-    inner.clipX = inner.clipY = 0;
-    inner.clipWidth = x1 - x0;
-    inner.clipHeight = y1 - y0;
-    renderContent(o, inner);
-    cairo_destroy(cr);
-    if (!o.nmeFilters().empty() && cairo_surface_status(cache->surface) == CAIRO_STATUS_SUCCESS) {
-      cairo_surface_flush(cache->surface);
-      backend::MutablePixelView px{reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(cache->surface)),
-                                   cairo_image_surface_get_stride(cache->surface),
-                                   cairo_image_surface_get_width(cache->surface),
-                                   cairo_image_surface_get_height(cache->surface)};
-      for (const auto& f : o.nmeFilters()) f->nmeApply(px);
-      cairo_surface_mark_dirty(cache->surface);
-      filteredDrawCount.fetch_add(1, std::memory_order_relaxed);
-    }
-    cache->version = o.nmeSubtreeVersion();
-    cache->filtersVersion = o.nmeFiltersVersion();
-    cache->contentSum = sum;
-    cache->a = m.a;
-    cache->b = m.b;
-    cache->c = m.c;
-    cache->d = m.d;
-    cache->color = baked;
-    cache->ox = x0;
-    cache->oy = y0;
-    o.nmeRenderCache = cache;
-  }
-  cairo_t* cr = ctx.cr;
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  // Cached bitmaps sit on whole pixels.
-  double px = std::round(m.tx) + cache->ox, py = std::round(m.ty) + cache->oy;
-  cairo_set_source_surface(cr, cache->surface, px, py);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-  cairo_paint_with_alpha(cr, alpha);
-  cairo_restore(cr);
-  return true;
-}
-
-// `container` is `o` as a container, null for any other object.
-void renderContent(DisplayObject& o, PaintContext& ctx, DisplayObjectContainer* container) {
-  cairo_t* cr = ctx.cr;
-  const geom::Rectangle* sr = o.nmeScrollRect();
-  BoxTarget* boxes = ctx.boxes;
-  if (sr) {
-    cairo_save(cr);
-    ctx.applyMatrix();
-    cairo_rectangle(cr, sr->x, sr->y, sr->width, sr->height);
-    cairo_clip(cr);
-    // The clip is no longer the one the pixels were opened with.
-    ctx.boxes = nullptr;
-  }
-  const rt::Dynamic& bg = o.nmeOpaqueBackground();
-  if (bg.isNumber() && !ctx.forMask) {
-    geom::Rectangle b = o.nmeContentBounds(true);
-    ctx.applyMatrix();
-    cairo_rectangle(cr, b.x, b.y, b.width, b.height);
-    ctx.setSourceColor(static_cast<std::uint32_t>(bg.asFloat()), 1);
-    cairo_fill(cr);
-  }
-  o.nmeRenderContent(ctx);
-  if (container) {
-    for (const auto& child : container->nmeChildren()) renderObject(*child, ctx);
-  }
-  if (sr) {
-    cairo_restore(cr);
-    ctx.boxes = boxes;
-  }
-}
-
 cairo_operator_t cairoOperator(BlendMode mode) {
   switch (mode) {
     case BlendMode::ADD: return CAIRO_OPERATOR_ADD;
@@ -471,6 +363,334 @@ cairo_operator_t cairoOperator(BlendMode mode) {
 }
 
 bool unbounded(cairo_operator_t op) { return op == CAIRO_OPERATOR_DEST_IN || op == CAIRO_OPERATOR_DEST_OUT; }
+
+// ---- the walk
+//
+// The display list is walked with a stack of its own, not the call stack: a
+// tree may be far deeper than the thread's stack would take at a few calls
+// a level. Only a mask is drawn by a walk of its own.
+
+// What is left to do for an object once its content (its own drawing and
+// its children) is drawn, beyond putting its clip back.
+struct Finish {
+  PaintContext ctx;  // the object's own context
+  // Drawn afresh into its cached bitmap (filtered when it has filters),
+  // which is then painted.
+  std::shared_ptr<BitmapCache> cache;
+  cairo_t* cacheCr = nullptr;
+  std::uint64_t sum = 0;
+  int x0 = 0, y0 = 0;
+  // Drawn into a cairo group, composited as a whole.
+  bool group = false;
+  PaintContext parent;
+  double groupAlpha = 1;
+
+  Finish() = default;
+  Finish(const Finish&) = delete;
+  Finish& operator=(const Finish&) = delete;
+  ~Finish() {
+    if (cacheCr) cairo_destroy(cacheCr);  // a walk left half done
+  }
+};
+
+geom::ColorTransform bakedColor(const PaintContext& ctx) {
+  geom::ColorTransform baked = ctx.color;
+  baked.alphaMultiplier = 1;
+  return baked;
+}
+
+void paintCache(const BitmapCache& cache, const PaintContext& ctx) {
+  cairo_t* cr = ctx.cr;
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  // Cached bitmaps sit on whole pixels.
+  double px = std::round(ctx.matrix.tx) + cache.ox, py = std::round(ctx.matrix.ty) + cache.oy;
+  cairo_set_source_surface(cr, cache.surface, px, py);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_paint_with_alpha(cr, ctx.color.alphaMultiplier);
+  cairo_restore(cr);
+}
+
+class Walk {
+ public:
+  // The object under its parent's context: its transform, visibility,
+  // alpha, clips, masks, blend mode and cached bitmap.
+  void object(DisplayObject& o, const PaintContext& parent);
+  // The object's content under its own context (which it may change),
+  // then what `finish` holds.
+  void content(DisplayObject& o, PaintContext& ctx, std::unique_ptr<Finish> finish = nullptr);
+  // Draws what was started, to the end.
+  void run();
+
+ private:
+  // A container whose children are being drawn.
+  struct Frame {
+    Frame(DisplayObject& o, DisplayObjectContainer* container, const PaintContext& ctx, std::unique_ptr<Finish> finish)
+        : o(&o), container(container), ctx(ctx), finish(std::move(finish)) {}
+    DisplayObject* o;
+    DisplayObjectContainer* container;
+    PaintContext ctx;
+    std::size_t next = 0;  // the child to draw next
+    bool clipped = false;  // by the object's scroll rectangle
+    std::unique_ptr<Finish> finish;
+  };
+  // The object's own drawing: true when it clipped the context.
+  static bool begin(DisplayObject& o, PaintContext& ctx);
+  static void end(DisplayObject& o, const PaintContext& ctx, bool clipped, Finish* finish);
+  // Draws the object through its cached bitmap, or starts drawing it into
+  // a fresh one; false when it cannot be cached (too large), so the caller
+  // draws it directly. The bitmap is kept while the object, its subtree, its
+  // filters, its scale and rotation and its colour stay as they were: moving
+  // it costs no redraw.
+  bool cached(DisplayObject& o, const PaintContext& ctx, std::unique_ptr<Finish>& finish);
+  static void finishCache(DisplayObject& o, Finish& f);
+  static void finishGroup(DisplayObject& o, Finish& f);
+
+  std::vector<Frame> stack_;
+};
+
+void Walk::run() {
+  while (!stack_.empty()) {
+    Frame& top = stack_.back();
+    if (top.next < top.container->nmeChildren().size()) {
+      DisplayObject& child = *top.container->nmeChildren()[top.next++];
+      // `top` may move once the stack grows: object() is done with the
+      // context it is given before it pushes anything.
+      object(child, top.ctx);
+      continue;
+    }
+    end(*top.o, top.ctx, top.clipped, top.finish.get());
+    stack_.pop_back();
+  }
+}
+
+void Walk::content(DisplayObject& o, PaintContext& ctx, std::unique_ptr<Finish> finish) {
+  DisplayObjectContainer* container = o.nmeAsContainer();
+  if (container && !container->nmeChildren().empty()) {
+    Frame& f = stack_.emplace_back(o, container, ctx, std::move(finish));
+    f.clipped = begin(o, f.ctx);
+    return;  // the children follow in run()
+  }
+  bool clipped = begin(o, ctx);
+  end(o, ctx, clipped, finish.get());
+}
+
+bool Walk::begin(DisplayObject& o, PaintContext& ctx) {
+  cairo_t* cr = ctx.cr;
+  bool clipped = false;
+  if (const geom::Rectangle* sr = o.nmeScrollRect()) {
+    cairo_save(cr);
+    ctx.applyMatrix();
+    cairo_rectangle(cr, sr->x, sr->y, sr->width, sr->height);
+    cairo_clip(cr);
+    clipped = true;
+    // The clip is no longer the one the pixels were opened with.
+    ctx.boxes = nullptr;
+  }
+  const rt::Dynamic& bg = o.nmeOpaqueBackground();
+  if (bg.isNumber() && !ctx.forMask) {
+    geom::Rectangle b = o.nmeContentBounds(true);
+    ctx.applyMatrix();
+    cairo_rectangle(cr, b.x, b.y, b.width, b.height);
+    ctx.setSourceColor(static_cast<std::uint32_t>(bg.asFloat()), 1);
+    cairo_fill(cr);
+  }
+  o.nmeRenderContent(ctx);
+  return clipped;
+}
+
+void Walk::end(DisplayObject& o, const PaintContext& ctx, bool clipped, Finish* finish) {
+  if (clipped) cairo_restore(ctx.cr);
+  if (!finish) return;
+  if (finish->cache) {
+    finishCache(o, *finish);
+    paintCache(*finish->cache, finish->ctx);
+  }
+  if (finish->group) finishGroup(o, *finish);
+}
+
+void Walk::object(DisplayObject& o, const PaintContext& parent) {
+  if (!o.get_visible()) return;
+  if (o.nmeIsMaskOf() && !parent.forMask) return;
+  double alpha = o.get_alpha();
+  if (alpha <= 0 && !parent.forMask) return;
+
+  PaintContext ctx = parent;
+  ctx.matrix = o.nmeToParent().then(parent.matrix);
+  const geom::ColorTransform& own = o.nmeColorTransform();
+  if (alpha != 1 || !own.isIdentity()) {
+    geom::ColorTransform faded = own;
+    faded.alphaMultiplier *= alpha;
+    ctx.color = faded.then(parent.color);
+  }
+
+  DisplayObjectContainer* container = o.nmeAsContainer();
+  bool leaf = !container || container->nmeChildren().empty();
+  bool filtered = !o.nmeFilters().empty() && !parent.forMask;
+  if (leaf && !o.nmeScrollRect() && !parent.forMask) {
+    geom::Rectangle b = o.nmeContentBounds(true);
+    if (filtered) {
+      if ((b.width > 0 || b.height > 0) && outsideDevice(ctx, drawnBounds(o, ctx), 2)) return;
+    } else if ((b.width > 0 || b.height > 0) && outside(ctx, b, 2)) {
+      return;
+    }
+  }
+  bool cache = (o.get_cacheAsBitmap() || filtered) && !parent.forMask;
+  bool group = !parent.forMask && (o.get_blendMode() != BlendMode::NORMAL || o.nmeMask());
+  std::unique_ptr<Finish> finish;
+  if (group) {
+    // Composite the object as a whole: its alpha applies to the group.
+    finish = std::make_unique<Finish>();
+    finish->group = true;
+    finish->parent = parent;
+    finish->groupAlpha = ctx.color.alphaMultiplier;
+    ctx.color.alphaMultiplier = 1;
+    ctx.boxes = nullptr;  // drawn into the group's own surface
+    finish->ctx = ctx;
+    cairo_t* cr = ctx.cr;
+    cairo_save(cr);
+    // Popped groups keep the transform of their push: push under identity so
+    // that they paint back pixel for pixel.
+    cairo_identity_matrix(cr);
+    cairo_push_group(cr);
+  }
+  if (cache && cached(o, ctx, finish)) return;
+  content(o, ctx, std::move(finish));
+}
+
+bool Walk::cached(DisplayObject& o, const PaintContext& ctx, std::unique_ptr<Finish>& finish) {
+  constexpr int kMaxCacheSide = 4096;
+  const geom::Matrix& m = ctx.matrix;
+  geom::ColorTransform baked = bakedColor(ctx);
+  auto cache = std::static_pointer_cast<BitmapCache>(o.nmeRenderCache);
+  std::uint64_t sum = contentSum(o);
+  bool valid = cache && cache->version == o.nmeSubtreeVersion() && cache->contentSum == sum &&
+               cache->filtersVersion == o.nmeFiltersVersion() && cache->a == m.a && cache->b == m.b &&
+               cache->c == m.c && cache->d == m.d && sameColor(cache->color, baked);
+  if (valid) {
+    paintCache(*cache, ctx);
+    if (finish) finishGroup(o, *finish);
+    return true;
+  }
+  geom::Matrix linear(m.a, m.b, m.c, m.d, 0, 0);
+  geom::Rectangle b = o.nmeBoundsUnder(linear, true);
+  int x0 = static_cast<int>(std::floor(b.x)) - 1, y0 = static_cast<int>(std::floor(b.y)) - 1;
+  int x1 = static_cast<int>(std::ceil(b.x + b.width)) + 1, y1 = static_cast<int>(std::ceil(b.y + b.height)) + 1;
+  filters::BitmapFilter::Margin margin = filterMargin(o);
+  x0 -= margin.left;
+  y0 -= margin.top;
+  x1 += margin.right;
+  y1 += margin.bottom;
+  if (x1 - x0 > kMaxCacheSide || y1 - y0 > kMaxCacheSide) return false;
+  if (!cache) cache = std::make_shared<BitmapCache>();
+  if (cache->surface) cairo_surface_destroy(cache->surface);
+  cache->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, x1 - x0), std::max(1, y1 - y0));
+  if (!finish) {
+    finish = std::make_unique<Finish>();
+    finish->ctx = ctx;
+  }
+  finish->cache = cache;
+  finish->cacheCr = cairo_create(cache->surface);
+  finish->sum = sum;
+  finish->x0 = x0;
+  finish->y0 = y0;
+  PaintContext inner;
+  inner.cr = finish->cacheCr;
+  inner.matrix = linear.then(geom::Matrix(1, 0, 0, 1, -x0, -y0));
+  inner.color = baked;
+  inner.clipX = inner.clipY = 0;
+  inner.clipWidth = x1 - x0;
+  inner.clipHeight = y1 - y0;
+  content(o, inner, std::move(finish));
+  return true;
+}
+
+void Walk::finishCache(DisplayObject& o, Finish& f) {
+  cairo_destroy(f.cacheCr);
+  f.cacheCr = nullptr;
+  BitmapCache& cache = *f.cache;
+  if (!o.nmeFilters().empty() && cairo_surface_status(cache.surface) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(cache.surface);
+    backend::MutablePixelView px{reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(cache.surface)),
+                                 cairo_image_surface_get_stride(cache.surface),
+                                 cairo_image_surface_get_width(cache.surface),
+                                 cairo_image_surface_get_height(cache.surface)};
+    for (const auto& filter : o.nmeFilters()) filter->nmeApply(px);
+    cairo_surface_mark_dirty(cache.surface);
+    filteredDrawCount.fetch_add(1, std::memory_order_relaxed);
+  }
+  const geom::Matrix& m = f.ctx.matrix;
+  cache.version = o.nmeSubtreeVersion();
+  cache.filtersVersion = o.nmeFiltersVersion();
+  cache.contentSum = f.sum;
+  cache.a = m.a;
+  cache.b = m.b;
+  cache.c = m.c;
+  cache.d = m.d;
+  cache.color = bakedColor(f.ctx);
+  cache.ox = f.x0;
+  cache.oy = f.y0;
+  o.nmeRenderCache = f.cache;
+}
+
+void Walk::finishGroup(DisplayObject& o, Finish& f) {
+  const PaintContext& ctx = f.ctx;
+  const PaintContext& parent = f.parent;
+  cairo_t* cr = ctx.cr;
+  bool filtered = !o.nmeFilters().empty();
+  DisplayObject* mask = o.nmeMask();
+  cairo_pattern_t* content = cairo_pop_group(cr);
+  cairo_operator_t op = cairoOperator(o.get_blendMode());
+  if (unbounded(op)) {
+    ++erasedCount;
+    // These erase the background: keep them within the object's bounds.
+    if (filtered) {
+      // What the filters draw reaches beyond the drawing.
+      geom::Rectangle d = drawnBounds(o, ctx);
+      cairo_identity_matrix(cr);
+      cairo_rectangle(cr, std::floor(d.x) - 1, std::floor(d.y) - 1, std::ceil(d.width) + 2, std::ceil(d.height) + 2);
+    } else {
+      geom::Rectangle b = o.nmeBoundsUnder(geom::Matrix(), true);
+      ctx.applyMatrix();
+      cairo_rectangle(cr, b.x, b.y, b.width, b.height);
+      cairo_identity_matrix(cr);
+    }
+    cairo_clip(cr);
+  }
+  cairo_identity_matrix(cr);
+  cairo_set_operator(cr, op);
+  if (mask) {
+    cairo_push_group(cr);
+    PaintContext mctx = parent;
+    mctx.forMask = true;
+    mctx.boxes = nullptr;
+    mctx.matrix = mask->nmeParent() ? mask->nmeParent()->nmeGlobalMatrix().then(parent.nmeBase) : parent.nmeBase;
+    mctx.color = geom::ColorTransform();
+    renderObject(*mask, mctx);
+    cairo_pattern_t* maskPattern = cairo_pop_group(cr);
+    cairo_identity_matrix(cr);
+    cairo_push_group(cr);
+    cairo_set_source(cr, content);
+    cairo_paint_with_alpha(cr, f.groupAlpha);
+    cairo_pattern_t* faded = cairo_pop_group(cr);
+    cairo_set_source(cr, faded);
+    cairo_mask(cr, maskPattern);
+    cairo_pattern_destroy(faded);
+    cairo_pattern_destroy(maskPattern);
+  } else {
+    cairo_set_source(cr, content);
+    cairo_paint_with_alpha(cr, f.groupAlpha);
+  }
+  cairo_pattern_destroy(content);
+  cairo_restore(cr);
+}
+
+void drawContent(DisplayObject& o, const PaintContext& ctx) {
+  PaintContext own = ctx;
+  Walk walk;
+  walk.content(o, own);
+  walk.run();
+}
 
 }  // namespace
 
@@ -586,98 +806,9 @@ void drawBitmap(PaintContext& ctx, BitmapData& b, bool smoothing) {
 }
 
 void renderObject(DisplayObject& o, const PaintContext& parent) {
-  if (!o.get_visible()) return;
-  if (o.nmeIsMaskOf() && !parent.forMask) return;
-  double alpha = o.get_alpha();
-  if (alpha <= 0 && !parent.forMask) return;
-
-  PaintContext ctx = parent;
-  ctx.matrix = o.nmeToParent().then(parent.matrix);
-  const geom::ColorTransform& own = o.nmeColorTransform();
-  if (alpha != 1 || !own.isIdentity()) {
-    geom::ColorTransform faded = own;
-    faded.alphaMultiplier *= alpha;
-    ctx.color = faded.then(parent.color);
-  }
-
-  DisplayObjectContainer* container = o.nmeAsContainer();
-  bool leaf = !container || container->nmeChildren().empty();
-  bool filtered = !o.nmeFilters().empty() && !parent.forMask;
-  if (leaf && !o.nmeScrollRect() && !parent.forMask) {
-    geom::Rectangle b = o.nmeContentBounds(true);
-    if (filtered) {
-      if ((b.width > 0 || b.height > 0) && outsideDevice(ctx, drawnBounds(o, ctx), 2)) return;
-    } else if ((b.width > 0 || b.height > 0) && outside(ctx, b, 2)) {
-      return;
-    }
-  }
-  bool cached = (o.get_cacheAsBitmap() || filtered) && !parent.forMask;
-
-  cairo_t* cr = ctx.cr;
-  BlendMode blend = o.get_blendMode();
-  DisplayObject* mask = o.nmeMask();
-  bool group = !parent.forMask && (blend != BlendMode::NORMAL || mask);
-
-  if (!group) {
-    if (cached && drawCached(o, ctx)) return;
-    renderContent(o, ctx, container);
-    return;
-  }
-
-  // Composite the object as a whole: its alpha applies to the group.
-  double groupAlpha = ctx.color.alphaMultiplier;
-  ctx.color.alphaMultiplier = 1;
-  ctx.boxes = nullptr;  // drawn into the group's own surface
-  cairo_save(cr);
-  // Popped groups keep the transform of their push: push under identity so
-  // that they paint back pixel for pixel.
-  cairo_identity_matrix(cr);
-  cairo_push_group(cr);
-  if (!(cached && drawCached(o, ctx))) renderContent(o, ctx, container);
-  cairo_pattern_t* content = cairo_pop_group(cr);
-  cairo_operator_t op = cairoOperator(blend);
-  if (unbounded(op)) {
-    ++erasedCount;
-    // These erase the background: keep them within the object's bounds.
-    if (filtered) {
-      // What the filters draw reaches beyond the drawing.
-      geom::Rectangle d = drawnBounds(o, ctx);
-      cairo_identity_matrix(cr);
-      cairo_rectangle(cr, std::floor(d.x) - 1, std::floor(d.y) - 1, std::ceil(d.width) + 2, std::ceil(d.height) + 2);
-    } else {
-      geom::Rectangle b = o.nmeBoundsUnder(geom::Matrix(), true);
-      ctx.applyMatrix();
-      cairo_rectangle(cr, b.x, b.y, b.width, b.height);
-      cairo_identity_matrix(cr);
-    }
-    cairo_clip(cr);
-  }
-  cairo_identity_matrix(cr);
-  cairo_set_operator(cr, op);
-  if (mask) {
-    cairo_push_group(cr);
-    PaintContext mctx = parent;
-    mctx.forMask = true;
-    mctx.boxes = nullptr;
-    mctx.matrix = mask->nmeParent() ? mask->nmeParent()->nmeGlobalMatrix().then(parent.nmeBase) : parent.nmeBase;
-    mctx.color = geom::ColorTransform();
-    renderObject(*mask, mctx);
-    cairo_pattern_t* maskPattern = cairo_pop_group(cr);
-    cairo_identity_matrix(cr);
-    cairo_push_group(cr);
-    cairo_set_source(cr, content);
-    cairo_paint_with_alpha(cr, groupAlpha);
-    cairo_pattern_t* faded = cairo_pop_group(cr);
-    cairo_set_source(cr, faded);
-    cairo_mask(cr, maskPattern);
-    cairo_pattern_destroy(faded);
-    cairo_pattern_destroy(maskPattern);
-  } else {
-    cairo_set_source(cr, content);
-    cairo_paint_with_alpha(cr, groupAlpha);
-  }
-  cairo_pattern_destroy(content);
-  cairo_restore(cr);
+  Walk walk;
+  walk.object(o, parent);
+  walk.run();
 }
 
 bool renderStage(Stage& stage, cairo_t* cr, bool withBackground) {
@@ -706,7 +837,7 @@ bool renderStage(Stage& stage, cairo_t* cr, bool withBackground) {
   BoxTarget boxes;
   if (openBoxTarget(cr, boxes)) root.boxes = &boxes;
   // The stage itself has no transform of its own.
-  renderContent(stage, root);
+  drawContent(stage, root);
   if (root.boxes) closeBoxTarget(boxes);
   cairo_restore(cr);
   return erasedCount == erased;
@@ -736,7 +867,7 @@ void drawInto(BitmapData& target, DisplayObject* object, BitmapData* bitmap, con
   BoxTarget boxes;
   if (object && !group && openBoxTarget(cr, boxes)) ctx.boxes = &boxes;
   if (object) {
-    renderContent(*object, ctx);
+    drawContent(*object, ctx);
     if (ctx.boxes) closeBoxTarget(boxes);
   } else if (bitmap && bitmap != &target) {
     drawBitmap(ctx, *bitmap, smoothing);

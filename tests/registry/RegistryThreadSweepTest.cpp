@@ -1,0 +1,143 @@
+// A message between Lua threads carries the object itself: a script of a
+// second thread can touch an object of any class that a script can hold.
+// Here a Lua engine on a thread of its own reads, writes back, calls and
+// prints every instance member of one object of each class scripts reach,
+// each made on the main thread. What only the main thread may use refuses
+// every touch with the rule's error; nothing ends the program.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "native/lua/LuaEngine.h"
+#include "native/lua/ThreadUse.h"
+#include "nme/Assets.h"
+#include "registry/ReachedClasses.h"
+#include "rt/Array.h"
+#include "rt/ClassInfo.h"
+#include "rt/Dynamic.h"
+#include "rt/Function.h"
+#include "rt/Object.h"
+#include "rt/Record.h"
+#include "rt/Reflect.h"
+
+namespace {
+
+using rt::ClassInfo;
+using rt::Dynamic;
+
+const bool ASSETS_FOUND = (nme::Assets::setRoot(QN_SOURCE_DIR), true);
+
+// Each member by name, with whether it is a method, nearest class first.
+void members(const ClassInfo& c, std::vector<Dynamic>& names, std::vector<Dynamic>& methods) {
+  std::set<std::string> seen;
+  for (const ClassInfo* k = &c; k; k = k->super())
+    for (const rt::Member& m : k->ownMembers())
+      if (!m.isStatic && seen.insert(m.name).second) {
+        names.emplace_back(m.name);
+        methods.emplace_back(m.kind == rt::MemberKind::Method);
+      }
+}
+
+std::shared_ptr<rt::Object> fresh(const ClassInfo& c) { return c.canCreate() ? qntest::freshObject(c) : nullptr; }
+
+// Every touch of the object `o` in a pcall (its text, the program handed
+// it alone and in a table, each member); the count of touches and of those
+// refused by the main thread's rule, and the first other error text.
+const char* const TOUCH_ALL = R"(
+  local calls, refused, other = 0, 0, nil
+  local function touch(f)
+    calls = calls + 1
+    local ok, err = pcall(f)
+    if ok then return end
+    if tostring(err):find(rule, 1, true) then refused = refused + 1
+    elseif not other then other = tostring(err) end
+  end
+  touch(function() return tostring(o) end)
+  touch(function() return take(o) end)
+  touch(function() return take({o}) end)
+  for i, name in ipairs(names) do
+    if methods[i] then
+      touch(function() return o[name]() end)
+    else
+      touch(function() local v = o[name] o[name] = v end)
+    end
+  end
+  return {calls = calls, refused = refused, other = other}
+)";
+
+struct Outcome {
+  std::string cls;
+  bool mainOnly = false;
+  int calls = 0, refused = 0;
+  std::string failure;  // of the engine itself, not of a touch
+};
+
+TEST(RegistryThreadSweep, ASecondThreadTouchingAnObjectOfEachClassGetsAnErrorOrASoundResult) {
+  const bool verbose = std::getenv("QN_THREAD_SWEEP_VERBOSE") != nullptr;
+  struct Subject {
+    const ClassInfo* cls;
+    std::shared_ptr<rt::Object> object;
+  };
+  std::vector<Subject> subjects;
+  for (const ClassInfo* c : ClassInfo::all()) {
+    if (!qntest::reached(c->name())) continue;
+    if (auto o = fresh(*c)) subjects.push_back({c, std::move(o)});
+  }
+  ASSERT_GT(subjects.size(), 200u);
+
+  // One engine on one other thread takes them all, as a thread's session
+  // takes what its messages bring.
+  std::vector<Outcome> outcomes;
+  std::thread worker([&] {
+    auto engine = native::lua::Engine::create({});
+    // The program's code using what it is handed.
+    Dynamic take = rt::makeFunction([](rt::DynamicArgs a) { return Dynamic(rt::arg(a, 0).toString()); }, 1);
+    engine->openLibraries({"base", "string"});
+    for (const Subject& s : subjects) {
+      Outcome out;
+      out.cls = s.cls->name();
+      out.mainOnly = native::lua::threadRule(*s.cls) == native::lua::ThreadRule::MainOnly;
+      if (verbose) std::fprintf(stderr, "thread sweep: %s\n", out.cls.c_str());
+      std::vector<Dynamic> names, methods;
+      members(*s.cls, names, methods);
+      try {
+        engine->loadContext(rt::makeRecord({{"o", Dynamic::fromObject(s.object)},
+                                            {"take", take},
+                                            {"names", rt::makeArray(std::move(names))},
+                                            {"methods", rt::makeArray(std::move(methods))},
+                                            {"rule", Dynamic("is available on the main thread only")}}));
+        Dynamic r = engine->execute(TOUCH_ALL, Dynamic("sweep"));
+        out.calls = rt::Reflect::field(r, "calls").asInt();
+        out.refused = rt::Reflect::field(r, "refused").asInt();
+      } catch (const std::exception& e) {
+        out.failure = e.what();
+      }
+      outcomes.push_back(std::move(out));
+    }
+  });
+  worker.join();
+
+  std::size_t calls = 0, mainOnly = 0;
+  for (const Outcome& o : outcomes) {
+    SCOPED_TRACE(o.cls);
+    EXPECT_EQ(o.failure, "");
+    // Other classes answer as they answer any script (a member that takes
+    // one of the main thread's objects refuses to be handed it here).
+    if (o.mainOnly) {
+      ++mainOnly;
+      EXPECT_EQ(o.refused, o.calls);
+    }
+    calls += static_cast<std::size_t>(o.calls);
+  }
+  std::printf("thread sweep: %zu calls over %zu classes (%zu the main thread's alone)\n", calls, outcomes.size(),
+              mainOnly);
+}
+
+}  // namespace
