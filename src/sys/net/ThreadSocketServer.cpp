@@ -905,7 +905,10 @@ void ThreadSocketServer::dropFromThread(PollThread& t, std::size_t index, bool v
     doClientDisconnected(s, client);
     return;
   }
-  if (viaWorker) {
+  // A connection whose messages are still on the worker ends there after
+  // them, also when the server stops: until then the worker reads and
+  // answers through the record that the end clears.
+  if (viaWorker || (c && c->atWorker > 0)) {
     work([this, s, client] { doClientDisconnected(s, client); });
   } else {
     try {

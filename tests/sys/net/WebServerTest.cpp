@@ -93,6 +93,42 @@ TEST(WebServer, BadRequestsGetTheirStatusAndAClosedConnection) {
   EXPECT_EQ(qntest::rawRequest(srv.port, "GET /ok HTTP/1.1\r\n\r\n").body, "ok");
 }
 
+// A page that stops its own server, as the end of a sign-in does, while
+// its connection waits for the answer: the connection ends after the page,
+// so what the page writes after the stop still goes out whole.
+TEST(WebServer, APageThatStopsItsServerStillSendsItsAnswer) {
+  std::atomic<bool> disconnected{false};
+  std::atomic<bool> endedDuringPage{false};
+  std::weak_ptr<sys::net::WebServer> self;
+  qntest::RawResponse r;
+  bool closed = false;
+  {
+    // Gone at the end of the block: the page has ended by then.
+    RunningServer srv(
+        [&](ScriptedClient& c) {
+          auto server = self.lock();
+          server->shutdown();
+          // The polling threads let go of the connection; give the one that
+          // held it the moment it takes to end it, were it to.
+          while (server->connectionCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          for (int i = 0; i < 100 && !disconnected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          endedDuringPage = disconnected.load();
+          c.writeString("stopped");
+          c.finalize();
+        },
+        [&](sys::net::WebServer& s) { s.clientDisconnected = [&](const rt::Dynamic&) { disconnected = true; }; });
+    self = srv.server;
+    RawConnection conn(srv.port);
+    conn.send("GET /stop HTTP/1.1\r\nConnection: close\r\n\r\n");
+    r = conn.read();
+    closed = conn.closedByPeer();
+  }
+  EXPECT_TRUE(r.complete);
+  EXPECT_EQ(r.body, "stopped");
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(endedDuringPage);
+}
+
 TEST(WebServer, ASlowReaderDoesNotHoldUpOthers) {
   const std::string big(8 * 1024 * 1024, 'z');
   RunningServer srv([&](ScriptedClient& c) {
