@@ -9,6 +9,7 @@
 #include "hlua/LuaManager.h"
 #include "hlua/LuaSocket.h"
 #include "hlua/SessionTestSupport.h"
+#include "support/TestUtil.h"
 #include "rt/Array.h"
 #include "support/TlsServer.h"
 #include "sys/io/IoError.h"
@@ -90,11 +91,13 @@ TEST_F(SessionTest, AScriptServesTcpAndItsConnectionsEndWithTheSession) {
   auto accepted = sockets.asArray()->items[1].as<hlua::LuaSocket>();
   ASSERT_TRUE(accepted);
   manager->terminateLuaInstance(record);
-  EXPECT_TRUE(accepted->isClosed());
   EXPECT_TRUE(accepted->__onCloseSocket.isNull());
   EXPECT_THROW(client->input().readByte(), sys::io::Eof);
+  // The session's sockets close a moment after its end, beside it.
+  EXPECT_TRUE(qntest::waitUntil([&] { return accepted->isClosed(); }));
   client->close();
-  EXPECT_EQ(openFds(), fdsBefore);
+  EXPECT_TRUE(qntest::waitUntil([&] { return openFds() == fdsBefore; })) << openFds() << " open, " << fdsBefore
+                                                                           << " before";
 }
 
 // A script trusts a private authority with setCA; without it the same
