@@ -92,8 +92,8 @@ inline int loopbackConnections(int wanted, int spare = 128) {
   const long limit = raiseOpenFiles(2L * wanted + spare);
   const int n = static_cast<int>(std::min<long>(wanted, (limit - spare) / 2));
   if (n < wanted) {
-    std::cout << "[   NOTE   ] " << n << " connections of " << wanted << ": the hard limit of open files is " << limit
-              << "\n";
+    std::cout << "[   NOTE   ] " << n << " connections of " << wanted << ": this process may open no more than "
+              << limit << " files\n";
   }
   return n;
 }
