@@ -1,11 +1,11 @@
 # Two entry points for a fresh Debian 12 machine:
 #   make run    sets up, builds the program alone and starts it
 #   make test   sets up, builds the program and the tests and runs every
-#               test; with CI=true the
-#               build checks its invariants (QN_ASSERT), and a second tree
-#               with AddressSanitizer and UndefinedBehaviorSanitizer then
-#               runs the tests of the run time, the native modules and the
-#               parsers there too
+#               test; with CI=true the build checks its invariants
+#               (QN_ASSERT), and a second tree with AddressSanitizer and
+#               UndefinedBehaviorSanitizer then runs the tests of the run
+#               time, the native modules and the parsers there too
+# and `make bench`, which builds the benchmarks and runs them.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
