@@ -1,17 +1,18 @@
 # Two entry points for a fresh Debian 12 machine:
-#   make run    sets up, builds and starts Quarnel
-#   make test   sets up, builds and runs every test; with CI=true the
-#               build checks its invariants (QN_ASSERT), and a second tree
-#               with AddressSanitizer and UndefinedBehaviorSanitizer then
-#               runs the tests of the run time, the native modules and the
-#               parsers there too
+#   make run    sets up, builds the program alone and starts it
+#   make test   sets up, builds the program and the tests and runs every
+#               test; with CI=true the build checks its invariants
+#               (QN_ASSERT), and a second tree with AddressSanitizer and
+#               UndefinedBehaviorSanitizer then runs the tests of the run
+#               time, the native modules and the parsers there too
+# and `make bench`, which builds the benchmarks and runs them.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
-# CI tests the program with its invariants checked. It builds no
-# benchmark: they are built by `make run` and `make bench`, and CI's two
-# cores have no time to spare for them.
-CMAKE_FLAGS ?= $(if $(filter true,$(CI)),-DQN_ASSERTS=ON -DQN_BUILD_BENCH=OFF,)
+# CI tests the program with its invariants checked. The benchmarks build
+# with `make bench` alone (target `benchmarks`), never with the program or
+# the tests.
+CMAKE_FLAGS ?= $(if $(filter true,$(CI)),-DQN_ASSERTS=ON,)
 
 # A sanitizer finding ends the test that made it, with a stack. The run
 # time, the native modules (Lua, SQLite), the parsers in rt and utils, the
@@ -22,7 +23,7 @@ SANITIZER_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp
 SANITIZER_TESTS = rt_tests sys_tests net_tests native_tests utils_tests parser_fuzz_tests
 
-.PHONY: setup configure build run test sanitize bench clean
+.PHONY: setup configure build program run test sanitize bench clean
 
 setup:
 	@bash scripts/setup
@@ -32,10 +33,16 @@ $(BUILD)/build.ninja: CMakeLists.txt
 
 configure: setup $(BUILD)/build.ninja
 
+# The program and the tests (CMake's default targets).
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program and what it needs at run time (its assets, the samples
+# project), nothing else.
+program: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target quarnel
+
+run: program
 	@$(BUILD)/quarnel $(ARGS)
 
 test: build
@@ -52,7 +59,9 @@ sanitize: setup $(ASAN_BUILD)/build.ninja
 	  -R '^($(subst $() ,|,$(strip $(SANITIZER_TESTS))))$$'
 
 
-bench: build
+bench: configure
+	@cmake -S . -B $(BUILD) -DQN_BUILD_BENCH=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
 
 clean:

@@ -1,27 +1,14 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "db/Connection.h"
+#include "support/TestUtil.h"
 
 namespace dbtest {
 
 // A directory of its own for one test, removed afterwards.
-class TempDir {
- public:
-  explicit TempDir(const std::string& name)
-      : dir_(std::filesystem::temp_directory_path() / ("qn-" + name + "-" + std::to_string(getpid()))) {
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  ~TempDir() { std::filesystem::remove_all(dir_); }
-  std::string path(const std::string& file) const { return (dir_ / file).string(); }
-
- private:
-  std::filesystem::path dir_;
-};
+using TempDir = qntest::TempDir;
 
 // A connection of a test's own: only request does anything.
 class TestConnection : public db::Connection {

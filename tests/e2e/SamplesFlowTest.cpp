@@ -216,6 +216,11 @@ class SamplesFlowTest : public e2e::WindowTest {
     struct passwd* user = ::getpwnam("nobody");
     if (!user) return false;
     fs::create_directories(dir / "storage");
+    // The test binary's own temporary folders (closed to others as made)
+    // are searchable on the way to the test's folder.
+    for (fs::path p = dir.parent_path(); p.filename().string().rfind("qn-", 0) == 0 || p == fs::temp_directory_path();
+         p = p.parent_path())
+      fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
     for (const auto& e : fs::recursive_directory_iterator(dir)) (void)!::lchown(e.path().c_str(), user->pw_uid, user->pw_gid);
     (void)!::chown(dir.c_str(), user->pw_uid, user->pw_gid);
     // The folder is searchable on the way.
@@ -575,14 +580,16 @@ TEST_F(SamplesFlowTest, AnEditThatCannotBeSavedKeepsTheWindowOnClose) {
 // Settings and documents the user cannot touch: a settings file of mode 000
 // is left as it is and start-up goes on with the defaults; a documents
 // folder of mode 555 gets no samples, and the home screen comes up under an
-// alert that names the folder and the cause.
+// alert that names the folder and the cause. Root reads a file of mode 000
+// and writes into a folder of mode 555: run as root, the program runs as an
+// ordinary user, and the test skips where there is none.
 TEST_F(SamplesFlowTest, UnreadableSettingsAndAReadOnlyDocumentsFolderStillShowTheHomeScreen) {
   ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
   fs::path config = dir / "storage" / "qn_config.xml", documents = dir / "documents";
   fs::create_directories(config.parent_path());
   const std::string settings = "<conf qnversion=\"2.2.0\" themeid=\"2\" uiscale=\"1\"/>";
   std::ofstream(config) << settings;
-  if (!asOrdinaryUser()) GTEST_SKIP() << "no ordinary user who can run this build";
+  if (!asOrdinaryUser()) GTEST_SKIP() << "run as root, which reads any file, with no ordinary user who can run this build";
   fs::permissions(config, fs::perms::none);
   fs::permissions(documents, fs::perms::owner_read | fs::perms::owner_exec);
   start();
@@ -595,9 +602,25 @@ TEST_F(SamplesFlowTest, UnreadableSettingsAndAReadOnlyDocumentsFolderStillShowTh
   ASSERT_TRUE(e2e::closeAsTheWindowManagerDoes(xvfb.display(), "Quarnel"));
   ASSERT_TRUE(waitFor([&] { return !program->running(); }, 20));
   EXPECT_EQ(fs::status(config).permissions(), fs::perms::none);
-  EXPECT_EQ(e2e::readAll(config), settings) << "the settings file is the user's";
   EXPECT_FALSE(fs::exists(config.string() + ".damaged"));
+  // The test may be the program's user: it opens the file before reading.
+  fs::permissions(config, fs::perms::owner_read, fs::perm_options::add);
+  EXPECT_EQ(e2e::readAll(config), settings) << "the settings file is the user's";
   fs::permissions(documents, fs::perms::owner_all);
+}
+
+// A folder in the settings file's place, which no user reads as settings:
+// start-up goes on with the defaults and leaves it as it is.
+TEST_F(SamplesFlowTest, AFolderInPlaceOfTheSettingsIsLeftAndTheHomeScreenComesUp) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  fs::path config = dir / "storage" / "qn_config.xml";
+  fs::create_directories(config / "kept");
+  start();
+  ASSERT_TRUE(waitState("screen", "list")) << e2e::readAll(dir / "state");
+  ASSERT_TRUE(e2e::closeAsTheWindowManagerDoes(xvfb.display(), "Quarnel"));
+  ASSERT_TRUE(waitFor([&] { return !program->running(); }, 20));
+  EXPECT_TRUE(fs::is_directory(config / "kept"));
+  EXPECT_FALSE(fs::exists(config.string() + ".damaged"));
 }
 
 // The program twice on one documents folder, the same file open in both:

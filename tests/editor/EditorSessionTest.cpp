@@ -22,6 +22,7 @@
 #include "nme/display/Stage.h"
 #include "nme/ui/Keyboard.h"
 #include "theme/Theme.h"
+#include "support/TestUtil.h"
 
 namespace {
 
@@ -435,7 +436,8 @@ TEST_F(EditorSession, APanelClickTogglesTheMarkerAndDrawsItGreen) {
   EXPECT_EQ(ed->getCharIndexMarkers(), (std::vector<int>{4}));
   EXPECT_EQ(changes, before + 1);
 
-  std::string png = (std::filesystem::temp_directory_path() / "qn-editor-marker.png").string();
+  qntest::TempDir tmp("editor-marker");
+  std::string png = tmp.path("marker.png");
   app.capture(png);
   cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
   ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
@@ -838,8 +840,9 @@ TEST_F(EditorSession, TheWindowAfterASessionIsTheOneANewEditorPaints) {
     text += "local v" + std::to_string(i) + " = \"s\" -- note " + std::to_string(i) + "\n";
   ed->set_text(text);
   settle();
+  qntest::TempDir tmp("editor-picture");
   auto picture = [&](const char* name) {
-    std::string png = (std::filesystem::temp_directory_path() / name).string();
+    std::string png = tmp.path(name);
     app.stepFrames(1);
     app.capture(png);
     cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());

@@ -4,6 +4,7 @@
 
 #include "hlua/ExpressionCases.h"
 #include "nme/display/BitmapData.h"
+#include "support/TestUtil.h"
 
 namespace {
 
@@ -98,7 +99,8 @@ TEST_F(LuaMediaFilters, FilteredShapesAndTheFrameRateShowOnTheStage) {
     end)
   )lua");
   app->stepFrames(3);
-  std::string png = ::testing::TempDir() + "/lua-media-filters.png";
+  qntest::TempDir tmp("lua-media-filters");
+  std::string png = tmp.path("shot.png");
   app->capture(png);
   auto shot = nme::display::BitmapData::load(png);
   ASSERT_TRUE(shot);

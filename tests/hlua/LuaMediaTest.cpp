@@ -287,7 +287,8 @@ TEST_F(LuaMedia, DrawsShapesBitmapsAndText) {
     stage.addChild(label)
   )lua");
   app->stepFrames(2);
-  std::string png = ::testing::TempDir() + "/lua-media-draw.png";
+  qntest::TempDir tmp("lua-media-draw");
+  std::string png = tmp.path("shot.png");
   app->capture(png);
   auto shot = nme::display::BitmapData::load(png);
   ASSERT_TRUE(shot);

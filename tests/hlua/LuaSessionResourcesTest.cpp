@@ -31,6 +31,7 @@
 #include "rt/Trace.h"
 #include "sys/io/IoError.h"
 #include "sys/net/Socket.h"
+#include "support/TestUtil.h"
 
 using hlua::LuaManager;
 using qntest::SessionTest;
@@ -194,7 +195,8 @@ TEST_F(SessionTest, AScriptsViewDrawsOnTheStageAndGoesWithItsSession) {
   ASSERT_TRUE(view->get_stage3DProxy());
   std::weak_ptr<nme::display3D::Context3D> context = view->get_stage3DProxy()->get_context3D();
   ASSERT_FALSE(context.expired());
-  std::string png = ::testing::TempDir() + "/lua-view3d.png";
+  qntest::TempDir tmp("lua-view3d");
+  std::string png = tmp.path("shot.png");
   app->capture(png);
   auto shot = nme::display::BitmapData::load(png);
   ASSERT_TRUE(shot);

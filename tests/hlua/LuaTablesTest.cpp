@@ -108,7 +108,8 @@ TEST_F(LuaTables, ReflectCallsMembersByName) {
 }
 
 TEST_F(LuaTables, LuacCompilesInProcessAndReportsFailuresAsErrors) {
-  std::string dir = ::testing::TempDir();
+  qntest::TempDir tmp("luac");
+  std::string dir = tmp.dir().string();
   std::string good = dir + "/luac-good.lua", bad = dir + "/luac-bad.lua", out = dir + "/luac-good.out";
   for (const auto& [path, text] : {std::pair{good, "return 1 + 1"}, std::pair{bad, "return +"}}) {
     std::FILE* f = std::fopen(path.c_str(), "w");
@@ -158,8 +159,7 @@ class LuaProjectTable : public LuaTables {
  protected:
   void SetUp() override {
     LuaTables::SetUp();
-    path = ::testing::TempDir() + "/lua-project-table.quarnel";
-    std::remove(path.c_str());
+    path = tmp.path("lua-project-table.quarnel");
     connection = std::make_shared<db::SqliteConnection>(path);
     for (const char* sql : {
              "CREATE TABLE ProjectStructure (id INTEGER PRIMARY KEY, parentId INTEGER, name TEXT, extension TEXT, "
@@ -180,9 +180,9 @@ class LuaProjectTable : public LuaTables {
     hlua::DefaultLuaVars::set_connection(nullptr);
     LuaTables::TearDown();
     connection->close();
-    std::remove(path.c_str());
   }
 
+  qntest::TempDir tmp{"lua-project-table"};
   std::string path;
   std::shared_ptr<db::SqliteConnection> connection;
 };

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <sys/socket.h>
@@ -11,6 +13,7 @@
 #include "httpd/WebServerClient.h"
 #include "net/Http.h"
 #include "nme/Assets.h"
+#include "support/TestUtil.h"
 #include "sys/net/RawHttp.h"
 
 namespace {
@@ -22,6 +25,26 @@ void writeFile(const fs::path& p, const std::string& content) {
   std::ofstream(p, std::ios::binary) << content;
 }
 
+// A server started on a thread of its own, ready once made; shut down and
+// joined when it goes, however the test ends.
+class ServerThread {
+ public:
+  explicit ServerThread(std::shared_ptr<httpd::WebServer> server)
+      : server_(std::move(server)), thread_([s = server_] { s->start(); }) {
+    while (server_->boundPort() == 0 || !server_->sock()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ~ServerThread() {
+    server_->shutdown();
+    thread_.join();
+  }
+  ServerThread(const ServerThread&) = delete;
+  ServerThread& operator=(const ServerThread&) = delete;
+
+ private:
+  std::shared_ptr<httpd::WebServer> server_;
+  std::thread thread_;
+};
+
 // A served folder with a file beside it and a sibling folder whose name
 // begins with the root's, and a server over it that keeps requests inside
 // the root by the kernel's lookup or, with the parameter set, by resolving
@@ -31,9 +54,7 @@ class ServedFolder : public testing::TestWithParam<bool> {
   void SetUp() override {
     nme::Assets::setRoot(QN_SOURCE_DIR);
     httpd::WebServerClient::containByResolving = GetParam();
-    std::string dir = (fs::temp_directory_path() / "qn-httpd-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-    base = dir;
+    base = tmp.dir();
     root = base / "root";
     writeFile(base / "secret.txt", "outside");
     writeFile(base / "root2/secret.txt", "outside");
@@ -57,23 +78,21 @@ class ServedFolder : public testing::TestWithParam<bool> {
       std::lock_guard lock(m);
       completed.push_back(url + " " + std::to_string(code) + " " + text);
     };
-    t = std::thread([s = server] { s->start(); });
-    while (server->boundPort() == 0 || !server->sock()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    t.emplace(server);
     port = server->boundPort();
   }
   void TearDown() override {
-    if (server) server->shutdown();
-    if (t.joinable()) t.join();
-    if (!base.empty()) fs::remove_all(base);
+    t.reset();
     httpd::WebServerClient::containByResolving = false;
   }
   qntest::RawResponse get(const std::string& target, const std::string& method = "GET") {
     return qntest::rawRequest(port, method + " " + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
   }
 
+  qntest::TempDir tmp{"httpd"};
   fs::path base, root;
   std::shared_ptr<httpd::WebServer> server;
-  std::thread t;
+  std::optional<ServerThread> t;
   int port = 0;
   std::mutex m;
   std::vector<std::string> completed;
@@ -141,10 +160,12 @@ TEST_P(ServedFolder, AThousandConnectionsAtOnceAreAllAnsweredWithFiles) {
   burst->nthreads = 2;
   // The room is what is tried, not the accept backlog.
   burst->numConnections = 1024;
-  std::thread bt([burst] { burst->start(); });
-  while (burst->boundPort() == 0 || !burst->sock()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  // However the test ends, the server stops and its thread is joined.
+  ServerThread bt(burst);
+  // Both ends of every connection are open here: twice the descriptors.
+  const int count = qntest::loopbackConnections(1000);
   std::vector<std::unique_ptr<qntest::RawConnection>> conns;
-  for (int i = 0; i < 1000; ++i) conns.push_back(std::make_unique<qntest::RawConnection>(burst->boundPort()));
+  for (int i = 0; i < count; ++i) conns.push_back(std::make_unique<qntest::RawConnection>(burst->boundPort()));
   for (auto& c : conns) c->send("GET /style.css HTTP/1.1\r\nConnection: close\r\n\r\n");
   int ok = 0, busy = 0;
   for (auto& c : conns) {
@@ -153,11 +174,9 @@ TEST_P(ServedFolder, AThousandConnectionsAtOnceAreAllAnsweredWithFiles) {
     if (r.status == 200 && r.body == "p{}") ++ok;
     if (r.status == 503 && r.has("Retry-After")) ++busy;
   }
-  EXPECT_EQ(ok + busy, 1000);
+  EXPECT_EQ(ok + busy, count);
   // Two threads of 64.
-  EXPECT_GE(ok, 128);
-  burst->shutdown();
-  bt.join();
+  EXPECT_GE(ok, std::min(count, 128));
 }
 
 TEST_P(ServedFolder, FoldersWithoutIndexAreListed) {

@@ -13,6 +13,7 @@
 #include "sys/io/File.h"
 #include "rt/Error.h"
 #include "sys/io/Input.h"
+#include "support/TestUtil.h"
 
 namespace {
 
@@ -374,7 +375,8 @@ TEST(Http, ALargeBodyTheCallbacksOnlyReadIsTheNextOnesRoom) {
 TEST(Http, ABodyCanGoStraightToAFile) {
   std::string body(700000, '\0');
   for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7 % 253);
-  std::string path = std::string(::testing::TempDir()) + "/qn-http-download.bin";
+  qntest::TempDir tmp("http-download");
+  std::string path = tmp.path("download.bin");
   const std::vector<std::vector<std::string>> answers = {
       {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n", body},
       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",

@@ -176,7 +176,8 @@ TEST(ByteArrayTest, EveryAlgorithmReadsAndWritesWhatOtherToolsDo) {
   ASSERT_GT(text.size(), 30000u);
   ASSERT_GT(model.size(), 300000u);
   const bool python = std::system("python3 -c 'import zlib, gzip, lzma' >/dev/null 2>&1") == 0;
-  const std::string dir = ::testing::TempDir();
+  qntest::TempDir tmp("compress");
+  const std::string dir = tmp.dir().string();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extension);
     ByteArray theirs = arrayOf(qntest::readFixture(std::string("nme/compress/GPL-3.") + c.extension));

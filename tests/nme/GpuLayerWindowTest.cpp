@@ -12,6 +12,7 @@
 #include "nme/display/Stage3D.h"
 #include "nme/display3D/Context3D.h"
 #include "rt/Function.h"
+#include "support/TestUtil.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ TEST(GpuLayerWindow, ContextFrameShowsUnderTheDisplayList) {
   stage->addChild(shape);
   h.stepFrames(1);
 
-  std::string path = ::testing::TempDir() + "gpu-layer.png";
+  qntest::TempDir tmp("gpu-layer");
+  std::string path = tmp.path("shot.png");
   h.capture(path);
   cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
   ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);

@@ -347,7 +347,9 @@ TEST(TextDocument, PartsAndWholeFollowEditsAnywhere) {
     const std::size_t byte = at[rng() % at.size()];
     ASSERT_EQ(doc.textFrom(byte), std::string_view(model).substr(byte)) << step;
     ASSERT_EQ(doc.bytes(byte / 2, byte), model.substr(byte / 2, byte - byte / 2)) << step;
-    if (step % 37 == 0) ASSERT_EQ(doc.text(), model) << step;
+    if (step % 37 == 0) {
+      ASSERT_EQ(doc.text(), model) << step;
+    }
   }
   EXPECT_EQ(doc.text(), model);
 }

@@ -19,6 +19,7 @@
 #include "q3d/materials/TextureMaterial.h"
 #include "q3d/textures/BitmapTexture.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TestUtil.h"
 
 namespace {
 
@@ -213,7 +214,8 @@ TEST(AssetLoading, DependencyUrlsStayWhereTheDocumentPutThem) {
   nme::app::Headless app(64, 64);
   q3d::loaders::parsers::Parsers::enableAllBundled();
   // A local file that a remote document must not reach.
-  auto secret = std::filesystem::temp_directory_path() / "qn_loading_secret.png";
+  qntest::TempDir tmp("loading-secret");
+  auto secret = tmp.dir() / "secret.png";
   std::ofstream(secret, std::ios::binary) << qntest::pngOf(2, 2);
   const std::string libraries[] = {
       "newmtl skin\nmap_Kd " + secret.string() + "\n",

@@ -1,22 +1,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
+
+#include "support/TestUtil.h"
 
 // Every test binary runs with its own storage and documents directories, so
-// no test ever touches the real home of whoever runs it.
+// no test ever touches the real home of whoever runs it, and with a
+// temporary folder of its own as $TMPDIR, so that nothing it or the
+// programs it starts write lands at a name in /tmp that another user's run
+// may hold.
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  std::string base = std::filesystem::temp_directory_path() / ("qn-test-" + std::to_string(getpid()));
-  std::filesystem::create_directories(base + "/storage");
-  std::filesystem::create_directories(base + "/documents");
-  setenv("QN_STORAGE_DIR", (base + "/storage").c_str(), 0);
-  setenv("QN_DOCUMENTS_DIR", (base + "/documents").c_str(), 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  int rc = RUN_ALL_TESTS();
-  std::error_code ec;
-  std::filesystem::remove_all(base, ec);
+  int rc = 1;
+  {
+    qntest::TempDir base("test");
+    std::filesystem::create_directories(base.path("storage"));
+    std::filesystem::create_directories(base.path("documents"));
+    std::filesystem::create_directories(base.path("tmp"));
+    setenv("QN_STORAGE_DIR", base.path("storage").c_str(), 0);
+    setenv("QN_DOCUMENTS_DIR", base.path("documents").c_str(), 0);
+    setenv("TMPDIR", base.path("tmp").c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    rc = RUN_ALL_TESTS();
+  }
   return rc;
 }

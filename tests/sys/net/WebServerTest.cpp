@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -251,8 +252,10 @@ TEST(WebServer, AThousandConnectionsAtOnceAreAllAnswered) {
     // seconds each: the room is what is tried here.
     s.numConnections = 1024;
   });
+  // Both ends of every connection are open here: twice the descriptors.
+  const int count = qntest::loopbackConnections(1000);
   std::vector<std::unique_ptr<RawConnection>> conns;
-  for (int i = 0; i < 1000; ++i) conns.push_back(std::make_unique<RawConnection>(srv.port));
+  for (int i = 0; i < count; ++i) conns.push_back(std::make_unique<RawConnection>(srv.port));
   for (auto& c : conns) c->send("GET /x HTTP/1.1\r\nConnection: close\r\n\r\n");
   int ok = 0, busy = 0;
   for (auto& c : conns) {
@@ -261,9 +264,9 @@ TEST(WebServer, AThousandConnectionsAtOnceAreAllAnswered) {
     if (r.status == 200) ++ok;
     if (r.status == 503) ++busy;
   }
-  EXPECT_EQ(ok + busy, 1000);
+  EXPECT_EQ(ok + busy, count);
   // The room is what it was: ten threads of 64.
-  EXPECT_GE(ok, 640);
+  EXPECT_GE(ok, std::min(count, 640));
 }
 
 }  // namespace

@@ -17,26 +17,8 @@
 
 namespace nme::backend::text {
 
-namespace {
-
-bool sameName(std::string_view a, std::string_view b) { return rt::StringTools::toLowerCase(a) == rt::StringTools::toLowerCase(b); }
-
-// Names that fontconfig resolves to a family of another name.
-bool isGenericFamily(std::string_view name) {
-  static const char* const generic[] = {"sans-serif", "sans", "serif", "monospace", "mono", "system-ui"};
-  std::string s = rt::StringTools::toLowerCase(name);
-  for (const char* g : generic)
-    if (s == g) return true;
-  return false;
-}
-
-bool isRegularStyle(std::string_view style) {
-  static const char* const plain[] = {"regular", "book", "normal", "roman", "plain", ""};
-  std::string s = rt::StringTools::toLowerCase(style);
-  for (const char* p : plain)
-    if (s == p) return true;
-  return false;
-}
+// Face, which the header declares, holds the next two: they stand outside
+// the anonymous namespace, as it does.
 
 // Where a face's bytes come from; a second FT_Face is opened from it for cairo.
 struct FaceSource {
@@ -69,6 +51,27 @@ struct FtHandle {
   FtHandle(const FtHandle&) = delete;
   FtHandle& operator=(const FtHandle&) = delete;
 };
+
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) { return rt::StringTools::toLowerCase(a) == rt::StringTools::toLowerCase(b); }
+
+// Names that fontconfig resolves to a family of another name.
+bool isGenericFamily(std::string_view name) {
+  static const char* const generic[] = {"sans-serif", "sans", "serif", "monospace", "mono", "system-ui"};
+  std::string s = rt::StringTools::toLowerCase(name);
+  for (const char* g : generic)
+    if (s == g) return true;
+  return false;
+}
+
+bool isRegularStyle(std::string_view style) {
+  static const char* const plain[] = {"regular", "book", "normal", "roman", "plain", ""};
+  std::string s = rt::StringTools::toLowerCase(style);
+  for (const char* p : plain)
+    if (s == p) return true;
+  return false;
+}
 
 // Keeps the bytes of a memory face alive as long as cairo uses the face.
 struct CairoHolder {
