@@ -9,7 +9,6 @@
 #include "format/svg/element/Text.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 #include "rt/Reflect.h"
 #include "rt/StringTools.h"
 
@@ -214,9 +213,9 @@ QN_REGISTER_CLASS(DOMElement, "format.svg.dom.DOMElement", rt::Object) {
       3);
   c.field("id", &DOMElement::id);
   c.field("type", &DOMElement::type);
-  c.field("_event", &DOMElement::_event);
-  c.field("_events", &DOMElement::_events);
-  c.field("_staticEvents", &DOMElement::_staticEvents);
+  c.field("_event", &DOMElement::_event, rt::notNull);
+  c.field("_events", &DOMElement::_events, rt::notNull);
+  c.field("_staticEvents", &DOMElement::_staticEvents, rt::notNull);
   c.field("xml", &DOMElement::xml);
   c.field("element", &DOMElement::element);
   c.field("referrers", &DOMElement::referrers);
@@ -279,7 +278,6 @@ QN_REGISTER_CLASS(DOMElement, "format.svg.dom.DOMElement", rt::Object) {
   c.method("dispatchAttributeChangeEvent", &DOMElement::dispatchAttributeChangeEvent);
   c.method("dispatchPropertyChange", &DOMElement::dispatchPropertyChange);
   c.method("toString", &DOMElement::toString);
-  rt::refuseNull(c, {"_event", "_events", "_staticEvents"});
 }
 
 }  // namespace format::svg::dom

@@ -11,7 +11,6 @@
 #include "rt/Bind.h"
 #include "rt/BindPointers.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::core::managers {
 
@@ -189,7 +188,7 @@ QN_REGISTER_CLASS(Touch3DManager, "q3d.core.managers.Touch3DManager", rt::Object
   c.field("_updateDirty", &T::_updateDirty);
   c.field("_nullVector", &T::_nullVector);
   c.field("_numTouchPoints", &T::_numTouchPoints);
-  c.field("_touchPoint", &T::_touchPoint);
+  c.field("_touchPoint", &T::_touchPoint, rt::notNull);
   c.field("_collidingObject", &T::_collidingObject);
   c.field("_previousCollidingObject", &T::_previousCollidingObject);
   c.field("_touchMoveEvent", &T::_touchMoveEvent);
@@ -203,7 +202,6 @@ QN_REGISTER_CLASS(Touch3DManager, "q3d.core.managers.Touch3DManager", rt::Object
   c.method("onTouchBegin", &T::onTouchBegin);
   c.method("onTouchMove", &T::onTouchMove);
   c.method("onTouchEnd", &T::onTouchEnd);
-  rt::refuseNull(c, {"_touchPoint"});
 }
 
 }  // namespace q3d::core::managers
