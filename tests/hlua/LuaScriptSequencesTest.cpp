@@ -1,6 +1,6 @@
 // Ordinary scripts that take two steps to reach a fault: a count or cursor
 // the engine keeps, written and then used; a parser stepped again after its
-// step raised. Each ends with an error the
+// step raised; a container made its own parent. Each ends with an error the
 // script catches, and the object stays usable.
 
 #include <gtest/gtest.h>
@@ -60,6 +60,22 @@ TEST_F(LuaScriptSequences, AParserSteppedAfterItRaisedRaisesAgain) {
     cases.push_back({script, "false false The parse has ended: it failed or was cancelled"});
   }
   expectAll(cases);
+}
+
+TEST_F(LuaScriptSequences, AContainerTakesNeitherItselfNorADescendantAsParent) {
+  expectAll({
+      {R"((function()
+         local a = Q.Containers.ObjectContainer3D.new()
+         local b = Q.Containers.ObjectContainer3D.new()
+         a.addChild(b)
+         local self = pcall(a.setParent, a)
+         local child = pcall(a.setParent, b)
+         local p = a.scenePosition
+         local again = pcall(b.addChild, a)
+         return tostring(self) .. " " .. tostring(child) .. " " .. p.x .. " " .. tostring(again) .. " " .. tostring(b.parent == a)
+       end)())",
+       "false false 0 false true"},
+  });
 }
 
 }  // namespace

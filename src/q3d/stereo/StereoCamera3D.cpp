@@ -89,8 +89,8 @@ QN_REGISTER_CLASS(StereoCamera3D, "q3d.stereo.StereoCamera3D", cameras::Camera3D
   c.prop("rightCamera", &T::get_rightCamera);
   c.prop("stereoOffset", &T::get_stereoOffset, &T::set_stereoOffset);
   c.prop("stereoFocus", &T::get_stereoFocus, &T::set_stereoFocus);
-  c.field("_leftCam", &T::_leftCam, rt::notNull);
-  c.field("_rightCam", &T::_rightCam, rt::notNull);
+  c.field("_leftCam", &T::_leftCam, rt::readOnly);
+  c.field("_rightCam", &T::_rightCam, rt::readOnly);
   c.field("_offset", &T::_offset);
   c.field("_focus", &T::_focus);
   c.field("_focusPoint", &T::_focusPoint);

@@ -53,7 +53,8 @@ double LensBase::set_aspectRatio(double value) {
 }
 
 const LensBase::Matrix3DPtr& LensBase::get_unprojectionMatrix() {
-  if (_unprojectionInvalid) {
+  // Made on first need, whatever the flag says.
+  if (_unprojectionInvalid || !_unprojection) {
     if (!_unprojection) _unprojection = std::make_shared<nme::geom::Matrix3D>();
     _unprojection->copyFrom(get_matrix());
     _unprojection->invert();
