@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -199,7 +200,7 @@ inline std::string finish(Child& child, bool timedOut, int seconds) {
 // from this thread alone, so that no other thread of the parent holds a
 // lock at a fork. A child that dies or outlives `seconds` fails the test.
 struct Count {
-  std::size_t calls = 0, sequences = 0;
+  std::size_t classes = 0, calls = 0, sequences = 0;
 };
 
 inline Count runEach(const std::vector<const rt::ClassInfo*>& classes,
@@ -235,6 +236,26 @@ inline Count runEach(const std::vector<const rt::ClassInfo*>& classes,
       running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
+  return count;
+}
+
+// The sweep over every reached class, each in its child; or, where the
+// environment variable `only` names a class, that class's calls in this
+// process, in a debugger's reach, each printed before it is made.
+inline Count sweepAll(const char* only, const std::function<void(const rt::ClassInfo&)>& sweep, int seconds) {
+  if (const char* name = std::getenv(only)) {
+    const rt::ClassInfo* c = rt::ClassInfo::byName(name);
+    EXPECT_NE(c, nullptr) << name;
+    if (c) {
+      g_progress = 2;
+      sweep(*c);
+    }
+    return {};
+  }
+  const std::vector<const rt::ClassInfo*> classes = reachedClasses();
+  EXPECT_GT(classes.size(), 300u);
+  Count count = runEach(classes, sweep, seconds);
+  count.classes = classes.size();
   return count;
 }
 

@@ -206,21 +206,11 @@ void sweep(const ClassInfo& c) {
 
 constexpr int SECONDS_PER_CLASS = 60;
 
+// QN_HOSTILE_CLASS=name runs that class's calls alone, in this process.
 TEST(HostileArguments, NoCallOfAnyKindEndsTheProgram) {
-  // QN_HOSTILE_CLASS=name runs that class's calls in this process, in a
-  // debugger's reach, each call printed before it is made.
-  if (const char* only = std::getenv("QN_HOSTILE_CLASS")) {
-    const ClassInfo* c = ClassInfo::byName(only);
-    ASSERT_NE(c, nullptr) << only;
-    childsweep::g_progress = 2;
-    sweep(*c);
-    return;
-  }
-  const std::vector<const ClassInfo*> classes = childsweep::reachedClasses();
-  ASSERT_GT(classes.size(), 300u);
   kinds();
-  const std::size_t calls = childsweep::runEach(classes, sweep, SECONDS_PER_CLASS).calls;
-  std::printf("hostile calls: %zu over %zu classes\n", calls, classes.size());
+  const childsweep::Count count = childsweep::sweepAll("QN_HOSTILE_CLASS", sweep, SECONDS_PER_CLASS);
+  std::printf("hostile calls: %zu over %zu classes\n", count.calls, count.classes);
 }
 
 }  // namespace

@@ -143,21 +143,46 @@ void sweep(const ClassInfo& c) {
 
 constexpr int SECONDS_PER_CLASS = 30;
 
+// QN_SEQUENCE_CLASS=name runs that class's sequences alone, in this process.
 TEST(RegistrySequences, NoSequenceOfCallsEndsTheProgram) {
-  // QN_SEQUENCE_CLASS=name runs that class's sequences in this process, in
-  // a debugger's reach, each call printed before it is made.
-  if (const char* only = std::getenv("QN_SEQUENCE_CLASS")) {
-    const ClassInfo* c = ClassInfo::byName(only);
-    ASSERT_NE(c, nullptr) << only;
-    childsweep::g_progress = 2;
-    sweep(*c);
-    return;
-  }
-  const std::vector<const ClassInfo*> classes = childsweep::reachedClasses();
-  ASSERT_GT(classes.size(), 300u);
-  const childsweep::Count count = childsweep::runEach(classes, sweep, SECONDS_PER_CLASS);
+  const childsweep::Count count = childsweep::sweepAll("QN_SEQUENCE_CLASS", sweep, SECONDS_PER_CLASS);
   std::printf("sequence sweep: %zu calls in %zu sequences over %zu classes\n", count.calls, count.sequences,
-              classes.size());
+              count.classes);
+}
+
+// Members that link an object of the class to another: a first link is
+// taken, and a link back (which would close a loop) and a link to itself are
+// refused, whatever reads the chain next.
+TEST(RegistrySequences, ALinkThatWouldCloseALoopIsRefused) {
+  const struct {
+    const char* cls;
+    const char* member;
+  } links[] = {
+      {"q3d.containers.ObjectContainer3D", "setParent"},
+      {"q3d.containers.ObjectContainer3D", "addChild"},
+      {"q3d.core.partition.NodeBase", "addNode"},
+      {"q3d.materials.methods.CompositeDiffuseMethod", "baseMethod"},
+      {"q3d.materials.methods.CompositeSpecularMethod", "baseMethod"},
+      {"format.svg.dom.DOMElement", "parentDOM"},
+  };
+  for (const auto& link : links) {
+    SCOPED_TRACE(std::string(link.cls) + "." + link.member);
+    const ClassInfo* c = ClassInfo::byName(link.cls);
+    ASSERT_NE(c, nullptr);
+    const Member* m = c->find(link.member);
+    ASSERT_NE(m, nullptr);
+    auto a = fresh(*c), b = fresh(*c);
+    ASSERT_TRUE(a && b);
+    auto give = [&](const std::shared_ptr<rt::Object>& to, const std::shared_ptr<rt::Object>& value) {
+      Dynamic v = Dynamic::fromObject(value);
+      if (m->kind == rt::MemberKind::Method) m->invoke(to.get(), rt::DynamicArgs(&v, 1));
+      else m->set(to.get(), v);
+    };
+    EXPECT_NO_THROW(give(a, b));
+    EXPECT_ANY_THROW(give(b, a));
+    EXPECT_ANY_THROW(give(a, a));
+    EXPECT_ANY_THROW(give(b, b));
+  }
 }
 
 }  // namespace
