@@ -55,24 +55,30 @@ std::vector<const Member*> methodsOf(const std::vector<const Member*>& members) 
   return out;
 }
 
-// Each numeric field a script can write, with each extreme, on a new
-// object; then every method with nil arguments.
+// Each numeric field a script can write, the class's own statics too, with
+// each extreme, on a new object; then every method with nil arguments. A
+// static gets its value back after its sequence.
 void writtenThenUsed(const ClassInfo& c, const std::vector<const Member*>& members) {
   auto probe = fresh(c);
   if (!probe) return;
   const auto methods = methodsOf(members);
-  for (const Member* f : members) {
+  std::vector<const Member*> fields = members;
+  for (const Member& m : c.ownMembers())
+    if (m.isStatic) fields.push_back(&m);
+  for (const Member* f : fields) {
     if (f->kind != rt::MemberKind::Field || !f->set) continue;
-    bool numeric = false;
-    attempt(c.name() + "." + f->name + " read", [&] { numeric = f->get(probe.get()).isNumber(); });
-    if (!numeric) continue;
+    rt::Object* const holder = f->isStatic ? nullptr : probe.get();
+    Dynamic before;
+    attempt(c.name() + "." + f->name + " read", [&] { before = f->get(holder); });
+    if (!before.isNumber()) continue;
     for (const Extreme& x : EXTREMES) {
       const std::string written = c.name() + "." + f->name + " = " + x.name;
       startSequence(written);
       auto o = fresh(c);
       if (!o) continue;
-      attempt(written, [&] { f->set(o.get(), Dynamic::fromNumber(x.value)); });
+      attempt(written, [&] { f->set(f->isStatic ? nullptr : o.get(), Dynamic::fromNumber(x.value)); });
       for (const Member* m : methods) callWith(written + "; " + m->name + "(nil...)", *m, o.get(), Dynamic());
+      if (f->isStatic) attempt(c.name() + "." + f->name + " put back", [&] { f->set(nullptr, before); });
     }
   }
 }
