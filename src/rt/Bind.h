@@ -175,6 +175,14 @@ struct Conv<std::function<R(A...)>> {
 template <class T>
 using Decay = std::remove_cvref_t<T>;
 
+// How a field's registration guards what scripts write into it:
+//   c.field("_count", &T::_count, rt::readOnly);
+//   c.field("_lens", &T::_lens, rt::notNull);
+struct ReadOnlyField {};
+struct NotNullField {};
+inline constexpr ReadOnlyField readOnly{};
+inline constexpr NotNullField notNull{};
+
 // Parameter types that never hold a program object.
 template <class X>
 struct PlainValue : std::bool_constant<std::is_arithmetic_v<X> || std::is_enum_v<X> || std::is_same_v<X, std::string> ||
@@ -626,22 +634,23 @@ class ClassBuilder {
 
   template <class C, class V>
   ClassBuilder& field(std::string name, V C::*mp) {
-    static_assert(std::is_base_of_v<C, T>);
-    Member m;
-    m.name = std::move(name);
-    m.kind = MemberKind::Field;
-    m.get = [mp](Object* o) { return Conv<Decay<V>>::to(self(o)->*mp); };
-    if constexpr (!std::is_const_v<V>) {
-      m.set = [mp](Object* o, const Dynamic& v) {
-        self(o)->*mp = Conv<Decay<V>>::from(v);
-        return Conv<Decay<V>>::to(self(o)->*mp);
-      };
-    }
-    inplace::setCallee(m, mp);
-    m.readDirect = &readField<C, V>;
-    if constexpr (!std::is_const_v<V> && PlainValue<Decay<V>>::value) m.writeDirect = &writeField<C, V>;
-    c_.add(std::move(m));
-    return *this;
+    return fieldImpl<C, V, !std::is_const_v<V>, false>(std::move(name), mp);
+  }
+  // A field the class keeps for its own bookkeeping (a count, a cursor, an
+  // index into what it owns): scripts read it, and a write is refused as
+  // for any read-only member.
+  template <class C, class V>
+  ClassBuilder& field(std::string name, V C::*mp, ReadOnlyField) {
+    return fieldImpl<C, V, false, false>(std::move(name), mp);
+  }
+  // A field the class uses without a null check: a write of null, or of a
+  // value of another class (which converts to null), over an object raises
+  // the null-reference error and leaves the object in place. A field that
+  // holds none yet takes null, as the class left it.
+  template <class C, class V>
+  ClassBuilder& field(std::string name, V C::*mp, NotNullField) {
+    static_assert(inplace::IsObjectPtr<Decay<V>>::value, "rt::notNull guards a field holding an object");
+    return fieldImpl<C, V, !std::is_const_v<V>, true>(std::move(name), mp);
   }
 
   template <class G>
@@ -896,6 +905,30 @@ class ClassBuilder {
     return stack::call<A...>(L, first, s,
                              [target, f](auto&&... a) -> decltype(auto) { return (target->*f)(std::forward<decltype(a)>(a)...); },
                              std::index_sequence_for<A...>{});
+  }
+
+  template <class C, class V, bool WRITABLE, bool NOT_NULL>
+  ClassBuilder& fieldImpl(std::string name, V C::*mp) {
+    static_assert(std::is_base_of_v<C, T>);
+    Member m;
+    m.name = std::move(name);
+    m.kind = MemberKind::Field;
+    m.get = [mp](Object* o) { return Conv<Decay<V>>::to(self(o)->*mp); };
+    if constexpr (WRITABLE) {
+      m.set = [mp](Object* o, const Dynamic& v) {
+        auto value = Conv<Decay<V>>::from(v);
+        if constexpr (NOT_NULL) {
+          if (!value && self(o)->*mp) throwNullReference();
+        }
+        self(o)->*mp = std::move(value);
+        return Conv<Decay<V>>::to(self(o)->*mp);
+      };
+    }
+    inplace::setCallee(m, mp);
+    m.readDirect = &readField<C, V>;
+    if constexpr (WRITABLE && PlainValue<Decay<V>>::value) m.writeDirect = &writeField<C, V>;
+    c_.add(std::move(m));
+    return *this;
   }
 
   template <class C, class V>

@@ -5,33 +5,22 @@
 // own, so that a crash fails the test and names the call that made it; an
 // error raised to the script is the expected answer.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <numeric>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ChildSweep.h"
 #include "nme/Assets.h"
-#include "registry/ReachedClasses.h"
 #include "rt/Array.h"
 #include "rt/ClassInfo.h"
 #include "rt/Dynamic.h"
@@ -45,7 +34,6 @@ namespace {
 using rt::ClassInfo;
 using rt::Dynamic;
 using rt::Member;
-using qntest::reached;
 
 const bool ASSETS_FOUND = (nme::Assets::setRoot(QN_SOURCE_DIR), true);
 
@@ -121,44 +109,10 @@ std::vector<std::size_t> kindsFor(const std::string& member) {
   return out;
 }
 
-// The call in progress goes to the parent before it is made: when the child
-// dies, the last line names the call.
-int g_progress = -1;
-
-void announce(const std::string& what) {
-  std::string line = what + "\n";
-  const char* p = line.data();
-  std::size_t left = line.size();
-  while (left) {
-    ssize_t n = ::write(g_progress, p, left);
-    if (n <= 0) return;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
-
-template <class F>
-void attempt(const std::string& what, F&& f) {
-  announce(what);
-  try {
-    f();
-  } catch (...) {
-    // An error the script can catch: what a wrong value should give.
-  }
-}
-
-std::vector<const Member*> instanceMembers(const ClassInfo& c) {
-  std::set<std::string> seen;
-  std::vector<const Member*> out;
-  for (const ClassInfo* k = &c; k; k = k->super())
-    for (const Member& m : k->ownMembers())
-      if (!m.isStatic && seen.insert(m.name).second) out.push_back(c.find(m.name));
-  return out;
-}
-
-std::shared_ptr<rt::Object> fresh(const ClassInfo& c) { return qntest::freshObject(c); }
-
-int arityOf(const Member& m) { return m.arity < 0 ? 2 : m.arity; }
+using childsweep::arityOf;
+using childsweep::attempt;
+using childsweep::fresh;
+using childsweep::instanceMembers;
 
 // One member with each of its kinds: every argument of that kind, then
 // the kinds spread over the arguments; a property or field is written with
@@ -250,125 +204,13 @@ void sweep(const ClassInfo& c) {
   }
 }
 
-// One class's sweep in a child, as the parent follows it.
-struct Child {
-  const ClassInfo* cls = nullptr;
-  pid_t pid = -1;
-  int progress = -1;
-  std::string last, buffer;
-  std::size_t calls = 0;
-  std::chrono::steady_clock::time_point deadline;
-};
-
 constexpr int SECONDS_PER_CLASS = 60;
 
-Child start(const ClassInfo& c) {
-  Child child;
-  child.cls = &c;
-  int fds[2];
-  if (::pipe(fds) != 0) return child;
-  std::fflush(nullptr);
-  child.pid = ::fork();
-  if (child.pid == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // ends with the test, whatever ends it
-    ::close(fds[0]);
-    g_progress = fds[1];
-    // What the engine prints about refused values is not the test's output.
-    if (int null = ::open("/dev/null", O_WRONLY); null >= 0) {
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-    }
-    // A request for gigabytes fails here instead of taking the machine.
-    const rlimit limit{rlim_t(6) << 30, rlim_t(6) << 30};
-    ::setrlimit(RLIMIT_AS, &limit);
-    sweep(c);
-    announce("#done");
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  child.progress = fds[0];
-  child.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(SECONDS_PER_CLASS);
-  return child;
-}
-
-// Reads what the child wrote; false once its pipe has closed.
-bool follow(Child& child) {
-  char chunk[8192];
-  const ssize_t n = ::read(child.progress, chunk, sizeof chunk);
-  if (n <= 0) return false;
-  child.buffer.append(chunk, static_cast<std::size_t>(n));
-  for (auto nl = child.buffer.find('\n'); nl != std::string::npos; nl = child.buffer.find('\n')) {
-    child.last = child.buffer.substr(0, nl);
-    child.buffer.erase(0, nl + 1);
-    ++child.calls;
-  }
-  return true;
-}
-
-// The child's end: empty when it ran to the end, else what ended it and in
-// which call.
-std::string finish(Child& child, bool timedOut) {
-  if (timedOut) ::kill(child.pid, SIGKILL);
-  ::close(child.progress);
-  int status = 0;
-  ::waitpid(child.pid, &status, 0);
-  if (!timedOut && child.last == "#done" && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    --child.calls;
-    return "";
-  }
-  if (timedOut) return "still running after " + std::to_string(SECONDS_PER_CLASS) + " s, in " + child.last;
-  if (WIFSIGNALED(status)) return std::string(strsignal(WTERMSIG(status))) + " in " + child.last;
-  return "exit " + std::to_string(WEXITSTATUS(status)) + " after " + child.last;
-}
-
+// QN_HOSTILE_CLASS=name runs that class's calls alone, in this process.
 TEST(HostileArguments, NoCallOfAnyKindEndsTheProgram) {
-  // QN_HOSTILE_CLASS=name runs that class's calls in this process, in a
-  // debugger's reach, each call printed before it is made.
-  if (const char* only = std::getenv("QN_HOSTILE_CLASS")) {
-    const ClassInfo* c = ClassInfo::byName(only);
-    ASSERT_NE(c, nullptr) << only;
-    g_progress = 2;
-    sweep(*c);
-    return;
-  }
-  std::vector<const ClassInfo*> classes;
-  for (const ClassInfo* c : ClassInfo::all())
-    if (reached(c->name())) classes.push_back(c);
-  std::sort(classes.begin(), classes.end(), [](auto* a, auto* b) { return a->name() < b->name(); });
-  ASSERT_GT(classes.size(), 300u);
   kinds();
-  // A few children side by side, started and followed from this thread
-  // alone, so that no other thread of the parent holds a lock at a fork.
-  cpu_set_t cores;
-  const int usable = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
-  const std::size_t lanes = std::clamp<std::size_t>(static_cast<std::size_t>(usable), 1, 4);
-  std::vector<Child> running;
-  std::size_t next = 0, calls = 0;
-  while (next < classes.size() || !running.empty()) {
-    while (running.size() < lanes && next < classes.size()) {
-      running.push_back(start(*classes[next++]));
-      if (running.back().pid < 0) {
-        ADD_FAILURE() << running.back().cls->name() << ": no child";
-        running.pop_back();
-      }
-    }
-    std::vector<pollfd> fds;
-    for (const Child& c : running) fds.push_back({c.progress, POLLIN, 0});
-    ::poll(fds.data(), fds.size(), 200);
-    const auto now = std::chrono::steady_clock::now();
-    for (std::size_t i = running.size(); i-- > 0;) {
-      Child& c = running[i];
-      bool open = true;
-      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) open = follow(c);
-      const bool late = open && now > c.deadline;
-      if (open && !late) continue;
-      const std::string failure = finish(c, late);
-      EXPECT_TRUE(failure.empty()) << c.cls->name() << ": " << failure;
-      calls += c.calls;
-      running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-  }
-  std::printf("hostile calls: %zu over %zu classes\n", calls, classes.size());
+  const childsweep::Count count = childsweep::sweepAll("QN_HOSTILE_CLASS", sweep, SECONDS_PER_CLASS);
+  std::printf("hostile calls: %zu over %zu classes\n", count.calls, count.classes);
 }
 
 }  // namespace

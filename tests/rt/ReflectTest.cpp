@@ -106,6 +106,23 @@ QN_REGISTER_CLASS(Badge, "test.text.Badge", rt::Object) {
   c.field("color", &Badge::color);
 }
 
+// Fields guarded on their own registration.
+class Keeper : public rt::Object {
+  QN_OBJECT(Keeper)
+ public:
+  Keeper() = default;
+  int cursor = 2;
+  std::shared_ptr<Shape> shape = std::make_shared<Shape>();
+  std::shared_ptr<Shape> spare;
+};
+
+QN_REGISTER_CLASS(Keeper, "test.guard.Keeper", rt::Object) {
+  c.ctor<>();
+  c.field("cursor", &Keeper::cursor, rt::readOnly);
+  c.field("shape", &Keeper::shape, rt::notNull);
+  c.field("spare", &Keeper::spare, rt::notNull);
+}
+
 }  // namespace qntest
 
 using rt::Dynamic;
@@ -237,4 +254,25 @@ TEST(Reflect, TraceReportsCallerClassMethodAndLine) {
   EXPECT_EQ(seen.methodName, "run");
   EXPECT_NE(seen.className.find("Local"), std::string::npos);
   EXPECT_GT(seen.lineNumber, 0);
+}
+
+TEST(Reflect, GuardedFieldsRefuseWhatTheyCannotHold) {
+  auto keeper = std::make_shared<qntest::Keeper>();
+  Dynamic o = Dynamic::fromObject(keeper);
+  // A count the class keeps reads, and a write is refused.
+  EXPECT_EQ(Reflect::field(o, "cursor").asInt(), 2);
+  EXPECT_THROW(Reflect::setField(o, "cursor", 7), rt::Error);
+  EXPECT_EQ(keeper->cursor, 2);
+  // Null, or an object of another class, never replaces the object.
+  const auto shape = keeper->shape;
+  for (const Dynamic& wrong : {Dynamic(), Dynamic(3), Dynamic::fromObject(std::make_shared<qntest::Label>())}) {
+    EXPECT_THROW(Reflect::setField(o, "shape", wrong), rt::Error);
+    EXPECT_EQ(keeper->shape, shape);
+  }
+  auto other = std::make_shared<qntest::Square>();
+  Reflect::setField(o, "shape", Dynamic::fromObject(other));
+  EXPECT_EQ(keeper->shape, other);
+  // A field that holds none yet takes null as it is.
+  Reflect::setField(o, "spare", Dynamic());
+  EXPECT_EQ(keeper->spare, nullptr);
 }

@@ -8,7 +8,6 @@
 #include "rt/Base64.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 #include "rt/Zlib.h"
 
 namespace format::gfx {
@@ -240,8 +239,7 @@ QN_REGISTER_CLASS(GfxBytes, "format.gfx.GfxBytes", Gfx) {
         return std::make_shared<GfxBytes>(rt::argAt<nme::utils::ByteArrayPtr>(args, 0));
       },
       2);
-  c.field("buffer", &GfxBytes::buffer);
-  rt::refuseNull(c, {"buffer"});
+  c.field("buffer", &GfxBytes::buffer, rt::notNull);
   c.method("iterate", &GfxBytes::iterate);
   c.method("toString", &GfxBytes::toString);
   c.method("writeRGB", &GfxBytes::writeRGB);

@@ -6,7 +6,6 @@
 #include "nme/display/Graphics.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 
 namespace format::svg {
 
@@ -157,8 +156,7 @@ QN_REGISTER_CLASS(FocusManager, "format.svg.FocusManager", rt::Object) {
     return svg ? svg->self() : rt::Dynamic();
   });
   c.field("mDOMTabList", &FocusManager::mDOMTabList);
-  c.field("mFocusSprite", &FocusManager::mFocusSprite);
-  rt::refuseNull(c, {"mFocusSprite"});
+  c.field("mFocusSprite", &FocusManager::mFocusSprite, rt::notNull);
   c.method("get_activeDOMElement", &FocusManager::get_activeDOMElement);
   c.method("set_activeDOMElement", &FocusManager::set_activeDOMElement);
   c.method("set", &FocusManager::set);

@@ -107,7 +107,7 @@ QN_REGISTER_CLASS(SVGData, "format.svg.SVGData", nme::events::EventDispatcher) {
       });
   c.field("mAttrReader", &SVGData::mAttrReader);
   c.field("mRoot", &SVGData::mRoot);
-  c.field("mREFIDCounter", &SVGData::mREFIDCounter);
+  c.field("mREFIDCounter", &SVGData::mREFIDCounter, rt::readOnly);
   c.field("mConfig", &SVGData::mConfig);
   c.field("mFocusManager", &SVGData::mFocusManager);
   c.method("getRoot", &SVGData::getRoot);

@@ -12,7 +12,6 @@
 #include "rt/Bind.h"
 #include "rt/BindPointers.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::cameras {
 
@@ -126,7 +125,7 @@ QN_REGISTER_CLASS(Camera3D, "q3d.cameras.Camera3D", entities::Entity) {
   c.prop("lens", &T::get_lens, &T::set_lens);
   c.prop("viewProjection", &T::get_viewProjection);
   c.prop("frustumPlanes", &T::get_frustumPlanes);
-  c.field("_viewProjection", &T::_viewProjection);
+  c.field("_viewProjection", &T::_viewProjection, rt::notNull);
   c.field("_viewProjectionDirty", &T::_viewProjectionDirty);
   c.field("_lens", &T::_lens);
   c.field("_frustumPlanes", &T::_frustumPlanes);
@@ -144,7 +143,6 @@ QN_REGISTER_CLASS(Camera3D, "q3d.cameras.Camera3D", entities::Entity) {
   rt::bindMethod(c, "onLensMatrixChanged", &Reach::onLensMatrixChanged);
   c.method("createEntityPartitionNode", &Reach::createEntityPartitionNode);
   c.method("updateBounds", &Reach::updateBounds);
-  rt::refuseNull(c, {"_viewProjection"});
 }
 
 }  // namespace q3d::cameras

@@ -31,10 +31,7 @@ ObjectContainer3D::Ptr ObjectContainer3D::get_parent() const {
 
 ObjectContainer3D::Ptr ObjectContainer3D::addChild(const Ptr& child) {
   if (!child) nme::errors::Error::raise(std::make_shared<nme::errors::Error>("Parameter child cannot be null."));
-  // The graph stays a tree: neither this container nor an ancestor of it
-  // can become its child.
-  for (const ObjectContainer3D* a = this; a; a = a->_parent)
-    if (a == child.get()) nme::errors::Error::raise(std::make_shared<nme::errors::Error>("Parameter child cannot be the caller or one of its ancestors."));
+  refuseCycle(this, child.get());
   if (child->_parent) child->_parent->removeChild(child);
   if (!child->_explicitPartition) child->set_implicitPartition(_implicitPartition);
   child->setParent(this);
@@ -82,7 +79,15 @@ bool ObjectContainer3D::contains(const Ptr& child) const {
   return std::find(_children.begin(), _children.end(), child) != _children.end();
 }
 
+// The graph stays a tree: neither a container nor an ancestor of it can
+// become its child.
+void ObjectContainer3D::refuseCycle(const ObjectContainer3D* parent, const ObjectContainer3D* child) {
+  for (const ObjectContainer3D* a = parent; a; a = a->_parent)
+    if (a == child) nme::errors::Error::raise(std::make_shared<nme::errors::Error>("Parameter child cannot be the caller or one of its ancestors."));
+}
+
 void ObjectContainer3D::setParent(ObjectContainer3D* parent) {
+  refuseCycle(parent, this);
   _parent = parent;
   updateMouseChildren();
   if (!parent) {

@@ -97,6 +97,8 @@ class ObjectContainer3D : public core::base::Object3D {
   using EventDispatcher::addEventListener;
 
  protected:
+  static void refuseCycle(const ObjectContainer3D* parent, const ObjectContainer3D* child);
+
   friend class Scene3D;
   double extent(double (ObjectContainer3D::*childExtent)(), double core::base::Object3D::*offset, bool smallest);
   // The container's own part of updating and invalidating the scene

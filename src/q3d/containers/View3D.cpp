@@ -25,7 +25,6 @@
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::containers {
 
@@ -620,7 +619,7 @@ QN_REGISTER_CLASS(View3D, "q3d.containers.View3D", nme::display::Sprite) {
   c.field("_scissorRectDirty", &T::_scissorRectDirty);
   c.field("_viewportDirty", &T::_viewportDirty);
   c.field("_depthTextureInvalid", &T::_depthTextureInvalid);
-  c.field("_scissorRect", &T::_scissorRect);
+  c.field("_scissorRect", &T::_scissorRect, rt::notNull);
   c.field("_parentIsStage", &T::_parentIsStage);
   c.field("_requireDepthRender", &T::_requireDepthRender);
   c.method("render", &T::render);
@@ -634,7 +633,6 @@ QN_REGISTER_CLASS(View3D, "q3d.containers.View3D", nme::display::Sprite) {
   c.method("updateTime", &T::updateTime);
   c.method("updateViewSizeData", &T::updateViewSizeData);
   c.prop("_stage3DProxy", [](const View3D* o) -> const auto& { return o->_stage3DProxy; });
-  rt::refuseNull(c, {"_scissorRect"});
 }
 
 }  // namespace q3d::containers

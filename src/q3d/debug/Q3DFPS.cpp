@@ -8,7 +8,6 @@
 #include "q3d/containers/View3D.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::debug {
 
@@ -52,9 +51,8 @@ QN_REGISTER_CLASS(Q3DFPS, "q3d.debug.Q3DFPS", nme::display::Sprite) {
   using T = Q3DFPS;
   c.ctor<std::shared_ptr<containers::View3D>, double, double, int, double>(
       rt::declared, T::DEFAULT_OFFSET, T::DEFAULT_OFFSET, T::DEFAULT_COLOR, T::DEFAULT_SCALE);
-  c.field("_ply", &T::_ply);
+  c.field("_ply", &T::_ply, rt::notNull);
   c.method("dispose", &T::dispose);
-  rt::refuseNull(c, {"_ply"});
 }
 
 }  // namespace q3d::debug

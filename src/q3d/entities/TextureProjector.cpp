@@ -4,7 +4,6 @@
 #include "q3d/events/LensEvent.h"
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::entities {
 
@@ -70,12 +69,11 @@ QN_REGISTER_CLASS(TextureProjector, "q3d.entities.TextureProjector", containers:
   c.prop("fieldOfView", &T::get_fieldOfView, &T::set_fieldOfView);
   c.prop("texture", &T::get_texture, &T::set_texture);
   c.prop("viewProjection", &T::get_viewProjection);
-  c.field("_lens", &T::_lens);
+  c.field("_lens", &T::_lens, rt::notNull);
   c.field("_viewProjectionInvalid", &T::_viewProjectionInvalid);
-  c.field("_viewProjection", &T::_viewProjection);
+  c.field("_viewProjection", &T::_viewProjection, rt::notNull);
   c.field("_texture", &T::_texture);
   c.method("onInvalidateLensMatrix", &T::onInvalidateLensMatrix);
-  rt::refuseNull(c, {"_lens", "_viewProjection"});
 }
 
 }  // namespace q3d::entities

@@ -14,7 +14,6 @@
 #include "q3d/loaders/misc/BoundListener.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::library {
 
@@ -318,11 +317,11 @@ QN_REGISTER_CLASS(Asset3DLibraryBundle, "q3d.library.Asset3DLibraryBundle", nme:
   });
   c.staticMethod("enableParser", &T::enableParser);
   c.staticMethod("enableParsers", &T::enableParsers);
-  c.field("_loadingSessions", &T::_loadingSessions);
-  c.field("_strategy", &T::_strategy);
+  c.field("_loadingSessions", &T::_loadingSessions, rt::readOnly);
+  c.field("_strategy", &T::_strategy, rt::notNull);
   c.field("_strategyPreference", &T::_strategyPreference);
-  c.field("_assets", &T::_assets);
-  c.field("_assetDictionary", &T::_assetDictionary);
+  c.field("_assets", &T::_assets, rt::readOnly);
+  c.field("_assetDictionary", &T::_assetDictionary, rt::readOnly);
   c.field("_assetDictDirty", &T::_assetDictDirty);
   c.prop("conflictStrategy", &T::get_conflictStrategy, &T::set_conflictStrategy);
   c.prop("conflictPrecedence", &T::get_conflictPrecedence, &T::set_conflictPrecedence);
@@ -356,8 +355,6 @@ QN_REGISTER_CLASS(Asset3DLibraryBundle, "q3d.library.Asset3DLibraryBundle", nme:
   c.method("killLoadingSession", &T::killLoadingSession);
   c.method("onDependencyRetrievingError", &T::onDependencyRetrievingError);
   c.method("onDependencyRetrievingParseError", &T::onDependencyRetrievingParseError);
-  rt::refuseNull(c, {"_strategy"});
-  rt::readOnly(c, {"_loadingSessions", "_assets", "_assetDictionary"});
 }
 
 }  // namespace q3d::library

@@ -11,7 +11,6 @@
 
 #include "rt/Bind.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::lights {
 
@@ -100,10 +99,9 @@ QN_REGISTER_CLASS(DirectionalLight, "q3d.lights.DirectionalLight", LightBase) {
   c.prop("direction", &T::get_direction, &T::set_direction);
   c.prop("sceneDirection", &T::get_sceneDirection);
   c.field("_direction", &T::_direction);
-  c.field("_tmpLookAt", &T::_tmpLookAt);
+  c.field("_tmpLookAt", &T::_tmpLookAt, rt::notNull);
   c.field("_sceneDirection", &T::_sceneDirection);
   c.field("_projAABBPoints", &T::_projAABBPoints);
-  rt::refuseNull(c, {"_tmpLookAt"});
 }
 
 }  // namespace q3d::lights

@@ -10,7 +10,6 @@
 #include "rt/Bind.h"
 #include "rt/BindPointers.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::lights {
 
@@ -146,7 +145,7 @@ QN_REGISTER_CLASS(LightBase, "q3d.lights.LightBase", entities::Entity) {
   c.field("_diffuseG", &T::_diffuseG);
   c.field("_diffuseB", &T::_diffuseB);
   c.field("_castsShadows", &T::_castsShadows);
-  c.field("_shadowMapper", &T::_shadowMapper);
+  c.field("_shadowMapper", &T::_shadowMapper, rt::notNull);
   c.method("createShadowMapper", &T::createShadowMapper);
   c.method("updateAmbient", &T::updateAmbient);
   c.method("updateSpecular", &T::updateSpecular);
@@ -157,7 +156,6 @@ QN_REGISTER_CLASS(LightBase, "q3d.lights.LightBase", entities::Entity) {
   };
   c.method("updateBounds", &Reach::updateBounds);
   c.method("getObjectProjectionMatrix", &LightBase::getObjectProjectionMatrix);
-  rt::refuseNull(c, {"_shadowMapper"});
 }
 
 }  // namespace q3d::lights

@@ -10,7 +10,6 @@
 #include "q3d/loaders/misc/BoundListener.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::loaders {
 
@@ -393,13 +392,13 @@ void AssetLoader::onTextureSizeError(nme::events::Event& event) {
 QN_REGISTER_CLASS(AssetLoader, "q3d.loaders.AssetLoader", nme::events::EventDispatcher) {
   using T = AssetLoader;
   c.ctor<>();
-  c.field("_context", &T::_context);
+  c.field("_context", &T::_context, rt::notNull);
   c.field("_uri", &T::_uri);
   c.field("_errorHandlers", &T::_errorHandlers);
   c.field("_parseErrorHandlers", &T::_parseErrorHandlers);
   c.field("_stack", &T::_stack);
   c.field("_baseDependency", &T::_baseDependency);
-  c.field("_loadingDependency", &T::_loadingDependency);
+  c.field("_loadingDependency", &T::_loadingDependency, rt::notNull);
   c.field("_namespace", &T::_namespace);
   c.prop("_token", &T::get_token);
   c.prop("baseDependency", &T::get_baseDependency);
@@ -416,7 +415,6 @@ QN_REGISTER_CLASS(AssetLoader, "q3d.loaders.AssetLoader", nme::events::EventDisp
   c.method("retrieveLoaderDependencies", &T::retrieveLoaderDependencies);
   c.method("resolveDependencyUrl", &T::resolveDependencyUrl);
   c.staticMethod("joinUrl", &T::joinUrl);
-  rt::refuseNull(c, {"_context", "_loadingDependency"});
 }
 
 }  // namespace q3d::loaders

@@ -2,7 +2,6 @@
 
 #include "q3d/materials/passes/SegmentPass.h"
 #include "rt/Bind.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::materials {
 
@@ -15,8 +14,7 @@ SegmentMaterial::SegmentMaterial(double thickness) {
 
 QN_REGISTER_CLASS(SegmentMaterial, "q3d.materials.SegmentMaterial", MaterialBase) {
   c.ctor<double>(SegmentMaterial::DEFAULT_THICKNESS);
-  c.field("_screenPass", &SegmentMaterial::_screenPass);
-  rt::refuseNull(c, {"_screenPass"});
+  c.field("_screenPass", &SegmentMaterial::_screenPass, rt::notNull);
 }
 
 }  // namespace q3d::materials

@@ -4,7 +4,6 @@
 #include "q3d/textures/CubeTextureBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::materials {
 
@@ -26,10 +25,9 @@ std::shared_ptr<textures::CubeTextureBase> SkyBoxMaterial::set_cubeMap(
 
 QN_REGISTER_CLASS(SkyBoxMaterial, "q3d.materials.SkyBoxMaterial", MaterialBase) {
   c.ctor<std::shared_ptr<textures::CubeTextureBase>>(rt::declared);
-  c.field("_cubeMap", &SkyBoxMaterial::_cubeMap);
-  c.field("_skyboxPass", &SkyBoxMaterial::_skyboxPass);
+  c.field("_cubeMap", &SkyBoxMaterial::_cubeMap, rt::notNull);
+  c.field("_skyboxPass", &SkyBoxMaterial::_skyboxPass, rt::notNull);
   c.prop("cubeMap", &SkyBoxMaterial::get_cubeMap, &SkyBoxMaterial::set_cubeMap);
-  rt::refuseNull(c, {"_cubeMap", "_skyboxPass"});
 }
 
 }  // namespace q3d::materials

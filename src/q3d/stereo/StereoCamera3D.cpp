@@ -4,7 +4,6 @@
 
 #include "nme/geom/Matrix3D.h"
 #include "rt/Bind.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::stereo {
 
@@ -90,8 +89,8 @@ QN_REGISTER_CLASS(StereoCamera3D, "q3d.stereo.StereoCamera3D", cameras::Camera3D
   c.prop("rightCamera", &T::get_rightCamera);
   c.prop("stereoOffset", &T::get_stereoOffset, &T::set_stereoOffset);
   c.prop("stereoFocus", &T::get_stereoFocus, &T::set_stereoFocus);
-  c.field("_leftCam", &T::_leftCam);
-  c.field("_rightCam", &T::_rightCam);
+  c.field("_leftCam", &T::_leftCam, rt::readOnly);
+  c.field("_rightCam", &T::_rightCam, rt::readOnly);
   c.field("_offset", &T::_offset);
   c.field("_focus", &T::_focus);
   c.field("_focusPoint", &T::_focusPoint);
@@ -102,7 +101,6 @@ QN_REGISTER_CLASS(StereoCamera3D, "q3d.stereo.StereoCamera3D", cameras::Camera3D
   c.method("invalidateStereoCams", &T::invalidateStereoCams);
   c.method("updateFocusPoint", &T::updateFocusPoint);
   c.method("invalidateTransform", &T::invalidateTransform);
-  rt::refuseNull(c, {"_leftCam", "_rightCam"});
 }
 
 }  // namespace q3d::stereo

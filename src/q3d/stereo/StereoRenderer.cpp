@@ -7,7 +7,6 @@
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::stereo {
 
@@ -114,11 +113,11 @@ QN_REGISTER_CLASS(StereoRenderer, "q3d.stereo.StereoRenderer", rt::Object) {
   using T = StereoRenderer;
   c.ctor<T::MethodPtr>(rt::declared);
   c.prop("renderMethod", &T::get_renderMethod, &T::set_renderMethod);
-  c.field("_method", &T::_method);
-  c.field("_rttManager", &T::_rttManager);
+  c.field("_method", &T::_method, rt::notNull);
+  c.field("_rttManager", &T::_rttManager, rt::notNull);
   c.field("_leftTexture", &T::_leftTexture);
   c.field("_rightTexture", &T::_rightTexture);
-  c.field("_program3D", &T::_program3D);
+  c.field("_program3D", &T::_program3D, rt::notNull);
   c.field("_program3DInvalid", &T::_program3DInvalid);
   c.field("_leftTextureInvalid", &T::_leftTextureInvalid);
   c.field("_rightTextureInvalid", &T::_rightTextureInvalid);
@@ -129,7 +128,6 @@ QN_REGISTER_CLASS(StereoRenderer, "q3d.stereo.StereoRenderer", rt::Object) {
   c.method("getProgram3D", &T::getProgram3D);
   c.method("onRttBufferManagerResize", &T::onRttBufferManagerResize);
   c.method("dispose", &T::dispose);
-  rt::refuseNull(c, {"_method", "_rttManager", "_program3D"});
 }
 
 }  // namespace q3d::stereo

@@ -14,7 +14,6 @@
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::stereo {
 
@@ -118,12 +117,11 @@ QN_REGISTER_CLASS(StereoView3D, "q3d.stereo.StereoView3D", containers::View3D) {
   c.prop("camera", &T::get_camera, &T::set_camera);
   c.prop("stereoEnabled", &T::get_stereoEnabled, &T::set_stereoEnabled);
   c.prop("stereoRenderMethod", &T::get_stereoRenderMethod, &T::set_stereoRenderMethod);
-  c.field("_stereoCam", &T::_stereoCam);
-  c.field("_stereoRenderer", &T::_stereoRenderer);
+  c.field("_stereoCam", &T::_stereoCam, rt::notNull);
+  c.field("_stereoRenderer", &T::_stereoRenderer, rt::notNull);
   c.field("_stereoEnabled", &T::_stereoEnabled);
   c.method("render", &T::render);
   c.method("renderWithCamera", &T::renderWithCamera);
-  rt::refuseNull(c, {"_stereoCam", "_stereoRenderer"});
 }
 
 }  // namespace q3d::stereo

@@ -5,7 +5,6 @@
 #include "q3d/tools/utils/TextureUtils.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::textures {
 
@@ -90,15 +89,14 @@ QN_REGISTER_CLASS(BitmapTexture, "q3d.textures.BitmapTexture", Texture2DBase) {
   c.ctor<T::BitmapDataPtr, bool>(rt::declared, rt::declared);
   c.prop("bitmapData", &T::get_bitmapData, &T::set_bitmapData);
   c.prop("generateMipmaps", &T::get_generateMipmaps);
-  c.field("_bitmapData", &T::_bitmapData);
-  c.field("_mipMapHolder", &T::_mipMapHolder);
+  c.field("_bitmapData", &T::_bitmapData, rt::notNull);
+  c.field("_mipMapHolder", &T::_mipMapHolder, rt::notNull);
   c.field("_generateMipmaps", &T::_generateMipmaps);
   c.field("_bitmapDataArray", &T::_bitmapDataArray);
   c.staticField("_mipMaps", &T::_mipMaps);
   c.staticField("_mipMapUses", &T::_mipMapUses);
   c.method("getMipMapHolder", &T::getMipMapHolder);
   c.method("freeMipMapHolder", &T::freeMipMapHolder);
-  rt::refuseNull(c, {"_bitmapData", "_mipMapHolder"});
 }
 
 }  // namespace q3d::textures

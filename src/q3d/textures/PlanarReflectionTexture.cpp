@@ -15,7 +15,6 @@
 #include "q3d/tools/utils/TextureUtils.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::textures {
 
@@ -160,18 +159,18 @@ QN_REGISTER_CLASS(PlanarReflectionTexture, "q3d.textures.PlanarReflectionTexture
   c.prop("scale", &T::get_scale, &T::set_scale);
   c.prop("textureRatioX", &T::get_textureRatioX);
   c.prop("textureRatioY", &T::get_textureRatioY);
-  c.field("_mockTexture", &T::_mockTexture);
-  c.field("_mockBitmapData", &T::_mockBitmapData);
-  c.field("_renderer", &T::_renderer);
+  c.field("_mockTexture", &T::_mockTexture, rt::notNull);
+  c.field("_mockBitmapData", &T::_mockBitmapData, rt::notNull);
+  c.field("_renderer", &T::_renderer, rt::notNull);
   c.field("_scale", &T::_scale);
   c.field("_isRendering", &T::_isRendering);
   c.field("_entityCollector", &T::_entityCollector);
-  c.field("_camera", &T::_camera);
+  c.field("_camera", &T::_camera, rt::notNull);
   c.field("_plane", &T::_plane);
-  c.field("_matrix", &T::_matrix);
-  c.field("_vector", &T::_vector);
-  c.field("_scissorRect", &T::_scissorRect);
-  c.field("_lens", &T::_lens);
+  c.field("_matrix", &T::_matrix, rt::notNull);
+  c.field("_vector", &T::_vector, rt::notNull);
+  c.field("_scissorRect", &T::_scissorRect, rt::notNull);
+  c.field("_lens", &T::_lens, rt::notNull);
   c.field("_viewWidth", &T::_viewWidth);
   c.field("_viewHeight", &T::_viewHeight);
   c.method("applyTransform", &T::applyTransform);
@@ -181,14 +180,6 @@ QN_REGISTER_CLASS(PlanarReflectionTexture, "q3d.textures.PlanarReflectionTexture
   c.method("updateCamera", &T::updateCamera);
   c.method("initMockTexture", &T::initMockTexture);
   c.method("dispose", &T::dispose);
-  rt::refuseNull(c, {"_mockTexture",
-                      "_mockBitmapData",
-                      "_renderer",
-                      "_camera",
-                      "_matrix",
-                      "_vector",
-                      "_scissorRect",
-                      "_lens"});
 }
 
 }  // namespace q3d::textures

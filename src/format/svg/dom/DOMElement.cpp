@@ -9,7 +9,6 @@
 #include "format/svg/element/Text.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 #include "rt/Reflect.h"
 #include "rt/StringTools.h"
 
@@ -82,14 +81,20 @@ void setLevels(DOMElement& e, int level) {
 }
 }  // namespace
 
+// The elements stay a tree: neither an element nor an ancestor of it can
+// become its child.
+void DOMElement::refuseInside(DOMElementPtr parent, const DOMElement& child) {
+  for (; parent; parent = parent->get_parentNode())
+    if (parent.get() == &child) throw rt::Error("Bad node: a node cannot be added inside itself");
+}
+
 void DOMElement::appendChild(const rt::Dynamic& value) {
   if (value.isNull()) return;
   DOMElementPtr child = value.as<DOMElement>();
   if (!child) throw rt::Error("Unknown child type");
   // Everything is checked before anything moves, so a refused append
   // leaves both trees as they were.
-  for (DOMElementPtr a = std::static_pointer_cast<DOMElement>(shared_from_this()); a; a = a->get_parentNode())
-    if (a == child) throw rt::Error("Bad node: a node cannot be added inside itself");
+  refuseInside(std::static_pointer_cast<DOMElement>(shared_from_this()), *child);
   if (!child->xml) throw rt::Error(rt::NULL_OBJECT_REFERENCE);
   node();
   if (xml->type() != rt::XmlType::Element && xml->type() != rt::XmlType::Document)
@@ -214,21 +219,22 @@ QN_REGISTER_CLASS(DOMElement, "format.svg.dom.DOMElement", rt::Object) {
       3);
   c.field("id", &DOMElement::id);
   c.field("type", &DOMElement::type);
-  c.field("_event", &DOMElement::_event);
-  c.field("_events", &DOMElement::_events);
-  c.field("_staticEvents", &DOMElement::_staticEvents);
+  c.field("_event", &DOMElement::_event, rt::notNull);
+  c.field("_events", &DOMElement::_events, rt::notNull);
+  c.field("_staticEvents", &DOMElement::_staticEvents, rt::notNull);
   c.field("xml", &DOMElement::xml);
   c.field("element", &DOMElement::element);
   c.field("referrers", &DOMElement::referrers);
   c.propFn(
       "parentDOM", [](rt::Object* o) { return rt::Dynamic::fromObject(static_cast<DOMElement*>(o)->parentDOM.lock()); },
       [](rt::Object* o, const rt::Dynamic& v) {
+        DOMElement::refuseInside(v.as<DOMElement>(), *static_cast<DOMElement*>(o));
         static_cast<DOMElement*>(o)->parentDOM = v.as<DOMElement>();
         return rt::Dynamic::fromObject(v.as<DOMElement>());
       });
   c.field("children", &DOMElement::children);
   c.field("isOrphan", &DOMElement::isOrphan);
-  c.field("_level", &DOMElement::_level);
+  c.field("_level", &DOMElement::_level, rt::readOnly);
   c.prop("parentNode", &DOMElement::get_parentNode);
   c.prop("nodeName", &DOMElement::get_nodeName);
   c.prop("childNodes", &DOMElement::get_childNodes);
@@ -279,7 +285,6 @@ QN_REGISTER_CLASS(DOMElement, "format.svg.dom.DOMElement", rt::Object) {
   c.method("dispatchAttributeChangeEvent", &DOMElement::dispatchAttributeChangeEvent);
   c.method("dispatchPropertyChange", &DOMElement::dispatchPropertyChange);
   c.method("toString", &DOMElement::toString);
-  rt::refuseNull(c, {"_event", "_events", "_staticEvents"});
 }
 
 }  // namespace format::svg::dom

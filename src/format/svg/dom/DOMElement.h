@@ -89,6 +89,8 @@ class DOMElement : public rt::Object {
   // children. A null child does nothing; anything but a DOM element, and
   // this element or one of its ancestors, is refused.
   void appendChild(const rt::Dynamic& child);
+  // Raises when `child` is `parent` or an ancestor of it.
+  static void refuseInside(DOMElementPtr parent, const DOMElement& child);
 
   // Geometry, as the element object computes it; null (or 0) when the
   // element object is not of the kind that knows it.

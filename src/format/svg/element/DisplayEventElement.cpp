@@ -5,7 +5,6 @@
 #include "format/svg/dom/DOMElement.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 #include "rt/Function.h"
 #include "rt/Reflect.h"
 #include "rt/StringTools.h"
@@ -165,7 +164,7 @@ void DisplayEventElement::execEvent(const std::string& event, const rt::Dynamic&
 QN_REGISTER_CLASS(DisplayEventElement, "format.svg.element.DisplayEventElement", DisplayElement) {
   c.ctorFn(DisplayEventElement::createByName<DisplayEventElement>, 2);
   c.prop("mSVG", &DisplayEventElement::getSVG, &DisplayEventElement::set_mSVG);
-  c.field("_attributeEvents", &DisplayEventElement::_attributeEvents);
+  c.field("_attributeEvents", &DisplayEventElement::_attributeEvents, rt::notNull);
   c.method("setAttribute", &DisplayEventElement::setAttribute);
   c.method("setEvent", &DisplayEventElement::setEvent);
   c.method("load", &DisplayEventElement::load);
@@ -175,7 +174,6 @@ QN_REGISTER_CLASS(DisplayEventElement, "format.svg.element.DisplayEventElement",
   c.method("getEvent", &DisplayEventElement::getEvent);
   c.method("execEvent", &DisplayEventElement::execEvent);
   c.method("getSVG", &DisplayEventElement::getSVG);
-  rt::refuseNull(c, {"_attributeEvents"});
 }
 
 }  // namespace format::svg::element

@@ -7,7 +7,6 @@
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/core/math/MathConsts.h"
 #include "rt/Bind.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::animators::states {
 
@@ -66,9 +65,8 @@ void ParticleBillboardState::setRenderState(const Stage3DProxyPtr&, core::base::
 QN_REGISTER_CLASS(ParticleBillboardState, "q3d.animators.states.ParticleBillboardState", ParticleStateBase) {
   c.ctor<std::shared_ptr<ParticleAnimator>, nodes::ParticleBillboardNodePtr>(nullptr, nullptr);
   c.prop("billboardAxis", &ParticleBillboardState::get_billboardAxis, &ParticleBillboardState::set_billboardAxis);
-  c.field("_matrix", &ParticleBillboardState::_matrix);
-  c.field("_billboardAxis", &ParticleBillboardState::_billboardAxis);
-  rt::refuseNull(c, {"_matrix", "_billboardAxis"});
+  c.field("_matrix", &ParticleBillboardState::_matrix, rt::notNull);
+  c.field("_billboardAxis", &ParticleBillboardState::_billboardAxis, rt::notNull);
 }
 
 }  // namespace q3d::animators::states

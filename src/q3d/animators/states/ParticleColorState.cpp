@@ -7,7 +7,6 @@
 #include "q3d/animators/data/ParticlePropertiesMode.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::animators::states {
 
@@ -93,7 +92,7 @@ QN_REGISTER_CLASS(ParticleColorState, "q3d.animators.states.ParticleColorState",
   c.prop("cycleDuration", &ParticleColorState::get_cycleDuration, &ParticleColorState::set_cycleDuration);
   c.prop("cyclePhase", &ParticleColorState::get_cyclePhase, &ParticleColorState::set_cyclePhase);
   c.method("updateColorData", &ParticleColorState::updateColorData);
-  c.field("_particleColorNode", &ParticleColorState::_particleColorNode);
+  c.field("_particleColorNode", &ParticleColorState::_particleColorNode, rt::notNull);
   c.field("_usesMultiplier", &ParticleColorState::_usesMultiplier);
   c.field("_usesOffset", &ParticleColorState::_usesOffset);
   c.field("_usesCycle", &ParticleColorState::_usesCycle);
@@ -107,7 +106,6 @@ QN_REGISTER_CLASS(ParticleColorState, "q3d.animators.states.ParticleColorState",
   c.field("_deltaMultiplierData", &ParticleColorState::_deltaMultiplierData);
   c.field("_startOffsetData", &ParticleColorState::_startOffsetData);
   c.field("_deltaOffsetData", &ParticleColorState::_deltaOffsetData);
-  rt::refuseNull(c, {"_particleColorNode"});
 }
 
 }  // namespace q3d::animators::states

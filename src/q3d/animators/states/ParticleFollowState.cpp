@@ -9,7 +9,6 @@
 #include "q3d/core/math/MathConsts.h"
 #include "q3d/entities/Entity.h"
 #include "rt/Bind.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::animators::states {
 
@@ -148,14 +147,13 @@ QN_REGISTER_CLASS(ParticleFollowState, "q3d.animators.states.ParticleFollowState
   c.method("processPosition", &ParticleFollowState::processPosition);
   c.method("precessRotation", &ParticleFollowState::precessRotation);
   c.field("_particleFollowNode", &ParticleFollowState::_particleFollowNode);
-  c.field("_followTarget", &ParticleFollowState::_followTarget);
-  c.field("_targetPos", &ParticleFollowState::_targetPos);
-  c.field("_targetEuler", &ParticleFollowState::_targetEuler);
-  c.field("_prePos", &ParticleFollowState::_prePos);
-  c.field("_preEuler", &ParticleFollowState::_preEuler);
+  c.field("_followTarget", &ParticleFollowState::_followTarget, rt::notNull);
+  c.field("_targetPos", &ParticleFollowState::_targetPos, rt::notNull);
+  c.field("_targetEuler", &ParticleFollowState::_targetEuler, rt::notNull);
+  c.field("_prePos", &ParticleFollowState::_prePos, rt::notNull);
+  c.field("_preEuler", &ParticleFollowState::_preEuler, rt::notNull);
   c.field("_smooth", &ParticleFollowState::_smooth);
   c.field("temp", &ParticleFollowState::temp);
-  rt::refuseNull(c, {"_followTarget", "_targetPos", "_targetEuler", "_prePos", "_preEuler"});
 }
 
 }  // namespace q3d::animators::states

@@ -4,7 +4,6 @@
 #include "q3d/animators/data/ParticlePropertiesMode.h"
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "rt/Bind.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::animators::states {
 
@@ -53,7 +52,7 @@ QN_REGISTER_CLASS(ParticleScaleState, "q3d.animators.states.ParticleScaleState",
   c.prop("cycleDuration", &ParticleScaleState::get_cycleDuration, &ParticleScaleState::set_cycleDuration);
   c.prop("cyclePhase", &ParticleScaleState::get_cyclePhase, &ParticleScaleState::set_cyclePhase);
   c.method("updateScaleData", &ParticleScaleState::updateScaleData);
-  c.field("_particleScaleNode", &ParticleScaleState::_particleScaleNode);
+  c.field("_particleScaleNode", &ParticleScaleState::_particleScaleNode, rt::notNull);
   c.field("_usesCycle", &ParticleScaleState::_usesCycle);
   c.field("_usesPhase", &ParticleScaleState::_usesPhase);
   c.field("_minScale", &ParticleScaleState::_minScale);
@@ -61,7 +60,6 @@ QN_REGISTER_CLASS(ParticleScaleState, "q3d.animators.states.ParticleScaleState",
   c.field("_cycleDuration", &ParticleScaleState::_cycleDuration);
   c.field("_cyclePhase", &ParticleScaleState::_cyclePhase);
   c.field("_scaleData", &ParticleScaleState::_scaleData);
-  rt::refuseNull(c, {"_particleScaleNode"});
 }
 
 }  // namespace q3d::animators::states

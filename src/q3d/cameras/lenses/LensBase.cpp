@@ -6,7 +6,6 @@
 #include "q3d/events/LensEvent.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::cameras::lenses {
 
@@ -54,7 +53,8 @@ double LensBase::set_aspectRatio(double value) {
 }
 
 const LensBase::Matrix3DPtr& LensBase::get_unprojectionMatrix() {
-  if (_unprojectionInvalid) {
+  // Made on first need, whatever the flag says.
+  if (_unprojectionInvalid || !_unprojection) {
     if (!_unprojection) _unprojection = std::make_shared<nme::geom::Matrix3D>();
     _unprojection->copyFrom(get_matrix());
     _unprojection->invert();
@@ -113,14 +113,14 @@ QN_REGISTER_CLASS(LensBase, "q3d.cameras.lenses.LensBase", nme::events::EventDis
   c.prop("frustumCorners", &T::get_frustumCorners, &T::set_frustumCorners);
   c.prop("unprojectionMatrix", &T::get_unprojectionMatrix);
   c.field("_matrix", &T::_matrix);
-  c.field("_scissorRect", &T::_scissorRect);
-  c.field("_viewPort", &T::_viewPort);
+  c.field("_scissorRect", &T::_scissorRect, rt::notNull);
+  c.field("_viewPort", &T::_viewPort, rt::notNull);
   c.field("_near", &T::_near);
   c.field("_far", &T::_far);
   c.field("_aspectRatio", &T::_aspectRatio);
   c.field("_matrixInvalid", &T::_matrixInvalid);
   c.field("_frustumCorners", &T::_frustumCorners);
-  c.field("_unprojection", &T::_unprojection);
+  c.field("_unprojection", &T::_unprojection, rt::notNull);
   c.field("_unprojectionInvalid", &T::_unprojectionInvalid);
   c.method("project", &T::project);
   c.method("unproject", &T::unproject);
@@ -129,7 +129,6 @@ QN_REGISTER_CLASS(LensBase, "q3d.cameras.lenses.LensBase", nme::events::EventDis
   c.method("updateScissorRect", &T::updateScissorRect);
   c.method("updateViewport", &T::updateViewport);
   c.method("updateMatrix", &T::updateMatrix);
-  rt::refuseNull(c, {"_scissorRect", "_viewPort", "_unprojection"});
 }
 
 }  // namespace q3d::cameras::lenses

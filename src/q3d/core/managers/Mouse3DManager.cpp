@@ -334,7 +334,7 @@ QN_REGISTER_CLASS(Mouse3DManager, "q3d.core.managers.Mouse3DManager", rt::Object
   c.field("_mouseMoveEvent", &T::_mouseMoveEvent);
   c.field("_forceMouseMove", &T::_forceMouseMove);
   c.field("_mousePicker", &T::_mousePicker);
-  c.field("_childDepth", &T::_childDepth);
+  c.field("_childDepth", &T::_childDepth, rt::readOnly);
   c.method("updateCollider", &T::updateCollider);
   c.method("fireMouseEvents", &T::fireMouseEvents);
   c.method("addViewLayer", &T::addViewLayer);

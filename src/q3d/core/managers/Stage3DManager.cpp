@@ -94,7 +94,7 @@ QN_REGISTER_CLASS(Stage3DManager, "q3d.core.managers.Stage3DManager", rt::Object
   c.prop("numProxySlotsFree", &T::get_numProxySlotsFree);
   c.prop("numProxySlotsUsed", &T::get_numProxySlotsUsed);
   c.prop("numProxySlotsTotal", &T::get_numProxySlotsTotal);
-  c.field("stage3DsLength", &T::stage3DsLength);
+  c.field("stage3DsLength", &T::stage3DsLength, rt::readOnly);
 }
 
 }  // namespace q3d::core::managers

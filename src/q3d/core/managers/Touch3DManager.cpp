@@ -11,7 +11,6 @@
 #include "rt/Bind.h"
 #include "rt/BindPointers.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::core::managers {
 
@@ -34,9 +33,8 @@ void Touch3DManager::updateCollider() {
   if (!_forceTouchMove && !_updateDirty) return;
   if (_disposed) rt::throwNullReference();
   auto view = _view.lock();
-  const int count = _numTouchPoints;
-  for (int i = 0; i < count; ++i) {
-    _touchPoint = _touchPoints[static_cast<std::size_t>(i)];
+  for (std::size_t i = 0; i < _touchPoints.size(); ++i) {
+    _touchPoint = _touchPoints[i];
     // The picker takes view pixels; touches come in stage coordinates.
     double x = _touchPoint->x, y = _touchPoint->y;
     if (view) {
@@ -51,9 +49,8 @@ void Touch3DManager::updateCollider() {
 
 void Touch3DManager::fireTouchEvents() {
   if (_disposed) rt::throwNullReference();
-  const int count = _numTouchPoints;
-  for (int i = 0; i < count; ++i) {
-    _touchPoint = _touchPoints[static_cast<std::size_t>(i)];
+  for (std::size_t i = 0; i < _touchPoints.size(); ++i) {
+    _touchPoint = _touchPoints[i];
     _collidingObject = collisionOf(_touchPoint->id);
     auto prev = _previousCollidingObjectFromTouchId.find(_touchPoint->id);
     _previousCollidingObject = prev == _previousCollidingObjectFromTouchId.end() ? nullptr : prev->second;
@@ -188,8 +185,8 @@ QN_REGISTER_CLASS(Touch3DManager, "q3d.core.managers.Touch3DManager", rt::Object
   });
   c.field("_updateDirty", &T::_updateDirty);
   c.field("_nullVector", &T::_nullVector);
-  c.field("_numTouchPoints", &T::_numTouchPoints);
-  c.field("_touchPoint", &T::_touchPoint);
+  c.field("_numTouchPoints", &T::_numTouchPoints, rt::readOnly);
+  c.field("_touchPoint", &T::_touchPoint, rt::notNull);
   c.field("_collidingObject", &T::_collidingObject);
   c.field("_previousCollidingObject", &T::_previousCollidingObject);
   c.field("_touchMoveEvent", &T::_touchMoveEvent);
@@ -203,7 +200,6 @@ QN_REGISTER_CLASS(Touch3DManager, "q3d.core.managers.Touch3DManager", rt::Object
   c.method("onTouchBegin", &T::onTouchBegin);
   c.method("onTouchMove", &T::onTouchMove);
   c.method("onTouchEnd", &T::onTouchEnd);
-  rt::refuseNull(c, {"_touchPoint"});
 }
 
 }  // namespace q3d::core::managers

@@ -10,6 +10,7 @@
 #include "rt/Bind.h"
 #include "rt/BindPointers.h"
 #include "rt/Error.h"
+#include "rt/Error.h"
 
 namespace q3d::core::partition {
 
@@ -26,6 +27,10 @@ void NodeBase::addToCounts(int delta) {
 void NodeBase::addNode(const std::shared_ptr<NodeBase>& node) {
   NodeBase& n = rt::deref(node);
   if (n._parent == this) return;
+  // The nodes stay a tree: neither this node nor an ancestor of it can
+  // become its child.
+  for (const NodeBase* a = this; a; a = a->_parent)
+    if (a == &n) throw rt::Error("A node cannot be added to itself or to one of its children");
   auto keep = node;
   if (n._parent) n._parent->removeNode(&n);
   n._parent = this;

@@ -19,7 +19,6 @@
 #include "rt/Bind.h"
 #include "rt/BindPointers.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::core::pick {
 
@@ -367,9 +366,9 @@ QN_REGISTER_CLASS(ShaderPicker, "q3d.core.pick.ShaderPicker", IPicker) {
   c.field("_projX", &T::_projX);
   c.field("_projY", &T::_projY);
   c.field("_potentialFound", &T::_potentialFound);
-  c.field("_localHitPosition", &T::_localHitPosition);
-  c.field("_localHitNormal", &T::_localHitNormal);
-  c.field("_hitUV", &T::_hitUV);
+  c.field("_localHitPosition", &T::_localHitPosition, rt::notNull);
+  c.field("_localHitNormal", &T::_localHitNormal, rt::notNull);
+  c.field("_hitUV", &T::_hitUV, rt::notNull);
   c.field("_faceIndex", &T::_faceIndex);
   c.field("_subGeometryIndex", &T::_subGeometryIndex);
   c.method("getViewCollision", &T::getViewCollision);
@@ -388,7 +387,6 @@ QN_REGISTER_CLASS(ShaderPicker, "q3d.core.pick.ShaderPicker", IPicker) {
   c.prop("_interactives", [](ShaderPicker* o) { return o->_interactives; });
   c.prop("_hitRenderable", [](ShaderPicker* o) { return o->_hitRenderable; });
   c.prop("_hitEntity", [](ShaderPicker* o) { return o->_hitEntity; });
-  rt::refuseNull(c, {"_localHitPosition", "_localHitNormal", "_hitUV"});
 }
 
 }  // namespace q3d::core::pick

@@ -13,7 +13,6 @@
 #include "rt/Bind.h"
 #include "rt/BindPointers.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::core::render {
 
@@ -179,9 +178,9 @@ QN_REGISTER_CLASS(DefaultRenderer, "q3d.core.render.DefaultRenderer", RendererBa
   c.staticField("RTT_PASSES", &T::RTT_PASSES);
   c.staticField("SCREEN_PASSES", &T::SCREEN_PASSES);
   c.staticField("ALL_PASSES", &T::ALL_PASSES);
-  c.field("_skyboxProjection", &T::_skyboxProjection);
-  c.field("_depthRenderer", &T::_depthRenderer);
-  c.field("_distanceRenderer", &T::_distanceRenderer);
+  c.field("_skyboxProjection", &T::_skyboxProjection, rt::notNull);
+  c.field("_depthRenderer", &T::_depthRenderer, rt::notNull);
+  c.field("_distanceRenderer", &T::_distanceRenderer, rt::notNull);
   c.prop("_skyboxTempVector", [](const DefaultRenderer* o) -> const auto& { return o->_skyboxTempVector; });
   c.prop("_tempSkyboxMatrix", [](const DefaultRenderer* o) -> const auto& { return o->_tempSkyboxMatrix; });
   using D = DefaultRenderer;
@@ -192,7 +191,6 @@ QN_REGISTER_CLASS(DefaultRenderer, "q3d.core.render.DefaultRenderer", RendererBa
   rt::bindMethod(c, "drawSkyBox", &D::drawSkyBox);
   rt::bindMethod(c, "updateSkyBoxProjection", &D::updateSkyBoxProjection);
   c.prop("_activeMaterial", [](D* o) { return o->_activeMaterial; });
-  rt::refuseNull(c, {"_skyboxProjection", "_depthRenderer", "_distanceRenderer"});
 }
 
 }  // namespace q3d::core::render

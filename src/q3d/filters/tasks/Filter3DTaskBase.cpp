@@ -7,7 +7,6 @@
 #include "q3d/errors/AbstractMethodError.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::filters::tasks {
 
@@ -93,7 +92,7 @@ QN_REGISTER_CLASS(Filter3DTaskBase, "q3d.filters.tasks.Filter3DTaskBase", rt::Ob
   c.field("_textureHeight", &T::_textureHeight);
   c.field("_textureDimensionsInvalid", &T::_textureDimensionsInvalid);
   c.field("_program3DInvalid", &T::_program3DInvalid);
-  c.field("_program3D", &T::_program3D);
+  c.field("_program3D", &T::_program3D, rt::notNull);
   c.field("_target", &T::_target);
   c.field("_requireDepthRender", &T::_requireDepthRender);
   c.field("_textureScale", &T::_textureScale);
@@ -107,7 +106,6 @@ QN_REGISTER_CLASS(Filter3DTaskBase, "q3d.filters.tasks.Filter3DTaskBase", rt::Ob
   c.method("activate", &T::activate);
   c.method("deactivate", &T::deactivate);
   c.method("dispose", &T::dispose);
-  rt::refuseNull(c, {"_program3D"});
 }
 
 }  // namespace q3d::filters::tasks

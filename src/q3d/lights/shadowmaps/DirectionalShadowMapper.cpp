@@ -15,7 +15,6 @@
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::lights::shadowmaps {
 
@@ -134,18 +133,17 @@ QN_REGISTER_CLASS(DirectionalShadowMapper, "q3d.lights.shadowmaps.DirectionalSha
   c.prop("lightOffset", &T::get_lightOffset, &T::set_lightOffset);
   c.prop("depthProjection", &T::get_depthProjection);
   c.prop("depth", &T::get_depth);
-  c.field("_overallDepthCamera", &T::_overallDepthCamera);
+  c.field("_overallDepthCamera", &T::_overallDepthCamera, rt::notNull);
   c.field("_localFrustum", &T::_localFrustum);
   c.field("_lightOffset", &T::_lightOffset);
-  c.field("_matrix", &T::_matrix);
-  c.field("_overallDepthLens", &T::_overallDepthLens);
+  c.field("_matrix", &T::_matrix, rt::notNull);
+  c.field("_overallDepthLens", &T::_overallDepthLens, rt::notNull);
   c.field("_snap", &T::_snap);
   c.field("_cullPlanes", &T::_cullPlanes);
   c.field("_minZ", &T::_minZ);
   c.field("_maxZ", &T::_maxZ);
   c.method("updateCullPlanes", &T::updateCullPlanes);
   c.method("updateProjectionFromFrustumCorners", &T::updateProjectionFromFrustumCorners);
-  rt::refuseNull(c, {"_overallDepthCamera", "_matrix", "_overallDepthLens"});
 }
 
 }  // namespace q3d::lights::shadowmaps

@@ -13,7 +13,6 @@
 #include "rt/Bind.h"
 #include "rt/BindPointers.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::lights::shadowmaps {
 
@@ -86,7 +85,7 @@ QN_REGISTER_CLASS(ShadowMapperBase, "q3d.lights.shadowmaps.ShadowMapperBase", rt
   c.prop("depthMapSize", &T::get_depthMapSize, &T::set_depthMapSize);
   c.prop("disposed", &T::get_disposed);
   c.field("_casterCollector", &T::_casterCollector);
-  c.field("_depthMap", &T::_depthMap);
+  c.field("_depthMap", &T::_depthMap, rt::notNull);
   c.field("_depthMapSize", &T::_depthMapSize);
   c.field("_explicitDepthMap", &T::_explicitDepthMap);
   c.field("_autoUpdateShadows", &T::_autoUpdateShadows);
@@ -103,7 +102,6 @@ QN_REGISTER_CLASS(ShadowMapperBase, "q3d.lights.shadowmaps.ShadowMapperBase", rt
     using ShadowMapperBase::_light;
   };
   c.prop("_light", [](ShadowMapperBase* o) { return (o->*&ReachLight::_light).lock(); });
-  rt::refuseNull(c, {"_depthMap"});
 }
 
 }  // namespace q3d::lights::shadowmaps

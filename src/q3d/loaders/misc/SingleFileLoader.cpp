@@ -12,8 +12,8 @@
 #include "q3d/loaders/parsers/ImageParser.h"
 #include "q3d/loaders/parsers/ParserDataFormat.h"
 #include "nme/errors/Error.h"
+#include "rt/Bind.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::loaders::misc {
 
@@ -210,8 +210,8 @@ void SingleFileLoader::onAssetComplete(nme::events::Event& event) { dispatchEven
 QN_REGISTER_CLASS(SingleFileLoader, "q3d.loaders.misc.SingleFileLoader", nme::events::EventDispatcher) {
   using T = SingleFileLoader;
   c.ctor<int>(rt::declared);
-  c.field("_parser", &T::_parser);
-  c.field("_req", &T::_req);
+  c.field("_parser", &T::_parser, rt::notNull);
+  c.field("_req", &T::_req, rt::notNull);
   c.field("_fileExtension", &T::_fileExtension);
   c.field("_fileName", &T::_fileName);
   c.field("_loadAsRawData", &T::_loadAsRawData);
@@ -234,7 +234,6 @@ QN_REGISTER_CLASS(SingleFileLoader, "q3d.loaders.misc.SingleFileLoader", nme::ev
   c.method("decomposeFilename", &T::decomposeFilename);
   c.staticMethod("enableParser", &T::enableParser);
   c.staticMethod("enableParsers", &T::enableParsers);
-  rt::refuseNull(c, {"_parser", "_req"});
 }
 
 }  // namespace q3d::loaders::misc

@@ -201,10 +201,10 @@ QN_REGISTER_CLASS(MD5AnimParser, "q3d.loaders.parsers.MD5AnimParser", MD5ParserB
   c.constants({{"NUM_FRAMES_TOKEN", "numFrames"}, {"NUM_JOINTS_TOKEN", "numJoints"}, {"FRAME_RATE_TOKEN", "frameRate"},
                {"NUM_ANIMATED_COMPONENTS_TOKEN", "numAnimatedComponents"}, {"HIERARCHY_TOKEN", "hierarchy"},
                {"BOUNDS_TOKEN", "bounds"}, {"BASE_FRAME_TOKEN", "baseframe"}, {"FRAME_TOKEN", "frame"}});
-  c.field("_frameRate", &T::_frameRate);
-  c.field("_numFrames", &T::_numFrames);
-  c.field("_numJoints", &T::_numJoints);
-  c.field("_numAnimatedComponents", &T::_numAnimatedComponents);
+  c.field("_frameRate", &T::_frameRate, rt::readOnly);
+  c.field("_numFrames", &T::_numFrames, rt::readOnly);
+  c.field("_numJoints", &T::_numJoints, rt::readOnly);
+  c.field("_numAnimatedComponents", &T::_numAnimatedComponents, rt::readOnly);
   c.field("_hierarchy", &T::_hierarchy);
   c.field("_bounds", &T::_bounds);
   c.field("_frameData", &T::_frameData);

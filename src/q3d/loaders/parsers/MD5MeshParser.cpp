@@ -202,6 +202,8 @@ void MD5MeshParser::finish() {
     for (std::size_t i = 0; i < mesh->vertexData.size(); ++i) {
       const auto& v = mesh->vertexData[i];
       if (!v) fail("mesh vertex " + std::to_string(i) + " is missing");
+      if (v->index < 0 || v->index >= verts)
+        fail("vertex " + std::to_string(i) + " has index " + std::to_string(v->index) + " of " + std::to_string(verts));
       if (v->startWeight < 0 || v->countWeight < 0 || v->startWeight + v->countWeight > weights)
         fail("vertex " + std::to_string(i) + " names weights beyond the " + std::to_string(weights) + " of its mesh");
     }
@@ -258,11 +260,11 @@ QN_REGISTER_CLASS(MD5MeshParser, "q3d.loaders.parsers.MD5MeshParser", MD5ParserB
                {"MESH_TOKEN", "mesh"}, {"MESH_SHADER_TOKEN", "shader"}, {"MESH_NUM_VERTS_TOKEN", "numverts"},
                {"MESH_VERT_TOKEN", "vert"}, {"MESH_NUM_TRIS_TOKEN", "numtris"}, {"MESH_TRI_TOKEN", "tri"},
                {"MESH_NUM_WEIGHTS_TOKEN", "numweights"}, {"MESH_WEIGHT_TOKEN", "weight"}});
-  c.field("_numJoints", &T::_numJoints);
-  c.field("_numMeshes", &T::_numMeshes);
+  c.field("_numJoints", &T::_numJoints, rt::readOnly);
+  c.field("_numMeshes", &T::_numMeshes, rt::readOnly);
   c.field("_mesh", &T::_mesh);
   c.field("_shaders", &T::_shaders);
-  c.field("_maxJointCount", &T::_maxJointCount);
+  c.field("_maxJointCount", &T::_maxJointCount, rt::readOnly);
   c.field("_meshData", &T::_meshData);
   c.field("_bindPoses", &T::_bindPoses);
   c.field("_geometry", &T::_geometry);

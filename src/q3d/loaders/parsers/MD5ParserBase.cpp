@@ -176,12 +176,12 @@ bool MD5ParserBase::proceedParsing() {
 
 QN_REGISTER_CLASS(MD5ParserBase, "q3d.loaders.parsers.MD5ParserBase", ParserBase) {
   using T = MD5ParserBase;
-  c.field("_textData", &T::_textData);
+  c.field("_textData", &T::_textData, rt::readOnly);
   c.field("_startedParsing", &T::_startedParsing);
-  c.field("_parseIndex", &T::_parseIndex);
+  c.field("_parseIndex", &T::_parseIndex, rt::readOnly);
   c.field("_reachedEOF", &T::_reachedEOF);
-  c.field("_line", &T::_line);
-  c.field("_charLineIndex", &T::_charLineIndex);
+  c.field("_line", &T::_line, rt::readOnly);
+  c.field("_charLineIndex", &T::_charLineIndex, rt::readOnly);
   c.field("_version", &T::_version);
   c.method("getNextChar", &T::getNextChar);
   c.method("putBack", &T::putBack);

@@ -584,12 +584,11 @@ QN_REGISTER_CLASS(Max3DSParser, "q3d.loaders.parsers.Max3DSParser", ParserBase) 
   c.field("_byteData", &T::_byteData);
   c.field("_textures", &T::_textures);
   c.field("_materials", &T::_materials);
-  c.field("_cur_obj_end", &T::_cur_obj_end);
+  c.field("_cur_obj_end", &T::_cur_obj_end, rt::readOnly);
   c.field("_cur_obj", &T::_cur_obj);
-  c.field("_cur_mat_end", &T::_cur_mat_end);
+  c.field("_cur_mat_end", &T::_cur_mat_end, rt::readOnly);
   c.field("_cur_mat", &T::_cur_mat);
   c.field("_useSmoothingGroups", &T::_useSmoothingGroups);
-  c.method("proceedParsing", &T::proceedParsing);
   c.method("resolveDependency", &T::resolveDependency);
   c.method("resolveDependencyFailure", &T::resolveDependencyFailure);
   c.method("finalizeCurrentMaterial", &T::finalizeCurrentMaterial);

@@ -87,7 +87,7 @@ void ParserBase::onInterval(nme::events::Event&) {
   _lastFrameTime = static_cast<std::uint32_t>(nme::Lib::getTimer());
   bool done;
   try {
-    done = proceedParsing();
+    done = parseStep();
   } catch (...) {
     // Every parser reports malformed input by throwing; the parse ends here
     // with one error event instead of running on from a broken state.
@@ -95,6 +95,17 @@ void ParserBase::onInterval(nme::events::Event&) {
     return;
   }
   if (done && !_parsingFailure && !_ended) finishParsing();
+}
+
+bool ParserBase::parseStep() {
+  if (_ended) throw rt::Error("The parse has ended: it failed or was cancelled");
+  try {
+    return proceedParsing();
+  } catch (...) {
+    // The parser's state is part-way through a step it cannot finish.
+    _ended = true;
+    throw;
+  }
 }
 
 bool ParserBase::hasTime() {
@@ -226,7 +237,8 @@ QN_REGISTER_CLASS(ParserBase, "q3d.loaders.parsers.ParserBase", nme::events::Eve
   c.method("resolveDependency", &T::resolveDependency);
   c.method("resolveDependencyFailure", &T::resolveDependencyFailure);
   c.method("resolveDependencyName", &T::resolveDependencyName);
-  c.method("proceedParsing", &T::proceedParsing);
+  // Every parser's step, as callers outside it make it.
+  c.method("proceedParsing", &T::parseStep);
   c.method("finalizeAsset", &T::finalizeAsset);
   c.method("isBitmapDataValid", &T::isBitmapDataValid);
   struct ReachInterval : ParserBase {

@@ -69,6 +69,9 @@ class ParserBase : public nme::events::EventDispatcher {
   // ---- for the concrete parsers
   // The parse step: PARSING_DONE when the whole input is done.
   virtual bool proceedParsing();
+  // One step of the parse: proceedParsing, unless an earlier step raised or
+  // the parse was cancelled, which raises. A step that raises ends the parse.
+  bool parseStep();
   void startParsing(std::uint32_t frameLimit);
   bool hasTime();
   // The input as text ("" for data without one), anew on each call.

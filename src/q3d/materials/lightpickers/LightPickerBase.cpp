@@ -57,11 +57,11 @@ QN_REGISTER_CLASS(LightPickerBase, "q3d.materials.lightpickers.LightPickerBase",
   c.prop("lightProbes", &T::get_lightProbes);
   c.prop("lightProbeWeights", &T::get_lightProbeWeights);
   c.prop("allPickedLights", &T::get_allPickedLights);
-  c.field("_numPointLights", &T::_numPointLights);
-  c.field("_numDirectionalLights", &T::_numDirectionalLights);
-  c.field("_numCastingPointLights", &T::_numCastingPointLights);
-  c.field("_numCastingDirectionalLights", &T::_numCastingDirectionalLights);
-  c.field("_numLightProbes", &T::_numLightProbes);
+  c.field("_numPointLights", &T::_numPointLights, rt::readOnly);
+  c.field("_numDirectionalLights", &T::_numDirectionalLights, rt::readOnly);
+  c.field("_numCastingPointLights", &T::_numCastingPointLights, rt::readOnly);
+  c.field("_numCastingDirectionalLights", &T::_numCastingDirectionalLights, rt::readOnly);
+  c.field("_numLightProbes", &T::_numLightProbes, rt::readOnly);
   c.field("_allPickedLights", &T::_allPickedLights);
   c.field("_pointLights", &T::_pointLights);
   c.field("_castingPointLights", &T::_castingPointLights);

@@ -16,6 +16,7 @@ class CompositeDiffuseMethod : public BasicDiffuseMethod {
   ~CompositeDiffuseMethod() override;
 
   const BasicDiffuseMethodPtr& get_baseMethod() const { return _baseMethod; }
+  const LightingMethodBase* wrappedMethod() const override { return _baseMethod.get(); }
   // The new base method takes over the hook.
   BasicDiffuseMethodPtr set_baseMethod(const BasicDiffuseMethodPtr& value);
 

@@ -16,6 +16,7 @@ class CompositeSpecularMethod : public BasicSpecularMethod {
   ~CompositeSpecularMethod() override;
 
   const BasicSpecularMethodPtr& get_baseMethod() const { return _baseMethod; }
+  const LightingMethodBase* wrappedMethod() const override { return _baseMethod.get(); }
   // The new base method takes over the hook.
   BasicSpecularMethodPtr set_baseMethod(const BasicSpecularMethodPtr& value);
 

@@ -31,6 +31,9 @@ class LightingMethodBase : public ShadingMethodBase {
   // The register whose w holds the shadow factor (null without a shadow method).
   virtual ShaderRegisterElementPtr set_shadowRegister(const ShaderRegisterElementPtr& value) { return value; }
 
+  // The method a composite wraps, or null.
+  virtual const LightingMethodBase* wrappedMethod() const { return nullptr; }
+
   ModulateMethod _modulateMethod;
   // A script function as the hook: called with the same four arguments.
   static ModulateMethod scriptHook(const rt::Dynamic& function);
@@ -42,6 +45,9 @@ class LightingMethodBase : public ShadingMethodBase {
   void rewrap(std::shared_ptr<M>& slot, const std::shared_ptr<M>& value) {
     if (value == slot) return;
     M& next = rt::deref(value);
+    // The wrapping stays a chain: a method never ends up wrapping itself.
+    for (const LightingMethodBase* m = &next; m; m = m->wrappedMethod())
+      if (m == this) throw rt::Error("A method cannot wrap itself or a method that wraps it");
     next._modulateMethod = std::move(slot->_modulateMethod);
     slot->_modulateMethod = nullptr;
     stopRelaying(slot.get());

@@ -52,12 +52,12 @@ QN_REGISTER_CLASS(MethodVO, "q3d.materials.methods.MethodVO", rt::Object) {
   c.ctor<>();
   constantDataField<&MethodVO::vertexData>(c, "vertexData");
   constantDataField<&MethodVO::fragmentData>(c, "fragmentData");
-  c.field("texturesIndex", &MethodVO::texturesIndex);
-  c.field("secondaryTexturesIndex", &MethodVO::secondaryTexturesIndex);
-  c.field("vertexConstantsIndex", &MethodVO::vertexConstantsIndex);
-  c.field("secondaryVertexConstantsIndex", &MethodVO::secondaryVertexConstantsIndex);
-  c.field("fragmentConstantsIndex", &MethodVO::fragmentConstantsIndex);
-  c.field("secondaryFragmentConstantsIndex", &MethodVO::secondaryFragmentConstantsIndex);
+  c.field("texturesIndex", &MethodVO::texturesIndex, rt::readOnly);
+  c.field("secondaryTexturesIndex", &MethodVO::secondaryTexturesIndex, rt::readOnly);
+  c.field("vertexConstantsIndex", &MethodVO::vertexConstantsIndex, rt::readOnly);
+  c.field("secondaryVertexConstantsIndex", &MethodVO::secondaryVertexConstantsIndex, rt::readOnly);
+  c.field("fragmentConstantsIndex", &MethodVO::fragmentConstantsIndex, rt::readOnly);
+  c.field("secondaryFragmentConstantsIndex", &MethodVO::secondaryFragmentConstantsIndex, rt::readOnly);
   c.field("useMipmapping", &MethodVO::useMipmapping);
   c.field("useSmoothTextures", &MethodVO::useSmoothTextures);
   c.field("repeatTextures", &MethodVO::repeatTextures);
@@ -70,7 +70,7 @@ QN_REGISTER_CLASS(MethodVO, "q3d.materials.methods.MethodVO", rt::Object) {
   c.field("needsSecondaryUV", &MethodVO::needsSecondaryUV);
   c.field("needsGlobalVertexPos", &MethodVO::needsGlobalVertexPos);
   c.field("needsGlobalFragmentPos", &MethodVO::needsGlobalFragmentPos);
-  c.field("numLights", &MethodVO::numLights);
+  c.field("numLights", &MethodVO::numLights, rt::readOnly);
   c.field("useLightFallOff", &MethodVO::useLightFallOff);
   c.method("reset", &MethodVO::reset);
 }

@@ -7,7 +7,6 @@
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::materials::passes {
 
@@ -94,12 +93,11 @@ void DepthMapPass::render(core::base::IRenderable* renderable, const Stage3DProx
 
 QN_REGISTER_CLASS(DepthMapPass, "q3d.materials.passes.DepthMapPass", MaterialPassBase) {
   c.ctor<>();
-  c.field("_data", &DepthMapPass::_data);
+  c.field("_data", &DepthMapPass::_data, rt::readOnly);
   c.prop("alphaThreshold", &DepthMapPass::get_alphaThreshold, &DepthMapPass::set_alphaThreshold);
   c.prop("alphaMask", &DepthMapPass::get_alphaMask, &DepthMapPass::set_alphaMask);
   c.method("getFragmentCode", &DepthMapPass::getFragmentCode);
   c.method("getVertexCode", &DepthMapPass::getVertexCode);
-  rt::readOnly(c, {"_data"});
 }
 
 }  // namespace q3d::materials::passes

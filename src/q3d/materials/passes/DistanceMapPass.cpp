@@ -10,7 +10,6 @@
 #include "q3d/textures/Texture2DBase.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 
 namespace q3d::materials::passes {
 
@@ -119,14 +118,13 @@ void DistanceMapPass::render(core::base::IRenderable* renderable, const Stage3DP
 
 QN_REGISTER_CLASS(DistanceMapPass, "q3d.materials.passes.DistanceMapPass", MaterialPassBase) {
   c.ctor<>();
-  c.field("_fragmentData", &DistanceMapPass::_fragmentData);
-  c.field("_vertexData", &DistanceMapPass::_vertexData);
+  c.field("_fragmentData", &DistanceMapPass::_fragmentData, rt::readOnly);
+  c.field("_vertexData", &DistanceMapPass::_vertexData, rt::readOnly);
   c.prop("alphaThreshold", &DistanceMapPass::get_alphaThreshold, &DistanceMapPass::set_alphaThreshold);
   c.prop("alphaMask", &DistanceMapPass::get_alphaMask, &DistanceMapPass::set_alphaMask);
   c.method("activate", &DistanceMapPass::activate);
   c.method("getFragmentCode", &DistanceMapPass::getFragmentCode);
   c.method("getVertexCode", &DistanceMapPass::getVertexCode);
-  rt::readOnly(c, {"_fragmentData", "_vertexData"});
 }
 
 }  // namespace q3d::materials::passes

@@ -16,7 +16,6 @@
 #include "rt/Bind.h"
 #include "rt/BindPointers.h"
 #include "rt/Error.h"
-#include "rt/FieldGuards.h"
 #include "rt/Trace.h"
 
 namespace q3d::materials::passes {
@@ -241,7 +240,7 @@ void MaterialPassBase::updateAnimationState(core::base::IRenderable* renderable,
 
 QN_REGISTER_CLASS(MaterialPassBase, "q3d.materials.passes.MaterialPassBase", nme::events::EventDispatcher) {
   c.ctor<bool>(rt::declared);
-  c.field("_program3Dids", &MaterialPassBase::_program3Dids);
+  c.field("_program3Dids", &MaterialPassBase::_program3Dids, rt::readOnly);
   c.prop("material", &MaterialPassBase::get_material);
   c.prop("writeDepth", &MaterialPassBase::get_writeDepth, &MaterialPassBase::set_writeDepth);
   c.prop("mipmap", &MaterialPassBase::get_mipmap, &MaterialPassBase::set_mipmap);
@@ -271,7 +270,6 @@ QN_REGISTER_CLASS(MaterialPassBase, "q3d.materials.passes.MaterialPassBase", nme
   c.method("updateProgram", &MaterialPassBase::updateProgram);
   rt::bindMethod(c, "onLightsChange", &MaterialPassBase::onLightsChange);
   c.field("animationRegisterCache", &MaterialPassBase::animationRegisterCache);
-  rt::readOnly(c, {"_program3Dids"});
 }
 
 }  // namespace q3d::materials::passes
