@@ -43,6 +43,13 @@ void clean() {
 
 using Listing = std::function<std::shared_ptr<cloud::CloudItemNode>(const cloud::ICloudAPI::TextCallback&)>;
 
+// The listing of a new provider object.
+template <class Api>
+Listing listing() {
+  auto api = std::make_shared<Api>();
+  return [api](const cloud::ICloudAPI::TextCallback& warn) { return api->buildItemTree(warn); };
+}
+
 // One provider pointed at a service: its settings and token (with a
 // refresh token where the provider checks one first, against the same
 // host), and its listing.
@@ -62,10 +69,7 @@ std::vector<Provider> providers() {
                                                            "dropbox.api_host=" + url + "\n");
          writePrivate(storage() + "/dropbox/api/token.txt", "accessToken=t\nexpires=14400");
        },
-       [] {
-         auto api = std::make_shared<cloud::CloudDropboxAPI>();
-         return Listing([api](const cloud::ICloudAPI::TextCallback& warn) { return api->buildItemTree(warn); });
-       }},
+       listing<cloud::CloudDropboxAPI>},
       {"Google Drive",
        [](const std::string& url) {
          writePrivate(storage() + "/cloud.conf", TIMEOUT + "googledrive.client_id=c\ngoogledrive.client_secret=s\n"
@@ -73,10 +77,7 @@ std::vector<Provider> providers() {
                                                            "\ngoogledrive.accounts_host=" + url + "\n");
          writePrivate(storage() + "/googledrive/api/token.txt", "accessToken=t\nexpires=3599\nrefreshToken=r");
        },
-       [] {
-         auto api = std::make_shared<cloud::CloudGoogleDriveAPI>();
-         return Listing([api](const cloud::ICloudAPI::TextCallback& warn) { return api->buildItemTree(warn); });
-       }},
+       listing<cloud::CloudGoogleDriveAPI>},
       {"OneDrive",
        [](const std::string& url) {
          writePrivate(storage() + "/cloud.conf", TIMEOUT + "onedrive.client_id=c\nonedrive.client_secret=s\n"
@@ -84,10 +85,7 @@ std::vector<Provider> providers() {
                                                            "\n");
          writePrivate(storage() + "/onedrive/api/token.txt", "accessToken=t\nexpires=3600\nrefreshToken=r");
        },
-       [] {
-         auto api = std::make_shared<cloud::CloudOneDriveAPI>();
-         return Listing([api](const cloud::ICloudAPI::TextCallback& warn) { return api->buildItemTree(warn); });
-       }},
+       listing<cloud::CloudOneDriveAPI>},
   };
 }
 
