@@ -1,5 +1,7 @@
 #include "app/Quarnel.h"
 
+#include "app/CloseLog.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -283,7 +285,9 @@ void Quarnel::defaultMode() {
   if (auto stage = get_stage()) {
     std::weak_ptr<nme::display::Stage> weakStage = stage;
     stage->addEventListener(nme::events::Event::CLOSE, [weakStage](nme::events::Event&) {
+      closeStep("close");
       if (auto s = weakStage.lock()) s->nmeBroadcast(std::make_shared<nme::events::Event>(nme::events::Event::DEACTIVATE));
+      closeStep("saved");
     });
   }
 
