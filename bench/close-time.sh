@@ -12,7 +12,8 @@
 #   running  closed while Web/WebApp.lua runs (its server up)
 # Each round's steps go to standard error: from the close sent to the
 # program seeing it, to its saves done, its loop ended, its window shut
-# down, its exit handlers run and the process reaped (QN_CLOSE_LOG).
+# down, its end and the process reaped (QN_CLOSE_LOG), with its resident
+# memory just before the close.
 # The clicks are the places of the rows and buttons at 72 dpi in an
 # 800 x 600 window at the screen's corner.
 set -euo pipefail
@@ -109,7 +110,8 @@ session() {
 # Milliseconds from the close to the end, in $ms (the wait reaps the
 # process: a subshell cannot wait for it, and would time nothing).
 close_ms() {
-  local t0 t1
+  local t0 t1 rss
+  rss=$(awk '/^VmRSS/ { print $2 / 1024 }' "/proc/$app/status" 2>/dev/null || true)
   t0=$(date +%s%N)
   "$work/wmclose"
   wait "$app" 2>/dev/null || true
@@ -118,10 +120,10 @@ close_ms() {
   ms=$(((t1 - t0) / 1000000))
   # The steps, in milliseconds from the one before.
   [ -f "$work/close.log" ] || { echo "  steps: none logged" >&2; return 0; }
-  awk -v t0="$t0" -v t1="$t1" '
+  awk -v t0="$t0" -v t1="$t1" -v rss="${rss:-?}" '
     { step[NR] = $1; for (i = 2; i < NF; ++i) step[NR] = step[NR] " " $i; at[NR] = $NF }
     END {
-      line = "  steps:"; last = t0
+      line = sprintf("  %s MB resident, steps:", rss); last = t0
       for (i = 1; i <= NR; ++i) { line = line sprintf(" %s +%.1f", step[i], (at[i] - last) / 1e6); last = at[i] }
       print line sprintf(" reaped +%.1f", (t1 - last) / 1e6) > "/dev/stderr"
     }' "$work/close.log"

@@ -9,7 +9,8 @@
 
 int main(int argc, char** argv) {
   sys::Sys::setArgs(argc, argv);
-  // First registered, last run: the end of everything static.
+  // First registered, last run: the end of everything static, where a run
+  // from the command line ends the process through exit.
   std::atexit([] { app::closeStep("exited"); });
   try {
     app::ApplicationMain::main();
@@ -21,5 +22,10 @@ int main(int argc, char** argv) {
   app::closeStep("loop ended");
   nme::app::Application::nmeShutdown();
   app::closeStep("shut down");
-  return 0;
+  // What the user made is saved and the window is gone: the process ends
+  // without freeing the session's heap object by object, which grows with
+  // the session and only delays the end. Buffered output goes first.
+  std::fflush(nullptr);
+  app::closeStep("ended");
+  std::_Exit(0);
 }
