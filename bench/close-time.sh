@@ -10,6 +10,10 @@
 #   damaged  two damaged project files opened from the home screen, each
 #            alert closed
 #   running  closed while Web/WebApp.lua runs (its server up)
+# Each round's steps go to standard error: from the close sent to the
+# program seeing it, to its saves done, its loop ended, its window shut
+# down, its end and the process reaped (QN_CLOSE_LOG), with its resident
+# memory just before the close.
 # The clicks are the places of the rows and buttons at 72 dpi in an
 # 800 x 600 window at the screen's corner.
 set -euo pipefail
@@ -70,7 +74,9 @@ fresh_folders() {
 }
 
 start() {
-  QN_STORAGE_DIR="$work/storage" QN_DOCUMENTS_DIR="$work/documents" QN_SCREEN_DPI=72 SDL_VIDEODRIVER=x11 \
+  rm -f "$work/close.log"
+  QN_CLOSE_LOG="$work/close.log" QN_STORAGE_DIR="$work/storage" QN_DOCUMENTS_DIR="$work/documents" QN_SCREEN_DPI=72 \
+    SDL_VIDEODRIVER=x11 \
     taskset -c "$cores" "$1" >/dev/null 2>&1 &
   app=$!
   for _ in $(seq 100); do
@@ -101,15 +107,26 @@ session() {
   esac
 }
 
-# Milliseconds from the close to the end (the wait reaps the process).
+# Milliseconds from the close to the end, in $ms (the wait reaps the
+# process: a subshell cannot wait for it, and would time nothing).
 close_ms() {
-  local t0 t1
+  local t0 t1 rss
+  rss=$(awk '/^VmRSS/ { print $2 / 1024 }' "/proc/$app/status" 2>/dev/null || true)
   t0=$(date +%s%N)
   "$work/wmclose"
   wait "$app" 2>/dev/null || true
   t1=$(date +%s%N)
   app=""
-  echo $(((t1 - t0) / 1000000))
+  ms=$(((t1 - t0) / 1000000))
+  # The steps, in milliseconds from the one before.
+  [ -f "$work/close.log" ] || { echo "  steps: none logged" >&2; return 0; }
+  awk -v t0="$t0" -v t1="$t1" -v rss="${rss:-?}" '
+    { step[NR] = $1; for (i = 2; i < NF; ++i) step[NR] = step[NR] " " $i; at[NR] = $NF }
+    END {
+      line = sprintf("  %s MB resident, steps:", rss); last = t0
+      for (i = 1; i <= NR; ++i) { line = line sprintf(" %s +%.1f", step[i], (at[i] - last) / 1e6); last = at[i] }
+      print line sprintf(" reaped +%.1f", (t1 - last) / 1e6) > "/dev/stderr"
+    }' "$work/close.log"
 }
 
 for program in "${programs[@]}"; do
@@ -127,7 +144,8 @@ for program in "${programs[@]}"; do
       fi
       start "$program"
       session "$name"
-      values+=("$(close_ms)")
+      close_ms
+      values+=("$ms")
     done
     printf '%s %-8s close %s ms (min %s, max %s; %d rounds, cores %s)\n' "$program" "$name" \
       "$(printf '%s\n' "${values[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" \

@@ -1,5 +1,7 @@
 #include "app/Quarnel.h"
 
+#include "app/CloseLog.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -87,10 +89,20 @@ void installSamples(const std::string& documents) {
   written.preventBackup = true;
 }
 
+// What the user is told of a settings file that start-up could not read;
+// empty when it was read.
+std::string settingsNotReadText(const Settings::StoredSettings& stored) {
+  if (!stored.unreadable) return {};
+  return "The settings could not be read (" + *stored.unreadable +
+         "): the defaults are in use, and changes to the settings will not be kept until the file can be read.";
+}
+
 // Installs the samples project; when that fails (a documents folder the
 // user cannot write, a full disk), an alert over the home screen shown
-// first names the folder and the cause. False then.
-bool installSamplesOrSay(const std::string& documents, const std::function<void()>& showHome) {
+// first names the folder and the cause, and then what else start-up has
+// to say (the one alert there is room for). False then.
+bool installSamplesOrSay(const std::string& documents, const std::function<void()>& showHome,
+                         const std::string& also = {}) {
   try {
     installSamples(documents);
     showHome();
@@ -99,7 +111,8 @@ bool installSamplesOrSay(const std::string& documents, const std::function<void(
     QN_TRACE(std::string(e.what()));
     showHome();
     ui::window::Alert::show("Samples not installed",
-                            "The samples project could not be installed in the folder " + documents + ": " + e.what(),
+                            "The samples project could not be installed in the folder " + documents + ": " + e.what() +
+                                (also.empty() ? "" : "\n\n" + also),
                             Env::mmToPixels(100), Env::mmToPixels(100));
     return false;
   }
@@ -272,7 +285,9 @@ void Quarnel::defaultMode() {
   if (auto stage = get_stage()) {
     std::weak_ptr<nme::display::Stage> weakStage = stage;
     stage->addEventListener(nme::events::Event::CLOSE, [weakStage](nme::events::Event&) {
+      closeStep("close");
       if (auto s = weakStage.lock()) s->nmeBroadcast(std::make_shared<nme::events::Event>(nme::events::Event::DEACTIVATE));
+      closeStep("saved");
     });
   }
 
@@ -284,8 +299,11 @@ void Quarnel::defaultMode() {
     if (auto me = self.lock()) me->showProjects();
   };
   std::string samples = documents + "/" + samplesFile();
+  // Settings that could not be read are said once, over the home screen:
+  // with the samples' failure when there is one, else on their own.
+  const std::string settingsNote = settingsNotReadText(stored);
   if (!sys::FileSystem::exists(samples)) {
-    installSamplesOrSay(documents, showHome);
+    installSamplesOrSay(documents, showHome, settingsNote);
   } else if (auto version = installedSamplesVersion(samples); !version || !(*version < SAMPLES_VERSION)) {
     showHome();
   } else {
@@ -302,7 +320,7 @@ void Quarnel::defaultMode() {
       QN_TRACE(std::string(e.what()));
     }
     if (moved) {
-      installSamplesOrSay(documents, showHome);
+      installSamplesOrSay(documents, showHome, settingsNote);
     } else {
       ui::window::Confirm::show(
           "Confirm",
@@ -323,6 +341,8 @@ void Quarnel::defaultMode() {
     }
   }
 
+  if (!settingsNote.empty() && !ui::window::Alert::box().isOpen())
+    ui::window::Alert::show("Settings not read", settingsNote, Env::mmToPixels(100), Env::mmToPixels(100));
   if (stored.version != Settings::VERSION) {
     ui::window::Alert::show("What's New:",
                             "<b>What's New in version: " + Settings::VERSION + "</b><br/><br/>" +

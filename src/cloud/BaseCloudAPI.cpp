@@ -29,6 +29,7 @@
 #include "rt/Bytes.h"
 #include "rt/Error.h"
 #include "rt/MainThread.h"
+#include "rt/NumberText.h"
 #include "rt/Record.h"
 #include "rt/Std.h"
 #include "rt/StringTools.h"
@@ -312,6 +313,31 @@ BaseCloudAPI::BaseCloudAPI()
     }
   }
   redirect_url = settings.get("redirect_url", redirect_url);
+  if (auto timeout = settings.get("call_timeout")) {
+    double seconds = rt::Std::parseFloat(*timeout);
+    if (seconds > 0) callTimeout = seconds;
+  }
+}
+
+std::string BaseCloudAPI::noAnswer() const {
+  return "no answer within " + rt::NumberText::floatToString(callTimeout) + " s";
+}
+
+rt::Dynamic BaseCloudAPI::requestPage(const std::shared_ptr<oauth::Client>& c, const std::string& url, bool post,
+                                      const rt::Dynamic& data, std::optional<std::string>& failure) const {
+  failure.reset();
+  if (!c) return rt::Dynamic();
+  std::string text = c->request(url, post, data);
+  if (rt::StringTools::trim(text).empty()) {
+    failure = noAnswer();
+    return rt::Dynamic();
+  }
+  try {
+    return oauth::Client::parseAnswer(text);
+  } catch (const std::exception&) {
+    failure = "the answer was cut short";
+    return rt::Dynamic();
+  }
 }
 
 bool BaseCloudAPI::isFolder(const std::shared_ptr<CloudItemNode>& node) {
@@ -446,6 +472,7 @@ std::shared_ptr<oauth::Client> BaseCloudAPI::clientFromTokenFile(const std::stri
   auto consumer = std::make_shared<oauth::Consumer>(client_id, client_secret);
   auto client = std::make_shared<oauth::Client>(oauth::OAuthVersion::V2, consumer);
   client->requestDeadline = API_DEADLINE;
+  client->callTimeout = callTimeout;
   client->accessToken = std::make_shared<oauth::OAuth2AccessToken>(
       file->hasAccessToken ? std::optional<std::string>(file->accessToken) : std::nullopt,
       static_cast<std::int32_t>(file->expires));

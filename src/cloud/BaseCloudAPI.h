@@ -61,6 +61,15 @@ class BaseCloudAPI : public rt::Object {
   // that trickles cannot hold a transfer for ever: a call, and a transfer
   // of so many bytes (at least 64 KB a second beyond the call's time).
   static constexpr double API_DEADLINE = 120;
+  // How long any call to a service waits for it to connect, to take the
+  // request and for each piece of the answer, whichever provider: the
+  // setting "call_timeout" of cloud.conf (seconds), this by default. A call
+  // that runs out of it fails as one with no answer (see noAnswer).
+  static constexpr double CALL_TIMEOUT = 10;
+  double callTimeout = CALL_TIMEOUT;
+  // What every provider says of a call that brought no answer: a dead
+  // host, or a service that stayed silent past the time-out.
+  std::string noAnswer() const;
   static double transferDeadline(std::int64_t bytes) { return API_DEADLINE + static_cast<double>(bytes) / 65536.0; }
   // A download of the byte range {from, to}, or of a whole file (up to 1 GB).
   static double rangeDeadline(const rt::Dynamic& range) {
@@ -152,6 +161,12 @@ class BaseCloudAPI : public rt::Object {
   // read by the JSON rule; a null client answers null.
   rt::Dynamic requestJSONWith(const std::shared_ptr<oauth::Client>& c, const std::string& url, bool post,
                               const std::string& data);
+  // One page of a listing over c: its answer by the JSON rule, and why
+  // there is none to read: no answer at all, or an answer cut short (text
+  // that begins as JSON and does not parse). The service's own error is
+  // the caller's to read from the answer.
+  rt::Dynamic requestPage(const std::shared_ptr<oauth::Client>& c, const std::string& url, bool post,
+                          const rt::Dynamic& data, std::optional<std::string>& failure) const;
 
  private:
   std::string settingsPrefix_;

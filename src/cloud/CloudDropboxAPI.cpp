@@ -127,6 +127,25 @@ std::shared_ptr<oauth::Client> CloudDropboxAPI::getAuthClient() {
   return client;
 }
 
+bool CloudDropboxAPI::refusedToken(const rt::Dynamic& answer) {
+  rt::Dynamic error = member(answer, "error");
+  if (tagOf(error) != "expired_access_token") return false;
+  // As the other providers do with a token the service no longer takes:
+  // it goes, and the browser opens to authorise again.
+  authorisationDropped("Dropbox");
+  try {
+    deleteTokenFile(apiStoragePath);
+  } catch (const std::exception& e) {
+    QN_TRACE(rt::Dynamic("Can't delete key: " + std::string(e.what())));
+  }
+  try {
+    obtainKey();
+  } catch (const std::exception& e) {
+    QN_TRACE(rt::Dynamic(std::string(e.what())));
+  }
+  return true;
+}
+
 rt::Dynamic CloudDropboxAPI::requestJSON(const std::string& url, bool post, const std::optional<std::string>& data) {
   return requestJSONWith(getAuthClient(), url, post, data.value_or(""));
 }
@@ -154,23 +173,35 @@ std::shared_ptr<CloudItemNode> CloudDropboxAPI::buildItemTree(const TextCallback
 
   // A page that fails is said, so that a failing service does not pass
   // for an empty one, nor a listing cut short for the whole.
+  std::optional<std::string> failure;
   auto failed = [&](const rt::Dynamic& answer, bool first) {
     if (!onWarning) return;
-    std::string why = getJSONErrorDescription(answer).value_or("no answer");
+    std::string why = failure ? *failure : getJSONErrorDescription(answer).value_or(noAnswer());
     onWarning(first ? "The Dropbox listing failed: " + why
                     : "The Dropbox listing stopped before its end: " + why + "\nSome files may be missing.");
   };
-  rt::Dynamic answer = requestJSON(apiHost + "/2/files/list_folder", true,
-                                   std::string(R"({"path": "","recursive": true,"include_media_info": true,)") +
-                                       R"("include_deleted": false})");
-  if (answer.isNull()) return root;  // not linked: nothing was asked
+  std::shared_ptr<oauth::Client> client = getAuthClient();
+  if (!client) {  // not linked: nothing was asked
+    sayIfAuthorisationDropped(onWarning);
+    return root;
+  }
+  authorisationWorks();
+  rt::Dynamic answer = requestPage(client, apiHost + "/2/files/list_folder", true,
+                                   rt::Dynamic(std::string(R"({"path": "","recursive": true,"include_media_info": true,)") +
+                                               R"("include_deleted": false})"),
+                                   failure);
   if (!readPage(answer)) {
+    if (refusedToken(answer)) {
+      sayIfAuthorisationDropped(onWarning);
+      return root;
+    }
     failed(answer, true);
     return root;
   }
   while (member(answer, "has_more").asBool()) {
     std::string cursor = textOf(member(answer, "cursor")).value_or("");
-    answer = requestJSON(apiHost + "/2/files/list_folder/continue", true, "{\"cursor\": " + jsonString(cursor) + "}");
+    answer = requestPage(client, apiHost + "/2/files/list_folder/continue", true,
+                         rt::Dynamic("{\"cursor\": " + jsonString(cursor) + "}"), failure);
     if (!readPage(answer)) {
       failed(answer, false);
       break;
@@ -244,6 +275,7 @@ rt::Dynamic CloudDropboxAPI::upload(const std::string& path, const char* mode, c
   http.setHeader("Content-Type", OCTET_STREAM);
   http.setPostBytes(content ? std::string(content->data.begin(), content->data.end()) : std::string());
   http.requestDeadline = transferDeadline(content ? static_cast<std::int64_t>(content->data.size()) : 0);
+  http.cnxTimeout = callTimeout;
   std::optional<std::string> answer;
   http.onData = [&answer](const std::string& body) { answer = body; };
   http.onError = [&](const std::string& message) {
@@ -286,6 +318,7 @@ std::shared_ptr<rt::Bytes> CloudDropboxAPI::downloadFile(const std::string& key,
   if (!client) return nullptr;
   net::Http http(contentHost + "/2/files/download");
   http.requestDeadline = rangeDeadline(range);
+  http.cnxTimeout = callTimeout;
   http.setHeader("Authorization", "Bearer " + client->accessToken->token.value_or(""));
   http.setHeader("Dropbox-API-Arg", "{\"path\":" + jsonString(key) + "}");
   if (!range.isNull())

@@ -62,6 +62,9 @@ class CloudDropboxAPI : public BaseCloudAPI, public ICloudAPI {
   std::string contentHost;
 
  private:
+  // Whether the answer refuses the stored token as expired; the token is
+  // dropped then and a new authorisation opened in the browser.
+  bool refusedToken(const rt::Dynamic& answer);
   rt::Dynamic upload(const std::string& path, const char* mode, const std::shared_ptr<rt::Bytes>& content,
                      const TextCallback& onError);
 };

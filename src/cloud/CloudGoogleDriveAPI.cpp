@@ -136,15 +136,28 @@ rt::Dynamic CloudGoogleDriveAPI::getAccessTokenInfo(const std::string& accessTok
   // keep.
   net::Http http(tokeninfo_url);
   http.requestDeadline = BaseCloudAPI::API_DEADLINE;
+  http.cnxTimeout = callTimeout;
   http.setParameter("access_token", accessToken);
   std::optional<std::string> answer;
+  bool failed = false;
   http.onData = [&answer](const std::string& body) { answer = body; };
-  http.onError = [&](const std::string&) { answer = http.responseData; };
+  http.onError = [&](const std::string&) {
+    failed = true;
+    answer = http.responseData;
+  };
   http.request(true);
-  return oauth::Client::parseAnswer(answer);
+  checkUnanswered_ = failed && (!answer || answer->empty());
+  try {
+    return oauth::Client::parseAnswer(answer);
+  } catch (const std::exception& e) {
+    // An answer cut short checks nothing: the token is used as it is.
+    QN_TRACE(rt::Dynamic(std::string("Google Drive token check: ") + e.what()));
+    return rt::Dynamic();
+  }
 }
 
 std::shared_ptr<oauth::Client> CloudGoogleDriveAPI::getAuthClient() {
+  checkUnanswered_ = false;
   std::optional<TokenFile> file = readTokenFile(apiStoragePath);
   if (!file) return nullptr;
   authorisationWorks();
@@ -223,6 +236,7 @@ rt::Dynamic CloudGoogleDriveAPI::send(const std::shared_ptr<oauth::Client>& clie
   if (contentType) http.setHeader("Content-Type", *contentType);
   if (body) http.setPostBytes(*body);
   http.requestDeadline = BaseCloudAPI::transferDeadline(body ? static_cast<std::int64_t>(body->size()) : 0);
+  http.cnxTimeout = callTimeout;
   std::optional<std::string> answer;
   http.onData = [&answer](const std::string& text) { answer = text; };
   http.onError = [&](const std::string& message) {
@@ -240,6 +254,10 @@ std::shared_ptr<CloudItemNode> CloudGoogleDriveAPI::buildItemTree(const TextCall
     sayIfAuthorisationDropped(onWarning);
     return root;
   }
+  if (checkUnanswered_) {
+    if (onWarning) onWarning("The Google Drive listing failed: " + noAnswer());
+    return root;
+  }
 
   // Every page of the listing: a Drive holds more than one page often
   // enough, and what is left out would look absent to the project.
@@ -248,13 +266,14 @@ std::shared_ptr<CloudItemNode> CloudGoogleDriveAPI::buildItemTree(const TextCall
   std::set<std::string> seenTokens;
   std::string url = first;
   for (;;) {
-    rt::Dynamic answer = oauth::Client::parseAnswer(client->request(url, false, rt::Dynamic()));
+    std::optional<std::string> failure;
+    rt::Dynamic answer = requestPage(client, url, false, rt::Dynamic(), failure);
     const rt::Array* page = member(answer, "items").asArray();
     // A page that fails is said, so that a failing service (or none at
     // all) does not pass for an empty Drive, nor a listing cut short for
     // the whole.
     if (!page) {
-      std::string why = getJSONErrorDescription(answer).value_or("the service sent no items");
+      std::string why = failure ? *failure : getJSONErrorDescription(answer).value_or("the service sent no items");
       if (onWarning)
         onWarning(items.empty() && url == first
                       ? "The Google Drive listing failed: " + why
@@ -405,6 +424,7 @@ std::shared_ptr<rt::Bytes> CloudGoogleDriveAPI::downloadFile(const std::string& 
   }
   net::Http http(apiHost + "/drive/v2/files/" + *segment + "?alt=media");
   http.requestDeadline = rangeDeadline(range);
+  http.cnxTimeout = callTimeout;
   http.setHeader("Authorization", "Bearer " + (client->accessToken ? client->accessToken->token.value_or("") : ""));
   if (!range.isNull()) {
     std::optional<std::int64_t> from = int64Of(range.get("from")), to = int64Of(range.get("to"));

@@ -74,6 +74,9 @@ class CloudGoogleDriveAPI : public BaseCloudAPI, public ICloudAPI {
   std::string apiHost;
 
  private:
+  // The last token check brought no answer at all (a dead or silent
+  // service): the listing after it does not wait a second time.
+  bool checkUnanswered_ = false;
   // The path segment of an item key, percent-encoded; null for a key that
   // could name anything but one item.
   static std::optional<std::string> keySegment(const std::string& key);

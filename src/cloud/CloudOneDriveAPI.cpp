@@ -121,6 +121,7 @@ void CloudOneDriveAPI::restartAuthorisation() {
 }
 
 std::shared_ptr<oauth::Client> CloudOneDriveAPI::getAuthClient() {
+  checkUnanswered_ = false;
   std::optional<TokenFile> file = readTokenFile(apiStoragePath);
   if (!file) return nullptr;
   authorisationWorks();
@@ -180,8 +181,19 @@ rt::Dynamic CloudOneDriveAPI::exchange(net::Http& http, bool post, const TextCal
 rt::Dynamic CloudOneDriveAPI::getUserAccessTokenInfo(const std::string& accessToken) {
   net::Http http(apiHost + "/v1.0/drives/me");
   http.requestDeadline = API_DEADLINE;
+  http.cnxTimeout = callTimeout;
   http.setHeader("Authorization", "Bearer " + accessToken);
-  return exchange(http, false, nullptr);
+  bool failed = false;
+  rt::Dynamic answer;
+  try {
+    answer = exchange(http, false, [&failed](const std::string&) { failed = true; });
+  } catch (const std::exception& e) {
+    // An answer cut short checks nothing: the token is left as it is.
+    QN_TRACE(rt::Dynamic(std::string("OneDrive token check: ") + e.what()));
+    return rt::Dynamic();
+  }
+  checkUnanswered_ = failed && (!http.responseData || http.responseData->empty());
+  return answer;
 }
 
 std::optional<std::string> CloudOneDriveAPI::itemSegment(const std::string& key) {
@@ -205,18 +217,23 @@ std::shared_ptr<CloudItemNode> CloudOneDriveAPI::buildItemTree(const TextCallbac
     sayIfAuthorisationDropped(onWarning);
     return root;
   }
+  if (checkUnanswered_) {
+    if (onWarning) onWarning("The OneDrive listing failed: " + noAnswer());
+    return root;
+  }
 
   // Every page first: an item listed twice (it changed while the listing
   // ran) counts as its last listing says.
   std::vector<rt::Dynamic> entries;
   std::string url = apiHost + "/v1.0/drive/root/view.delta";
   for (int page = 0;; ++page) {
-    rt::Dynamic answer = oauth::Client::parseAnswer(client->request(url, false, rt::Dynamic()));
+    std::optional<std::string> failure;
+    rt::Dynamic answer = requestPage(client, url, false, rt::Dynamic(), failure);
     const rt::Array* value = member(answer, "value").asArray();
     // A page that fails is said, the first as well: a failing service (or
     // none at all) must not pass for an empty cloud.
     if (!value) {
-      std::string why = getJSONErrorDescription(answer).value_or("no answer");
+      std::string why = failure ? *failure : getJSONErrorDescription(answer).value_or(noAnswer());
       if (onWarning)
         onWarning(page == 0 ? "The OneDrive listing failed: " + why
                             : "The OneDrive listing stopped before its end: " + why + "\nSome files may be missing.");
@@ -341,6 +358,7 @@ rt::Dynamic CloudOneDriveAPI::insertFile(const std::shared_ptr<CloudItemNode>& p
   http.setHeader("Content-Type", "multipart/related; boundary=\"" + boundary + "\"");
   http.setPostBytes(body);
   http.requestDeadline = transferDeadline(static_cast<std::int64_t>(body.size()));
+  http.cnxTimeout = callTimeout;
   return exchange(http, true, onError);
 }
 
@@ -362,6 +380,7 @@ rt::Dynamic CloudOneDriveAPI::updateFile(const std::string& key, const std::stri
   http.setHeader("Content-Type", typeOrDefault(mimeType));
   http.setPostBytes(std::string(content->data.begin(), content->data.end()));
   http.requestDeadline = transferDeadline(static_cast<std::int64_t>(content->data.size()));
+  http.cnxTimeout = callTimeout;
   return exchange(http, true, onError);
 }
 
@@ -387,6 +406,7 @@ std::shared_ptr<rt::Bytes> CloudOneDriveAPI::downloadFile(const std::string& key
   // The service answers with a redirect to the content.
   net::Http first(itemUrl(*segment) + "/content");
   first.requestDeadline = API_DEADLINE;
+  first.cnxTimeout = callTimeout;
   first.setHeader("Authorization", bearer);
   first.onError = onFailure;
   first.request(false);
@@ -403,6 +423,7 @@ std::shared_ptr<rt::Bytes> CloudOneDriveAPI::downloadFile(const std::string& key
   std::shared_ptr<rt::Bytes> bytes;
   net::Http second(location);
   second.requestDeadline = rangeDeadline(range);
+  second.cnxTimeout = callTimeout;
   // The content's own address carries its authorisation; the token stays
   // with the API's origin.
   if (sameOrigin(location, apiHost)) second.setHeader("Authorization", bearer);
@@ -433,6 +454,7 @@ rt::Dynamic CloudOneDriveAPI::getFileInfo(const std::string& key, const TextCall
   }
   net::Http http(itemUrl(*segment));
   http.requestDeadline = API_DEADLINE;
+  http.cnxTimeout = callTimeout;
   http.setHeader("Authorization", "Bearer " + client->accessToken->token.value_or(""));
   return exchange(http, false, onError);
 }

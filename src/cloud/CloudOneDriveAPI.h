@@ -93,6 +93,9 @@ class CloudOneDriveAPI : public BaseCloudAPI, public ICloudAPI {
   // One exchange of a request built here, answered by the JSON rule: the
   // body on success, the failure's body otherwise.
   static rt::Dynamic exchange(net::Http& http, bool post, const TextCallback& onError);
+  // The last token check brought no answer at all (a dead or silent
+  // service): the listing after it does not wait a second time.
+  bool checkUnanswered_ = false;
 
 };
 

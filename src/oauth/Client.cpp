@@ -48,6 +48,7 @@ std::string Client::send(const std::string& uri, bool post, const rt::Dynamic& d
   Request r(version, uri, consumer, token, post, data);
   if (customContentType) r.contentType = *customContentType;
   r.requestDeadline = requestDeadline;
+  r.callTimeout = callTimeout;
   if (version == OAuthVersion::V1) r.sign();
   return r.send();
 }

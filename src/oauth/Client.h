@@ -59,6 +59,8 @@ class Client : public rt::Object {
   std::optional<std::string> customContentType;
   // Seconds each request may take in all (0: no bound); see net::Http.
   double requestDeadline = 0;
+  // Seconds connecting, sending and each read may wait (0: net::Http's own).
+  double callTimeout = 0;
   std::optional<OAuthVersion> version;
   std::shared_ptr<Consumer> consumer;
   std::shared_ptr<AccessToken> accessToken;

@@ -237,6 +237,7 @@ std::string Request::send() {
 
   net::Http http(target);
   http.requestDeadline = requestDeadline;
+  if (callTimeout > 0) http.cnxTimeout = callTimeout;
   if (version == OAuthVersion::V1) {
     http.setHeader("Authorization", composeHeader());
   } else if (version == OAuthVersion::V2 && token && token->token) {

@@ -62,6 +62,8 @@ class Request : public rt::Object {
   std::string contentType = FORM_TYPE;
   // See net::Http::requestDeadline.
   double requestDeadline = 0;
+  // See net::Http::cnxTimeout; 0 keeps its own.
+  double callTimeout = 0;
   std::optional<OAuthVersion> version;
   std::shared_ptr<Consumer> consumer;
   std::shared_ptr<AccessToken> token;

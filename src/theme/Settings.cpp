@@ -138,6 +138,7 @@ Settings::StoredSettings Settings::readCongigXml() {
   } catch (const std::exception& e) {
     QN_TRACE("Ca't process " + path + " error: " + e.what());
     unreadableFile() = path;
+    stored.unreadable = e.what();
     return stored;
   }
   try {

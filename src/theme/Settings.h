@@ -37,6 +37,9 @@ class Settings {
   struct StoredSettings {
     std::optional<std::string> version;  // null when absent or unreadable
     std::shared_ptr<rt::Xml> window;     // the window element, or null
+    // Why the file could not be read at all, for the user; null when it
+    // was read or there was none.
+    std::optional<std::string> unreadable;
   };
   // Reads "qn_config.xml" when it exists and sets THEME_ID, Env::SCALE and
   // EDITOR_FONT_SIZE from it. A file whose content cannot be used is logged

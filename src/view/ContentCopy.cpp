@@ -101,6 +101,8 @@ void makeTemporaryBeside(const std::string& path, Temporary& temporary) {
 
 }  // namespace
 
+std::function<std::shared_ptr<sys::io::FileOutput>(const std::string&)> ContentCopy::openOutput;
+
 void ContentCopy::lockAndReserve(const std::shared_ptr<db::SqliteConnection>& c, int id, std::int64_t size) {
   c->request("UPDATE ProjectStructure SET locked=1 WHERE id=?", {id});
   c->request("UPDATE ProjectStructureContent SET content=? WHERE content_id=?",
@@ -170,8 +172,8 @@ void ContentCopy::exportFile(const std::shared_ptr<db::SqliteConnection>& c, int
     } catch (...) {
     }
   });
-  {
-    auto output = sys::io::File::write(temporary);
+  try {
+    auto output = openOutput ? openOutput(temporary) : sys::io::File::write(temporary);
     auto closeOutput = rt::onExit([&] { output->close(); });
     auto buffer = rt::Bytes::alloc(static_cast<std::size_t>(chunk));
     for (int done = 0; done < size;) {
@@ -183,6 +185,12 @@ void ContentCopy::exportFile(const std::shared_ptr<db::SqliteConnection>& c, int
       if (progress) progress(static_cast<double>(done) / size);
     }
     output->flush();
+  } catch (const sys::io::IoError& e) {
+    // "Can't write <file>: <cause>": the user knows the file they chose,
+    // not the hidden temporary.
+    const std::string& text = e.message();
+    std::size_t colon = text.rfind(": ");
+    throw rt::Error("Can't write " + path + ": " + (colon == std::string::npos ? text : text.substr(colon + 2)));
   }
   sys::FileSystem::rename(temporary, path);
 }

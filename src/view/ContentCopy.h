@@ -11,6 +11,10 @@ namespace db {
 class SqliteConnection;
 }
 
+namespace sys::io {
+class FileOutput;
+}
+
 namespace view {
 
 // Copies between disk files and the content BLOBs of a project, in pieces
@@ -44,8 +48,13 @@ class ContentCopy {
   static int importFile(const std::shared_ptr<db::SqliteConnection>& connection,
                         const std::optional<NewFile>& newFile, int id, const std::string& path, int chunk,
                         const Progress& progress, const std::atomic<bool>* cancel = nullptr);
+  // A failed write is said for path, the file the user chose, never for
+  // the temporary beside it.
   static void exportFile(const std::shared_ptr<db::SqliteConnection>& connection, int id, const std::string& path,
                          int chunk, const Progress& progress, const std::atomic<bool>* cancel = nullptr);
+  // Opens the export's temporary for writing: the file itself when unset.
+  // Tests put a writer here that fails as a full disk does.
+  static std::function<std::shared_ptr<sys::io::FileOutput>(const std::string& temporary)> openOutput;
 
   // The statements that mark a file as being written and give it a
   // zero-filled content of its size, and the one that releases it; they

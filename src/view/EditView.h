@@ -166,6 +166,9 @@ class EditView : public rt::Object {
     double lastX = 0;
     double lastY = 0;
     bool runnable = false;
+    // The editor's caret when the search opened, where closing it puts the
+    // focus back; -1 while no search is open.
+    int searchCaret = -1;
     // The Run and Back listeners, which remove themselves when they run.
     rt::Dynamic runListener, backListener;
     // What this view put on the stage, which it takes off again (and

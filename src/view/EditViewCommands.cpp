@@ -157,6 +157,7 @@ void EditView::openSearch() {
   auto st = stage();
   if (!isBuilt()) return;
   navBar->set_visible(false);
+  if (auto* ed = currentEditor(); ed && build_.searchCaret < 0) build_.searchCaret = ed->get_caretIndex();
   searchLayout();
   searchField->set_visible(true);
   searchField->setSelection(0, searchField->get_length());
@@ -203,6 +204,16 @@ void EditView::closeSearch() {
   searchField->set_text("");
   if (auto* ed = currentEditor()) ed->search(std::string());
   st->get_graphics()->clear();
+  // The typing goes on in the editor, at the caret it had before the search.
+  auto* ed = currentEditor();
+  if (ed && build_.searchCaret >= 0) {
+    int caret = std::min(build_.searchCaret, ed->get_length());
+    int scrollV = ed->get_scrollV();
+    st->set_focus(ed->textField);
+    ed->setSelection(caret, caret);
+    ed->set_scrollV(scrollV);
+  }
+  build_.searchCaret = -1;
   navEdit->set_visible(editorHasFocus());
   clearSelector();
   if (!navEdit->get_visible()) {

@@ -349,10 +349,12 @@ void ProjectView::openCloudPicker(std::function<void()> onOk, std::function<void
         btnOk->set_visible(true);
         btnCancel->set_visible(true);
       },
-      [this, cells](const rt::Dynamic&) {
+      [this, cells](const rt::Dynamic& error) {
         showWarnings(*cells);
         if (!screen_) return;
-        refuse("Error", "Can't process cloud structure", 50);
+        // The cause, where the listing failed for one it could not say.
+        std::string why = error.isNull() ? std::string() : error.toString();
+        refuse("Error", "Can't process cloud structure" + (why.empty() ? std::string() : ": " + why), 50);
         btnCancel->set_visible(true);
       });
   btnCloudDownload->set_visible(false);

@@ -171,7 +171,6 @@ TEST_F(Dropbox, RefusedTokensAndMediaTypes) {
   configure();
   authorise(fake.expiredToken);
   CloudDropboxAPI api;
-  EXPECT_TRUE(api.buildItemTree(nullptr)->child->empty());
   rt::Dynamic answer = api.requestJSON(fake.url() + "/2/files/list_folder", true, std::string("{\"path\": \"\"}"));
   EXPECT_EQ(api.getJSONErrorDescription(answer).value_or(""), "Tag: expired_access_token\nSummary: expired_access_token/.");
   std::string failure;

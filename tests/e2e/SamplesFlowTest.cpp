@@ -706,4 +706,40 @@ TEST_F(SamplesFlowTest, AnExportRemovesThePartialFileAKilledExportLeft) {
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1) << "only the exported file";
 }
 
+// A settings file that cannot be read, a folder in its place or (for an
+// ordinary user) a file of mode 000: the home screen comes up under an
+// alert that says the settings were not read and why, and that changes to
+// them will not be kept; the file is left as it is.
+TEST_F(SamplesFlowTest, SettingsThatCannotBeReadAreSaidOnTheHomeScreen) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  fs::path config = dir / "storage" / "qn_config.xml";
+  struct Case {
+    const char* what;
+    const char* cause;
+    bool forRoot;
+  };
+  for (const Case& c : {Case{"folder", "Is a directory", true}, Case{"mode 000", "Permission denied", false}}) {
+    SCOPED_TRACE(c.what);
+    if (!c.forRoot && ::geteuid() == 0) continue;
+    fs::remove_all(config);
+    fs::create_directories(config.parent_path());
+    if (c.forRoot) {
+      fs::create_directory(config);
+    } else {
+      std::ofstream(config) << "<conf qnversion=\"2.2.0\" themeid=\"2\" uiscale=\"1\"/>";
+      fs::permissions(config, fs::perms::none);
+    }
+    start();
+    ASSERT_TRUE(waitState("screen", "list")) << e2e::readAll(dir / "state");
+    ASSERT_TRUE(waitState("alert", "Settings not read")) << e2e::readAll(dir / "state");
+    std::string alert = state()["alert"];
+    EXPECT_NE(alert.find(config.string() + ": " + c.cause), std::string::npos) << alert;
+    EXPECT_NE(alert.find("will not be kept"), std::string::npos) << alert;
+    ASSERT_TRUE(e2e::closeAsTheWindowManagerDoes(xvfb.display(), "Quarnel"));
+    ASSERT_TRUE(waitFor([&] { return !program->running(); }, 20));
+    EXPECT_EQ(fs::is_directory(config), c.forRoot) << "the settings file is the user's";
+    fs::remove(dir / "state");
+  }
+}
+
 }  // namespace

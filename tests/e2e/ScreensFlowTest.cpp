@@ -187,6 +187,8 @@ TEST(DISABLED_ScreensWindow, Program) {
       out << "screen=edit\nsearch=" << centre(ew.button("btnSearch")) << "\nrun=" << centre(ew.button("btnRun")) << "\n"
           << "editor=" << int(ed.get_x() + 40) << "," << int(ed.get_y() + ed.get_lineHeight() / 2 + 1) << "\n"
           << "lines=" << std::count(text.begin(), text.end(), '\n') + 1 << "\n"
+          << "firstLine=" << text.substr(0, text.find('\n')) << "\n"
+
           << "pending=" << (ed.searchResult && ed.searchResult->count(0) ? "yes" : "") << "\n"
           << "busy=" << ed.workerBusyCounter << "\n";
       auto search = ew.text("searchField");
@@ -343,6 +345,25 @@ TEST_F(ScreensFlowTest, AfterALargePasteColoursSearchMarksAndTheWheelNeedNoMouse
   ASSERT_TRUE(waitFor([&] { return number("scrollV") != before; }, 10));
   settle();
   EXPECT_EQ(number("scrollV"), before - 3) << "a notch scrolls three lines";
+}
+
+// Escape from the search field gives the focus back to the editor at the
+// caret it had: what is typed next lands there, not in the closed field.
+TEST_F(ScreensFlowTest, TypingAfterEscapeFromTheSearchGoesOnInTheEditor) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  openSamples();
+  openRow("Hello.lua", "edit");
+  clickAt(state()["editor"]);
+  key("ctrl+Home");
+  key("End");
+  std::string first = state()["firstLine"];
+  ASSERT_FALSE(first.empty()) << e2e::readAll(dir / "state");
+  key("ctrl+f");
+  type("print");
+  ASSERT_TRUE(waitFor([&] { return number("visibleMatches") > 0; }, 20)) << e2e::readAll(dir / "state");
+  key("Escape");
+  type(" typed");
+  EXPECT_TRUE(waitState("firstLine", first + " typed", 10)) << e2e::readAll(dir / "state");
 }
 
 // The bin and the move chooser take the tree's place: its toolbar goes,

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <fcntl.h>
@@ -9,6 +11,9 @@
 #include <unistd.h>
 
 #include "hlua/DefaultLuaVars.h"
+#include "rt/ScopeGuard.h"
+#include "sys/io/File.h"
+#include "sys/io/FileOutput.h"
 #include "view/ContentCopy.h"
 #include "view/ProjectTestSupport.h"
 
@@ -155,6 +160,21 @@ TEST_F(ContentCopyTest, FailedExportsLeaveNoFileBehind) {
   EXPECT_EQ(fileBytes(target), pattern(20000, 5));
   EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::others_read,
             std::filesystem::status(dir_.path("Copy.quarnel")).permissions() & std::filesystem::perms::others_read);
+}
+
+// A disk that fills during the export (a writer on /dev/full): the error
+// names the file the user chose and the cause, not the hidden temporary,
+// which is gone; the old file stays.
+TEST_F(ContentCopyTest, AFullDiskIsSaidForTheChosenFile) {
+  int id = addFile("data", pattern(200000, 3));
+  std::string target = dir_.path("out.bin");
+  writeFile(target, "keep me");
+  ContentCopy::openOutput = [](const std::string&) { return sys::io::File::write("/dev/full"); };
+  auto reset = rt::onExit([] { ContentCopy::openOutput = nullptr; });
+  EXPECT_EQ(qntest::errorOf([&] { ContentCopy::exportFile(c, id, target, 4096, {}); }),
+            "Can't write " + target + ": " + std::strerror(ENOSPC));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"Copy.quarnel", "out.bin"}));
+  EXPECT_EQ(fileBytes(target), "keep me");
 }
 
 // A process killed in the middle of imports leaves a project that opens,

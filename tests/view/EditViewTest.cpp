@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "editor/JavaScriptEditor.h"
 #include "editor/LuaEditor.h"
 #include "editor/XmlEditor.h"
@@ -217,6 +219,35 @@ TEST_F(EditViewTest, AChangeThatCannotBeSavedKeepsTheWindowOnClose) {
   EXPECT_TRUE(quitting());
   EXPECT_EQ(content(10), before);
 }
+
+// The project file renamed over (another file now has its name) or removed
+// while it is open: the save fails, and the alert says the file was moved
+// or removed rather than only that the database is read-only.
+class ProjectFileGoneTest : public EditViewTest {
+ protected:
+  void saveAfter(bool removed) {
+    open(10, 1);
+    focusEditor();
+    ed().setSelection(0, 0);
+    app.typeText("-- edit\n");
+    app.stepFrames(1);
+    std::string file = dir_.path("p.quarnel");
+    if (removed) {
+      std::filesystem::remove(file);
+    } else {
+      std::filesystem::copy_file(file, file + ".other");
+      std::filesystem::rename(file + ".other", file);
+    }
+    ctrl('s');
+    ASSERT_TRUE(alertShown("Save project error"));
+    std::string message = ui::window::Alert::box().messageField->get_text();
+    EXPECT_NE(message.find("the file " + file + " was moved or removed"), std::string::npos) << message;
+    EXPECT_TRUE(view->isChanged);
+  }
+};
+
+TEST_F(ProjectFileGoneTest, RenamedOver) { saveAfter(false); }
+TEST_F(ProjectFileGoneTest, Removed) { saveAfter(true); }
 
 // A run started while the change could not be saved keeps it too: closing
 // the window during the run is refused in the same way.

@@ -59,7 +59,16 @@ std::string errorMessage(::sqlite3* db) {
     injectedCode = SQLITE_OK;
     return message;
   }
-  return db ? sqlite3_errmsg(db) : "Database is closed";
+  if (!db) return "Database is closed";
+  std::string message = sqlite3_errmsg(db);
+  // The library's "readonly database" for a file that another took away
+  // (renamed over, deleted) while it was open: say so, and which file.
+  if (sqlite3_extended_errcode(db) == SQLITE_READONLY_DBMOVED) {
+    const char* file = sqlite3_db_filename(db, "main");
+    message += std::string(": the file ") + (file && *file ? file : "of the database") +
+               " was moved or removed while it was open";
+  }
+  return message;
 }
 
 // The calls that can fail, each with the failure a test may put in its place.
