@@ -81,13 +81,15 @@ std::vector<std::shared_ptr<T>> SqliteConnection::Registry<T>::live() const {
 
 SqliteConnection::SqliteConnection(const std::string& path) { c = prim().connect(path); }
 
-SqliteConnection::~SqliteConnection() { delete spareCount_.load(std::memory_order_acquire); }
+SqliteConnection::~SqliteConnection() = default;
 
 template <class Params>
 std::shared_ptr<ResultSet> SqliteConnection::run(std::string_view sql, const Params& params) {
   try {
     // Called directly: a statement in a loop costs no more than the module's work.
     rt::Dynamic r = native::sqlite::request(c, sql, params);
+    // A write's result needs no holder of the connection.
+    if (r.isNumber()) return countResult(std::move(r));
     return SqliteResultSet::make(std::static_pointer_cast<SqliteConnection>(shared_from_this()), std::move(r));
   } catch (const rt::Error& e) {
     if (e.value().isString()) throw rt::Error("Error while executing " + std::string(sql) + " (" + e.message() + ")");
@@ -240,36 +242,27 @@ void SqliteConnection::addBlob(const std::shared_ptr<SqliteBlob>& b) {
   blobs_.add(b);
 }
 
-std::shared_ptr<SqliteResultSet> SqliteConnection::countResult(std::shared_ptr<SqliteConnection> self,
-                                                              rt::Dynamic count) {
+std::shared_ptr<SqliteResultSet> SqliteConnection::countResult(rt::Dynamic count) {
   std::unique_lock lock(listsMutex_);
-  if (std::shared_ptr<SqliteResultSet> last = lastCount_.lock()) {
-    // Not under the lists' lock: a result's close takes its own lock first.
-    lock.unlock();
-    if (last->isCountResult(count, this)) return last;
-    lock.lock();
+  if (lastCount_) {
+    if (lastCount_.use_count() == 1) {
+      // Whoever let go of it last did so before this point: its reads are over.
+      std::atomic_thread_fence(std::memory_order_acquire);
+      if (lastCount_->isUntouchedCount()) {
+        lastCount_->r = std::move(count);
+        return lastCount_;
+      }
+    } else {
+      std::shared_ptr<SqliteResultSet> last = lastCount_;
+      // Not under the lists' lock: a result's close takes its own lock first.
+      lock.unlock();
+      if (last->isCountResult(count, this)) return last;
+      lock.lock();
+    }
   }
-  std::shared_ptr<SqliteResultSet> made;
-  if (SqliteResultSet* spare = spareCount_.exchange(nullptr, std::memory_order_acquire)) {
-    spare->connection = std::move(self);
-    spare->r = std::move(count);
-    made = std::shared_ptr<SqliteResultSet>(spare, KeepCount{}, RecycledRoom<SqliteResultSet>());
-  } else {
-    made = std::shared_ptr<SqliteResultSet>(new SqliteResultSet(std::move(self), std::move(count)), KeepCount{},
-                                            RecycledRoom<SqliteResultSet>());
-  }
-  lastCount_ = made;
-  return made;
-}
-
-void SqliteConnection::KeepCount::operator()(SqliteResultSet* rs) const noexcept {
-  // Taken out first: a kept result must not hold its connection.
-  std::shared_ptr<SqliteConnection> home = std::move(rs->connection);
-  SqliteResultSet* none = nullptr;
-  if (!home || !rs->isUntouchedCount() ||
-      !home->spareCount_.compare_exchange_strong(none, rs, std::memory_order_release, std::memory_order_relaxed))
-    delete rs;
-  // home may be the connection's last holder: the kept result goes with it.
+  auto self = std::static_pointer_cast<SqliteConnection>(shared_from_this());
+  lastCount_ = std::allocate_shared<SqliteResultSet>(RecycledRoom<SqliteResultSet>(), self, this, std::move(count));
+  return lastCount_;
 }
 
 void SqliteConnection::removeBlob(const SqliteBlob* b) {

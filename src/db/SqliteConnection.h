@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -66,15 +65,14 @@ class SqliteConnection : public Connection {
   void addRequest(const std::shared_ptr<SqliteResultSet>& r);
   void removeRequest(const SqliteResultSet* r);
   void addBlob(const std::shared_ptr<SqliteBlob>& b);
-  // The result of a changing statement that changed `count` rows. While
-  // someone still holds the one of the statement run before and it is as it
-  // came with the same count, that one is given again, so that a script's
-  // loop of writes makes no result of its own each time. One that its
-  // holders let go of untouched is kept for the next, with the room of its
-  // count, so that a C++ loop of writes, which drops each at once, makes
-  // none either and allocates nothing.
-  // `self` is this connection's own pointer, which the caller has at hand.
-  std::shared_ptr<SqliteResultSet> countResult(std::shared_ptr<SqliteConnection> self, rt::Dynamic count);
+  // The result of a changing statement that changed `count` rows. The
+  // connection keeps the last one it gave. While someone still holds it and
+  // it is as it came with the same count, it is given again, so that a
+  // script's loop of writes makes no result of its own each time; once no
+  // one else holds it, it is given again with the new count, so that a C++
+  // loop of writes, which drops each at once, makes none either. It names
+  // the connection without holding it, so keeping it makes no loop.
+  std::shared_ptr<SqliteResultSet> countResult(rt::Dynamic count);
   void removeBlob(const SqliteBlob* b);
 
  private:
@@ -93,16 +91,7 @@ class SqliteConnection : public Connection {
   mutable std::mutex listsMutex_;
   Registry<SqliteResultSet> requests_;
   Registry<SqliteBlob> blobs_;
-  std::weak_ptr<SqliteResultSet> lastCount_;
-  // A count result nobody holds, or null; it has no connection while kept
-  // here: keeping it must not keep this connection (and its file) alive.
-  // Taken and put back by exchange, as its last holder lets go of it on
-  // whatever thread.
-  std::atomic<SqliteResultSet*> spareCount_{nullptr};
-  // The deleter of count results: it keeps an untouched one as spareCount_.
-  struct KeepCount {
-    void operator()(SqliteResultSet* rs) const noexcept;
-  };
+  std::shared_ptr<SqliteResultSet> lastCount_;  // under listsMutex_
 };
 
 }  // namespace db

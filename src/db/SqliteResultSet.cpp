@@ -25,7 +25,7 @@ std::shared_ptr<SqliteResultSet> SqliteResultSet::make(std::shared_ptr<SqliteCon
   SqliteConnection& on = rt::deref(connection);
   // A changing statement's handle is its count: it holds nothing for the
   // connection's close to release, and has no rows to fetch.
-  if (r.isNumber()) return on.countResult(std::move(connection), std::move(r));
+  if (r.isNumber()) return on.countResult(std::move(r));
   auto rs = std::make_shared<SqliteResultSet>(std::move(connection), std::move(r));
   on.addRequest(rs);
   rs->hasNext();
@@ -36,6 +36,9 @@ SqliteResultSet::SqliteResultSet(std::shared_ptr<SqliteConnection> connection, r
     : r(std::move(r)), connection(std::move(connection)), sharedMutex_(sq::resultLock(this->r)) {
   if (sharedMutex_) lockedResult_ = this->r.asObject().get();
 }
+
+SqliteResultSet::SqliteResultSet(std::weak_ptr<SqliteConnection> countOf, const SqliteConnection* on, rt::Dynamic count)
+    : r(std::move(count)), countOf_(std::move(countOf)), countOn_(on) {}
 
 SqliteResultSet::~SqliteResultSet() {
   if (closed_) return;
@@ -107,13 +110,28 @@ void SqliteResultSet::close() {
 
 bool SqliteResultSet::isCountResult(const rt::Dynamic& count, const SqliteConnection* on) const {
   std::lock_guard guard(lock());
-  return !closed_ && cache_.empty() && connection.get() == on && r.kind() == count.kind() &&
-         r.asFloat() == count.asFloat();
+  const SqliteConnection* mine = connection ? connection.get() : connectionSet_ ? nullptr : countOn_;
+  return !closed_ && cache_.empty() && mine == on && r.kind() == count.kind() && r.asFloat() == count.asFloat();
 }
 
 bool SqliteResultSet::isUntouchedCount() const {
-  // Asked by the last holder as it lets go: no one else can reach it.
-  return !closed_ && cache_.empty() && head_ == 0 && r.isNumber() && !sharedMutex_;
+  // Asked by its connection once no one else holds it: no one else can reach it.
+  return !closed_ && cache_.empty() && head_ == 0 && r.isNumber() && !sharedMutex_ && !connection &&
+         !connectionSet_ && countOn_;
+}
+
+std::shared_ptr<SqliteConnection> SqliteResultSet::get_connection() const {
+  return connection || !countOn_ ? connection : countOf_.lock();
+}
+
+void SqliteResultSet::set_connection(std::shared_ptr<SqliteConnection> c) {
+  if (!countOn_) {
+    connection = std::move(c);
+    return;
+  }
+  // Still only named: the connection keeps this result.
+  countOf_ = c;
+  connectionSet_ = true;
 }
 
 std::vector<rt::Dynamic> SqliteResultSet::get_cache() const {
@@ -140,7 +158,20 @@ QN_REGISTER_CLASS(SqliteResultSet, "SqliteResultSet", ResultSet) {
   c.prop("nfields", &SqliteResultSet::get_nfields);
   c.field("r", &SqliteResultSet::r);
   c.prop("cache", &SqliteResultSet::get_cache, &SqliteResultSet::set_cache);
-  c.field("connection", &SqliteResultSet::connection);
+  // A field to scripts, read and written through the accessors that know a
+  // kept count result's connection.
+  rt::Member connection;
+  connection.name = "connection";
+  connection.kind = rt::MemberKind::Field;
+  connection.get = [](rt::Object* o) {
+    return rt::Conv<std::shared_ptr<SqliteConnection>>::to(static_cast<SqliteResultSet*>(o)->get_connection());
+  };
+  connection.set = [](rt::Object* o, const rt::Dynamic& v) {
+    auto* rs = static_cast<SqliteResultSet*>(o);
+    rs->set_connection(rt::Conv<std::shared_ptr<SqliteConnection>>::from(v));
+    return rt::Conv<std::shared_ptr<SqliteConnection>>::to(rs->get_connection());
+  };
+  c.info().add(std::move(connection));
   c.method("get_length", &SqliteResultSet::get_length);
   c.method("get_nfields", &SqliteResultSet::get_nfields);
   c.method("hasNext", &SqliteResultSet::hasNext);

@@ -19,6 +19,10 @@ class SqliteResultSet final : public ResultSet {
   // Registers the new result set with its connection and fetches its first row.
   static std::shared_ptr<SqliteResultSet> make(std::shared_ptr<SqliteConnection> connection, rt::Dynamic r);
   SqliteResultSet(std::shared_ptr<SqliteConnection> connection, rt::Dynamic r);
+  // The result of a changing statement, kept by its connection for the
+  // next one (see SqliteConnection::countResult): it names its connection
+  // without holding it, so that the connection's keeping it makes no loop.
+  SqliteResultSet(std::weak_ptr<SqliteConnection> countOf, const SqliteConnection* on, rt::Dynamic count);
   ~SqliteResultSet() override;
 
   // For a query, the rows not yet handed out (reading it fetches them all);
@@ -38,16 +42,20 @@ class SqliteResultSet final : public ResultSet {
   // Whether this is the untouched result of a changing statement on that
   // connection that changed `count` rows: nothing tells it from a new one.
   bool isCountResult(const rt::Dynamic& count, const SqliteConnection* on) const;
-  // Whether this is a count result as it came, whatever its count and
-  // connection; for its last holder only.
+  // Whether this is a kept count result as it came, whatever its count; for
+  // its connection, once no one else holds it.
   bool isUntouchedCount() const;
+  // The connection: the one it holds, or the one it names as a kept count
+  // result. Scripts read and write it as the field "connection".
+  std::shared_ptr<SqliteConnection> get_connection() const;
+  void set_connection(std::shared_ptr<SqliteConnection> c);
 
   // Rows fetched and not yet handed out, oldest first.
   std::vector<rt::Dynamic> get_cache() const;
   void set_cache(const std::vector<rt::Dynamic>& rows);
 
   rt::Dynamic r;  // the native result handle; it stays set after close
-  std::shared_ptr<SqliteConnection> connection;
+  std::shared_ptr<SqliteConnection> connection;  // null for a kept count result
 
  private:
   void putBack(rt::Dynamic row);
@@ -66,6 +74,11 @@ class SqliteResultSet final : public ResultSet {
   std::vector<rt::Dynamic> cache_;
   std::size_t head_ = 0;  // cache_[head_] is the oldest row
   bool closed_ = false;
+  // A kept count result's connection, named, not held; `countOn_` is its
+  // address, compared and never followed.
+  std::weak_ptr<SqliteConnection> countOf_;
+  const SqliteConnection* countOn_ = nullptr;
+  bool connectionSet_ = false;  // a kept count result's connection written since
 };
 
 }  // namespace db

@@ -177,7 +177,7 @@ TEST_F(SqliteConnectionTest, ResultsOfWritesLetGoOfComeBackAsNew) {
   auto five = std::static_pointer_cast<db::SqliteResultSet>(conn_->request("UPDATE t SET v = v + 1"));
   EXPECT_EQ(held->get_length(), 1) << "later writes leave a held result as it was";
   EXPECT_EQ(five->get_length(), 5);
-  EXPECT_EQ(five->connection, conn_);
+  EXPECT_EQ(five->get_connection(), conn_);
   EXPECT_FALSE(five->hasNext());
 
   {
@@ -192,6 +192,18 @@ TEST_F(SqliteConnectionTest, ResultsOfWritesLetGoOfComeBackAsNew) {
   auto after = std::static_pointer_cast<db::SqliteResultSet>(conn_->request("UPDATE t SET v = v + 1"));
   EXPECT_EQ(after->get_length(), 5);
   EXPECT_TRUE(after->isCountResult(Dynamic(5), conn_.get())) << "a closed result is not given again";
+
+  // Scripts read and write its connection as a field; one written is not given again.
+  {
+    Dynamic seen = Dynamic::fromObject(after);
+    EXPECT_EQ(rt::Reflect::field(seen, "connection").asObject(), conn_);
+    after.reset();
+    auto written = std::static_pointer_cast<db::SqliteResultSet>(conn_->request("UPDATE t SET v = 5 WHERE id = 5"));
+    rt::Reflect::setField(Dynamic::fromObject(written), "connection", Dynamic());
+    EXPECT_TRUE(rt::Reflect::field(Dynamic::fromObject(written), "connection").isNull());
+  }
+  auto fresh = std::static_pointer_cast<db::SqliteResultSet>(conn_->request("UPDATE t SET v = 6 WHERE id = 5"));
+  EXPECT_EQ(fresh->get_connection(), conn_) << "a result whose connection was written is not given again";
 
   // The kept result must not keep its connection, and with it the file, alive.
   std::weak_ptr<SqliteConnection> gone;
