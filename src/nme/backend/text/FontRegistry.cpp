@@ -56,21 +56,24 @@ namespace {
 
 bool sameName(std::string_view a, std::string_view b) { return rt::StringTools::toLowerCase(a) == rt::StringTools::toLowerCase(b); }
 
+// Whether the name, in any case, is one of the names.
+template <std::size_t N>
+bool isOneOf(std::string_view name, const char* const (&names)[N]) {
+  std::string s = rt::StringTools::toLowerCase(name);
+  for (const char* n : names)
+    if (s == n) return true;
+  return false;
+}
+
 // Names that fontconfig resolves to a family of another name.
 bool isGenericFamily(std::string_view name) {
   static const char* const generic[] = {"sans-serif", "sans", "serif", "monospace", "mono", "system-ui"};
-  std::string s = rt::StringTools::toLowerCase(name);
-  for (const char* g : generic)
-    if (s == g) return true;
-  return false;
+  return isOneOf(name, generic);
 }
 
 bool isRegularStyle(std::string_view style) {
   static const char* const plain[] = {"regular", "book", "normal", "roman", "plain", ""};
-  std::string s = rt::StringTools::toLowerCase(style);
-  for (const char* p : plain)
-    if (s == p) return true;
-  return false;
+  return isOneOf(style, plain);
 }
 
 // Keeps the bytes of a memory face alive as long as cairo uses the face.

@@ -78,13 +78,17 @@ void LightingCompiledPass::render(core::base::IRenderable* renderable, const Sta
   CompiledPass::render(renderable, stage3DProxy, camera, viewProjection);
 }
 
+void LightingCompiledPass::addAmbient(const lights::LightBase& light) {
+  _ambientLightR += light._ambientR;
+  _ambientLightG += light._ambientG;
+  _ambientLightB += light._ambientB;
+}
+
 void LightingCompiledPass::writeDirectionalLight(lights::DirectionalLight& light, int& l, int& k) {
   auto& vd = (*_vertexConstantData);
   auto& fd = (*_fragmentConstantData);
   const auto& d = rt::deref(light.get_sceneDirection());
-  _ambientLightR += light._ambientR;
-  _ambientLightG += light._ambientG;
-  _ambientLightB += light._ambientB;
+  addAmbient(light);
   if (_tangentSpace) {
     writeObjectSpaceDirection(_inverseSceneMatrix, -d.x, -d.y, -d.z, vd, l);
     at(vd, l + 3) = 1;
@@ -103,9 +107,7 @@ void LightingCompiledPass::writePointLight(lights::PointLight& light, int& l, in
   auto& vd = (*_vertexConstantData);
   auto& fd = (*_fragmentConstantData);
   const auto& p = rt::deref(light.get_scenePosition());
-  _ambientLightR += light._ambientR;
-  _ambientLightG += light._ambientG;
-  _ambientLightB += light._ambientB;
+  addAmbient(light);
   if (_tangentSpace) {
     writeObjectSpacePoint(_inverseSceneMatrix, p.x, p.y, p.z, vd, l);
   } else {

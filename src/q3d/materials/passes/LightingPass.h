@@ -4,6 +4,7 @@
 
 namespace q3d::lights {
 class DirectionalLight;
+class LightBase;
 class PointLight;
 }  // namespace q3d::lights
 
@@ -28,6 +29,8 @@ class LightingCompiledPass : public CompiledPass {
   // One light's constants: its direction or position at vertex constant
   // l (tangent space) or fragment constant k, then its colours at k; both
   // move past what was written. Its ambient is added to the pass's.
+  // Adds the light's ambient part to what the pass sums.
+  void addAmbient(const lights::LightBase& light);
   void writeDirectionalLight(lights::DirectionalLight& light, int& l, int& k);
   void writePointLight(lights::PointLight& light, int& l, int& k);
 
