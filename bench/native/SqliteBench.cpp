@@ -28,6 +28,10 @@ std::string freshPath(const char* name) {
   return path;
 }
 
+// The text of row i, made the same way for both sides: the compiler is
+// free to build it differently at each call site otherwise.
+[[gnu::noinline]] std::string itemName(int i) { return "item " + std::to_string(i); }
+
 void WrapperInserts(benchmark::State& state) {
   std::string path = freshPath("wrapper");
   for (auto _ : state) {
@@ -38,7 +42,7 @@ void WrapperInserts(benchmark::State& state) {
     state.ResumeTiming();
     conn->request("BEGIN TRANSACTION");
     for (int i = 0; i < ROWS; ++i)
-      conn->request("INSERT INTO t (name, n) VALUES (?, ?)", {"item " + std::to_string(i), i});
+      conn->request("INSERT INTO t (name, n) VALUES (?, ?)", {itemName(i), i});
     conn->request("COMMIT");
     state.PauseTiming();
     conn->close();
@@ -61,7 +65,7 @@ void RawInserts(benchmark::State& state) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO t (name, n) VALUES (?, ?)", -1, &st, nullptr);
     for (int i = 0; i < ROWS; ++i) {
-      std::string name = "item " + std::to_string(i);
+      std::string name = itemName(i);
       sqlite3_bind_text(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
       sqlite3_bind_int(st, 2, i);
       if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));

@@ -49,6 +49,12 @@ std::string sqlForm(const rt::Dynamic& value) {
   return "'" + escapeText(value.toString()) + "'";
 }
 
+// Called from the handler of e, which it throws on, with the statement named.
+[[noreturn, gnu::cold, gnu::noinline]] void failWith(const rt::Error& e, std::string_view sql) {
+  if (e.value().isString()) throw rt::Error("Error while executing " + std::string(sql) + " (" + e.message() + ")");
+  throw;
+}
+
 }  // namespace
 
 template <class T>
@@ -79,46 +85,76 @@ std::vector<std::shared_ptr<T>> SqliteConnection::Registry<T>::live() const {
   return out;
 }
 
-SqliteConnection::SqliteConnection(const std::string& path) { c = prim().connect(path); }
+SqliteConnection::SqliteConnection(const std::string& path)
+    : c(prim().connect(path)), dbMutex_(native::sqlite::databaseLock(c)), lockedDb_(c.objectPointer()) {}
 
 SqliteConnection::~SqliteConnection() = default;
 
 template <class Params>
 std::shared_ptr<ResultSet> SqliteConnection::run(std::string_view sql, const Params& params) {
   try {
-    // Called directly: a statement in a loop costs no more than the module's work.
-    rt::Dynamic r = native::sqlite::request(c, sql, params);
+    // Called directly, and under the database's lock taken once: a
+    // statement in a loop costs no more than the module's work.
+    std::unique_lock held(*dbMutex_);
+    rt::Dynamic r;
+    if (c.objectPointer() == lockedDb_) {
+      r = native::sqlite::held::request(lockedDb_, sql, params);
+    } else {
+      // A script gave the connection another handle: the module locks that one.
+      held.unlock();
+      r = native::sqlite::request(c, sql, params);
+      held.lock();
+    }
     // A write's result needs no holder of the connection.
-    if (r.isNumber()) return countResult(std::move(r));
-    return SqliteResultSet::make(std::static_pointer_cast<SqliteConnection>(shared_from_this()), std::move(r));
+    if (r.isNumber()) [[likely]] return countResult(std::move(r), held);
+    held.unlock();
+    return openResult(std::move(r));
   } catch (const rt::Error& e) {
-    if (e.value().isString()) throw rt::Error("Error while executing " + std::string(sql) + " (" + e.message() + ")");
-    throw;
+    failWith(e, sql);
   }
+}
+
+std::shared_ptr<ResultSet> SqliteConnection::openResult(rt::Dynamic r) {
+  return SqliteResultSet::make(std::static_pointer_cast<SqliteConnection>(shared_from_this()), std::move(r));
 }
 
 std::shared_ptr<ResultSet> SqliteConnection::request(const std::string& sql, const rt::Dynamic& params) {
   return run(sql, params);
 }
 
+namespace {
+
+// The parameters as read in place, into `plain`, which has room for them.
+void readInPlace(std::span<const Param> params, native::sqlite::PlainParam* plain) {
+  using native::sqlite::PlainParam;
+  for (const Param& p : params) {
+    if (p.isText()) {
+      plain->type = PlainParam::Text;
+      plain->text = p.text().data();
+      plain->length = p.text().size();
+    } else {
+      plain->type = PlainParam::Value;
+      plain->value = &p.value();
+    }
+    ++plain;
+  }
+}
+
+}  // namespace
+
 std::shared_ptr<ResultSet> SqliteConnection::requestValues(std::string_view sql, std::span<const Param> params) {
   using native::sqlite::PlainParam;
   constexpr std::size_t IN_PLACE = 16;
-  PlainParam inPlace[IN_PLACE];
-  std::vector<PlainParam> more(params.size() > IN_PLACE ? params.size() : 0);
-  PlainParam* plain = more.empty() ? inPlace : more.data();
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    const Param& p = params[i];
-    if (p.isText()) {
-      plain[i].type = PlainParam::Text;
-      plain[i].text = p.text().data();
-      plain[i].length = p.text().size();
-    } else {
-      plain[i].type = PlainParam::Value;
-      plain[i].value = &p.value();
-    }
-  }
+  if (params.size() > IN_PLACE) [[unlikely]] return requestMany(sql, params);
+  PlainParam plain[IN_PLACE];
+  readInPlace(params, plain);
   return run(sql, std::span<const PlainParam>(plain, params.size()));
+}
+
+std::shared_ptr<ResultSet> SqliteConnection::requestMany(std::string_view sql, std::span<const Param> params) {
+  std::vector<native::sqlite::PlainParam> plain(params.size());
+  readInPlace(params, plain.data());
+  return run(sql, std::span<const native::sqlite::PlainParam>(plain));
 }
 
 std::shared_ptr<ResultSet> SqliteConnection::request(std::string_view sql,
@@ -243,22 +279,31 @@ void SqliteConnection::addBlob(const std::shared_ptr<SqliteBlob>& b) {
 }
 
 std::shared_ptr<SqliteResultSet> SqliteConnection::countResult(rt::Dynamic count) {
-  std::unique_lock lock(listsMutex_);
-  if (lastCount_) {
-    if (lastCount_.use_count() == 1) {
-      // Whoever let go of it last did so before this point: its reads are over.
-      std::atomic_thread_fence(std::memory_order_acquire);
-      if (lastCount_->isUntouchedCount()) {
-        lastCount_->r = std::move(count);
-        return lastCount_;
-      }
-    } else {
-      std::shared_ptr<SqliteResultSet> last = lastCount_;
-      // Not under the lists' lock: a result's close takes its own lock first.
-      lock.unlock();
-      if (last->isCountResult(count, this)) return last;
-      lock.lock();
+  std::unique_lock held(*dbMutex_);
+  return countResult(std::move(count), held);
+}
+
+std::shared_ptr<SqliteResultSet> SqliteConnection::countResult(rt::Dynamic count,
+                                                               std::unique_lock<std::recursive_mutex>& lock) {
+  if (lastCount_ && lastCount_.use_count() == 1) [[likely]] {
+    // Whoever let go of it last did so before this point: its reads are over.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (lastCount_->isUntouchedCount()) {
+      lastCount_->r = std::move(count);
+      return lastCount_;
     }
+  }
+  return anotherCountResult(std::move(count), lock);
+}
+
+std::shared_ptr<SqliteResultSet> SqliteConnection::anotherCountResult(rt::Dynamic count,
+                                                                      std::unique_lock<std::recursive_mutex>& lock) {
+  if (lastCount_ && lastCount_.use_count() != 1) {
+    std::shared_ptr<SqliteResultSet> last = lastCount_;
+    // Not under the database's lock: a result's own lock may be taken first.
+    lock.unlock();
+    if (last->isCountResult(count, this)) return last;
+    lock.lock();
   }
   auto self = std::static_pointer_cast<SqliteConnection>(shared_from_this());
   lastCount_ = std::allocate_shared<SqliteResultSet>(RecycledRoom<SqliteResultSet>(), self, this, std::move(count));

@@ -78,6 +78,14 @@ class SqliteConnection : public Connection {
  private:
   template <class Params>
   std::shared_ptr<ResultSet> run(std::string_view sql, const Params& params);
+  // countResult for a caller holding `held` on dbMutex_.
+  std::shared_ptr<SqliteResultSet> countResult(rt::Dynamic count, std::unique_lock<std::recursive_mutex>& held);
+  // Its other cases, out of the way of a loop of writes.
+  [[gnu::noinline]] std::shared_ptr<SqliteResultSet> anotherCountResult(rt::Dynamic count,
+                                                                       std::unique_lock<std::recursive_mutex>& held);
+  [[gnu::noinline]] std::shared_ptr<ResultSet> openResult(rt::Dynamic r);
+  // requestValues for more parameters than it reads in place on the stack.
+  [[gnu::noinline]] std::shared_ptr<ResultSet> requestMany(std::string_view sql, std::span<const Param> params);
 
   template <class T>
   struct Registry {
@@ -91,7 +99,12 @@ class SqliteConnection : public Connection {
   mutable std::mutex listsMutex_;
   Registry<SqliteResultSet> requests_;
   Registry<SqliteBlob> blobs_;
-  std::shared_ptr<SqliteResultSet> lastCount_;  // under listsMutex_
+  // The lock of the database this connection opened, taken once for a
+  // whole statement while `c` is still that database; it also guards
+  // lastCount_, whatever `c` has become.
+  std::shared_ptr<std::recursive_mutex> dbMutex_;
+  const rt::Object* lockedDb_ = nullptr;  // the database dbMutex_ belongs to
+  std::shared_ptr<SqliteResultSet> lastCount_;
 };
 
 }  // namespace db

@@ -34,7 +34,7 @@ std::shared_ptr<SqliteResultSet> SqliteResultSet::make(std::shared_ptr<SqliteCon
 
 SqliteResultSet::SqliteResultSet(std::shared_ptr<SqliteConnection> connection, rt::Dynamic r)
     : r(std::move(r)), connection(std::move(connection)), sharedMutex_(sq::resultLock(this->r)) {
-  if (sharedMutex_) lockedResult_ = this->r.asObject().get();
+  if (sharedMutex_) lockedResult_ = this->r.asObject();
 }
 
 SqliteResultSet::SqliteResultSet(std::weak_ptr<SqliteConnection> countOf, const SqliteConnection* on, rt::Dynamic count)
@@ -51,32 +51,52 @@ SqliteResultSet::~SqliteResultSet() {
 }
 
 int SqliteResultSet::get_length() {
-  std::lock_guard guard(lock());
+  std::recursive_mutex& m = lock();
+  std::lock_guard guard(m);
   if (get_nfields() == 0) return call1(sq::resultGetLength, r).asInt();
-  for (rt::Dynamic row; !(row = doNext()).isNull();) cache_.push_back(std::move(row));
-  return static_cast<int>(cache_.size() - head_);
+  for (rt::Dynamic row; !(row = fetch(m)).isNull();) cache_.push_back(std::move(row));
+  return static_cast<int>(cache_.size() - head_) + (hasAhead() ? 1 : 0);
 }
 
 int SqliteResultSet::get_nfields() { return call1(sq::resultGetNFields, r).asInt(); }
 
 bool SqliteResultSet::hasNext() {
-  std::lock_guard guard(lock());
-  // A row waiting in the cache would be taken and put back unchanged.
-  if (head_ < cache_.size()) return true;
-  rt::Dynamic row = doNext();
-  if (row.isNull()) return false;
-  putBack(std::move(row));
+  std::recursive_mutex& m = lock();
+  std::lock_guard guard(m);
+  // A row already waiting would be taken and put back unchanged.
+  if (hasWaiting()) return true;
+  // Rows are read ahead only under the result's lock, so the slot is still
+  // empty, and no one reads it before the flag says it is full.
+  ahead_ = fetch(m);
+  if (ahead_.isNull()) return false;
+  hasAhead_.store(true, std::memory_order_release);
   return true;
 }
 
 rt::Dynamic SqliteResultSet::next() {
-  std::lock_guard guard(lock());
-  if (head_ == cache_.size()) return doNext();
-  rt::Dynamic row = std::move(cache_[head_++]);
+  rt::Dynamic row;
+  if (hasAhead() && takeAhead(row)) [[likely]] return row;
+  return nextUnderLock();
+}
+
+rt::Dynamic SqliteResultSet::nextUnderLock() {
+  std::recursive_mutex& m = lock();
+  std::lock_guard guard(m);
+  rt::Dynamic row;
+  // Read ahead by another thread meanwhile.
+  if (hasAhead() && takeAhead(row)) return row;
+  if (head_ == cache_.size()) return fetch(m);
+  row = std::move(cache_[head_++]);
   if (head_ == cache_.size()) {
     cache_.clear();
     head_ = 0;
   }
+  return row;
+}
+
+rt::Dynamic SqliteResultSet::dropAhead() {
+  rt::Dynamic row;
+  takeAhead(row);
   return row;
 }
 
@@ -104,6 +124,7 @@ void SqliteResultSet::close() {
   call1(sq::releaseResult, r);
   closed_ = true;
   if (connection) connection->removeRequest(this);
+  rt::Dynamic ahead = dropAhead();
   cache_.clear();
   head_ = 0;
 }
@@ -111,13 +132,7 @@ void SqliteResultSet::close() {
 bool SqliteResultSet::isCountResult(const rt::Dynamic& count, const SqliteConnection* on) const {
   std::lock_guard guard(lock());
   const SqliteConnection* mine = connection ? connection.get() : connectionSet_ ? nullptr : countOn_;
-  return !closed_ && cache_.empty() && mine == on && r.kind() == count.kind() && r.asFloat() == count.asFloat();
-}
-
-bool SqliteResultSet::isUntouchedCount() const {
-  // Asked by its connection once no one else holds it: no one else can reach it.
-  return !closed_ && cache_.empty() && head_ == 0 && r.isNumber() && !sharedMutex_ && !connection &&
-         !connectionSet_ && countOn_;
+  return !closed_ && !hasWaiting() && mine == on && r.kind() == count.kind() && r.asFloat() == count.asFloat();
 }
 
 std::shared_ptr<SqliteConnection> SqliteResultSet::get_connection() const {
@@ -136,21 +151,21 @@ void SqliteResultSet::set_connection(std::shared_ptr<SqliteConnection> c) {
 
 std::vector<rt::Dynamic> SqliteResultSet::get_cache() const {
   std::lock_guard guard(lock());
-  return std::vector<rt::Dynamic>(cache_.begin() + static_cast<std::ptrdiff_t>(head_), cache_.end());
+  std::vector<rt::Dynamic> rows;
+  rows.reserve(cache_.size() - head_ + 1);
+  lockAhead();
+  // A copy takes a count and frees nothing.
+  if (hasAhead()) rows.push_back(ahead_);
+  unlockAhead();
+  rows.insert(rows.end(), cache_.begin() + static_cast<std::ptrdiff_t>(head_), cache_.end());
+  return rows;
 }
 
 void SqliteResultSet::set_cache(const std::vector<rt::Dynamic>& rows) {
   std::lock_guard guard(lock());
+  rt::Dynamic ahead = dropAhead();
   cache_ = rows;
   head_ = 0;
-}
-
-void SqliteResultSet::putBack(rt::Dynamic row) {
-  if (head_ > 0) {
-    cache_[--head_] = std::move(row);
-  } else {
-    cache_.insert(cache_.begin(), std::move(row));
-  }
 }
 
 QN_REGISTER_CLASS(SqliteResultSet, "SqliteResultSet", ResultSet) {

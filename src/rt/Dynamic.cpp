@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "rt/Array.h"
 #include "rt/Bytes.h"
@@ -65,7 +66,13 @@ bool Dynamic::rewriteSharedText(const Dynamic& other, std::string_view text) {
   if (kind_ != Kind::String || &other == this || other.obj_ != obj_ || obj_.use_count() != 2) return false;
   // Whoever let go of the box last did so before this point: its reads are over.
   std::atomic_thread_fence(std::memory_order_acquire);
-  static_cast<StringBox*>(obj_.get())->text.assign(text.data(), text.size());
+  std::string& mine = static_cast<StringBox*>(obj_.get())->text;
+  // A reader refills texts of one length most often (codes, names, dates).
+  if (mine.size() == text.size()) {
+    if (!text.empty()) std::memmove(mine.data(), text.data(), text.size());
+  } else {
+    mine.assign(text.data(), text.size());
+  }
   return true;
 }
 

@@ -95,6 +95,8 @@ class Dynamic {
   }
   const std::string& asString() const;
   const ObjectPtr& asObject() const;
+  // The object behind the value, or null: for telling one object from another.
+  const Object* objectPointer() const { return isObject() ? obj_.get() : nullptr; }
   template <class T>
   std::shared_ptr<T> as() const {
     return isObject() ? std::dynamic_pointer_cast<T>(obj_) : nullptr;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "db/DbTestSupport.h"
@@ -373,6 +374,12 @@ TEST_F(SqliteConnectionTest, EveryKindOfValueListedInPlaceBindsAsInAnArray) {
   }
   EXPECT_EQ(errorOf([&] { conn_->request("SELECT ?", {1, 2}); }),
             errorOf([&] { conn_->request("SELECT ?", rt::makeArray({1, 2})); }));
+  // More values than are read in place on the stack.
+  EXPECT_EQ(conn_->request("SELECT ?1 || ?2 || ?17 || ?20 AS q",
+                           {"a", 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, std::string("q"), 18, 19, 20})
+                ->getResult(0)
+                .asString(),
+            "a2q20");
 }
 
 TEST_F(SqliteConnectionTest, AWorkerThreadSharesTheConnection) {
@@ -442,3 +449,92 @@ TEST_F(SqliteConnectionTest, CloseEndsWhateverTheListHolds) {
 }
 
 }  // namespace
+
+// Threads sharing one result set, some asking hasNext before each row and
+// some not, get every row once between them, each in the order of the rows.
+TEST_F(SqliteConnectionTest, ThreadsSharingAResultSetGetEveryRowOnce) {
+  conn_->request("BEGIN TRANSACTION");
+  for (int i = 0; i < 3000; ++i) conn_->request("INSERT INTO t (v) VALUES (?)", {i});
+  conn_->request("COMMIT");
+  const int rows = count();
+  for (int round = 0; round < 20; ++round) {
+    auto rs = conn_->request("SELECT id FROM t ORDER BY id");
+    std::vector<std::vector<std::int64_t>> seen(3);
+    auto reader = [&](std::vector<std::int64_t>& ids, bool asks) {
+      for (;;) {
+        if (asks && !rs->hasNext()) break;
+        Dynamic row = rs->next();
+        // Another thread may take the row hasNext saw: only an empty next ends.
+        if (row.isNull()) {
+          if (asks) continue;
+          break;
+        }
+        ids.push_back(row.get("id").asInt());
+      }
+    };
+    std::thread a(reader, std::ref(seen[0]), true);
+    std::thread b(reader, std::ref(seen[1]), round % 2 == 0);
+    reader(seen[2], true);
+    a.join();
+    b.join();
+    std::vector<std::int64_t> all;
+    for (auto& ids : seen) {
+      EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+      all.insert(all.end(), ids.begin(), ids.end());
+    }
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(static_cast<int>(all.size()), rows);
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a row handed out twice";
+  }
+}
+
+// The row hasNext read stays the next one whatever is asked in between,
+// and closing from another thread drops it.
+TEST_F(SqliteConnectionTest, TheRowHasNextReadIsTheNextOne) {
+  auto rs = std::static_pointer_cast<db::SqliteResultSet>(conn_->request("SELECT v FROM t ORDER BY id"));
+  EXPECT_EQ(rs->next().get("v").asInt(), 10);
+  ASSERT_TRUE(rs->hasNext());
+  EXPECT_EQ(rs->getIntResult(0), 20);
+  ASSERT_EQ(rs->get_cache().size(), 1u);
+  EXPECT_EQ(rs->get_length(), 4) << "the row read ahead counts, then those length read";
+  auto cache = rs->get_cache();
+  ASSERT_EQ(cache.size(), 4u);
+  EXPECT_EQ(cache[0].get("v").asInt(), 20);
+  EXPECT_EQ(cache[3].get("v").asInt(), 50);
+  EXPECT_EQ(rs->next().get("v").asInt(), 20);
+  EXPECT_EQ(rs->next().get("v").asInt(), 30);
+  rs->set_cache({rt::makeRecord({{"v", 7}})});
+  EXPECT_EQ(rs->next().get("v").asInt(), 7);
+  EXPECT_TRUE(rs->next().isNull()) << "the rows the cache held were replaced";
+
+  for (int round = 0; round < 50; ++round) {
+    auto conn = db::Sqlite::open(dir_.path("test.db"));
+    auto held = conn->request("SELECT v FROM t");
+    ASSERT_TRUE(held->hasNext());
+    std::thread closer([conn] { conn->close(); });
+    closer.join();
+    EXPECT_TRUE(held->next().isNull());
+    EXPECT_FALSE(held->hasNext());
+  }
+}
+
+// A script may give the connection the handle of another database: its
+// statements and their counts are then that database's.
+TEST_F(SqliteConnectionTest, AConnectionGivenAnotherHandleRunsOnIt) {
+  auto other = db::Sqlite::open(dir_.path("other.db"));
+  other->request("CREATE TABLE t (id INTEGER PRIMARY KEY, v, content BLOB)");
+  Dynamic self = Dynamic::fromObject(conn_);
+  Dynamic mine = rt::Reflect::field(self, "c");
+  rt::Reflect::setField(self, "c", other->c);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(conn_->request("INSERT INTO t (v) VALUES (?)", {i})->get_length(), 1);
+  EXPECT_EQ(conn_->request("UPDATE t SET v = v + 1")->get_length(), 3);
+  auto rs = conn_->request("SELECT v FROM t ORDER BY id");
+  EXPECT_TRUE(rs->hasNext());
+  EXPECT_EQ(rs->next().get("v").asInt(), 1);
+  rt::Reflect::setField(self, "c", mine);
+  EXPECT_EQ(conn_->request("UPDATE t SET v = v + 1")->get_length(), 5);
+  EXPECT_EQ(count(), 5);
+  EXPECT_EQ(other->request("SELECT count(*) FROM t")->getIntResult(0), 3);
+  EXPECT_EQ(rs->next().get("v").asInt(), 2) << "a result set reads on from the database it came from";
+  other->close();
+}

@@ -120,6 +120,19 @@ TEST_F(SqliteModule, ResultsCountFieldsChangesAndEndForGood) {
   // A statement that changes nothing does not report the last statement's count.
   EXPECT_EQ(call(sq::resultGetLength, {run("CREATE TABLE u (w)")}).asInt(), 0);
   EXPECT_EQ(call(sq::lastInsertId, {db_}).asInt(), 5);
+  // Each statement's own count, whatever came before it; a trigger's
+  // changes are not the statement's.
+  run("CREATE TABLE log (w)");
+  run("CREATE TRIGGER logged AFTER INSERT ON u BEGIN INSERT INTO log VALUES (new.w); END");
+  const std::pair<const char*, int> counts[] = {
+      {"INSERT INTO u VALUES (1), (2)", 2},     {"UPDATE u SET w = w WHERE w > 9", 0},
+      {"  -- a note\n insert INTO u VALUES (3)", 1}, {"/* x */ DELETE FROM u WHERE w < 3", 2},
+      {"REPLACE INTO u VALUES (4)", 1},          {"BEGIN", 0},
+      {"INSERT INTO u VALUES (5)", 1},           {"COMMIT", 0},
+      {"WITH n(x) AS (VALUES (6), (7)) INSERT INTO u SELECT x FROM n", 2},
+      {"DROP TRIGGER logged", 0},                {"DELETE FROM log", 7},
+  };
+  for (auto [sql, n] : counts) EXPECT_EQ(call(sq::resultGetLength, {run(sql)}).asInt(), n) << sql;
 
   Dynamic q = run("SELECT v, v * 1.5 AS f, 'x' || v AS s, NULL AS z FROM t ORDER BY v");
   EXPECT_EQ(call(sq::resultGetNFields, {q}).asInt(), 4);

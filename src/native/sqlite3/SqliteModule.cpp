@@ -126,13 +126,53 @@ int closeBlob(::sqlite3_blob* b) {
 
 using rt::arg;
 
+// The first word of a statement, past blanks and comments.
+std::string_view firstWord(std::string_view sql) {
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    char ch = sql[i];
+    if (std::strchr(" \t\r\n\f\v", ch)) {
+      ++i;
+    } else if (sql.compare(i, 2, "--") == 0) {
+      i = sql.find('\n', i);
+    } else if (sql.compare(i, 2, "/*") == 0) {
+      i = sql.find("*/", i + 2);
+      if (i != std::string_view::npos) i += 2;
+    } else {
+      break;
+    }
+  }
+  if (i >= sql.size()) return {};
+  std::size_t end = i;
+  while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
+  return sql.substr(i, end - i);
+}
+
+// An INSERT, UPDATE, DELETE or REPLACE sets the count of changed rows when
+// it ends, also to 0; other statements leave the count of an earlier one.
+bool setsChangeCount(std::string_view sql) {
+  std::string word(firstWord(sql));
+  for (const char* dml : {"INSERT", "UPDATE", "DELETE", "REPLACE"})
+    if (sqlite3_stricmp(word.c_str(), dml) == 0) return true;
+  return false;
+}
+
 // A prepared statement with the text it was prepared from, so that it can go
-// back into its connection's cache without copying the text again.
+// back into its connection's cache without copying the text again. What it
+// is made of is fixed by its text, so it is read once.
 struct Statement {
-  Statement(::sqlite3_stmt* s, std::string_view text) : stmt(s), sql(text) {}
+  Statement(::sqlite3_stmt* s, std::string_view text)
+      : stmt(s),
+        sql(text),
+        slots(s ? sqlite3_bind_parameter_count(s) : 0),
+        hasColumns(s && sqlite3_column_count(s) > 0),
+        setsChanges(setsChangeCount(text)) {}
   ~Statement() { sqlite3_finalize(stmt); }
   ::sqlite3_stmt* stmt;
   std::string sql;
+  int slots;  // placeholders
+  bool hasColumns;  // a query, or a change with RETURNING
+  bool setsChanges;
   // Values stay bound across reuse until they would hold much memory:
   // clearing them every time costs as much as binding again.
   std::size_t boundBytes = 0;
@@ -177,6 +217,12 @@ class Database final : public rt::Object {
         return s;
       }
     }
+    return prepareNew(sql);
+  }
+
+ private:
+  // Out of the way of a loop's statements, which come from the cache.
+  [[gnu::noinline]] StatementPtr prepareNew(std::string_view sql) {
     ::sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     if (sql.size() > static_cast<std::size_t>(INT32_MAX)) fail("SQL text too long");
@@ -194,6 +240,7 @@ class Database final : public rt::Object {
     return s;
   }
 
+ public:
   // Makes a finished statement reusable, or drops it.
   void recycle(StatementPtr s) {
     if (!s || !s->stmt) return;
@@ -271,18 +318,25 @@ class Result final : public rt::Object {
   bool distinctNames = true;  // else a later column replaces an earlier field
   std::vector<rt::Dynamic> last;  // the row fetched last
   std::string pendingError;  // a failure met while stepping ahead
-  // The row handed out last. Once its holders have let it go, the next row
-  // is read into it: a row then costs no record of its own.
+  // The row handed out last, as its record and as the value handed out.
+  // Once its holders have let it go, the next row is read into it: a row
+  // then costs no record of its own.
   std::shared_ptr<rt::Record> spare;
+  rt::Dynamic spareValue;
 
   // The spare row when nobody else holds it and it still has the fields it
   // was made with, this result's.
-  std::shared_ptr<rt::Record> reusableRow() {
-    if (!spare || spare.use_count() != 1) return nullptr;
+  rt::Record* reusableRow() {
+    // spare and spareValue hold it.
+    if (!spare || spare.use_count() != 2) return nullptr;
     // Whoever dropped it last did so before this point: its reads are over.
     std::atomic_thread_fence(std::memory_order_acquire);
     if (spare->nameChanges() != 0) return nullptr;
-    return spare;
+    return spare.get();
+  }
+  void keepSpare(std::shared_ptr<rt::Record> row) {
+    spareValue = rt::Dynamic::fromObject(row);
+    spare = std::move(row);
   }
 };
 
@@ -324,24 +378,7 @@ std::int64_t integerArg(const rt::Dynamic& v, const char* what) {
 }
 
 bool isCommit(std::string_view sql) {
-  std::size_t i = 0;
-  while (i < sql.size()) {
-    char ch = sql[i];
-    if (std::strchr(" \t\r\n\f\v", ch)) {
-      ++i;
-    } else if (sql.compare(i, 2, "--") == 0) {
-      i = sql.find('\n', i);
-    } else if (sql.compare(i, 2, "/*") == 0) {
-      i = sql.find("*/", i + 2);
-      if (i != std::string_view::npos) i += 2;
-    } else {
-      break;
-    }
-  }
-  if (i >= sql.size()) return false;
-  std::size_t end = i;
-  while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
-  std::string word(sql.substr(i, end - i));
+  std::string word(firstWord(sql));
   return sqlite3_stricmp(word.c_str(), "COMMIT") == 0 || sqlite3_stricmp(word.c_str(), "END") == 0;
 }
 
@@ -422,7 +459,7 @@ std::size_t bindPlain(::sqlite3_stmt* st, int i, const PlainParam& p) {
 // Placeholders without a value are null, also on a statement used before.
 template <class Bind>
 void bindEach(Statement& s, std::size_t given, Bind&& bind) {
-  int slots = sqlite3_bind_parameter_count(s.stmt);
+  int slots = s.slots;
   if (given > static_cast<std::size_t>(slots))
     fail(std::to_string(given) + " parameters given for " + std::to_string(slots) + " placeholders");
   if (s.bound && given < static_cast<std::size_t>(slots)) clearBindings(s);
@@ -561,43 +598,67 @@ rt::Dynamic request(rt::DynamicArgs a) {
 
 namespace {
 
+// A COMMIT that fails, at whatever step, leaves no transaction open.
+void endFailedCommit(::sqlite3* h, std::string_view sql) {
+  if (isCommit(sql) && !sqlite3_get_autocommit(h)) execute(h, "ROLLBACK");
+}
+
+// A statement that could not be prepared or bound, called from the handler
+// of that failure, which it throws on.
+[[noreturn, gnu::cold, gnu::noinline]] void failBeforeStep(Database* db, ::sqlite3* h, StatementPtr s,
+                                                            std::string_view sql) {
+  db->recycle(std::move(s));
+  endFailedCommit(h, sql);
+  throw;
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void failStep(Database* db, ::sqlite3* h, StatementPtr s, std::string_view sql) {
+  std::string message = db->lastError();
+  db->recycle(std::move(s));
+  endFailedCommit(h, sql);
+  fail(message);
+}
+
+// The result of a statement with result columns, standing on its first row if any.
+[[gnu::noinline]] rt::Dynamic startResult(Database* db, StatementPtr s, bool row) {
+  auto result = std::make_shared<Result>(shared(db));
+  result->start(std::move(s), row);
+  return rt::Dynamic::fromObject(result);
+}
+
+// One statement, under the database's lock, which the caller holds. The
+// path of a write is kept short: a loop of writes runs through little code
+// beside the library's own.
+template <class Params>
+rt::Dynamic runHeld(Database* db, std::string_view sql, const Params& params) {
+  ::sqlite3* h = db->open();
+  StatementPtr s;
+  try {
+    s = db->prepare(sql);
+    if (!s->stmt) [[unlikely]] return rt::Dynamic(0);  // nothing but comments
+    bindParams(*s, params);
+  } catch (...) {
+    failBeforeStep(db, h, std::move(s), sql);
+  }
+  bool setsChanges = s->setsChanges;
+  sqlite3_int64 changesBefore = setsChanges ? 0 : sqlite3_total_changes64(h);
+  int rc = step(s->stmt);
+  if (rc == SQLITE_DONE && !s->hasColumns) [[likely]] {
+    db->recycle(std::move(s));
+    // sqlite3_changes still holds the count of an earlier statement after
+    // one that changed nothing (DDL, BEGIN, ...).
+    bool changed = setsChanges || sqlite3_total_changes64(h) != changesBefore;
+    return rt::Dynamic(changed ? static_cast<std::int64_t>(sqlite3_changes64(h)) : std::int64_t(0));
+  }
+  if (rc == SQLITE_ROW || rc == SQLITE_DONE) return startResult(db, std::move(s), rc == SQLITE_ROW);
+  failStep(db, h, std::move(s), sql);
+}
+
 template <class Params>
 rt::Dynamic run(const rt::Dynamic& database, std::string_view sql, const Params& params) {
   auto db = handle<Database>(database, "database");
   std::lock_guard lock(db->mutex);
-  ::sqlite3* h = db->open();
-  // A COMMIT that fails, at whatever step, leaves no transaction open.
-  auto endFailedCommit = [&] {
-    if (isCommit(sql) && !sqlite3_get_autocommit(h)) execute(h, "ROLLBACK");
-  };
-  StatementPtr s;
-  try {
-    s = db->prepare(sql);
-    if (!s->stmt) return rt::Dynamic(0);  // nothing but comments
-    bindParams(*s, params);
-  } catch (...) {
-    db->recycle(std::move(s));
-    endFailedCommit();
-    throw;
-  }
-  sqlite3_int64 changesBefore = sqlite3_total_changes64(h);
-  int rc = step(s->stmt);
-  if (rc == SQLITE_ROW || (rc == SQLITE_DONE && sqlite3_column_count(s->stmt) > 0)) {
-    auto result = std::make_shared<Result>(shared(db));
-    result->start(std::move(s), rc == SQLITE_ROW);
-    return rt::Dynamic::fromObject(result);
-  }
-  if (rc == SQLITE_DONE) {
-    db->recycle(std::move(s));
-    // sqlite3_changes still holds the count of an earlier statement after
-    // one that changed nothing (DDL, BEGIN, ...).
-    bool changed = sqlite3_total_changes64(h) != changesBefore;
-    return rt::Dynamic(changed ? static_cast<std::int64_t>(sqlite3_changes64(h)) : std::int64_t(0));
-  }
-  std::string message = db->lastError();
-  db->recycle(std::move(s));
-  endFailedCommit();
-  fail(message);
+  return runHeld(db, sql, params);
 }
 
 }  // namespace
@@ -620,11 +681,10 @@ rt::Dynamic lastInsertId(rt::DynamicArgs a) {
   return rt::Dynamic(static_cast<std::int64_t>(sqlite3_last_insert_rowid(db->open())));
 }
 
-rt::Dynamic resultNext(rt::DynamicArgs a) {
-  Result* r = resultOf(arg(a, 0));
-  if (!r) return rt::Dynamic();
-  // Closing a shared connection releases results that other threads may be reading.
-  std::lock_guard lock(r->db->mutex);
+namespace {
+
+// The next row of r, under its database's lock, which the caller holds.
+rt::Dynamic nextRow(Result* r) {
   if (!r->pendingError.empty()) {
     std::string message = std::move(r->pendingError);
     r->pendingError.clear();
@@ -632,8 +692,8 @@ rt::Dynamic resultNext(rt::DynamicArgs a) {
   }
   if (!r->statement) return rt::Dynamic();
   ::sqlite3_stmt* st = r->statement->stmt;
-  std::shared_ptr<rt::Record> row;
-  if (r->distinctNames && (row = r->reusableRow())) {
+  rt::Dynamic out;
+  if (rt::Record* row = r->distinctNames ? r->reusableRow() : nullptr) {
     for (int i = 0; i < r->nfields; ++i) {
       rt::Dynamic& value = row->valueAt(static_cast<std::size_t>(i));
       ::sqlite3_value* v = sqlite3_column_value(st, i);
@@ -652,6 +712,7 @@ rt::Dynamic resultNext(rt::DynamicArgs a) {
       }
       r->last[i] = value;
     }
+    out = r->spareValue;
   } else if (r->distinctNames) {
     std::vector<rt::Record::Field> fields;
     fields.reserve(static_cast<std::size_t>(r->nfields));
@@ -659,14 +720,15 @@ rt::Dynamic resultNext(rt::DynamicArgs a) {
       fields.emplace_back(r->names[i], columnValue(st, i, r->asBytes[i]));
       r->last[i] = fields.back().second;
     }
-    row = std::make_shared<rt::Record>(std::move(fields));
-    r->spare = row;
+    r->keepSpare(std::make_shared<rt::Record>(std::move(fields)));
+    out = r->spareValue;
   } else {
-    row = std::make_shared<rt::Record>();
+    auto row = std::make_shared<rt::Record>();
     for (int i = 0; i < r->nfields; ++i) {
       r->last[i] = columnValue(st, i, r->asBytes[i]);
       row->set(r->names[i], r->last[i]);
     }
+    out = rt::Dynamic::fromObject(std::move(row));
   }
   // Step ahead, so that the statement is reset as soon as the last row is out.
   int rc = step(st);
@@ -674,7 +736,17 @@ rt::Dynamic resultNext(rt::DynamicArgs a) {
     if (rc != SQLITE_DONE) r->pendingError = r->db->lastError();
     r->db->recycle(std::move(r->statement));
   }
-  return rt::Dynamic::fromObject(std::move(row));
+  return out;
+}
+
+}  // namespace
+
+rt::Dynamic resultNext(rt::DynamicArgs a) {
+  Result* r = resultOf(arg(a, 0));
+  if (!r) return rt::Dynamic();
+  // Closing a shared connection releases results that other threads may be reading.
+  std::lock_guard lock(r->db->mutex);
+  return nextRow(r);
 }
 
 rt::Dynamic resultGetLength(rt::DynamicArgs a) {
@@ -707,6 +779,7 @@ rt::Dynamic releaseResult(rt::DynamicArgs a) {
   r->db->recycle(std::move(r->statement));
   r->last.clear();
   r->spare.reset();
+  r->spareValue = rt::Dynamic();
   r->pendingError.clear();
   return rt::Dynamic();
 }
@@ -717,6 +790,31 @@ std::shared_ptr<std::recursive_mutex> resultLock(const rt::Dynamic& result) {
   const DatabasePtr& db = static_cast<Result&>(*o).db;
   return std::shared_ptr<std::recursive_mutex>(db, &db->mutex);
 }
+
+std::shared_ptr<std::recursive_mutex> databaseLock(const rt::Dynamic& database) {
+  const rt::ObjectPtr& o = database.asObject();
+  if (!o || typeid(*o) != typeid(Database)) return nullptr;
+  return std::shared_ptr<std::recursive_mutex>(o, &static_cast<Database&>(*o).mutex);
+}
+
+namespace held {
+
+// The handles' classes are checked by databaseLock and resultLock.
+Database* database(const rt::Object* o) { return static_cast<Database*>(const_cast<rt::Object*>(o)); }
+
+rt::Dynamic request(const rt::Object* db, std::string_view sql, std::span<const PlainParam> params) {
+  return runHeld(database(db), sql, params);
+}
+
+rt::Dynamic request(const rt::Object* db, std::string_view sql, const rt::Dynamic& params) {
+  return runHeld(database(db), sql, params);
+}
+
+rt::Dynamic resultNext(const rt::Object* result) {
+  return nextRow(static_cast<Result*>(const_cast<rt::Object*>(result)));
+}
+
+}  // namespace held
 
 rt::Dynamic blobOpen(rt::DynamicArgs a) {
   auto db = handle<Database>(arg(a, 0), "database");

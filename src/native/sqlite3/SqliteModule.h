@@ -69,6 +69,19 @@ rt::Dynamic releaseResult(rt::DynamicArgs args);
 // alive by the pointer; null for anything but a result handle. A caller
 // that guards its own state with it adds no lock of its own to a row.
 std::shared_ptr<std::recursive_mutex> resultLock(const rt::Dynamic& result);
+// The same for a database handle.
+std::shared_ptr<std::recursive_mutex> databaseLock(const rt::Dynamic& database);
+
+// request and result_next for a caller in C++ that already holds the lock
+// of the database concerned (from databaseLock or resultLock), so that a
+// statement or a row takes that lock once. The same results and errors.
+// They take the handle's object, which databaseLock or resultLock accepted,
+// while a value the caller holds keeps it.
+namespace held {
+rt::Dynamic request(const rt::Object* db, std::string_view sql, std::span<const PlainParam> params);
+rt::Dynamic request(const rt::Object* db, std::string_view sql, const rt::Dynamic& params);
+rt::Dynamic resultNext(const rt::Object* result);
+}  // namespace held
 
 // [blob_open], [blob_size], [blob_close], [blob_write], [blob_read]. Reads
 // and writes never leave the buffer or the BLOB: a range that would is
