@@ -6,15 +6,24 @@
 # medians; with --instructions, the instructions per row of either side
 # under callgrind, counted per call of sqlite3_step, and their ratio.
 #   bench/native/sqlite-wrapper.sh [build] [runs] [--instructions]
-#   (CPU=13 picks the core, ROUNDS=7 the rounds of a run)
+#   (CPU=13 picks the core, ROUNDS=7 the rounds of a run, DBDIR=/tmp the
+#   directory of the database files)
+# The database files go to memory (/dev/shm) unless DBDIR names another
+# place: on a disk, the kernel's time writing them out changes by tens of
+# percent from one round to the next, on either side alike, and hides what
+# the wrapper itself costs.
 set -e
 build=${1:-build}
 runs=${2:-3}
 bin=$(cd "$build" && pwd)/bench/native_bench
 cpu=${CPU:-1}
 rounds=${ROUNDS:-7}
-work=$(mktemp -d)
+dbdir=${DBDIR:-/dev/shm}
+if [ ! -d "$dbdir" ] || [ ! -w "$dbdir" ]; then dbdir=${TMPDIR:-/tmp}; fi
+export TMPDIR="$dbdir"
+work=$(mktemp -d -p /tmp)
 trap 'rm -rf "$work"' EXIT
+echo "database files in $dbdir, core $cpu, $rounds rounds a run"
 
 r=0
 while [ "$r" -lt "$runs" ]; do

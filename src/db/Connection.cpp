@@ -5,14 +5,6 @@
 
 namespace db {
 
-std::shared_ptr<ResultSet> Connection::request(const std::string& sql, std::initializer_list<Param> params) {
-  return requestValues(sql, std::span<const Param>(params.begin(), params.size()));
-}
-
-std::shared_ptr<ResultSet> Connection::request(const char* sql, std::initializer_list<Param> params) {
-  return requestValues(sql, std::span<const Param>(params.begin(), params.size()));
-}
-
 std::shared_ptr<ResultSet> Connection::requestValues(std::string_view sql, std::span<const Param> params) {
   // Statements in a loop would otherwise allocate a new array every time;
   // the values are copied into the statement, so one array per thread does.

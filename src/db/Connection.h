@@ -23,8 +23,13 @@ class Connection : public rt::Object {
   // placeholders by position, never written into the text.
   virtual std::shared_ptr<ResultSet> request(const std::string& sql, const rt::Dynamic& params = rt::Dynamic()) = 0;
   // The same with the values listed in place: conn->request(sql, {id, name}).
-  std::shared_ptr<ResultSet> request(const std::string& sql, std::initializer_list<Param> params);
-  std::shared_ptr<ResultSet> request(const char* sql, std::initializer_list<Param> params);
+  // Here, so that a caller's literal text costs no count of its length.
+  std::shared_ptr<ResultSet> request(const std::string& sql, std::initializer_list<Param> params) {
+    return requestValues(sql, std::span<const Param>(params.begin(), params.size()));
+  }
+  std::shared_ptr<ResultSet> request(const char* sql, std::initializer_list<Param> params) {
+    return requestValues(sql, std::span<const Param>(params.begin(), params.size()));
+  }
   // What both run: by default request over an array of the values.
   virtual std::shared_ptr<ResultSet> requestValues(std::string_view sql, std::span<const Param> params);
   virtual void close() = 0;

@@ -76,8 +76,9 @@ class SqliteConnection : public Connection {
   void removeBlob(const SqliteBlob* b);
 
  private:
+  // Inline in its callers: a loop of writes makes one call into the wrapper.
   template <class Params>
-  std::shared_ptr<ResultSet> run(std::string_view sql, const Params& params);
+  [[gnu::always_inline]] inline std::shared_ptr<ResultSet> run(std::string_view sql, const Params& params);
   // countResult for a caller holding `held` on dbMutex_.
   std::shared_ptr<SqliteResultSet> countResult(rt::Dynamic count, std::unique_lock<std::recursive_mutex>& held);
   // Its other cases, out of the way of a loop of writes.

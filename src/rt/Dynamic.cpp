@@ -45,7 +45,7 @@ Dynamic::Dynamic(const char* s) : Dynamic(std::string(s ? s : "")) {
   if (!s) *this = Dynamic();
 }
 
-Dynamic::Dynamic(std::string s) : kind_(Kind::String), i_(0), obj_(std::make_shared<StringBox>(std::move(s))) {}
+Dynamic::Dynamic(std::string s) : kind_(Kind::String), bits_(0), obj_(std::make_shared<StringBox>(std::move(s))) {}
 
 Dynamic Dynamic::fromObject(ObjectPtr p) {
   Dynamic d;

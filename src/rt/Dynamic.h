@@ -32,18 +32,18 @@ using ObjectPtr = std::shared_ptr<Object>;
 // cheap; heap kinds share their object (atomic counts, values cross threads).
 class Dynamic {
  public:
-  Dynamic() noexcept : kind_(Kind::Null), i_(0) {}
+  Dynamic() noexcept : kind_(Kind::Null), bits_(0) {}
   Dynamic(std::nullptr_t) noexcept : Dynamic() {}
-  Dynamic(bool b) noexcept : kind_(Kind::Bool), b_(b) {}
+  Dynamic(bool b) noexcept : kind_(Kind::Bool), bits_(b) {}
   template <std::integral T>
     requires(!std::same_as<T, bool>)
   Dynamic(T v) noexcept {
     if constexpr (std::is_signed_v<T> && sizeof(T) <= 4) {
       kind_ = Kind::Int;
-      i_ = static_cast<std::int32_t>(v);
+      bits_ = static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
     } else if (static_cast<long double>(v) >= INT32_MIN && static_cast<long double>(v) <= INT32_MAX) {
       kind_ = Kind::Int;
-      i_ = static_cast<std::int32_t>(v);
+      bits_ = static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
     } else {
       kind_ = Kind::Float;
       f_ = static_cast<double>(v);
@@ -139,10 +139,14 @@ class Dynamic {
   std::int32_t floatAsInt() const;
 
   Kind kind_;
+  // Written whole (bits_) where the value is a Bool or an Int: a copy reads
+  // all eight bytes, and a read wider than the store just made waits for
+  // that store to reach the cache, which a loop of values feels.
   union {
     bool b_;
     std::int32_t i_;
     double f_;
+    std::uint64_t bits_;
   };
   // Text is held by a small immutable box so that copies never copy bytes.
   ObjectPtr obj_;

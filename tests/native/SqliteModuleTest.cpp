@@ -313,6 +313,27 @@ TEST_F(SqliteModule, AKeptStatementHoldsNoCopyOfItsValues) {
   EXPECT_EQ(one("SELECT length(b) AS n FROM t").get("n").asInt(), 16 << 20);
 }
 
+// A connection keeps the statements it ran last for reuse, a few of them,
+// however many different ones it runs: with one repeated in between, as a
+// loop of writes beside its lookups does.
+TEST_F(SqliteModule, AConnectionKeepsAFewStatementsHoweverManyItRuns) {
+  run("CREATE TABLE t (n)");
+  auto distinct = [&](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      EXPECT_EQ(one("SELECT " + std::to_string(i) + " AS v").get("v").asInt(), i);
+      EXPECT_EQ(run("INSERT INTO t VALUES (?)", {i}).asInt(), 1);
+    }
+  };
+  sqlite3_int64 before = sqlite3_memory_used();
+  distinct(0, 40);
+  sqlite3_int64 afterFew = sqlite3_memory_used();
+  distinct(40, 440);
+  sqlite3_int64 afterMany = sqlite3_memory_used();
+  EXPECT_GT(afterFew - before, 0);
+  EXPECT_LT(afterMany - afterFew, (afterFew - before) / 4);
+  EXPECT_EQ(one("SELECT count(*) AS c, sum(n) AS s FROM t").get("s").asInt(), 439 * 440 / 2);
+}
+
 // Small values may stay bound to a kept statement, so a reuse with fewer
 // values must still leave the other placeholders null.
 TEST_F(SqliteModule, AReusedStatementBindsOnlyTheValuesGiven) {

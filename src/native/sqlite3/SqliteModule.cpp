@@ -210,6 +210,15 @@ class Database final : public rt::Object {
   std::string lastError() const { return errorMessage(db_); }
 
   StatementPtr prepare(std::string_view sql) {
+    // A loop runs one statement over and over: the one finished last.
+    if (last_ && last_->sql == sql) [[likely]]
+      return std::move(last_);
+    return prepareKept(sql);
+  }
+
+ private:
+  // Another statement kept, the newest first, or a new one.
+  [[gnu::noinline]] StatementPtr prepareKept(std::string_view sql) {
     for (std::size_t i = idle_.size(); i-- > 0;) {
       if (idle_[i]->sql == sql) {
         StatementPtr s = std::move(idle_[i]);
@@ -220,7 +229,6 @@ class Database final : public rt::Object {
     return prepareNew(sql);
   }
 
- private:
   // Out of the way of a loop's statements, which come from the cache.
   [[gnu::noinline]] StatementPtr prepareNew(std::string_view sql) {
     ::sqlite3_stmt* stmt = nullptr;
@@ -247,12 +255,13 @@ class Database final : public rt::Object {
     sqlite3_reset(s->stmt);
     if (s->boundBytes > KEEP_BOUND_BYTES) clearBindings(*s);
     if (!db_) return;  // closed meanwhile: finalise
-    idle_.push_back(std::move(s));
-    if (idle_.size() > IDLE_STATEMENTS) idle_.erase(idle_.begin());
+    if (last_) keep(std::move(last_));
+    last_ = std::move(s);
   }
 
   void closeNow() {
     if (!db_) return;
+    last_.reset();
     idle_.clear();
     // Results and BLOBs still open keep the file until they are released.
     sqlite3_close_v2(db_);
@@ -271,8 +280,15 @@ class Database final : public rt::Object {
     return rc == SQLITE_OK && next == nullptr;
   }
 
+  // The statement before last joins the others kept, oldest first.
+  [[gnu::noinline]] void keep(StatementPtr s) {
+    idle_.push_back(std::move(s));
+    if (idle_.size() >= IDLE_STATEMENTS) idle_.erase(idle_.begin());
+  }
+
   ::sqlite3* db_;
-  std::vector<StatementPtr> idle_;
+  StatementPtr last_;  // the statement finished last
+  std::vector<StatementPtr> idle_;  // those before it
 };
 
 using DatabasePtr = std::shared_ptr<Database>;
