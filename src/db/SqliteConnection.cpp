@@ -90,21 +90,30 @@ SqliteConnection::SqliteConnection(const std::string& path)
 
 SqliteConnection::~SqliteConnection() = default;
 
+namespace {
+
+// A script gave the connection another handle: the module locks that one.
+template <class Params>
+[[gnu::noinline]] rt::Dynamic requestOn(const rt::Dynamic& handle, std::string_view sql, const Params& params,
+                                        std::unique_lock<std::recursive_mutex>& held) {
+  held.unlock();
+  rt::Dynamic r = native::sqlite::request(handle, sql, params);
+  held.lock();
+  return r;
+}
+
+}  // namespace
+
 template <class Params>
 std::shared_ptr<ResultSet> SqliteConnection::run(std::string_view sql, const Params& params) {
   try {
     // Called directly, and under the database's lock taken once: a
     // statement in a loop costs no more than the module's work.
     std::unique_lock held(*dbMutex_);
-    rt::Dynamic r;
-    if (c.objectPointer() == lockedDb_) {
-      r = native::sqlite::held::request(lockedDb_, sql, params);
-    } else {
-      // A script gave the connection another handle: the module locks that one.
-      held.unlock();
-      r = native::sqlite::request(c, sql, params);
-      held.lock();
-    }
+    // Made in place and handed on as it is: a copy read just after it was
+    // stored field by field would wait for those stores.
+    rt::Dynamic r = c.objectPointer() == lockedDb_ ? native::sqlite::held::request(lockedDb_, sql, params)
+                                                   : requestOn(c, sql, params, held);
     // A write's result needs no holder of the connection.
     if (r.isNumber()) [[likely]] return countResult(std::move(r), held);
     held.unlock();
@@ -283,7 +292,7 @@ std::shared_ptr<SqliteResultSet> SqliteConnection::countResult(rt::Dynamic count
   return countResult(std::move(count), held);
 }
 
-std::shared_ptr<SqliteResultSet> SqliteConnection::countResult(rt::Dynamic count,
+std::shared_ptr<SqliteResultSet> SqliteConnection::countResult(rt::Dynamic&& count,
                                                                std::unique_lock<std::recursive_mutex>& lock) {
   if (lastCount_ && lastCount_.use_count() == 1) [[likely]] {
     // Whoever let go of it last did so before this point: its reads are over.

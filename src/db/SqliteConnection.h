@@ -80,7 +80,7 @@ class SqliteConnection : public Connection {
   template <class Params>
   [[gnu::always_inline]] inline std::shared_ptr<ResultSet> run(std::string_view sql, const Params& params);
   // countResult for a caller holding `held` on dbMutex_.
-  std::shared_ptr<SqliteResultSet> countResult(rt::Dynamic count, std::unique_lock<std::recursive_mutex>& held);
+  std::shared_ptr<SqliteResultSet> countResult(rt::Dynamic&& count, std::unique_lock<std::recursive_mutex>& held);
   // Its other cases, out of the way of a loop of writes.
   [[gnu::noinline]] std::shared_ptr<SqliteResultSet> anotherCountResult(rt::Dynamic count,
                                                                        std::unique_lock<std::recursive_mutex>& held);
