@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <concepts>
@@ -141,7 +142,9 @@ class Dynamic {
   Kind kind_;
   // Written whole (bits_) where the value is a Bool or an Int: a copy reads
   // all eight bytes, and a read wider than the store just made waits for
-  // that store to reach the cache, which a loop of values feels.
+  // that store to reach the cache, which a loop of values feels. b_ and i_
+  // are then its low bytes, which come first in memory.
+  static_assert(std::endian::native == std::endian::little);
   union {
     bool b_;
     std::int32_t i_;
