@@ -13,6 +13,8 @@
 # percent from one round to the next, on either side alike, and hides what
 # the wrapper itself costs.
 set -e
+here=$(cd "$(dirname "$0")" && pwd)
+median=$(cat "$here/../median.awk")
 build=${1:-build}
 runs=${2:-3}
 bin=$(cd "$build" && pwd)/bench/native_bench
@@ -31,15 +33,9 @@ while [ "$r" -lt "$runs" ]; do
   taskset -c "$cpu" "$bin" --benchmark_filter='^Raw|^Wrapper' --benchmark_repetitions="$rounds" \
     --benchmark_enable_random_interleaving=true --benchmark_format=csv 2>/dev/null >"$work/run.csv"
   # Rows of single rounds only: name,iterations,real_time,...
-  awk -F, -v run="$r" '
+  awk -F, -v run="$r" "$median"'
     $1 ~ /^"(Raw|Wrapper)(Inserts|Reads)\/min_time:[0-9.]+"$/ {
       split($1, n, "/"); name = substr(n[1], 2); t[name] = t[name] " " $3
-    }
-    function median(s,   v, k, i, j, x) {
-      k = split(s, v, " ")
-      for (i = 2; i <= k; i++) { x = v[i]; for (j = i - 1; j >= 1 && v[j] > x; j--) v[j + 1] = v[j]; v[j + 1] = x }
-      lo = v[1]; hi = v[k]
-      return k % 2 ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2
     }
     END {
       line = "run " run ":"

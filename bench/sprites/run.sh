@@ -8,6 +8,7 @@ set -e
 build=${1:-build}
 rounds=${2:-5}
 here=$(cd "$(dirname "$0")" && pwd)
+median=$(cat "$here/../median.awk")
 bin=$(cd "$build" && pwd)/bench/lua_sprites_bench
 # The anchor's game lies in the shared folder beside the repository (ANCHOR
 # names it elsewhere, as from a worktree).
@@ -30,16 +31,10 @@ while [ $r -lt "$rounds" ]; do
   for mode in bridge lua render empty; do MODE=$mode timeout 300 taskset -c "$cpu" "$bin" | tee -a "$out"; done
 done
 # Frame times in ms by program and mode; medians, spreads and ratios.
-awk '
+awk "$median"'
   /^love sprites=/ { split($3, f, "="); t["love"] = t["love"] " " 1000 / f[2] }
   /^quarnel mode=/ { split($2, m, "="); split($5, f, "="); t[m[2]] = t[m[2]] " " f[2] }
   /^quarnel mode=full / { n = $3 }
-  function median(s,   a, k, i, j, x) {
-    k = split(s, a, " ")
-    for (i = 2; i <= k; i++) { x = a[i]; for (j = i - 1; j >= 1 && a[j] > x; j--) a[j + 1] = a[j]; a[j + 1] = x }
-    lo = a[1]; hi = a[k]
-    return k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2
-  }
   END {
     split("full love bridge lua render empty", order, " ")
     for (i = 1; i <= 6; i++) {

@@ -9,6 +9,7 @@ set -e
 build=${1:-build}
 rounds=${2:-5}
 here=$(cd "$(dirname "$0")" && pwd)
+median=$(cat "$here/../median.awk")
 bin=$(cd "$build" && pwd)/bench/sqlight_session_bench
 cpu=${CPU:-1}
 work=$(mktemp -d)
@@ -21,16 +22,10 @@ while [ "$r" -lt "$rounds" ]; do
   echo "anchor $(cd "$work" && LUA_CPATH="$work/?.so" taskset -c "$cpu" lua5.2 "$here/rawsql_bench.lua" "$work/raw.db")" | tee -a "$out"
   echo "session $(taskset -c "$cpu" "$bin" "$here/sqlight_bench.lua" "$work/session.db")" | tee -a "$out"
 done
-awk '
+awk "$median"'
   { split($2, a, "="); split($3, b, "="); ins[$1] = ins[$1] " " a[2]; rd[$1] = rd[$1] " " b[2] }
   /^anchor/ { ai = a[2]; ar = b[2] }
   /^session/ { ri = ri " " a[2] / ai; rr = rr " " b[2] / ar }
-  function median(s,   v, k, i, j, x) {
-    k = split(s, v, " ")
-    for (i = 2; i <= k; i++) { x = v[i]; for (j = i - 1; j >= 1 && v[j] > x; j--) v[j + 1] = v[j]; v[j + 1] = x }
-    lo = v[1]; hi = v[k]
-    return k % 2 ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2
-  }
   END {
     for (w = 1; w <= 2; w++) {
       name = w == 1 ? "insert" : "read"
