@@ -81,6 +81,28 @@ TEST_F(SqliteConnectionTest, FailuresNameTheStatement) {
             "Error while executing INSERT INTO t (id) VALUES (1) (UNIQUE constraint failed: t.id)");
 }
 
+// A loop of writes whose statement fails at its step or at its binding goes
+// on with that same statement, as it was kept, and nothing of the failed
+// call stays bound or half done.
+TEST_F(SqliteConnectionTest, AStatementThatFailedRunsAgainAsNew) {
+  const char* insert = "INSERT INTO t (id, v) VALUES (?, ?)";
+  EXPECT_EQ(conn_->request(insert, {100, "a"})->get_length(), 1);
+  EXPECT_NE(errorOf([&] { conn_->request(insert, {100, "again"}); }).find("UNIQUE constraint failed"),
+            std::string::npos);
+  EXPECT_EQ(conn_->request(insert, {101, "b"})->get_length(), 1);
+  EXPECT_NE(errorOf([&] { conn_->request(insert, {102, "c", "one too many"}); }).find("3 parameters given"),
+            std::string::npos);
+  EXPECT_EQ(conn_->request(insert, {102})->get_length(), 1);
+  auto rows = conn_->request("SELECT id, v FROM t WHERE id >= 100 ORDER BY id");
+  std::vector<std::string> seen;
+  while (rows->hasNext()) {
+    Dynamic row = rows->next();
+    seen.push_back(row.get("id").toString() + "=" + row.get("v").toString());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"100=a", "101=b", "102=null"}));
+  EXPECT_EQ(count(), 8);
+}
+
 TEST_F(SqliteConnectionTest, CommitAndRollbackOpenTheNextTransaction) {
   conn_->startTransaction();
   conn_->request("INSERT INTO t (v) VALUES (60)");
