@@ -39,10 +39,9 @@ class Dynamic {
   template <std::integral T>
     requires(!std::same_as<T, bool>)
   Dynamic(T v) noexcept {
-    if constexpr (std::is_signed_v<T> && sizeof(T) <= 4) {
-      kind_ = Kind::Int;
-      bits_ = static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
-    } else if (static_cast<long double>(v) >= INT32_MIN && static_cast<long double>(v) <= INT32_MAX) {
+    // A signed type no wider than Int always fits, and is not compared.
+    constexpr bool fits = std::is_signed_v<T> && sizeof(T) <= 4;
+    if (fits || (static_cast<long double>(v) >= INT32_MIN && static_cast<long double>(v) <= INT32_MAX)) {
       kind_ = Kind::Int;
       bits_ = static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
     } else {
