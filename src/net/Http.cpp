@@ -237,7 +237,7 @@ void Http::request(const std::optional<bool>& post) {
       if (!failed) h.onError = callers;
     }
   } restore{*this, callers, failed};
-  socket.reset();
+  setSocket(nullptr);
   customRequest(post.value_or(false), buffer, nullptr, std::nullopt);
   if (failed) return;
   onError = callers;
@@ -344,7 +344,7 @@ void Http::customRequest(bool post, std::string& output, std::shared_ptr<sys::ne
       }
       s = make(u->tls);
     }
-    socket = s;
+    setSocket(s);
     // Connecting, sending and each read wait at most cnxTimeout, and all
     // of them together at most requestDeadline.
     deadline_.reset();
@@ -388,8 +388,18 @@ void Http::boundWait(sys::net::Socket& sock) {
   if (wait != sock.timeout()) sock.setTimeout(wait);
 }
 
+void Http::setSocket(std::shared_ptr<sys::net::Socket> s) {
+  std::lock_guard lock(socketMutex_);
+  socket = std::move(s);
+}
+
 void Http::cancel() {
-  if (auto s = socket) {
+  std::shared_ptr<sys::net::Socket> s;
+  {
+    std::lock_guard lock(socketMutex_);
+    s = socket;
+  }
+  if (s) {
     try {
       s->shutdown(true, true);
     } catch (...) {
@@ -892,6 +902,9 @@ QN_REGISTER_CLASS(Http, "Http", rt::Object) {
   });
   c.method("request", &Http::request);
   c.method("cancel", &Http::cancel);
+  // Made for use while an exchange runs, from a callback or another thread:
+  // it touches only the socket.
+  c.anyThread("cancel");
   c.staticMethod("requestUrl", &Http::requestUrl);
   // The steps of an exchange, with what they write returned.
   c.method("fileTransfer", &Http::fileTransfer);

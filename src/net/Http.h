@@ -123,6 +123,9 @@ class Http : public rt::Object {
 
  private:
   static std::mutex proxyMutex_;
+  // The exchange sets socket under this lock, for cancel from any thread.
+  void setSocket(std::shared_ptr<sys::net::Socket> s);
+  std::mutex socketMutex_;
   bool chunkFailed_ = false;
   // The end of the exchange under way (requestDeadline), if any.
   std::optional<std::chrono::steady_clock::time_point> deadline_;

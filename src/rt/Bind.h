@@ -616,6 +616,19 @@ class ClassBuilder {
     return *this;
   }
   // Read-only static texts (event type names and the like).
+  // How scripts of two threads may share one object of the class (see
+  // ThreadRule); without it the class has its super's rule.
+  ClassBuilder& threadRule(ThreadRule rule) {
+    c_.setThreadRule(rule);
+    return *this;
+  }
+  // Marks the method added last under this name as usable from any thread
+  // while another uses the object (see Member::anyThread).
+  ClassBuilder& anyThread(std::string_view name) {
+    c_.markAnyThread(name);
+    return *this;
+  }
+
   ClassBuilder& constants(std::initializer_list<std::pair<const char*, const char*>> items) {
     for (const auto& [key, value] : items) {
       Member m;

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <stdexcept>
 
 #include "rt/Enum.h"
 #include "rt/Error.h"
@@ -75,7 +76,20 @@ ClassRegistrar::ClassRegistrar(const char* dottedName, const ClassInfo& (*get)()
 }
 
 ClassInfo::ClassInfo(std::string name, const ClassInfo* super)
-    : name_(std::move(name)), shortName_(shortNameOf(name_)), super_(super) {}
+    : name_(std::move(name)),
+      shortName_(shortNameOf(name_)),
+      super_(super),
+      threadRule_(super ? super->threadRule() : ThreadRule::OneAtATime) {}
+
+void ClassInfo::markAnyThread(std::string_view method) {
+  for (auto it = members_.rbegin(); it != members_.rend(); ++it) {
+    if (it->name == method && it->kind == MemberKind::Method) {
+      it->anyThread = true;
+      return;
+    }
+  }
+  throw std::logic_error("No method " + std::string(method) + " to mark in " + name_);
+}
 
 bool ClassInfo::isSubclassOf(const ClassInfo& other) const {
   for (const ClassInfo* c = this; c; c = c->super_)

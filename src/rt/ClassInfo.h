@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rt/Dynamic.h"
+#include "rt/ThreadRule.h"
 
 struct lua_State;
 
@@ -81,6 +82,10 @@ struct Member {
   // a call whose first argument is the receiver itself (Lua's obj:method)
   // always drops it, also with optional arguments left out.
   bool firstMayBeReceiver = true;
+  // A method made for use from any thread while another uses the object
+  // (it touches only what is sound under threads): a call does not wait for
+  // the object, whatever its class's rule.
+  bool anyThread = false;
   Getter get;
   Setter set;  // empty when read-only
   Invoker invoke;
@@ -148,6 +153,8 @@ class ClassInfo {
   const std::string& shortName() const { return shortName_; }
   const ClassInfo* super() const { return super_; }
   bool isSubclassOf(const ClassInfo& other) const;  // true for the class itself
+  // What scripts of two threads may do with one object of the class.
+  ThreadRule threadRule() const { return threadRule_; }
 
   // Instance members, own and inherited; statics of this class only.
   const Member* find(std::string_view name) const;
@@ -186,12 +193,15 @@ class ClassInfo {
     ctorParams_ = std::move(params);
     ctorTyped_ = true;
   }
+  void setThreadRule(ThreadRule rule) { threadRule_ = rule; }
+  void markAnyThread(std::string_view method);
   void finish();  // indexes members; registers the name (a name taken by another class is an error)
 
  private:
   std::string name_;
   std::string shortName_;
   const ClassInfo* super_;
+  ThreadRule threadRule_;  // the super's until the registration states one
   std::deque<Member> members_;
   MemberIndex instanceIndex_;
   MemberIndex staticIndex_;

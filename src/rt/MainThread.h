@@ -1,10 +1,34 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
 namespace rt {
 
 // Whether the caller runs on the program's main thread: the one that started
 // the program (and ran its static initialisers), where the loop, the display
 // list and the window live.
 bool isMainThread();
+
+// Runs the job on the main thread: at once when called there, or while no
+// main loop takes jobs; else at the loop's next pass. For letting go of what
+// only the main thread may free (a session, a display object) wherever its
+// last holder lets go of it.
+void onMainThread(std::function<void()> job) noexcept;
+// The main loop's way to take a job from another thread, installed while
+// the loop runs (null: none runs).
+void setMainThreadPoster(void (*post)(std::function<void()>));
+
+// A value whose last holder may be any thread, and which is let go of on
+// the main thread all the same.
+// A job that was posted and never ran still lets go of it, where the loop
+// drops its jobs.
+template <class T>
+std::shared_ptr<T> ownedByMainThread(T value) {
+  return std::shared_ptr<T>(new T(std::move(value)), [](T* p) {
+    std::shared_ptr<T> last(p);
+    onMainThread([last = std::move(last)]() mutable { last.reset(); });
+  });
+}
 
 }  // namespace rt

@@ -10,6 +10,7 @@
 #include "hlua/LuaManager.h"
 #include "hlua/SessionTestSupport.h"
 #include "support/TestUtil.h"
+#include "support/TlsServer.h"
 #include "rt/Array.h"
 #include "sys/net/Socket.h"
 
@@ -230,4 +231,144 @@ TEST_F(SessionTest, TwoThreadsChangingOneObjectEndWithAnErrorOrASoundResult) {
     }
   }
   EXPECT_TRUE(threadsRunning(*manager, 0));
+}
+
+// Objects of every kind a script reaches, used by a thread and its parent
+// at once: each use is whole, so the object stays sound and every call
+// answers as it would on one thread. Some take turns with an object they
+// are given (a list written, bytes copied), which the other thread changes.
+TEST_F(SessionTest, TwoThreadsUsingOneObjectOfAnyClassEachUseItWhole) {
+  constexpr int kOps = 2000;
+  struct Case {
+    const char* name;
+    const char* make;    // on the main thread, as `o`
+    const char* parent;  // `i` counting; may count a wrong answer in `bad`
+    const char* child;
+    const char* check;   // on the main thread once both are done
+    bool errorsAllowed = false;  // the calls may refuse (never crash)
+  };
+  const std::string ca = qntest::pki().caPem;
+  const Case cases[] = {
+      {"an XML element", "Lib.Sys.Xml._.createElement('r')",
+       "o.addChild(Lib.Sys.Xml._.createElement('e')) o.set('k', 'p' .. i) local _ = o.toString()",
+       "local f = o.firstChild() if f then o.removeChild(f) end o.set('k', 'c' .. i) local _ = o.toString()",
+       "o.toString():sub(1, 2) == '<r'"},
+      {"a 3D matrix", "Lib.Media.Geom.Matrix3D.new()",
+       "o.appendRotation(1, Lib.Media.Geom.Vector3D._.Z_AXIS) if #o.rawData ~= 16 then bad = bad + 1 end",
+       "o.invert() o.rawData = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}", "#o.rawData == 16"},
+      // listeners of many types added and removed while the other thread dispatches
+      {"a timer's listeners",
+       "(function() local t = Lib.Media.Utils.Timer.new(1000) heard = 0"
+       " t.addEventListener('timer', function() heard = heard + 1 end) return t end)()",
+       "o.dispatchEvent(Lib.Media.Events.TimerEvent.new('timer'))",
+       "local f = function() end local kind = 't' .. (i % 97) o.addEventListener(kind, f) o.removeEventListener(kind, f)",
+       "heard == N"},
+      {"an HTTP client", "Lib.Sys.Net.Http.new('http://127.0.0.1:9/')", "o.addHeader('P' .. (i % 7), 'v')",
+       "o.addHeader('C' .. (i % 5), 'v') o.setParameter('k', 'c' .. i)", "true"},
+      {"a TLS socket", "Lib.Sys.SSL.Socket.new()", "o.setCA(CA)", "o.setCA(CA)", "true"},
+      {"a byte output", "Lib.Sys.IO.BytesOutput.new()", "o.writeByte(i % 256) o.writeString('ab')",
+       "o.writeString('xyz')", "o.length == N * 3 + N * 3"},
+      // one thread's match read against the other's text
+      {"a regular expression", "Lib.Sys.EReg.new('[a-z]([0-9]+)', '')",
+       "if o.match('p' .. i) and not o.matched(0):match('^[pc]%d+$') then bad = bad + 1 end",
+       "if o.match('c' .. (i * 7919)) and not o.matched(0):match('^[pc]%d+$') then bad = bad + 1 end", "true"},
+      // a list written whole while the other thread adds to it and takes from it
+      {"a list a zip writer reads",
+       "(function() local l = Lib.Sys.List.new() l.add({fileName = 'a', data = Lib.Sys.IO.Bytes._.ofString('x'),"
+       " compressed = false}) return l end)()",
+       "Lib.Sys.Zip.Writer.new(Lib.Sys.IO.BytesOutput.new()).write(o)",
+       "o.add({fileName = 'b' .. i, data = Lib.Sys.IO.Bytes._.ofString('yy'), compressed = false}) o.pop()",
+       "o.length == 1"},
+      {"a list a database binds",
+       "(function() local l = Lib.Sys.List.new() l.add(1) return {l = l, c = Lib.SQLight.Connection.new(':memory:')} end)()",
+       "o.c:request('SELECT ?1 AS v', o.l)", "o.l.add(i) o.l.pop()", "o.l.length == 1", true},
+      // bitmaps disposed on the other thread while this one draws them and copies from them
+      {"bitmaps disposed while drawn",
+       "(function() local bs, ms = {}, {} for k = 1, 64 do bs[k] = Lib.Media.Display.BitmapData.new(48, 48, true, -1)"
+       " ms[k] = Lib.Media.Display.Bitmap.new(bs[k]) end"
+       " return {bs = bs, ms = ms, t = Lib.Media.Display.BitmapData.new(48, 48, true, 0)} end)()",
+       "local k = i % 64 + 1 o.t.draw(o.ms[k]) o.t.copyPixels(o.bs[k], o.t.rect, Lib.Media.Geom.Point.new(0, 0))",
+       "if i % 29 == 0 then o.bs[math.floor(i / 29) % 64 + 1].dispose() end", "o.t.width == 48"},
+      // bytes cut short while the other thread copies from them
+      {"bytes another call reads", "Lib.Media.Utils.ByteArray.new()",
+       "local out = Lib.Media.Utils.ByteArray.new() out.writeBytes(o) if out.length ~= 0 and out.length ~= 4096 then"
+       " bad = bad + 1 end",
+       "o.length = 4096 o.length = 0", "o.length == 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    console.clear();
+    std::string script = qntest::withValues(R"(
+      local Thread, N, CA = Lib.Sys.VM.Thread, NOPS, [==[CERT]==]
+      local o = MAKE
+      local child = Thread.create([==[
+        local Thread = Lib.Sys.VM.Thread._
+        local m = Thread.readMessage(true)
+        local o, CA, errors, first, bad = m.o, m.ca, 0, '', 0
+        m.parent.sendMessage('ready')
+        for i = 0, m.n - 1 do
+          local ok, err = pcall(function() CHILD end)
+          if not ok then errors = errors + 1 if first == '' then first = tostring(err) end end
+        end
+        m.parent.sendMessage({errors = errors, first = first, bad = bad})
+      ]==])
+      child.sendMessage({parent = Thread._.current(), o = o, n = N, ca = CA})
+      Thread._.readMessage(true)
+      local errors, first, bad = 0, '', 0
+      for i = 0, N - 1 do
+        local ok, err = pcall(function() PARENT end)
+        if not ok then errors = errors + 1 if first == '' then first = tostring(err) end end
+      end
+      local reply = Thread._.readMessage(true)
+      print(errors, bad, reply.errors, reply.bad, tostring(CHECK), first .. ' / ' .. reply.first)
+    )",
+                                            {{"NOPS", std::to_string(kOps)},
+                                             {"CERT", ca},
+                                             {"MAKE", c.make},
+                                             {"PARENT", c.parent},
+                                             {"CHILD", c.child},
+                                             {"CHECK", c.check}});
+    run(script);
+    ASSERT_EQ(console.lines().size(), 1u) << console.all();
+    const std::string got = console.lines()[0];
+    std::vector<std::string> fields;
+    std::size_t at = got.find(": ") + 2;
+    for (std::size_t tab; (tab = got.find('\t', at)) != std::string::npos; at = tab + 1)
+      fields.push_back(got.substr(at, tab - at));
+    fields.push_back(got.substr(at));
+    ASSERT_EQ(fields.size(), 6u) << got;
+    if (!c.errorsAllowed) {
+      EXPECT_EQ(fields[0], "0") << got;
+      EXPECT_EQ(fields[2], "0") << got;
+    }
+    EXPECT_EQ(fields[1], "0") << "wrong answers on the main thread: " << got;
+    EXPECT_EQ(fields[3], "0") << "wrong answers on the other thread: " << got;
+    EXPECT_EQ(fields[4], "true") << got;
+  }
+  EXPECT_TRUE(threadsRunning(*manager, 0));
+}
+
+// Two threads reading one input take each byte once: no read goes past the
+// end, and together they read every byte.
+TEST_F(SessionTest, TwoThreadsReadingOneInputTakeEachByteOnce) {
+  console.clear();
+  run(R"(
+    local Thread, N = Lib.Sys.VM.Thread, 20000
+    local input = Lib.Sys.IO.BytesInput.new(Lib.Sys.IO.Bytes._.alloc(N))
+    local child = Thread.create([==[
+      local Thread = Lib.Sys.VM.Thread._
+      local m = Thread.readMessage(true)
+      local read = 0
+      m.parent.sendMessage('ready')
+      for i = 1, m.n do if pcall(function() m.input.readByte() end) then read = read + 1 end end
+      m.parent.sendMessage(read)
+    ]==])
+    child.sendMessage({parent = Thread._.current(), input = input, n = N})
+    Thread._.readMessage(true)
+    local read = 0
+    for i = 1, N do if pcall(function() input.readByte() end) then read = read + 1 end end
+    print(read + Thread._.readMessage(true), input.position)
+  )");
+  ASSERT_EQ(console.lines().size(), 1u) << console.all();
+  EXPECT_NE(console.lines()[0].find(": 20000\t20000"), std::string::npos) << console.all();
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -17,12 +18,14 @@
 
 #include "native/lua/LuaEngine.h"
 #include "native/lua/ThreadUse.h"
+#include "nme/utils/ByteArray.h"
 #include "nme/Assets.h"
 #include "registry/ReachedClasses.h"
 #include "rt/Array.h"
 #include "rt/ClassInfo.h"
 #include "rt/Dynamic.h"
 #include "rt/Function.h"
+#include "rt/List.h"
 #include "rt/Object.h"
 #include "rt/Record.h"
 #include "rt/Reflect.h"
@@ -103,7 +106,7 @@ TEST(RegistryThreadSweep, ASecondThreadTouchingAnObjectOfEachClassGetsAnErrorOrA
     for (const Subject& s : subjects) {
       Outcome out;
       out.cls = s.cls->name();
-      out.mainOnly = native::lua::threadRule(*s.cls) == native::lua::ThreadRule::MainOnly;
+      out.mainOnly = s.cls->threadRule() == rt::ThreadRule::MainOnly;
       if (verbose) std::fprintf(stderr, "thread sweep: %s\n", out.cls.c_str());
       std::vector<Dynamic> names, methods;
       members(*s.cls, names, methods);
@@ -138,6 +141,140 @@ TEST(RegistryThreadSweep, ASecondThreadTouchingAnObjectOfEachClassGetsAnErrorOrA
   }
   std::printf("thread sweep: %zu calls over %zu classes (%zu the main thread's alone)\n", calls, outcomes.size(),
               mainOnly);
+}
+
+// Two threads at once on one object, each touching every member as above
+// and calling each method again with an object the other thread changes
+// between its calls (a list, bytes).
+const char* const TOUCH_BOTH = R"(
+  local calls, refused, other = 0, 0, nil
+  local function touch(f)
+    calls = calls + 1
+    local ok, err = pcall(f)
+    if ok then return end
+    if tostring(err):find(rule, 1, true) then refused = refused + 1
+    elseif not other then other = tostring(err) end
+  end
+  local function change(k)
+    pcall(function()
+      list.add(k) list.add(o) list.pop() list.pop()
+      bytes.length = (k % 2) * 64
+    end)
+  end
+  touch(function() return tostring(o) end)
+  touch(function() return take(o) end)
+  for i, name in ipairs(names) do
+    change(i)
+    if methods[i] then
+      touch(function() return o[name]() end)
+      touch(function() return o[name](i % 2 == 0 and list or bytes) end)
+    else
+      touch(function() local v = o[name] o[name] = v end)
+    end
+  end
+  return {calls = calls, refused = refused, other = other}
+)";
+
+// The rule each registration states (or inherits), against what each kind
+// of class is: the display list, text, sound, the GPU and the 3D engine are
+// the main thread's; sockets, servers and immutable values are shared as
+// they are; every other object is used one thread at a time.
+TEST(RegistryThreadSweep, EachClassHasTheRuleOfItsKind) {
+  auto starts = [](const std::string& name, const char* prefix) { return name.rfind(prefix, 0) == 0; };
+  auto mainsKind = [&](const ClassInfo* c) {
+    for (; c; c = c->super()) {
+      const std::string& n = c->name();
+      if (n == "nme.display.BitmapData") return false;  // pixels that workers fill
+      for (const char* p : {"nme.display.", "nme.display3D.", "nme.text.", "nme.media.", "q3d."})
+        if (starts(n, p)) return true;
+    }
+    return false;
+  };
+  const std::set<std::string> asIs = {"Function", "EnumValue", "hlua.LuaSocket", "hlua.SocketInputStream",
+                                      "hlua.SocketOutputStream"};
+  int counted = 0;
+  for (const ClassInfo* c : ClassInfo::all()) {
+    SCOPED_TRACE(c->name());
+    rt::ThreadRule want = mainsKind(c) ? rt::ThreadRule::MainOnly
+                          : asIs.count(c->name()) || c->isSubclassOf(*ClassInfo::byName("sys.net.ThreadSocketServer"))
+                              ? rt::ThreadRule::AsIs
+                              : rt::ThreadRule::OneAtATime;
+    EXPECT_EQ(static_cast<int>(c->threadRule()), static_cast<int>(want));
+    ++counted;
+  }
+  EXPECT_GT(counted, 500);
+}
+
+TEST(RegistryThreadSweep, TwoThreadsChangingOneObjectOfEachClassAtOnceGetErrorsOrSoundResults) {
+  const bool verbose = std::getenv("QN_THREAD_SWEEP_VERBOSE") != nullptr;
+  struct Subject {
+    const ClassInfo* cls;
+    std::shared_ptr<rt::Object> object;
+    Dynamic names, methods;
+  };
+  std::vector<Subject> subjects;
+  for (const ClassInfo* c : ClassInfo::all()) {
+    if (!qntest::reached(c->name())) continue;
+    auto o = fresh(*c);
+    if (!o) continue;
+    std::vector<Dynamic> names, methods;
+    members(*c, names, methods);
+    subjects.push_back({c, std::move(o), rt::makeArray(std::move(names)), rt::makeArray(std::move(methods))});
+  }
+  ASSERT_GT(subjects.size(), 200u);
+  // What the calls are given, changed by both threads.
+  Dynamic list = Dynamic::fromObject(std::make_shared<rt::List>());
+  Dynamic bytes = Dynamic::fromObject(std::make_shared<nme::utils::ByteArray>());
+
+  std::barrier meet(2);
+  struct Outcome {
+    std::string cls, failure;
+    bool mainOnly = false;
+    int calls = 0, refused = 0;
+  };
+  std::vector<Outcome> outcomes[2];
+  auto run = [&](int side) {
+    auto engine = native::lua::Engine::create({});
+    Dynamic take = rt::makeFunction([](rt::DynamicArgs a) { return Dynamic(rt::arg(a, 0).toString()); }, 1);
+    engine->openLibraries({"base", "string"});
+    for (const Subject& s : subjects) {
+      Outcome out;
+      out.cls = s.cls->name();
+      out.mainOnly = s.cls->threadRule() == rt::ThreadRule::MainOnly;
+      if (verbose && side == 0) std::fprintf(stderr, "two-thread sweep: %s\n", out.cls.c_str());
+      meet.arrive_and_wait();  // both on this object at once
+      try {
+        engine->loadContext(rt::makeRecord({{"o", Dynamic::fromObject(s.object)},
+                                            {"take", take},
+                                            {"list", list},
+                                            {"bytes", bytes},
+                                            {"names", s.names},
+                                            {"methods", s.methods},
+                                            {"rule", Dynamic("is available on the main thread only")}}));
+        Dynamic r = engine->execute(TOUCH_BOTH, Dynamic("sweep"));
+        out.calls = rt::Reflect::field(r, "calls").asInt();
+        out.refused = rt::Reflect::field(r, "refused").asInt();
+      } catch (const std::exception& e) {
+        out.failure = e.what();
+      }
+      outcomes[side].push_back(std::move(out));
+    }
+  };
+  std::thread one(run, 0), two(run, 1);
+  one.join();
+  two.join();
+
+  std::size_t calls = 0;
+  for (const auto& side : outcomes) {
+    ASSERT_EQ(side.size(), subjects.size());
+    for (const Outcome& o : side) {
+      SCOPED_TRACE(o.cls);
+      EXPECT_EQ(o.failure, "");
+      if (o.mainOnly) EXPECT_EQ(o.refused, o.calls);
+      calls += static_cast<std::size_t>(o.calls);
+    }
+  }
+  std::printf("two-thread sweep: %zu calls over %zu classes\n", calls, subjects.size());
 }
 
 }  // namespace

@@ -22,8 +22,10 @@
 #include "rt/Function.h"
 #include "rt/Json.h"
 #include "rt/List.h"
+#include "rt/MainThread.h"
 #include "rt/Record.h"
 #include "rt/Reflect.h"
+#include "rt/ScopeGuard.h"
 #include "rt/Trace.h"
 #include "rt/Utf8.h"
 #include "rt/Xml.h"
@@ -164,13 +166,26 @@ rt::Dynamic LuaSys::startThread(const std::shared_ptr<LuaManager>& manager, cons
   // Counted from here, before the thread exists: a disposal that begins
   // now waits for it instead of finishing under its feet.
   LuaManager::ThreadTicket ticket = manager->threadCreating(parent, chunkName);
-  auto body = [manager, parent, script, chunkName, ticket](rt::DynamicArgs) -> rt::Dynamic {
+  // The thread may outlive its parent's session: what the body holds of it
+  // is let go of on the main thread, where the session's objects live,
+  // whichever thread lets go of the body last.
+  struct Held {
+    std::shared_ptr<LuaManager> manager;
+    std::shared_ptr<LuaInstance> parent;
+    LuaManager::ThreadTicket ticket;
+  };
+  auto held = rt::ownedByMainThread(Held{manager, parent, ticket});
+  auto body = [held, script, chunkName](rt::DynamicArgs) -> rt::Dynamic {
+    const auto& [manager, parent, ticket] = *held;
     auto child = manager->makeLuaInstance(rt::Dynamic(), chunkName, nullptr, rt::Dynamic(), parent->get_logLua(),
                                           rt::Dynamic(), parent->luaProject);
     if (!child) {
       manager->threadEnded(ticket);
       return rt::Dynamic();
     }
+    // The record names its parent once started: it goes where the parent
+    // does, when the thread is done with it.
+    auto handOver = rt::onExit([&child] { rt::onMainThread([record = std::move(child)]() mutable { record.reset(); }); });
     if (!manager->threadStarted(ticket, child)) {
       manager->terminateLuaInstance(child);
       manager->threadEnded(ticket);

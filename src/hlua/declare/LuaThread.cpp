@@ -1,7 +1,7 @@
 #include "hlua/declare/LuaThread.h"
 
 #include "hlua/LuaLib.h"
-#include "native/lua/ThreadUse.h"
+#include "rt/ObjectUse.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 #include "sys/thread/Thread.h"
@@ -24,7 +24,7 @@ bool LuaThread::equals(const std::shared_ptr<LuaThread>& other) const {
 std::shared_ptr<LuaThread> LuaThread::create(const rt::Dynamic& fn) {
   // Before the thread can be sent anything: the objects shared from now on
   // are locked on this side as well.
-  native::lua::threadsShareObjects();
+  rt::shareObjects();
   Thread::Ptr t = Thread::create([fn] {
     if (fn.isFunction()) fn.call({});
   });

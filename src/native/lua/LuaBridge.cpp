@@ -82,22 +82,59 @@ rt::Dynamic heldObject(Engine& e, const Holder& h) {
   return rt::Dynamic::fromObject(h.object);
 }
 
-[[gnu::noinline]] void refuseMainOnlyArguments(lua_State* L, const rt::Object* receiver) {
-  for (int i = 1, top = lua_gettop(L); i <= top; ++i)
-    if (Holder* h = holderAt(L, i, PROXY_TAG); h && h->object && h->object.get() != receiver) refuseOffMain(*h->object);
-}
-
 // Held while a call from Lua runs the program's code on a receiver (null
-// for a function of no object): the thread rules for it and its arguments.
+// for a function of no object): the thread rules for it and for the objects
+// it is given (every one of ours on the stack). Taken after the arguments
+// are read and ended before the results are pushed: nothing that can raise
+// a Lua error runs while it holds objects.
 class CallUse {
  public:
-  CallUse(Engine& e, lua_State* L, const rt::Object* receiver) : use_(Bridge::offMain(e), receiver) {
-    if (Bridge::offMain(e)) refuseMainOnlyArguments(L, receiver);
+  CallUse(Engine& e, lua_State* L, const rt::Object* receiver, const rt::Member* m) {
+    if (rt::objectsShared.load(std::memory_order_acquire)) enter(Bridge::offMain(e), L, receiver, m);
   }
+  bool holds() const { return holds_; }
 
  private:
-  ThreadUse use_;
+  [[gnu::noinline]] void enter(bool offMain, lua_State* L, const rt::Object* receiver, const rt::Member* m) {
+    constexpr int INLINE = 10;
+    const rt::Object* inline_[INLINE];
+    std::vector<const rt::Object*> more;
+    const rt::Object** objects = inline_;
+    const int top = lua_gettop(L);
+    if (top + 1 > INLINE) {
+      more.resize(static_cast<std::size_t>(top) + 1);
+      objects = more.data();
+    }
+    std::size_t n = 0;
+    if (receiver) {
+      if (offMain) refuseOffMain(*receiver);
+      // A method made for use while another thread uses the object does not
+      // wait for it.
+      if (!(m && m->anyThread)) objects[n++] = receiver;
+    }
+    for (int i = 1; i <= top; ++i) {
+      Holder* h = holderAt(L, i, PROXY_TAG);
+      if (!h || !h->object || h->object.get() == receiver) continue;
+      if (offMain) refuseOffMain(*h->object);
+      objects[n++] = h->object.get();
+    }
+    use_.take(objects, n);
+    holds_ = rt::ObjectUse::heldByThisThread() > 0;
+  }
+
+  rt::ObjectUse use_;
+  bool holds_ = false;
 };
+
+// A stack call pushes its result itself. While a CallUse holds objects, a
+// value that needs memory of the engine (a text, a table, a new proxy) is
+// kept here instead, a nil standing in its place, and pushed once the use
+// has ended.
+struct DeferredResult {
+  bool pending = false;
+  rt::Dynamic value;
+};
+thread_local DeferredResult deferredResult;
 
 std::string_view keyAt(lua_State* L, int index) {
   if (lua_type(L, index) != LUA_TSTRING) return {};
@@ -606,7 +643,7 @@ void pushInPlace(Engine& e, lua_State* L, const rt::InPlaceResult& out) {
 // A bound method whose binder knows its C++ signature, called with the
 // arguments read in place; false, having run nothing, when one of them
 // needs a value made of it.
-bool callInPlace(Engine& e, lua_State* L, const rt::Function& fn, const rt::Member& m, int top) {
+bool callInPlace(Engine& e, lua_State* L, const rt::Function& fn, const rt::Member& m, int top, rt::InPlaceResult& out) {
   if (top > IN_PLACE) return false;
   rt::InPlaceArg args[IN_PLACE];
   bool dropFirst;
@@ -625,9 +662,10 @@ bool callInPlace(Engine& e, lua_State* L, const rt::Function& fn, const rt::Memb
                            : top > 0 && !(m.arity >= 0 && top <= m.arity && m.firstMayBeReceiver) &&
                                  args[0].type == rt::InPlaceArg::Object && *args[0].object == fn.receiver();
   }
-  rt::InPlaceResult out;
-  if (!m.direct(m, fn.receiver().get(), args + dropFirst, top - dropFirst, out)) return false;
-  pushInPlace(e, L, out);
+  {
+    CallUse use(e, L, fn.receiver().get(), &m);
+    if (!m.direct(m, fn.receiver().get(), args + dropFirst, top - dropFirst, out)) return false;
+  }
   return true;
 }
 
@@ -656,7 +694,7 @@ bool callMethodInPlace(Engine& e, lua_State* L, const FunctionBox& box, const rt
   for (int i = 0; i < m.arity; ++i) readArg(L, first + i, args[i]);
   rt::InPlaceResult out;
   {
-    CallUse use(e, L, fn.receiver().get());
+    CallUse use(e, L, fn.receiver().get(), &m);
     if (!m.direct(m, fn.receiver().get(), args, m.arity, out)) return false;
   }
   pushInPlace(e, L, out);
@@ -674,17 +712,27 @@ int callBody(Engine& e, lua_State* L, FunctionBox* h) {
     Arguments args(e, L, first, std::min(lua_gettop(L), first + m->arity - 1));
     rt::Dynamic result;
     {
-      CallUse use(e, L, fn.receiver().get());
+      CallUse use(e, L, fn.receiver().get(), m);
       result = m->invoke(fn.receiver().get(), args.span());
     }
     pushResult(e, L, result);
     return 1;
   }
   int top = lua_gettop(L);
-  CallUse use(e, L, fn.receiver().get());
-  if (m && m->direct && callInPlace(e, L, fn, *m, top)) return 1;
+  if (m && m->direct) {
+    rt::InPlaceResult out;
+    if (callInPlace(e, L, fn, *m, top, out)) {
+      pushInPlace(e, L, out);
+      return 1;
+    }
+  }
   Arguments args(e, L, passesOwnReceiver(L, fn, top) ? 2 : 1, top);
-  pushResult(e, L, m ? m->invoke(fn.receiver().get(), args.span()) : fn.call(args.span()));
+  rt::Dynamic result;
+  {
+    CallUse use(e, L, fn.receiver().get(), m);
+    result = m ? m->invoke(fn.receiver().get(), args.span()) : fn.call(args.span());
+  }
+  pushResult(e, L, result);
   return 1;
 }
 
@@ -701,7 +749,30 @@ const rt::ObjectPtr* stackObject(lua_State* L, int i) {
   return h && h->object ? &h->object : nullptr;
 }
 
-void stackPushValue(lua_State* L, const rt::Dynamic& v) { pushResult(Bridge::engineOf(L), L, v); }
+void stackPushValue(lua_State* L, const rt::Dynamic& v) {
+  if (rt::objectsShared.load(std::memory_order_relaxed) && rt::ObjectUse::heldByThisThread() > 0) {
+    switch (v.kind()) {
+      case rt::Kind::Null:
+      case rt::Kind::Bool:
+      case rt::Kind::Int:
+      case rt::Kind::Float: break;  // these need no memory
+      default:
+        deferredResult.value = v;
+        deferredResult.pending = true;
+        lua_pushnil(L);
+        return;
+    }
+  }
+  pushResult(Bridge::engineOf(L), L, v);
+}
+
+// The result a stack call left in deferredResult, in the place of its nil.
+[[gnu::noinline]] void pushDeferred(Engine& e, lua_State* L) {
+  rt::Dynamic value = std::move(deferredResult.value);
+  deferredResult = DeferredResult{};
+  pushResult(e, L, value);
+  lua_replace(L, -2);
+}
 
 const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &lua_tolstring,  &stackObject,
                             &lua_pushnumber, &lua_pushboolean, &lua_pushnil,   &stackPushValue, &lua_next,
@@ -722,7 +793,7 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
     rt::InPlaceResult out;
     std::exception_ptr error;
     try {
-      CallUse use(e, L, box.receiver);
+      CallUse use(e, L, box.receiver, &m);
       general = !m.direct(m, box.receiver, args, m.arity, out);
     } catch (...) {
       error = std::current_exception();
@@ -780,9 +851,13 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
     CppFrames frames(e);
     std::exception_ptr error;
     try {
-      CallUse use(e, L, box.receiver);
-      n = m.stackCall(m, box.receiver, L, first, STACK);
+      {
+        CallUse use(e, L, box.receiver, &m);
+        n = m.stackCall(m, box.receiver, L, first, STACK);
+      }
+      if (rt::objectsShared.load(std::memory_order_relaxed) && deferredResult.pending) pushDeferred(e, L);
     } catch (...) {
+      deferredResult = DeferredResult{};
       error = std::current_exception();
     }
     if (error) {
@@ -901,14 +976,18 @@ int lookUp(Engine& e, lua_State* L, int proxy) {
     return 1;
   }
   std::string_view name = keyAt(L, 2);
-  ThreadUse use(Bridge::offMain(e), object.get());
+  if (Bridge::offMain(e)) refuseOffMain(*object);
   // A class value's record is the base one, which has no members: it reaches
   // its statics below.
   const rt::Member* m = Bridge::instanceMember(e, object->classInfo(), name.data(), name.size());
+  // The object is held while it is read, and the value pushed after.
   if (m && m->readDirect) {
     rt::ObjectPtr held = object;  // a getter may call back into the script, which may release the proxy
     rt::InPlaceResult out;
-    m->readDirect(*m, held.get(), out);
+    {
+      ThreadUse use(Bridge::offMain(e), held.get());
+      m->readDirect(*m, held.get(), out);
+    }
     pushInPlace(e, L, out);
     return 1;
   }
@@ -930,7 +1009,12 @@ int lookUp(Engine& e, lua_State* L, int proxy) {
     }
     return 1;
   }
-  Bridge::push(e, L, rt::Reflect::field(self, name));
+  rt::Dynamic value;
+  {
+    ThreadUse use(Bridge::offMain(e), self.asObject().get());
+    value = rt::Reflect::field(self, name);
+  }
+  Bridge::push(e, L, value);
   return 1;
 }
 
@@ -946,18 +1030,22 @@ int newIndexBody(Engine& e, lua_State* L) {
   const rt::ObjectPtr& object = objectAt(L, 1);
   if (lua_type(L, 2) != LUA_TSTRING) throw rt::Error("Invalid field name");
   std::string_view name = keyAt(L, 2);
-  ThreadUse use(Bridge::offMain(e), object.get());
+  if (Bridge::offMain(e)) refuseOffMain(*object);
+  rt::ObjectPtr held = object;  // a setter may call back into the script, which may release the proxy
   // A class value's record is the base one, which has no members: it writes
   // its statics the general way.
-  const rt::Member* m = Bridge::instanceMember(e, object->classInfo(), name.data(), name.size());
+  const rt::Member* m = Bridge::instanceMember(e, held->classInfo(), name.data(), name.size());
   if (m && m->writeDirect) {
     rt::InPlaceArg value;
     readArg(L, 3, value);
-    rt::ObjectPtr held = object;  // a setter may call back into the script, which may release the proxy
+    ThreadUse use(Bridge::offMain(e), held.get());
     if (m->writeDirect(*m, held.get(), value)) return 0;
   }
-  rt::Dynamic self = rt::Dynamic::fromObject(object);
-  rt::Reflect::setField(self, name, Bridge::toDynamic(e, L, 3));
+  // The value is made before the object is held: reading a table can raise.
+  rt::Dynamic value = Bridge::toDynamic(e, L, 3);
+  rt::Dynamic self = rt::Dynamic::fromObject(held);
+  ThreadUse use(Bridge::offMain(e), held.get());
+  rt::Reflect::setField(self, name, value);
   return 0;
 }
 
@@ -968,7 +1056,7 @@ int equalsBody(Engine& e, lua_State* L) {
     Holder* a = holderAt(L, 1, PROXY_TAG);
     Holder* b = holderAt(L, 2, PROXY_TAG);
     auto mainOnly = [](const Holder* h) {
-      return h && h->object && threadRule(h->object->classInfo()) == ThreadRule::MainOnly;
+      return h && h->object && h->object->classInfo().threadRule() == rt::ThreadRule::MainOnly;
     };
     if (mainOnly(a) || mainOnly(b)) {
       lua_pushboolean(L, a && b && a->object == b->object);
@@ -983,7 +1071,7 @@ int equalsBody(Engine& e, lua_State* L) {
 int toStringBody(Engine& e, lua_State* L) {
   std::string text;
   {
-    const rt::ObjectPtr& object = objectAt(L, 1);
+    rt::ObjectPtr object = objectAt(L, 1);
     ThreadUse use(Bridge::offMain(e), object.get());
     text = object->toString();
   }
@@ -1032,10 +1120,20 @@ int staticsNewIndexBody(Engine& e, lua_State* L) {
 }
 
 
+// What only the main thread may use is let go of there, whoever lets go of
+// it last: a script of another thread may have been handed it.
+void releaseHeld(rt::ObjectPtr& object) {
+  if (object && !rt::isMainThread() && object->classInfo().threadRule() == rt::ThreadRule::MainOnly) {
+    rt::onMainThread([last = std::move(object)]() mutable { last.reset(); });
+    return;
+  }
+  object.reset();
+}
+
 int release(lua_State* L) {
   if (lua_type(L, 1) != LUA_TUSERDATA) return 0;
   if (Holder* h = holderAt(L, 1, PROXY_TAG)) {
-    h->object.reset();
+    releaseHeld(h->object);
   } else if (FunctionBox* b = boxAt(L, 1)) {
     b->method = nullptr;
     b->receiver = nullptr;
@@ -1078,10 +1176,7 @@ void* Bridge::allocate(void* engine, void* block, size_t oldSize, size_t size) {
     // Past the bound the code is stopped at its next instruction; what is
     // asked in the meantime is still given, up to a margin, so that the C
     // side in the middle of its work does not fail for a few bytes.
-    if (!e.memoryLimitReached_.exchange(true)) {
-      e.blocked_ = true;
-      lua_sethook(e.L_, &Bridge::hook, LUA_MASKCOUNT, 1);
-    }
+    limitReached(e);
     if (e.allocated_ + (size - old) > e.memoryLimit_ + e.memoryLimit_ / 4 + MEMORY_MARGIN) return nullptr;
   }
   void* moved = e.blocks_->reallocate(block, old, size);
@@ -1123,6 +1218,64 @@ void Bridge::setUp(lua_State* L) {
   lua_sethook(L, &Bridge::hook, LUA_MASKCOUNT, HOOK_INTERVAL);
 }
 
+void Bridge::limitReached(Engine& e) {
+  if (!e.memoryLimitReached_.exchange(true)) {
+    e.blocked_ = true;
+    lua_sethook(e.L_, &Bridge::hook, LUA_MASKCOUNT, 1);
+  }
+}
+
+namespace {
+
+// The engine's memory a push of the value takes at least (a text its bytes,
+// a table its slots and its elements', a new proxy its block and its place
+// in the identity table), counted until it passes `room`.
+std::size_t pushCost(const rt::Dynamic& v, std::size_t room, int depth = 0) {
+  switch (v.kind()) {
+    case rt::Kind::Null:
+    case rt::Kind::Bool:
+    case rt::Kind::Int:
+    case rt::Kind::Float: return 0;
+    case rt::Kind::String: return v.asString().size() + 32;
+    case rt::Kind::Array:
+    case rt::Kind::Record: {
+      if (depth > MAX_NESTING) return 0;  // refused by the push itself
+      std::size_t cost = 64;
+      auto add = [&](const rt::Dynamic& item, std::size_t slot) {
+        cost += slot;
+        if (cost <= room && item.kind() >= rt::Kind::String) cost += pushCost(item, room - cost, depth + 1);
+      };
+      if (const rt::Array* a = v.asArray()) {
+        for (const rt::Dynamic& item : a->items) {
+          add(item, 16);
+          if (cost > room) break;
+        }
+      } else {
+        for (const auto& field : v.asRecord()->entries()) {
+          add(field.second, 40 + field.first.size());
+          if (cost > room) break;
+        }
+      }
+      return cost;
+    }
+    default: return 96;
+  }
+}
+
+}  // namespace
+
+// A limited engine takes what it is asked past its bound up to a margin,
+// and Lua raises beyond it: past C++ frames, which it must not. A push that
+// would take the engine past that is refused here, as a program error, and
+// the engine is stopped as at its bound.
+void Bridge::checkRoom(Engine& e, const rt::Dynamic& value) {
+  const std::size_t bound = e.memoryLimit_ + e.memoryLimit_ / 4;
+  const std::size_t room = bound > e.allocated_ ? bound - e.allocated_ : 0;
+  if (pushCost(value, room) <= room) return;
+  limitReached(e);
+  throw rt::Error("not enough memory");
+}
+
 void Bridge::push(Engine& e, lua_State* L, const rt::Dynamic& value) {
   switch (value.kind()) {  // these allocate nothing
     case rt::Kind::Null: lua_pushnil(L); return;
@@ -1136,6 +1289,7 @@ void Bridge::push(Engine& e, lua_State* L, const rt::Dynamic& value) {
       if (pushKnown(L, value.asObject())) return;
       break;
   }
+  if (e.memoryLimit_) checkRoom(e, value);
   CollectorPause pause(e, L);
   PushState s;
   if (!isContainer(value)) {

@@ -19,6 +19,7 @@
 #include "sys/thread/Thread.h"
 #include "rt/Dynamic.h"
 #include "rt/Object.h"
+#include "rt/ObjectUse.h"
 #include "rt/StaticJournal.h"
 
 namespace native::lua {
@@ -74,6 +75,10 @@ struct Bridge {
   // copied into tables (a memo keeps shared parts and cycles); objects,
   // classes and functions keep one Lua value per object.
   static void push(Engine& e, lua_State* L, const rt::Dynamic& value);
+  // Refuses, as a program error, a push that would take a limited engine
+  // past what its allocator grants; stops the engine as its bound does.
+  static void checkRoom(Engine& e, const rt::Dynamic& value);
+  static void limitReached(Engine& e);
   // Lua value -> program value. A table with exactly the keys 1..n is an
   // array, any other table a record; a table read twice is one shared
   // value, and one that contains itself is refused.
@@ -208,7 +213,7 @@ class Engine::Entry {
       }
       e.runner_ = sys::thread::Thread::current();
       e.offMain_ = !rt::isMainThread();
-      if (e.offMain_) threadsShareObjects();
+      if (e.offMain_) rt::shareObjects();
       if (e.watchdog_) e.nextWatch_ = Clock::now() + e.watchAfter_;
     } else if (e.blocked_) {
       e.useMutex_.unlock();
@@ -238,6 +243,9 @@ class Engine::Entry {
   Entry& operator=(const Entry&) = delete;
 
  private:
+  // What the calling thread holds for a call from a script is let go while
+  // the script runs again (a listener, a callback), and taken back after.
+  rt::ObjectUsesReleased released_;
   Engine& e_;
   std::shared_ptr<rt::Object> keep_;  // the engine outlives every call into it
   int top_ = 0;

@@ -14,6 +14,7 @@
 #include "nme/events/Event.h"
 #include "nme/display/render/FramePainter.h"
 #include "nme/utils/Timer.h"
+#include "rt/MainThread.h"
 #include "sys/FileSystem.h"
 
 namespace nme::app {
@@ -65,10 +66,14 @@ MainLoop::MainLoop(std::shared_ptr<Window> window)
   nextFrame_ = window_->backend().now();
   std::lock_guard lock(jobs().mutex);
   jobs().waker = &window_->backend();
+  // What other threads let go of that only the main thread may free comes
+  // here while the loop runs.
+  rt::setMainThreadPoster(&MainLoop::post);
 }
 
 MainLoop::~MainLoop() {
   std::vector<std::function<void()>> dropped;  // destroyed outside the lock
+  rt::setMainThreadPoster(nullptr);
   {
     std::lock_guard lock(jobs().mutex);
     jobs().waker = nullptr;

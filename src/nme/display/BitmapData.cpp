@@ -62,7 +62,7 @@ BitmapData::BitmapData(int width, int height, bool transparent, std::uint32_t fi
     throw rt::Error("Invalid bitmap size " + std::to_string(width) + " x " + std::to_string(height));
   std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   if (count > 0) {
-    pixels_.reset(new (std::nothrow) std::uint32_t[count]);
+    pixels_ = std::shared_ptr<std::uint32_t[]>(new (std::nothrow) std::uint32_t[count]);
     if (!pixels_)
       throw rt::Error("Out of memory for a bitmap of " + std::to_string(width) + " x " + std::to_string(height));
   }

@@ -103,6 +103,9 @@ class BitmapData : public rt::Object {
   // ---- platform internals
   // The stored pixels (no data after dispose or for an empty bitmap).
   backend::MutablePixelView nmePixels() const;
+  // The block that holds them, for what reads them after a script of
+  // another thread may have disposed the bitmap.
+  std::shared_ptr<std::uint32_t[]> nmePixelBlock() const { return pixels_; }
   // After writing into the pixels directly.
   void nmeChanged();
   std::uint64_t nmeVersion() const { return version_; }
@@ -114,7 +117,7 @@ class BitmapData : public rt::Object {
   int width_ = 0, height_ = 0;
   bool transparent_ = true;
   bool disposed_ = false;
-  std::unique_ptr<std::uint32_t[]> pixels_;
+  std::shared_ptr<std::uint32_t[]> pixels_;
   std::uint64_t version_ = 1;
 };
 

@@ -465,6 +465,7 @@ void DisplayObject::nmeReportListenerError(std::exception_ptr error) {
 }
 
 QN_REGISTER_CLASS(DisplayObject, "nme.display.DisplayObject", events::EventDispatcher) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.prop("x", &DisplayObject::get_x, &DisplayObject::set_x);
   c.prop("y", &DisplayObject::get_y, &DisplayObject::set_y);
   c.prop("scaleX", &DisplayObject::get_scaleX, &DisplayObject::set_scaleX);

@@ -510,6 +510,7 @@ rt::Dynamic bitmapCall(rt::Object* o, rt::DynamicArgs a) {
 }  // namespace
 
 QN_REGISTER_CLASS(Graphics, "nme.display.Graphics", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using rt::argOr;
   c.method("clear", &Graphics::clear);
   c.methodFn("lineStyle", 8, [](rt::Object* o, rt::DynamicArgs a) {

@@ -84,7 +84,7 @@ void GraphicsPath::wideLineTo(double x, double y) {
 }
 void GraphicsPath::nmeApply(Graphics& g) { g.drawPath(commands, data, winding); }
 
-QN_REGISTER_CLASS(IGraphicsData, "nme.display.IGraphicsData", rt::Object) {}
+QN_REGISTER_CLASS(IGraphicsData, "nme.display.IGraphicsData", rt::Object) { c.threadRule(rt::ThreadRule::MainOnly);}
 
 QN_REGISTER_CLASS(GraphicsSolidFill, "nme.display.GraphicsSolidFill", IGraphicsData) {
   c.ctor<std::uint32_t, double>(rt::declared, rt::declared);

@@ -150,6 +150,7 @@ void Loader::unload() {
 }
 
 QN_REGISTER_CLASS(LoaderInfo, "nme.display.LoaderInfo", events::EventDispatcher) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.field("content", &LoaderInfo::content);
   c.field("url", &LoaderInfo::url);
   c.field("contentType", &LoaderInfo::contentType);

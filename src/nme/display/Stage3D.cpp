@@ -66,6 +66,7 @@ void Stage3D::nmeRestoreContext() {
 }
 
 QN_REGISTER_CLASS(Stage3D, "nme.display.Stage3D", events::EventDispatcher) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.field("x", &Stage3D::x);
   c.field("y", &Stage3D::y);
   c.field("visible", &Stage3D::visible);

@@ -111,6 +111,7 @@ geom::Rectangle Tilesheet::nmeTilesBounds(const std::vector<double>& data, int f
 }
 
 QN_REGISTER_CLASS(Tilesheet, "nme.display.Tilesheet", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<BitmapDataPtr, rt::Dynamic>(rt::declared, rt::declared);
   c.method("addTileRect", &Tilesheet::addTileRect);
   c.method("getTileRect", &Tilesheet::getTileRect);

@@ -192,6 +192,7 @@ std::vector<double> rawDataOf(const rt::Dynamic& m) {
 }  // namespace
 
 QN_REGISTER_CLASS(Context3D, "nme.display3D.Context3D", events::EventDispatcher) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.prop("driverInfo", &Context3D::get_driverInfo);
   c.prop("enableErrorChecking", &Context3D::get_enableErrorChecking, &Context3D::set_enableErrorChecking);
   c.prop("backBufferWidth", &Context3D::get_backBufferWidth);

@@ -15,6 +15,7 @@ void IndexBuffer3D::uploadFromVector(const std::vector<std::uint32_t>& data, int
 }
 
 QN_REGISTER_CLASS(IndexBuffer3D, "nme.display3D.IndexBuffer3D", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.method("uploadFromVector", &IndexBuffer3D::uploadFromVector);
   c.method("dispose", &IndexBuffer3D::dispose);
 }

@@ -20,6 +20,7 @@ void Program3D::uploadBytecode(const rt::Bytes& vertex, const rt::Bytes& fragmen
 }
 
 QN_REGISTER_CLASS(Program3D, "nme.display3D.Program3D", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   // Shaders, or AGAL bytecode in byte arrays.
   c.methodFn("upload", 2, [](rt::Object* o, rt::DynamicArgs a) -> rt::Dynamic {
     auto* p = static_cast<Program3D*>(o);

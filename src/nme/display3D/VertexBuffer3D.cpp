@@ -18,6 +18,7 @@ void VertexBuffer3D::uploadFromVector(const std::vector<double>& data, int start
 }
 
 QN_REGISTER_CLASS(VertexBuffer3D, "nme.display3D.VertexBuffer3D", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.method("uploadFromVector", &VertexBuffer3D::uploadFromVector);
   c.method("dispose", &VertexBuffer3D::dispose);
 }

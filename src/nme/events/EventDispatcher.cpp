@@ -5,6 +5,7 @@
 
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/ObjectUse.h"
 #include "rt/Reflect.h"
 #include "rt/Trace.h"
 
@@ -148,25 +149,30 @@ void EventDispatcher::addEventListener(const std::string& type, const rt::Dynami
                                        int priority, bool useWeakReference) {
   if (!listener.isFunction()) throw rt::Error("Listener must be a function");
   auto record = std::make_shared<Listener>(listener, useCapture, priority, useWeakReference);
-  ListenerList& list = nmeEventMap[type];
   bool replaced = false;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (list[i]->is(listener, useCapture)) {
-      list[i]->nmeRemoved = true;
-      if (list[i]->priority == priority) {
-        list[i] = record;
-      } else {
-        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-        auto pos = std::find_if(list.begin(), list.end(), [&](const ListenerPtr& l) { return l->priority < priority; });
-        list.insert(pos, record);
+  {
+    // The lists are changed and read under the object's use: scripts of
+    // another thread may add and remove while this one dispatches.
+    rt::ObjectUse use(*this);
+    ListenerList& list = nmeEventMap[type];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (list[i]->is(listener, useCapture)) {
+        list[i]->nmeRemoved = true;
+        if (list[i]->priority == priority) {
+          list[i] = record;
+        } else {
+          list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+          auto pos = std::find_if(list.begin(), list.end(), [&](const ListenerPtr& l) { return l->priority < priority; });
+          list.insert(pos, record);
+        }
+        replaced = true;
+        break;
       }
-      replaced = true;
-      break;
     }
-  }
-  if (!replaced) {
-    auto pos = std::find_if(list.begin(), list.end(), [&](const ListenerPtr& l) { return l->priority < priority; });
-    list.insert(pos, record);
+    if (!replaced) {
+      auto pos = std::find_if(list.begin(), list.end(), [&](const ListenerPtr& l) { return l->priority < priority; });
+      list.insert(pos, record);
+    }
   }
   std::vector<rt::Dynamic> sessions = onInstanceAddedList();
   if (sessions.empty()) return;
@@ -182,6 +188,7 @@ void EventDispatcher::removeAt(ListenerList& list, std::size_t i) {
 }
 
 void EventDispatcher::removeEventListener(const std::string& type, const rt::Dynamic& listener, bool useCapture) {
+  rt::ObjectUse use(*this);
   auto it = nmeEventMap.find(type);
   if (it == nmeEventMap.end()) return;
   ListenerList& list = it->second;
@@ -194,6 +201,7 @@ void EventDispatcher::removeEventListener(const std::string& type, const rt::Dyn
 }
 
 void EventDispatcher::removeAllEvents(bool onlyMarked, const rt::Dynamic& session) {
+  rt::ObjectUse use(*this);
   if (session.isNull()) {
     ListenerMap old;
     old.swap(nmeEventMap);
@@ -220,6 +228,7 @@ void EventDispatcher::removeAllEvents(bool onlyMarked, const rt::Dynamic& sessio
 }
 
 bool EventDispatcher::hasEventListener(const std::string& type) const {
+  rt::ObjectUse use(*this);
   auto it = nmeEventMap.find(type);
   return it != nmeEventMap.end() && !it->second.empty();
 }
@@ -247,12 +256,16 @@ bool EventDispatcher::nmeDispatchLocal(const EventPtr& event) {
 }
 
 bool EventDispatcher::nmeDispatchHere(EventPtr& event) {
-  auto it = nmeEventMap.find(event->type);
-  if (it == nmeEventMap.end() || it->second.empty()) return true;
+  ListenerList snapshot;
+  {
+    rt::ObjectUse use(*this);
+    auto it = nmeEventMap.find(event->type);
+    if (it == nmeEventMap.end() || it->second.empty()) return true;
+    // A snapshot: listeners added meanwhile wait for the next dispatch,
+    // removed ones are skipped through their flag.
+    snapshot = it->second;
+  }
   bool capture = event->eventPhase == EventPhase::CAPTURING_PHASE;
-  // A snapshot: listeners added meanwhile wait for the next dispatch,
-  // removed ones are skipped through their flag.
-  ListenerList snapshot = it->second;
   // Keep this object alive while its listeners run.
   rt::ObjectPtr keep = weak_from_this().lock();
   event->currentTarget = nmeTarget();
@@ -261,6 +274,7 @@ bool EventDispatcher::nmeDispatchHere(EventPtr& event) {
     rt::Dynamic fn = l->get_listener();
     if (fn.isNull()) {
       // The weakly held receiver is gone: drop the entry.
+      rt::ObjectUse use(*this);
       auto found = nmeEventMap.find(event->type);
       if (found != nmeEventMap.end()) {
         auto pos = std::find(found->second.begin(), found->second.end(), l);

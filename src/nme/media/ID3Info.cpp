@@ -5,6 +5,7 @@
 namespace nme::media {
 
 QN_REGISTER_CLASS(ID3Info, "nme.media.ID3Info", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.field("album", &ID3Info::album);
   c.field("artist", &ID3Info::artist);

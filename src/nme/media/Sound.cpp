@@ -214,6 +214,7 @@ void Sound::close() {
 }
 
 QN_REGISTER_CLASS(Sound, "nme.media.Sound", events::EventDispatcher) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   // By name, a sound given a request starts loading it.
   c.ctorFn(
       [](rt::DynamicArgs a) -> std::shared_ptr<rt::Object> {

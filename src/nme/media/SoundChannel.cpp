@@ -91,6 +91,7 @@ void SoundChannel::stop() {
 void SoundChannel::stopAll() { Mixer::haltAll(); }
 
 QN_REGISTER_CLASS(SoundChannel, "nme.media.SoundChannel", events::EventDispatcher) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.prop("position", &SoundChannel::get_position);
   c.prop("leftPeak", &SoundChannel::get_leftPeak);
   c.prop("rightPeak", &SoundChannel::get_rightPeak);

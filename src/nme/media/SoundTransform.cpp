@@ -33,6 +33,7 @@ std::shared_ptr<SoundTransform> SoundTransform::copy() const {
 }
 
 QN_REGISTER_CLASS(SoundTransform, "nme.media.SoundTransform", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<double, double>(SoundTransform::DEFAULT_VOLUME, rt::declared);
   c.field("volume", &SoundTransform::volume);
   c.field("pan", &SoundTransform::pan);

@@ -71,6 +71,7 @@ std::shared_ptr<Font> Font::registerFontFile(const std::string& path) {
 }
 
 QN_REGISTER_CLASS(Font, "nme.text.Font", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<std::string, std::optional<FontStyle>, std::optional<FontType>>();
   c.field("fontName", &Font::fontName);
   c.field("fontStyle", &Font::fontStyle);

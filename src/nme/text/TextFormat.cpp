@@ -26,6 +26,7 @@ TextFormat::TextFormat(std::optional<std::string> font, std::optional<double> si
 }
 
 QN_REGISTER_CLASS(TextFormat, "nme.text.TextFormat", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = TextFormat;
   using O = std::optional<std::string>;
   using D = std::optional<double>;
@@ -55,6 +56,7 @@ QN_REGISTER_CLASS(TextFormat, "nme.text.TextFormat", rt::Object) {
 }
 
 QN_REGISTER_CLASS(TextFormatAlign, "nme.text.TextFormatAlign", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.constants({{"CENTER", TextFormatAlign::CENTER},
                {"JUSTIFY", TextFormatAlign::JUSTIFY},
                {"LEFT", TextFormatAlign::LEFT},
@@ -62,6 +64,7 @@ QN_REGISTER_CLASS(TextFormatAlign, "nme.text.TextFormatAlign", rt::Object) {
 }
 
 QN_REGISTER_CLASS(TextLineMetrics, "nme.text.TextLineMetrics", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<double, double, double, double, double, double>();
   c.field("x", &TextLineMetrics::x);
   c.field("width", &TextLineMetrics::width);

@@ -9,6 +9,7 @@ SubGeomAnimationState::SubGeomAnimationState(const core::base::CompactSubGeometr
     : animatedVertexData(std::make_shared<std::vector<double>>(rt::deref(rt::deref(subGeom).get_vertexData()))) {}
 
 QN_REGISTER_CLASS(SubGeomAnimationState, "q3d.animators.SubGeomAnimationState", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<core::base::CompactSubGeometryPtr>();
   c.propFn("animatedVertexData", [](rt::Object* o) {
     return rt::Conv<std::vector<double>>::to(*static_cast<SubGeomAnimationState*>(o)->animatedVertexData);

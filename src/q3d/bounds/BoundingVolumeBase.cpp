@@ -133,6 +133,7 @@ V& self(rt::Object* o) {
 }  // namespace
 
 QN_REGISTER_CLASS(BoundingVolumeBase, "q3d.bounds.BoundingVolumeBase", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.prop("min", &BoundingVolumeBase::get_min);
   c.prop("max", &BoundingVolumeBase::get_max);

@@ -90,6 +90,7 @@ rt::Dynamic entityCall(rt::Object* o, rt::DynamicArgs a) {
 }  // namespace
 
 QN_REGISTER_CLASS(Scene3D, "q3d.containers.Scene3D", nme::events::EventDispatcher) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctorFn([](rt::DynamicArgs) -> std::shared_ptr<rt::Object> { return Scene3D::create(); }, 0);
   c.prop("partition", &Scene3D::get_partition, &Scene3D::set_partition);
   c.prop("numChildren", &Scene3D::get_numChildren);

@@ -43,6 +43,7 @@ void ControllerBase::notifyUpdate() {
 void ControllerBase::update(bool) { errors::AbstractMethodError::raise(); }
 
 QN_REGISTER_CLASS(ControllerBase, "q3d.controllers.ControllerBase", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.prop("targetObject", &ControllerBase::get_targetObject, &ControllerBase::set_targetObject);
   c.prop("autoUpdate", &ControllerBase::get_autoUpdate, &ControllerBase::set_autoUpdate);
   c.method("notifyUpdate", &ControllerBase::notifyUpdate);

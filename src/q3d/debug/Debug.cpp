@@ -38,6 +38,7 @@ void Debug::error(const rt::Dynamic& message) {
 }
 
 QN_REGISTER_CLASS(Debug, "q3d.debug.Debug", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.staticField("active", &Debug::active);
   c.staticField("warningsAsErrors", &Debug::warningsAsErrors);

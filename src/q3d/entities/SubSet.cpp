@@ -28,6 +28,7 @@ rt::Dynamic contextValue(const std::weak_ptr<nme::display3D::Context3D>& c) {
 }  // namespace
 
 QN_REGISTER_CLASS(SubSet, "q3d.entities.SubSet", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.propFn("vertices", [](rt::Object* o) -> rt::Dynamic {
     const auto& v = self<SubSet>(o).vertices;

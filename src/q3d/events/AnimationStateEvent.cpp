@@ -18,6 +18,7 @@ nme::events::EventPtr AnimationStateEvent::clone() const {
 }
 
 QN_REGISTER_CLASS(AnimationStateEvent, "q3d.events.AnimationStateEvent", nme::events::Event) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<std::string, animators::IAnimatorPtr, AnimationStateEvent::StatePtr, animators::nodes::AnimationNodeBasePtr>(
       rt::declared, rt::declared, rt::declared, rt::declared);
   c.prop("animator", &AnimationStateEvent::get_animator);

@@ -19,6 +19,7 @@ Asset3DEvent::Asset3DEvent(std::string type, AssetPtr asset, std::optional<std::
 nme::events::EventPtr Asset3DEvent::clone() const { return std::make_shared<Asset3DEvent>(type, _asset, _prevName); }
 
 QN_REGISTER_CLASS(Asset3DEvent, "q3d.events.Asset3DEvent", nme::events::Event) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = Asset3DEvent;
   c.ctor<std::string, T::AssetPtr, std::optional<std::string>>(rt::declared, rt::declared, rt::declared);
   c.prop("asset", &T::get_asset);

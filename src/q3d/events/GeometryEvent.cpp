@@ -11,6 +11,7 @@ GeometryEvent::GeometryEvent(std::string type, std::shared_ptr<core::base::SubGe
 nme::events::EventPtr GeometryEvent::clone() const { return std::make_shared<GeometryEvent>(type, _subGeometry); }
 
 QN_REGISTER_CLASS(GeometryEvent, "q3d.events.GeometryEvent", nme::events::Event) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<std::string, std::shared_ptr<core::base::SubGeometryBase>>(rt::declared, rt::declared);
   c.prop("subGeometry", &GeometryEvent::get_subGeometry);
   c.constants({{"SUB_GEOMETRY_ADDED", GeometryEvent::SUB_GEOMETRY_ADDED},

@@ -14,6 +14,7 @@ nme::events::EventPtr LoaderEvent::clone() const {
 }
 
 QN_REGISTER_CLASS(LoaderEvent, "q3d.events.LoaderEvent", nme::events::Event) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = LoaderEvent;
   c.ctor<std::string, std::optional<std::string>, bool, std::optional<std::string>>(rt::declared, rt::declared,
                                                                                     rt::declared, rt::declared);

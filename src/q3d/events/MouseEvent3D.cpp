@@ -30,6 +30,7 @@ void MouseEvent3D::stopImmediatePropagation() {
 }
 
 QN_REGISTER_CLASS(MouseEvent3D, "q3d.events.MouseEvent3D", nme::events::Event) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<std::string>(rt::declared);
   QN_POINTER_EVENT_FIELDS(MouseEvent3D);
   c.field("delta", &MouseEvent3D::delta);

@@ -11,6 +11,7 @@ Object3DEvent::Object3DEvent(std::string type, std::shared_ptr<core::base::Objec
 nme::events::EventPtr Object3DEvent::clone() const { return std::make_shared<Object3DEvent>(type, object); }
 
 QN_REGISTER_CLASS(Object3DEvent, "q3d.events.Object3DEvent", nme::events::Event) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<std::string, std::shared_ptr<core::base::Object3D>>(rt::declared, rt::declared);
   c.field("object", &Object3DEvent::object);
   c.constants({{"VISIBLITY_UPDATED", Object3DEvent::VISIBLITY_UPDATED},

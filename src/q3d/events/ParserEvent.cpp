@@ -10,6 +10,7 @@ ParserEvent::ParserEvent(std::string type, std::optional<std::string> message)
 nme::events::EventPtr ParserEvent::clone() const { return std::make_shared<ParserEvent>(type, _message); }
 
 QN_REGISTER_CLASS(ParserEvent, "q3d.events.ParserEvent", nme::events::Event) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = ParserEvent;
   c.ctor<std::string, std::optional<std::string>>(rt::declared, rt::declared);
   c.prop("message", &T::get_message);

@@ -11,6 +11,7 @@ Scene3DEvent::Scene3DEvent(std::string type, std::shared_ptr<containers::ObjectC
 nme::events::EventPtr Scene3DEvent::clone() const { return std::make_shared<Scene3DEvent>(type, objectContainer3D); }
 
 QN_REGISTER_CLASS(Scene3DEvent, "q3d.events.Scene3DEvent", nme::events::Event) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<std::string, std::shared_ptr<containers::ObjectContainer3D>>(rt::declared, rt::declared);
   c.field("objectContainer3D", &Scene3DEvent::objectContainer3D);
   c.constants({{"ADDED_TO_SCENE", Scene3DEvent::ADDED_TO_SCENE},

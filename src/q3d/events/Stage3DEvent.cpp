@@ -5,6 +5,7 @@
 namespace q3d::events {
 
 QN_REGISTER_CLASS(Stage3DEvent, "q3d.events.Stage3DEvent", nme::events::Event) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<std::string, bool, bool>(rt::declared, rt::declared, rt::declared);
   c.constants({{"CONTEXT3D_CREATED", Stage3DEvent::CONTEXT3D_CREATED},
                {"CONTEXT3D_DISPOSED", Stage3DEvent::CONTEXT3D_DISPOSED},

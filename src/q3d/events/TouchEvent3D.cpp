@@ -29,6 +29,7 @@ void TouchEvent3D::stopImmediatePropagation() {
 }
 
 QN_REGISTER_CLASS(TouchEvent3D, "q3d.events.TouchEvent3D", nme::events::Event) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<std::string>(rt::declared);
   QN_POINTER_EVENT_FIELDS(TouchEvent3D);
   c.field("touchPointID", &TouchEvent3D::touchPointID);

@@ -48,6 +48,7 @@ void Filter3DBase::dispose() {
 }
 
 QN_REGISTER_CLASS(Filter3DBase, "q3d.filters.Filter3DBase", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = Filter3DBase;
   c.ctor<>();
   c.prop("tasks", &T::get_tasks);

@@ -70,6 +70,7 @@ void Asset3DLibrary::removeNamespaceAssets(const std::optional<std::string>& ns,
 }
 
 QN_REGISTER_CLASS(Asset3DLibrary, "q3d.library.Asset3DLibrary", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = Asset3DLibrary;
   c.staticField("_instances", &T::_instances);
   c.staticProp("conflictStrategy", &T::get_conflictStrategy, &T::set_conflictStrategy);

@@ -309,6 +309,7 @@ void Asset3DLibraryBundle::onAssetRename(nme::events::Event& event) {
 }
 
 QN_REGISTER_CLASS(Asset3DLibraryBundle, "q3d.library.Asset3DLibraryBundle", nme::events::EventDispatcher) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = Asset3DLibraryBundle;
   c.ctor<>();
   c.staticFn("getInstance", 1, [](rt::DynamicArgs args) {

@@ -390,6 +390,7 @@ void AssetLoader::onTextureSizeError(nme::events::Event& event) {
 }
 
 QN_REGISTER_CLASS(AssetLoader, "q3d.loaders.AssetLoader", nme::events::EventDispatcher) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = AssetLoader;
   c.ctor<>();
   c.field("_context", &T::_context, rt::notNull);

@@ -9,6 +9,7 @@ const int lights = LightSources::LIGHTS, probes = LightSources::PROBES, all = Li
 }
 
 QN_REGISTER_CLASS(LightSources, "q3d.materials.LightSources", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.staticField("LIGHTS", &lights);
   c.staticField("PROBES", &probes);
   c.staticField("ALL", &all);

@@ -110,6 +110,7 @@ void StereoRenderer::dispose() {
 }
 
 QN_REGISTER_CLASS(StereoRenderer, "q3d.stereo.StereoRenderer", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = StereoRenderer;
   c.ctor<T::MethodPtr>(rt::declared);
   c.prop("renderMethod", &T::get_renderMethod, &T::set_renderMethod);

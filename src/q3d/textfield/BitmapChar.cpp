@@ -29,6 +29,7 @@ double BitmapChar::getKerning(int charID) const {
 }
 
 QN_REGISTER_CLASS(BitmapChar, "q3d.textfield.BitmapChar", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<int, double, double, double, double, double, double, double>(
       rt::declared, rt::declared, rt::declared, rt::declared, rt::declared, rt::declared, rt::declared, rt::declared);
   c.method("addKerning", &BitmapChar::addKerning);

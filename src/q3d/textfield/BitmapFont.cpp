@@ -300,6 +300,7 @@ std::string alignArg(rt::DynamicArgs a, std::size_t i) {
 }  // namespace
 
 QN_REGISTER_CLASS(BitmapFont, "q3d.textfield.BitmapFont", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<BitmapFont::TextureMaterialPtr, rt::Xml::Ptr>(rt::declared, rt::declared);
   c.staticField("NATIVE_SIZE", &BitmapFont::NATIVE_SIZE);
   c.constants({{"MINI", BitmapFont::MINI}});

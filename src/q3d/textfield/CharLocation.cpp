@@ -65,6 +65,7 @@ rt::Dynamic listsValue(const std::vector<CharLocationList>& lists) {
 }  // namespace
 
 QN_REGISTER_CLASS(CharLocation, "q3d.textfield.CharLocation", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<BitmapCharPtr>(rt::declared);
   c.field("char", &CharLocation::char_);
   c.field("scale", &CharLocation::scale);

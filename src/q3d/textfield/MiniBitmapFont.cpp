@@ -38,6 +38,7 @@ const rt::Xml::Ptr& MiniBitmapFont::get_xml() {
 }
 
 QN_REGISTER_CLASS(MiniBitmapFont, "q3d.textfield.MiniBitmapFont", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.staticField("BITMAP_WIDTH", &MiniBitmapFont::BITMAP_WIDTH);
   c.staticField("BITMAP_HEIGHT", &MiniBitmapFont::BITMAP_HEIGHT);
   c.staticMethod("getBitmapData", &MiniBitmapFont::getBitmapData);

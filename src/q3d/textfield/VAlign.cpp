@@ -18,12 +18,14 @@ bool HAlign::isValid(const std::optional<std::string>& hAlign) {
 }
 
 QN_REGISTER_CLASS(VAlign, "q3d.textfield.VAlign", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.constants({{"TOP", VAlign::TOP}, {"CENTER", VAlign::CENTER}, {"BOTTOM", VAlign::BOTTOM}});
   c.staticMethod("isValid", &VAlign::isValid);
 }
 
 QN_REGISTER_CLASS(HAlign, "q3d.textfield.HAlign", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.constants({{"LEFT", HAlign::LEFT}, {"CENTER", HAlign::CENTER}, {"RIGHT", HAlign::RIGHT}});
   c.staticMethod("isValid", &HAlign::isValid);

@@ -53,6 +53,7 @@ ATFData::ATFData(const std::shared_ptr<nme::utils::ByteArray>& bytes) {
 }
 
 QN_REGISTER_CLASS(ATFData, "q3d.textures.ATFData", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = ATFData;
   c.ctor<std::shared_ptr<nme::utils::ByteArray>>(rt::declared);
   c.staticField("TYPE_NORMAL", &T::TYPE_NORMAL);

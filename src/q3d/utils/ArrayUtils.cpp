@@ -16,6 +16,7 @@ rt::Dynamic valueArg(rt::DynamicArgs args) { return args.size() > 2 ? args[2] : 
 }  // namespace
 
 QN_REGISTER_CLASS(ArrayUtils, "q3d.utils.ArrayUtils", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.staticFn("Prefill", 3, [](rt::DynamicArgs args) {
     ArrayUtils::Prefill(listArg(args), countArg(args), valueArg(args));
     return args[0];

@@ -195,6 +195,7 @@ textures::BitmapTexturePtr Cast::bitmapTexture(const rt::Dynamic& value) {
 }
 
 QN_REGISTER_CLASS(Cast, "q3d.utils.Cast", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.staticMethod("string", &Cast::string);
   c.staticMethod("byteArray", &Cast::byteArray);

@@ -25,6 +25,7 @@ rt::Dynamic AcceptEither::get_value(const rt::Dynamic& wrapper) {
 }
 
 QN_REGISTER_CLASS(AcceptEither, "q3d.utils.AcceptEither", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.staticMethod("_new", &AcceptEither::_new);
   c.staticMethod("fromA", &AcceptEither::fromA);
   c.staticMethod("fromB", &AcceptEither::fromB);

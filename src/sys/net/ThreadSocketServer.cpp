@@ -1291,7 +1291,10 @@ void ThreadSocketServer::logError(const rt::Dynamic& error) {
   }
 }
 
+// A server runs on threads of its own and keeps its state under its own
+// locks: scripts of any thread may start, stop and ask it at once.
 QN_REGISTER_CLASS(ThreadSocketServer, "sys.net.ThreadSocketServer", rt::Object) {
+  c.threadRule(rt::ThreadRule::AsIs);
   using S = ThreadSocketServer;
   auto self = [](rt::Object* o) { return static_cast<S*>(o); };
   c.ctor<std::string, int>();

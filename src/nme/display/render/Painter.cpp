@@ -18,18 +18,33 @@
 #include "nme/display/Tilesheet.h"
 #include "nme/display/render/BoxFill.h"
 #include "nme/filters/BitmapFilter.h"
+#include "rt/ObjectUse.h"
 
 namespace nme::display::render {
 
 namespace {
 
 // A cairo surface over a bitmap's own pixels, released with the holder.
+// The surface keeps the pixels' block for as long as cairo keeps the
+// surface (a pattern made of it outlives the holder): a script of another
+// thread may dispose the bitmap meanwhile.
 class BitmapSurface {
  public:
   explicit BitmapSurface(const BitmapData& b) {
-    backend::MutablePixelView p = b.nmePixels();
+    using Block = std::shared_ptr<std::uint32_t[]>;
+    backend::MutablePixelView p;
+    Block* block;
+    {
+      rt::ObjectUse use(b);
+      p = b.nmePixels();
+      block = new Block(b.nmePixelBlock());
+    }
     surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(p.data), CAIRO_FORMAT_ARGB32,
                                                    p.width, p.height, p.stride);
+    static cairo_user_data_key_t key;
+    if (cairo_surface_set_user_data(surface_, &key, block, [](void* b) { delete static_cast<Block*>(b); }) !=
+        CAIRO_STATUS_SUCCESS)
+      delete block;
   }
   ~BitmapSurface() { cairo_surface_destroy(surface_); }
   BitmapSurface(const BitmapSurface&) = delete;
@@ -100,6 +115,7 @@ cairo_pattern_t* gradientPattern(const Graphics::Gradient& g, const geom::ColorT
 
 // A copy of a bitmap's surface under a colour transform.
 cairo_surface_t* tintedSurface(BitmapData& b, const geom::ColorTransform& ct) {
+  rt::ObjectUse use(b);
   int w = b.get_width(), h = b.get_height();
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   // Out of memory, cairo's error surface has no pixels: it draws nothing.
@@ -229,7 +245,12 @@ void drawTriangles(PaintContext& ctx, const Graphics::Item& item) {
       continue;
     }
     BitmapData& b = *item.paint.bitmap;
-    double w = b.get_width(), h = b.get_height();
+    double w, h;
+    {
+      rt::ObjectUse use(b);
+      w = b.get_width();
+      h = b.get_height();
+    }
     double u0 = t.uvt[uvStride * i0] * w, v0 = t.uvt[uvStride * i0 + 1] * h;
     double u1 = t.uvt[uvStride * i1] * w, v1 = t.uvt[uvStride * i1 + 1] * h;
     double u2 = t.uvt[uvStride * i2] * w, v2 = t.uvt[uvStride * i2 + 1] * h;

@@ -12,6 +12,7 @@ glsl::GLSLShaderPtr AGLSLShaderUtils::createShader(Context3DProgramType type, co
 }
 
 QN_REGISTER_CLASS(AGLSLShaderUtils, "nme.display3D.shaders.AGLSLShaderUtils", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   // Further arguments of the platform's converter are accepted and keep their defaults.
   c.staticFn("createShader", 3, [](rt::DynamicArgs a) -> rt::Dynamic {
     return AGLSLShaderUtils::createShader(rt::argAt<Context3DProgramType>(a, 0), rt::argOr<std::string>(a, 1, ""),

@@ -11,6 +11,7 @@ void TextureBase::uploadBitmap(const display::BitmapDataPtr& source, int side, i
 }
 
 QN_REGISTER_CLASS(TextureBase, "nme.display3D.textures.TextureBase", events::EventDispatcher) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.method("dispose", &TextureBase::dispose);
 }
 

@@ -44,6 +44,7 @@ void AnimationSubGeometry::writeVertices(int firstVertex, int numVertices, int o
 }
 
 QN_REGISTER_CLASS(AnimationSubGeometry, "q3d.animators.data.AnimationSubGeometry", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.method("createVertexData", &AnimationSubGeometry::createVertexData);
   c.method("activateVertexBuffer", &AnimationSubGeometry::activateVertexBuffer);

@@ -28,6 +28,7 @@ void JointPose::copyFrom(const JointPose& source) {
 }
 
 QN_REGISTER_CLASS(JointPose, "q3d.animators.data.JointPose", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.field("name", &JointPose::name);
   c.field("orientation", &JointPose::orientation);

@@ -17,6 +17,7 @@ ParticleAnimationData::ParticleAnimationData(int index, double startTime, double
       numVertices(rt::deref(particle).numVertices) {}
 
 QN_REGISTER_CLASS(ParticleAnimationData, "q3d.animators.data.ParticleAnimationData", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<int, double, double, double, core::base::data::ParticleDataPtr>(0, 0.0, 0.0, 0.0, nullptr);
   c.field("index", &ParticleAnimationData::index);
   c.field("startTime", &ParticleAnimationData::startTime);

@@ -5,6 +5,7 @@
 namespace q3d::animators::data {
 
 QN_REGISTER_CLASS(ParticleProperties, "q3d.animators.data.ParticleProperties", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.field("index", &ParticleProperties::index);
   c.field("total", &ParticleProperties::total);

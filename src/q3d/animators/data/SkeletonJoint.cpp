@@ -5,6 +5,7 @@
 namespace q3d::animators::data {
 
 QN_REGISTER_CLASS(SkeletonJoint, "q3d.animators.data.SkeletonJoint", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.field("parentIndex", &SkeletonJoint::parentIndex);
   c.field("name", &SkeletonJoint::name);

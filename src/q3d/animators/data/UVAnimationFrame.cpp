@@ -5,6 +5,7 @@
 namespace q3d::animators::data {
 
 QN_REGISTER_CLASS(UVAnimationFrame, "q3d.animators.data.UVAnimationFrame", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<double, double, double, double, double>(rt::declared, rt::declared, UVAnimationFrame::DEFAULT_SCALE,
                                                  UVAnimationFrame::DEFAULT_SCALE, rt::declared);
   c.field("offsetU", &UVAnimationFrame::offsetU);

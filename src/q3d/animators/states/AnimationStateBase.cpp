@@ -35,6 +35,7 @@ void AnimationStateBase::dispatchCycleEvent() const {
 }
 
 QN_REGISTER_CLASS(AnimationStateBase, "q3d.animators.states.AnimationStateBase", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<IAnimatorPtr, nodes::AnimationNodeBasePtr>(nullptr, nullptr);
   c.prop("positionDelta", &AnimationStateBase::get_positionDelta);
   c.prop("animationNode", &AnimationStateBase::get_animationNode);

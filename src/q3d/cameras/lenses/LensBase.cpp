@@ -105,6 +105,7 @@ void LensBase::updateViewport(double x, double y, double width, double height) {
 }
 
 QN_REGISTER_CLASS(LensBase, "q3d.cameras.lenses.LensBase", nme::events::EventDispatcher) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = LensBase;
   c.prop("matrix", &T::get_matrix, &T::set_matrix);
   c.prop("near", &T::get_near, &T::set_near);

@@ -81,6 +81,7 @@ void SubMesh::updateUVTransform2() {
 void SubMesh::dispose() { set_material(nullptr); }
 
 QN_REGISTER_CLASS(SubMesh, "q3d.core.base.SubMesh", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctorFn(
       [](rt::DynamicArgs a) -> std::shared_ptr<rt::Object> {
         auto sub = a.size() > 0 ? a[0].as<SubGeometryBase>() : nullptr;

@@ -168,6 +168,7 @@ int AGALProgram3DCache::idOf(const std::string& key) const {
 }
 
 QN_REGISTER_CLASS(AGALProgram3DCache, "q3d.core.managers.AGALProgram3DCache", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.staticMethod("getInstance", &AGALProgram3DCache::getInstance);
   c.staticMethod("getInstanceFromIndex", &AGALProgram3DCache::getInstanceFromIndex);
   c.staticMethod("disposeCache", &AGALProgram3DCache::disposeCache);

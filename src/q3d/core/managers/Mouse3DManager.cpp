@@ -325,6 +325,7 @@ void Mouse3DManager::onMouseOut(const MouseEventPtr& event) {
 }
 
 QN_REGISTER_CLASS(Mouse3DManager, "q3d.core.managers.Mouse3DManager", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = Mouse3DManager;
   c.ctor<>();
   c.prop("forceMouseMove", &T::get_forceMouseMove, &T::set_forceMouseMove);

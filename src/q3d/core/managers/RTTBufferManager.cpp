@@ -143,9 +143,10 @@ void RTTBufferManager::dispose() {
   }
 }
 
-QN_REGISTER_CLASS(SingletonEnforcer, "q3d.core.managers.SingletonEnforcer", rt::Object) { c.ctor<>(); }
+QN_REGISTER_CLASS(SingletonEnforcer, "q3d.core.managers.SingletonEnforcer", rt::Object) { c.threadRule(rt::ThreadRule::MainOnly); c.ctor<>(); }
 
 QN_REGISTER_CLASS(RTTBufferManager, "q3d.core.managers.RTTBufferManager", nme::events::EventDispatcher) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = RTTBufferManager;
   c.ctor<std::shared_ptr<SingletonEnforcer>, Stage3DProxyPtr>(nullptr, nullptr);
   c.staticMethod("getInstance", &T::getInstance);

@@ -72,10 +72,12 @@ void Stage3DManager::removeStage3DProxy(Stage3DProxy* stage3DProxy) {
 }
 
 QN_REGISTER_CLASS(Stage3DManagerSingletonEnforcer, "q3d.core.managers.Stage3DManagerSingletonEnforcer", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
 }
 
 QN_REGISTER_CLASS(Stage3DManager, "q3d.core.managers.Stage3DManager", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = Stage3DManager;
   c.ctor<std::shared_ptr<nme::display::Stage>, std::shared_ptr<Stage3DManagerSingletonEnforcer>>();
   c.staticMethod("getInstance", &T::getInstance);

@@ -324,6 +324,7 @@ void Stage3DProxy::uploadIndexBufferFromVector(const nme::display3D::IndexBuffer
 }
 
 QN_REGISTER_CLASS(Stage3DProxy, "q3d.core.managers.Stage3DProxy", nme::events::EventDispatcher) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = Stage3DProxy;
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {

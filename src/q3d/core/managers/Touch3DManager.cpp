@@ -166,6 +166,7 @@ void Touch3DManager::dispose() {
 }
 
 QN_REGISTER_CLASS(TouchPoint, "q3d.core.managers.TouchPoint", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.field("id", &TouchPoint::id);
   c.field("x", &TouchPoint::x);
@@ -173,6 +174,7 @@ QN_REGISTER_CLASS(TouchPoint, "q3d.core.managers.TouchPoint", rt::Object) {
 }
 
 QN_REGISTER_CLASS(Touch3DManager, "q3d.core.managers.Touch3DManager", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = Touch3DManager;
   c.ctor<>();
   c.prop("forceTouchMove", &T::get_forceTouchMove, &T::set_forceTouchMove);

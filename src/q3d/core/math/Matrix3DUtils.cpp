@@ -95,6 +95,7 @@ void Matrix3DUtils::multiplyRaw(const double* a, const double* b, double* c) {
 }
 
 QN_REGISTER_CLASS(Matrix3DUtils, "q3d.core.math.Matrix3DUtils", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.staticProp("RAW_DATA_CONTAINER", &Matrix3DUtils::get_RAW_DATA_CONTAINER);
   c.staticProp("CALCULATION_MATRIX", &Matrix3DUtils::get_CALCULATION_MATRIX);
   c.staticProp("CALCULATION_VECTOR3D", &Matrix3DUtils::get_CALCULATION_VECTOR3D);

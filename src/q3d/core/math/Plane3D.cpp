@@ -92,6 +92,7 @@ std::string Plane3D::toString() const {
 }
 
 QN_REGISTER_CLASS(PlaneClassification, "q3d.core.math.PlaneClassification", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.staticField("BACK", &PlaneClassification::BACK);
   c.staticField("FRONT", &PlaneClassification::FRONT);
   c.staticField("IN", &PlaneClassification::IN);
@@ -100,6 +101,7 @@ QN_REGISTER_CLASS(PlaneClassification, "q3d.core.math.PlaneClassification", rt::
 }
 
 QN_REGISTER_CLASS(Plane3D, "q3d.core.math.Plane3D", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<double, double, double, double>(rt::declared, rt::declared, rt::declared, rt::declared);
   c.field("a", &Plane3D::a);
   c.field("b", &Plane3D::b);

@@ -55,6 +55,7 @@ PoissonLookup::List PoissonLookup::getDistribution(int n) {
 }
 
 QN_REGISTER_CLASS(PoissonLookup, "q3d.core.math.PoissonLookup", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.staticMethod("initDistributions", &PoissonLookup::initDistributions);
   c.staticFn("getDistribution", 1, [](rt::DynamicArgs a) -> rt::Dynamic {
     auto list = PoissonLookup::getDistribution(a.empty() ? 0 : a[0].asInt());

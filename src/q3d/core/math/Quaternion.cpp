@@ -176,6 +176,7 @@ void Quaternion::copyFrom(const Ptr& q) {
 }
 
 QN_REGISTER_CLASS(Quaternion, "q3d.core.math.Quaternion", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<double, double, double, double>(rt::declared, rt::declared, rt::declared, rt::declared);
   c.field("x", &Quaternion::x);
   c.field("y", &Quaternion::y);

@@ -100,6 +100,7 @@ bool NodeBase::set_showDebugBounds(bool value) {
 }
 
 QN_REGISTER_CLASS(NodeBase, "q3d.core.partition.NodeBase", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.prop("parent", [](NodeBase* n) -> rt::ObjectPtr { return n->get_parent() ? n->get_parent()->shared_from_this() : nullptr; });
   c.prop("numEntities", &NodeBase::get_numEntities);

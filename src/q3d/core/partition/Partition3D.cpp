@@ -72,6 +72,7 @@ void Partition3D::traverse(traverse::PartitionTraverser* traverser) {
 }
 
 QN_REGISTER_CLASS(Partition3D, "q3d.core.partition.Partition3D", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<std::shared_ptr<NodeBase>>(rt::declared);
   c.prop("rootNode", &Partition3D::get_rootNode);
   c.prop("showDebugBounds", &Partition3D::get_showDebugBounds, &Partition3D::set_showDebugBounds);

@@ -4,6 +4,6 @@
 
 namespace q3d::core::pick {
 
-QN_REGISTER_CLASS(IPicker, "q3d.core.pick.IPicker", rt::Object) {}
+QN_REGISTER_CLASS(IPicker, "q3d.core.pick.IPicker", rt::Object) { c.threadRule(rt::ThreadRule::MainOnly);}
 
 }  // namespace q3d::core::pick

@@ -8,6 +8,7 @@
 namespace q3d::core::pick {
 
 QN_REGISTER_CLASS(IPickingCollider, "q3d.core.pick.IPickingCollider", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   
   rt::bindMethod(c, "testSubMeshCollision", &IPickingCollider::testSubMeshCollision);
 }

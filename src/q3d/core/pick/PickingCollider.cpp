@@ -107,6 +107,7 @@ QN_REGISTER_CLASS(PickingCollider, "q3d.core.pick.PickingCollider", PickingColli
 }
 
 QN_REGISTER_CLASS(PickingColliderType, "q3d.core.pick.PickingColliderType", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.staticProp("BOUNDS_ONLY", &PickingColliderType::get_BOUNDS_ONLY);
   c.staticProp("FIRST_ENCOUNTERED", &PickingColliderType::get_FIRST_ENCOUNTERED);
   c.staticProp("BEST_HIT", &PickingColliderType::get_BEST_HIT);

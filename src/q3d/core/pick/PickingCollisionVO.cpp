@@ -9,6 +9,7 @@
 namespace q3d::core::pick {
 
 QN_REGISTER_CLASS(PickingCollisionVO, "q3d.core.pick.PickingCollisionVO", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.propFn("entity", [](rt::Object* o) -> rt::Dynamic {
     auto* e = static_cast<PickingCollisionVO*>(o)->entity;
     return e ? rt::Dynamic::fromObject(e->shared_from_this()) : rt::Dynamic();

@@ -152,6 +152,7 @@ QN_REGISTER_CLASS(RaycastPicker, "q3d.core.pick.RaycastPicker", IPicker) {
 }
 
 QN_REGISTER_CLASS(PickingType, "q3d.core.pick.PickingType", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.staticProp("RAYCAST_FIRST_ENCOUNTERED", &PickingType::get_RAYCAST_FIRST_ENCOUNTERED);
   c.staticProp("RAYCAST_BEST_HIT", &PickingType::get_RAYCAST_BEST_HIT);
   c.staticProp("SHADER", &PickingType::get_SHADER);

@@ -91,6 +91,7 @@ void BackgroundImageRenderer::render() {
 }
 
 QN_REGISTER_CLASS(BackgroundImageRenderer, "q3d.core.render.BackgroundImageRenderer", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = BackgroundImageRenderer;
   c.ctor<managers::Stage3DProxyPtr>(rt::declared);
   c.prop("stage3DProxy", &T::get_stage3DProxy, &T::set_stage3DProxy);

@@ -128,6 +128,7 @@ void Filter3DRenderer::dispose() {
 }
 
 QN_REGISTER_CLASS(Filter3DRenderer, "q3d.core.render.Filter3DRenderer", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = Filter3DRenderer;
   c.ctor<T::ProxyPtr>();
   c.prop("filters", &T::get_filters, &T::set_filters);

@@ -131,6 +131,7 @@ void RendererBase::dispose() {
 }
 
 QN_REGISTER_CLASS(RendererBase, "q3d.core.render.RendererBase", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = RendererBase;
   c.ctor<bool>(rt::declared);
   c.prop("viewWidth", &T::get_viewWidth, &T::set_viewWidth);

@@ -67,6 +67,7 @@ RenderableListItem* RenderableMergeSort::mergeSortByMaterial(RenderableListItem*
 RenderableListItem* RenderableMergeSort::mergeSortByDepth(RenderableListItem* head) { return mergeSort<ByDepth>(head); }
 
 QN_REGISTER_CLASS(RenderableMergeSort, "q3d.core.sort.RenderableMergeSort", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.methodFn("sort", 1, [](rt::Object* o, rt::DynamicArgs a) {
     static_cast<RenderableMergeSort*>(o)->sort(rt::deref(rt::argAt<std::shared_ptr<traverse::EntityCollector>>(a, 0)));

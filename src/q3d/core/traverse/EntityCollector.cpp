@@ -246,6 +246,7 @@ namespace q3d::core::data {
 // what they point at, so an object a script stored there could go away
 // while a list still reaches it.
 QN_REGISTER_CLASS(RenderableListItem, "q3d.core.data.RenderableListItem", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = RenderableListItem;
   c.ctor<>();
   c.prop("next", [](T* o) { return o->next; });
@@ -259,6 +260,7 @@ QN_REGISTER_CLASS(RenderableListItem, "q3d.core.data.RenderableListItem", rt::Ob
 
 // Read-only, as the renderable items' links are.
 QN_REGISTER_CLASS(EntityListItem, "q3d.core.data.EntityListItem", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.prop("entity", [](EntityListItem* o) { return o->entity; });
   c.prop("next", [](EntityListItem* o) { return o->next; });
@@ -269,6 +271,7 @@ namespace {
 template <class Item>
 void describeListItemPool(rt::ClassBuilder<ListItemPool<Item>>& c) {
   using T = ListItemPool<Item>;
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.template ctor<>();
   c.method("getItem", &T::getItem);
   c.method("freeAll", &T::freeAll);

@@ -26,6 +26,7 @@ void PartitionTraverser::applyLightProbe(lights::LightProbe&) { errors::Abstract
 void PartitionTraverser::applyEntity(entities::Entity&) { errors::AbstractMethodError::raise(); }
 
 QN_REGISTER_CLASS(PartitionTraverser, "q3d.core.traverse.PartitionTraverser", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.field("scene", &PartitionTraverser::scene);
   c.staticField("_collectionMark", &PartitionTraverser::_collectionMark);

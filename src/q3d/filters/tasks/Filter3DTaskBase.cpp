@@ -78,6 +78,7 @@ void Filter3DTaskBase::dispose() {
 }
 
 QN_REGISTER_CLASS(Filter3DTaskBase, "q3d.filters.tasks.Filter3DTaskBase", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = Filter3DTaskBase;
   c.ctor<bool>(rt::declared);
   c.prop("textureScale", &T::get_textureScale, &T::set_textureScale);

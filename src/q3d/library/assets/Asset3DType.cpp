@@ -5,6 +5,7 @@
 namespace q3d::library::assets {
 
 QN_REGISTER_CLASS(Asset3DType, "q3d.library.assets.Asset3DType", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = Asset3DType;
   c.constants({{"ENTITY", T::ENTITY},
                {"SKYBOX", T::SKYBOX},

@@ -38,6 +38,7 @@ void NamedAssetBase::resetAssetPath(const std::optional<std::string>& name, cons
 }
 
 QN_REGISTER_CLASS(NamedAssetBase, "q3d.library.assets.NamedAssetBase", nme::events::EventDispatcher) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = NamedAssetBase;
   c.ctor<std::optional<std::string>>(rt::declared);
   c.staticField("DEFAULT_NAMESPACE", &T::DEFAULT_NAMESPACE);

@@ -12,6 +12,7 @@ ConflictStrategyBasePtr ConflictStrategy::IGNORE = std::make_shared<IgnoreConfli
 ConflictStrategyBasePtr ConflictStrategy::THROW_ERROR = std::make_shared<ErrorConflictStrategy>();
 
 QN_REGISTER_CLASS(ConflictStrategy, "q3d.library.naming.ConflictStrategy", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.staticField("APPEND_NUM_SUFFIX", &ConflictStrategy::APPEND_NUM_SUFFIX);
   c.staticField("IGNORE", &ConflictStrategy::IGNORE);
   c.staticField("THROW_ERROR", &ConflictStrategy::THROW_ERROR);

@@ -32,6 +32,7 @@ void ConflictStrategyBase::updateNames(const std::optional<std::string>& ns, con
 }
 
 QN_REGISTER_CLASS(ConflictStrategyBase, "q3d.library.naming.ConflictStrategyBase", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = ConflictStrategyBase;
   c.ctor<>();
   c.method("create", &T::create);

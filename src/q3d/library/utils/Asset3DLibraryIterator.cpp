@@ -52,6 +52,7 @@ Asset3DLibraryIterator::AssetPtr Asset3DLibraryIterator::next() {
 }
 
 QN_REGISTER_CLASS(Asset3DLibraryIterator, "q3d.library.utils.Asset3DLibraryIterator", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = Asset3DLibraryIterator;
   c.ctor<std::vector<T::AssetPtr>, std::optional<std::string>, std::optional<std::string>, rt::Dynamic>(
       rt::declared, rt::declared, rt::declared, rt::declared);

@@ -42,6 +42,7 @@ int IDUtil::getDigit(const std::string& hex) {
 }
 
 QN_REGISTER_CLASS(IDUtil, "q3d.library.utils.IDUtil", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.staticMethod("createUID", &IDUtil::createUID);
   c.staticMethod("getDigit", &IDUtil::getDigit);
   c.staticProp("ALPHA_CHAR_CODES", +[] { return IDUtil::ALPHA_CHAR_CODES; });

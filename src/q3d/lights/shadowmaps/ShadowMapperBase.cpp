@@ -77,6 +77,7 @@ void ShadowMapperBase::drawDepthMap(const nme::display3D::textures::TextureBaseP
 }
 
 QN_REGISTER_CLASS(ShadowMapperBase, "q3d.lights.shadowmaps.ShadowMapperBase", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = ShadowMapperBase;
   c.ctor<>();
   c.prop("autoUpdateShadows", &T::get_autoUpdateShadows, &T::set_autoUpdateShadows);

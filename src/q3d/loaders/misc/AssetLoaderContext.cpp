@@ -19,6 +19,7 @@ std::optional<std::string> AssetLoaderContext::getRemappedUrl(const std::string&
 }
 
 QN_REGISTER_CLASS(AssetLoaderContext, "q3d.loaders.misc.AssetLoaderContext", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = AssetLoaderContext;
   c.ctor<bool, std::optional<std::string>>(T::DEFAULT_INCLUDE_DEPENDENCIES, rt::declared);
   c.field("_includeDependencies", &T::_includeDependencies);

@@ -24,6 +24,7 @@ bool AssetLoaderToken::hasEventListener(const std::string& type) const {
 bool AssetLoaderToken::willTrigger(const std::string& type) const { return rt::deref(_loader).willTrigger(type); }
 
 QN_REGISTER_CLASS(AssetLoaderToken, "q3d.loaders.misc.AssetLoaderToken", nme::events::EventDispatcher) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = AssetLoaderToken;
   c.ctor<std::shared_ptr<AssetLoader>>(rt::declared);
   c.field("_loader", &T::_loader);

@@ -35,6 +35,7 @@ std::string ResourceDependency::resolveName(const library::assets::NamedAssetBas
 }
 
 QN_REGISTER_CLASS(ResourceDependency, "q3d.loaders.misc.ResourceDependency", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = ResourceDependency;
   c.ctor<std::string, nme::net::URLRequestPtr, rt::Dynamic, std::shared_ptr<parsers::ParserBase>, bool, bool>(
       rt::declared, rt::declared, rt::declared, rt::declared, rt::declared, rt::declared);

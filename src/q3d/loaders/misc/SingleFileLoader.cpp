@@ -208,6 +208,7 @@ void SingleFileLoader::onTextureSizeError(nme::events::Event& event) { dispatchE
 void SingleFileLoader::onAssetComplete(nme::events::Event& event) { dispatchEvent(event.clone()); }
 
 QN_REGISTER_CLASS(SingleFileLoader, "q3d.loaders.misc.SingleFileLoader", nme::events::EventDispatcher) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = SingleFileLoader;
   c.ctor<int>(rt::declared);
   c.field("_parser", &T::_parser, rt::notNull);

@@ -170,6 +170,7 @@ void MD5AnimParser::finish() {
 }
 
 QN_REGISTER_CLASS(HierarchyData, "q3d.loaders.parsers.HierarchyData", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.field("name", &HierarchyData::name);
   c.field("parentIndex", &HierarchyData::parentIndex);
@@ -178,18 +179,21 @@ QN_REGISTER_CLASS(HierarchyData, "q3d.loaders.parsers.HierarchyData", rt::Object
 }
 
 QN_REGISTER_CLASS(BaseFrameData, "q3d.loaders.parsers.BaseFrameData", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.field("position", &BaseFrameData::position);
   c.field("orientation", &BaseFrameData::orientation);
 }
 
 QN_REGISTER_CLASS(FrameData, "q3d.loaders.parsers.FrameData", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.field("index", &FrameData::index);
   c.field("components", &FrameData::components);
 }
 
 QN_REGISTER_CLASS(BoundsData, "q3d.loaders.parsers.BoundsData", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.field("min", &BoundsData::min);
   c.field("max", &BoundsData::max);

@@ -230,6 +230,7 @@ void MD5MeshParser::finish() {
 }
 
 QN_REGISTER_CLASS(VertexData, "q3d.loaders.parsers.VertexData", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.field("index", &VertexData::index);
   c.field("s", &VertexData::s);
@@ -239,6 +240,7 @@ QN_REGISTER_CLASS(VertexData, "q3d.loaders.parsers.VertexData", rt::Object) {
 }
 
 QN_REGISTER_CLASS(JointData, "q3d.loaders.parsers.JointData", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.field("index", &JointData::index);
   c.field("joint", &JointData::joint);
@@ -247,6 +249,7 @@ QN_REGISTER_CLASS(JointData, "q3d.loaders.parsers.JointData", rt::Object) {
 }
 
 QN_REGISTER_CLASS(MeshData, "q3d.loaders.parsers.MeshData", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.field("vertexData", &MeshData::vertexData);
   c.field("weightData", &MeshData::weightData);

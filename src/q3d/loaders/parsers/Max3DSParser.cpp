@@ -521,12 +521,14 @@ std::shared_ptr<entities::Mesh> Max3DSParser::constructObject(const std::shared_
 }
 
 QN_REGISTER_CLASS(TextureVO, "q3d.loaders.parsers.TextureVO", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.field("url", &TextureVO::url);
   c.field("texture", &TextureVO::texture);
 }
 
 QN_REGISTER_CLASS(MaterialVO, "q3d.loaders.parsers.MaterialVO", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = MaterialVO;
   c.ctor<>();
   c.field("name", &T::name);
@@ -540,6 +542,7 @@ QN_REGISTER_CLASS(MaterialVO, "q3d.loaders.parsers.MaterialVO", rt::Object) {
 }
 
 QN_REGISTER_CLASS(ObjectVO, "q3d.loaders.parsers.ObjectVO", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = ObjectVO;
   c.ctor<>();
   c.field("name", &T::name);
@@ -557,6 +560,7 @@ QN_REGISTER_CLASS(ObjectVO, "q3d.loaders.parsers.ObjectVO", rt::Object) {
 }
 
 QN_REGISTER_CLASS(FaceVO, "q3d.loaders.parsers.FaceVO", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.field("a", &FaceVO::a);
   c.field("b", &FaceVO::b);
@@ -565,6 +569,7 @@ QN_REGISTER_CLASS(FaceVO, "q3d.loaders.parsers.FaceVO", rt::Object) {
 }
 
 QN_REGISTER_CLASS(VertexVO, "q3d.loaders.parsers.VertexVO", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = VertexVO;
   c.ctor<>();
   c.field("x", &T::x);

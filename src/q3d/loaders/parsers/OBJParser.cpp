@@ -817,6 +817,7 @@ void OBJParser::applyMaterial(const std::shared_ptr<LoadedMaterial>& lm) {
 }
 
 QN_REGISTER_CLASS(FaceData, "q3d.loaders.parsers.FaceData", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.field("vertexIndices", &FaceData::vertexIndices);
   c.field("uvIndices", &FaceData::uvIndices);
@@ -825,12 +826,14 @@ QN_REGISTER_CLASS(FaceData, "q3d.loaders.parsers.FaceData", rt::Object) {
 }
 
 QN_REGISTER_CLASS(MaterialGroup, "q3d.loaders.parsers.MaterialGroup", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.field("url", &MaterialGroup::url);
   c.prop("faces", &MaterialGroup::get_faces);
 }
 
 QN_REGISTER_CLASS(Group, "q3d.loaders.parsers.Group", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.field("name", &Group::name);
   c.field("materialID", &Group::materialID);
@@ -838,12 +841,14 @@ QN_REGISTER_CLASS(Group, "q3d.loaders.parsers.Group", rt::Object) {
 }
 
 QN_REGISTER_CLASS(ObjectGroup, "q3d.loaders.parsers.ObjectGroup", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.field("name", &ObjectGroup::name);
   c.field("groups", &ObjectGroup::groups);
 }
 
 QN_REGISTER_CLASS(LoadedMaterial, "q3d.loaders.parsers.LoadedMaterial", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = LoadedMaterial;
   c.ctor<>();
   c.field("materialID", &T::materialID);
@@ -855,6 +860,7 @@ QN_REGISTER_CLASS(LoadedMaterial, "q3d.loaders.parsers.LoadedMaterial", rt::Obje
 }
 
 QN_REGISTER_CLASS(SpecularData, "q3d.loaders.parsers.SpecularData", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = SpecularData;
   c.ctor<>();
   c.field("materialID", &T::materialID);

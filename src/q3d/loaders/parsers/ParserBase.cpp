@@ -195,6 +195,7 @@ bool ParserBase::isBitmapDataValid(const nme::display::BitmapDataPtr& bitmapData
 }
 
 QN_REGISTER_CLASS(ParserBase, "q3d.loaders.parsers.ParserBase", nme::events::EventDispatcher) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = ParserBase;
   c.ctor<std::string>(rt::declared);
   c.staticField("PARSING_DONE", &T::PARSING_DONE);

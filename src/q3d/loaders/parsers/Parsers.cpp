@@ -17,6 +17,7 @@ std::vector<ParserClass>& Parsers::allBundled() {
 void Parsers::enableAllBundled() { misc::SingleFileLoader::enableParsers(allBundled()); }
 
 QN_REGISTER_CLASS(Parsers, "q3d.loaders.parsers.Parsers", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.staticProp("ALL_BUNDLED", &Parsers::get_ALL_BUNDLED, &Parsers::set_ALL_BUNDLED);
   c.staticMethod("enableAllBundled", &Parsers::enableAllBundled);
 }

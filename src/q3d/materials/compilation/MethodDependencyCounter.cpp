@@ -39,6 +39,7 @@ void MethodDependencyCounter::addWorldSpaceDependencies(bool fragmentLights) {
 }
 
 QN_REGISTER_CLASS(MethodDependencyCounter, "q3d.materials.compilation.MethodDependencyCounter", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using M = MethodDependencyCounter;
   c.ctor<>();
   c.method("reset", &M::reset);

@@ -136,6 +136,7 @@ void RegisterPool::dispose() {
 }
 
 QN_REGISTER_CLASS(RegisterPool, "q3d.materials.compilation.RegisterPool", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<std::string, int, bool>(rt::declared);
   c.method("initRegisters", &RegisterPool::initRegisters);
   c.method("requestFreeVectorReg", &RegisterPool::requestFreeVectorReg);

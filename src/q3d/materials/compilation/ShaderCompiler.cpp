@@ -383,6 +383,7 @@ void ShaderCompiler::dispose() {
 }
 
 QN_REGISTER_CLASS(ShaderCompiler, "q3d.materials.compilation.ShaderCompiler", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using S = ShaderCompiler;
   c.ctor<std::string>(rt::declared);
   c.method("initRegisterCache", &S::initRegisterCache);

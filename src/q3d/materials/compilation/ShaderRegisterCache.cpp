@@ -88,6 +88,7 @@ void ShaderRegisterCache::addVertexTempUsages(const ShaderRegisterElementPtr& re
 void ShaderRegisterCache::removeVertexTempUsage(const ShaderRegisterElementPtr& reg) { rt::deref(_vertexTempCache).removeUsage(reg); }
 
 QN_REGISTER_CLASS(ShaderRegisterCache, "q3d.materials.compilation.ShaderRegisterCache", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<std::string>(rt::declared);
   c.method("reset", &ShaderRegisterCache::reset);
   c.method("dispose", &ShaderRegisterCache::dispose);

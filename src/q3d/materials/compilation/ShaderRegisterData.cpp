@@ -6,6 +6,7 @@
 namespace q3d::materials::compilation {
 
 QN_REGISTER_CLASS(ShaderRegisterData, "q3d.materials.compilation.ShaderRegisterData", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using D = ShaderRegisterData;
   c.ctor<>();
   c.field("normalVarying", &D::normalVarying);

@@ -20,6 +20,7 @@ ShaderRegisterElement::ShaderRegisterElement(std::string regName, int index, int
 const std::string& registerText(const ShaderRegisterElementPtr& r) { return rt::deref(r).text(); }
 
 QN_REGISTER_CLASS(ShaderRegisterElement, "q3d.materials.compilation.ShaderRegisterElement", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<std::string, int, int>(rt::declared);
   // Shared by every pool of the same name and size: read-only by name.
   c.prop("_regName", &ShaderRegisterElement::get_regName);

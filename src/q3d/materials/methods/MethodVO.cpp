@@ -49,6 +49,7 @@ void constantDataField(rt::ClassBuilder<MethodVO>& c, const char* name) {
 }  // namespace
 
 QN_REGISTER_CLASS(MethodVO, "q3d.materials.methods.MethodVO", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   constantDataField<&MethodVO::vertexData>(c, "vertexData");
   constantDataField<&MethodVO::fragmentData>(c, "fragmentData");

@@ -8,6 +8,7 @@ namespace q3d::materials::methods {
 MethodVOSet::MethodVOSet(const EffectMethodBasePtr& m) : method(m), data(rt::deref(m).createMethodVO()) {}
 
 QN_REGISTER_CLASS(MethodVOSet, "q3d.materials.methods.MethodVOSet", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<EffectMethodBasePtr>();
   c.field("method", &MethodVOSet::method);
   c.field("data", &MethodVOSet::data);

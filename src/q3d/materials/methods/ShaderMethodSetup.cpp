@@ -186,6 +186,7 @@ void ShaderMethodSetup::dispose() {
 }
 
 QN_REGISTER_CLASS(ShaderMethodSetup, "q3d.materials.methods.ShaderMethodSetup", nme::events::EventDispatcher) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using S = ShaderMethodSetup;
   c.ctor<>();
   c.prop("normalMethod", &S::get_normalMethod, &S::set_normalMethod);

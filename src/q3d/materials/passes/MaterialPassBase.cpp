@@ -239,6 +239,7 @@ void MaterialPassBase::updateAnimationState(core::base::IRenderable* renderable,
 }
 
 QN_REGISTER_CLASS(MaterialPassBase, "q3d.materials.passes.MaterialPassBase", nme::events::EventDispatcher) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<bool>(rt::declared);
   c.field("_program3Dids", &MaterialPassBase::_program3Dids, rt::readOnly);
   c.prop("material", &MaterialPassBase::get_material);

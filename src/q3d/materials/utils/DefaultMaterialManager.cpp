@@ -36,6 +36,7 @@ void DefaultMaterialManager::createDefaultMaterial() {
 }
 
 QN_REGISTER_CLASS(DefaultMaterialManager, "q3d.materials.utils.DefaultMaterialManager", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.staticFn("getDefaultMaterial", 0, [](rt::DynamicArgs) {
     return rt::Dynamic::fromObject(DefaultMaterialManager::getDefaultMaterial());

@@ -86,6 +86,7 @@ void MipmapGenerator::generateMipMaps(const nme::display::BitmapDataPtr& source,
 }
 
 QN_REGISTER_CLASS(MipmapGenerator, "q3d.materials.utils.MipmapGenerator", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = MipmapGenerator;
   c.staticMethod("generateMipMaps", &T::generateMipMaps);
   c.staticField("_matrix", &T::_matrix);

@@ -80,6 +80,7 @@ int Segment::set_endColor(int v) {
 }
 
 QN_REGISTER_CLASS(Segment, "q3d.primitives.data.Segment", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<Segment::Vector3DPtr, Segment::Vector3DPtr, Segment::Vector3DPtr, int, int, double>(
       rt::declared, rt::declared, rt::declared, Segment::DEFAULT_COLOR, Segment::DEFAULT_COLOR, rt::declared);
   c.prop("start", &Segment::get_start, &Segment::set_start);

@@ -107,6 +107,7 @@ std::string SBSStereoRenderMethod::getFragmentCode() {
 }
 
 QN_REGISTER_CLASS(StereoRenderMethodBase, "q3d.stereo.methods.StereoRenderMethodBase", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   using T = StereoRenderMethodBase;
   c.ctor<>();
   c.field("_textureSizeInvalid", &T::_textureSizeInvalid);

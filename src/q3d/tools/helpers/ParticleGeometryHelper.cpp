@@ -110,6 +110,7 @@ core::base::ParticleGeometryPtr ParticleGeometryHelper::generateGeometry(
 }
 
 QN_REGISTER_CLASS(ParticleGeometryHelper, "q3d.tools.helpers.ParticleGeometryHelper", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.staticField("MAX_VERTEX", &ParticleGeometryHelper::MAX_VERTEX);
   c.staticFn("generateGeometry", 2, [](rt::DynamicArgs a) {

@@ -116,6 +116,7 @@ animators::nodes::SpriteSheetClipNodePtr SpriteSheetHelper::generateSpriteSheetC
 }
 
 QN_REGISTER_CLASS(SpriteSheetHelper, "q3d.tools.helpers.SpriteSheetHelper", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.methodFn("generateFromMovieClip", 7, [](rt::Object* o, rt::DynamicArgs a) {
     auto arg = [&](std::size_t i) { return i < a.size() && !a[i].isNull() ? a[i].asInt() : 0; };

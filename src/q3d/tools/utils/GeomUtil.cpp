@@ -184,6 +184,7 @@ using core::base::floatListArg;
 }  // namespace
 
 QN_REGISTER_CLASS(GeomUtil, "q3d.tools.utils.GeomUtil", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.staticFn("fromVectors", 8, [](rt::DynamicArgs a) {
     auto list = GeomUtil::fromVectors(floatListArg(a, 0), indexListArg(a, 1), floatListArg(a, 2), floatListArg(a, 3),

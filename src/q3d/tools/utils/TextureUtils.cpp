@@ -24,6 +24,7 @@ int TextureUtils::getBestPowerOf2(int value) {
 std::string TextureUtils::boundText() { return "cannot exceed 2048"; }
 
 QN_REGISTER_CLASS(TextureUtils, "q3d.tools.utils.TextureUtils", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.staticField("MAX_SIZE", &TextureUtils::MAX_SIZE);
   c.staticMethod("isBitmapDataValid", &TextureUtils::isBitmapDataValid);
   c.staticMethod("isDimensionValid", &TextureUtils::isDimensionValid);

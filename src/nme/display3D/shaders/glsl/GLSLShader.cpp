@@ -17,6 +17,7 @@ GLSLFragmentShader::GLSLFragmentShader(const std::string& source, const std::str
     : GLSLShader(backend::gl::Shader::fromGlsl(Kind::Fragment, source), info) {}
 
 QN_REGISTER_CLASS(GLSLShader, "nme.display3D.shaders.glsl.GLSLShader", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.prop("type", &GLSLShader::get_type);
   c.prop("source", &GLSLShader::get_source);
   c.prop("info", &GLSLShader::get_info);

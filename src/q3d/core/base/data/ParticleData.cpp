@@ -6,6 +6,7 @@
 namespace q3d::core::base::data {
 
 QN_REGISTER_CLASS(ParticleData, "q3d.core.base.data.ParticleData", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.field("particleIndex", &ParticleData::particleIndex);
   c.field("numVertices", &ParticleData::numVertices);

@@ -15,6 +15,7 @@ std::string Vertex::toString() const {
 }
 
 QN_REGISTER_CLASS(UV, "q3d.core.base.data.UV", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<double, double>(rt::declared, rt::declared);
   c.prop("u", &UV::get_u, &UV::set_u);
   c.prop("v", &UV::get_v, &UV::set_v);
@@ -25,6 +26,7 @@ QN_REGISTER_CLASS(UV, "q3d.core.base.data.UV", rt::Object) {
 }
 
 QN_REGISTER_CLASS(Vertex, "q3d.core.base.data.Vertex", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<double, double, double, int>(rt::declared, rt::declared, rt::declared, rt::declared);
   c.prop("x", &Vertex::get_x, &Vertex::set_x);
   c.prop("y", &Vertex::get_y, &Vertex::set_y);

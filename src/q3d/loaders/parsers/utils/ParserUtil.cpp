@@ -31,6 +31,7 @@ bool ParserUtil::isExtension(const std::string& extension, const char* wanted) {
 }
 
 QN_REGISTER_CLASS(ParserUtil, "q3d.loaders.parsers.utils.ParserUtil", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.staticMethod("toByteArray", &ParserUtil::toByteArray);
   c.staticFn("toString", 2, [](rt::DynamicArgs args) {
     return rt::Conv<std::optional<std::string>>::to(

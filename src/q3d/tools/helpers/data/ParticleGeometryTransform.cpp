@@ -19,6 +19,7 @@ nme::geom::Matrix3DPtr ParticleGeometryTransform::set_vertexTransform(const nme:
 }
 
 QN_REGISTER_CLASS(ParticleGeometryTransform, "q3d.tools.helpers.data.ParticleGeometryTransform", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
   c.field("_defaultVertexTransform", &ParticleGeometryTransform::_defaultVertexTransform);
   c.field("_defaultInvVertexTransform", &ParticleGeometryTransform::_defaultInvVertexTransform);

@@ -1,0 +1,144 @@
+#include "rt/ObjectUse.h"
+
+#include <algorithm>
+
+#include "rt/Assert.h"
+#include "rt/ClassInfo.h"
+
+namespace rt {
+
+std::atomic<bool> objectsShared{false};
+
+void shareObjects() { objectsShared.store(true, std::memory_order_release); }
+
+// The lock word of an object: its owner's token and the owner's count of
+// nested uses. A waiter sleeps on the word until the owner gives it up.
+struct ObjectLocking {
+  static std::uint32_t token() {
+    static std::atomic<std::uint32_t> next{1};
+    thread_local const std::uint32_t mine = next.fetch_add(1, std::memory_order_relaxed);
+    return mine;
+  }
+  static bool owned(const Object& o) { return o.use_.owner.load(std::memory_order_relaxed) == token(); }
+  static void lock(const Object& o) {
+    const std::uint32_t me = token();
+    auto& word = o.use_.owner;
+    if (word.load(std::memory_order_relaxed) == me) {
+      ++o.use_.depth;
+      return;
+    }
+    std::uint32_t seen = 0;
+    while (!word.compare_exchange_weak(seen, me, std::memory_order_acquire, std::memory_order_relaxed)) {
+      if (seen != 0) word.wait(seen, std::memory_order_relaxed);
+      seen = 0;
+    }
+    o.use_.depth = 1;
+  }
+  static bool tryLock(const Object& o) {
+    std::uint32_t free = 0;
+    if (!o.use_.owner.compare_exchange_strong(free, token(), std::memory_order_acquire, std::memory_order_relaxed))
+      return false;
+    o.use_.depth = 1;
+    return true;
+  }
+  static void unlock(const Object& o) {
+    QN_ASSERT(owned(o) && o.use_.depth > 0);
+    if (--o.use_.depth > 0) return;
+    o.use_.owner.store(0, std::memory_order_release);
+    o.use_.owner.notify_all();
+  }
+};
+
+namespace {
+
+using Held = ObjectUsesReleased::Held;
+
+std::vector<Held>& heldList() {
+  thread_local std::vector<Held> held;
+  return held;
+}
+
+Held holding(const Object* o) { return Held{o, o->weak_from_this().lock()}; }
+
+bool byAddress(const Object* a, const Object* b) { return std::less<const Object*>()(a, b); }
+
+// Gives up every use the thread holds and takes them all again, with
+// `more`, in address order: for an object that another thread holds and
+// that comes before one this thread holds already.
+void retakeInOrder(std::vector<Held>& list, const std::vector<const Object*>& more) {
+  for (const Held& h : list) ObjectLocking::unlock(*h.object);
+  std::vector<const Object*> all;
+  all.reserve(list.size() + more.size());
+  for (const Held& h : list) all.push_back(h.object);
+  all.insert(all.end(), more.begin(), more.end());
+  std::sort(all.begin(), all.end(), byAddress);
+  for (const Object* o : all) ObjectLocking::lock(*o);
+  for (const Object* o : more) list.push_back(holding(o));
+}
+
+}  // namespace
+
+void ObjectUse::take(const Object* const* objects, std::size_t count) {
+  std::vector<Held>& list = heldList();
+  mark_ = list.size();
+  const Object* inline_[8];
+  std::vector<const Object*> heap;
+  const Object** chosen = inline_;
+  if (count > std::size(inline_)) {
+    heap.resize(count);
+    chosen = heap.data();
+  }
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Object* o = objects[i];
+    if (o && o->classInfo().threadRule() == ThreadRule::OneAtATime) chosen[n++] = o;
+  }
+  if (n == 0) return;
+  std::sort(chosen, chosen + n, byAddress);
+  n = static_cast<std::size_t>(std::unique(chosen, chosen + n) - chosen);
+  const Object* last = nullptr;  // the furthest one held before this use
+  for (std::size_t i = 0; i < mark_; ++i)
+    if (!last || byAddress(last, list[i].object)) last = list[i].object;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Object* o = chosen[i];
+    if (ObjectLocking::owned(*o) || !last || byAddress(last, o)) {
+      ObjectLocking::lock(*o);
+    } else if (!ObjectLocking::tryLock(*o)) {
+      retakeInOrder(list, std::vector<const Object*>(chosen + i, chosen + n));
+      return;
+    }
+    list.push_back(holding(o));
+  }
+}
+
+void ObjectUse::end() {
+  std::vector<Held>& list = heldList();
+  QN_ASSERT(list.size() >= mark_);
+  while (list.size() > mark_) {
+    ObjectLocking::unlock(*list.back().object);
+    list.pop_back();
+  }
+}
+
+std::size_t ObjectUse::heldByThisThread() { return heldList().size(); }
+
+void ObjectUsesReleased::release() {
+  std::vector<Held>& list = heldList();
+  if (list.empty()) return;
+  saved_ = std::make_unique<std::vector<Held>>(std::move(list));
+  list.clear();
+  for (const Held& h : *saved_) ObjectLocking::unlock(*h.object);
+}
+
+void ObjectUsesReleased::retake() {
+  std::vector<Held>& list = heldList();
+  QN_ASSERT(list.empty() && "a use begun in a call back into a script outlived it");
+  std::vector<const Object*> all;
+  all.reserve(saved_->size());
+  for (const Held& h : *saved_) all.push_back(h.object);
+  std::sort(all.begin(), all.end(), byAddress);
+  for (const Object* o : all) ObjectLocking::lock(*o);
+  list = std::move(*saved_);
+}
+
+}  // namespace rt
