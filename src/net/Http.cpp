@@ -663,7 +663,7 @@ void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
 bool Http::readChunk(std::string& output, const std::uint8_t* buffer, int length) {
   std::string carried;
   const char* data = reinterpret_cast<const char*>(buffer);
-  std::size_t len = static_cast<std::size_t>(length);
+  std::size_t len = length > 0 ? static_cast<std::size_t>(length) : 0;
   for (;;) {
     if (!chunk_size) {
       if (chunk_buf) {
@@ -717,6 +717,16 @@ bool Http::readChunk(std::string& output, const std::uint8_t* buffer, int length
       continue;
     }
     std::int64_t remaining = *chunk_size;
+    // Only the closing CR LF of a chunk can be outstanding below zero: any
+    // other count is not one this decoder left, and would step back before
+    // the buffer.
+    if (remaining < -1) {
+      chunk_size.reset();
+      chunk_buf.reset();
+      chunkFailed_ = true;
+      if (onError) onError("Invalid chunk");
+      return false;
+    }
     if (remaining > static_cast<std::int64_t>(len)) {
       output.append(data, len);
       chunk_size = static_cast<int>(remaining - static_cast<std::int64_t>(len));
@@ -792,7 +802,7 @@ QN_REGISTER_CLASS(Http, "Http", rt::Object) {
   c.field("cnxTimeout", &Http::cnxTimeout);
   c.field("requestDeadline", &Http::requestDeadline);
   c.field("responseHeaders", &Http::responseHeaders);
-  c.field("chunk_size", &Http::chunk_size);
+  c.field("chunk_size", &Http::chunk_size, rt::readOnly);
   c.propFn("chunk_buf", [](rt::Object* o) { return bytesOrNull(static_cast<Http*>(o)->chunk_buf); });
   c.propFn("file", [](rt::Object* o) {
     const auto& f = static_cast<Http*>(o)->file;
