@@ -33,6 +33,8 @@ constexpr std::size_t MAX_HEAD = 64 * 1024;
 // longer body grows it as it arrives.
 constexpr std::int64_t MAX_RESERVE = 512 * 1024 * 1024;
 constexpr int FILE_PIECE = 256 * 1024;
+// Seconds from which requestDeadline bounds nothing (about a hundred years).
+constexpr double LONGEST_DEADLINE = 100.0 * 365 * 24 * 3600;
 // A body up to this size is sent in one write with the head.
 constexpr std::size_t INLINE_BODY = 64 * 1024;
 // A body larger than this goes out in pieces of WRITE_PIECE bytes, each
@@ -348,7 +350,9 @@ void Http::customRequest(bool post, std::string& output, std::shared_ptr<sys::ne
     // Connecting, sending and each read wait at most cnxTimeout, and all
     // of them together at most requestDeadline.
     deadline_.reset();
-    if (requestDeadline > 0)
+    // A bound past any exchange (inf, 1e300) is no bound: it is not
+    // converted to a clock reading it does not fit.
+    if (requestDeadline > 0 && requestDeadline < LONGEST_DEADLINE)
       deadline_ = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                           std::chrono::duration<double>(requestDeadline));
     s->setTimeout(cnxTimeout);
