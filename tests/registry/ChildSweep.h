@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -98,6 +99,28 @@ inline bool callWith(const std::string& what, const rt::Member& m, rt::Object* s
     std::vector<rt::Dynamic> args(static_cast<std::size_t>(arityOf(m)), value);
     m.invoke(self, rt::DynamicArgs(args.data(), args.size()));
   });
+}
+
+// The values a numeric field is written with.
+struct Extreme {
+  const char* name;
+  double value;
+};
+
+inline const Extreme EXTREMES[] = {
+    {"0", 0},
+    {"-1", -1},
+    {"2^31-1", 2147483647.0},
+    {"-2^31", -2147483648.0},
+    {"1e300", 1e300},
+    {"NaN", std::numeric_limits<double>::quiet_NaN()},
+};
+
+inline std::vector<const rt::Member*> methodsOf(const std::vector<const rt::Member*>& members) {
+  std::vector<const rt::Member*> out;
+  for (const rt::Member* m : members)
+    if (m->kind == rt::MemberKind::Method) out.push_back(m);
+  return out;
 }
 
 // One class's sweep in a child, as the parent follows it.
