@@ -172,12 +172,13 @@ TEST(LuaSocketTest, ScriptsCannotMarkAnOpenSocketClosed) {
 // thread (a session's end) replaces them: each connection takes one whole
 // value, the one before or the one after.
 TEST(LuaSocketTest, AnAcceptTakesTheHooksWhileAnotherThreadReplacesThem) {
+  constexpr int CONNECTIONS = 2000;
   auto listener = std::make_shared<hlua::LuaSocket>();
   listener->bind(sys::net::Host("127.0.0.1"), 0);
-  listener->listen(64);
+  // Room for every connection at once: none waits for a retried SYN.
+  listener->listen(CONNECTIONS);
   const int port = listener->host().port;
   const rt::Dynamic self = rt::Dynamic::fromObject(listener);
-  constexpr int CONNECTIONS = 600;
   std::atomic<bool> done{false};
   std::atomic<int> opened{0};
   std::thread connector([&] {
