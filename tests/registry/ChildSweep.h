@@ -149,9 +149,13 @@ inline Child start(const rt::ClassInfo& c, const std::function<void(const rt::Cl
       ::dup2(null, 1);
       ::dup2(null, 2);
     }
-    // A request for gigabytes fails here instead of taking the machine.
+    // A request for gigabytes fails here instead of taking the machine
+    // (not under AddressSanitizer, whose shadow memory is reserved already
+    // and would leave no room for anything).
+#ifndef __SANITIZE_ADDRESS__
     const rlimit limit{rlim_t(6) << 30, rlim_t(6) << 30};
     ::setrlimit(RLIMIT_AS, &limit);
+#endif
     sweep(c);
     announce("#done");
     ::_exit(0);
