@@ -179,13 +179,36 @@ const Live& kindOf(const ClassInfo& c) {
   throw std::runtime_error("no live kind for " + c.name());
 }
 
-// Every numeric and boolean field of the live object written with each of
-// its extremes (the object made anew for each), then the object used.
+// The values a member that reads `before` is written with: the extremes
+// for a number, both values for a boolean, none for anything else. A part
+// (a parser's bytes) takes the small extremes and a million past its
+// value instead of the large ones: past the end of any file here, without
+// gigabytes of room for a length.
+std::vector<std::pair<std::string, Dynamic>> valuesFor(const Dynamic& before, bool part) {
+  std::vector<std::pair<std::string, Dynamic>> values;
+  if (before.isNumber()) {
+    for (const auto& x : EXTREMES)
+      if (!part || x.value <= 0 || x.value != x.value) values.emplace_back(x.name, Dynamic::fromNumber(x.value));
+    if (part) values.emplace_back("+10^6", Dynamic::fromNumber(before.asFloat() + 1e6));
+  } else if (before.isBool()) {
+    values = {{"true", Dynamic(true)}, {"false", Dynamic(false)}};
+  }
+  return values;
+}
+
+bool writable(const Member& m) {
+  return (m.kind == rt::MemberKind::Field || m.kind == rt::MemberKind::Property) && m.set;
+}
+
+// Every numeric and boolean field (or property with a setter) of the live
+// object written with each of its values, the object made anew for each;
+// and the same for the objects its fields hold (a parser's bytes, whose
+// position and length its steps read). Then the object is used.
 void sweepLive(const ClassInfo& c) {
   const Live& kind = kindOf(c);
   const auto members = childsweep::instanceMembers(c);
   const auto methods = childsweep::methodsOf(members);
-  // The fields are read on an object of their own, at the point swept.
+  // The values are read on an object of their own, at the point swept.
   Dynamic probe, first;
   if (attempt(c.name() + " made live", [&] { probe = kind.make(); }) ||
       attempt(c.name() + " made live again", [&] { first = kind.make(); })) {
@@ -199,22 +222,35 @@ void sweepLive(const ClassInfo& c) {
   };
   startSequence(c.name() + " live, as it is");
   use(first, c.name() + " live");
+  // A write: the member's owner on a fresh live object (the object, or
+  // what its field `via` holds), the member, its shown name.
+  struct Write {
+    const Member* via;
+    const Member* member;
+    std::string shown;
+  };
+  std::vector<Write> writes;
   for (const Member* f : members) {
-    if (f->kind != rt::MemberKind::Field || !f->set) continue;
+    if (f->kind != rt::MemberKind::Field && f->kind != rt::MemberKind::Property) continue;
+    Dynamic held;
+    attempt(c.name() + "." + f->name + " read", [&] { held = f->get(probe.asObject().get()); });
+    if (writable(*f)) writes.push_back({nullptr, f, f->name});
+    if (f->kind != rt::MemberKind::Field || !held.isObject()) continue;
+    const ClassInfo* part = held.isNull() ? nullptr : rt::Type::getClass(held);
+    if (!part) continue;
+    for (const Member* m : childsweep::instanceMembers(*part))
+      if (writable(*m)) writes.push_back({f, m, f->name + "." + m->name});
+  }
+  for (const Write& w : writes) {
+    auto ownerOf = [&](const Dynamic& o) { return w.via ? w.via->get(o.asObject().get()) : o; };
     Dynamic before;
-    attempt(c.name() + "." + f->name + " read", [&] { before = f->get(probe.asObject().get()); });
-    std::vector<std::pair<std::string, Dynamic>> values;
-    if (before.isNumber()) {
-      for (const auto& x : EXTREMES) values.emplace_back(x.name, Dynamic::fromNumber(x.value));
-    } else if (before.isBool()) {
-      values = {{"true", Dynamic(true)}, {"false", Dynamic(false)}};
-    }
-    for (const auto& [shown, value] : values) {
-      const std::string written = c.name() + " live." + f->name + " = " + shown;
+    attempt(c.name() + "." + w.shown + " read", [&] { before = w.member->get(ownerOf(probe).asObject().get()); });
+    for (const auto& [shown, value] : valuesFor(before, w.via != nullptr)) {
+      const std::string written = c.name() + " live." + w.shown + " = " + shown;
       startSequence(written);
       Dynamic o;
       if (attempt(written + " (made live)", [&] { o = kind.make(); })) continue;
-      attempt(written, [&] { f->set(o.asObject().get(), value); });
+      attempt(written, [&] { w.member->set(ownerOf(o).asObject().get(), value); });
       use(o, written);
     }
   }
