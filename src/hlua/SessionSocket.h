@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "rt/Bind.h"
 #include "rt/Dynamic.h"
@@ -11,14 +13,51 @@
 
 namespace hlua {
 
+// A hook of a socket: a function value that one thread may replace (the
+// session's end clears it) while another copies it (an accept hands it to
+// the new connection, an open or a close calls it). The value is read and
+// written under a lock of its own; a replaced value is let go outside it.
+class SocketHook {
+ public:
+  SocketHook() = default;
+  SocketHook(const SocketHook& other) : value_(other.get()) {}
+  SocketHook& operator=(const SocketHook& other) {
+    if (this != &other) set(other.get());
+    return *this;
+  }
+  SocketHook& operator=(rt::Dynamic value) {
+    set(std::move(value));
+    return *this;
+  }
+
+  rt::Dynamic get() const {
+    std::lock_guard lock(mutex_);
+    return value_;
+  }
+  void set(rt::Dynamic value) {
+    {
+      std::lock_guard lock(mutex_);
+      std::swap(value_, value);
+    }
+    // value now holds the old one, released here without the lock.
+  }
+  bool isNull() const { return get().isNull(); }
+  bool isFunction() const { return get().isFunction(); }
+
+ private:
+  mutable std::mutex mutex_;
+  rt::Dynamic value_;
+};
+
 // A socket that tells its owner when it opens and when it closes, so that
 // a session can close whatever its program left open. The TCP and the TLS
 // socket differ only in their base.
 //
 // _closed is true until a successful connect or bind and again from the
-// first close on; a close of a closed socket does nothing. The hooks are
-// functions of the socket, null when unset; they run on the thread that
-// opens or closes.
+// first close on; a close of a closed socket does nothing. Scripts read it
+// by name; only the socket itself writes it. The hooks are functions of
+// the socket, null when unset; they run on the thread that opens or
+// closes.
 template <class Base>
 class SessionSocket : public Base {
  public:
@@ -44,7 +83,7 @@ class SessionSocket : public Base {
   void close() override {
     if (_closed.exchange(true)) return;
     Base::close();
-    rt::Dynamic hook = __onCloseSocket;
+    rt::Dynamic hook = __onCloseSocket.get();
     if (hook.isFunction()) hook(self());
   }
 
@@ -53,13 +92,13 @@ class SessionSocket : public Base {
   }
 
   std::atomic<bool> _closed{true};
-  rt::Dynamic __onConnectSocket;
-  rt::Dynamic __onCloseSocket;
+  SocketHook __onConnectSocket;
+  SocketHook __onCloseSocket;
 
  private:
   void opened() {
     _closed = false;
-    rt::Dynamic hook = __onConnectSocket;
+    rt::Dynamic hook = __onConnectSocket.get();
     if (hook.isFunction()) hook(self());
   }
   rt::Dynamic self() { return rt::Dynamic::fromObject(this->shared_from_this()); }
@@ -77,9 +116,18 @@ rt::Dynamic outputValue(const std::shared_ptr<sys::net::Socket>& socket);
 template <class S>
 void describeSessionSocket(rt::ClassBuilder<S>& c) {
   c.template ctor<>();
-  c.field("_closed", &S::_closed);
-  c.field("__onConnectSocket", &S::__onConnectSocket);
-  c.field("__onCloseSocket", &S::__onCloseSocket);
+  c.field("_closed", &S::_closed, rt::readOnly);
+  // The hooks are read and written under their own lock, by name too.
+  auto hook = [&c](const char* name, SocketHook S::*mp) {
+    c.propFn(
+        name, [mp](rt::Object* o) { return (static_cast<S*>(o)->*mp).get(); },
+        [mp](rt::Object* o, const rt::Dynamic& v) {
+          (static_cast<S*>(o)->*mp).set(v);
+          return v;
+        });
+  };
+  hook("__onConnectSocket", &S::__onConnectSocket);
+  hook("__onCloseSocket", &S::__onCloseSocket);
   c.methodFn("connect", 2, [](rt::Object* o, rt::DynamicArgs a) {
     static_cast<S*>(o)->connect(*hostArg(rt::arg(a, 0)), rt::argOr(a, 1, 0));
     return rt::Dynamic();

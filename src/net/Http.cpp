@@ -33,6 +33,8 @@ constexpr std::size_t MAX_HEAD = 64 * 1024;
 // longer body grows it as it arrives.
 constexpr std::int64_t MAX_RESERVE = 512 * 1024 * 1024;
 constexpr int FILE_PIECE = 256 * 1024;
+// Seconds from which requestDeadline bounds nothing (about a hundred years).
+constexpr double LONGEST_DEADLINE = 100.0 * 365 * 24 * 3600;
 // A body up to this size is sent in one write with the head.
 constexpr std::size_t INLINE_BODY = 64 * 1024;
 // A body larger than this goes out in pieces of WRITE_PIECE bytes, each
@@ -348,7 +350,9 @@ void Http::customRequest(bool post, std::string& output, std::shared_ptr<sys::ne
     // Connecting, sending and each read wait at most cnxTimeout, and all
     // of them together at most requestDeadline.
     deadline_.reset();
-    if (requestDeadline > 0)
+    // A bound past any exchange (inf, 1e300) is no bound: it is not
+    // converted to a clock reading it does not fit.
+    if (requestDeadline > 0 && requestDeadline < LONGEST_DEADLINE)
       deadline_ = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                           std::chrono::duration<double>(requestDeadline));
     s->setTimeout(cnxTimeout);
@@ -673,7 +677,7 @@ void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
 bool Http::readChunk(std::string& output, const std::uint8_t* buffer, int length) {
   std::string carried;
   const char* data = reinterpret_cast<const char*>(buffer);
-  std::size_t len = static_cast<std::size_t>(length);
+  std::size_t len = length > 0 ? static_cast<std::size_t>(length) : 0;
   for (;;) {
     if (!chunk_size) {
       if (chunk_buf) {
@@ -727,6 +731,16 @@ bool Http::readChunk(std::string& output, const std::uint8_t* buffer, int length
       continue;
     }
     std::int64_t remaining = *chunk_size;
+    // Only the closing CR LF of a chunk can be outstanding below zero: any
+    // other count is not one this decoder left, and would step back before
+    // the buffer.
+    if (remaining < -1) {
+      chunk_size.reset();
+      chunk_buf.reset();
+      chunkFailed_ = true;
+      if (onError) onError("Invalid chunk");
+      return false;
+    }
     if (remaining > static_cast<std::int64_t>(len)) {
       output.append(data, len);
       chunk_size = static_cast<int>(remaining - static_cast<std::int64_t>(len));
@@ -802,7 +816,7 @@ QN_REGISTER_CLASS(Http, "Http", rt::Object) {
   c.field("cnxTimeout", &Http::cnxTimeout);
   c.field("requestDeadline", &Http::requestDeadline);
   c.field("responseHeaders", &Http::responseHeaders);
-  c.field("chunk_size", &Http::chunk_size);
+  c.field("chunk_size", &Http::chunk_size, rt::readOnly);
   c.propFn("chunk_buf", [](rt::Object* o) { return bytesOrNull(static_cast<Http*>(o)->chunk_buf); });
   c.propFn("file", [](rt::Object* o) {
     const auto& f = static_cast<Http*>(o)->file;

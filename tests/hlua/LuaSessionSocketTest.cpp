@@ -126,3 +126,26 @@ TEST_F(SessionTest, AScriptTrustsTheAuthorityItGives) {
   EXPECT_NE(lines[0].find("echo:ping\t" + std::to_string(trusted.port)), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("false\ttrue\ttrue"), std::string::npos) << lines[1];
 }
+
+// A script cannot mark its open socket closed: the write raises, and its
+// close still closes, so the peer sees the end.
+TEST_F(SessionTest, AScriptCannotMarkItsOpenSocketClosed) {
+  sys::net::Socket listener;
+  listener.bind(sys::net::Host("127.0.0.1"), 0);
+  listener.listen(1);
+  run(qntest::withValues(R"lua(
+    local s = Lib.Sys.Net.Socket.new()
+    s.connect("127.0.0.1", $port)
+    local ok = pcall(function() s._closed = true end)
+    print("wrote", ok, s._closed)
+    s.close()
+    print("closed", s._closed)
+  )lua", {{"$port", std::to_string(listener.host().port)}}));
+  std::vector<std::string> lines = console.lines();
+  ASSERT_EQ(lines.size(), 2u) << console.all();
+  EXPECT_NE(lines[0].find("wrote\tfalse\tfalse"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("closed\ttrue"), std::string::npos) << lines[1];
+  auto peer = listener.accept();
+  peer->setTimeout(5);
+  EXPECT_THROW(peer->input().readByte(), sys::io::Eof) << "the script's close closed the socket";
+}

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hlua/LuaSSLSocket.h"
 #include "hlua/LuaSocket.h"
 #include "rt/Function.h"
 #include "rt/Reflect.h"
+#include "sys/io/IoError.h"
 #include "support/TlsServer.h"
 
 namespace {
@@ -142,4 +145,75 @@ TEST(LuaSocketTest, TlsVerifiesTheChainAndTheName) {
     s->close();
     EXPECT_TRUE(r.seen.empty()) << c.host;
   }
+}
+
+// Whether a socket is open is the socket's to say: a script reads _closed
+// but cannot write it, so a close still closes (the peer sees the end).
+TEST(LuaSocketTest, ScriptsCannotMarkAnOpenSocketClosed) {
+  for (const char* name : {"hlua.LuaSocket", "hlua.LuaSSLSocket"}) {
+    SCOPED_TRACE(name);
+    rt::Dynamic fresh = rt::Type::createInstance(*rt::Type::resolveClass(name), {});
+    EXPECT_ANY_THROW(rt::Reflect::setField(fresh, "_closed", rt::Dynamic(false)));
+    EXPECT_EQ(rt::Reflect::field(fresh, "_closed"), rt::Dynamic(true));
+  }
+  Listener server;
+  rt::Dynamic s = rt::Type::createInstance(*rt::Type::resolveClass("hlua.LuaSocket"), {});
+  rt::Reflect::field(s, "connect")("127.0.0.1", server.port);
+  auto peer = server.socket.accept();
+  peer->setTimeout(5);
+  EXPECT_ANY_THROW(rt::Reflect::setField(s, "_closed", rt::Dynamic(true)));
+  EXPECT_EQ(rt::Reflect::field(s, "_closed"), rt::Dynamic(false));
+  rt::Reflect::field(s, "close")();
+  EXPECT_EQ(rt::Reflect::field(s, "_closed"), rt::Dynamic(true));
+  EXPECT_THROW(peer->input().readByte(), sys::io::Eof) << "the socket was closed";
+}
+
+// A listener's accept hands its hooks to each connection while another
+// thread (a session's end) replaces them: each connection takes one whole
+// value, the one before or the one after.
+TEST(LuaSocketTest, AnAcceptTakesTheHooksWhileAnotherThreadReplacesThem) {
+  constexpr int CONNECTIONS = 2000;
+  auto listener = std::make_shared<hlua::LuaSocket>();
+  listener->bind(sys::net::Host("127.0.0.1"), 0);
+  // Room for every connection at once: none waits for a retried SYN.
+  listener->listen(CONNECTIONS);
+  const int port = listener->host().port;
+  const rt::Dynamic self = rt::Dynamic::fromObject(listener);
+  std::atomic<bool> done{false};
+  std::atomic<int> opened{0};
+  std::thread connector([&] {
+    for (int i = 0; i < CONNECTIONS; ++i) {
+      sys::net::Socket c;
+      c.connect(sys::net::Host("127.0.0.1"), port);
+      c.close();
+    }
+  });
+  std::thread replacer([&] {
+    while (!done) {
+      rt::Reflect::setField(self, "__onConnectSocket", rt::makeFunction([&](rt::DynamicArgs) {
+                              ++opened;
+                              return rt::Dynamic();
+                            }));
+      rt::Reflect::setField(self, "__onCloseSocket", rt::makeFunction([](rt::DynamicArgs) { return rt::Dynamic(); }));
+      rt::Reflect::setField(self, "__onConnectSocket", rt::Dynamic());
+      rt::Reflect::setField(self, "__onCloseSocket", rt::Dynamic());
+      std::this_thread::yield();
+    }
+  });
+  int wrong = 0;
+  for (int i = 0; i < CONNECTIONS; ++i) {
+    auto accepted = std::dynamic_pointer_cast<hlua::LuaSocket>(listener->accept());
+    if (!accepted) {
+      ++wrong;
+      continue;
+    }
+    const rt::Dynamic hook = rt::Reflect::field(rt::Dynamic::fromObject(accepted), "__onCloseSocket");
+    if (!hook.isNull() && !hook.isFunction()) ++wrong;
+    accepted->close();
+  }
+  done = true;
+  connector.join();
+  replacer.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LE(opened.load(), CONNECTIONS);
 }

@@ -230,4 +230,43 @@ TEST_F(PageEnds, AStopRightAfterAStartLeavesNoServer) {
   manager->terminateLuaInstance(session);
 }
 
+// A page that stops its own server and starts one on the same port hears
+// that it cannot come up: the server it stopped still holds the port
+// while the page runs. A start where nothing stands in the way succeeds
+// only once its server listens.
+TEST_F(PageEnds, APageThatRestartsItsOwnServerHearsThatItCannot) {
+  int port;
+  {
+    sys::net::Socket probe;
+    probe.bind(sys::net::Host("127.0.0.1"), 0);
+    port = probe.host().port;
+  }
+  const std::string where = "'127.0.0.1', " + std::to_string(port);
+  page("restart.lua", "Lib.WebServer.stop(" + where + ")\n"
+                      "local ok, err = pcall(Lib.WebServer.start, " + where + ", '" + dir.path.string() + "', nil)\n"
+                      "Lib.Web.Response.writeString(tostring(ok) .. ' ' .. tostring(err))\n");
+  std::thread first([&] { httpd::WebServer::run("127.0.0.1", port, dir.path.string(), manager, nullptr); });
+  ASSERT_TRUE(qntest::waitUntil([&] {
+    auto s = httpd::WebServer::getServer("127.0.0.1", port);
+    return s && s->isListening();
+  }));
+  auto r = qntest::rawRequest(port, get("/restart.lua"));
+  first.join();
+  EXPECT_EQ(r.body.rfind("false ", 0), 0u) << r.body;
+  EXPECT_NE(r.body.find("is stopping"), std::string::npos) << r.body;
+  EXPECT_FALSE(httpd::WebServer::isStarted("127.0.0.1", port));
+
+  // From outside the server, the same start waits for nothing and serves.
+  auto session = manager->makeLuaInstance(hlua::LuaManager::luaSessions, "main", nullptr, rt::Dynamic(),
+                                          rt::Dynamic(), rt::Dynamic(), rt::Dynamic());
+  manager->runLuaInstance("Lib.WebServer.start(" + where + ", '" + dir.path.string() + "', nil)\n", session);
+  EXPECT_TRUE(httpd::WebServer::isStarted("127.0.0.1", port));
+  auto server = httpd::WebServer::getServer("127.0.0.1", port);
+  ASSERT_TRUE(server);
+  EXPECT_TRUE(server->isListening()) << "listening as soon as start returned";
+  EXPECT_EQ(qntest::rawRequest(port, get("/quick.lua?n=1")).body, "quick 1");
+  manager->terminateLuaInstance(session);
+  EXPECT_TRUE(qntest::waitUntil([&] { return !httpd::WebServer::isStarted("127.0.0.1", port); }));
+}
+
 }  // namespace

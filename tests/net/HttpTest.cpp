@@ -12,6 +12,7 @@
 #include "net/Http.h"
 #include "sys/io/File.h"
 #include "rt/Error.h"
+#include "rt/Reflect.h"
 #include "sys/io/Input.h"
 #include "support/TestUtil.h"
 
@@ -213,6 +214,42 @@ TEST(Http, ResponseReading) {
     EXPECT_EQ(o.responseData, c.responseData);
     EXPECT_EQ(o.statuses, c.statuses);
   }
+}
+
+// The chunk decoder's count is the decoder's own: a script reads it but
+// cannot write it, and a count it never leaves (below the -1 of an
+// outstanding LF) is refused instead of stepping back before the buffer.
+TEST(Http, TheChunkDecoderKeepsItsStateToItself) {
+  auto h = std::make_shared<Http>("127.0.0.1/");
+  const rt::Dynamic self = rt::Dynamic::fromObject(h);
+  h->chunk_size = 3;
+  EXPECT_EQ(rt::Reflect::field(self, "chunk_size"), rt::Dynamic(3));
+  EXPECT_ANY_THROW(rt::Reflect::setField(self, "chunk_size", rt::Dynamic(-5)));
+  EXPECT_EQ(h->chunk_size, 3);
+
+  // The fed bytes sit after three others, which a step back would read.
+  const std::string stored = "2\r\nXY\r\n0\r\n\r\n";
+  const auto* fed = reinterpret_cast<const std::uint8_t*>(stored.data()) + 3;
+  const int length = static_cast<int>(stored.size() - 3);
+  for (int state : {-2, -5}) {
+    SCOPED_TRACE(state);
+    Http d("127.0.0.1/");
+    std::vector<std::string> errors;
+    d.onError = [&](const std::string& e) { errors.push_back(e); };
+    d.chunk_size = state;
+    std::string out;
+    EXPECT_FALSE(d.readChunk(out, fed, length));
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(errors, std::vector<std::string>{"Invalid chunk"});
+    EXPECT_FALSE(d.chunk_size);
+  }
+  // The states the decoder does leave go on as before.
+  Http d("127.0.0.1/");
+  d.chunk_size = -1;
+  std::string out;
+  const std::string rest = "\n3\r\nabc\r\n0\r\n\r\n";
+  EXPECT_FALSE(d.readChunk(out, reinterpret_cast<const std::uint8_t*>(rest.data()), static_cast<int>(rest.size())));
+  EXPECT_EQ(out, "abc");
 }
 
 TEST(Http, HeadersAndProgress) {

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -100,6 +101,28 @@ inline bool callWith(const std::string& what, const rt::Member& m, rt::Object* s
   });
 }
 
+// The values a numeric field is written with.
+struct Extreme {
+  const char* name;
+  double value;
+};
+
+inline const Extreme EXTREMES[] = {
+    {"0", 0},
+    {"-1", -1},
+    {"2^31-1", 2147483647.0},
+    {"-2^31", -2147483648.0},
+    {"1e300", 1e300},
+    {"NaN", std::numeric_limits<double>::quiet_NaN()},
+};
+
+inline std::vector<const rt::Member*> methodsOf(const std::vector<const rt::Member*>& members) {
+  std::vector<const rt::Member*> out;
+  for (const rt::Member* m : members)
+    if (m->kind == rt::MemberKind::Method) out.push_back(m);
+  return out;
+}
+
 // One class's sweep in a child, as the parent follows it.
 struct Child {
   const rt::ClassInfo* cls = nullptr;
@@ -126,9 +149,13 @@ inline Child start(const rt::ClassInfo& c, const std::function<void(const rt::Cl
       ::dup2(null, 1);
       ::dup2(null, 2);
     }
-    // A request for gigabytes fails here instead of taking the machine.
+    // A request for gigabytes fails here instead of taking the machine
+    // (not under AddressSanitizer, whose shadow memory is reserved already
+    // and would leave no room for anything).
+#ifndef __SANITIZE_ADDRESS__
     const rlimit limit{rlim_t(6) << 30, rlim_t(6) << 30};
     ::setrlimit(RLIMIT_AS, &limit);
+#endif
     sweep(c);
     announce("#done");
     ::_exit(0);

@@ -26,34 +26,16 @@ namespace {
 
 using childsweep::attempt;
 using childsweep::callWith;
+using childsweep::EXTREMES;
+using childsweep::Extreme;
 using childsweep::fresh;
+using childsweep::methodsOf;
 using childsweep::startSequence;
 using rt::ClassInfo;
 using rt::Dynamic;
 using rt::Member;
 
 const bool ASSETS_FOUND = (nme::Assets::setRoot(QN_SOURCE_DIR), true);
-
-struct Extreme {
-  const char* name;
-  double value;
-};
-
-const Extreme EXTREMES[] = {
-    {"0", 0},
-    {"-1", -1},
-    {"2^31-1", 2147483647.0},
-    {"-2^31", -2147483648.0},
-    {"1e300", 1e300},
-    {"NaN", std::numeric_limits<double>::quiet_NaN()},
-};
-
-std::vector<const Member*> methodsOf(const std::vector<const Member*>& members) {
-  std::vector<const Member*> out;
-  for (const Member* m : members)
-    if (m->kind == rt::MemberKind::Method) out.push_back(m);
-  return out;
-}
 
 // Each numeric field a script can write, the class's own statics too, with
 // each extreme, on a new object; then every method with nil arguments. A

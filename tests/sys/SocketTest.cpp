@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <memory>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -136,6 +137,31 @@ TEST(SocketTest, NonBlockingAcceptAndReadRaiseBlocked) {
   accepted->setBlocking(true);
   accepted->setTimeout(0.05);
   EXPECT_EQ(kindOf([&] { accepted->input().readBytes(buf, 0, 4); }), IoErrorKind::Blocked) << "time-out";
+}
+
+// A time-out past any wait (inf, a century and more, past the clock's
+// range) means none: the read waits for the peer; nan and negatives are
+// no time-out too. A time-out within range still ends a wait.
+TEST(SocketTest, ATimeOutPastAnyWaitIsNoTimeOut) {
+  const double none[] = {std::numeric_limits<double>::infinity(), 1e300, 1e19, 4e9,
+                         std::numeric_limits<double>::quiet_NaN(), -1e300};
+  for (double seconds : none) {
+    SCOPED_TRACE(seconds);
+    auto [client, accepted] = pair();
+    accepted->setTimeout(seconds);
+    std::thread late([c = client] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      c->write("late");
+    });
+    std::uint8_t buf[4] = {};
+    EXPECT_NO_THROW(accepted->input().readFullBytes(buf, 0, 4));
+    late.join();
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 4), "late");
+  }
+  auto [client, accepted] = pair();
+  accepted->setTimeout(0.05);
+  std::uint8_t buf[1];
+  EXPECT_EQ(kindOf([&] { accepted->input().readBytes(buf, 0, 1); }), IoErrorKind::Blocked);
 }
 
 TEST(SocketTest, PollReportsReadySockets) {

@@ -13,6 +13,7 @@
 #include "hlua/declare/LuaTables.h"
 #include "nme/app/MainLoop.h"
 #include "rt/ClassInfo.h"
+#include "rt/Error.h"
 #include "rt/Function.h"
 #include "rt/MainThread.h"
 #include "rt/Record.h"
@@ -80,6 +81,30 @@ struct ServerStart {
     }
   }
 };
+
+// Waits until a server serves the start's host and port (the one the start
+// brought up, or one already running there, which the start reuses) and
+// raises when none will: the start's run returned without one, or the
+// server it found there is stopping.
+void awaitServing(ServerStart& start) {
+  const std::string where = start.host + ":" + std::to_string(start.port);
+  auto until = std::chrono::steady_clock::now() + SERVER_PATIENCE;
+  std::unique_lock lock(start.m);
+  for (;;) {
+    const bool done = start.done;
+    auto server = sys::net::ServerRegistry::find(start.host, start.port);
+    if (server && server->isListening() && !server->isTerminating()) return;
+    if (done) {
+      if (server)
+        throw rt::Error("The web server on " + where +
+                        " is stopping: a new one can start there once it has ended");
+      throw rt::Error("The web server on " + where + " did not start");
+    }
+    if (std::chrono::steady_clock::now() >= until) throw rt::Error("The web server on " + where + " did not start in time");
+    start.cv.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(2)),
+                        [&] { return start.done; });
+  }
+}
 
 // The starts whose thread runs, by any session: a stop that comes before
 // its start's server is registered still finds it here.
@@ -151,8 +176,9 @@ rt::Dynamic LuaServer::getDeclaration(const std::shared_ptr<LuaManager>& luaMana
                                       const std::shared_ptr<LuaInstance>& luaInstance) {
   std::weak_ptr<LuaInstance> session = luaInstance;
   return rt::makeRecord({
-      // Serves on a thread of its own and returns at once. The server lives
-      // until it is stopped or the session that started it ends.
+      // Serves on a thread of its own and returns once the server listens;
+      // raises when it cannot come up. The server lives until it is stopped
+      // or the session that started it ends.
       {"start", rt::makeFunction(
                     [luaManager, session](rt::DynamicArgs a) {
                       rt::Dynamic host = args::text(a, 0), port = portAt(a, 1), root = args::text(a, 2);
@@ -184,6 +210,7 @@ rt::Dynamic LuaServer::getDeclaration(const std::shared_ptr<LuaManager>& luaMana
                         start->done = true;
                         start->cv.notify_all();
                       });
+                      awaitServing(*start);
                       return rt::Dynamic();
                     },
                     4)},

@@ -25,6 +25,9 @@ std::string endpoint(const Host& host, int port) {
 // How long waitForRead sleeps in poll between looks at the interruption mark.
 constexpr int WAIT_SLICE_MS = 100;
 
+// Seconds from which a time-out means none (about a hundred years).
+constexpr double LONGEST_TIMEOUT = 100.0 * 365 * 24 * 3600;
+
 }  // namespace
 
 int SocketInput::readByte() {
@@ -116,8 +119,11 @@ void Socket::applyOptions() {
     fdBlocking_ = blocking_;
   }
   if (timeout_ != fdTimeout_) {
+    // A time-out longer than any wait (a century, inf) is no time-out:
+    // the socket waits as long as it takes, and no value past the clock's
+    // range is converted.
     timeval tv{};
-    if (timeout_ > 0) {
+    if (timeout_ > 0 && timeout_ < LONGEST_TIMEOUT) {
       double whole = std::floor(timeout_);
       tv.tv_sec = static_cast<time_t>(whole);
       tv.tv_usec = static_cast<suseconds_t>((timeout_ - whole) * 1e6);

@@ -83,7 +83,7 @@ void ParserBase::startParsing(std::uint32_t frameLimit) {
 }
 
 void ParserBase::onInterval(nme::events::Event&) {
-  if (_ended) return;
+  if (_ended || _finished || _inStep) return;
   _lastFrameTime = static_cast<std::uint32_t>(nme::Lib::getTimer());
   bool done;
   try {
@@ -99,6 +99,16 @@ void ParserBase::onInterval(nme::events::Event&) {
 
 bool ParserBase::parseStep() {
   if (_ended) throw rt::Error("The parse has ended: it failed or was cancelled");
+  // The whole input is done: nothing is left to step through.
+  if (_finished) return PARSING_DONE;
+  // The step under way has its state part-way: a second one inside it
+  // would work on that state, so it does nothing.
+  if (_inStep) return MORE_TO_PARSE;
+  struct InStep {
+    bool& flag;
+    explicit InStep(bool& f) : flag(f) { flag = true; }
+    ~InStep() { flag = false; }
+  } inStep(_inStep);
   try {
     return proceedParsing();
   } catch (...) {
@@ -129,6 +139,7 @@ void ParserBase::dropTimer() {
 
 void ParserBase::finishParsing() {
   dropTimer();
+  _finished = true;
   _parsingComplete = true;
   dispatchEvent(std::make_shared<events::ParserEvent>(events::ParserEvent::PARSE_COMPLETE, ""));
 }

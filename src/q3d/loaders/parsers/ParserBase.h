@@ -108,6 +108,11 @@ class ParserBase : public nme::events::EventDispatcher {
   rt::Dynamic _intervalListener;
   // Set by a failure: the parse is over, whatever later steps return.
   bool _ended = false;
+  // Set once finishParsing has run: a later step has nothing to do.
+  bool _finished = false;
+  // While a step runs: a step asked for from within it (a listener of an
+  // event the step dispatches) does nothing.
+  bool _inStep = false;
 };
 
 using ParserBasePtr = std::shared_ptr<ParserBase>;
