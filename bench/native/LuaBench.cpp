@@ -11,6 +11,7 @@
 #include "native/Registry.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
+#include "rt/ObjectUse.h"
 #include "rt/Record.h"
 
 namespace qnbench {
@@ -287,5 +288,15 @@ void BM_CreateEngineWithStandardLibraries(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CreateEngineWithStandardLibraries)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+// The same calls once a second Lua thread exists: each call then holds its
+// receiver and the objects it is given while it runs. Objects stay shared
+// for the rest of the process, so run it alone
+// (--benchmark_filter=BM_LuaCallsReflectedMethodShared).
+void BM_LuaCallsReflectedMethodShared(benchmark::State& state) {
+  rt::shareObjects();
+  BM_LuaCallsReflectedMethod(state);
+}
+BENCHMARK(BM_LuaCallsReflectedMethodShared)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace qnbench

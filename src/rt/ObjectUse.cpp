@@ -9,28 +9,56 @@ namespace rt {
 
 std::atomic<bool> objectsShared{false};
 
-void shareObjects() { objectsShared.store(true, std::memory_order_release); }
+namespace {
+std::atomic<void (*)()> sharedHook{nullptr};
+}  // namespace
 
-// The lock word of an object: its owner's token and the owner's count of
-// nested uses. A waiter sleeps on the word until the owner gives it up.
+void setObjectsSharedHook(void (*hook)()) { sharedHook.store(hook); }
+
+void shareObjects() {
+  if (objectsShared.exchange(true, std::memory_order_acq_rel)) return;
+  if (auto hook = sharedHook.load()) hook();
+}
+
+// The lock word of an object: its owner's token, with a mark that another
+// thread waits for it, and the owner's count of nested uses. A waiter sleeps
+// on the word until the owner gives it up.
 struct ObjectLocking {
+  static constexpr std::uint32_t WAITED = 1u << 31;
   static std::uint32_t token() {
-    static std::atomic<std::uint32_t> next{1};
-    thread_local const std::uint32_t mine = next.fetch_add(1, std::memory_order_relaxed);
+    if (mine == 0) [[unlikely]] {
+      static std::atomic<std::uint32_t> next{1};
+      do mine = next.fetch_add(1, std::memory_order_relaxed) & ~WAITED;
+      while (mine == 0);
+    }
     return mine;
   }
-  static bool owned(const Object& o) { return o.use_.owner.load(std::memory_order_relaxed) == token(); }
+  static constinit thread_local std::uint32_t mine;
+  static bool owned(const Object& o) {
+    return (o.use_.owner.load(std::memory_order_relaxed) & ~WAITED) == token();
+  }
   static void lock(const Object& o) {
     const std::uint32_t me = token();
     auto& word = o.use_.owner;
-    if (word.load(std::memory_order_relaxed) == me) {
+    std::uint32_t seen = word.load(std::memory_order_relaxed);
+    if ((seen & ~WAITED) == me) {
       ++o.use_.depth;
       return;
     }
-    std::uint32_t seen = 0;
-    while (!word.compare_exchange_weak(seen, me, std::memory_order_acquire, std::memory_order_relaxed)) {
-      if (seen != 0) word.wait(seen, std::memory_order_relaxed);
+    seen = 0;
+    std::uint32_t mine = me;
+    while (!word.compare_exchange_weak(seen, mine, std::memory_order_acquire, std::memory_order_relaxed)) {
+      if (seen == 0) continue;
+      // Marked, so that the owner wakes the waiters when it lets go; a
+      // thread that takes the word after a wait keeps the mark, as others
+      // may still wait.
+      if (!(seen & WAITED) && !word.compare_exchange_weak(seen, seen | WAITED, std::memory_order_relaxed)) {
+        seen = 0;
+        continue;
+      }
+      word.wait(seen | WAITED, std::memory_order_relaxed);
       seen = 0;
+      mine = me | WAITED;
     }
     o.use_.depth = 1;
   }
@@ -44,10 +72,11 @@ struct ObjectLocking {
   static void unlock(const Object& o) {
     QN_ASSERT(owned(o) && o.use_.depth > 0);
     if (--o.use_.depth > 0) return;
-    o.use_.owner.store(0, std::memory_order_release);
-    o.use_.owner.notify_all();
+    if (o.use_.owner.exchange(0, std::memory_order_release) & WAITED) o.use_.owner.notify_all();
   }
 };
+
+constinit thread_local std::uint32_t ObjectLocking::mine = 0;
 
 namespace {
 
@@ -58,7 +87,9 @@ std::vector<Held>& heldList() {
   return held;
 }
 
-Held holding(const Object* o) { return Held{o, o->weak_from_this().lock()}; }
+// The callers keep what they hold alive while they hold it; a call back
+// into a script, which could let go of it, keeps it (see release).
+Held holding(const Object* o) { return Held{o, nullptr}; }
 
 bool byAddress(const Object* a, const Object* b) { return std::less<const Object*>()(a, b); }
 
@@ -78,9 +109,17 @@ void retakeInOrder(std::vector<Held>& list, const std::vector<const Object*>& mo
 
 }  // namespace
 
-void ObjectUse::take(const Object* const* objects, std::size_t count) {
+bool ObjectUse::take(const Object* const* objects, std::size_t count) {
   std::vector<Held>& list = heldList();
   mark_ = list.size();
+  // The usual use: one object, nothing held around it.
+  if (count == 1 && mark_ == 0) {
+    const Object* o = objects[0];
+    if (!o || o->classInfo().threadRule() != ThreadRule::OneAtATime) return false;
+    ObjectLocking::lock(*o);
+    list.push_back(holding(o));
+    return true;
+  }
   const Object* inline_[8];
   std::vector<const Object*> heap;
   const Object** chosen = inline_;
@@ -93,9 +132,14 @@ void ObjectUse::take(const Object* const* objects, std::size_t count) {
     const Object* o = objects[i];
     if (o && o->classInfo().threadRule() == ThreadRule::OneAtATime) chosen[n++] = o;
   }
-  if (n == 0) return;
-  std::sort(chosen, chosen + n, byAddress);
-  n = static_cast<std::size_t>(std::unique(chosen, chosen + n) - chosen);
+  if (n == 0) return false;
+  if (n == 2) {
+    if (byAddress(chosen[1], chosen[0])) std::swap(chosen[0], chosen[1]);
+    if (chosen[0] == chosen[1]) n = 1;
+  } else if (n > 2) {
+    std::sort(chosen, chosen + n, byAddress);
+    n = static_cast<std::size_t>(std::unique(chosen, chosen + n) - chosen);
+  }
   const Object* last = nullptr;  // the furthest one held before this use
   for (std::size_t i = 0; i < mark_; ++i)
     if (!last || byAddress(last, list[i].object)) last = list[i].object;
@@ -105,10 +149,11 @@ void ObjectUse::take(const Object* const* objects, std::size_t count) {
       ObjectLocking::lock(*o);
     } else if (!ObjectLocking::tryLock(*o)) {
       retakeInOrder(list, std::vector<const Object*>(chosen + i, chosen + n));
-      return;
+      return true;
     }
     list.push_back(holding(o));
   }
+  return true;
 }
 
 void ObjectUse::end() {
@@ -127,7 +172,11 @@ void ObjectUsesReleased::release() {
   if (list.empty()) return;
   saved_ = std::make_unique<std::vector<Held>>(std::move(list));
   list.clear();
-  for (const Held& h : *saved_) ObjectLocking::unlock(*h.object);
+  for (Held& h : *saved_) {
+    // Alive until the uses that hold it end, whatever the script lets go of.
+    if (!h.keep) h.keep = h.object->weak_from_this().lock();
+    ObjectLocking::unlock(*h.object);
+  }
 }
 
 void ObjectUsesReleased::retake() {

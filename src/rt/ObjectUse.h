@@ -18,6 +18,8 @@ namespace rt {
 extern std::atomic<bool> objectsShared;
 // Called before a second thread can hold any object; never undone.
 void shareObjects();
+// Told once, when objects become shared (for the script engines' own marks).
+void setObjectsSharedHook(void (*hook)());
 
 // Uses of objects by the calling thread. The objects of one use are taken in
 // one fixed order (their addresses), so two threads never wait on each
@@ -45,8 +47,8 @@ class ObjectUse {
 
   // Takes these (nulls, repeats and objects of other rules skipped) in
   // address order; an empty use only. For callers that test objectsShared
-  // themselves.
-  void take(const Object* const* objects, std::size_t count);
+  // themselves. Whether it holds any.
+  bool take(const Object* const* objects, std::size_t count);
   // How many objects the calling thread holds now, for tests.
   static std::size_t heldByThisThread();
 
@@ -73,7 +75,7 @@ class ObjectUsesReleased {
 
   struct Held {
     const Object* object;
-    std::shared_ptr<const Object> keep;  // alive while held, also when its last holder lets go
+    std::shared_ptr<const Object> keep;  // set once a call back into a script may let go of it
   };
 
  private:

@@ -89,21 +89,25 @@ rt::Dynamic heldObject(Engine& e, const Holder& h) {
 // a Lua error runs while it holds objects.
 class CallUse {
  public:
-  CallUse(Engine& e, lua_State* L, const rt::Object* receiver, const rt::Member* m) {
-    if (rt::objectsShared.load(std::memory_order_acquire)) enter(Bridge::offMain(e), L, receiver, m);
+  // receiverProxy: the receiver's proxy where the caller knows it, passed
+  // over without a look.
+  CallUse(Engine& e, lua_State* L, const rt::Object* receiver, const rt::Member* m,
+          const void* receiverProxy = nullptr) {
+    if (rt::objectsShared.load(std::memory_order_acquire)) enter(Bridge::offMain(e), L, receiver, m, receiverProxy);
   }
   bool holds() const { return holds_; }
 
  private:
-  [[gnu::noinline]] void enter(bool offMain, lua_State* L, const rt::Object* receiver, const rt::Member* m) {
+  [[gnu::noinline]] void enter(bool offMain, lua_State* L, const rt::Object* receiver, const rt::Member* m,
+                               const void* receiverProxy) {
     constexpr int INLINE = 10;
     const rt::Object* inline_[INLINE];
-    std::vector<const rt::Object*> more;
+    std::unique_ptr<const rt::Object*[]> more;
     const rt::Object** objects = inline_;
     const int top = lua_gettop(L);
     if (top + 1 > INLINE) {
-      more.resize(static_cast<std::size_t>(top) + 1);
-      objects = more.data();
+      more = std::make_unique<const rt::Object*[]>(static_cast<std::size_t>(top) + 1);
+      objects = more.get();
     }
     std::size_t n = 0;
     if (receiver) {
@@ -113,13 +117,13 @@ class CallUse {
       if (!(m && m->anyThread)) objects[n++] = receiver;
     }
     for (int i = 1; i <= top; ++i) {
+      if (lua_type(L, i) != LUA_TUSERDATA || (receiverProxy && lua_touserdata(L, i) == receiverProxy)) continue;
       Holder* h = holderAt(L, i, PROXY_TAG);
       if (!h || !h->object || h->object.get() == receiver) continue;
       if (offMain) refuseOffMain(*h->object);
       objects[n++] = h->object.get();
     }
-    use_.take(objects, n);
-    holds_ = rt::ObjectUse::heldByThisThread() > 0;
+    holds_ = use_.take(objects, n);
   }
 
   rt::ObjectUse use_;
@@ -793,7 +797,7 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
     rt::InPlaceResult out;
     std::exception_ptr error;
     try {
-      CallUse use(e, L, box.receiver, &m);
+      CallUse use(e, L, box.receiver, &m, box.receiverProxy);
       general = !m.direct(m, box.receiver, args, m.arity, out);
     } catch (...) {
       error = std::current_exception();
@@ -830,14 +834,34 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
   return 1;
 }
 
+// A stack call once threads share objects: under the use of its receiver
+// and arguments, its result pushed once the use has ended.
+[[gnu::noinline]] int stackCallShared(Engine& e, lua_State* L, FunctionBox& box, int first) {
+  const rt::Member& m = *box.method;
+  int n;
+  try {
+    {
+      CallUse use(e, L, box.receiver, &m, box.receiverProxy);
+      n = m.stackCall(m, box.receiver, L, first, STACK);
+    }
+    if (deferredResult.pending) pushDeferred(e, L);
+  } catch (...) {
+    deferredResult = DeferredResult{};
+    throw;
+  }
+  return n;
+}
+
 // The usual call of a bound method, in one frame: its parameters read off
 // the stack, its result pushed back when it is a number, a bool or nothing.
 // Anything else (a value to make for an argument or of the result, an engine
-// that is stopping) goes the general way.
+// that is stopping) goes the general way. While the engine needs no
+// attention (not blocked, not closing, no objects shared), nothing is held.
+template <bool ATTENTION>
 [[gnu::always_inline]] inline int callDirect(lua_State* L, FunctionBox& box) {
   Engine& e = *box.engine;
   const rt::Member& m = *box.method;
-  if (!Bridge::usable(e)) return callGuarded(L, &box);
+  if (ATTENTION && !Bridge::usable(e)) return callGuarded(L, &box);
   int first = 1;
   if (m.arity > 0 && (!m.firstMayBeReceiver || lua_gettop(L) > m.arity)) {
     const void* p = lua_touserdata(L, 1);
@@ -851,13 +875,11 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
     CppFrames frames(e);
     std::exception_ptr error;
     try {
-      {
-        CallUse use(e, L, box.receiver, &m);
+      if (ATTENTION && rt::objectsShared.load(std::memory_order_acquire))
+        n = stackCallShared(e, L, box, first);
+      else
         n = m.stackCall(m, box.receiver, L, first, STACK);
-      }
-      if (rt::objectsShared.load(std::memory_order_relaxed) && deferredResult.pending) pushDeferred(e, L);
     } catch (...) {
-      deferredResult = DeferredResult{};
       error = std::current_exception();
     }
     if (error) {
@@ -872,6 +894,8 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
   return n;
 }
 
+[[gnu::noinline]] int callDirectWithAttention(lua_State* L, FunctionBox& box) { return callDirect<true>(L, box); }
+
 // The C function of every program function pushed to Lua. The debug
 // library can put any value in its upvalue: the box there is checked whole
 // unless it is the one checked last, still alive.
@@ -885,7 +909,11 @@ int callClosure(lua_State* L) {
     h = boxAt(L, lua_upvalueindex(1));
     if (h) Bridge::checkedBox(e) = h;
   }
-  if (h && h->method) return callDirect(L, *h);
+  if (h && h->method) {
+    if (Bridge::needsAttention(e)) [[unlikely]]
+      return callDirectWithAttention(L, *h);
+    return callDirect<false>(L, *h);
+  }
   return callGuarded(L, h);
 }
 
@@ -1221,6 +1249,7 @@ void Bridge::setUp(lua_State* L) {
 void Bridge::limitReached(Engine& e) {
   if (!e.memoryLimitReached_.exchange(true)) {
     e.blocked_ = true;
+    e.needAttention();
     lua_sethook(e.L_, &Bridge::hook, LUA_MASKCOUNT, 1);
   }
 }

@@ -101,6 +101,9 @@ struct Bridge {
   // False once the engine is blocked or closing: host calls then fail at once.
   static bool usable(Engine& e) { return !e.blocked_.load(std::memory_order_relaxed) && !e.closing_; }
   static bool offMain(const Engine& e) { return e.offMain_; }
+  // False until the engine is blocked or closing or objects are shared:
+  // then a call takes the way that looks at each.
+  static bool needsAttention(const Engine& e) { return e.attention_.load(std::memory_order_relaxed); }
 
   // See CollectorPause. What the collector was held back from is the debt
   // it takes on again at a point where a finalizer's error may unwind.

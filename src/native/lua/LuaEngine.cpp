@@ -5,6 +5,7 @@
 #include "native/lua/LuaBridge.h"
 #include "native/lua/SmallBlocks.h"
 #include "rt/Error.h"
+#include "rt/ObjectUse.h"
 #include "rt/Record.h"
 #include "rt/Reflect.h"
 #include "sys/thread/Thread.h"
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace native::lua {
 namespace {
@@ -65,18 +67,47 @@ void pinSearchPaths(lua_State* L, int package) {
 
 }  // namespace
 
+namespace {
+
+// The engines alive, for the mark they take when objects become shared.
+struct LiveEngines {
+  std::mutex mutex;
+  std::vector<Engine*> engines;
+};
+LiveEngines& live() {
+  static auto* all = new LiveEngines;  // engines may end after static destruction
+  return *all;
+}
+const bool hooked = (rt::setObjectsSharedHook(&Engine::objectsNowShared), true);
+
+}  // namespace
+
+void Engine::objectsNowShared() {
+  std::lock_guard lock(live().mutex);
+  for (Engine* e : live().engines) e->needAttention();
+}
+
 Engine::Engine(Private, Callbacks callbacks)
     : callbacks_(std::move(callbacks)), blocks_(std::make_unique<SmallBlocks>()) {
+  (void)hooked;
   L_ = lua_newstate(Bridge::allocator(), this);
   if (!L_) throw rt::Error("Cannot create a Lua engine");
   lua_gc(L_, LUA_GCSTOP, 0);
   Bridge::setUp(L_);
+  std::lock_guard lock(live().mutex);
+  live().engines.push_back(this);
+  if (rt::objectsShared.load()) needAttention();
 }
 
 Engine::~Engine() {
   {
+    std::lock_guard lock(live().mutex);
+    std::erase(live().engines, this);
+  }
+  {
     std::lock_guard lock(runMutex_);
     closing_ = true;
+    needAttention();
   }
   lua_close(L_);
 }
@@ -273,6 +304,7 @@ void Engine::failWithLuaError(const std::string& text) {
 
 void Engine::block() {
   blocked_ = true;
+  needAttention();
   Callbacks dropped;
   {
     std::lock_guard lock(runMutex_);

@@ -118,6 +118,8 @@ class Engine : public rt::Object {
   // with "terminated" at its next instruction; a single request far beyond
   // the bound is refused outright (Lua's "not enough memory").
   void setMemoryLimit(std::size_t bytes) { memoryLimit_ = bytes; }
+  // Marks every live engine once objects become shared between threads.
+  static void objectsNowShared();
   bool memoryLimitReached() const { return memoryLimitReached_.load(); }
 
   // The Lua code that called the failing program function sees this error
@@ -147,6 +149,11 @@ class Engine : public rt::Object {
   Callbacks callbacks_;
   std::atomic<bool> blocked_{false};
   bool closing_ = false;
+  // Set, for good, once the engine is blocked or closing or objects are
+  // shared between threads: a call from Lua then takes the way that looks
+  // at each, else the short one.
+  std::atomic<bool> attention_{false};
+  void needAttention() { attention_.store(true, std::memory_order_relaxed); }
 
   std::recursive_mutex useMutex_;  // held while the program is in Lua
   int depth_ = 0;                  // nested entries of the using thread
