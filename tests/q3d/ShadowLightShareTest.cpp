@@ -232,4 +232,26 @@ TEST_F(ShadowLightShare, APointShadowTakesOnlyThePointLightsLight) {
   }
 }
 
+// A multi-pass floor whose shadow method is the point light's: the sun
+// lights it the same whether or not the sun casts shadows for others.
+TEST_F(ShadowLightShare, TheSunStaysOnAMultiPassFloorWhateverItCasts) {
+  struct Case {
+    const char* what;
+    bool castsOnly, elsewhere;
+  };
+  const Case cases[] = {{"castsShadows switched on", true, false}, {"another material's shadow method", false, true}};
+  for (Kind kind : {Kind::TextureMultiPass, Kind::MultiPass})
+    for (const auto& c : cases) {
+      Lighting plain;
+      plain.kind = kind;
+      plain.occluder = true;
+      Lighting casting = plain;
+      casting.sunCasts = c.castsOnly;
+      casting.sunShadowElsewhere = c.elsewhere;
+      if (c.elsewhere) plain.sunShadowElsewhere = false;
+      const int n = differing(*draw(plain), *draw(casting), 8);
+      EXPECT_EQ(n, 0) << n << " pixels differ, " << name(kind) << ", " << c.what;
+    }
+}
+
 }  // namespace
