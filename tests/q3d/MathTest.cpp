@@ -238,6 +238,31 @@ TEST(Matrix3DUtils, AxesCompareLookAtAndTransform) {
   EXPECT_EQ(q3d::core::math::MathConsts::RADIANS_TO_DEGREES, 57.29577951308232);
 }
 
+// The vector is a point: its own w never scales the translation, and one
+// made of three numbers (w = 0) is moved all the same.
+TEST(Matrix3DUtils, TransformVectorTakesTheInputAsAPoint) {
+  auto mirror = Matrix3DUtils::reflection(std::make_shared<Plane3D>(0, 1, 0, -2));
+  auto onFloor = Matrix3DUtils::transformVector(mirror, vec(3, 0, -1));
+  EXPECT_NEAR(onFloor->x, 3, 1e-12);
+  EXPECT_NEAR(onFloor->y, 4, 1e-12);  // mirrored in y = 2
+  EXPECT_NEAR(onFloor->z, -1, 1e-12);
+  EXPECT_NEAR(onFloor->w, 1, 1e-12);
+
+  auto moved = std::make_shared<Matrix3D>();
+  moved->appendTranslation(7, 0, 0);
+  for (double w : {0.0, 1.0, 9.0, -3.0}) {
+    auto t = Matrix3DUtils::transformVector(moved, std::make_shared<Vector3D>(1, 0, 0, w));
+    EXPECT_EQ(t->x, 8) << "w = " << w;
+    EXPECT_EQ(t->w, 1) << "w = " << w;
+  }
+  // Into a given target, which is also returned.
+  auto target = std::make_shared<Vector3D>(5, 5, 5, 5);
+  EXPECT_EQ(Matrix3DUtils::transformVector(moved, std::make_shared<Vector3D>(0, 2, 0, 9), target), target);
+  EXPECT_EQ(target->x, 7);
+  EXPECT_EQ(target->y, 2);
+  EXPECT_EQ(target->w, 1);
+}
+
 TEST(ArrayUtils, PrefillAndResizeBothListKinds) {
   using q3d::utils::ArrayUtils;
   std::vector<double> typed{1, 2, 3};

@@ -190,9 +190,12 @@ TEST(MultiPassMaterial, TheCasterPassLightsWithTheShadowMethodsLightAlone) {
   EXPECT_FALSE(caster->get_enableBlending());
   EXPECT_TRUE(caster->get_forceSeparateMVP());
   ASSERT_EQ(m.nonCasterLightPasses().size(), 1u);
+  // The batch lights every other light, the other casting one too.
   const auto& batch = *m.nonCasterLightPasses()[0];
-  EXPECT_FALSE(batch.get_includeCasters());
-  EXPECT_EQ(batch.get_numPointLights(), 2);
+  EXPECT_TRUE(batch.get_includeCasters());
+  EXPECT_EQ(batch.get_excludedLight(), sun);
+  EXPECT_EQ(batch.get_numDirectionalLights(), 0);
+  EXPECT_EQ(batch.get_numPointLights(), 3);
   EXPECT_EQ(batch.get_blendFactorDest(), BF::ONE);
 
   m.set_shadowMethod(nullptr);

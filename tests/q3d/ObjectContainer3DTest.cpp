@@ -126,6 +126,47 @@ TEST(ObjectContainer3D, ChildListOperationsAndTheirErrors) {
   EXPECT_EQ(b->get_numChildren(), 1);
 }
 
+// setParent itself keeps the graph a tree, whoever calls it: a container
+// is never its own parent nor the parent of one of its ancestors.
+TEST(ObjectContainer3D, SetParentRefusesItselfAndItsDescendants) {
+  auto top = make(), mid = make(), leaf = make();
+  top->addChild(mid);
+  mid->addChild(leaf);
+  const char* refused = "Parameter child cannot be the caller or one of its ancestors.";
+  struct Case {
+    const char* what;
+    Ptr child;
+    ObjectContainer3D* parent;
+  };
+  const Case cases[] = {
+      {"itself", mid, mid.get()},
+      {"its child", mid, leaf.get()},
+      {"its grandchild", top, leaf.get()},
+      {"a root under its descendant", top, mid.get()},
+  };
+  for (const auto& c : cases) {
+    auto before = c.child->get_parent();
+    try {
+      c.child->setParent(c.parent);
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const rt::Error& e) {
+      EXPECT_EQ(e.message(), refused) << c.what;
+    }
+    EXPECT_EQ(c.child->get_parent().get(), before.get()) << c.what;
+  }
+  EXPECT_EQ(top->get_parent().get(), nullptr);
+  EXPECT_EQ(mid->get_parent().get(), top.get());
+  EXPECT_EQ(leaf->get_parent().get(), mid.get());
+  // Walking up from the leaf ends at the root.
+  int depth = 0;
+  for (auto a = leaf->get_parent(); a && depth < 10; a = a->get_parent()) ++depth;
+  EXPECT_EQ(depth, 2);
+  // A sibling or a stranger is accepted.
+  auto other = make();
+  leaf->setParent(other.get());
+  EXPECT_EQ(leaf->get_parent().get(), other.get());
+}
+
 // A child only its parent holds goes when it leaves the parent: not before
 // its own dispose has finished.
 struct Probe : ObjectContainer3D {

@@ -104,6 +104,53 @@ TEST(PickingCollider, HitsTheTriangleWithPointNormalUVAndIndex) {
   }
 }
 
+// Points on an edge or a corner of the triangle are on it, and so are
+// points a share of the edge far below a pixel outside (rounding on an
+// edge two triangles share); a clear step outside is not.
+TEST(PickingCollider, EdgesAndCornersCountWithinATinyTolerance) {
+  auto mesh = meshOf(kTriangle, {0, 1, 2});
+  SubMesh& sub = *mesh->get_subMeshes()[0];
+  struct Case {
+    const char* what;
+    double x, y;
+    bool hit;
+  };
+  const double in = 5e-8, out = 1e-6;
+  const Case cases[] = {
+      {"on the edge y = 0", 0.5, 0, true},
+      {"on the edge x = 0", 0, 0.5, true},
+      {"on the long edge", 0.5, 0.5, true},
+      {"corner 0", 0, 0, true},
+      {"corner 1", 1, 0, true},
+      {"corner 2", 0, 1, true},
+      {"just below y = 0", 0.5, -in, true},
+      {"just left of x = 0", -in, 0.5, true},
+      {"just beyond the long edge", 0.5 + in / 2, 0.5 + in / 2, true},
+      {"below y = 0", 0.5, -out, false},
+      {"left of x = 0", -out, 0.5, false},
+      {"beyond the long edge", 0.5 + out, 0.5 + out, false},
+  };
+  for (const auto& c : cases) {
+    PickingCollider collider;
+    PickingCollisionVO vo(mesh.get());
+    collider.setLocalRay(vec(c.x, c.y, 1), vec(0, 0, -1));
+    EXPECT_EQ(collider.testSubMeshCollision(sub, vo, 100), c.hit) << c.what;
+  }
+
+  // A square of two triangles: every point of their shared diagonal is on
+  // one of them, though each may round it a hair outside.
+  auto square = meshOf({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {0, 1, 2, 0, 2, 3});
+  int missed = 0;
+  for (int i = 1; i < 1000; ++i) {
+    const double t = i / 1000.0 + 1.0 / 3e4;
+    PickingCollider collider;
+    PickingCollisionVO vo(square.get());
+    collider.setLocalRay(vec(t, t, 1), vec(0, 0, -1));
+    if (!collider.testSubMeshCollision(*square->get_subMeshes()[0], vo, 100)) ++missed;
+  }
+  EXPECT_EQ(missed, 0) << "points of the shared diagonal missed";
+}
+
 TEST(PickingCollider, FirstEncounteredOrBestHitAndDegenerateInput) {
   // Two triangles along the ray: the first in the list at t = 2, the
   // second at t = 1, and a degenerate one in between.

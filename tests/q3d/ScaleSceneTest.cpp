@@ -24,10 +24,14 @@
 #include "q3d/materials/ColorMaterial.h"
 #include "q3d/materials/ColorMultiPassMaterial.h"
 #include "q3d/materials/lightpickers/StaticLightPicker.h"
+#include "q3d/lights/shadowmaps/NearDirectionalShadowMapper.h"
 #include "q3d/materials/methods/EnvMapMethod.h"
+#include "q3d/materials/methods/FilteredShadowMapMethod.h"
 #include "q3d/materials/methods/FogMethod.h"
 #include "q3d/materials/methods/FresnelSpecularMethod.h"
 #include "q3d/materials/methods/HardShadowMapMethod.h"
+#include "q3d/materials/methods/NearShadowMapMethod.h"
+#include "q3d/materials/methods/SoftShadowMapMethod.h"
 #include "q3d/materials/methods/PhongSpecularMethod.h"
 #include "q3d/primitives/CubeGeometry.h"
 #include "q3d/primitives/PlaneGeometry.h"
@@ -119,11 +123,48 @@ void shadowScene(Frame& f, const std::shared_ptr<MaterialBase>& floor, const std
   f.scene->addChild(light);
 }
 
+// A floor 1600 wide under a post 400 high, in the light of a sun that
+// falls along (1, −1, 0), whose shadow the floor's method draws: a band 40
+// wide from x = 20 to 420. The camera is close on its two long edges,
+// where a sample of the depth map decides a pixel.
+void sunShadowScene(Frame& f, const std::shared_ptr<MaterialBase>& floor, const std::shared_ptr<DirectionalLight>& light) {
+  f.look(250, 350, -500, 250, 0, 0);
+  auto& lens = *f.camera->get_lens();
+  lens.set_far(4000);
+  std::static_pointer_cast<q3d::cameras::lenses::PerspectiveLens>(f.camera->get_lens())->set_fieldOfView(20);
+  floor->set_lightPicker(picker({light}));
+  f.add(std::make_shared<q3d::primitives::PlaneGeometry>(1600, 1600), floor);
+  auto post = f.add(std::make_shared<q3d::primitives::CubeGeometry>(40, 400, 40), std::make_shared<ColorMaterial>(0xFF2020));
+  post->moveTo(0, 200, 0);
+  f.scene->addChild(light);
+}
+
+std::shared_ptr<DirectionalLight> lowSun() {
+  auto light = std::make_shared<DirectionalLight>(1, -1, 0);
+  light->set_ambient(0.1);
+  light->set_specular(0);
+  return light;
+}
+
+template <class M>
+std::function<void(Frame&)> sunShadowed(std::function<std::shared_ptr<ShadowMapMethodBase>(const std::shared_ptr<DirectionalLight>&)> method,
+                                        std::function<std::shared_ptr<DirectionalLight>()> light = lowSun) {
+  return [method, light](Frame& f) {
+    auto sunLight = light();
+    auto floor = std::make_shared<M>(0xFFFFFF);
+    floor->set_specular(0);
+    floor->set_shadowMethod(method(sunLight));
+    sunShadowScene(f, floor, sunLight);
+  };
+}
+
 struct ScaleCase {
   const char* name;
   std::function<void(Frame&)> build;
-  // What shows the effect is there at high precision.
+  // What shows the effect is there (at high precision, or at both).
   std::function<void(const Frame&, const nme::display::BitmapData&)> drawn;
+  // Pixels that may differ by more than 8 levels between the precisions.
+  int margin = 8;
 };
 
 void highlight(const Frame&, const nme::display::BitmapData& p) { EXPECT_GT(brightest(p), 200) << "no highlight"; }
@@ -136,6 +177,17 @@ void pointShadow(const Frame& f, const nme::display::BitmapData& p) {
   const auto [lx, ly] = f.pixelOf(-400, 0, -300);
   EXPECT_LT(channel(p.getPixel32(sx, sy), 1), 60) << "no shadow at " << sx << "," << sy;
   EXPECT_GT(channel(p.getPixel32(lx, ly), 1), 120) << "no light at " << lx << "," << ly;
+}
+
+// The post's shadow: the floor point (250, 0, 0) in it, (250, 0, −60)
+// and (250, 0, 60) beside it in the sun.
+void sunShadow(const Frame& f, const nme::display::BitmapData& p) {
+  const auto [sx, sy] = f.pixelOf(250, 0, 0);
+  EXPECT_LT(channel(p.getPixel32(sx, sy), 1), 60) << "no shadow at " << sx << "," << sy;
+  for (double z : {-60.0, 60.0}) {
+    const auto [lx, ly] = f.pixelOf(250, 0, z);
+    EXPECT_GT(channel(p.getPixel32(lx, ly), 1), 120) << "no light at " << lx << "," << ly;
+  }
 }
 
 std::shared_ptr<ShadowMapMethodBase> hard(const std::shared_ptr<PointLight>& light) {
@@ -192,7 +244,7 @@ const ScaleCase CASES[] = {
        floor->set_shadowMethod(hard(light));
        shadowScene(f, floor, light);
      },
-     pointShadow},
+     pointShadow, 0},
     {"MultiPassHardPointShadow",
      [](Frame& f) {
        auto light = lamp(0, 700, 0);
@@ -201,7 +253,38 @@ const ScaleCase CASES[] = {
        floor->set_shadowMethod(hard(light));
        shadowScene(f, floor, light);
      },
-     pointShadow},
+     pointShadow, 0},
+    {"HardSunShadow",
+     sunShadowed<ColorMaterial>([](const std::shared_ptr<DirectionalLight>& l) { return std::make_shared<HardShadowMapMethod>(l); }),
+     sunShadow, 0},
+    {"SoftSunShadow",
+     sunShadowed<ColorMaterial>([](const std::shared_ptr<DirectionalLight>& l) { return std::make_shared<SoftShadowMapMethod>(l, 8, 3); }),
+     sunShadow, 0},
+    {"FilteredSunShadow",
+     sunShadowed<ColorMaterial>([](const std::shared_ptr<DirectionalLight>& l) { return std::make_shared<FilteredShadowMapMethod>(l); }),
+     sunShadow, 0},
+    {"NearFilteredSunShadow",
+     sunShadowed<ColorMaterial>(
+         [](const std::shared_ptr<DirectionalLight>& l) {
+           return std::make_shared<NearShadowMapMethod>(std::make_shared<FilteredShadowMapMethod>(l));
+         },
+         [] {
+           auto light = lowSun();
+           light->set_shadowMapper(std::make_shared<q3d::lights::shadowmaps::NearDirectionalShadowMapper>());
+           return light;
+         }),
+     sunShadow, 0},
+    {"MultiPassHardSunShadow",
+     sunShadowed<ColorMultiPassMaterial>([](const std::shared_ptr<DirectionalLight>& l) { return std::make_shared<HardShadowMapMethod>(l); }),
+     sunShadow, 0},
+    {"MultiPassSoftSunShadow",
+     sunShadowed<ColorMultiPassMaterial>(
+         [](const std::shared_ptr<DirectionalLight>& l) { return std::make_shared<SoftShadowMapMethod>(l, 8, 3); }),
+     sunShadow, 0},
+    {"MultiPassFilteredSunShadow",
+     sunShadowed<ColorMultiPassMaterial>(
+         [](const std::shared_ptr<DirectionalLight>& l) { return std::make_shared<FilteredShadowMapMethod>(l); }),
+     sunShadow, 0},
 };
 
 void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
@@ -226,11 +309,15 @@ TEST_P(ScaleScenes, LookTheSameAtDefaultAndHighPrecision) {
     Frame f(false);
     k.build(f);
     medium = f.draw();
+    // A shadow is compared on its edge pixel by pixel: it must be there at
+    // the default precision too.
+    if (k.margin == 0) k.drawn(f, *medium);
   }
-  // Medium precision rounds to 11 bits: a few pixels on an edge may fall
-  // the other way.
+  // Medium precision rounds to 11 bits: a few pixels on the edge of a
+  // lighting term may fall the other way; a shadow's edge, where a depth
+  // sample decides each pixel, has no such margin.
   const int n = differing(*high, *medium, 8);
-  EXPECT_LE(n, 8) << n << " pixels differ";
+  EXPECT_LE(n, k.margin) << n << " pixels differ";
 }
 
 INSTANTIATE_TEST_SUITE_P(AtSampleScale, ScaleScenes, ::testing::ValuesIn(CASES),

@@ -240,19 +240,35 @@ TEST(ShaderCompiler, NormalMapsGoThroughTheTangentFrame) {
 TEST(ShaderCompiler, ShadowFactorSharesTheNormalRegisterThroughItsW) {
   auto setup = std::make_shared<ShaderMethodSetup>();
   setup->set_shadowMethod(std::make_shared<WShadow>());
+  // Of two suns and a point light, the second sun is the shadowed one.
   Options o;
-  o.directional = 1;
+  o.directional = 2;
+  o.point = 1;
+  o.shadowedDirectional = 1;
   auto c = compile<SuperShaderCompiler>(setup, o);
   std::string normal = registerText(c->sharedRegisters()->normalFragment);
   const std::string f = c->get_fragmentLightCode();
-  EXPECT_NE(f.find("mov " + normal + ".w, "), std::string::npos);
-  EXPECT_NE(f.find(", " + normal + ".w\n"), std::string::npos);  // the diffuse and specular sums scaled by it
-  EXPECT_EQ(count(f, normal + ".w\n"), 2);
+  const auto factor = f.find("mov " + normal + ".w, ");
+  ASSERT_NE(factor, std::string::npos);
+  // The factor is there before any light's code, and scales the diffuse
+  // and the specular colour of the shadowed light alone.
+  EXPECT_LT(factor, f.find("dp3 ")) << f;
+  EXPECT_EQ(count(f, ".xyz, " + normal + ".w\n"), 2) << f;
+  EXPECT_EQ(c->get_fragmentPostLightCode().find(normal + ".w"), std::string::npos) << "the sum of all lights is scaled";
+
+  // The shadowed point light instead; and a light the pass does not hold.
+  o.shadowedDirectional = -1;
+  o.shadowedPoint = 0;
+  EXPECT_EQ(count(compile<SuperShaderCompiler>(setup, o)->get_fragmentLightCode(), ".xyz, " + normal + ".w\n"), 2);
+  o.shadowedPoint = -1;
+  EXPECT_EQ(count(compile<SuperShaderCompiler>(setup, o)->get_fragmentLightCode(), ".xyz, " + normal + ".w\n"), 0);
+  o.directional = 1;
+  o.point = 0;
 
   // Without lights no method reads normals: the factor gets a temporary of its own.
   auto unlit = compile<SuperShaderCompiler>(setup);
   EXPECT_EQ(unlit->sharedRegisters()->normalFragment, nullptr);
-  EXPECT_NE(unlit->get_fragmentLightCode().find("mov ft1.w, "), std::string::npos);
+  EXPECT_NE(unlit->get_fragmentLightCode().find("mov ft0.w, "), std::string::npos) << unlit->get_fragmentLightCode();
 }
 
 TEST(ShaderCompiler, PremultipliedAlphaAndEffectOrder) {

@@ -32,6 +32,8 @@ struct Options {
   bool fallOff = true, preserveAlpha = true, alphaPremultiplied = false;
   bool animateUVs = false, animateUVs2 = false, forceSeparateMVP = false;
   int diffuseSources = LightSources::ALL, specularSources = LightSources::LIGHTS;
+  // The slot of the light a shadow method shadows (single-pass compiler).
+  int shadowedDirectional = -1, shadowedPoint = -1;
 };
 
 template <class Compiler>
@@ -51,6 +53,10 @@ std::shared_ptr<Compiler> compile(const ShaderMethodSetupPtr& setup, const Optio
   c->set_alphaPremultiplied(o.alphaPremultiplied);
   c->set_preserveAlpha(o.preserveAlpha);
   c->set_enableLightFallOff(o.fallOff);
+  if constexpr (requires { c->set_shadowedDirectionalLight(0); }) {
+    c->set_shadowedDirectionalLight(o.shadowedDirectional);
+    c->set_shadowedPointLight(o.shadowedPoint);
+  }
   c->compile();
   return c;
 }

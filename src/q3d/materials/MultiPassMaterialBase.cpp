@@ -281,9 +281,9 @@ void MultiPassMaterialBase::initPasses() {
     initCasterLightPass();
   else
     removeCasterLightPass();
-  // Without a caster pass the batches light the shadow-casting lights too,
-  // also when those are the only lights.
-  if (get_numNonCasters() > 0 || (!_casterLightPass && get_numLights() > 0))
+  // The batches light every light of the picker but the one the caster
+  // pass lights, also when the others cast shadows for other materials.
+  if (numBatchedLights() > 0)
     initNonCasterLightPasses();
   else
     removeNonCasterLightPasses();
@@ -352,16 +352,20 @@ void MultiPassMaterialBase::removeCasterLightPass() {
 void MultiPassMaterialBase::initNonCasterLightPasses() {
   removeNonCasterLightPasses();
   auto& picker = rt::deref(_lightPicker);
-  int D = picker.get_numDirectionalLights(), P = picker.get_numPointLights(), R = picker.get_numLightProbes();
-  if (!_casterLightPass) {
-    D += picker.get_numCastingDirectionalLights();
-    P += picker.get_numCastingPointLights();
-  }
+  const auto excluded = casterLight();
+  int D = picker.get_numDirectionalLights() + picker.get_numCastingDirectionalLights();
+  int P = picker.get_numPointLights() + picker.get_numCastingPointLights();
+  const int R = picker.get_numLightProbes();
+  for (const auto& light : picker.get_castingDirectionalLights())
+    if (excluded && light == excluded) --D;
+  for (const auto& light : picker.get_castingPointLights())
+    if (excluded && light == excluded) --P;
   int d = 0, p = 0, r = 0;
   while (d < D || p < P || r < R) {
     auto pass = std::make_shared<passes::LightingPass>(this);
     pass->set_enableLightFallOff(_enableLightFallOff);
-    pass->set_includeCasters(_shadowMethod == nullptr);
+    pass->set_includeCasters(true);
+    pass->set_excludedLight(excluded);
     pass->set_directionalLightsOffset(static_cast<unsigned>(d));
     pass->set_pointLightsOffset(static_cast<unsigned>(p));
     pass->set_lightProbesOffset(static_cast<unsigned>(r));
@@ -386,6 +390,22 @@ void MultiPassMaterialBase::initNonCasterLightPasses() {
     r += pass->get_numLightProbes();
     if (taken == 0) break;  // nothing more this kind of pass can take (no probe channel)
   }
+}
+
+std::shared_ptr<lights::LightBase> MultiPassMaterialBase::casterLight() const {
+  return _casterLightPass && _shadowMethod ? _shadowMethod->get_castingLight() : nullptr;
+}
+
+int MultiPassMaterialBase::numBatchedLights() const {
+  if (!_lightPicker) return 0;
+  int n = get_numLights();
+  if (const auto excluded = casterLight()) {
+    for (const auto& light : _lightPicker->get_castingDirectionalLights())
+      if (light == excluded) --n;
+    for (const auto& light : _lightPicker->get_castingPointLights())
+      if (light == excluded) --n;
+  }
+  return n;
 }
 
 void MultiPassMaterialBase::removeNonCasterLightPasses() {

@@ -19,6 +19,9 @@ class SuperShaderPass;
 namespace q3d::textures {
 class Texture2DBase;
 }
+namespace q3d::lights {
+class LightBase;
+}
 
 namespace q3d::materials {
 
@@ -108,6 +111,10 @@ class MultiPassMaterialBase : public MaterialBase {
   void removeCasterLightPass();
   void initNonCasterLightPasses();
   void removeNonCasterLightPasses();
+  // The light the caster pass lights (null without one), which the batches
+  // leave out, and how many lights of the picker the batches take.
+  std::shared_ptr<lights::LightBase> casterLight() const;
+  int numBatchedLights() const;
   void setBlendAndCompareModes();
   void addScreenPass(const std::shared_ptr<passes::CompiledPass>& pass);
   void addChildPassesFor(const std::shared_ptr<passes::CompiledPass>& pass);

@@ -109,7 +109,9 @@ void AGALProgram3DCache::setProgram3D(materials::passes::MaterialPassBase* pass,
     auto proxy = _stage3DProxy.lock();
     auto& context = rt::deref(rt::deref(proxy).get_context3D());
     auto program = context.createProgram();
-    const bool high = Q3D::GL_ES_FRAGMENT_PRECISION_HIGH.load();
+    // The program text decides whether a pass needs high precision, so the
+    // key still names one program.
+    const bool high = Q3D::GL_ES_FRAGMENT_PRECISION_HIGH.load() || (pass && pass->get_highPrecisionFragment());
     using nme::display3D::Context3DProgramType;
     using nme::display3D::shaders::AGLSLShaderUtils;
     auto vertex = AGLSLShaderUtils::createShader(Context3DProgramType::VERTEX, vertexCode, high);

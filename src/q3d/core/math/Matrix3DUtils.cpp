@@ -78,12 +78,14 @@ Matrix3DUtils::Vector3DPtr Matrix3DUtils::transformVector(const Matrix3DPtr& m, 
                                                           const Vector3DPtr& target) {
   const auto& r = rt::deref(m).raw();
   const Vector3D& p = rt::deref(v);
-  double x = p.x, y = p.y, z = p.z, w = p.w;
+  // A point: whatever w the vector carries (0 for one made of three
+  // numbers), the translation applies once.
+  const double x = p.x, y = p.y, z = p.z;
   auto out = target ? target : std::make_shared<Vector3D>();
-  out->x = x * r[0] + y * r[4] + z * r[8] + w * r[12];
-  out->y = x * r[1] + y * r[5] + z * r[9] + w * r[13];
-  out->z = x * r[2] + y * r[6] + z * r[10] + w * r[14];
-  out->w = x * r[3] + y * r[7] + z * r[11] + w * r[15];
+  out->x = x * r[0] + y * r[4] + z * r[8] + r[12];
+  out->y = x * r[1] + y * r[5] + z * r[9] + r[13];
+  out->z = x * r[2] + y * r[6] + z * r[10] + r[14];
+  out->w = x * r[3] + y * r[7] + z * r[11] + r[15];
   return out;
 }
 

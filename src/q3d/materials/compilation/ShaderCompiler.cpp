@@ -218,11 +218,13 @@ void ShaderCompiler::setupMethod(ShadingMethodBase& method, MethodVO& vo) {
 void ShaderCompiler::setupAndCountMethodDependencies(ShadingMethodBase& method, MethodVO& vo) {
   setupMethod(method, vo);
   _dependencyCounter->includeMethodVO(vo);
+  _highPrecisionFragment = _highPrecisionFragment || vo.needsHighPrecision;
 }
 
 void ShaderCompiler::calculateDependencies() {
   auto& s = setup();
   _dependencyCounter->reset();
+  _highPrecisionFragment = false;
   const auto& list = s.methods();
   setupAndCountMethodDependencies(rt::deref(s._diffuseMethod), rt::deref(s._diffuseMethodVO));
   if (s._shadowMethod) setupAndCountMethodDependencies(*s._shadowMethod, rt::deref(s._shadowMethodVO));

@@ -106,6 +106,8 @@ class ShaderCompiler : public rt::Object {
   const std::string& get_fragmentLightCode() const { return _fragmentLightCode; }
   const std::string& get_fragmentPostLightCode() const { return _fragmentPostLightCode; }
   bool get_usingSpecularMethod() const { return _usingSpecularMethod; }
+  // A method of the setup needs a high-precision fragment program.
+  bool get_highPrecisionFragment() const { return _highPrecisionFragment; }
   const std::vector<std::string>& get_animatableAttributes() const { return _animatableAttributes; }
   const std::vector<std::string>& get_animationTargetRegisters() const { return _animationTargetRegisters; }
   const std::vector<int>& get_lightProbeDiffuseIndices() const { return _lightProbeDiffuseIndices; }
@@ -179,6 +181,7 @@ class ShaderCompiler : public rt::Object {
   int _numProbeRegisters = 0;
   int _combinedLightSources = 0;
   bool _usingSpecularMethod = false;
+  bool _highPrecisionFragment = false;
   bool _needUVAnimation = false;
   std::string _UVTarget, _UVSource;
   std::string _profile;

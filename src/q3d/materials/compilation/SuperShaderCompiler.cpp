@@ -138,25 +138,52 @@ void SuperShaderCompiler::compileLightingCode() {
   auto& regs = shared();
   auto& s = setup();
   auto& dm = rt::deref(s._diffuseMethod);
-  const auto& target = compileLitSurfaceCode();
 
-  ShaderRegisterElementPtr shadow;
+  // The shadow factor comes first: the light code scales the shadowed
+  // light's colours by it, light by light.
+  _shadowFactor = nullptr;
+  bool ownRegister = false;
   if (const auto& hm = s._shadowMethod) {
     auto& hvo = rt::deref(s._shadowMethodVO);
     _vertexCode += hm->getVertexCode(hvo, cache());
     // The shadow factor goes to the w of the normal register, whose xyz
     // the shadow code leaves alone; or to a temporary of its own.
     if (_dependencyCounter->get_normalDependencies() > 0) {
-      shadow = regs.normalFragment;
+      _shadowFactor = regs.normalFragment;
     } else {
-      shadow = cache().getFreeFragmentVectorTemp();
-      cache().addFragmentTempUsages(shadow, 1);
+      _shadowFactor = cache().getFreeFragmentVectorTemp();
+      cache().addFragmentTempUsages(_shadowFactor, 1);
+      ownRegister = true;
     }
-    dm.set_shadowRegister(shadow);
-    _fragmentCode += hm->getFragmentCode(hvo, cache(), shadow);
+    _fragmentCode += hm->getFragmentCode(hvo, cache(), _shadowFactor);
   }
+  dm.set_shadowRegister(nullptr);
+  const auto& target = compileLitSurfaceCode();
+  compilePostLightingCode(target, nullptr);
+  if (ownRegister) cache().removeFragmentTempUsage(_shadowFactor);
+  _shadowFactor = nullptr;
+}
 
-  compilePostLightingCode(target, shadow);
+std::string SuperShaderCompiler::lightCode(bool shadowed, const ShaderRegisterElementPtr& direction,
+                                           const ShaderRegisterElementPtr& diffuse, const ShaderRegisterElementPtr& specular,
+                                           bool addDiff, bool addSpec) {
+  auto& s = setup();
+  std::string code;
+  if (!shadowed || !_shadowFactor) {
+    if (addDiff) code += s._diffuseMethod->getFragmentCodePerLight(*s._diffuseMethodVO, direction, diffuse, cache());
+    if (addSpec) code += s._specularMethod->getFragmentCodePerLight(*s._specularMethodVO, direction, specular, cache());
+    return code;
+  }
+  auto colour = cache().getFreeFragmentVectorTemp();
+  cache().addFragmentTempUsages(colour, 1);
+  auto scaled = [&](const ShaderRegisterElementPtr& c) {
+    return "mov " + colour + ", " + c + "\n" + "mul " + colour + ".xyz, " + colour + ".xyz, " + _shadowFactor + ".w\n";
+  };
+  if (addDiff) code += scaled(diffuse) + s._diffuseMethod->getFragmentCodePerLight(*s._diffuseMethodVO, direction, colour, cache());
+  if (addSpec)
+    code += scaled(specular) + s._specularMethod->getFragmentCodePerLight(*s._specularMethodVO, direction, colour, cache());
+  cache().removeFragmentTempUsage(colour);
+  return code;
 }
 
 void SuperShaderCompiler::initLightRegisters() {
@@ -174,13 +201,11 @@ void SuperShaderCompiler::compileDirectionalLightCode() {
   bool addSpec = _usingSpecularMethod && usesLightsForSpecular();
   bool addDiff = usesLightsForDiffuse();
   if (!addSpec && !addDiff) return;
-  auto& s = setup();
   for (int j = 0; j < _numDirectionalLights; ++j) {
     const auto& d = _dirLightRegisters[static_cast<std::size_t>(3 * j)];
     const auto& dc = _dirLightRegisters[static_cast<std::size_t>(3 * j + 1)];
     const auto& sc = _dirLightRegisters[static_cast<std::size_t>(3 * j + 2)];
-    if (addDiff) _fragmentCode += s._diffuseMethod->getFragmentCodePerLight(*s._diffuseMethodVO, d, dc, cache());
-    if (addSpec) _fragmentCode += s._specularMethod->getFragmentCodePerLight(*s._specularMethodVO, d, sc, cache());
+    _fragmentCode += lightCode(j == _shadowedDirectionalLight, d, dc, sc, addDiff, addSpec);
   }
 }
 
@@ -188,7 +213,6 @@ void SuperShaderCompiler::compilePointLightCode() {
   bool addSpec = _usingSpecularMethod && usesLightsForSpecular();
   bool addDiff = usesLightsForDiffuse();
   if (_numPointLights == 0 || (!addSpec && !addDiff)) return;
-  auto& s = setup();
   const auto& view = compileViewVector();
   cache().removeVertexTempUsage(shared().globalPositionVertex);
   for (int j = 0; j < _numPointLights; ++j) {
@@ -204,8 +228,7 @@ void SuperShaderCompiler::compilePointLightCode() {
     _fragmentCode += "dp3 " + l + ".w, " + l + ", " + l + "\n" + "sub " + l + ".w, " + l + ".w, " + dc + ".w\n" + "mul " + l +
                      ".w, " + l + ".w, " + sc + ".w\n" + "sat " + l + ".w, " + l + ".w\n" + "sub " + l + ".w, " + shared().commons +
                      ".w, " + l + ".w\n" + "nrm " + l + ".xyz, " + l + "\n";
-    if (addDiff) _fragmentCode += s._diffuseMethod->getFragmentCodePerLight(*s._diffuseMethodVO, l, dc, cache());
-    if (addSpec) _fragmentCode += s._specularMethod->getFragmentCodePerLight(*s._specularMethodVO, l, sc, cache());
+    _fragmentCode += lightCode(j == _shadowedPointLight, l, dc, sc, addDiff, addSpec);
     cache().removeFragmentTempUsage(l);
   }
 }
@@ -214,6 +237,8 @@ QN_REGISTER_CLASS(SuperShaderCompiler, "q3d.materials.compilation.SuperShaderCom
   using S = SuperShaderCompiler;
   c.ctor<std::string>(rt::declared);
   c.method("initLightRegisters", &S::initLightRegisters);
+  c.prop("shadowedDirectionalLight", &S::get_shadowedDirectionalLight, &S::set_shadowedDirectionalLight);
+  c.prop("shadowedPointLight", &S::get_shadowedPointLight, &S::set_shadowedPointLight);
   c.method("compileDirectionalLightCode", &S::compileDirectionalLightCode);
   c.method("compilePointLightCode", &S::compilePointLightCode);
   c.method("compileTangentNormalMapFragmentCode", &S::compileTangentNormalMapFragmentCode);

@@ -14,6 +14,9 @@ namespace q3d::materials::compilation {
 // camera is (by the camera constant's w), and its w turns that scale into
 // units of the fall-off distance: the fragment program adds it to the
 // vector to the camera and never sees a scene coordinate.
+// With a shadow method, its factor scales the light of the one light it
+// shadows, at the slot the pass names among the directional or the point
+// lights; the other lights and the probes are left whole.
 class SuperShaderCompiler : public ShaderCompiler {
   QN_OBJECT(SuperShaderCompiler)
  public:
@@ -27,6 +30,12 @@ class SuperShaderCompiler : public ShaderCompiler {
   void compilePointLightCode() override;
   void compileTangentVertexCode(const std::vector<ShaderRegisterElementPtr>& matrix);
   void compileTangentNormalMapFragmentCode();
+  // The shadowed light's slot among the directional lights, or among the
+  // point lights; −1 for none.
+  int get_shadowedDirectionalLight() const { return _shadowedDirectionalLight; }
+  int set_shadowedDirectionalLight(int v) { return _shadowedDirectionalLight = v; }
+  int get_shadowedPointLight() const { return _shadowedPointLight; }
+  int set_shadowedPointLight(int v) { return _shadowedPointLight = v; }
 
  protected:
   void createNormalRegisters() override;
@@ -39,6 +48,17 @@ class SuperShaderCompiler : public ShaderCompiler {
 
   std::vector<ShaderRegisterElementPtr> _pointLightRegisters;
   std::vector<ShaderRegisterElementPtr> _dirLightRegisters;
+
+ private:
+  // Code that hands the diffuse and specular methods the colours of the
+  // light at the shadowed slot through a temporary scaled by the shadow
+  // factor; other slots get their constants.
+  std::string lightCode(bool shadowed, const ShaderRegisterElementPtr& direction, const ShaderRegisterElementPtr& diffuse,
+                        const ShaderRegisterElementPtr& specular, bool addDiff, bool addSpec);
+
+  int _shadowedDirectionalLight = -1;
+  int _shadowedPointLight = -1;
+  ShaderRegisterElementPtr _shadowFactor;
 };
 
 }  // namespace q3d::materials::compilation

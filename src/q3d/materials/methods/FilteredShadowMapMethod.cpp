@@ -31,6 +31,14 @@ std::string blendX(const std::string& depth, const std::string& uv, const std::s
 FilteredShadowMapMethod::FilteredShadowMapMethod(const std::shared_ptr<lights::DirectionalLight>& castingLight)
     : SimpleShadowMapMethodBase(castingLight) {}
 
+// The bilinear weights are the fractions of the coordinate in texels: at
+// medium precision a coordinate of 1024 texels or more has none, so the
+// program runs at high precision.
+void FilteredShadowMapMethod::initVO(MethodVO& vo) {
+  SimpleShadowMapMethodBase::initVO(vo);
+  vo.needsHighPrecision = true;
+}
+
 void FilteredShadowMapMethod::initConstants(MethodVO& vo) {
   SimpleShadowMapMethodBase::initConstants(vo);
   const double size = depthMapSize();

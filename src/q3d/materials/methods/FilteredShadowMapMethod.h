@@ -19,6 +19,7 @@ class FilteredShadowMapMethod : public SimpleShadowMapMethodBase {
  public:
   explicit FilteredShadowMapMethod(const std::shared_ptr<lights::DirectionalLight>& castingLight);
 
+  void initVO(MethodVO& vo) override;
   void initConstants(MethodVO& vo) override;
   std::string getPlanarFragmentCode(MethodVO& vo, ShaderRegisterCache& regCache, const ShaderRegisterElementPtr& targetReg) override;
   // Moves coordReg around the four texels: the caller's coordinate is lost.

@@ -2,6 +2,7 @@
 
 #include "q3d/core/managers/Stage3DProxy.h"
 #include "q3d/lights/LightBase.h"
+#include "q3d/materials/compilation/ShaderRegisterData.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 
@@ -25,10 +26,15 @@ std::string HardShadowMapMethod::getPointFragmentCode(MethodVO& vo, ShaderRegist
   auto depth = regCache.getFreeFragmentVectorTemp();
   const auto& coord = _depthMapCoordReg;
   // The coordinate is the vector from the light already scaled so that its
-  // square is the distance map's d² / 2f².
+  // square is the distance map's d² / 2f². The map holds nothing beyond 1
+  // (√2 × fall-off; where nothing was drawn it holds its cleared value,
+  // above 1): a fragment farther off compares as at that range, lit unless
+  // something nearer was drawn in its direction.
+  const auto& one = rt::deref(_sharedRegisters).commons;
   return "tex " + depth + ", " + coord + ", " + map + " <cube, nearest, clamp>\n" + "dp4 " + depth + ".z, " + depth + ", " + decode +
-         "\n" + "dp3 " + target + ".w, " + coord + ".xyz, " + coord + ".xyz\n" + "add " + target + ".w, " + target + ".w, " + data +
-         ".x\n" + "slt " + target + ".w, " + target + ".w, " + depth + ".z\n";
+         "\n" + "dp3 " + target + ".w, " + coord + ".xyz, " + coord + ".xyz\n" + "min " + target + ".w, " + target + ".w, " + one +
+         ".w\n" + "add " + target + ".w, " + target + ".w, " + data + ".x\n" + "slt " + target + ".w, " + target + ".w, " + depth +
+         ".z\n";
 }
 
 std::string HardShadowMapMethod::getCascadeFragmentCode(MethodVO&, ShaderRegisterCache& regCache, const ShaderRegisterElementPtr& decode,

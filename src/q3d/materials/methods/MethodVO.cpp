@@ -25,6 +25,7 @@ void MethodVO::reset() {
   anisotropy = textures::Anisotropy::ANISOTROPIC2X;
   needsProjection = needsView = needsNormals = needsTangents = false;
   needsUV = needsSecondaryUV = needsGlobalVertexPos = needsGlobalFragmentPos = false;
+  needsHighPrecision = false;
   numLights = 0;
   useLightFallOff = true;
 }

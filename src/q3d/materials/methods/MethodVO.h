@@ -53,6 +53,9 @@ class MethodVO : public rt::Object {
   bool needsSecondaryUV = false;
   bool needsGlobalVertexPos = false;
   bool needsGlobalFragmentPos = false;
+  // The method's fragment code needs high precision whatever the program
+  // asks for by default (texel fractions of a large depth map).
+  bool needsHighPrecision = false;
   int numLights = 0;
   bool useLightFallOff = true;
 };

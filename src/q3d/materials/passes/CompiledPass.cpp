@@ -175,6 +175,7 @@ void CompiledPass::updateShaderProperties() {
   _framentPostLightCode = c.get_fragmentPostLightCode();
   _shadedTarget = c.get_shadedTarget();
   _usingSpecularMethod = c.get_usingSpecularMethod();
+  _highPrecisionFragment = c.get_highPrecisionFragment();
   _usesNormals = c.get_usesNormals();
   _needUVAnimation = c.get_needUVAnimation();
   _UVSource = c.get_UVSource();

@@ -58,6 +58,9 @@ std::string DistanceMapPass::getVertexCode() {
 std::string DistanceMapPass::getFragmentCode(const std::string&) {
   std::string code =
       "dp3 ft2.z, v0.xyz, v0.xyz   \n"
+      // The map holds up to √2 f: a point drawn farther off (towards a
+      // face's edges and corners) is stored as that far, not wrapped round.
+      "min ft2.z, ft2.z, fc0.z   \n"
       "mul ft0, fc0, ft2.z  \n"
       "frc ft0, ft0         \n"
       // The lower channels from the one above (frc(255 frc(a)) is frc(255 a)),
@@ -84,7 +87,9 @@ void DistanceMapPass::activate(const Stage3DProxyPtr& stage3DProxy, const Camera
   // program's range; the two lower channels are derived from the second.
   _fragmentData[0] = 1;
   _fragmentData[1] = 255;
-  _fragmentData[2] = 0;
+  // The largest distance the map holds, just below 1 at any precision;
+  // the third channel itself is derived from the second.
+  _fragmentData[2] = 1 - 1.0 / 1024;
   _fragmentData[3] = 0;
   using nme::display3D::Context3DProgramType;
   if (_builtWithAlphaTest) {

@@ -137,16 +137,52 @@ CompiledPass::CompilerPtr LightingPass::createCompiler(const std::string& profil
   return std::make_shared<compilation::LightingShaderCompiler>(profile);
 }
 
+std::shared_ptr<lights::LightBase> LightingPass::set_excludedLight(const std::shared_ptr<lights::LightBase>& value) {
+  if (value == _excludedLight) return value;
+  _excludedLight = value;
+  updateLights();
+  return value;
+}
+
+template <class List>
+int LightingPass::includedCasters(const List& casting) const {
+  if (!_includeCasters) return 0;
+  int n = static_cast<int>(casting.size());
+  if (_excludedLight)
+    for (const auto& light : casting)
+      if (light == _excludedLight) --n;
+  return n;
+}
+
+// Writes up to `count` lights from `offset` into the batch list; returns
+// how many it wrote.
+template <class List, class Write>
+int LightingPass::writeBatch(const List& first, const List& casting, unsigned offset, int count, Write write) const {
+  int index = 0, written = 0;
+  auto visit = [&](const auto& light) {
+    if (written >= count) return;
+    if (index++ >= static_cast<int>(offset)) {
+      write(*light);
+      ++written;
+    }
+  };
+  for (const auto& light : first) visit(light);
+  if (_includeCasters)
+    for (const auto& light : casting)
+      if (light != _excludedLight) visit(light);
+  return written;
+}
+
 // The casting lights continue the non-casting list of their kind: one
 // offset runs through both, so that the batches of a material light every
 // light exactly once.
 int LightingPass::calculateNumDirectionalLights(int numDirectionalLights) const {
-  int total = numDirectionalLights + (_includeCasters && _lightPicker ? _lightPicker->get_numCastingDirectionalLights() : 0);
+  const int total = numDirectionalLights + (_lightPicker ? includedCasters(_lightPicker->get_castingDirectionalLights()) : 0);
   return std::min(remaining(total, _directionalLightsOffset), _maxLights);
 }
 
 int LightingPass::calculateNumPointLights(int numPointLights) const {
-  int total = numPointLights + (_includeCasters && _lightPicker ? _lightPicker->get_numCastingPointLights() : 0);
+  const int total = numPointLights + (_lightPicker ? includedCasters(_lightPicker->get_castingPointLights()) : 0);
   return std::min(remaining(total, _pointLightsOffset), std::max(0, _maxLights - _numDirectionalLights));
 }
 
@@ -179,23 +215,15 @@ void LightingPass::updateLightConstants() {
   // Directional lights: the non-casting list, then (when included) the
   // casting one, as one list from the pass's offset.
   {
-    const auto& first = picker.get_directionalLights();
-    const auto& casting = picker.get_castingDirectionalLights();
-    const std::size_t n1 = first.size(), n2 = _includeCasters ? casting.size() : 0;
-    int written = 0;
-    for (std::size_t i = _directionalLightsOffset; i < n1 + n2 && written < _numDirectionalLights; ++i, ++written)
-      writeDirectionalLight(*(i < n1 ? first[i] : casting[i - n1]), l, k);
+    int written = writeBatch(picker.get_directionalLights(), picker.get_castingDirectionalLights(), _directionalLightsOffset,
+                             _numDirectionalLights, [&](lights::DirectionalLight& light) { writeDirectionalLight(light, l, k); });
     const int per = _tangentSpace ? 8 : 12;
     for (; written < _numDirectionalLights; ++written)
       for (int j = 0; j < per; ++j) at(fd, k++) = 0;
   }
   {
-    const auto& first = picker.get_pointLights();
-    const auto& casting = picker.get_castingPointLights();
-    const std::size_t n1 = first.size(), n2 = _includeCasters ? casting.size() : 0;
-    int written = 0;
-    for (std::size_t i = _pointLightsOffset; i < n1 + n2 && written < _numPointLights; ++i, ++written)
-      writePointLight(*(i < n1 ? first[i] : casting[i - n1]), l, k);
+    int written = writeBatch(picker.get_pointLights(), picker.get_castingPointLights(), _pointLightsOffset, _numPointLights,
+                             [&](lights::PointLight& light) { writePointLight(light, l, k); });
     for (; written < _numPointLights; ++written)
       for (int j = 0; j < 8; ++j) at(fd, k++) = 0;
   }
@@ -239,6 +267,7 @@ QN_REGISTER_CLASS(LightingPass, "q3d.materials.passes.LightingPass", CompiledPas
   c.prop("pointLightsOffset", &LightingPass::get_pointLightsOffset, &LightingPass::set_pointLightsOffset);
   c.prop("lightProbesOffset", &LightingPass::get_lightProbesOffset, &LightingPass::set_lightProbesOffset);
   c.prop("includeCasters", &LightingPass::get_includeCasters, &LightingPass::set_includeCasters);
+  c.prop("excludedLight", &LightingPass::get_excludedLight, &LightingPass::set_excludedLight);
   c.method("updateLights", &LightingPass::updateLights);
 }
 

@@ -42,7 +42,8 @@ class LightingCompiledPass : public CompiledPass {
 // One batch of lights of a multi-pass material: at most _maxLights
 // directional and point lights and a few probes, from three offsets into
 // the picker's lists. The shadow-casting lights follow the others in each
-// list when the pass includes them.
+// list when the pass includes them, but for the one excluded light: the
+// light a caster pass of the same material lights.
 class LightingPass : public LightingCompiledPass {
   QN_OBJECT(LightingPass)
  public:
@@ -56,6 +57,8 @@ class LightingPass : public LightingCompiledPass {
   unsigned set_lightProbesOffset(unsigned v) { return _lightProbesOffset = v; }
   bool get_includeCasters() const { return _includeCasters; }
   bool set_includeCasters(bool value);
+  const std::shared_ptr<lights::LightBase>& get_excludedLight() const { return _excludedLight; }
+  std::shared_ptr<lights::LightBase> set_excludedLight(const std::shared_ptr<lights::LightBase>& value);
 
   void updateLights() override;
   CompilerPtr createCompiler(const std::string& profile) override;
@@ -74,6 +77,16 @@ class LightingPass : public LightingCompiledPass {
   unsigned _pointLightsOffset = 0;
   unsigned _lightProbesOffset = 0;
   int _maxLights = 3;
+  std::shared_ptr<lights::LightBase> _excludedLight;
+
+ private:
+  // How many of a kind's casting lights the batching runs through after
+  // the non-casting ones: none, or all but the excluded light.
+  template <class List>
+  int includedCasters(const List& casting) const;
+  // Writes up to `count` lights of the batching's list from `offset`.
+  template <class List, class Write>
+  int writeBatch(const List& first, const List& casting, unsigned offset, int count, Write write) const;
 };
 
 // The camera's scene position, and vectors into a renderable's object

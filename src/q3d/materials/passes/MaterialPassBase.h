@@ -102,6 +102,10 @@ class MaterialPassBase : public nme::events::EventDispatcher {
                             const Camera3DPtr& camera);
   void onLightsChange(nme::events::Event& event);
 
+  // The fragment program is built at high precision whatever the default:
+  // a method of the pass needs it.
+  bool get_highPrecisionFragment() const { return _highPrecisionFragment; }
+
   // Written by the program cache; -1 and null where a slot holds no program.
   std::vector<int> _program3Dids;
   std::vector<nme::display3D::Program3DPtr> _program3Ds;
@@ -144,6 +148,7 @@ class MaterialPassBase : public nme::events::EventDispatcher {
   nme::geom::RectanglePtr _oldRect;
   bool _alphaPremultiplied = false;
   bool _needFragmentAnimation = false;
+  bool _highPrecisionFragment = false;
   bool _needUVAnimation = false;
   std::string _UVTarget;
   std::string _UVSource;

@@ -15,6 +15,7 @@
 #include "q3d/materials/methods/ColorTransformMethod.h"
 #include "q3d/materials/methods/EffectMethodBase.h"
 #include "q3d/materials/methods/MethodVOSet.h"
+#include "q3d/materials/methods/ShadowMapMethodBase.h"
 #include "q3d/materials/methods/ShaderMethodSetup.h"
 #include "q3d/textures/CubeTextureBase.h"
 #include "rt/Bind.h"
@@ -72,7 +73,33 @@ SuperShaderPass::EffectPtr SuperShaderPass::getMethodAt(int index) const {
 void SuperShaderPass::removeMethod(const EffectPtr& method) { rt::deref(_methodSetup).removeMethod(method); }
 
 CompiledPass::CompilerPtr SuperShaderPass::createCompiler(const std::string& profile) {
-  return std::make_shared<compilation::SuperShaderCompiler>(profile);
+  auto compiler = std::make_shared<compilation::SuperShaderCompiler>(profile);
+  _shadowedSlots = shadowedSlots();
+  compiler->set_shadowedDirectionalLight(_shadowedSlots.first);
+  compiler->set_shadowedPointLight(_shadowedSlots.second);
+  return compiler;
+}
+
+std::pair<int, int> SuperShaderPass::shadowedSlots() const {
+  const auto shadow = _methodSetup ? _methodSetup->_shadowMethod : nullptr;
+  if (!shadow || !_lightPicker || _ignoreLights) return {-1, -1};
+  const auto light = shadow->get_castingLight();
+  // The order of updateLightConstants: the non-casting list, then the casting one.
+  auto slot = [&](const auto& first, const auto& casting) {
+    int k = 0;
+    for (const auto& l : first) {
+      if (l == light) return k;
+      ++k;
+    }
+    if (_includeCasters)
+      for (const auto& l : casting) {
+        if (l == light) return k;
+        ++k;
+      }
+    return -1;
+  };
+  return {slot(_lightPicker->get_directionalLights(), _lightPicker->get_castingDirectionalLights()),
+          slot(_lightPicker->get_pointLights(), _lightPicker->get_castingPointLights())};
 }
 
 void SuperShaderPass::updateLights() {
@@ -89,7 +116,9 @@ void SuperShaderPass::updateLights() {
   }
   // Setting the same lights again (a script may do so every frame) leaves
   // the program as it is.
-  if (point == _numPointLights && directional == _numDirectionalLights && probes == _numLightProbes) return;
+  if (point == _numPointLights && directional == _numDirectionalLights && probes == _numLightProbes &&
+      shadowedSlots() == _shadowedSlots)
+    return;
   _numPointLights = point;
   _numDirectionalLights = directional;
   _numLightProbes = probes;
@@ -136,6 +165,9 @@ void SuperShaderPass::updateMethodConstants() {
 
 void SuperShaderPass::updateLightConstants() {
   auto& picker = rt::deref(_lightPicker);
+  // The shadowed light moved to another slot without a change of counts
+  // (the picker was given other lights): the next frame has a new program.
+  if (shadowedSlots() != _shadowedSlots) invalidateShaderProgram(true);
   auto& d = (*_fragmentConstantData);
   const int types = _includeCasters ? 2 : 1;
   int k = _lightFragmentConstantIndex;

@@ -45,10 +45,15 @@ class SuperShaderPass : public CompiledPass {
   void updateProbes(const Stage3DProxyPtr& stage3DProxy) override;
   bool usesProbesForSpecular() const;
   bool usesProbesForDiffuse() const;
+  // The slots of the shadow method's light among the directional lights
+  // and among the point lights the program lights (−1 where it is not).
+  std::pair<int, int> shadowedSlots() const;
 
  private:
   bool _includeCasters = true;
   bool _ignoreLights = false;
+  // The slots the program was built for.
+  std::pair<int, int> _shadowedSlots{-1, -1};
   // The camera of the last activation: point lights are uploaded relative
   // to it and in its view scale.
   double _cameraX = 0, _cameraY = 0, _cameraZ = 0, _viewScale = 1;
