@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "hlua/LuaInstance.h"
@@ -166,6 +169,30 @@ TEST_F(PageEnds, AnAnswerOnALaterThreadDoesNotWaitForTheLongPageBehindIt) {
   std::ofstream(dir.path / "go") << "go";
   EXPECT_EQ(quick.body, "quick 1");
   EXPECT_EQ(later.read().body, "long");
+}
+
+// A page read once is kept while the file stays the same: one rewritten in
+// the same second at the same size, as a copy that keeps the time of its
+// source leaves it, is read afresh.
+TEST_F(PageEnds, APageRewrittenInTheSameSecondAtTheSameSizeIsNotServedStale) {
+  auto server = serve();
+  const fs::path file = dir.path / "same.lua";
+  // Long enough ago to be kept; the parts of the second differ.
+  const std::time_t second = std::time(nullptr) - 10;
+  auto writePage = [&](const std::string& word, long nanoseconds) {
+    page("same.lua", "Lib.Web.Response.writeString('" + word + "')\n");
+    const struct timespec times[2] = {{second, nanoseconds}, {second, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  };
+  qntest::RawConnection c(server->boundPort());
+  writePage("one", 100000000);
+  for (int i = 0; i < 2; ++i) {
+    c.send(get("/same.lua"));
+    EXPECT_EQ(c.read().body, "one");
+  }
+  writePage("two", 200000000);
+  c.send(get("/same.lua"));
+  EXPECT_EQ(c.read().body, "two");
 }
 
 // The inode of the TCP connection from local port from to port to on this
