@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "hlua/LuaInstance.h"
@@ -115,6 +118,37 @@ TEST_F(PageEnds, AKeepAliveRequestBehindALoopingPageIsAnswered) {
   EXPECT_EQ(r.body, "quick 2");
 }
 
+// Keep-alive requests read just after a looping page's, on connections of
+// their own, wait for the worker with it, far past the idle time; each is
+// answered once the loop is ended at its time limit, and so is the loop.
+TEST_F(PageEnds, KeepAliveRequestsSentWithALoopingPageAreAllAnswered) {
+  page("loop.lua", "Lib.Web.Response.writeString('started')\nwhile true do end\n");
+  auto server = serve(0.5, 0.2);
+  constexpr int kept = 16;
+  constexpr int rounds = 6;
+  int answered = 0, asked = 0, ended = 0;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::unique_ptr<qntest::RawConnection>> conns;
+    for (int i = 0; i < kept; ++i) {
+      conns.push_back(std::make_unique<qntest::RawConnection>(server->boundPort()));
+      conns.back()->send(get("/quick.lua?n=" + std::to_string(i)));
+      ASSERT_EQ(conns.back()->read().body, "quick " + std::to_string(i));
+    }
+    qntest::RawConnection looping(server->boundPort());
+    looping.send(get("/loop.lua"));
+    for (int i = 0; i < kept; ++i) conns[i]->send(get("/quick.lua?n=" + std::to_string(100 + i)));
+    if (looping.read().status == 503) ++ended;
+    for (int i = 0; i < kept; ++i) {
+      auto r = conns[i]->read();
+      ++asked;
+      if (r.complete && r.body == "quick " + std::to_string(100 + i)) ++answered;
+    }
+  }
+  EXPECT_EQ(answered, asked);
+  EXPECT_EQ(ended, rounds);
+}
+
 // An answer does not wait behind a long page on the connection's own
 // polling thread either when that thread is not the first: the first one
 // watches the worker for all of them (the others' idle turns are far away).
@@ -135,6 +169,30 @@ TEST_F(PageEnds, AnAnswerOnALaterThreadDoesNotWaitForTheLongPageBehindIt) {
   std::ofstream(dir.path / "go") << "go";
   EXPECT_EQ(quick.body, "quick 1");
   EXPECT_EQ(later.read().body, "long");
+}
+
+// A page read once is kept while the file stays the same: one rewritten in
+// the same second at the same size, as a copy that keeps the time of its
+// source leaves it, is read afresh.
+TEST_F(PageEnds, APageRewrittenInTheSameSecondAtTheSameSizeIsNotServedStale) {
+  auto server = serve();
+  const fs::path file = dir.path / "same.lua";
+  // Long enough ago to be kept; the parts of the second differ.
+  const std::time_t second = std::time(nullptr) - 10;
+  auto writePage = [&](const std::string& word, long nanoseconds) {
+    page("same.lua", "Lib.Web.Response.writeString('" + word + "')\n");
+    const struct timespec times[2] = {{second, nanoseconds}, {second, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  };
+  qntest::RawConnection c(server->boundPort());
+  writePage("one", 100000000);
+  for (int i = 0; i < 2; ++i) {
+    c.send(get("/same.lua"));
+    EXPECT_EQ(c.read().body, "one");
+  }
+  writePage("two", 200000000);
+  c.send(get("/same.lua"));
+  EXPECT_EQ(c.read().body, "two");
 }
 
 // The inode of the TCP connection from local port from to port to on this

@@ -203,6 +203,12 @@ TEST(Http, ResponseReading) {
       {"invalid chunk reported once", {"HTTP/1.1 500 Oops\r\nTransfer-Encoding: chunked\r\n\r\nzzzzzzzzzzzzzzzz\r\n"},
        std::nullopt, {"Invalid chunk"}, "", {500}},
       {"empty counted body", {"HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n"}, "", {}, "", {204}},
+      // A size line is digits, blanks and an extension only, and a size
+      // this client can hold; leading zeros do not count.
+      {"junk after a chunk size", {chunked + "5x\r\nabcde\r\n0\r\n\r\n"}, std::nullopt, {"Invalid chunk"}, "", {200}},
+      {"a chunk size of 13 hex digits", {chunked + "1000000000000\r\nabc"}, std::nullopt, {"Invalid chunk"}, "", {200}},
+      {"a chunk size of 16 hex digits", {chunked + "FFFFFFFFFFFFFFFF\r\nabc"}, std::nullopt, {"Invalid chunk"}, "", {200}},
+      {"a small size written in 16 digits", {chunked + "0000000000000003\r\nabc\r\n0\r\n\r\n"}, "abc", {}, "abc", {200}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -434,6 +440,47 @@ TEST(Http, ABodyCanGoStraightToAFile) {
     std::ifstream in(path, std::ios::binary);
     std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(got == expected[k], true) << got.size();
+  }
+  std::remove(path.c_str());
+}
+
+// A body cut short is an error also where it is not read into its place
+// at once: on its way to a file, and past the size taken up front.
+TEST(Http, ABodyCutShortOnItsWayIsAnError) {
+  qntest::TempDir tmp("http-cut");
+  std::string path = tmp.path("cut.bin");
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    bool toFile;
+    std::size_t arrived;  // body bytes sent before the close
+  };
+  const std::string past = std::to_string(std::int64_t{600} << 20);
+  const Case cases[] = {
+      {"counted, to a file", {"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n", std::string(3000, 'f')}, true, 3000},
+      {"counted past the reserve", {"HTTP/1.1 200 OK\r\nContent-Length: " + past + "\r\n\r\n", std::string(3000, 'r')}, false, 3000},
+      {"counted past the reserve, to a file", {"HTTP/1.1 200 OK\r\nContent-Length: " + past + "\r\n\r\n", std::string(3000, 'p')}, true, 3000},
+      {"chunked, to a file", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "1000\r\n" + std::string(3000, 'c')}, true, 3000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CannedServer server(c.pieces);
+    Http h(server.url());
+    std::shared_ptr<sys::io::Output> out;
+    if (c.toFile) h.downloadTo = out = sys::io::File::write(path);
+    Outcome o = run(h);
+    if (out) out->close();
+    EXPECT_EQ(o.errors, std::vector<std::string>{"Transfer aborted"});
+    EXPECT_FALSE(o.data);
+    EXPECT_EQ(o.loaded.empty() ? 0 : o.loaded.back(), static_cast<std::int64_t>(c.pieces[1].size()));
+    if (c.toFile) {
+      std::ifstream in(path, std::ios::binary);
+      std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(got.size(), c.arrived);
+    } else {
+      ASSERT_TRUE(o.responseData);
+      EXPECT_EQ(o.responseData->size(), c.arrived);
+    }
   }
   std::remove(path.c_str());
 }

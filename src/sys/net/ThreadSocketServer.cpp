@@ -726,6 +726,10 @@ void ThreadSocketServer::enqueue(const std::shared_ptr<Socket>& s, Outbox::Piece
   bool pending = false;
   {
     std::lock_guard lock(c->outbox.mutex_);
+    // A peer that takes no output is timed from when output waits for it,
+    // not from the last answer before: this one may have waited long for
+    // the worker.
+    if (c->outbox.pieces_.empty()) c->outbox.lastProgress_ = Clock::now();
     c->outbox.pieces_.push_back(std::move(piece));
     ++c->outbox.pending_;
     if (holdInBatch(c)) return;

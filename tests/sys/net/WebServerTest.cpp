@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -187,6 +188,39 @@ TEST(WebServer, AHalfClosedPipelineGetsEveryAnswer) {
       auto r = conn.read();
       ASSERT_TRUE(r.complete) << "answer " << i;
       EXPECT_EQ(r.body, std::to_string(i));
+    }
+    EXPECT_TRUE(conn.closedByPeer());
+  }
+}
+
+// The peer ends its side while the answers to everything it asked for are
+// queued but not taken yet (it has not read): they all go before the close.
+TEST(WebServer, AHalfClosedConnectionGetsTheAnswersStillQueued) {
+  const std::string big(3 << 20, 'b');
+  std::atomic<int> answered{0};
+  RunningServer srv([&](ScriptedClient& c) {
+    c.writeString(c.request->url + big);
+    c.finalize();
+    ++answered;
+  });
+  constexpr int requests = 5;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    answered = 0;
+    RawConnection conn(srv.port);
+    std::string all;
+    for (int i = 0; i < requests; ++i) all += "GET /" + std::to_string(i) + " HTTP/1.1\r\n\r\n";
+    conn.send(all);
+    // Every answer is queued, more than the sockets between hold.
+    ASSERT_TRUE(qntest::waitUntil([&] { return answered.load() == requests; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(::shutdown(conn.socket().fd(), SHUT_WR), 0);
+    // The server reads the end before the peer reads anything.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < requests; ++i) {
+      auto r = conn.read();
+      ASSERT_TRUE(r.complete) << "answer " << i << ", " << r.body.size() << " bytes";
+      EXPECT_TRUE(r.body == std::to_string(i) + big) << "answer " << i;
     }
     EXPECT_TRUE(conn.closedByPeer());
   }
