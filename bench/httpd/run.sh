@@ -1,7 +1,8 @@
 #!/bin/sh
 # The web server beside nginx (one worker, same folder, same run; both on
 # one core, wrk on another): a 4 KB and a 1 MB file with keep-alive and
-# with a new connection per request, the median of 5 rounds each; then a
+# with a new connection per request, the median of 5 rounds each, and
+# each server's CPU time per request with the rounds' cost ratios; then a
 # Lua page beside nginx's Lua module answering the same line (Debian's
 # libnginx-mod-http-lua), at 64 and at 1,000 connections. QN_BENCH_SERVER_CORE and QN_BENCH_CLIENT_CORE
 # choose the cores (0 and 1 otherwise).
@@ -27,6 +28,9 @@ for b in json.load(sys.stdin)["benchmarks"]:
         print("%-40s ours %8.0f req/s (spread %4.1f%%, errors %d)  nginx %8.0f req/s (spread %4.1f%%)  ratio %.2f" % (
             name, b["ours_req_per_s"], b["ours_spread_pct"], b["ours_errors"], b["nginx_req_per_s"],
             b["nginx_spread_pct"], b["ratio_to_nginx"]))
+        print("%-40s CPU per request: ours %.1f us, nginx %.1f us; cost ratio median %.2f (%.2f-%.2f)" % (
+            "", b["ours_cpu_us_per_req"], b["nginx_cpu_us_per_req"], b["cost_ratio_median"],
+            b["cost_ratio_min"], b["cost_ratio_max"]))
     elif "ratio_to_nginx_lua" in b:
         print("%-40s ours %8.0f req/s (%.0f-%.0f, p99 %.2f ms, worst %.2f ms, errors %d)  nginx-lua %8.0f req/s (%.0f-%.0f, p99 %.2f ms)  ratio %.3f" % (
             name, b["ours_req_per_s"], b["ours_min"], b["ours_max"], b["ours_p99_ms"], b["ours_p99_max_ms"],

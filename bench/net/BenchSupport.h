@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,6 +170,37 @@ class Nginx {
  private:
   pid_t pid_ = 0;
 };
+
+// The CPU seconds (user and system) a process and its children have taken
+// so far, from /proc: nginx's master and its worker.
+inline double processSeconds(pid_t pid) {
+  if (pid <= 0) return 0;
+  std::vector<std::string> pids{std::to_string(pid)};
+  std::ifstream children("/proc/" + pids[0] + "/task/" + pids[0] + "/children");
+  for (std::string c; children >> c;) pids.push_back(c);
+  double ticks = 0;
+  for (const std::string& p : pids) {
+    std::ifstream in("/proc/" + p + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    // The fields after the command's closing parenthesis: utime and stime
+    // are the 12th and 13th.
+    std::size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 2));
+    std::string f;
+    for (int i = 1; i <= 13 && fields >> f; ++i)
+      if (i >= 12) ticks += std::stod(f);
+  }
+  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The CPU seconds (user and system) this process's threads have taken so far.
+inline double ownSeconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return secs(u.ru_utime) + secs(u.ru_stime);
+}
 
 // The calling thread on one core while it lives; threads it starts inherit it.
 class Pinned {

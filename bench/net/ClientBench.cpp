@@ -45,26 +45,7 @@ struct Side {
 // and worker, so that each side's server cost shows beside it. Set once
 // nginx runs.
 pid_t serverPid = 0;
-double serverSeconds() {
-  if (serverPid <= 0) return 0;
-  std::vector<std::string> pids{std::to_string(serverPid)};
-  std::ifstream children("/proc/" + pids[0] + "/task/" + pids[0] + "/children");
-  for (std::string c; children >> c;) pids.push_back(c);
-  double ticks = 0;
-  for (const std::string& pid : pids) {
-    std::ifstream in("/proc/" + pid + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    // The fields after the command's closing parenthesis: utime and stime
-    // are the 12th and 13th.
-    std::size_t close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(text.substr(close + 2));
-    std::string f;
-    for (int i = 1; i <= 13 && fields >> f; ++i)
-      if (i >= 12) ticks += std::stod(f);
-  }
-  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
+double serverSeconds() { return processSeconds(serverPid); }
 
 // Seconds the host has taken from the client's and the server's cores
 // (the steal column of /proc/stat, in ticks of 1/100 s).

@@ -104,6 +104,7 @@ double toMs(const std::string& value, const std::string& unit) {
 
 struct WrkResult {
   double rps = 0, p50 = 0, p90 = 0, p99 = 0;
+  long requests = 0;
   long errors = 0;  // connect, read, write, time-out errors and non-2xx answers
 };
 
@@ -116,6 +117,7 @@ WrkResult wrk(int port, int connections, int seconds, const std::string& path, b
   WrkResult r;
   std::smatch m;
   if (std::regex_search(out, m, std::regex(R"(Requests/sec:\s+([0-9.]+))"))) r.rps = std::stod(m[1]);
+  if (std::regex_search(out, m, std::regex(R"((\d+) requests in)"))) r.requests = std::stol(m[1]);
   auto pct = [&](const char* p) {
     std::smatch pm;
     if (std::regex_search(out, pm, std::regex(std::string(R"(\s)") + p + R"(%\s+([0-9.]+)(us|ms|s)\b)")))
@@ -132,9 +134,14 @@ WrkResult wrk(int port, int connections, int seconds, const std::string& path, b
 }
 
 // Our server and nginx (one worker) over the same folder, each on the same
-// core, in turn in one run, rounds times: a 4 KB and a 1 MB file on
-// kept-alive connections, and with a new connection for every request.
-// The request rates are the medians of the rounds.
+// core, in turn in one run, rounds times (who goes first alternating): a
+// 4 KB and a 1 MB file on kept-alive connections, and with a new
+// connection for every request. The request rates are the medians of the
+// rounds. Beside them, each server's CPU time per request (ours: this
+// process, whose other threads wait meanwhile; nginx: its master and
+// worker) and the median and range of the rounds' ratios of ours to
+// nginx's: where wrk's core is the limit, as with large files, the rates
+// tell less than what each answer cost its server.
 void BM_Static_OursVsNginx(benchmark::State& state, const char* path, bool newConnections) {
   if (!have("wrk") || !have("nginx") || !have("taskset")) {
     state.SkipWithError("wrk, nginx or taskset missing");
@@ -143,21 +150,41 @@ void BM_Static_OursVsNginx(benchmark::State& state, const char* path, bool newCo
   makeFiles();
   int rounds = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    std::vector<double> n, o;
+    std::vector<double> n, o, nCost, oCost, costRatio;
     long errors = 0;
+    // CPU microseconds per request.
+    auto perRequest = [](double seconds, const WrkResult& r) { return r.requests > 0 ? seconds * 1e6 / r.requests : 0; };
     for (int round = 0; round < rounds; ++round) {
-      {
+      auto theirs = [&] {
         Nginx nginx;
-        n.push_back(wrk(nginx.port, 64, 4, path, newConnections).rps);
-      }
-      {
+        double before = processSeconds(nginx.pid());
+        WrkResult r = wrk(nginx.port, 64, 4, path, newConnections);
+        n.push_back(r.rps);
+        nCost.push_back(perRequest(processSeconds(nginx.pid()) - before, r));
+      };
+      auto ours = [&] {
         OurServer server(64, nullptr, true);
+        double before = ownSeconds();
         WrkResult r = wrk(server.port, 64, 4, path, newConnections);
         o.push_back(r.rps);
+        oCost.push_back(perRequest(ownSeconds() - before, r));
         errors += r.errors;
+      };
+      if (round % 2 == 0) {
+        theirs();
+        ours();
+      } else {
+        ours();
+        theirs();
       }
+      if (nCost.back() > 0) costRatio.push_back(oCost.back() / nCost.back());
     }
-    Figures fn = figures(n), fo = figures(o);
+    Figures fn = figures(n), fo = figures(o), fc = figures(costRatio);
+    state.counters["ours_cpu_us_per_req"] = figures(oCost).median;
+    state.counters["nginx_cpu_us_per_req"] = figures(nCost).median;
+    state.counters["cost_ratio_median"] = fc.median;
+    state.counters["cost_ratio_min"] = fc.min;
+    state.counters["cost_ratio_max"] = fc.max;
     state.counters["ours_req_per_s"] = fo.median;
     state.counters["ours_spread_pct"] = fo.spreadPct();
     state.counters["nginx_req_per_s"] = fn.median;

@@ -58,6 +58,22 @@ constexpr std::size_t LARGE_BODY = 4 << 20;
 // The largest room kept spare between exchanges.
 constexpr std::size_t MAX_SPARE = 256 << 20;
 
+// The kernel's copy to the reader, like memcpy, slows to a fraction of its
+// pace when the destination lies a few bytes past the source within their
+// pages (a distance from 1 to NEAR_DISTANCE - 1 bytes modulo PAGE). A file
+// sent from the page cache has each byte of the body at the page offset of
+// its place in the file, and large room from malloc starts 16 bytes into a
+// page: read straight into place, every byte would be copied at that
+// distance.
+constexpr std::uintptr_t PAGE = 4096;
+constexpr std::uintptr_t NEAR_DISTANCE = 64;
+// Whether a body whose first byte goes to at is read through the staging
+// buffer rather than straight into place.
+bool staged(const char* at) {
+  std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(at) % PAGE;
+  return offset != 0 && offset < NEAR_DISTANCE;
+}
+
 // The room of the last large body the client gathered for itself (one the
 // callbacks only read), kept for the next one.
 SpareRoom& spareRoom() {
@@ -464,6 +480,7 @@ struct Http::Body {
   std::size_t earlyAt = 0;
   std::int64_t loaded = 0;
   std::vector<std::uint8_t> buf;
+  std::vector<std::uint8_t> stage;
 
   // At most want bytes of the body into to; 0 once the peer has closed.
   int readInto(std::uint8_t* to, int want) {
@@ -484,6 +501,19 @@ struct Http::Body {
   int readSome(int want) {
     if (buf.empty()) buf.resize(READ_BUFFER);
     return readInto(buf.data(), want);
+  }
+  // At most want bytes of the body, the one at offset done of the body
+  // first, into the staging buffer and from there to to: the bytes land
+  // half a page from where a file's pages hold them, and from there half a
+  // page from where they go, so that neither copy runs at a near distance.
+  int readStaged(std::uint8_t* to, std::size_t done, int want) {
+    if (stage.empty()) stage.resize(READ_BUFFER + 2 * PAGE);
+    std::uintptr_t start = reinterpret_cast<std::uintptr_t>(stage.data());
+    std::uint8_t* page = stage.data() + (PAGE - start % PAGE) % PAGE;
+    std::uint8_t* at = page + (done + PAGE / 2) % PAGE;
+    int n = readInto(at, want);
+    std::memcpy(to, at, static_cast<std::size_t>(n));
+    return n;
   }
   // A body of unknown length grows its room by doubling.
   void roomFor(std::size_t n) {
@@ -574,6 +604,7 @@ void Http::readInPlace(Body& body, std::size_t total) {
     output.reserve(base + total);
   }
   auto keep = [&] { output.resize(base + done); };
+  bool throughStage = staged(output.data() + base);
   try {
     while (done < total) {
       if (placed <= done) {
@@ -583,7 +614,8 @@ void Http::readInPlace(Body& body, std::size_t total) {
       }
       if (output.size() <= base + done) output.resize(base + std::min(total, done + READ_BUFFER));
       int want = static_cast<int>(std::min<std::size_t>(output.size() - base - done, READ_BUFFER));
-      int n = body.readInto(reinterpret_cast<std::uint8_t*>(output.data()) + base + done, want);
+      auto* to = reinterpret_cast<std::uint8_t*>(output.data()) + base + done;
+      int n = throughStage ? body.readStaged(to, done, want) : body.readInto(to, want);
       if (n == 0) throw rt::Error("Transfer aborted");
       if (!body.progress(n)) break;
       done += static_cast<std::size_t>(n);

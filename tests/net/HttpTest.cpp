@@ -340,8 +340,10 @@ TEST(Http, ADeadlineBoundsAPeerThatTrickles) {
 TEST(Http, ALargeBodyAndALargeAnswerArriveWhole) {
   // The sizes lie on both sides of where the body goes out through a
   // staging buffer and the answer gathers in room of its own; the answer is
-  // counted or runs to the close.
-  for (std::size_t size : {std::size_t{300000}, std::size_t{6000001}}) {
+  // counted or runs to the close. The largest is beyond what malloc takes
+  // from its heap: its room is mapped apart and begins a few bytes into a
+  // page, so that a counted answer comes in through the staging buffer.
+  for (std::size_t size : {std::size_t{300000}, std::size_t{6000001}, std::size_t{40000003}}) {
     for (bool counted : {true, false}) {
       SCOPED_TRACE(std::to_string(size) + (counted ? " counted" : " to the close"));
       std::string body(size, '\0');
