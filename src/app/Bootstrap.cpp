@@ -30,6 +30,8 @@ constexpr Driver DRIVERS[] = {
     {"httpd.clientSockets", httpd::installClientSockets},
     // The cloud providers name a file's type from the project's table.
     {"view.mimeTypes", view::installMimeTypes},
+    // An authorisation that made no link is said in the window.
+    {"view.cloudReports", view::installCloudReports},
 };
 
 }  // namespace

@@ -128,32 +128,83 @@ std::string withSlash(std::string path) {
 const char* const MISMATCH_TEXT =
     "<h2>This answer does not belong to the authorisation the program is waiting for: nothing was stored.</h2>";
 const char* const REFUSED_TEXT = "<h2>The authorisation was refused: nothing was stored.</h2>";
+// The file in the authorisation's private folder where the script leaves
+// what the user is to be told of an authorisation that made no link.
+const char* const OUTCOME_FILE = "/outcome.txt";
+
+std::mutex& reportMutex() {
+  static std::mutex m;
+  return m;
+}
+std::function<void(const std::string&)>& authorisationReport() {
+  static std::function<void(const std::string&)> report;
+  return report;
+}
+
+void report(const std::string& text) {
+  std::function<void(const std::string&)> f;
+  {
+    std::lock_guard lock(reportMutex());
+    f = authorisationReport();
+  }
+  if (!f) return;
+  try {
+    f(text);
+  } catch (const std::exception& e) {
+    QN_TRACE(rt::Dynamic(std::string("Cannot report the authorisation: ") + e.what()));
+  }
+}
 
 // The server script of one authorisation. Every value is written as a Lua
 // string literal, so that no value can change what the script does.
 std::string authScript(const AuthTemplate& t, const std::string& redirectUrl, const std::string& state,
-                       const std::optional<std::string>& verifier) {
+                       const std::optional<std::string>& verifier, const std::string& outcomePath) {
   static const std::string EOL = "\r\n";
   static const std::string IN = std::string(12, ' ');
+  const std::string notMade = "The link to " + t.service + " was not made: ";
   std::vector<std::string> lines = {
       "Request = Lib.Web.Request",
       "Response = Lib.Web.Response",
       "Response.addHeader(\"Content-Type\", \"text/html\")",
       "Response.writeString(\"<html><body>\")",
       "code = Request.queryString[\"code\"]",
+      // What the program tells the user of an authorisation without a link.
+      "function outcome(text) pcall(Lib.Sys.IO.File.saveContent, " + luaString(outcomePath) + ", text) end",
       // Only the browser this authorisation sent away comes back with its state.
       "if Request.queryString[\"state\"] ~= " + luaString(state) + " then",
       "Response.writeString(" + luaString(MISMATCH_TEXT) + ")",
       "Response.writeString(\"</body></html>\")",
+      "outcome(" + luaString(notMade + "the browser came back with an answer that does not belong to this "
+                                       "authorisation. Nothing was stored; try again.") + ")",
       // The user said no on the service's page: there is no code to exchange.
       "elseif code == nil and Request.queryString[\"error\"] ~= nil then",
       "Response.writeString(" + luaString(REFUSED_TEXT) + ")",
       "Response.writeString(\"</body></html>\")",
+      "outcome(" + luaString(notMade + "the authorisation was refused on the service's page. Nothing was stored.") +
+          ")",
       "else",
       "consumer = Lib.OAuth.OAuth2.connect(Lib.OAuth.Consumer.new(" + luaString(t.client_id) + ", " +
           luaString(t.client_secret) + "), nil, nil)",
-      "client = consumer.getAccessToken2(" + luaString(t.token_uri) + ", code, " + luaString(redirectUrl) +
+      "ok, client = pcall(consumer.getAccessToken2, " + luaString(t.token_uri) + ", code, " + luaString(redirectUrl) +
           ", true" + (verifier ? ", " + luaString(*verifier) : std::string()) + ")",
+      // The service would not give a token for the code (its answer names
+      // why), or could not be asked: the page and the program say so.
+      "if not ok then",
+      "  local reason = tostring(client)",
+      "  local kind = reason:match('\"error\"%s*:%s*\"([^\"]*)\"')",
+      "  local detail = reason:match('\"error_description\"%s*:%s*\"([^\"]*)\"')",
+      "  local why",
+      "  if kind then",
+      "    why = \"the service refused to exchange the authorisation code for a token (\" .. kind .."
+      " (detail and detail ~= \"\" and (\": \" .. detail) or \"\") .. \")\"",
+      "  else",
+      "    why = \"the token request failed (\" .. reason .. \")\"",
+      "  end",
+      "  local html = why:gsub('[&<>\"]', {['&'] = '&amp;', ['<'] = '&lt;', ['>'] = '&gt;', ['\"'] = '&quot;'})",
+      "  Response.writeString(\"<h2>The link to cloud was not made: \" .. html .. \". Nothing was stored.</h2>\")",
+      "  Response.writeString(\"</body></html>\")",
+      "  outcome(" + luaString(notMade) + " .. why .. \". Nothing was stored; try again.\")",
+      "else",
       "--save code and token",
       "storagePath = Lib.Media.FileSystem.File.applicationStorageDirectory.nativePath",
       "apiStoragePath = storagePath.." + luaString(t.providerFolder),
@@ -165,6 +216,7 @@ std::string authScript(const AuthTemplate& t, const std::string& redirectUrl, co
       "\"\\nrefreshToken=\"..client.refreshToken.token or \"\"))",
       "Response.writeString(" + luaString(t.successText) + ")",
       "Response.writeString(\"</body></html>\")",
+      "end",
       "end",
   };
   std::string out = EOL;
@@ -187,8 +239,19 @@ struct StartSignal {
   }
 };
 
+// What the script left for the user, if anything.
+std::optional<std::string> readOutcome(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::nullopt;
+  std::string text;
+  char chunk[1024];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text.size() < 16384;) text.append(chunk, n);
+  std::fclose(f);
+  return text;
+}
+
 void serveAuthorisation(const std::string& root, int port, const std::string& tokenPath, bool trace,
-                        const std::shared_ptr<StartSignal>& signal) {
+                        const std::string& service, const std::shared_ptr<StartSignal>& signal) {
   auto cleanup = [&root] {
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
@@ -215,8 +278,8 @@ void serveAuthorisation(const std::string& root, int port, const std::string& to
   std::weak_ptr<httpd::WebServer> weak = server;
   // The redirect request ends the authorisation, whatever came of it; the
   // other requests (nothing else is served) leave the server waiting.
-  server->onProcessRequestComplete = [weak, tokenPath, trace](const std::string& url, int code,
-                                                              const std::string& text) {
+  server->onProcessRequestComplete = [weak, tokenPath, trace, root, service](const std::string& url, int code,
+                                                                            const std::string& text) {
     // Only the script's own path ends it: another page whose name holds
     // the script's (a backup, a missing file) is no answer from the browser.
     std::string_view path = std::string_view(url).substr(0, url.find_first_of("?#"));
@@ -229,6 +292,11 @@ void serveAuthorisation(const std::string& root, int port, const std::string& to
     // The script writes the file through the general file call: make sure
     // only the owner may read it (its folder is the owner's alone already).
     ::chmod(tokenPath.c_str(), 0600);
+    if (auto outcome = readOutcome(root + OUTCOME_FILE))
+      report(*outcome);
+    else if (code != 200)
+      report("The link to " + service + " was not made: the authorisation page failed (" + std::to_string(code) + " " +
+             text + "). Nothing was stored; try again.");
     if (auto s = weak.lock()) s->shutdown();
   };
   server->onListening = [signal] { signal->finish(std::nullopt); };
@@ -254,6 +322,11 @@ void serveAuthorisation(const std::string& root, int port, const std::string& to
 
 }  // namespace
 
+void BaseCloudAPI::setAuthorisationReport(std::function<void(const std::string&)> f) {
+  std::lock_guard lock(reportMutex());
+  authorisationReport() = std::move(f);
+}
+
 void BaseCloudAPI::readCredentials(const CloudSettings& settings, const std::string& prefix) {
   settingsPrefix_ = prefix;
   settingsPath_ = settings.path();
@@ -274,6 +347,7 @@ AuthTemplate BaseCloudAPI::signInTemplate(const std::string& service, const char
   t.auth_uri = auth_uri;
   t.token_uri = token_uri;
   t.providerFolder = providerFolder;
+  t.service = service;
   t.successText = "<h2>Link to cloud created!</h2>";
   t.pkce = true;
   return t;
@@ -366,7 +440,7 @@ void BaseCloudAPI::startAuthorisation(const AuthTemplate& t) {
   try {
     std::string scripts = root + "/serverscript";
     if (::mkdir(scripts.c_str(), 0700) != 0) throw rt::Error("Cannot create " + scripts + ": " + errnoText());
-    writeNewPrivateFile(scripts + "/oauth.lua", authScript(t, redirect_url, state, verifier));
+    writeNewPrivateFile(scripts + "/oauth.lua", authScript(t, redirect_url, state, verifier, root + OUTCOME_FILE));
   } catch (...) {
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
@@ -383,7 +457,7 @@ void BaseCloudAPI::startAuthorisation(const AuthTemplate& t) {
 
   auto signal = std::make_shared<StartSignal>();
   std::string tokenPath = storagePath + t.providerFolder + TOKEN_FILE;
-  std::thread(serveAuthorisation, root, redirectPort, tokenPath, t.traceRequests, signal).detach();
+  std::thread(serveAuthorisation, root, redirectPort, tokenPath, t.traceRequests, t.service, signal).detach();
   {
     std::unique_lock lock(signal->m);
     if (!signal->cv.wait_for(lock, SERVER_WAIT * 2, [&] { return signal->done; }))

@@ -29,6 +29,7 @@ struct AuthTemplate {
   std::string client_id, client_secret;
   std::string auth_uri, token_uri;
   std::string providerFolder;  // "/dropbox/api/", "/onedrive/api/", "/googledrive/api/"
+  std::string service;          // its name for the user: "Dropbox", ...
   std::string successText;     // the text of the page the browser shows at the end
   std::string scope;           // empty: none
   std::vector<std::pair<std::string, std::string>> extraParams;  // in order
@@ -47,10 +48,17 @@ struct AuthTemplate {
 // opens the service's authorisation page in the browser. The service sends
 // the browser back to redirect_url; the script checks the state, exchanges
 // the code and writes the token file. The redirect request ends the local
-// server, whatever its outcome.
+// server, whatever its outcome. An authorisation that ends without a link
+// (refused on the service's page, an answer that is not this
+// authorisation's, a code the service would not exchange, a page that
+// failed) says so in the browser and to the authorisation report.
 class BaseCloudAPI : public rt::Object {
   QN_OBJECT(BaseCloudAPI)
  public:
+  // Where an authorisation that made no link is told, in words, for the
+  // user; called on the local server's thread. One for the program: the
+  // screens install it at start. None: the browser alone is told.
+  static void setAuthorisationReport(std::function<void(const std::string&)> report);
   static constexpr int REDIRECT_PORT = 2000;
   static constexpr const char* REDIRECT_PATH = "/serverscript/oauth.lua";
   static constexpr const char* REDIRECT_URL = "http://localhost:2000/serverscript/oauth.lua";

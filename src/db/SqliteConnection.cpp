@@ -220,12 +220,52 @@ int requestFromStack(const rt::Member&, rt::Object* o, lua_State* L, int first, 
 }  // namespace
 
 void SqliteConnection::close() {
+  std::string error = closeAll();
+  if (!error.empty()) raiseRolledBack(error);
+}
+
+void SqliteConnection::raiseRolledBack(const std::string& error) { throw rt::Error(error); }
+
+namespace {
+
+// What a close that rolled back t's changes says.
+std::string rolledBackText(const native::sqlite::OpenTransaction& t, std::string_view since) {
+  std::string what = t.rowsChanged > 0 ? std::to_string(t.rowsChanged) + (t.rowsChanged == 1 ? " change" : " changes")
+                                       : std::string("the changes to the tables");
+  return "Closing the database rolled back " + what + " made " + std::string(since) +
+         ": closing ends the open transaction without committing it; call commit() before close()";
+}
+
+native::sqlite::OpenTransaction transactionOf(const rt::Dynamic& handle) {
+  try {
+    return native::sqlite::openTransaction(handle);
+  } catch (const rt::Error&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+std::string SqliteConnection::closeAll() {
+  // What the close will roll back, asked before anything is closed; a
+  // handle that is no database, or one closed already, has nothing open.
+  const native::sqlite::OpenTransaction open = transactionOf(c);
   // Each close takes its handle off the list; a failing one stays on it.
   // One pass over what is open now: a handle that cannot take itself off
   // (its connection field replaced) must not keep this going for ever.
   for (const auto& r : get_requests()) r->close();
   for (const auto& b : get_blobs()) b->close();
   prim().close(c);
+  if (!open.open || !open.written) return {};
+  if (open.serial != beganSerial_) return rolledBackText(open, "in the transaction begun by a BEGIN request");
+  switch (beganBy_) {
+    case Began::COMMIT:
+      return rolledBackText(open, "after the last commit() (commit() begins the next transaction)");
+    case Began::ROLLBACK:
+      return rolledBackText(open, "after the last rollback() (rollback() begins the next transaction)");
+    case Began::START: break;
+  }
+  return rolledBackText(open, "after startTransaction()");
 }
 
 std::string SqliteConnection::escape(const std::string& s) { return escapeText(s); }
@@ -236,16 +276,35 @@ void SqliteConnection::addValue(std::string& buffer, const rt::Dynamic& value) {
 
 int SqliteConnection::lastInsertId() { return prim().lastId(c).asInt(); }
 
-void SqliteConnection::startTransaction() { request("BEGIN TRANSACTION"); }
+void SqliteConnection::noteBegan(Began by) {
+  beganBy_ = by;
+  beganSerial_ = native::sqlite::openTransaction(c).serial;
+}
+
+void SqliteConnection::startTransaction() {
+  // The transaction commit or rollback began, untouched, is the one asked
+  // for: a loop of transactions runs as written.
+  if (beganBy_ != Began::START && beganSerial_ != 0) {
+    native::sqlite::OpenTransaction open = native::sqlite::openTransaction(c);
+    if (open.open && open.serial == beganSerial_ && !open.written) {
+      beganBy_ = Began::START;
+      return;
+    }
+  }
+  request("BEGIN TRANSACTION");
+  noteBegan(Began::START);
+}
 
 void SqliteConnection::commit() {
   request("COMMIT");
   request("BEGIN TRANSACTION");
+  noteBegan(Began::COMMIT);
 }
 
 void SqliteConnection::rollback() {
   request("ROLLBACK");
   request("BEGIN TRANSACTION");
+  noteBegan(Began::ROLLBACK);
 }
 
 std::shared_ptr<SqliteBlob> SqliteConnection::blobOpen(const std::string& table, const std::string& column, int row) {

@@ -38,7 +38,10 @@ class SqliteConnection : public Connection {
   // The same over parameters read in place (see native::sqlite::PlainParam).
   std::shared_ptr<ResultSet> request(std::string_view sql, std::span<const native::sqlite::PlainParam> params);
   // Closes the open result sets, then the open BLOB handles, then the
-  // database. The one operation a subclass may extend.
+  // database. The one operation a subclass may extend. Closing ends an open
+  // transaction without committing it: when that rolls back changes, the
+  // connection is closed all the same and an error then says how many
+  // changes were rolled back and why.
   void close() override;
   std::string escape(const std::string& s) final;
   std::string quote(const std::string& s) final;
@@ -46,7 +49,9 @@ class SqliteConnection : public Connection {
   int lastInsertId() final;
   std::string dbName() final { return "SQLite"; }
   // "BEGIN TRANSACTION"; commit and rollback end the transaction and begin
-  // the next one.
+  // the next one, so a transaction is always open after them. A
+  // startTransaction while the one they began is open and has changed
+  // nothing yet begins nothing: that one is the transaction asked for.
   void startTransaction() final;
   void commit() final;
   void rollback() final;
@@ -106,6 +111,22 @@ class SqliteConnection : public Connection {
   std::shared_ptr<std::recursive_mutex> dbMutex_;
   const rt::Object* lockedDb_ = nullptr;  // the database dbMutex_ belongs to
   std::shared_ptr<SqliteResultSet> lastCount_;
+
+  // Closes everything as close does and gives the error close raises
+  // after, empty when the close rolled back nothing.
+  std::string closeAll();
+  // Who began the transaction with serial beganSerial_ (see
+  // native::sqlite::OpenTransaction), for the error's reason.
+  enum class Began { COMMIT, ROLLBACK, START };
+  void noteBegan(Began by);
+  Began beganBy_ = Began::START;
+  long beganSerial_ = 0;
+
+ protected:
+  // For a subclass's close: everything the base close does but raising,
+  // which the subclass does with raiseRolledBack once its own part is done.
+  std::string closeConnection() { return closeAll(); }
+  [[noreturn]] static void raiseRolledBack(const std::string& error);
 };
 
 }  // namespace db

@@ -372,7 +372,7 @@ void LuaManager::terminateLuaInstance(const LuaInstancePtr& record) {
   releaseSockets(record);
   Held held;
   for (const rt::Dynamic& connection : record->takeConnections())
-    guarded("Can't close sqlite DB: ", [&] { rt::Reflect::field(connection, "close")(); });
+    guarded("Closing a database of the program: ", [&] { rt::Reflect::field(connection, "close")(); });
   releaseFonts(record);
 }
 

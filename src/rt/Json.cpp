@@ -9,6 +9,7 @@
 #include "rt/Array.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/List.h"
 #include "rt/Utf8.h"
 #include "rt/Std.h"
 #include "rt/XmlTextPosition.h"
@@ -381,6 +382,27 @@ class Writer {
     write(v, level + 1);
   }
 
+  // The items of an array or a list, which is the container entered.
+  template <class Items>
+  void sequence(const Object* container, const Items& items, int level) {
+    if (items.empty()) {
+      out_ += "[]";
+      return;
+    }
+    enter(container);
+    out_ += '[';
+    int i = 0;
+    for (const Dynamic& item : items) {
+      if (i) out_ += ',';
+      newline(level + 1);
+      write(replace(Dynamic(i), item), level + 1);
+      ++i;
+    }
+    newline(level);
+    out_ += ']';
+    active_.pop_back();
+  }
+
   void write(const Dynamic& v, int level) {
     switch (v.kind()) {
       case Kind::Null:
@@ -396,20 +418,7 @@ class Writer {
       case Kind::String: quote(v.asString()); return;
       case Kind::Array: {
         const Array* a = v.asArray();
-        if (a->items.empty()) {
-          out_ += "[]";
-          return;
-        }
-        enter(a);
-        out_ += '[';
-        for (size_t i = 0; i < a->items.size(); ++i) {
-          if (i) out_ += ',';
-          newline(level + 1);
-          write(replace(Dynamic(static_cast<int>(i)), a->items[i]), level + 1);
-        }
-        newline(level);
-        out_ += ']';
-        active_.pop_back();
+        sequence(a, a->items, level);
         return;
       }
       case Kind::Record: {
@@ -428,6 +437,11 @@ class Writer {
         return;
       }
       case Kind::Object: {
+        // A list is a sequence of values, as an array is.
+        if (auto list = v.as<List>()) {
+          sequence(list.get(), list->items(), level);
+          return;
+        }
         std::vector<std::string> names = Reflect::fields(v);
         if (names.empty()) {
           out_ += "{}";

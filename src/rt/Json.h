@@ -17,7 +17,8 @@ namespace rt {
 //
 // Writing: compact unless `space` is given, in which case every level is
 // indented by one more copy of it. Floats print with up to 15 significant
-// digits; NaN, the infinities and function values write null. Program objects
+// digits; NaN, the infinities and function values write null. A List writes
+// as an array of its items, first to last. Other program objects
 // write their data fields in declaration order. A replacer, when given, is
 // called as replacer(key, value) for every value (key "" for the top, the
 // index for array items) and its result is written instead.

@@ -24,6 +24,8 @@ class List : public Object {
   bool remove(const Dynamic& item);
   int get_length() const { return static_cast<int>(items_.size()); }
   Dynamic toArray() const;
+  // The items, first to last, for readers that walk them in place.
+  const std::list<Dynamic>& items() const { return items_; }
   std::string join(const std::string& sep) const;
   std::string toString() const override;
 

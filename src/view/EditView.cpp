@@ -17,6 +17,7 @@
 #include "rt/BindPointers.h"
 #include "rt/Error.h"
 #include "rt/Record.h"
+#include "rt/Trace.h"
 #include "theme/Settings.h"
 #include "theme/Theme.h"
 #include "ui/list/ListItem.h"
@@ -152,6 +153,40 @@ ui::button::ButtonPtr EditView::makeButton(const std::string& icon, const std::s
   return b;
 }
 
+namespace {
+
+// SQLite's own text in a failure of one of the statements, which the
+// connection gives as "Error while executing " + statement + " (" + text +
+// ")"; any other failure's text as it stands.
+std::string sqliteText(const std::string& message, const std::vector<std::string>& statements) {
+  static const std::string PREFIX = "Error while executing ";
+  if (message.rfind(PREFIX, 0) != 0 || message.empty() || message.back() != ')') return message;
+  std::string_view rest = std::string_view(message).substr(PREFIX.size());
+  for (const std::string& sql : statements) {
+    if (rest.size() > sql.size() + 3 && rest.substr(0, sql.size()) == sql && rest.substr(sql.size(), 2) == " (")
+      return std::string(rest.substr(sql.size() + 2, rest.size() - sql.size() - 3));
+  }
+  return message;
+}
+
+// A failed write of the project as its user reads it: the cause first, in
+// words, then SQLite's text. A file taken away while open shows as read-only
+// to SQLite; the connection's text says which it was.
+std::string writeFailureText(const std::string& text) {
+  auto has = [&text](const char* part) { return text.find(part) != std::string::npos; };
+  std::string cause;
+  if (has("was moved or removed while it was open"))
+    cause = "The project file was moved or removed while it was open";
+  else if (has("attempt to write a readonly database"))
+    cause = "The project file is read-only";
+  else if (has("database or disk is full"))
+    cause = "The disk is full";
+  if (cause.empty()) return "The change was not saved: " + text;
+  return cause + ": the change was not saved.\n\n(SQLite: " + text + ")";
+}
+
+}  // namespace
+
 bool EditView::transaction(const std::string& alertTitle,
                            const std::vector<std::pair<std::string, rt::Dynamic>>& statements,
                            const std::string& alertAddition) const {
@@ -165,7 +200,14 @@ bool EditView::transaction(const std::string& alertTitle,
   }
   return db::inTransaction(
       *connection, [&] { for (const auto& [sql, params] : statements) connection->request(sql, params); },
-      [&](db::TransactionStep, const std::exception_ptr& error) { alert(projectview::errorText(error)); });
+      [&](db::TransactionStep, const std::exception_ptr& error) {
+        // The statement is the program's business: it goes to the log.
+        std::string message = projectview::errorText(error);
+        QN_TRACE(alertTitle + ": " + message);
+        std::vector<std::string> sql = {"BEGIN TRANSACTION", "COMMIT"};
+        for (const auto& statement : statements) sql.push_back(statement.first);
+        alert(writeFailureText(sqliteText(message, sql)));
+      });
 }
 
 // ---------------------------------------------------------------- the screen

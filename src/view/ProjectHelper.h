@@ -65,4 +65,9 @@ class ProjectHelper : public rt::Object {
 // stands above them. Calling it again changes nothing.
 void installMimeTypes();
 
+// An authorisation of a cloud service that made no link is said in the
+// window, in an alert over whatever screen is shown. Calling it again
+// changes nothing.
+void installCloudReports();
+
 }  // namespace view

@@ -19,6 +19,7 @@
 #include "diff/TextDiffP.h"
 #include "diff/Comparison.h"
 #include "diff/WindowDiff.h"
+#include "nme/Lib.h"
 #include "nme/display/Stage.h"
 #include "nme/events/Event.h"
 #include "nme/events/MouseEvent.h"
@@ -209,6 +210,13 @@ std::shared_ptr<cloud::ICloudAPI> ProjectView::makeCloudProvider(int cloudSystem
 std::shared_ptr<cloud::ICloudAPI> ProjectView::cloudProvider() {
   // Null only once the screen is gone.
   return cloudApi_;
+}
+
+void installCloudReports() {
+  cloud::BaseCloudAPI::setAuthorisationReport([](const std::string& text) {
+    // Told on the local server's thread; alerts belong to the main thread.
+    nme::Lib::postUICallback([text] { refuse("Cloud storage", text, 100); });
+  });
 }
 
 namespace {

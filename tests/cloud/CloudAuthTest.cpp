@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -253,6 +254,93 @@ TEST_F(CloudAuth, AWrongStateOrAFailedExchangeStoresNothingAndEndsTheServer) {
   EXPECT_FALSE(fs::exists(tokenPath()));
   EXPECT_FALSE(api.isKeyObtained());
   EXPECT_TRUE(scriptFolders().empty());
+}
+
+// An authorisation that makes no link says why in the browser, in words,
+// and to the program's report, which the window shows: a code the token
+// endpoint refuses (400 invalid_grant), a refusal on the service's page, an
+// answer with another state. A link made reports nothing.
+TEST_F(CloudAuth, AnAuthorisationWithoutALinkSaysWhyInTheBrowserAndTheWindow) {
+  std::mutex m;
+  std::vector<std::string> reports;
+  BaseCloudAPI::setAuthorisationReport([&](const std::string& text) {
+    std::lock_guard lock(m);
+    reports.push_back(text);
+  });
+  auto reported = [&] {
+    std::lock_guard lock(m);
+    return reports;
+  };
+  const std::string secret = fake.clientSecret;
+  configure(secret);
+  CloudDropboxAPI api;
+  struct Case {
+    std::string name;
+    std::function<Reply()> browse;
+    std::string page, report;
+  };
+  const std::string notMade = "The link to Dropbox was not made: ";
+  std::vector<Case> cases = {
+      {"refused exchange",
+       [&] {
+         fake.clientSecret = "something-else";
+         api.obtainKey();
+         return authoriseInBrowser(opened.back());
+       },
+       "<html><body><h2>The link to cloud was not made: the service refused to exchange the authorisation code for a "
+       "token (invalid_grant: client). Nothing was stored.</h2></body></html>",
+       notMade + "the service refused to exchange the authorisation code for a token (invalid_grant: client). "
+                 "Nothing was stored; try again."},
+      {"refused on the service's page",
+       [&] {
+         api.obtainKey();
+         std::smatch state;
+         std::regex_search(opened.back(), state, std::regex("state=([0-9a-f]{32})"));
+         return get("http://127.0.0.1:" + std::to_string(port) + "/serverscript/oauth.lua?error=access_denied&state=" +
+                    state[1].str());
+       },
+       "<html><body><h2>The authorisation was refused: nothing was stored.</h2></body></html>",
+       notMade + "the authorisation was refused on the service's page. Nothing was stored."},
+      {"another state",
+       [&] {
+         fake.stateBack = std::string(32, '0');
+         api.obtainKey();
+         return authoriseInBrowser(opened.back());
+       },
+       "<html><body><h2>This answer does not belong to the authorisation the program is waiting for: nothing was "
+       "stored.</h2></body></html>",
+       notMade + "the browser came back with an answer that does not belong to this authorisation. Nothing was "
+                 "stored; try again."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.clientSecret = secret;
+    fake.stateBack.reset();
+    {
+      std::lock_guard lock(m);
+      reports.clear();
+    }
+    Reply page = c.browse();
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.body, c.page);
+    ASSERT_TRUE(eventually([&] { return !serverUp(); }));
+    EXPECT_EQ(reported(), std::vector<std::string>{c.report});
+    EXPECT_FALSE(fs::exists(tokenPath()));
+    EXPECT_TRUE(scriptFolders().empty());
+  }
+  // The link made: nothing to report.
+  {
+    std::lock_guard lock(m);
+    reports.clear();
+  }
+  fake.clientSecret = secret;
+  fake.stateBack.reset();
+  api.obtainKey();
+  Reply done = authoriseInBrowser(opened.back());
+  EXPECT_EQ(done.body, "<html><body>Link to cloud created!</body></html>");
+  ASSERT_TRUE(eventually([&] { return !serverUp(); }));
+  EXPECT_TRUE(reported().empty());
+  BaseCloudAPI::setAuthorisationReport(nullptr);
 }
 
 TEST_F(CloudAuth, ASecondAuthorisationReplacesTheFirst) {

@@ -567,7 +567,11 @@ TEST_F(SamplesFlowTest, AnEditThatCannotBeSavedKeepsTheWindowOnClose) {
 
   ASSERT_TRUE(e2e::closeAsTheWindowManagerDoes(xvfb.display(), "Quarnel"));
   ASSERT_TRUE(waitState("alert", "Can't save Hello.lua")) << e2e::readAll(dir / "state");
-  EXPECT_NE(state()["alert"].find("readonly"), std::string::npos) << state()["alert"];
+  // The cause in words leads; SQLite's text and the statement do not.
+  EXPECT_NE(state()["alert"].find("Can't save Hello.lua: The project file is read-only: the change was not saved."),
+            std::string::npos)
+      << state()["alert"];
+  EXPECT_EQ(state()["alert"].find("UPDATE"), std::string::npos) << state()["alert"];
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_TRUE(program->running()) << "the window closed with the edit unsaved";
   EXPECT_EQ(state()["firstLine"], "print(\"not to be lost\")");

@@ -149,3 +149,41 @@ TEST_F(SessionTest, AScriptCannotMarkItsOpenSocketClosed) {
   peer->setTimeout(5);
   EXPECT_THROW(peer->input().readByte(), sys::io::Eof) << "the script's close closed the socket";
 }
+
+// A script reaches a server whose certificate its own authority signed for
+// an address and a name, by either; a certificate for another address is
+// refused by address.
+TEST_F(SessionTest, AScriptConnectsByAddressAndByName) {
+  const qntest::Pki& p = qntest::pki();
+  qntest::TlsServer byAddress(nullptr, 1, p.addressPem), byName(nullptr, 1, p.addressPem),
+      other(nullptr, 1, p.otherAddressPem);
+  run(qntest::withValues(R"lua(
+    local function try(host, port)
+      local s = Lib.Sys.SSL.Socket.new()
+      s.setCA([==[$ca]==])
+      s.setTimeout(10)
+      local ok, err = pcall(function()
+        s.connect(Lib.Sys.Net.Host.new(host), port)
+        s.verifyCert()
+        s.output.writeString("ping\n")
+        return s.input.readLine()
+      end)
+      s.close()
+      return ok and err or tostring(err)
+    end
+    print(try("127.0.0.1", $byAddress))
+    print(try("localhost", $byName))
+    print(try("127.0.0.1", $other))
+  )lua", {{"$ca", p.caPem},
+          {"$byAddress", std::to_string(byAddress.port)},
+          {"$byName", std::to_string(byName.port)},
+          {"$other", std::to_string(other.port)}}));
+  std::vector<std::string> lines = console.lines();
+  ASSERT_EQ(lines.size(), 3u) << console.all();
+  EXPECT_NE(lines[0].find("echo:ping"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("echo:ping"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("TLS certificate of 127.0.0.1 not accepted: The certificate does not name the address "
+                          "127.0.0.1"),
+            std::string::npos)
+      << lines[2];
+}

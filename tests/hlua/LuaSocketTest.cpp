@@ -129,7 +129,7 @@ TEST(LuaSocketTest, TlsVerifiesTheChainAndTheName) {
     bool trustTestCa;
     const char* reason;
   };
-  for (const Case& c : {Case{"localhost", false, "not correctly signed"}, Case{"127.0.0.1", true, "Common Name"}}) {
+  for (const Case& c : {Case{"localhost", false, "not correctly signed"}, Case{"127.0.0.1", true, "does not name the address 127.0.0.1"}}) {
     qntest::TlsServer server;
     auto s = std::make_shared<hlua::LuaSSLSocket>();
     Reports r;

@@ -11,6 +11,7 @@
 #include "rt/ClassInfo.h"
 #include "rt/Error.h"
 #include "rt/Function.h"
+#include "rt/List.h"
 #include "rt/Record.h"
 #include "rt/Reflect.h"
 #include "support/TestUtil.h"
@@ -291,4 +292,38 @@ TEST(Json, ScriptsReachParseAndStringifyByName) {
   EXPECT_EQ(v.get("a").asArray()->get(1), Dynamic(2));
   EXPECT_EQ(rt::Reflect::field(json, "stringify")(v), Dynamic(R"({"a":[1,2]})"));
   EXPECT_EQ(rt::Reflect::field(json, "stringify")(v, Dynamic(), " "), Dynamic("{\n \"a\": [\n  1,\n  2\n ]\n}"));
+}
+
+// A list is written as the array of its items, nested or indented like one;
+// one that holds itself is refused as an array that holds itself is.
+TEST(Json, ListsWriteAsArrays) {
+  auto list = std::make_shared<rt::List>();
+  EXPECT_EQ(Json::stringify(Dynamic::fromObject(list)), "[]");
+  list->add(Dynamic(1));
+  list->add(Dynamic("two"));
+  auto inner = std::make_shared<rt::List>();
+  inner->add(rt::makeRecord({{"k", Dynamic(true)}}));
+  list->add(Dynamic::fromObject(inner));
+  list->push(Dynamic());
+  EXPECT_EQ(Json::stringify(Dynamic::fromObject(list)), R"([null,1,"two",[{"k":true}]])");
+  EXPECT_EQ(Json::stringify(rt::makeRecord({{"l", Dynamic::fromObject(inner)}}), Dynamic(), " "),
+            "{\n \"l\": [\n  {\n   \"k\": true\n  }\n ]\n}");
+  // The replacer sees the items by index, as an array's.
+  std::vector<std::string> keys;
+  Dynamic replacer = rt::makeFunction([&](rt::DynamicArgs a) {
+    keys.push_back(a[0].toString());
+    return a[1];
+  });
+  Json::stringify(Dynamic::fromObject(inner), replacer);
+  EXPECT_EQ(keys, (std::vector<std::string>{"", "0", "k"}));
+
+  auto array = std::make_shared<rt::Array>();
+  array->items.push_back(Dynamic::fromObject(array));
+  std::string arrayError = qntest::errorOf([&] { Json::stringify(Dynamic::fromObject(array)); });
+  array->items.clear();
+  inner->add(Dynamic::fromObject(list));
+  std::string listError = qntest::errorOf([&] { Json::stringify(Dynamic::fromObject(list)); });
+  inner->clear();
+  EXPECT_EQ(listError, "Json: cannot write a value that contains itself");
+  EXPECT_EQ(listError, arrayError);
 }

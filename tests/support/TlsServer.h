@@ -1,7 +1,8 @@
 #pragma once
 
 // A test CA made at test time and a TLS server on 127.0.0.1 that shows a
-// "localhost" certificate it signed: for the TLS client tests of every layer.
+// "localhost" certificate it signed, or another one it signed for an
+// address: for the TLS client tests of every layer.
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/entropy.h>
 #include <mbedtls/net_sockets.h>
+#include <mbedtls/oid.h>
 #include <mbedtls/pk.h>
 #include <mbedtls/ssl.h>
 #include <mbedtls/x509_crt.h>
@@ -58,8 +61,24 @@ struct Key {
   }
 };
 
-// A PEM certificate for subject, signed by issuerKey as issuer.
-inline std::string certificate(Key& subjectKey, const char* subject, Key& issuerKey, const char* issuer, bool isCa) {
+// The DER of a subjectAltName extension's value: GeneralNames with the
+// given DNS names ([2]) and IP addresses ([7], as 4 or 16 bytes).
+inline std::string altNames(const std::vector<std::string>& dnsNames, const std::vector<std::string>& addresses) {
+  std::string names;
+  auto add = [&names](unsigned char tag, const std::string& bytes) {
+    names.push_back(static_cast<char>(tag));
+    names.push_back(static_cast<char>(bytes.size()));
+    names += bytes;
+  };
+  for (const std::string& n : dnsNames) add(0x82, n);
+  for (const std::string& a : addresses) add(0x87, a);
+  return std::string(1, '\x30') + static_cast<char>(names.size()) + names;
+}
+
+// A PEM certificate for subject, signed by issuerKey as issuer, with the
+// subjectAltName extension whose DER is given, if any.
+inline std::string certificate(Key& subjectKey, const char* subject, Key& issuerKey, const char* issuer, bool isCa,
+                               const std::string& subjectAltNames = {}) {
   static int serialNumber = 1;
   mbedtls_x509write_cert crt;
   mbedtls_x509write_crt_init(&crt);
@@ -76,6 +95,13 @@ inline std::string certificate(Key& subjectKey, const char* subject, Key& issuer
   mbedtls_x509write_crt_set_validity(&crt, "20200101000000", "20491231235959");
   mbedtls_x509write_crt_set_basic_constraints(&crt, isCa ? 1 : 0, isCa ? 0 : -1);
   if (isCa) mbedtls_x509write_crt_set_key_usage(&crt, MBEDTLS_X509_KU_KEY_CERT_SIGN | MBEDTLS_X509_KU_CRL_SIGN);
+  if (!subjectAltNames.empty()) {
+    EXPECT_EQ(mbedtls_x509write_crt_set_extension(&crt, MBEDTLS_OID_SUBJECT_ALT_NAME,
+                                                  MBEDTLS_OID_SIZE(MBEDTLS_OID_SUBJECT_ALT_NAME), 0,
+                                                  reinterpret_cast<const unsigned char*>(subjectAltNames.data()),
+                                                  subjectAltNames.size()),
+              0);
+  }
   unsigned char buf[4096] = {};
   EXPECT_EQ(mbedtls_x509write_crt_pem(&crt, buf, sizeof(buf), mbedtls_ctr_drbg_random, &rng().drbg), 0);
   mbedtls_mpi_free(&serial);
@@ -91,6 +117,15 @@ struct Pki {
   std::string serverPem = certificate(serverKey, "CN=localhost", caKey, "CN=Quarnel Test CA", false);
   std::string serverKeyPem = serverKey.pem();
   std::string otherCaPem = certificate(otherKey, "CN=Other CA", otherKey, "CN=Other CA", true);
+  // Certificates for the same key that name hosts by their alternative
+  // names: 127.0.0.1 and localhost; ::1; only 127.0.0.2. Their common
+  // names name the host 127.0.0.1, which an address must not be matched by.
+  std::string addressPem = certificate(serverKey, "CN=127.0.0.1", caKey, "CN=Quarnel Test CA", false,
+                                       altNames({"localhost"}, {std::string("\x7f\0\0\x01", 4)}));
+  std::string ipv6Pem = certificate(serverKey, "CN=127.0.0.1", caKey, "CN=Quarnel Test CA", false,
+                                    altNames({}, {std::string(15, '\0') + '\x01'}));
+  std::string otherAddressPem = certificate(serverKey, "CN=127.0.0.1", caKey, "CN=Quarnel Test CA", false,
+                                            altNames({}, {std::string("\x7f\0\0\x02", 4)}));
 };
 
 inline Pki& pki() {
@@ -105,8 +140,12 @@ inline Pki& pki() {
 class TlsServer {
  public:
   using Answer = std::function<std::string(const std::string& request)>;
-  explicit TlsServer(Answer answer = nullptr, int connections = 1) : answer_(std::move(answer)) {
-    listener_.bind(sys::net::Host("127.0.0.1"), 0);
+  // certPem: the certificate shown (for the server's key), the "localhost"
+  // one when empty; host: the address listened on.
+  explicit TlsServer(Answer answer = nullptr, int connections = 1, std::string certPem = {},
+                     const char* host = "127.0.0.1")
+      : answer_(std::move(answer)), certPem_(certPem.empty() ? pki().serverPem : std::move(certPem)) {
+    listener_.bind(sys::net::Host(host), 0);
     listener_.listen(connections);
     port = listener_.host().port;
     thread_ = std::thread([this, connections] {
@@ -139,7 +178,7 @@ class TlsServer {
     mbedtls_pk_init(&key);
     mbedtls_ssl_config_init(&conf);
     mbedtls_ssl_init(&ssl);
-    const std::string& certPem = pki().serverPem;
+    const std::string& certPem = certPem_;
     const std::string& keyPem = pki().serverKeyPem;
     mbedtls_x509_crt_parse(&cert, reinterpret_cast<const unsigned char*>(certPem.c_str()), certPem.size() + 1);
     mbedtls_pk_parse_key(&key, reinterpret_cast<const unsigned char*>(keyPem.c_str()), keyPem.size() + 1, nullptr, 0);
@@ -187,6 +226,7 @@ class TlsServer {
   }
 
   Answer answer_;
+  std::string certPem_;
   sys::net::Socket listener_;
   Rng drbg_;
   std::thread thread_;

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "support/TestUtil.h"
 #include "support/TlsServer.h"
 #include "sys/io/IoError.h"
 #include "sys/net/Poll.h"
 #include "sys/ssl/Socket.h"
 
+using qntest::Pki;
 using qntest::pki;
 using qntest::TlsServer;
 
@@ -49,9 +53,91 @@ TEST(TlsTest, WrongHostNameFails) {
   s.setCA(pki().caPem);
   std::string err = connectError(s, "127.0.0.1", server.port);
   EXPECT_NE(err.find("TLS certificate of 127.0.0.1 not accepted"), std::string::npos) << err;
-  EXPECT_NE(err.find("Common Name"), std::string::npos) << err;
+  EXPECT_NE(err.find("does not name the address 127.0.0.1"), std::string::npos) << err;
   EXPECT_TRUE(s.isClosed());
   EXPECT_THROW(s.write("x"), rt::Error);
+}
+
+// An address is matched against the certificate's IP addresses, a name
+// against its DNS names, whatever the common name says; the chain is
+// checked all the same.
+TEST(TlsTest, AnAddressMatchesTheCertificatesIpAddresses) {
+  struct Case {
+    const std::string& certPem;
+    const char* listen;
+    const char* host;
+    bool trusted;
+    const char* error;  // in the refusal, or null when it connects
+  };
+  const Pki& p = pki();
+  const Case cases[] = {
+      {p.addressPem, "127.0.0.1", "127.0.0.1", true, nullptr},
+      {p.addressPem, "127.0.0.1", "localhost", true, nullptr},
+      {p.ipv6Pem, "::1", "::1", true, nullptr},
+      // Another address, the address of a name-only certificate, a
+      // common name that spells the address: all refused.
+      {p.otherAddressPem, "127.0.0.1", "127.0.0.1", true, "does not name the address 127.0.0.1"},
+      {p.serverPem, "127.0.0.1", "127.0.0.1", true, "does not name the address 127.0.0.1"},
+      {p.ipv6Pem, "127.0.0.1", "127.0.0.1", true, "does not name the address 127.0.0.1"},
+      {p.otherAddressPem, "127.0.0.1", "localhost", true, "Common Name"},
+      // The right address from an authority nobody trusts.
+      {p.addressPem, "127.0.0.1", "127.0.0.1", false, "not correctly signed by the trusted CA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.host) + " on " + c.listen + (c.certPem == p.addressPem ? " (address cert)" : ""));
+    std::unique_ptr<TlsServer> server;
+    try {
+      server = std::make_unique<TlsServer>(nullptr, 1, c.certPem, c.listen);
+    } catch (const std::exception& e) {
+      // A machine without IPv6 loopback has no such case to try.
+      if (std::string(c.listen) == "::1") continue;
+      throw;
+    }
+    sys::ssl::Socket s;
+    if (c.trusted) s.setCA(p.caPem);
+    std::string host = c.host;
+    std::string err = connectError(s, host.c_str(), server->port);
+    if (!c.error) {
+      ASSERT_EQ(err, "");
+      EXPECT_NO_THROW(s.verifyCert());
+      s.write("ping\n");
+      EXPECT_EQ(s.input().readLine(), "echo:ping");
+      s.close();
+      continue;
+    }
+    EXPECT_NE(err.find("TLS certificate of " + host + " not accepted"), std::string::npos) << err;
+    EXPECT_NE(err.find(c.error), std::string::npos) << err;
+    if (std::string(c.error).find("address") != std::string::npos) {
+      EXPECT_EQ(err.find("Common Name"), std::string::npos) << err;
+    }
+    EXPECT_TRUE(s.isClosed());
+  }
+}
+
+// A file's path in place of its PEM text is the commonest mistake: the
+// refusal says what setCA takes.
+TEST(TlsTest, SetCaSaysItTakesPemText) {
+  std::string path = std::string(std::getenv("QN_STORAGE_DIR")) + "/ca.pem";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fputs(pki().caPem.c_str(), f);
+  std::fclose(f);
+  sys::ssl::Socket s;
+  std::string err = qntest::errorOf([&] { s.setCA(path); });
+  EXPECT_EQ(err.rfind("Invalid CA certificate: setCA takes the PEM text of the certificates", 0), 0u) << err;
+  EXPECT_NE(err.find("not a file path"), std::string::npos) << err;
+  EXPECT_NE(err.find(path), std::string::npos) << err;
+  // Broken PEM text keeps the library's reason.
+  std::string broken = pki().caPem.substr(0, 200);
+  err = qntest::errorOf([&] { s.setCA(broken); });
+  EXPECT_EQ(err.rfind("Invalid CA certificate: ", 0), 0u) << err;
+  EXPECT_EQ(err.find("file path"), std::string::npos) << err;
+  // The text itself still works.
+  TlsServer server;
+  s.setCA(pki().caPem);
+  EXPECT_EQ(connectError(s, "localhost", server.port), "");
+  s.close();
+  std::remove(path.c_str());
 }
 
 TEST(TlsTest, UnknownCaFails) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "editor/JavaScriptEditor.h"
 #include "editor/LuaEditor.h"
@@ -12,6 +15,7 @@
 #include "nme/ui/Keyboard.h"
 #include "rt/ClassInfo.h"
 #include "rt/Reflect.h"
+#include "rt/Trace.h"
 #include "support/TestUtil.h"
 #include "support/ViewProbe.h"
 #include "ui/window/Confirm.h"
@@ -220,6 +224,84 @@ TEST_F(EditViewTest, AChangeThatCannotBeSavedKeepsTheWindowOnClose) {
   EXPECT_EQ(content(10), before);
 }
 
+// A save that fails for a cause the user can mend says that cause first,
+// in words, then SQLite's text; the statement goes to the log only. A
+// read-only file (opened read-only; with its mode too where the tests do
+// not run as root, whom modes do not stop) and a full disk (the file may
+// grow no further), on a save and on the close that tries one.
+TEST_F(EditViewTest, AFailedSaveLeadsWithItsCauseInWords) {
+  std::vector<std::string> log;
+  rt::setTraceHandler([&log](const rt::Dynamic& v, const rt::PosInfos&) { log.push_back(v.toString()); });
+  std::string file = dir_.path("p.quarnel");
+  auto reopen = [&](const std::string& path) {
+    connection->close();
+    connection = std::make_shared<db::SqliteConnection>(path);
+    hlua::DefaultLuaVars::set_connection(connection);
+  };
+  struct Case {
+    std::string name;
+    std::function<void()> breakIt, mendIt;
+    std::string lead;
+  };
+  const std::string readOnly = "The project file is read-only: the change was not saved.\n\n(SQLite: attempt to "
+                               "write a readonly database)";
+  std::vector<Case> cases = {
+      {"opened read-only", [&] { reopen("file:" + file + "?mode=ro"); }, [&] { reopen(file); }, readOnly},
+      {"disk full",
+       [&] {
+         int pages = sql("PRAGMA page_count").asInt();
+         sql("PRAGMA max_page_count=" + std::to_string(pages));
+       },
+       [&] { reopen(file); },
+       "The disk is full: the change was not saved.\n\n(SQLite: database or disk is full)"},
+  };
+  if (::geteuid() != 0)
+    cases.push_back({"mode 0444",
+                     [&] {
+                       std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+                       reopen(file);
+                     },
+                     [&] {
+                       std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                                              std::filesystem::perms::owner_write);
+                       reopen(file);
+                     },
+                     readOnly});
+  open(10, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.breakIt();
+    std::string before = content(10);
+    // More than the file's free pages hold.
+    ed().replaceText(0, 0, "-- " + c.name + std::string(20000, '-') + "\n");
+    log.clear();
+    ctrl('s');
+    ASSERT_TRUE(alertShown("Save project error"));
+    std::string message = ui::window::Alert::box().messageField->get_text();
+    EXPECT_EQ(message, c.lead);
+    std::string logged;
+    for (const auto& l : log) logged += l + "\n";
+    EXPECT_NE(logged.find("Save project error: Error while executing UPDATE ProjectStructureContent SET content=?"),
+              std::string::npos)
+        << logged;
+    ui::window::Alert::destroy();
+    EXPECT_TRUE(view->isChanged);
+    // Closing the window tries the save again and says the same.
+    app.quit();
+    app.stepFrames(1);
+    ASSERT_TRUE(alertShown("Can't save main.lua"));
+    message = ui::window::Alert::box().messageField->get_text();
+    EXPECT_EQ(message.rfind(c.lead + "\n\nThe window stays open", 0), 0u) << message;
+    ui::window::Alert::destroy();
+    c.mendIt();
+    EXPECT_EQ(content(10), before);
+    view->saveClick();
+    EXPECT_FALSE(alertShown("Save project error"));
+    EXPECT_FALSE(view->isChanged);
+  }
+  rt::setTraceHandler(nullptr);
+}
+
 // The project file renamed over (another file now has its name) or removed
 // while it is open: the save fails, and the alert says the file was moved
 // or removed rather than only that the database is read-only.
@@ -241,7 +323,13 @@ class ProjectFileGoneTest : public EditViewTest {
     ctrl('s');
     ASSERT_TRUE(alertShown("Save project error"));
     std::string message = ui::window::Alert::box().messageField->get_text();
-    EXPECT_NE(message.find("the file " + file + " was moved or removed"), std::string::npos) << message;
+    EXPECT_EQ(message.rfind("The project file was moved or removed while it was open: the change was not saved.\n\n"
+                            "(SQLite: attempt to write a readonly database: the file " + file +
+                                " was moved or removed while it was open)",
+                            0),
+              0u)
+        << message;
+    EXPECT_EQ(message.find("UPDATE"), std::string::npos) << message;
     EXPECT_TRUE(view->isChanged);
   }
 };

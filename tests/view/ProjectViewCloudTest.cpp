@@ -25,12 +25,14 @@
 #include "db/SqliteConnection.h"
 #include "diff/WindowDiff.h"
 #include "httpd/WebServer.h"
+#include "net/Http.h"
 #include "rt/Bytes.h"
 #include "rt/Json.h"
 #include "rt/MainThread.h"
 #include "sys/Sys.h"
 #include "ui/window/Confirm.h"
 #include "view/EditorType.h"
+#include "view/ProjectHelper.h"
 #include "view/ProjectViewSupport.h"
 #include "view/ProjectViewTestSupport.h"
 
@@ -587,6 +589,49 @@ TEST_F(CloudViewTest, ProvidersThatCannotServeSaySoAndNamesFromOutsideAreChecked
   EXPECT_EQ(alertText().rfind("Cloud storage / Dropbox is not configured", 0), 0u) << alertText();
   closeAlert();
   EXPECT_TRUE(widgets(view).list("projectItemList")->get_visible());
+  view->clearProjectView();
+}
+
+// The browser comes back with a code that the service's token endpoint
+// refuses (400 invalid_grant): besides the browser's page, the window says
+// that the link was not made and why, over the screen shown then.
+TEST_F(CloudViewTest, ARefusedCodeExchangeIsSaidInTheWindow) {
+  view::installCloudReports();
+  fs::remove(storage() + "/dropbox/api/token.txt");
+  int port = qntest::freePort();
+  std::ofstream(storage() + "/cloud.conf", std::ios::app)
+      << "dropbox.web_host=" << fake.url() << "\nredirect_port=" << port << "\n";
+  std::vector<std::string> opened;
+  auto previous = sys::Sys::setUrlOpener([&](const std::string& url) { opened.push_back(url); });
+  buildOnCloudTab();
+  clickAndWait(widgets(view).button("btnCloudDownload"));
+  closeAlert();
+  ASSERT_EQ(opened.size(), 1u);
+  std::size_t at = opened[0].find("state=");
+  ASSERT_NE(at, std::string::npos) << opened[0];
+  std::string state = opened[0].substr(at + 6, 32);
+  // The service no longer knows the program's secret: the exchange is refused.
+  fake.clientSecret = "another-secret";
+  std::string page = net::Http::requestUrl("http://127.0.0.1:" + std::to_string(port) +
+                                           "/serverscript/oauth.lua?code=c0de&state=" + state);
+  EXPECT_NE(page.find("The link to cloud was not made: the service refused to exchange the authorisation code for a "
+                      "token (invalid_grant: client)"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(fake.lastTokenError, "client");
+  for (int i = 0; i < 2000 && alertText().empty(); ++i) {
+    app.stepFrames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(alertText(), "Cloud storage / The link to Dropbox was not made: the service refused to exchange the "
+                         "authorisation code for a token (invalid_grant: client). Nothing was stored; try again.");
+  closeAlert();
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (httpd::WebServer::isStarted("localhost", port) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(fs::exists(storage() + "/dropbox/api/token.txt"));
+  sys::Sys::setUrlOpener(previous);
+  cloud::BaseCloudAPI::setAuthorisationReport(nullptr);
   view->clearProjectView();
 }
 

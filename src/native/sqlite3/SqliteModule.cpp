@@ -157,6 +157,12 @@ bool setsChangeCount(std::string_view sql) {
   return false;
 }
 
+// A BEGIN, or a SAVEPOINT outside a transaction, begins one.
+bool mayBeginTransaction(std::string_view sql) {
+  std::string word(firstWord(sql));
+  return sqlite3_stricmp(word.c_str(), "BEGIN") == 0 || sqlite3_stricmp(word.c_str(), "SAVEPOINT") == 0;
+}
+
 // A prepared statement with the text it was prepared from, so that it can go
 // back into its connection's cache without copying the text again. What it
 // is made of is fixed by its text, so it is read once.
@@ -166,13 +172,15 @@ struct Statement {
         sql(text),
         slots(s ? sqlite3_bind_parameter_count(s) : 0),
         hasColumns(s && sqlite3_column_count(s) > 0),
-        setsChanges(setsChangeCount(text)) {}
+        setsChanges(setsChangeCount(text)),
+        mayBegin(mayBeginTransaction(text)) {}
   ~Statement() { sqlite3_finalize(stmt); }
   ::sqlite3_stmt* stmt;
   std::string sql;
   int slots;  // placeholders
   bool hasColumns;  // a query, or a change with RETURNING
   bool setsChanges;
+  bool mayBegin;  // a transaction
   // Values stay bound across reuse until they would hold much memory:
   // clearing them every time costs as much as binding again.
   std::size_t boundBytes = 0;
@@ -207,7 +215,18 @@ class Database final : public rt::Object {
     if (!db_) fail("Database is closed");
     return db_;
   }
+  ::sqlite3* handleOrNull() const { return db_; }
   std::string lastError() const { return errorMessage(db_); }
+
+  // After a statement that may begin a transaction, run while none was open
+  // and changes stood at changesBefore.
+  void noteBegin(sqlite3_int64 changesBefore) {
+    if (!db_ || sqlite3_get_autocommit(db_)) return;
+    changesAtBegin = changesBefore;
+    ++transactions;
+  }
+  sqlite3_int64 changesAtBegin = 0;  // of the transaction open, or begun last
+  long transactions = 0;  // begun so far
 
   StatementPtr prepare(std::string_view sql) {
     // A loop runs one statement over and over: the one finished last.
@@ -658,7 +677,9 @@ rt::Dynamic runHeld(Database* db, std::string_view sql, const Params& params) {
   }
   bool setsChanges = s->setsChanges;
   sqlite3_int64 changesBefore = setsChanges ? 0 : sqlite3_total_changes64(h);
+  bool mayBegin = s->mayBegin && sqlite3_get_autocommit(h);
   int rc = step(s->stmt);
+  if (mayBegin) [[unlikely]] db->noteBegin(changesBefore);
   if (rc == SQLITE_DONE && !s->hasColumns) [[likely]] {
     db->recycle(std::move(s));
     // sqlite3_changes still holds the count of an earlier statement after
@@ -695,6 +716,19 @@ rt::Dynamic lastInsertId(rt::DynamicArgs a) {
   auto db = handle<Database>(arg(a, 0), "database");
   std::lock_guard lock(db->mutex);
   return rt::Dynamic(static_cast<std::int64_t>(sqlite3_last_insert_rowid(db->open())));
+}
+
+OpenTransaction openTransaction(const rt::Dynamic& database) {
+  auto db = handle<Database>(database, "database");
+  std::lock_guard lock(db->mutex);
+  OpenTransaction t;
+  ::sqlite3* h = db->handleOrNull();
+  if (!h || sqlite3_get_autocommit(h)) return t;
+  t.open = true;
+  t.written = sqlite3_txn_state(h, nullptr) == SQLITE_TXN_WRITE;
+  t.rowsChanged = sqlite3_total_changes64(h) - db->changesAtBegin;
+  t.serial = db->transactions;
+  return t;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -52,6 +53,18 @@ rt::Dynamic request(const rt::Dynamic& db, std::string_view sql, std::span<const
 rt::Dynamic request(const rt::Dynamic& db, std::string_view sql, std::span<const rt::Dynamic> params);
 // [last_insert_id](db)
 rt::Dynamic lastInsertId(rt::DynamicArgs args);
+
+// The transaction open on a database, as a close would find it: closing
+// rolls back whatever it wrote. Not a primitive: for the wrapper, which
+// says so. A closed database has none open.
+struct OpenTransaction {
+  bool open = false;
+  bool written = false;  // rows or the schema changed since it began
+  std::int64_t rowsChanged = 0;  // rows inserted, updated or deleted since it began
+  // Counts the transactions begun on the database, from 1: which one is open.
+  long serial = 0;
+};
+OpenTransaction openTransaction(const rt::Dynamic& database);
 
 // [result_next], [result_get_length], [result_get_nfields], [result_get],
 // [result_get_int], [result_get_float], [release_result]. Rows are records

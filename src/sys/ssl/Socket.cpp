@@ -1,9 +1,11 @@
 #include "sys/ssl/Socket.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
 
+#include <mbedtls/asn1.h>
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/entropy.h>
 #include <mbedtls/error.h>
@@ -30,6 +32,72 @@ int parsePem(mbedtls_x509_crt* chain, const std::string& pem) {
   return mbedtls_x509_crt_parse(chain, reinterpret_cast<const unsigned char*>(pem.c_str()), pem.size() + 1);
 }
 
+// The start of a text given in place of another, for a message.
+std::string shortened(const std::string& text) {
+  constexpr std::size_t SHOWN = 80;
+  std::string out = "\"" + text.substr(0, SHOWN) + (text.size() > SHOWN ? "...\"" : "\"");
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  return out;
+}
+
+// The bytes of a host given as an IP address (IPv4 or IPv6, an IPv6 one
+// with or without brackets), or none for a name.
+std::string addressBytes(const std::string& host) {
+  unsigned char bytes[16];
+  if (::inet_pton(AF_INET, host.c_str(), bytes) == 1) return std::string(reinterpret_cast<char*>(bytes), 4);
+  std::string bare = host.size() > 2 && host.front() == '[' && host.back() == ']' ? host.substr(1, host.size() - 2) : host;
+  if (::inet_pton(AF_INET6, bare.c_str(), bytes) == 1) return std::string(reinterpret_cast<char*>(bytes), 16);
+  return {};
+}
+
+// Whether the certificate's subject alternative names hold the address
+// (entries iPAddress, [7], of 4 or 16 bytes). The name fields of the
+// certificate never stand for an address.
+bool namesAddress(const mbedtls_x509_crt& crt, const std::string& address) {
+  // The extension as the certificate carries it: Extensions ::= SEQUENCE OF
+  // Extension ::= SEQUENCE { extnID OID, critical BOOLEAN DEFAULT FALSE,
+  // extnValue OCTET STRING holding GeneralNames ::= SEQUENCE OF GeneralName }.
+  unsigned char* p = crt.v3_ext.p;
+  if (!p || crt.v3_ext.len == 0) return false;
+  const unsigned char* end = p + crt.v3_ext.len;
+  std::size_t len = 0;
+  if (mbedtls_asn1_get_tag(&p, end, &len, MBEDTLS_ASN1_CONSTRUCTED | MBEDTLS_ASN1_SEQUENCE) != 0) return false;
+  end = p + len;
+  static const unsigned char SAN_OID[] = {0x55, 0x1D, 0x11};  // 2.5.29.17
+  while (p < end) {
+    if (mbedtls_asn1_get_tag(&p, end, &len, MBEDTLS_ASN1_CONSTRUCTED | MBEDTLS_ASN1_SEQUENCE) != 0) return false;
+    unsigned char* const extEnd = p + len;
+    std::size_t oidLen = 0;
+    if (mbedtls_asn1_get_tag(&p, extEnd, &oidLen, MBEDTLS_ASN1_OID) != 0) return false;
+    bool isSan = oidLen == sizeof SAN_OID && std::memcmp(p, SAN_OID, oidLen) == 0;
+    p += oidLen;
+    int critical = 0;
+    if (mbedtls_asn1_get_bool(&p, extEnd, &critical) != 0 && p < extEnd && *p == MBEDTLS_ASN1_BOOLEAN) return false;
+    std::size_t valueLen = 0;
+    if (mbedtls_asn1_get_tag(&p, extEnd, &valueLen, MBEDTLS_ASN1_OCTET_STRING) != 0) return false;
+    if (isSan) {
+      unsigned char* q = p;
+      const unsigned char* valueEnd = p + valueLen;
+      std::size_t namesLen = 0;
+      if (mbedtls_asn1_get_tag(&q, valueEnd, &namesLen, MBEDTLS_ASN1_CONSTRUCTED | MBEDTLS_ASN1_SEQUENCE) != 0)
+        return false;
+      const unsigned char* namesEnd = q + namesLen;
+      while (q < namesEnd) {
+        unsigned char tag = *q++;
+        std::size_t nameLen = 0;
+        if (mbedtls_asn1_get_len(&q, namesEnd, &nameLen) != 0) return false;
+        if (tag == (MBEDTLS_ASN1_CONTEXT_SPECIFIC | 7) && nameLen == address.size() &&
+            std::memcmp(q, address.data(), nameLen) == 0)
+          return true;
+        q += nameLen;
+      }
+    }
+    p = extEnd;
+  }
+  return false;
+}
+
 }  // namespace
 
 struct Socket::Session {
@@ -40,6 +108,20 @@ struct Socket::Session {
   mbedtls_ssl_context ssl;
   int fd = -1;
   int lastErrno = 0;  // the OS reason behind a failed transport call
+  // A host given as an address: its bytes, which the server's certificate
+  // must name among its IP addresses, and whether it did not.
+  std::string address;
+  bool addressMissing = false;
+
+  // Called for each certificate of the chain, the server's own at depth 0.
+  static int verifyAddress(void* ctx, mbedtls_x509_crt* crt, int depth, std::uint32_t* flags) {
+    auto* s = static_cast<Session*>(ctx);
+    if (depth == 0 && !namesAddress(*crt, s->address)) {
+      s->addressMissing = true;
+      *flags |= MBEDTLS_X509_BADCERT_CN_MISMATCH;
+    }
+    return 0;
+  }
 
   Session() {
     mbedtls_entropy_init(&entropy);
@@ -102,7 +184,14 @@ void Socket::setCA(const std::string& pem) {
   mbedtls_x509_crt_init(&probe);
   int rc = parsePem(&probe, pem);
   mbedtls_x509_crt_free(&probe);
-  if (rc != 0) throw rt::Error("Invalid CA certificate: " + tlsReason(rc));
+  if (rc != 0) {
+    // Most often a file's path in place of its content.
+    if (pem.find("-----BEGIN") == std::string::npos)
+      throw rt::Error("Invalid CA certificate: setCA takes the PEM text of the certificates (\"-----BEGIN "
+                      "CERTIFICATE-----\" ...), not a file path; read the file first (Lib.Sys.IO.File.getContent). "
+                      "Given: " + shortened(pem));
+    throw rt::Error("Invalid CA certificate: " + tlsReason(rc));
+  }
   extraCAs_.push_back(pem);
 }
 
@@ -142,8 +231,16 @@ void Socket::connect(const net::Host& host, int port) {
     mbedtls_ssl_conf_rng(&s->config, mbedtls_ctr_drbg_random, &s->drbg);
     rc = mbedtls_ssl_setup(&s->ssl, &s->config);
     if (rc != 0) failTls("Can't set up TLS", rc);
-    rc = mbedtls_ssl_set_hostname(&s->ssl, hostName_.c_str());
-    if (rc != 0) failTls("Can't set the TLS host name", rc);
+    // A name is matched by the library against the certificate's DNS names
+    // (its common name when it has none) and goes out for SNI; an address,
+    // which SNI does not carry, is matched here against its IP addresses.
+    s->address = addressBytes(hostName_);
+    if (s->address.empty()) {
+      rc = mbedtls_ssl_set_hostname(&s->ssl, hostName_.c_str());
+      if (rc != 0) failTls("Can't set the TLS host name", rc);
+    } else {
+      mbedtls_ssl_conf_verify(&s->config, &Session::verifyAddress, s.get());
+    }
     mbedtls_ssl_set_bio(&s->ssl, s.get(), &Session::bioSend, &Session::bioRecv, nullptr);
     session_ = std::move(s);
   }
@@ -180,8 +277,14 @@ void Socket::verifyCert() const {
   if (flags == 0 && handshakeDone_) return;
   if (flags == static_cast<std::uint32_t>(-1)) throw rt::Error("TLS certificate of " + hostName_ + " not verified yet");
   char info[1024] = {};
-  mbedtls_x509_crt_verify_info(info, sizeof(info), "", flags);
+  // For an address the library's text would speak of a common name.
+  bool addressMissing = session_->addressMissing;
+  if (addressMissing) flags &= ~static_cast<std::uint32_t>(MBEDTLS_X509_BADCERT_CN_MISMATCH);
+  if (flags != 0) mbedtls_x509_crt_verify_info(info, sizeof(info), "", flags);
   std::string text(info);
+  if (addressMissing)
+    text = "The certificate does not name the address " + hostName_ + " among its IP addresses" +
+           (text.empty() ? "" : "\n" + text);
   while (!text.empty() && text.back() == '\n') text.pop_back();
   for (auto& c : text)
     if (c == '\n') c = ';';

@@ -25,7 +25,8 @@ class Socket : public net::Socket {
   void shutdown(bool read, bool write) override;
   void close() override;
 
-  // Trusts one more CA (PEM text) for the next connect.
+  // Trusts one more CA for the next connect: the PEM text of its
+  // certificates (not a path to a file); anything else is refused.
   void setCA(const std::string& pem);
   // Runs the TLS handshake on a connected socket. connect runs it already;
   // on a non-blocking socket it raises Blocked until it completes, and is
