@@ -6,12 +6,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "nme/Lib.h"
 #include "rt/Error.h"
+#include "rt/Trace.h"
 
 namespace nme::media {
 namespace {
@@ -125,7 +130,48 @@ void SDLCALL channelFinished(int channel) {
   });
 }
 
+// The sound system's own library (ALSA, which SDL loads to probe for a
+// device) prints each failed step of a probe on standard error: on a machine
+// without a sound card a handful of lines reach the terminal. Its messages go
+// to the log instead, each text once. Looked up by name, so nothing links it
+// where it is not installed.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+
+void alsaMessage(const char* /*file*/, int /*line*/, const char* function, int err, const char* fmt, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(text, sizeof text, fmt ? fmt : "", args);
+  va_end(args);
+  std::string message = std::string("Sound system: ") + (function && *function ? std::string(function) + ": " : "") + text;
+  if (err != 0) message += std::string(" (") + std::strerror(err < 0 ? -err : err) + ")";
+  static std::mutex mutex;
+  static std::set<std::string> said;
+  {
+    std::lock_guard lock(mutex);
+    if (!said.insert(message).second) return;
+  }
+  QN_TRACE(message);
+}
+
+void routeAlsaMessagesToTheLog() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* lib = SDL_LoadObject("libasound.so.2");
+    if (!lib) {
+      SDL_ClearError();
+      return;
+    }
+    // Kept loaded: the handler is the library's state, and SDL loads the
+    // same library when it probes.
+    auto set = reinterpret_cast<int (*)(AlsaErrorHandler)>(SDL_LoadFunction(lib, "snd_lib_error_set_handler"));
+    if (set) set(alsaMessage);
+    SDL_ClearError();
+  });
+}
+
 bool tryOpen(std::string& error) {
+  routeAlsaMessagesToTheLog();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return false;
@@ -177,6 +223,8 @@ void Mixer::open() {
     ok = tryOpen(error);
     SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     if (!ok) error = first;
+    static std::once_flag said;
+    if (ok) std::call_once(said, [&] { QN_TRACE("No audio output (" + first + "): sounds play silently."); });
   }
   if (!ok) throw rt::Error("Sound error: cannot open the audio output: " + error);
   api.Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC);
