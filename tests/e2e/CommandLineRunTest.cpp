@@ -174,7 +174,8 @@ TEST_F(CommandLineRunTest, SoundWithoutADeviceKeepsTheSoundSystemsMessagesOutOfT
     return n;
   };
   EXPECT_EQ(count(out, "sounds play silently"), 1) << out;
-  EXPECT_GE(count(out, "Sound system: "), 1) << "the sound system's messages are in the log:\n" << out;
+  EXPECT_EQ(count(out, "Sound system, looking for an audio device: "), 1)
+      << "the sound system's messages, once in the log:\n" << out;
 }
 
 }  // namespace

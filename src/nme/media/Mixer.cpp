@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "nme/Lib.h"
 #include "rt/Error.h"
@@ -133,9 +134,21 @@ void SDLCALL channelFinished(int channel) {
 // The sound system's own library (ALSA, which SDL loads to probe for a
 // device) prints each failed step of a probe on standard error: on a machine
 // without a sound card a handful of lines reach the terminal. Its messages go
-// to the log instead, each text once. Looked up by name, so nothing links it
-// where it is not installed.
+// to the log instead: those of opening the output in one entry after it,
+// later ones as they come, each text once. Looked up by name, so nothing
+// links it where it is not installed.
 using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+
+struct AlsaLog {
+  std::mutex mutex;
+  bool holding = false;
+  std::vector<std::string> held;
+  std::set<std::string> said;
+};
+AlsaLog& alsaLog() {
+  static auto* log = new AlsaLog;  // the library may still call in at exit
+  return *log;
+}
 
 void alsaMessage(const char* /*file*/, int /*line*/, const char* function, int err, const char* fmt, ...) {
   char text[512];
@@ -143,15 +156,18 @@ void alsaMessage(const char* /*file*/, int /*line*/, const char* function, int e
   va_start(args, fmt);
   std::vsnprintf(text, sizeof text, fmt ? fmt : "", args);
   va_end(args);
-  std::string message = std::string("Sound system: ") + (function && *function ? std::string(function) + ": " : "") + text;
+  std::string message = (function && *function ? std::string(function) + ": " : std::string()) + text;
   if (err != 0) message += std::string(" (") + std::strerror(err < 0 ? -err : err) + ")";
-  static std::mutex mutex;
-  static std::set<std::string> said;
+  AlsaLog& log = alsaLog();
   {
-    std::lock_guard lock(mutex);
-    if (!said.insert(message).second) return;
+    std::lock_guard lock(log.mutex);
+    if (!log.said.insert(message).second) return;
+    if (log.holding) {
+      log.held.push_back(std::move(message));
+      return;
+    }
   }
-  QN_TRACE(message);
+  QN_TRACE("Sound system: " + message);
 }
 
 void routeAlsaMessagesToTheLog() {
@@ -170,8 +186,32 @@ void routeAlsaMessagesToTheLog() {
   });
 }
 
+// Holds the sound system's messages while the output is opened, and logs
+// what came in one entry at the end of the scope.
+class AlsaMessagesHeld {
+ public:
+  AlsaMessagesHeld() {
+    routeAlsaMessagesToTheLog();
+    std::lock_guard lock(alsaLog().mutex);
+    alsaLog().holding = true;
+  }
+  ~AlsaMessagesHeld() {
+    std::vector<std::string> held;
+    {
+      std::lock_guard lock(alsaLog().mutex);
+      alsaLog().holding = false;
+      held.swap(alsaLog().held);
+    }
+    if (held.empty()) return;
+    std::string all;
+    for (const auto& m : held) all += (all.empty() ? "" : "; ") + m;
+    QN_TRACE("Sound system, looking for an audio device: " + all);
+  }
+  AlsaMessagesHeld(const AlsaMessagesHeld&) = delete;
+  AlsaMessagesHeld& operator=(const AlsaMessagesHeld&) = delete;
+};
+
 bool tryOpen(std::string& error) {
-  routeAlsaMessagesToTheLog();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return false;
@@ -212,20 +252,25 @@ void Mixer::open() {
   std::lock_guard control(controlMutex());
   if (opened) return;
   loadApi();
-  std::string error;
-  bool ok = tryOpen(error);
-  const char* asked = SDL_getenv("SDL_AUDIODRIVER");
-  if (!ok && (!asked || !*asked)) {
-    // No device here: play silently at the real rate, so programs that
-    // wait for their sounds still run.
-    std::string first = error;
-    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+  std::string error, first;
+  bool ok = false, silent = false;
+  {
+    AlsaMessagesHeld held;
     ok = tryOpen(error);
-    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-    if (!ok) error = first;
-    static std::once_flag said;
-    if (ok) std::call_once(said, [&] { QN_TRACE("No audio output (" + first + "): sounds play silently."); });
+    const char* asked = SDL_getenv("SDL_AUDIODRIVER");
+    if (!ok && (!asked || !*asked)) {
+      // No device here: play silently at the real rate, so programs that
+      // wait for their sounds still run.
+      first = error;
+      SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+      ok = tryOpen(error);
+      SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+      if (!ok) error = first;
+      silent = ok;
+    }
   }
+  static std::once_flag said;
+  if (silent) std::call_once(said, [&] { QN_TRACE("No audio output (" + first + "): sounds play silently."); });
   if (!ok) throw rt::Error("Sound error: cannot open the audio output: " + error);
   api.Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC);
   api.Mix_AllocateChannels(CHANNELS);
