@@ -208,7 +208,8 @@ TEST(DISABLED_ScreensWindow, Program) {
           << "firstLine=" << text.substr(0, text.find('\n')) << "\n"
           << "tail=" << tailOf(text) << "\n"
           << "editorFocus=" << (stage->get_focus() == ed.textField ? "yes" : "") << "\n"
-          << "bar=" << (shown(ew.sprite("assistantBar")) ? std::to_string(ew.sprite("assistantBar")->get_y()) : "") << "\n";
+          << "bar=" << (shown(ew.sprite("assistantBar")) ? std::to_string(ew.sprite("assistantBar")->get_y()) : "")
+          << "\n";
       // The bar's labels: the most their text with its gutters needs, and
       // the height they have.
       double labelNeeds = 0, labelHas = 0;
@@ -412,7 +413,9 @@ TEST_F(ScreensFlowTest, TheBinAndTheMoveChooserTakeTheToolbarWithTheTree) {
     // An icon's strokes differ from the ground around them.
     std::uint32_t ground = p.rgb(cx - 12, cy - 12);
     return p.count(cx - 9, cy - 9, cx + 9, cy + 9, [&](int r, int g, int b) {
-      return std::abs(r - int(ground >> 16)) + std::abs(g - int(ground >> 8 & 0xFF)) + std::abs(b - int(ground & 0xFF)) > 60;
+      return std::abs(r - int(ground >> 16)) + std::abs(g - int(ground >> 8 & 0xFF)) +
+                 std::abs(b - int(ground & 0xFF)) >
+             60;
     });
   };
   int iconBefore = iconPixels(screenshot(), newScript);

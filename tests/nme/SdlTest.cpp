@@ -424,7 +424,8 @@ TEST(SdlWindowTest, AWindowDestroyedFromOutsideIsAClose) {
 
   const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
   const std::string command = "DISPLAY=:" + number + " SDL_VIDEODRIVER=x11 timeout 60 '" + program +
-                              "' --gtest_also_run_disabled_tests --gtest_filter=DISABLED_LostWindow.Program >/dev/null 2>&1";
+                              "' --gtest_also_run_disabled_tests --gtest_filter=DISABLED_LostWindow.Program"
+                              " >/dev/null 2>&1";
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: ended by an X error; 2: no close came; 3: no window to destroy";
