@@ -73,17 +73,28 @@ fresh_folders() {
     >"$work/storage/qn_config.xml"
 }
 
+# Starts the program and waits for its window; false, with what the program
+# said, when no window came.
 start() {
   rm -f "$work/close.log"
+  display_ready || { echo "the display $DISPLAY takes no clients" >&2; return 1; }
   QN_CLOSE_LOG="$work/close.log" QN_STORAGE_DIR="$work/storage" QN_DOCUMENTS_DIR="$work/documents" QN_SCREEN_DPI=72 \
     SDL_VIDEODRIVER=x11 \
-    taskset -c "$cores" "$1" >/dev/null 2>&1 &
+    taskset -c "$cores" "$1" >/dev/null 2>"$work/stderr.log" &
   app=$!
   for _ in $(seq 100); do
-    xdotool search --name '^Quarnel$' >/dev/null 2>&1 && break
+    if xdotool search --name '^Quarnel$' >/dev/null 2>&1; then
+      sleep 2
+      return 0
+    fi
+    kill -0 "$app" 2>/dev/null || break
     sleep 0.1
   done
-  sleep 2
+  echo "no window: $(tr '\n' ' ' <"$work/stderr.log")" >&2
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  app=""
+  return 1
 }
 
 click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1.5}"; }
@@ -135,14 +146,15 @@ for program in "${programs[@]}"; do
     for _ in $(seq "$rounds"); do
       fresh_folders
       # The first start installs the samples project.
-      start "$program"
+      start "$program" || exit 1
       "$work/wmclose"
       wait "$app" 2>/dev/null || true
+      app=""
       if [ "$name" = damaged ]; then
         head -c 5000 /dev/zero | tr '\0' 'x' >"$work/documents/Broken.quarnel"
         printf 'SQLite format 3\0%s' "$(head -c 3000 /dev/zero | tr '\0' 'y')" >"$work/documents/Damaged.quarnel"
       fi
-      start "$program"
+      start "$program" || exit 1
       session "$name"
       close_ms
       values+=("$ms")

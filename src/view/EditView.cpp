@@ -533,6 +533,18 @@ void EditView::buildAssistantBar(const std::shared_ptr<nme::display::Stage>& st)
   auto labelFormat = std::make_shared<TextFormat>(env::Env::defaultSystemFontName, env::Env::defaultSystemFontSize,
                                                   theme::Theme::ASSISTANTBAR_TEXT_COLOR, std::nullopt, std::nullopt,
                                                   std::nullopt, std::nullopt, std::nullopt, "center");
+  // The labels stand in the bar's 5 mm with their fields' gutters: where
+  // the system font's lines are taller than that (a low resolution), a
+  // smaller size keeps the brackets' lowest pixels inside the bar.
+  {
+    auto probe = makeLabel(labelFormat, "([)]");
+    const double gutters = probe->get_height() - probe->get_textHeight();
+    for (int tries = 0; tries < 20 && probe->get_textHeight() + gutters > mm(5) && *labelFormat->size > 1; ++tries) {
+      double size = *labelFormat->size * (mm(5) - gutters) / (probe->get_textHeight());
+      labelFormat->size = std::min(size, *labelFormat->size - 0.25);
+      probe = makeLabel(labelFormat, "([)]");
+    }
+  }
   for (const auto& text : assistantBarButtons) {
     auto label = makeLabel(labelFormat, text);
     label->set_autoSize(TextFieldAutoSize::NONE);
@@ -550,6 +562,16 @@ void EditView::finishBuild(const std::shared_ptr<nme::display::Stage>& st) {
   listenOnStage(*st, build_.stageListeners, "keyDown", [this](nme::events::KeyboardEvent& e) { keyDown(e); });
   listenOnStage(*st, build_.stageListeners, "resize", [this](nme::events::Event&) { relayout(true); });
   relayout(false);
+  // The file opened takes the keys at once, at the caret it has, with the
+  // tools that go with the editor's focus.
+  if (auto* ed = currentEditor()) {
+    int begin = ed->get_selectionBeginIndex(), end = ed->get_selectionEndIndex(), scrollV = ed->get_scrollV();
+    st->set_focus(ed->textField);
+    ed->setSelection(begin, end);
+    ed->set_scrollV(scrollV);
+    assistantBar->set_visible(true);
+    navEdit->set_visible(true);
+  }
 }
 
 void EditView::relayout(bool fromEvent) {

@@ -318,6 +318,7 @@ void RunView::layout(bool fromEvent) {
 // Where the lines from there on leave room, the newest sits at the bottom
 // as after new output.
 void RunView::relayoutLog() {
+  untrim();
   if (visibleMessaegIndex < 0 || messages.empty() || !consoleLogSprite) return;
   const int count = static_cast<int>(messages.size());
   const int top = std::clamp(visibleMessaegIndex, 0, count - 1);
@@ -507,7 +508,7 @@ void RunView::drainLog() {
   txtCounter->set_x(consoleWidth - txtCounter->get_textWidth() - mm(2));
   btnClearLog->set_alpha(1);
   txtCounter->set_visible(true);
-  if (messages.size() == 1) {
+  if (messages.size() == 1 && messages[0]->get_height() <= logHeight()) {
     messages[0]->set_y(0);
     visibleMessaegIndex = 0;
     consoleLogSprite->addChild(messages[0]);
@@ -549,6 +550,7 @@ bool RunView::showRecord(const rt::Dynamic& record) {
 }
 
 void RunView::showNewest() {
+  untrim();
   while (consoleLogSprite->get_numChildren() > 0) consoleLogSprite->removeChildAt(0);
   double y = logHeight();
   const int count = static_cast<int>(messages.size());
@@ -564,6 +566,12 @@ void RunView::showNewest() {
     if (line->get_y() < 0 && k < count - 1) {
       visibleMessaegIndex = i;
       return;
+    }
+    // The newest one taller than the log: its last lines, its top line
+    // whole under the bar rather than cut in half.
+    if (line->get_y() < 0) {
+      trimToEnd(line);
+      line->set_y(logHeight() - line->get_height());
     }
     visibleMessaegIndex = k;
     consoleLogSprite->addChild(line);
@@ -581,7 +589,38 @@ void RunView::showNewest() {
   }
 }
 
+void RunView::trimToEnd(const nme::text::TextFieldPtr& line) {
+  const int n = line->get_numLines();
+  if (n <= 1) return;
+  const double gutters = line->get_height() - line->get_textHeight();
+  double shown = 0;
+  int first = n;
+  for (; first > 0; --first) {
+    const double h = line->getLineMetrics(first - 1)->height;
+    if (gutters + shown + h > logHeight()) break;
+    shown += h;
+  }
+  // Not even one line fits: the field stays as it is, its end shown.
+  if (first == n) return;
+  line->set_autoSize(nme::text::TextFieldAutoSize::NONE);
+  line->set_height(gutters + shown);
+  line->set_scrollV(first + 1);
+  cells_.trimmed = line;
+}
+
+void RunView::untrim() {
+  auto line = std::exchange(cells_.trimmed, nullptr);
+  if (!line) return;
+  // The lines shown stay where they are: the ones above come back above them.
+  double above = 0;
+  for (int j = 0; j + 1 < line->get_scrollV(); ++j) above += line->getLineMetrics(j)->height;
+  line->set_autoSize(nme::text::TextFieldAutoSize::LEFT);
+  line->set_scrollV(1);
+  line->set_y(line->get_y() - above);
+}
+
 void RunView::scrollConsoleLog(double dy) {
+  untrim();
   if (visibleMessaegIndex < 0 || messages.empty() || !consoleLogSprite) return;
   int last = static_cast<int>(messages.size()) - 1;
   if (visibleMessaegIndex > last) visibleMessaegIndex = last;
@@ -634,6 +673,7 @@ void RunView::scrollConsoleLog(double dy) {
 }
 
 void RunView::clearLog() {
+  untrim();
   while (!messages.empty()) {
     auto m = messages.back();
     messages.pop_back();

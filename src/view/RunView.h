@@ -99,6 +99,9 @@ class RunView : public rt::Object {
     double lastPointerX = 0;
     double lastPointerY = 0;
     nme::text::TextFormatPtr textFormatNormal, textFormatError;
+    // The newest message when it is taller than the log: it shows only its
+    // last lines, until the log is laid out again.
+    nme::text::TextFieldPtr trimmed;
   };
 
   // The screen of one run: a fresh session over the stage, then the
@@ -124,6 +127,11 @@ class RunView : public rt::Object {
   bool inConsole(double x, double y) const;
   bool inLog(double x, double y) const;
   double logHeight() const;
+  // A message taller than the log shows its last lines, as many whole ones
+  // as the log holds, and nothing of the lines above them; untrim gives the
+  // message its whole height again.
+  void trimToEnd(const nme::text::TextFieldPtr& line);
+  void untrim();
   void addButtonListeners(const ui::button::ButtonPtr& button);
 
   Cells cells_;

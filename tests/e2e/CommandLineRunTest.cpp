@@ -29,6 +29,27 @@ class CommandLineRunTest : public ::testing::Test {
     std::ofstream(dir / "sources" / "main.lua") << "print('run from the command line')\n";
     std::ofstream(dir / "sources" / "notes.txt") << "not a program\n";
     std::ofstream(dir / "sources" / "loop.lua") << "print('looping')\nwhile true do end\n";
+    // Two short tones made in memory, one after the other.
+    std::ofstream(dir / "sources" / "sound.lua")
+        << "local M = Lib.Media\n"
+           "local function tone(n)\n"
+           "  local bytes = M.Utils.ByteArray.new()\n"
+           "  for i = 0, 4409 do\n"
+           "    local v = math.floor(8000 * math.sin(i * n / 20))\n"
+           "    bytes.writeShort(v) bytes.writeShort(v)\n"
+           "  end\n"
+           "  bytes.position = 0\n"
+           "  local s = M.Audio.Sound.new()\n"
+           "  s.loadPCMFromByteArray(bytes, 4410, 'short', true, 44100)\n"
+           "  return s\n"
+           "end\n"
+           "local first, second = tone(1), tone(2)\n"
+           "local c = first.play()\n"
+           "c.addEventListener(M.Events.Event.SOUND_COMPLETE, function()\n"
+           "  second.play().addEventListener(M.Events.Event.SOUND_COMPLETE, function()\n"
+           "    local f = io.open('" + (dir / "played").string() + "', 'w') f:write('both played') f:close()\n"
+           "  end)\n"
+           "end)\n";
     project = dir / "documents" / "Tool.quarnel";
     EXPECT_EQ(e2e::run({std::string(QN_SOURCE_DIR) + "/scripts/make-samples", (dir / "sources").string(),
                         std::string(QN_SOURCE_DIR) + "/assets", project.string()}),
@@ -44,7 +65,7 @@ class CommandLineRunTest : public ::testing::Test {
                                  "QN_STORAGE_DIR=" + (dir / "storage").string(),
                                  "QN_DOCUMENTS_DIR=" + (dir / "documents").string()};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    program = std::make_unique<Child>(args, env, -1, (dir / "stderr.txt").string());
+    program = std::make_unique<Child>(args, env, -1, (dir / "stderr.txt").string(), (dir / "stdout.txt").string());
     ASSERT_TRUE(program->started());
   }
   // The window of that title is there.
@@ -130,6 +151,34 @@ TEST_F(CommandLineRunTest, IncompleteOptionStartsAsUsual) {
   ASSERT_FALSE(xvfb.display().empty());
   start({"-a", "Tool.quarnel"});
   EXPECT_TRUE(waitFor([&] { return fs::exists(dir / "documents" / "Samples.quarnel"); }, 20));
+}
+
+// A script that plays sound on a machine without a sound device: the sound
+// plays silently and its events come; the sound system's own complaints
+// stay out of the terminal, and the log says once that sound is silent.
+TEST_F(CommandLineRunTest, SoundWithoutADeviceKeepsTheSoundSystemsMessagesOutOfTheTerminal) {
+  ASSERT_FALSE(xvfb.display().empty());
+  // No device whatever the machine has: ALSA with an empty configuration
+  // (it complains of every device it is asked for) and no sound servers.
+  std::ofstream(dir / "asound.conf") << "\n";
+  start({"-a", "Tool.quarnel", "/sound.lua", "Tool Sound"},
+        {"ALSA_CONFIG_PATH=" + (dir / "asound.conf").string(), "PULSE_SERVER=unix:" + (dir / "no-pulse").string(),
+         "PIPEWIRE_REMOTE=" + (dir / "no-pipewire").string(), "SDL_AUDIODRIVER="});
+  ASSERT_EQ(windowTitled("Tool Sound"), 0);
+  EXPECT_TRUE(waitFor([&] { return e2e::readAll(dir / "played") == "both played"; }, 20))
+      << "the sounds' ends did not come:\n" << e2e::readAll(dir / "stdout.txt");
+  ASSERT_TRUE(e2e::closeAsTheWindowManagerDoes(xvfb.display(), "Tool Sound"));
+  ASSERT_TRUE(waitFor([&] { return !program->running(); }, 20));
+  const std::string err = e2e::readAll(dir / "stderr.txt"), out = e2e::readAll(dir / "stdout.txt");
+  EXPECT_EQ(err.find("ALSA"), std::string::npos) << "on the terminal:\n" << err;
+  auto count = [](const std::string& text, const std::string& part) {
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(out, "sounds play silently"), 1) << out;
+  EXPECT_EQ(count(out, "Sound system, looking for an audio device: "), 1)
+      << "the sound system's messages, once in the log:\n" << out;
 }
 
 }  // namespace

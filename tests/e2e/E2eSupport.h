@@ -45,10 +45,11 @@ inline std::vector<std::string> environment(const std::vector<std::string>& extr
 }
 
 // Starts argv[0] (looked up on PATH) with this environment and extraEnv, the
-// descriptor closeInChild closed in the child and its standard error into
-// the file stderrPath when one is named; its pid, or -1.
+// descriptor closeInChild closed in the child and its standard error (and
+// output) into the file stderrPath (stdoutPath) when one is named; its pid,
+// or -1.
 inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-                   int closeInChild = -1, const std::string& stderrPath = "") {
+                   int closeInChild = -1, const std::string& stderrPath = "", const std::string& stdoutPath = "") {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -61,6 +62,8 @@ inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::
   if (closeInChild >= 0) posix_spawn_file_actions_addclose(&actions, closeInChild);
   if (!stderrPath.empty())
     posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!stdoutPath.empty())
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -71,8 +74,8 @@ inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::
 class Child {
  public:
   Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int closeInChild = -1,
-        const std::string& stderrPath = "") {
-    pid_ = spawn(argv, extraEnv, closeInChild, stderrPath);
+        const std::string& stderrPath = "", const std::string& stdoutPath = "") {
+    pid_ = spawn(argv, extraEnv, closeInChild, stderrPath, stdoutPath);
   }
   ~Child() { stop(); }
   bool started() const { return pid_ > 0; }

@@ -399,6 +399,31 @@ TEST_F(SamplesFlowTest, ClosingTheWindowSavesTheOpenFile) {
   EXPECT_EQ(storedHello(), "print(\"kept on close\")\nprint(2)\n" + original);
 }
 
+// The window destroyed from outside, as a killed window manager or
+// "xdotool windowclose" does it, with an unsaved edit: the loss closes the
+// program as a close does, the file saved first, and no X error ends it.
+TEST_F(SamplesFlowTest, AWindowDestroyedFromOutsideSavesTheOpenFileAndEnds) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  start();
+  ASSERT_TRUE(waitState("screen", "list"));
+  ASSERT_TRUE(waitFor([&] { return fs::exists(dir / "documents" / "Samples.quarnel"); }, 10));
+  std::string original = storedHello();
+  key("Escape");  // closes "What's New"
+  openRow("Samples", "project");
+  openRow("Hello.lua", "edit");
+  clickAt(state()["editor"]);
+  key("ctrl+Home");
+  type("print(\"kept on loss\")\n");
+  ASSERT_TRUE(waitState("firstLine", "kept on loss", 10)) << state()["firstLine"];
+  ASSERT_EQ(state()["title"], "*Hello.lua");
+  ASSERT_EQ(storedHello(), original) << "not saved before the loss";
+
+  ASSERT_EQ(x(onWindow({"windowclose", "%1"})), 0);
+  ASSERT_TRUE(waitFor([&] { return !program->running(); }, 20)) << "the program goes on without its window";
+  EXPECT_EQ(program->exitCode(), 0);
+  EXPECT_EQ(storedHello(), "print(\"kept on loss\")\n" + original);
+}
+
 // A newcomer's road, start to end: the first start, the settings confirmed
 // as they are, a new project with a folder and a script named by typing,
 // the script typed with Return and with Linefeed, saved, run with a print

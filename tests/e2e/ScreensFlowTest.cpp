@@ -84,6 +84,13 @@ void editorReport(std::ostream& out, editor::Editor& ed, const std::string& sear
       << "\nvisibleLocals=" << locals << "\nvisibleColoured=" << coloured << "\n";
 }
 
+// The end of a text, its line breaks shown as "|".
+std::string tailOf(const std::string& text) {
+  std::string tail = text.substr(text.size() > 40 ? text.size() - 40 : 0);
+  std::replace(tail.begin(), tail.end(), '\n', '|');
+  return tail;
+}
+
 // Times, in the frames that come anyway (the watch asks for none): from the
 // frame that took the worker's search answer to the first with every visible
 // match marked, and from the frame a paste arrived in to the first with the
@@ -158,7 +165,8 @@ TEST(DISABLED_ScreensWindow, Program) {
     auto& home = *main->projectListView;
     std::ostringstream out;
     auto stage = nme::Lib::get_current()->get_stage();
-    out << "stage=" << stage->get_stageWidth() << "x" << stage->get_stageHeight() << "\n";
+    out << "stage=" << stage->get_stageWidth() << "x" << stage->get_stageHeight() << "\n"
+        << "dpi=" << env::Env::getScreenDpi() << "\n";
     if (ui::window::Alert::box().isOpen()) out << "alert=" << ui::window::Alert::box().messageField->get_text() << "\n";
     out << "confirm=" << (ui::window::Confirm::box().isOpen() ? "open" : "") << "\n";
     if (home.runView && home.runView->isRunning()) {
@@ -168,12 +176,22 @@ TEST(DISABLED_ScreensWindow, Program) {
       std::string console;
       for (const auto& m : rw.texts("messages")) console += m->get_text() + "|";
       out << "console=" << console << "\n";
-      // Attached lines that the log's edges cut.
+      // Lines of text in the attached messages that the log's edges cut.
       const double logHeight = rv.consoleHeight - env::Env::mmToPixels(9) - env::Env::mmToPixels(3);
       int cut = 0, attached = rw.sprite("consoleLogSprite")->get_numChildren();
       for (int i = 0; i < attached; ++i) {
-        auto line = rw.sprite("consoleLogSprite")->getChildAt(i);
-        if (line->get_y() < -0.01 || line->get_y() + line->get_height() > logHeight + 0.01) ++cut;
+        auto field = std::dynamic_pointer_cast<nme::text::TextField>(rw.sprite("consoleLogSprite")->getChildAt(i));
+        if (!field) continue;
+        // A field shows its lines from scrollV on, under its 2-pixel
+        // gutter, as far as its own bottom.
+        const double fieldBottom = field->get_y() + field->get_height();
+        double top = field->get_y() + 2;
+        for (int j = field->get_scrollV() - 1; j < field->get_numLines() && top < fieldBottom; ++j) {
+          const double bottom = top + field->getLineMetrics(j)->height;
+          for (double edge : {0.0, logHeight, fieldBottom})
+            if (top < edge - 0.01 && bottom > edge + 0.01) ++cut;
+          top = bottom;
+        }
       }
       auto top = rw.sprite("consoleLogSprite")->localToGlobal(std::make_shared<nme::geom::Point>(0, 0));
       out << "consoleLines=" << attached << "\nconsoleCut=" << cut << "\nlogTop=" << top->y
@@ -188,6 +206,20 @@ TEST(DISABLED_ScreensWindow, Program) {
           << "editor=" << int(ed.get_x() + 40) << "," << int(ed.get_y() + ed.get_lineHeight() / 2 + 1) << "\n"
           << "lines=" << std::count(text.begin(), text.end(), '\n') + 1 << "\n"
           << "firstLine=" << text.substr(0, text.find('\n')) << "\n"
+          << "tail=" << tailOf(text) << "\n"
+          << "editorFocus=" << (stage->get_focus() == ed.textField ? "yes" : "") << "\n"
+          << "bar=" << (shown(ew.sprite("assistantBar")) ? std::to_string(ew.sprite("assistantBar")->get_y()) : "")
+          << "\n";
+      // The bar's labels: the most their text with its gutters needs, and
+      // the height they have.
+      double labelNeeds = 0, labelHas = 0;
+      if (auto bar = ew.sprite("assistantBar"))
+        for (int i = 0; i < bar->get_numChildren(); ++i)
+          if (auto label = std::dynamic_pointer_cast<nme::text::TextField>(bar->getChildAt(i))) {
+            labelNeeds = std::max(labelNeeds, label->get_textHeight() + 4);
+            labelHas = label->get_height();
+          }
+      out << "labelNeeds=" << labelNeeds << "\nlabelHas=" << labelHas << "\n"
 
           << "pending=" << (ed.searchResult && ed.searchResult->count(0) ? "yes" : "") << "\n"
           << "busy=" << ed.workerBusyCounter << "\n";
@@ -381,7 +413,9 @@ TEST_F(ScreensFlowTest, TheBinAndTheMoveChooserTakeTheToolbarWithTheTree) {
     // An icon's strokes differ from the ground around them.
     std::uint32_t ground = p.rgb(cx - 12, cy - 12);
     return p.count(cx - 9, cy - 9, cx + 9, cy + 9, [&](int r, int g, int b) {
-      return std::abs(r - int(ground >> 16)) + std::abs(g - int(ground >> 8 & 0xFF)) + std::abs(b - int(ground & 0xFF)) > 60;
+      return std::abs(r - int(ground >> 16)) + std::abs(g - int(ground >> 8 & 0xFF)) +
+                 std::abs(b - int(ground & 0xFF)) >
+             60;
     });
   };
   int iconBefore = iconPixels(screenshot(), newScript);
@@ -438,6 +472,85 @@ TEST_F(ScreensFlowTest, ASmallWindowsConsoleShowsWholeLines) {
   auto darkRow = [&](int y) { return p.count(left, y, right, y + 1, [](int r, int g, int b) { return r < 100 && g < 100 && b < 100; }); };
   EXPECT_EQ(darkRow(bottom - 1), 0) << "a line is cut at the log's bottom (y " << bottom << ")";
   EXPECT_EQ(darkRow(top), 0) << "a line is cut at the log's top (y " << top << ")";
+  EXPECT_GT(p.count(left, top, right, bottom, [](int r, int g, int b) { return r < 100 && g < 100 && b < 100; }), 20)
+      << "no text in the log";
+}
+
+// A file just opened takes the keys without a click: typing lands at its
+// caret, the start, and Ctrl+End goes to its end.
+TEST_F(ScreensFlowTest, AFileJustOpenedTakesTheKeysAtItsCaret) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  openSamples();
+  openRow("Hello.lua", "edit");
+  mouseAway();
+  std::string first = state()["firstLine"];
+  EXPECT_TRUE(waitState("editorFocus", "yes", 5)) << e2e::readAll(dir / "state");
+  type("typed first ");
+  EXPECT_TRUE(waitState("firstLine", "typed first " + first, 10)) << e2e::readAll(dir / "state");
+  key("ctrl+End");
+  type("typed last");
+  EXPECT_TRUE(waitFor([&] {
+    const std::string tail = state()["tail"];
+    return tail.size() >= 10 && tail.compare(tail.size() - 10, 10, "typed last") == 0;
+  }, 10)) << e2e::readAll(dir / "state");
+}
+
+// The assistant bar's labels stand whole in its 5 mm at the bottom of an
+// 800 x 600 window: no glyph of "(", ")", "[" or "]" reaches the window's
+// last row, where the bar's edge would cut it.
+TEST_F(ScreensFlowTest, TheAssistantBarsLabelsStandWholeInTheBar) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  openSamples();
+  openRow("Hello.lua", "edit");
+  clickAt(state()["editor"]);
+  mouseAway();
+  ASSERT_TRUE(waitFor([&] { return !state()["bar"].empty(); }, 10)) << e2e::readAll(dir / "state");
+  ASSERT_EQ(state()["stage"], "800x600");
+  const int top = int(std::stod(state()["bar"]) + 0.5), bottom = 600;
+  ASSERT_GT(bottom - top, 10) << "the bar is 5 mm high";
+  fs::path png = screenshot();
+  e2e::Pixels p(png);
+  ASSERT_TRUE(p.ok());
+  // The bar's ground: its left end, which no label's text reaches.
+  const std::uint32_t ground = p.rgb(1, top + (bottom - top) / 2);
+  auto ink = [&](int y0, int y1) {
+    return p.count(0, y0, 800, y1, [&](int r, int g, int b) {
+      return std::abs(r - int(ground >> 16)) + std::abs(g - int(ground >> 8 & 0xFF)) + std::abs(b - int(ground & 0xFF)) > 60;
+    });
+  };
+  EXPECT_GT(ink(top + 2, bottom), 40) << "no labels in the bar";
+  // A label's text keeps above its field's 2-pixel gutter, the last two
+  // rows of the window: what reaches into them is at the edge that cuts it.
+  EXPECT_EQ(ink(bottom - 2, bottom), 0) << "a label's text reaches the window's bottom edge";
+  EXPECT_LE(std::stod(state()["labelNeeds"]), std::stod(state()["labelHas"]) + 0.01)
+      << "the labels' lines are taller than the bar";
+}
+
+// The strings sample prints more lines than its console shows: the lines
+// that show are whole, the top one too, in the layout as on screen.
+TEST_F(ScreensFlowTest, TheStringsSamplesConsoleShowsWholeLines) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  openSamples();
+  openRow("Text", "project");
+  openRow("Strings.lua", "edit");
+  clickAt(state()["run"]);
+  ASSERT_TRUE(waitState("screen", "run"));
+  ASSERT_TRUE(waitState("console", "example.org:8080")) << state()["console"];
+  mouseAway();
+  settle();
+  auto s = state();
+  ASSERT_GT(number("consoleLines"), 0) << e2e::readAll(dir / "state");
+  EXPECT_EQ(s["consoleCut"], "0") << e2e::readAll(dir / "state");
+  fs::path png = screenshot();
+  e2e::Pixels p(png);
+  ASSERT_TRUE(p.ok());
+  int left = int(std::stod(s["logLeft"])) + 1, right = int(std::stod(s["logRight"])) - 1;
+  int top = int(std::stod(s["logTop"])), bottom = int(std::stod(s["logBottom"]) + 0.5);
+  auto darkRow = [&](int y) { return p.count(left, y, right, y + 1, [](int r, int g, int b) { return r < 100 && g < 100 && b < 100; }); };
+  EXPECT_EQ(darkRow(top), 0) << "a line is cut at the log's top (y " << top << "): rows " << darkRow(top - 1) << " "
+                              << darkRow(top) << " " << darkRow(top + 1) << " " << darkRow(top + 2) << " "
+                              << darkRow(top + 3) << "\n" << e2e::readAll(dir / "state");
+  EXPECT_EQ(darkRow(bottom - 1), 0) << "a line is cut at the log's bottom (y " << bottom << ")";
   EXPECT_GT(p.count(left, top, right, bottom, [](int r, int g, int b) { return r < 100 && g < 100 && b < 100; }), 20)
       << "no text in the log";
 }

@@ -190,6 +190,43 @@ TEST_F(EditorSession, TypingAndReplacingASelectionRecordUndoableSteps) {
   EXPECT_TRUE(edtest::contiguous(*ed, 7));
 }
 
+// What is redone goes back on the undo list: undo, redo and undo again
+// walk the same steps, by keys as by the toolbar's calls.
+TEST_F(EditorSession, RedoneEditsCanBeUndoneAgain) {
+  open(std::make_shared<editor::LuaEditor>());
+  ed->set_text("abc");
+  settle();
+  ed->setSelection(3, 3);
+  type("x");
+  ed->setSelection(0, 1);
+  type("Z");
+  ASSERT_EQ(ed->get_text(), "Zbcx");
+  ASSERT_EQ(ed->commands.size(), 3u);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "by calls" : "by keys");
+    auto undo = [&] { round == 0 ? ed->undo() : press(Keyboard::Z, Headless::CONTROL); };
+    auto redo = [&] { round == 0 ? ed->redo() : press(Keyboard::Z, Headless::CONTROL | Headless::SHIFT); };
+    for (int i = 0; i < 3; ++i) undo();
+    EXPECT_EQ(ed->get_text(), "abc");
+    EXPECT_FALSE(ed->hasUndo());
+    for (int i = 0; i < 3; ++i) redo();
+    EXPECT_EQ(ed->get_text(), "Zbcx");
+    EXPECT_FALSE(ed->hasRedo());
+    ASSERT_EQ(ed->commands.size(), 3u) << "the redone edits are not on the undo list";
+    EXPECT_TRUE(ed->hasUndo());
+    undo();
+    EXPECT_EQ(ed->get_text(), "bcx");
+    undo();
+    EXPECT_EQ(ed->get_text(), "abcx");
+    undo();
+    EXPECT_EQ(ed->get_text(), "abc");
+    for (int i = 0; i < 3; ++i) redo();
+    EXPECT_EQ(ed->get_text(), "Zbcx");
+  }
+  settle();
+  EXPECT_TRUE(edtest::contiguous(*ed, 4));
+}
+
 TEST_F(EditorSession, ANewEditAfterUndoDropsTheRedoList) {
   open(std::make_shared<editor::Editor>());
   ed->set_text("hello");

@@ -1,11 +1,15 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "nme/backend/window/sdl/SdlEventMapper.h"
 #include "nme/backend/window/sdl/SdlWindow.h"
@@ -356,6 +360,75 @@ TEST(SdlWindowTest, WindowAndScreenshotShowTheFrameOverTheStageColour) {
     cairo_surface_destroy(s);
   }
   std::filesystem::remove(path);
+}
+
+// The window's side of the test below: a window on the display in DISPLAY,
+// destroyed from outside; the process ends with 0 once a close came that
+// says the window is lost, 2 when none came, and with 1 when an X error
+// ended it.
+TEST(DISABLED_LostWindow, Program) {
+  const std::string title = "Lost " + std::to_string(::getpid());
+  bool closed = false, lost = false;
+  {
+    SdlWindow w({320, 200, 0, title});
+    std::vector<std::uint32_t> pixels(320 * 200, 0xFF336699);
+    nme::backend::Frame frame{0x336699, nme::backend::PixelView{pixels.data(), 320 * 4, 320, 200}, true};
+    w.present(frame);
+    std::vector<InputEvent> input;
+    w.pollInput(input);
+    const std::string close = "xdotool search --sync --name '^" + title + "$' windowclose >/dev/null 2>&1";
+    if (std::system(close.c_str()) != 0) std::_Exit(3);
+    for (int i = 0; i < 100 && !closed; ++i) {
+      w.present(frame);
+      input.clear();
+      w.pollInput(input);
+      for (const auto& e : input)
+        if (e.type == Type::Quit) {
+          closed = true;
+          lost = e.windowLost;
+        }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    w.present(frame);
+  }
+  std::_Exit(closed && lost ? 0 : 2);
+}
+
+// A window destroyed from outside ("xdotool windowclose", a killed window
+// manager) under a real X server: the window hands on one close that cannot
+// be refused, and neither the frames after it nor closing the window end
+// the process through an X error.
+TEST(SdlWindowTest, AWindowDestroyedFromOutsideIsAClose) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::string fd = std::to_string(fds[1]);
+  std::string xvfbCommand = "exec Xvfb -displayfd " + fd + " -screen 0 640x480x24 -nolisten tcp 2>/dev/null";
+  pid_t xvfb = ::fork();
+  if (xvfb == 0) {
+    ::close(fds[0]);
+    ::execl("/bin/sh", "sh", "-c", xvfbCommand.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  std::string number;
+  for (char ch; ::read(fds[0], &ch, 1) == 1 && ch != '\n';) number += ch;
+  ::close(fds[0]);
+  struct Stop {
+    pid_t pid;
+    ~Stop() {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } stop{xvfb};
+  ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string command = "DISPLAY=:" + number + " SDL_VIDEODRIVER=x11 timeout 60 '" + program +
+                              "' --gtest_also_run_disabled_tests --gtest_filter=DISABLED_LostWindow.Program"
+                              " >/dev/null 2>&1";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: ended by an X error; 2: no close came; 3: no window to destroy";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "nme/app/Application.h"
 #include "nme/app/MainLoop.h"
 #include "nme/display/Stage.h"
+#include "nme/text/TextField.h"
 #include "nme/ui/Keyboard.h"
 #include "rt/ClassInfo.h"
 #include "rt/Reflect.h"
@@ -661,6 +662,26 @@ TEST_F(EditViewTest, CollapsedModeLastsAcrossARunAndTheLayoutFollowsTheStage) {
   EXPECT_EQ(ed().get_height(), 400 - mm(7.5) - mm(5));
   EXPECT_EQ(widgets(view).sprite("assistantBar")->get_y(), ed().get_y() + ed().get_height());
   EXPECT_EQ(widgets(view).sprite("scriptScrollBar")->get_x(), 600 - mm(6.4));
+}
+
+// A file just opened takes the keys: the editor has the focus at its caret,
+// with the assistant bar and the Edit tab; the bar's labels fit its 5 mm.
+TEST_F(EditViewTest, AFileJustOpenedHasTheFocusAndTheBarsLabelsFit) {
+  open(10);
+  EXPECT_TRUE(app.stage()->get_focus() == ed().textField) << "the editor has no focus";
+  EXPECT_EQ(ed().get_caretIndex(), 0);
+  EXPECT_TRUE(widgets(view).sprite("assistantBar")->get_visible());
+  EXPECT_TRUE(widgets(view).sprite("navEdit")->get_visible());
+  app.typeText("x");
+  app.stepFrames(1);
+  EXPECT_EQ(ed().get_text().substr(0, 2), "xp");
+  auto bar = widgets(view).sprite("assistantBar");
+  ASSERT_EQ(bar->get_numChildren(), 11);
+  for (int i = 0; i < bar->get_numChildren(); ++i) {
+    auto label = std::static_pointer_cast<nme::text::TextField>(bar->getChildAt(i));
+    EXPECT_LE(label->get_textHeight() + 4, mm(5) + 0.01) << label->get_text();
+    EXPECT_NEAR(label->get_height(), mm(5), 0.01);
+  }
 }
 
 TEST_F(EditViewTest, FocusShowsTheEditToolsOnlyForTheEditorsField) {

@@ -208,6 +208,33 @@ TEST_F(DiskTest, OpenFileChecksAndConfirmations) {
   (void)lib;
 }
 
+// A name that a path on some system would split (a backslash) or that holds
+// a control character is no file name: a disk file so named is not taken
+// in, and a project file so named is not written out.
+TEST_F(DiskTest, NamesWithABackslashOrAControlCharacterAreRefusedBothWays) {
+  const std::vector<std::string> names = {"back\\slash", "..\\escape", "tab\tname", "bell\x07"};
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    writeDisk("in/" + name + ".txt", "from disk");
+    int before = scalar("SELECT count(*) AS n FROM ProjectStructure");
+    openFile(disk("in/" + name + ".txt"));
+    EXPECT_EQ(alertText(), "Error / Illigal character");
+    closeAlert();
+    EXPECT_EQ(scalar("SELECT count(*) AS n FROM ProjectStructure"), before) << "taken in";
+
+    addFile(name, "txt", -1, "from the project");
+    view->drawProjectItemList(-1);
+    select(name + ".txt");
+    std::size_t dialogs = asked.size();
+    saveFile(disk("out"));
+    EXPECT_EQ(alertText(), "Error / Illigal character");
+    EXPECT_EQ(asked.size(), dialogs) << "a dialog offered the name";
+    closeAlert();
+    clickOn(row(name + ".txt"));
+  }
+  EXPECT_FALSE(fs::exists(disk("out"))) << "a file was written out";
+}
+
 TEST_F(DiskTest, SaveFileRefusalsAndOverwrite) {
   int main = addFile("main", "lua", -1, "print(1)");
   int bare = addFile("bare", Dynamic(), -1, "x");

@@ -357,4 +357,49 @@ TEST_F(SmallRunViewTest, TheLogShowsWholeLines) {
   }
 }
 
+// A message of more lines than the log holds, after others: it shows its
+// last lines, whole, and nothing of those above them; a scroll gives it its
+// whole height back with the lines in place, and the next output shows the
+// newest at the bottom again.
+TEST_F(RunViewTest, AMessageTallerThanTheLogShowsItsLastWholeLines) {
+  view->switchToRunMode(true);
+  for (int i = 0; i < 5; ++i) queue("line " + std::to_string(i));
+  std::string tall;
+  for (int i = 1; i <= 15; ++i) tall += (i > 1 ? "\n" : "") + std::string("part ") + std::to_string(i);
+  queue(tall);
+  view->drainLog();
+  const double logHeight = view->consoleHeight - mm(9) - mm(3);
+  auto& newest = *widgets(view).texts("messages").back();
+  ASSERT_EQ(newest.get_numLines(), 15);
+  ASSERT_GT(newest.get_textHeight(), logHeight) << "the message is taller than the log";
+  // What the field shows: its lines from scrollV on, under its 2-pixel gutter.
+  const int first = newest.get_scrollV() - 1;
+  double top = newest.get_y() + 2, bottom = top;
+  int shown = 0;
+  for (int j = first; j < newest.get_numLines() && bottom + newest.getLineMetrics(j)->height <=
+                                                       newest.get_y() + newest.get_height() + 0.01;
+       ++j, ++shown)
+    bottom += newest.getLineMetrics(j)->height;
+  EXPECT_EQ(first + shown, 15) << "its last line shows";
+  EXPECT_GE(shown, 1);
+  EXPECT_GE(top, -0.01) << "its top line is cut by the log's top";
+  EXPECT_LE(newest.get_y() + newest.get_height(), logHeight + 0.01) << "it runs past the log's bottom";
+  EXPECT_EQ(widgets(view).sprite("consoleLogSprite")->get_numChildren(), 1);
+
+  // Scrolled: the whole message again, the line that was first still there.
+  const double firstLineAt = top;
+  view->scrollConsoleLog(0);
+  EXPECT_EQ(newest.get_scrollV(), 1);
+  EXPECT_NEAR(newest.get_height(), newest.get_textHeight() + 4, 0.01);
+  double at = newest.get_y() + 2;
+  for (int j = 0; j < first; ++j) at += newest.getLineMetrics(j)->height;
+  EXPECT_NEAR(at, firstLineAt, 0.01);
+
+  queue("after");
+  view->drainLog();
+  EXPECT_NEAR(newest.get_height(), newest.get_textHeight() + 4, 0.01) << "no longer the newest: whole again";
+  auto& last = *widgets(view).texts("messages").back();
+  EXPECT_NEAR(last.get_y() + last.get_height(), logHeight, 0.01);
+}
+
 }  // namespace

@@ -134,7 +134,7 @@ bool MainLoop::runOnce() {
   backend.pollInput(input);
   for (const backend::InputEvent& e : input) {
     guard([&] { stage.nmeHandleInput(e); });
-    if (e.type == backend::InputEvent::Type::Quit && !stage.nmeCloseRefused()) quitting_ = true;
+    if (e.type == backend::InputEvent::Type::Quit && (e.windowLost || !stage.nmeCloseRefused())) quitting_ = true;
   }
 
   std::vector<std::function<void()>> posted;

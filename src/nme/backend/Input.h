@@ -17,6 +17,7 @@ namespace nme::backend {
 //  - command: the Control key is reported as Command too (desktop rule).
 //  - text: UTF-8 text of a TextInput.
 //  - width, height: the new window size of a Resize.
+//  - windowLost: a Quit for a window destroyed from outside.
 struct InputEvent {
   enum class Type {
     MouseMove,
@@ -43,6 +44,9 @@ struct InputEvent {
   bool shift = false, ctrl = false, alt = false, command = false;
   std::string text{};
   int width = 0, height = 0;
+  // Quit: the window is already gone (destroyed from outside), so the
+  // close cannot be refused.
+  bool windowLost = false;
 };
 
 // Modifier keys held with a key, combined with |.

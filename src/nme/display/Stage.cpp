@@ -198,8 +198,8 @@ void Stage::nmeHandleInput(const backend::InputEvent& in) {
       case T::Deactivate: nmeBroadcast(std::make_shared<events::Event>(events::Event::DEACTIVATE)); break;
       case T::Quit: {
         // Cancelable: a listener that would lose something by the end keeps
-        // the window open.
-        auto close = std::make_shared<events::Event>(events::Event::CLOSE, false, true);
+        // the window open, unless the window is gone already.
+        auto close = std::make_shared<events::Event>(events::Event::CLOSE, false, !in.windowLost);
         closeRefused_ = false;
         closeRefused_ = !dispatchEvent(close);
         break;

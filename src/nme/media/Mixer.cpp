@@ -6,12 +6,18 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "nme/Lib.h"
 #include "rt/Error.h"
+#include "rt/Trace.h"
 
 namespace nme::media {
 namespace {
@@ -125,6 +131,86 @@ void SDLCALL channelFinished(int channel) {
   });
 }
 
+// The sound system's own library (ALSA, which SDL loads to probe for a
+// device) prints each failed step of a probe on standard error: on a machine
+// without a sound card a handful of lines reach the terminal. Its messages go
+// to the log instead: those of opening the output in one entry after it,
+// later ones as they come, each text once. Looked up by name, so nothing
+// links it where it is not installed.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+
+struct AlsaLog {
+  std::mutex mutex;
+  bool holding = false;
+  std::vector<std::string> held;
+  std::set<std::string> said;
+};
+AlsaLog& alsaLog() {
+  static auto* log = new AlsaLog;  // the library may still call in at exit
+  return *log;
+}
+
+void alsaMessage(const char* /*file*/, int /*line*/, const char* function, int err, const char* fmt, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(text, sizeof text, fmt ? fmt : "", args);
+  va_end(args);
+  std::string message = (function && *function ? std::string(function) + ": " : std::string()) + text;
+  if (err != 0) message += std::string(" (") + std::strerror(err < 0 ? -err : err) + ")";
+  AlsaLog& log = alsaLog();
+  {
+    std::lock_guard lock(log.mutex);
+    if (!log.said.insert(message).second) return;
+    if (log.holding) {
+      log.held.push_back(std::move(message));
+      return;
+    }
+  }
+  QN_TRACE("Sound system: " + message);
+}
+
+void routeAlsaMessagesToTheLog() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* lib = SDL_LoadObject("libasound.so.2");
+    if (!lib) {
+      SDL_ClearError();
+      return;
+    }
+    // Kept loaded: the handler is the library's state, and SDL loads the
+    // same library when it probes.
+    auto set = reinterpret_cast<int (*)(AlsaErrorHandler)>(SDL_LoadFunction(lib, "snd_lib_error_set_handler"));
+    if (set) set(alsaMessage);
+    SDL_ClearError();
+  });
+}
+
+// Holds the sound system's messages while the output is opened, and logs
+// what came in one entry at the end of the scope.
+class AlsaMessagesHeld {
+ public:
+  AlsaMessagesHeld() {
+    routeAlsaMessagesToTheLog();
+    std::lock_guard lock(alsaLog().mutex);
+    alsaLog().holding = true;
+  }
+  ~AlsaMessagesHeld() {
+    std::vector<std::string> held;
+    {
+      std::lock_guard lock(alsaLog().mutex);
+      alsaLog().holding = false;
+      held.swap(alsaLog().held);
+    }
+    if (held.empty()) return;
+    std::string all;
+    for (const auto& m : held) all += (all.empty() ? "" : "; ") + m;
+    QN_TRACE("Sound system, looking for an audio device: " + all);
+  }
+  AlsaMessagesHeld(const AlsaMessagesHeld&) = delete;
+  AlsaMessagesHeld& operator=(const AlsaMessagesHeld&) = delete;
+};
+
 bool tryOpen(std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
@@ -166,18 +252,25 @@ void Mixer::open() {
   std::lock_guard control(controlMutex());
   if (opened) return;
   loadApi();
-  std::string error;
-  bool ok = tryOpen(error);
-  const char* asked = SDL_getenv("SDL_AUDIODRIVER");
-  if (!ok && (!asked || !*asked)) {
-    // No device here: play silently at the real rate, so programs that
-    // wait for their sounds still run.
-    std::string first = error;
-    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+  std::string error, first;
+  bool ok = false, silent = false;
+  {
+    AlsaMessagesHeld held;
     ok = tryOpen(error);
-    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-    if (!ok) error = first;
+    const char* asked = SDL_getenv("SDL_AUDIODRIVER");
+    if (!ok && (!asked || !*asked)) {
+      // No device here: play silently at the real rate, so programs that
+      // wait for their sounds still run.
+      first = error;
+      SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+      ok = tryOpen(error);
+      SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+      if (!ok) error = first;
+      silent = ok;
+    }
   }
+  static std::once_flag said;
+  if (silent) std::call_once(said, [&] { QN_TRACE("No audio output (" + first + "): sounds play silently."); });
   if (!ok) throw rt::Error("Sound error: cannot open the audio output: " + error);
   api.Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC);
   api.Mix_AllocateChannels(CHANNELS);

@@ -1,6 +1,7 @@
 #include "nme/backend/window/sdl/SdlWindow.h"
 
 #include "nme/backend/window/sdl/SdlX11Clipboard.h"
+#include "nme/backend/window/sdl/SdlX11Loss.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -57,6 +58,7 @@ void loadFontConfigurationAside() {
 }  // namespace
 
 void SdlWindow::present(const Frame& frame) {
+  if (x11WindowLost()) return;
   presenter_->present(frame);
   loadFontConfigurationAside();
 }
@@ -75,6 +77,7 @@ SdlWindow::SdlWindow(const WindowRequest& request, std::unique_ptr<SdlPresenter>
   // The window surface is a plain copy: a GL texture in between costs more
   // than it saves under software GL. The environment may still ask for it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  guardX11WindowLoss();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::string reason = SDL_GetError();
     throw rt::Error("Cannot open the window: " + reason);
@@ -93,6 +96,7 @@ SdlWindow::SdlWindow(const WindowRequest& request, std::unique_ptr<SdlPresenter>
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     throw;
   }
+  watchX11Window(window_);
   wakeEvent_ = SDL_RegisterEvents(1);
   // The window system's own events, for the keys SDL does not pass on.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
@@ -104,6 +108,9 @@ SdlWindow::~SdlWindow() {
   presenter_.reset();
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  // A window lost from outside stays watched: what is still on its way
+  // about it is no error of this program's.
+  if (!x11WindowLost()) watchX11Window(nullptr);
 }
 
 void SdlWindow::pollInput(std::vector<InputEvent>& out) {
@@ -111,8 +118,18 @@ void SdlWindow::pollInput(std::vector<InputEvent>& out) {
   while (SDL_PollEvent(&event)) {
     // Frames are presented when they change: what the window system lost is
     // shown again from the last one.
-    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) presenter_->refresh();
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED && !x11WindowLost())
+      presenter_->refresh();
+    noteX11WindowLoss(event);
     mapper_.map(event, out);
+  }
+  // A window destroyed from outside closes as a close that cannot be
+  // refused: what the close saves is saved, then the program ends.
+  if (x11WindowLost() && !lossReported_) {
+    lossReported_ = true;
+    InputEvent quit{InputEvent::Type::Quit};
+    quit.windowLost = true;
+    out.push_back(std::move(quit));
   }
 }
 

@@ -60,6 +60,8 @@ class SdlWindow : public WindowBackend {
   std::unique_ptr<SdlPresenter> presenter_;
   SdlEventMapper mapper_;
   Uint32 wakeEvent_ = 0;
+  // The window's loss from outside was handed on as its close.
+  bool lossReported_ = false;
   double start_;
   X11ClipboardReader& clipboard();
 
