@@ -41,7 +41,7 @@ target_link_libraries(qn_mbedtls INTERFACE ${MBEDTLS_LIB} ${MBEDX509_LIB} ${MBED
 # load anyway (expat). The tests and the benchmarks link the shared ones. A
 # target links the archives when its property QN_STATIC_DEPS is on; the
 # build tracks the archives, so an updated package relinks the program.
-if(QN_SANITIZE OR NOT QN_LLD)
+if(QN_SANITIZE OR QN_SANITIZE_THREAD OR NOT QN_LLD)
   # The sanitizers want the shared C++ library, and only lld resolves
   # archives in any order.
   set(QN_STATIC_DEPS_DEFAULT OFF)

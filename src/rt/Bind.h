@@ -927,12 +927,19 @@ class ClassBuilder {
     m.name = std::move(name);
     m.kind = MemberKind::Field;
     m.get = [mp](Object* o) { return Conv<Decay<V>>::to(self(o)->*mp); };
-    if constexpr (WRITABLE) {
+    if constexpr (WRITABLE && NOT_NULL) {
+      m.set = [mp, field = m.name](Object* o, const Dynamic& v) {
+        auto value = Conv<Decay<V>>::from(v);
+        // Named, as a write to a read-only member is: the class and the field.
+        if (!value && self(o)->*mp)
+          throw Error(std::string(NULL_OBJECT_REFERENCE) + ": field " + field + " of " + o->classInfo().name() +
+                      " takes no null");
+        self(o)->*mp = std::move(value);
+        return Conv<Decay<V>>::to(self(o)->*mp);
+      };
+    } else if constexpr (WRITABLE) {
       m.set = [mp](Object* o, const Dynamic& v) {
         auto value = Conv<Decay<V>>::from(v);
-        if constexpr (NOT_NULL) {
-          if (!value && self(o)->*mp) throwNullReference();
-        }
         self(o)->*mp = std::move(value);
         return Conv<Decay<V>>::to(self(o)->*mp);
       };

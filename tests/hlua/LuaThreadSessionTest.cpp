@@ -12,6 +12,9 @@
 #include "support/TestUtil.h"
 #include "support/TlsServer.h"
 #include "rt/Array.h"
+#include "rt/MainThread.h"
+#include "rt/Record.h"
+#include "rt/Function.h"
 #include "sys/net/Socket.h"
 
 using hlua::LuaManager;
@@ -371,4 +374,55 @@ TEST_F(SessionTest, TwoThreadsReadingOneInputTakeEachByteOnce) {
   )");
   ASSERT_EQ(console.lines().size(), 1u) << console.all();
   EXPECT_NE(console.lines()[0].find(": 20000\t20000"), std::string::npos) << console.all();
+}
+
+namespace {
+
+// Records on which thread its last holder let go of it.
+class EndProbe : public rt::Object {
+ public:
+  explicit EndProbe(std::atomic<int>& ended) : ended_(ended) {}
+  ~EndProbe() override { ended_ = rt::isMainThread() ? 1 : 2; }
+
+ private:
+  std::atomic<int>& ended_;
+};
+
+}  // namespace
+
+// A thread that outlives its session (left behind, ending later) holds the
+// session until it ends: the session and what it holds are let go of on the
+// main thread all the same, at the loop's next pass.
+TEST_F(SessionTest, ASessionThatAThreadOutlivedEndsOnTheMainThread) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  std::atomic<bool> entered{false};
+  std::atomic<int> ended{0};  // 1: on the main thread, 2: on another
+  project = rt::makeRecord({{"getText", rt::makeFunction([&](rt::DynamicArgs) {
+                               entered = true;
+                               std::unique_lock lock(m);
+                               cv.wait(lock, [&] { return release; });
+                               return rt::Dynamic("");
+                             })},
+                            {"probe", rt::Dynamic::fromObject(std::make_shared<EndProbe>(ended))}});
+  manager->threadGraceSeconds = 0.2;
+  run("keep = Lib.Media.Display.Sprite.new() Lib.Sys.VM.Thread.create('Lib.Project.getText(\"/stuck\")')");
+  project = rt::Dynamic();  // the sessions hold it now
+  ASSERT_TRUE(threadsRunning(*manager, 1));
+  ASSERT_TRUE(qntest::waitUntil([&] { return entered.load(); }));
+  EXPECT_GT(disposeRun(), 2);
+  EXPECT_EQ(manager->threadsLeftBehind(), 1);
+  EXPECT_EQ(ended.load(), 0) << "the session ended while its thread still ran";
+  {
+    std::lock_guard lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  ASSERT_TRUE(qntest::waitUntil([&] { return manager->threadsLeftBehind() == 0; }));
+  ASSERT_TRUE(qntest::waitUntil([&] {
+    app->stepFrames(1);
+    return ended.load() != 0;
+  }));
+  EXPECT_EQ(ended.load(), 1) << "the session was let go of on the thread that outlived it";
 }

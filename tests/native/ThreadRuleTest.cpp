@@ -12,16 +12,19 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "native/lua/LuaEngine.h"
 #include "rt/Bind.h"
 #include "rt/ClassInfo.h"
 #include "rt/Function.h"
+#include "rt/MainThread.h"
 #include "rt/ObjectUse.h"
 #include "rt/Record.h"
 #include "support/TestUtil.h"
@@ -56,6 +59,7 @@ class Gate : public rt::Object {
   void hold() { door->wait(); }
   void holdWith(const std::shared_ptr<Gate>& other) { door->wait(); }
   int touch() { return ++count; }
+  int peek() const { return count; }
   // Touches both, giving the other thread every chance in between.
   void pair(const std::shared_ptr<Gate>& other) {
     ++count;
@@ -75,6 +79,8 @@ QN_REGISTER_CLASS(Gate, "test.thread.Gate", rt::Object) {
   c.method("hold", &Gate::hold);
   c.method("holdWith", &Gate::holdWith);
   c.method("touch", &Gate::touch);
+  c.method("peek", &Gate::peek);
+  c.anyThread("peek");
   c.method("pair", &Gate::pair);
   c.method("call", &Gate::call);
   c.method("big", &Gate::big);
@@ -105,6 +111,15 @@ QN_REGISTER_CLASS(SharedGate, "test.thread.SharedGate", Gate) {
   c.threadRule(rt::ThreadRule::AsIs);
   c.ctor<>();
 }
+
+// The main thread's, and tells on which thread it ends.
+class EndingGate : public MainGate {
+  QN_OBJECT(EndingGate)
+ public:
+  ~EndingGate() override { *endedOnMain = rt::isMainThread() ? 1 : 2; }
+  std::shared_ptr<std::atomic<int>> endedOnMain = std::make_shared<std::atomic<int>>(0);
+};
+QN_REGISTER_CLASS(EndingGate, "test.thread.EndingGate", MainGate) { c.ctor<>(); }
 
 }  // namespace qntest
 
@@ -215,6 +230,48 @@ TEST(ThreadRule, EachClassIsUsedLockedOrRefusedAsItsRegistrationStates) {
       EXPECT_EQ(toucher.get(), "1");
     }
   }
+}
+
+// A method made for use while another thread uses the object (a client's
+// cancel) does not wait for it.
+TEST(ThreadRule, AMethodForAnyThreadDoesNotWaitForTheObject) {
+  rt::shareObjects();
+  auto object = std::make_shared<Gate>();
+  Dynamic globals = rt::makeRecord({{"o", Dynamic::fromObject(object)}});
+  std::future<std::string> holder = runOnThread(globals, "o.hold() return 'held'");
+  ASSERT_TRUE(qntest::waitUntil([&] { return object->door->waiting.load() == 1; }));
+  std::future<std::string> peeker = runOnThread(globals, "return o.peek() .. ' ' .. o:peek()");
+  ASSERT_TRUE(readyWithin(peeker, kLong));
+  EXPECT_EQ(peeker.get(), "0 0");
+  EXPECT_EQ(object->door->waiting.load(), 1);
+  object->door->release();
+  EXPECT_EQ(holder.get(), "held");
+}
+
+// A script of another thread that is the last to hold one of the main
+// thread's objects lets go of it there: the main loop's next pass frees it.
+TEST(ThreadRule, TheMainThreadsObjectLastHeldByAnotherThreadEndsOnTheMainThread) {
+  static std::mutex jobsMutex;
+  static std::vector<std::function<void()>> jobs;
+  rt::setMainThreadPoster([](std::function<void()> job) {
+    std::lock_guard lock(jobsMutex);
+    jobs.push_back(std::move(job));
+  });
+  auto object = std::make_shared<qntest::EndingGate>();
+  auto ended = object->endedOnMain;
+  std::future<std::string> worker =
+      runOnThread(rt::makeRecord({{"o", Dynamic::fromObject(object)}}), "keep = o return 'kept'");
+  object.reset();
+  EXPECT_EQ(worker.get(), "kept");  // its engine is gone with the thread's end
+  EXPECT_EQ(ended->load(), 0) << "the object ended on the thread that held it last";
+  std::vector<std::function<void()>> due;
+  {
+    std::lock_guard lock(jobsMutex);
+    due.swap(jobs);
+  }
+  for (auto& job : due) job();
+  rt::setMainThreadPoster(nullptr);
+  EXPECT_EQ(ended->load(), 1);
 }
 
 // A result that the engine has no room for raises a script error; what the

@@ -266,7 +266,9 @@ TEST(Reflect, GuardedFieldsRefuseWhatTheyCannotHold) {
   // Null, or an object of another class, never replaces the object.
   const auto shape = keeper->shape;
   for (const Dynamic& wrong : {Dynamic(), Dynamic(3), Dynamic::fromObject(std::make_shared<qntest::Label>())}) {
-    EXPECT_THROW(Reflect::setField(o, "shape", wrong), rt::Error);
+    // The refusal names the class and the field, as a read-only one does.
+    EXPECT_EQ(qntest::errorOf([&] { Reflect::setField(o, "shape", wrong); }),
+              "Null Object Reference: field shape of test.guard.Keeper takes no null");
     EXPECT_EQ(keeper->shape, shape);
   }
   auto other = std::make_shared<qntest::Square>();
