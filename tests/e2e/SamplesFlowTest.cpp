@@ -170,6 +170,25 @@ class SamplesFlowTest : public e2e::WindowTest {
                           "ON c.content_id = ps.id WHERE ps.parentId = -1 AND ps.name = 'Hello' AND ps.extension = 'lua'");
   }
 
+  // From a fresh start into the samples' Hello.lua, with `typed` typed at
+  // its start and not saved; what the file held before, in `original`.
+  void openHelloAndType(const std::string& typed, const std::string& firstLine, std::string& original) {
+    ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+    start();
+    ASSERT_TRUE(waitState("screen", "list"));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(dir / "documents" / "Samples.quarnel"); }, 10));
+    original = storedHello();
+    key("Escape");  // closes "What's New"
+    openRow("Samples", "project");
+    openRow("Hello.lua", "edit");
+    clickAt(state()["editor"]);
+    key("ctrl+Home");
+    type(typed);
+    ASSERT_TRUE(waitState("firstLine", firstLine, 10)) << state()["firstLine"];
+    ASSERT_EQ(state()["title"], "*Hello.lua");
+    ASSERT_EQ(storedHello(), original) << "saved before it was asked";
+  }
+
   // A line typed at the start of the open script.
   void typeFirstLine(const std::string& line) {
     clickAt(state()["editor"]);
@@ -376,23 +395,11 @@ TEST_F(SamplesFlowTest, ASlowlyHandedLongClipboardTextPastesWholeAndStaysItsOwne
 }
 
 TEST_F(SamplesFlowTest, ClosingTheWindowSavesTheOpenFile) {
-  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
-  start();
-  ASSERT_TRUE(waitState("screen", "list"));
-  ASSERT_TRUE(waitFor([&] { return fs::exists(dir / "documents" / "Samples.quarnel"); }, 10));
-  std::string original = storedHello();
-  key("Escape");  // closes "What's New"
-  openRow("Samples", "project");
-  openRow("Hello.lua", "edit");
+  std::string original;
   // Typed line breaks come as Linefeed keys: each one breaks the line as
   // Return does.
-  clickAt(state()["editor"]);
-  key("ctrl+Home");
-  type("print(\"kept on close\")\nprint(2)\n");
-  ASSERT_TRUE(waitState("firstLine", "kept on close", 10)) << state()["firstLine"];
+  ASSERT_NO_FATAL_FAILURE(openHelloAndType("print(\"kept on close\")\nprint(2)\n", "kept on close", original));
   EXPECT_EQ(state()["firstLine"], "print(\"kept on close\")");
-  ASSERT_EQ(state()["title"], "*Hello.lua");
-  ASSERT_EQ(storedHello(), original) << "not saved before the close";
 
   ASSERT_TRUE(e2e::closeAsTheWindowManagerDoes(xvfb.display(), "Quarnel"));
   ASSERT_TRUE(waitFor([&] { return !program->running(); }, 20)) << "the program goes on after the close";
@@ -403,20 +410,8 @@ TEST_F(SamplesFlowTest, ClosingTheWindowSavesTheOpenFile) {
 // "xdotool windowclose" does it, with an unsaved edit: the loss closes the
 // program as a close does, the file saved first, and no X error ends it.
 TEST_F(SamplesFlowTest, AWindowDestroyedFromOutsideSavesTheOpenFileAndEnds) {
-  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
-  start();
-  ASSERT_TRUE(waitState("screen", "list"));
-  ASSERT_TRUE(waitFor([&] { return fs::exists(dir / "documents" / "Samples.quarnel"); }, 10));
-  std::string original = storedHello();
-  key("Escape");  // closes "What's New"
-  openRow("Samples", "project");
-  openRow("Hello.lua", "edit");
-  clickAt(state()["editor"]);
-  key("ctrl+Home");
-  type("print(\"kept on loss\")\n");
-  ASSERT_TRUE(waitState("firstLine", "kept on loss", 10)) << state()["firstLine"];
-  ASSERT_EQ(state()["title"], "*Hello.lua");
-  ASSERT_EQ(storedHello(), original) << "not saved before the loss";
+  std::string original;
+  ASSERT_NO_FATAL_FAILURE(openHelloAndType("print(\"kept on loss\")\n", "kept on loss", original));
 
   ASSERT_EQ(x(onWindow({"windowclose", "%1"})), 0);
   ASSERT_TRUE(waitFor([&] { return !program->running(); }, 20)) << "the program goes on without its window";

@@ -128,32 +128,24 @@ namespace {
 using qntest::Gate;
 using rt::Dynamic;
 
-// Runs a script in an engine of its own on a thread of its own, with the
-// globals given; its result, or its error's text.
-std::future<std::string> runOnThread(Dynamic globals, std::string script, std::size_t memoryLimit = 0) {
-  return std::async(std::launch::async, [globals, script, memoryLimit] {
-    try {
-      auto engine = native::lua::Engine::create({});
-      engine->openLibraries({"base", "string"});
-      if (memoryLimit) engine->setMemoryLimit(memoryLimit);
-      engine->loadContext(globals);
-      return engine->execute(script, Dynamic("thread")).toString();
-    } catch (const std::exception& e) {
-      return std::string("error: ") + e.what();
-    }
-  });
-}
-
-// The same on the calling thread.
-std::string runHere(Dynamic globals, const std::string& script) {
+// Runs a script in an engine of its own, with the globals given; its
+// result, or its error's text.
+std::string runScript(const Dynamic& globals, const std::string& script, std::size_t memoryLimit = 0) {
   try {
     auto engine = native::lua::Engine::create({});
     engine->openLibraries({"base", "string"});
+    if (memoryLimit) engine->setMemoryLimit(memoryLimit);
     engine->loadContext(globals);
-    return engine->execute(script, Dynamic("main")).toString();
+    return engine->execute(script, Dynamic("script")).toString();
   } catch (const std::exception& e) {
     return std::string("error: ") + e.what();
   }
+}
+
+// The same on a thread of its own.
+std::future<std::string> runOnThread(Dynamic globals, std::string script, std::size_t memoryLimit = 0) {
+  return std::async(std::launch::async,
+                    [globals, script, memoryLimit] { return runScript(globals, script, memoryLimit); });
 }
 
 bool readyWithin(std::future<std::string>& f, std::chrono::milliseconds ms) {
@@ -192,7 +184,7 @@ TEST(ThreadRule, EachClassIsUsedLockedOrRefusedAsItsRegistrationStates) {
     }
     std::future<std::string> toucher =
         c.touchOffMain ? runOnThread(globals, "return o.touch()")
-                       : std::async(std::launch::deferred, [&] { return runHere(globals, "return o.touch()"); });
+                       : std::async(std::launch::deferred, [&] { return runScript(globals, "return o.touch()"); });
     switch (c.expect) {
       case Expect::Raises: {
         std::string got = toucher.get();

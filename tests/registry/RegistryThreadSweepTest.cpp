@@ -52,7 +52,9 @@ std::shared_ptr<rt::Object> fresh(const ClassInfo& c) { return c.canCreate() ? q
 
 // Every touch of the object `o` in a pcall (its text, the program handed
 // it alone and in a table, each member); the count of touches and of those
-// refused by the main thread's rule, and the first other error text.
+// refused by the main thread's rule, and the first other error text. Given
+// `list` and `bytes`, which another thread changes as well, it changes them
+// between its touches and calls each method once more with one of them.
 const char* const TOUCH_ALL = R"(
   local calls, refused, other = 0, 0, nil
   local function touch(f)
@@ -62,12 +64,21 @@ const char* const TOUCH_ALL = R"(
     if tostring(err):find(rule, 1, true) then refused = refused + 1
     elseif not other then other = tostring(err) end
   end
+  local function change(k)
+    if not list then return end
+    pcall(function()
+      list.add(k) list.add(o) list.pop() list.pop()
+      bytes.length = (k % 2) * 64
+    end)
+  end
   touch(function() return tostring(o) end)
   touch(function() return take(o) end)
   touch(function() return take({o}) end)
   for i, name in ipairs(names) do
+    change(i)
     if methods[i] then
       touch(function() return o[name]() end)
+      if list then touch(function() return o[name](i % 2 == 0 and list or bytes) end) end
     else
       touch(function() local v = o[name] o[name] = v end)
     end
@@ -143,38 +154,6 @@ TEST(RegistryThreadSweep, ASecondThreadTouchingAnObjectOfEachClassGetsAnErrorOrA
               mainOnly);
 }
 
-// Two threads at once on one object, each touching every member as above
-// and calling each method again with an object the other thread changes
-// between its calls (a list, bytes).
-const char* const TOUCH_BOTH = R"(
-  local calls, refused, other = 0, 0, nil
-  local function touch(f)
-    calls = calls + 1
-    local ok, err = pcall(f)
-    if ok then return end
-    if tostring(err):find(rule, 1, true) then refused = refused + 1
-    elseif not other then other = tostring(err) end
-  end
-  local function change(k)
-    pcall(function()
-      list.add(k) list.add(o) list.pop() list.pop()
-      bytes.length = (k % 2) * 64
-    end)
-  end
-  touch(function() return tostring(o) end)
-  touch(function() return take(o) end)
-  for i, name in ipairs(names) do
-    change(i)
-    if methods[i] then
-      touch(function() return o[name]() end)
-      touch(function() return o[name](i % 2 == 0 and list or bytes) end)
-    else
-      touch(function() local v = o[name] o[name] = v end)
-    end
-  end
-  return {calls = calls, refused = refused, other = other}
-)";
-
 // The rule each registration states (or inherits), against what each kind
 // of class is: the display list, text, sound, the GPU and the 3D engine are
 // the main thread's; sockets, servers and immutable values are shared as
@@ -205,6 +184,8 @@ TEST(RegistryThreadSweep, EachClassHasTheRuleOfItsKind) {
   EXPECT_GT(counted, 500);
 }
 
+// Two threads at once on one object, each touching every member and calling
+// each method again with a list or bytes that both change meanwhile.
 TEST(RegistryThreadSweep, TwoThreadsChangingOneObjectOfEachClassAtOnceGetErrorsOrSoundResults) {
   const bool verbose = std::getenv("QN_THREAD_SWEEP_VERBOSE") != nullptr;
   struct Subject {
@@ -251,7 +232,7 @@ TEST(RegistryThreadSweep, TwoThreadsChangingOneObjectOfEachClassAtOnceGetErrorsO
                                             {"names", s.names},
                                             {"methods", s.methods},
                                             {"rule", Dynamic("is available on the main thread only")}}));
-        Dynamic r = engine->execute(TOUCH_BOTH, Dynamic("sweep"));
+        Dynamic r = engine->execute(TOUCH_ALL, Dynamic("sweep"));
         out.calls = rt::Reflect::field(r, "calls").asInt();
         out.refused = rt::Reflect::field(r, "refused").asInt();
       } catch (const std::exception& e) {

@@ -152,6 +152,7 @@ double setPaint(const PaintContext& ctx, const Graphics::Paint& p, cairo_surface
     }
     case Graphics::Paint::BitmapPaint: {
       BitmapData& b = *p.bitmap;
+      rt::ObjectUse use(b);
       if (b.nmeDisposed()) {
         cairo_set_source_rgba(cr, 0, 0, 0, 0);
         return 1;
@@ -796,6 +797,9 @@ void drawGraphics(PaintContext& ctx, const Graphics& g) {
 }
 
 void drawBitmap(PaintContext& ctx, BitmapData& b, bool smoothing) {
+  // Read and painted under the bitmap's use: a script of another thread
+  // may dispose it meanwhile.
+  rt::ObjectUse use(b);
   if (b.nmeDisposed() || b.get_width() == 0 || b.get_height() == 0) return;
   cairo_t* cr = ctx.cr;
   ctx.applyMatrix();
