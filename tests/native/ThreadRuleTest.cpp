@@ -58,6 +58,7 @@ class Gate : public rt::Object {
   // Waits behind the door, holding whatever the call holds.
   void hold() { door->wait(); }
   void holdWith(const std::shared_ptr<Gate>& other) { door->wait(); }
+  void holdWithAll(const rt::Dynamic& others) { door->wait(); }
   int touch() { return ++count; }
   int peek() const { return count; }
   // Touches both, giving the other thread every chance in between.
@@ -78,6 +79,7 @@ QN_REGISTER_CLASS(Gate, "test.thread.Gate", rt::Object) {
   c.ctor<>();
   c.method("hold", &Gate::hold);
   c.method("holdWith", &Gate::holdWith);
+  c.method("holdWithAll", &Gate::holdWithAll);
   c.method("touch", &Gate::touch);
   c.method("peek", &Gate::peek);
   c.anyThread("peek");
@@ -305,14 +307,20 @@ TEST(ThreadRule, ArgumentsAreHeldWithTheReceiverInOneOrder) {
   auto a = std::make_shared<Gate>();
   auto b = std::make_shared<Gate>();
   Dynamic globals = rt::makeRecord({{"a", Dynamic::fromObject(a)}, {"b", Dynamic::fromObject(b)}});
-  std::future<std::string> holder = runOnThread(globals, "a.holdWith(b) return 'held'");
-  ASSERT_TRUE(qntest::waitUntil([&] { return a->door->waiting.load() == 1; }));
-  std::future<std::string> toucher = runOnThread(globals, "return b.touch()");
-  EXPECT_FALSE(readyWithin(toucher, kSoon)) << "the argument was used while another call held it";
-  a->door->release();
-  ASSERT_TRUE(readyWithin(toucher, kLong));
-  EXPECT_EQ(toucher.get(), "1");
-  EXPECT_EQ(holder.get(), "held");
+  // Given alone, or inside a table the call reads.
+  int touched = 0;
+  for (const char* call : {"a.holdWith(b)", "a.holdWithAll({1, {x = b}})"}) {
+    SCOPED_TRACE(call);
+    a->door = std::make_shared<qntest::Door>();
+    std::future<std::string> holder = runOnThread(globals, std::string(call) + " return 'held'");
+    ASSERT_TRUE(qntest::waitUntil([&] { return a->door->waiting.load() == 1; }));
+    std::future<std::string> toucher = runOnThread(globals, "return b.touch()");
+    EXPECT_FALSE(readyWithin(toucher, kSoon)) << "the argument was used while another call held it";
+    a->door->release();
+    ASSERT_TRUE(readyWithin(toucher, kLong));
+    EXPECT_EQ(toucher.get(), std::to_string(++touched));
+    EXPECT_EQ(holder.get(), "held");
+  }
 
   const char* loop = "for i = 1, 3000 do X.pair(Y) end return 'done'";
   std::future<std::string> one = runOnThread(
@@ -323,7 +331,7 @@ TEST(ThreadRule, ArgumentsAreHeldWithTheReceiverInOneOrder) {
   EXPECT_EQ(one.get(), "done");
   EXPECT_EQ(two.get(), "done");
   EXPECT_EQ(a->count, 6000);
-  EXPECT_EQ(b->count, 1 + 6000);
+  EXPECT_EQ(b->count, touched + 6000);
 }
 
 // While a call runs the script again (a listener, a callback), what it

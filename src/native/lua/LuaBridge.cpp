@@ -91,23 +91,26 @@ class CallUse {
  public:
   // receiverProxy: the receiver's proxy where the caller knows it, passed
   // over without a look.
+  // given: the arguments as values, where they were made of the stack: the
+  // objects that tables among them hold are the call's too.
   CallUse(Engine& e, lua_State* L, const rt::Object* receiver, const rt::Member* m,
-          const void* receiverProxy = nullptr) {
-    if (rt::objectsShared.load(std::memory_order_acquire)) enter(Bridge::offMain(e), L, receiver, m, receiverProxy);
+          const void* receiverProxy = nullptr, const rt::DynamicArgs* given = nullptr) {
+    if (rt::objectsShared.load(std::memory_order_acquire))
+      enter(Bridge::offMain(e), L, receiver, m, receiverProxy, given);
   }
   bool holds() const { return holds_; }
 
  private:
   [[gnu::noinline]] void enter(bool offMain, lua_State* L, const rt::Object* receiver, const rt::Member* m,
-                               const void* receiverProxy) {
+                               const void* receiverProxy, const rt::DynamicArgs* given) {
     constexpr int INLINE = 10;
     const rt::Object* inline_[INLINE];
-    std::unique_ptr<const rt::Object*[]> more;
+    std::vector<const rt::Object*> more;
     const rt::Object** objects = inline_;
     const int top = lua_gettop(L);
-    if (top + 1 > INLINE) {
-      more = std::make_unique<const rt::Object*[]>(static_cast<std::size_t>(top) + 1);
-      objects = more.get();
+    if (top + 1 > INLINE || given) {
+      more.resize(static_cast<std::size_t>(top) + 1);
+      objects = more.data();
     }
     std::size_t n = 0;
     if (receiver) {
@@ -123,7 +126,27 @@ class CallUse {
       if (offMain) refuseOffMain(*h->object);
       objects[n++] = h->object.get();
     }
+    if (given) {
+      more.resize(n);
+      for (const rt::Dynamic& v : *given) held(v, more, 0);
+      objects = more.data();
+      n = more.size();
+    }
     holds_ = use_.take(objects, n);
+  }
+
+  // The objects in an array or a record given to the call, a few levels
+  // deep and up to a bound (what a table argument holds).
+  static void held(const rt::Dynamic& v, std::vector<const rt::Object*>& out, int depth) {
+    constexpr std::size_t MOST = 256;
+    if (out.size() >= MOST || depth > 8) return;
+    if (const rt::Array* a = v.asArray()) {
+      for (const rt::Dynamic& item : a->items) held(item, out, depth + 1);
+    } else if (const rt::Record* r = v.asRecord()) {
+      for (const auto& field : r->entries()) held(field.second, out, depth + 1);
+    } else if (depth > 0 && v.kind() >= rt::Kind::Function) {
+      if (const rt::Object* o = v.asObject().get()) out.push_back(o);
+    }
   }
 
   rt::ObjectUse use_;
@@ -716,8 +739,9 @@ int callBody(Engine& e, lua_State* L, FunctionBox* h) {
     Arguments args(e, L, first, std::min(lua_gettop(L), first + m->arity - 1));
     rt::Dynamic result;
     {
-      CallUse use(e, L, fn.receiver().get(), m);
-      result = m->invoke(fn.receiver().get(), args.span());
+      const rt::DynamicArgs given = args.span();
+      CallUse use(e, L, fn.receiver().get(), m, nullptr, &given);
+      result = m->invoke(fn.receiver().get(), given);
     }
     pushResult(e, L, result);
     return 1;
@@ -733,8 +757,9 @@ int callBody(Engine& e, lua_State* L, FunctionBox* h) {
   Arguments args(e, L, passesOwnReceiver(L, fn, top) ? 2 : 1, top);
   rt::Dynamic result;
   {
-    CallUse use(e, L, fn.receiver().get(), m);
-    result = m ? m->invoke(fn.receiver().get(), args.span()) : fn.call(args.span());
+    const rt::DynamicArgs given = args.span();
+    CallUse use(e, L, fn.receiver().get(), m, nullptr, &given);
+    result = m ? m->invoke(fn.receiver().get(), given) : fn.call(given);
   }
   pushResult(e, L, result);
   return 1;
