@@ -150,9 +150,9 @@ inline Child start(const rt::ClassInfo& c, const std::function<void(const rt::Cl
       ::dup2(null, 2);
     }
     // A request for gigabytes fails here instead of taking the machine
-    // (not under AddressSanitizer, whose shadow memory is reserved already
-    // and would leave no room for anything).
-#ifndef __SANITIZE_ADDRESS__
+    // (not under AddressSanitizer or ThreadSanitizer, whose shadow memory is
+    // reserved already and would leave no room for anything).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     const rlimit limit{rlim_t(6) << 30, rlim_t(6) << 30};
     ::setrlimit(RLIMIT_AS, &limit);
 #endif
