@@ -80,44 +80,45 @@ constinit thread_local std::uint32_t ObjectLocking::mine = 0;
 
 namespace {
 
-using Held = ObjectUsesReleased::Held;
-
-std::vector<Held>& heldList() {
-  thread_local std::vector<Held> held;
-  return held;
+// What the calling thread holds, innermost last (an object once a use), and
+// what it keeps alive for them across calls back into a script.
+struct Uses {
+  std::vector<const Object*> held;
+  std::vector<std::shared_ptr<const Object>> kept;
+  int released = 0;  // calls back into a script under way, their uses let go of
+};
+Uses& uses() {
+  thread_local Uses mine;
+  return mine;
 }
-
-// The callers keep what they hold alive while they hold it; a call back
-// into a script, which could let go of it, keeps it (see release).
-Held holding(const Object* o) { return Held{o, nullptr}; }
 
 bool byAddress(const Object* a, const Object* b) { return std::less<const Object*>()(a, b); }
 
 // Gives up every use the thread holds and takes them all again, with
 // `more`, in address order: for an object that another thread holds and
 // that comes before one this thread holds already.
-void retakeInOrder(std::vector<Held>& list, const std::vector<const Object*>& more) {
-  for (const Held& h : list) ObjectLocking::unlock(*h.object);
+void retakeInOrder(std::vector<const Object*>& list, const std::vector<const Object*>& more) {
+  for (const Object* o : list) ObjectLocking::unlock(*o);
   std::vector<const Object*> all;
   all.reserve(list.size() + more.size());
-  for (const Held& h : list) all.push_back(h.object);
+  all.insert(all.end(), list.begin(), list.end());
   all.insert(all.end(), more.begin(), more.end());
   std::sort(all.begin(), all.end(), byAddress);
   for (const Object* o : all) ObjectLocking::lock(*o);
-  for (const Object* o : more) list.push_back(holding(o));
+  list.insert(list.end(), more.begin(), more.end());
 }
 
 }  // namespace
 
 bool ObjectUse::take(const Object* const* objects, std::size_t count) {
-  std::vector<Held>& list = heldList();
+  std::vector<const Object*>& list = uses().held;
   mark_ = list.size();
   // The usual use: one object, nothing held around it.
   if (count == 1 && mark_ == 0) {
     const Object* o = objects[0];
     if (!o || o->classInfo().threadRule() != ThreadRule::OneAtATime) return false;
     ObjectLocking::lock(*o);
-    list.push_back(holding(o));
+    list.push_back(o);
     return true;
   }
   const Object* inline_[8];
@@ -142,7 +143,7 @@ bool ObjectUse::take(const Object* const* objects, std::size_t count) {
   }
   const Object* last = nullptr;  // the furthest one held before this use
   for (std::size_t i = 0; i < mark_; ++i)
-    if (!last || byAddress(last, list[i].object)) last = list[i].object;
+    if (!last || byAddress(last, list[i])) last = list[i];
   for (std::size_t i = 0; i < n; ++i) {
     const Object* o = chosen[i];
     if (ObjectLocking::owned(*o) || !last || byAddress(last, o)) {
@@ -151,40 +152,47 @@ bool ObjectUse::take(const Object* const* objects, std::size_t count) {
       retakeInOrder(list, std::vector<const Object*>(chosen + i, chosen + n));
       return true;
     }
-    list.push_back(holding(o));
+    list.push_back(o);
   }
   return true;
 }
 
 void ObjectUse::end() {
-  std::vector<Held>& list = heldList();
-  QN_ASSERT(list.size() >= mark_);
-  while (list.size() > mark_) {
-    ObjectLocking::unlock(*list.back().object);
-    list.pop_back();
+  Uses& u = uses();
+  QN_ASSERT(u.held.size() >= mark_);
+  while (u.held.size() > mark_) {
+    ObjectLocking::unlock(*u.held.back());
+    u.held.pop_back();
+  }
+  // Once nothing is held, what was kept alive for the uses may go (its end
+  // may run code that uses objects in turn).
+  if (u.held.empty() && u.released == 0 && !u.kept.empty()) [[unlikely]] {
+    std::vector<std::shared_ptr<const Object>> done;
+    done.swap(u.kept);
   }
 }
 
-std::size_t ObjectUse::heldByThisThread() { return heldList().size(); }
+std::size_t ObjectUse::heldByThisThread() { return uses().held.size(); }
 
 void ObjectUsesReleased::release() {
-  std::vector<Held>& list = heldList();
-  if (list.empty()) return;
-  saved_ = std::make_unique<std::vector<Held>>(std::move(list));
-  list.clear();
-  for (Held& h : *saved_) {
+  Uses& u = uses();
+  if (u.held.empty()) return;
+  saved_ = std::make_unique<std::vector<const Object*>>(std::move(u.held));
+  u.held.clear();
+  ++u.released;
+  for (const Object* o : *saved_) {
     // Alive until the uses that hold it end, whatever the script lets go of.
-    if (!h.keep) h.keep = h.object->weak_from_this().lock();
-    ObjectLocking::unlock(*h.object);
+    u.kept.push_back(o->weak_from_this().lock());
+    ObjectLocking::unlock(*o);
   }
 }
 
 void ObjectUsesReleased::retake() {
-  std::vector<Held>& list = heldList();
+  Uses& u = uses();
+  --u.released;
+  std::vector<const Object*>& list = u.held;
   QN_ASSERT(list.empty() && "a use begun in a call back into a script outlived it");
-  std::vector<const Object*> all;
-  all.reserve(saved_->size());
-  for (const Held& h : *saved_) all.push_back(h.object);
+  std::vector<const Object*> all = *saved_;
   std::sort(all.begin(), all.end(), byAddress);
   for (const Object* o : all) ObjectLocking::lock(*o);
   list = std::move(*saved_);

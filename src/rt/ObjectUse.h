@@ -73,15 +73,10 @@ class ObjectUsesReleased {
   ObjectUsesReleased(const ObjectUsesReleased&) = delete;
   ObjectUsesReleased& operator=(const ObjectUsesReleased&) = delete;
 
-  struct Held {
-    const Object* object;
-    std::shared_ptr<const Object> keep;  // set once a call back into a script may let go of it
-  };
-
  private:
   void release();
   void retake();
-  std::unique_ptr<std::vector<Held>> saved_;
+  std::unique_ptr<std::vector<const Object*>> saved_;
 };
 
 }  // namespace rt
