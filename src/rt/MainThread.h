@@ -26,8 +26,13 @@ void setMainThreadPoster(void (*post)(std::function<void()>));
 template <class T>
 std::shared_ptr<T> ownedByMainThread(T value) {
   return std::shared_ptr<T>(new T(std::move(value)), [](T* p) {
-    std::shared_ptr<T> last(p);
-    onMainThread([last = std::move(last)]() mutable { last.reset(); });
+    std::function<void()> job;
+    try {
+      job = [last = std::shared_ptr<T>(p)]() mutable { last.reset(); };
+    } catch (...) {
+      return;  // no room for the job: the failed holder let go of it here
+    }
+    onMainThread(std::move(job));
   });
 }
 

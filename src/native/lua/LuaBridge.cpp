@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 #include <string_view>
@@ -1175,10 +1176,16 @@ int staticsNewIndexBody(Engine& e, lua_State* L) {
 
 // What only the main thread may use is let go of there, whoever lets go of
 // it last: a script of another thread may have been handed it.
-void releaseHeld(rt::ObjectPtr& object) {
+void releaseHeld(rt::ObjectPtr& object) noexcept {
   if (object && !rt::isMainThread() && object->classInfo().threadRule() == rt::ThreadRule::MainOnly) {
-    rt::onMainThread([last = std::move(object)]() mutable { last.reset(); });
-    return;
+    try {
+      std::function<void()> job = [last = object]() mutable { last.reset(); };
+      object.reset();
+      rt::onMainThread(std::move(job));
+      return;
+    } catch (...) {
+      // no room for the job: let go of it here after all
+    }
   }
   object.reset();
 }
