@@ -46,8 +46,8 @@ struct ObjectLocking {
       return;
     }
     seen = 0;
-    std::uint32_t mine = me;
-    while (!word.compare_exchange_weak(seen, mine, std::memory_order_acquire, std::memory_order_relaxed)) {
+    std::uint32_t want = me;
+    while (!word.compare_exchange_weak(seen, want, std::memory_order_acquire, std::memory_order_relaxed)) {
       if (seen == 0) continue;
       // Marked, so that the owner wakes the waiters when it lets go; a
       // thread that takes the word after a wait keeps the mark, as others
@@ -58,7 +58,7 @@ struct ObjectLocking {
       }
       word.wait(seen | WAITED, std::memory_order_relaxed);
       seen = 0;
-      mine = me | WAITED;
+      want = me | WAITED;
     }
     o.use_.depth = 1;
   }
