@@ -7,7 +7,12 @@
 #include <optional>
 #include <thread>
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 
 #include "httpd/WebServer.h"
 #include "httpd/WebServerClient.h"
@@ -233,6 +238,59 @@ TEST_P(ServedFolder, LargeFilesAreStreamedWhole) {
   auto r = get("/big.bin");
   EXPECT_EQ(r.header("Content-Length"), std::to_string(big.size()));
   EXPECT_EQ(r.body, big);
+}
+
+// The server's end of the connection whose peer is the socket fd of this
+// process, found among the process's descriptors; -1 when there is none.
+int serverEndOf(int peerFd, int serverPort) {
+  sockaddr_in mine{};
+  socklen_t len = sizeof(mine);
+  if (::getsockname(peerFd, reinterpret_cast<sockaddr*>(&mine), &len) != 0) return -1;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    int fd = std::stoi(e.path().filename().string());
+    sockaddr_in local{}, remote{};
+    socklen_t a = sizeof(local), b = sizeof(remote);
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &a) != 0 || local.sin_family != AF_INET ||
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &b) != 0)
+      continue;
+    if (ntohs(local.sin_port) == serverPort && remote.sin_port == mine.sin_port) return fd;
+  }
+  return -1;
+}
+
+TEST_P(ServedFolder, ALargeFileGoesToTheKernelAsThePeerTakesIt) {
+  // A peer that reads a while and then stops finds the server holding the
+  // rest of a large file back, not megabytes of it queued unsent in the
+  // kernel; once it reads again it gets the file whole, and the connection
+  // goes on.
+  std::string big(16 << 20, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + (i * 7 + i / 4093) % 26);
+  writeFile(root / "big.bin", big);
+  qntest::RawConnection c(port);
+  int fd = c.socket().fd();
+  c.send("GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n");
+  std::string got;
+  std::vector<char> piece(1 << 16);
+  auto readUpTo = [&](std::size_t total) {
+    while (got.size() < total) {
+      ssize_t n = ::recv(fd, piece.data(), std::min(piece.size(), total - got.size()), 0);
+      ASSERT_GT(n, 0);
+      got.append(piece.data(), static_cast<std::size_t>(n));
+    }
+  };
+  readUpTo(4 << 20);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int server = serverEndOf(fd, port);
+  ASSERT_GE(server, 0);
+  int unsent = -1;
+  ASSERT_EQ(::ioctl(server, SIOCOUTQNSD, &unsent), 0);
+  EXPECT_LE(unsent, 512 * 1024) << "bytes queued unsent while the peer waits";
+  std::size_t head = got.find("\r\n\r\n");
+  ASSERT_NE(head, std::string::npos);
+  readUpTo(head + 4 + big.size());
+  EXPECT_TRUE(got.compare(head + 4, std::string::npos, big) == 0);
+  c.send("GET /style.css HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(c.read().body, "p{}");
 }
 
 TEST_P(ServedFolder, APeerThatGoesAwayMidFileEndsOnlyItsConnection) {

@@ -11,6 +11,8 @@
 #include <ctime>
 #include <pthread.h>
 #include <thread>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/sendfile.h>
@@ -45,6 +47,13 @@ constexpr std::int64_t SENDFILE_PIECE = 1 << 20;
 // polling thread takes turns between its connections.
 constexpr std::int64_t WORKER_SEND_BUDGET = 256 * 1024;
 constexpr std::int64_t POLLER_SEND_BUDGET = 4 * 1024 * 1024;
+// What a connection may hold unsent in the kernel: beyond it a send takes
+// no more and the connection is woken again once half of it has gone. The
+// window and the bytes in flight are the kernel's as before; only the queue
+// behind them is kept short. A large answer is then handed over as the peer
+// takes it, rather than megabytes ahead, which the peer's own acknowledgements
+// would send on from its side, at a cost to a peer on this machine.
+constexpr int UNSENT_LOW_WATER = 128 * 1024;
 // The worker sends the answers of a few jobs together: a peer woken by the
 // first finds the others waiting instead of being woken again for each,
 // and every wake-up of another core costs more than a small send. No
@@ -377,8 +386,11 @@ void ThreadSocketServer::start() {
     }
     boundPort_ = sock_->host().port;
     try {
-      // Connections take the listener's fast send as they are accepted.
+      // Connections take the listener's fast send and its low-water mark of
+      // unsent bytes as they are accepted.
       sock_->setFastSend(true);
+      int lowWater = UNSENT_LOW_WATER;
+      ::setsockopt(sock_->fd(), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &lowWater, sizeof(lowWater));
       sock_->listen(numConnections);
       init();
     } catch (...) {
