@@ -93,47 +93,66 @@ struct Outcome {
   std::string failure;  // of the engine itself, not of a touch
 };
 
-TEST(RegistryThreadSweep, ASecondThreadTouchingAnObjectOfEachClassGetsAnErrorOrASoundResult) {
-  const bool verbose = std::getenv("QN_THREAD_SWEEP_VERBOSE") != nullptr;
-  struct Subject {
-    const ClassInfo* cls;
-    std::shared_ptr<rt::Object> object;
-  };
+// One object of each class scripts reach, made on the calling thread.
+struct Subject {
+  const ClassInfo* cls;
+  std::shared_ptr<rt::Object> object;
+};
+std::vector<Subject> freshSubjects() {
   std::vector<Subject> subjects;
   for (const ClassInfo* c : ClassInfo::all()) {
     if (!qntest::reached(c->name())) continue;
     if (auto o = fresh(*c)) subjects.push_back({c, std::move(o)});
   }
+  return subjects;
+}
+
+// An engine of this thread's, with the program's code that uses what it is
+// handed (`take`).
+struct Toucher {
+  std::shared_ptr<native::lua::Engine> engine = native::lua::Engine::create({});
+  Dynamic take = rt::makeFunction([](rt::DynamicArgs a) { return Dynamic(rt::arg(a, 0).toString()); }, 1);
+  Toucher() { engine->openLibraries({"base", "string"}); }
+
+  // TOUCH_ALL over one object (with `list` and `bytes` when given).
+  Outcome touch(const ClassInfo& cls, const std::shared_ptr<rt::Object>& object, const Dynamic& list = Dynamic(),
+                const Dynamic& bytes = Dynamic()) {
+    Outcome out;
+    out.cls = cls.name();
+    out.mainOnly = cls.threadRule() == rt::ThreadRule::MainOnly;
+    std::vector<Dynamic> names, methods;
+    members(cls, names, methods);
+    try {
+      engine->loadContext(rt::makeRecord({{"o", Dynamic::fromObject(object)},
+                                          {"take", take},
+                                          {"list", list},
+                                          {"bytes", bytes},
+                                          {"names", rt::makeArray(std::move(names))},
+                                          {"methods", rt::makeArray(std::move(methods))},
+                                          {"rule", Dynamic("is available on the main thread only")}}));
+      Dynamic r = engine->execute(TOUCH_ALL, Dynamic("sweep"));
+      out.calls = rt::Reflect::field(r, "calls").asInt();
+      out.refused = rt::Reflect::field(r, "refused").asInt();
+    } catch (const std::exception& e) {
+      out.failure = e.what();
+    }
+    return out;
+  }
+};
+
+TEST(RegistryThreadSweep, ASecondThreadTouchingAnObjectOfEachClassGetsAnErrorOrASoundResult) {
+  const bool verbose = std::getenv("QN_THREAD_SWEEP_VERBOSE") != nullptr;
+  std::vector<Subject> subjects = freshSubjects();
   ASSERT_GT(subjects.size(), 200u);
 
   // One engine on one other thread takes them all, as a thread's session
   // takes what its messages bring.
   std::vector<Outcome> outcomes;
   std::thread worker([&] {
-    auto engine = native::lua::Engine::create({});
-    // The program's code using what it is handed.
-    Dynamic take = rt::makeFunction([](rt::DynamicArgs a) { return Dynamic(rt::arg(a, 0).toString()); }, 1);
-    engine->openLibraries({"base", "string"});
+    Toucher toucher;
     for (const Subject& s : subjects) {
-      Outcome out;
-      out.cls = s.cls->name();
-      out.mainOnly = s.cls->threadRule() == rt::ThreadRule::MainOnly;
-      if (verbose) std::fprintf(stderr, "thread sweep: %s\n", out.cls.c_str());
-      std::vector<Dynamic> names, methods;
-      members(*s.cls, names, methods);
-      try {
-        engine->loadContext(rt::makeRecord({{"o", Dynamic::fromObject(s.object)},
-                                            {"take", take},
-                                            {"names", rt::makeArray(std::move(names))},
-                                            {"methods", rt::makeArray(std::move(methods))},
-                                            {"rule", Dynamic("is available on the main thread only")}}));
-        Dynamic r = engine->execute(TOUCH_ALL, Dynamic("sweep"));
-        out.calls = rt::Reflect::field(r, "calls").asInt();
-        out.refused = rt::Reflect::field(r, "refused").asInt();
-      } catch (const std::exception& e) {
-        out.failure = e.what();
-      }
-      outcomes.push_back(std::move(out));
+      if (verbose) std::fprintf(stderr, "thread sweep: %s\n", s.cls->name().c_str());
+      outcomes.push_back(toucher.touch(*s.cls, s.object));
     }
   });
   worker.join();
@@ -188,57 +207,20 @@ TEST(RegistryThreadSweep, EachClassHasTheRuleOfItsKind) {
 // each method again with a list or bytes that both change meanwhile.
 TEST(RegistryThreadSweep, TwoThreadsChangingOneObjectOfEachClassAtOnceGetErrorsOrSoundResults) {
   const bool verbose = std::getenv("QN_THREAD_SWEEP_VERBOSE") != nullptr;
-  struct Subject {
-    const ClassInfo* cls;
-    std::shared_ptr<rt::Object> object;
-    Dynamic names, methods;
-  };
-  std::vector<Subject> subjects;
-  for (const ClassInfo* c : ClassInfo::all()) {
-    if (!qntest::reached(c->name())) continue;
-    auto o = fresh(*c);
-    if (!o) continue;
-    std::vector<Dynamic> names, methods;
-    members(*c, names, methods);
-    subjects.push_back({c, std::move(o), rt::makeArray(std::move(names)), rt::makeArray(std::move(methods))});
-  }
+  std::vector<Subject> subjects = freshSubjects();
   ASSERT_GT(subjects.size(), 200u);
   // What the calls are given, changed by both threads.
   Dynamic list = Dynamic::fromObject(std::make_shared<rt::List>());
   Dynamic bytes = Dynamic::fromObject(std::make_shared<nme::utils::ByteArray>());
 
   std::barrier meet(2);
-  struct Outcome {
-    std::string cls, failure;
-    bool mainOnly = false;
-    int calls = 0, refused = 0;
-  };
   std::vector<Outcome> outcomes[2];
   auto run = [&](int side) {
-    auto engine = native::lua::Engine::create({});
-    Dynamic take = rt::makeFunction([](rt::DynamicArgs a) { return Dynamic(rt::arg(a, 0).toString()); }, 1);
-    engine->openLibraries({"base", "string"});
+    Toucher toucher;
     for (const Subject& s : subjects) {
-      Outcome out;
-      out.cls = s.cls->name();
-      out.mainOnly = s.cls->threadRule() == rt::ThreadRule::MainOnly;
-      if (verbose && side == 0) std::fprintf(stderr, "two-thread sweep: %s\n", out.cls.c_str());
+      if (verbose && side == 0) std::fprintf(stderr, "two-thread sweep: %s\n", s.cls->name().c_str());
       meet.arrive_and_wait();  // both on this object at once
-      try {
-        engine->loadContext(rt::makeRecord({{"o", Dynamic::fromObject(s.object)},
-                                            {"take", take},
-                                            {"list", list},
-                                            {"bytes", bytes},
-                                            {"names", s.names},
-                                            {"methods", s.methods},
-                                            {"rule", Dynamic("is available on the main thread only")}}));
-        Dynamic r = engine->execute(TOUCH_ALL, Dynamic("sweep"));
-        out.calls = rt::Reflect::field(r, "calls").asInt();
-        out.refused = rt::Reflect::field(r, "refused").asInt();
-      } catch (const std::exception& e) {
-        out.failure = e.what();
-      }
-      outcomes[side].push_back(std::move(out));
+      outcomes[side].push_back(toucher.touch(*s.cls, s.object, list, bytes));
     }
   };
   std::thread one(run, 0), two(run, 1);
