@@ -262,6 +262,23 @@ TEST(DISABLED_ScreensWindow, Program) {
   nme::app::Application::runMainLoop();
 }
 
+// The run screen's log in a screenshot: its edges as the state reports
+// them, and its text, the dark pixels of a row across it or of all of it.
+struct LogShot {
+  LogShot(const fs::path& png, std::map<std::string, std::string>& s)
+      : p(png),
+        left(int(std::stod(s["logLeft"])) + 1),
+        right(int(std::stod(s["logRight"])) - 1),
+        top(int(std::stod(s["logTop"]))),
+        bottom(int(std::stod(s["logBottom"]) + 0.5)) {}
+  static bool dark(int r, int g, int b) { return r < 100 && g < 100 && b < 100; }
+  int row(int y) const { return p.count(left, y, right, y + 1, dark); }
+  int all() const { return p.count(left, top, right, bottom, dark); }
+
+  e2e::Pixels p;
+  int left, right, top, bottom;
+};
+
 class ScreensFlowTest : public e2e::WindowTest {
  protected:
   ScreensFlowTest() : dir(fs::temp_directory_path() / ("qn-e2e-screens-" + std::to_string(::getpid()))) {
@@ -464,15 +481,11 @@ TEST_F(ScreensFlowTest, ASmallWindowsConsoleShowsWholeLines) {
   ASSERT_GT(number("consoleLines"), 0) << e2e::readAll(dir / "state");
   EXPECT_EQ(s["consoleCut"], "0") << e2e::readAll(dir / "state");
   // On screen: no glyph crosses the log's top or bottom edge.
-  fs::path png = screenshot();
-  e2e::Pixels p(png);
-  ASSERT_TRUE(p.ok());
-  int left = int(std::stod(s["logLeft"])) + 1, right = int(std::stod(s["logRight"])) - 1;
-  int top = int(std::stod(s["logTop"])), bottom = int(std::stod(s["logBottom"]) + 0.5);
-  auto darkRow = [&](int y) { return p.count(left, y, right, y + 1, [](int r, int g, int b) { return r < 100 && g < 100 && b < 100; }); };
-  EXPECT_EQ(darkRow(bottom - 1), 0) << "a line is cut at the log's bottom (y " << bottom << ")";
-  EXPECT_EQ(darkRow(top), 0) << "a line is cut at the log's top (y " << top << ")";
-  EXPECT_GT(p.count(left, top, right, bottom, [](int r, int g, int b) { return r < 100 && g < 100 && b < 100; }), 20)
+  LogShot log(screenshot(), s);
+  ASSERT_TRUE(log.p.ok());
+  EXPECT_EQ(log.row(log.bottom - 1), 0) << "a line is cut at the log's bottom (y " << log.bottom << ")";
+  EXPECT_EQ(log.row(log.top), 0) << "a line is cut at the log's top (y " << log.top << ")";
+  EXPECT_GT(log.all(), 20)
       << "no text in the log";
 }
 
@@ -541,17 +554,14 @@ TEST_F(ScreensFlowTest, TheStringsSamplesConsoleShowsWholeLines) {
   auto s = state();
   ASSERT_GT(number("consoleLines"), 0) << e2e::readAll(dir / "state");
   EXPECT_EQ(s["consoleCut"], "0") << e2e::readAll(dir / "state");
-  fs::path png = screenshot();
-  e2e::Pixels p(png);
-  ASSERT_TRUE(p.ok());
-  int left = int(std::stod(s["logLeft"])) + 1, right = int(std::stod(s["logRight"])) - 1;
-  int top = int(std::stod(s["logTop"])), bottom = int(std::stod(s["logBottom"]) + 0.5);
-  auto darkRow = [&](int y) { return p.count(left, y, right, y + 1, [](int r, int g, int b) { return r < 100 && g < 100 && b < 100; }); };
-  EXPECT_EQ(darkRow(top), 0) << "a line is cut at the log's top (y " << top << "): rows " << darkRow(top - 1) << " "
-                              << darkRow(top) << " " << darkRow(top + 1) << " " << darkRow(top + 2) << " "
-                              << darkRow(top + 3) << "\n" << e2e::readAll(dir / "state");
-  EXPECT_EQ(darkRow(bottom - 1), 0) << "a line is cut at the log's bottom (y " << bottom << ")";
-  EXPECT_GT(p.count(left, top, right, bottom, [](int r, int g, int b) { return r < 100 && g < 100 && b < 100; }), 20)
+  LogShot log(screenshot(), s);
+  ASSERT_TRUE(log.p.ok());
+  const int top = log.top;
+  EXPECT_EQ(log.row(top), 0) << "a line is cut at the log's top (y " << top << "): rows " << log.row(top - 1) << " "
+                             << log.row(top) << " " << log.row(top + 1) << " " << log.row(top + 2) << " "
+                             << log.row(top + 3) << "\n" << e2e::readAll(dir / "state");
+  EXPECT_EQ(log.row(log.bottom - 1), 0) << "a line is cut at the log's bottom (y " << log.bottom << ")";
+  EXPECT_GT(log.all(), 20)
       << "no text in the log";
 }
 

@@ -132,6 +132,16 @@ class CloudViewTest : public ProjectViewTest {
     writePrivate(storage() + "/cloud.conf", "dropbox.client_id=abcdefghijklmno\ndropbox.client_secret=pqrstuvwxyz0123\n"
                                             "dropbox.api_host=" + fake.url() + "\ndropbox.content_host=" + contentHost + "\n");
   }
+  // No token, and the service's pages on the fake: an authorisation starts
+  // in the browser and comes back to a server of the program's own on a
+  // free port, which this returns.
+  int withoutToken() {
+    fs::remove(storage() + "/dropbox/api/token.txt");
+    int port = qntest::freePort();
+    std::ofstream(storage() + "/cloud.conf", std::ios::app)
+        << "dropbox.web_host=" << fake.url() << "\nredirect_port=" << port << "\n";
+    return port;
+  }
   void useDropbox() {
     connection()->request("UPDATE ProjectConfiguration SET defaultCloudSystemId = 3");
     record.set("defaultCloudSystemId", 3);
@@ -558,14 +568,7 @@ TEST_F(CloudViewTest, ProvidersThatCannotServeSaySoAndNamesFromOutsideAreChecked
 
   // Settings but no token: the authorisation starts in the browser and the
   // user is told to come back.
-  fs::remove(storage() + "/dropbox/api/token.txt");
-  int port = 0;
-  {
-    qntest::LoopbackHttpServer probe([](const qntest::HttpExchange&) { return qntest::HttpAnswer(); });
-    port = probe.port;
-  }
-  std::ofstream(storage() + "/cloud.conf", std::ios::app)
-      << "dropbox.web_host=" << fake.url() << "\nredirect_port=" << port << "\n";
+  int port = withoutToken();
   std::vector<std::string> opened;
   auto previous = sys::Sys::setUrlOpener([&](const std::string& url) { opened.push_back(url); });
   buildOnCloudTab();
@@ -597,10 +600,7 @@ TEST_F(CloudViewTest, ProvidersThatCannotServeSaySoAndNamesFromOutsideAreChecked
 // that the link was not made and why, over the screen shown then.
 TEST_F(CloudViewTest, ARefusedCodeExchangeIsSaidInTheWindow) {
   view::installCloudReports();
-  fs::remove(storage() + "/dropbox/api/token.txt");
-  int port = qntest::freePort();
-  std::ofstream(storage() + "/cloud.conf", std::ios::app)
-      << "dropbox.web_host=" << fake.url() << "\nredirect_port=" << port << "\n";
+  int port = withoutToken();
   std::vector<std::string> opened;
   auto previous = sys::Sys::setUrlOpener([&](const std::string& url) { opened.push_back(url); });
   buildOnCloudTab();
