@@ -110,16 +110,16 @@ void retakeInOrder(std::vector<const Object*>& list, const std::vector<const Obj
 
 }  // namespace
 
-bool ObjectUse::take(const Object* const* objects, std::size_t count) {
+void ObjectUse::take(const Object* const* objects, std::size_t count) {
   std::vector<const Object*>& list = uses().held;
   mark_ = list.size();
   // The usual use: one object, nothing held around it.
   if (count == 1 && mark_ == 0) {
     const Object* o = objects[0];
-    if (!o || o->classInfo().threadRule() != ThreadRule::OneAtATime) return false;
+    if (!o || o->classInfo().threadRule() != ThreadRule::OneAtATime) return;
     ObjectLocking::lock(*o);
     list.push_back(o);
-    return true;
+    return;
   }
   const Object* inline_[8];
   std::vector<const Object*> heap;
@@ -133,7 +133,7 @@ bool ObjectUse::take(const Object* const* objects, std::size_t count) {
     const Object* o = objects[i];
     if (o && o->classInfo().threadRule() == ThreadRule::OneAtATime) chosen[n++] = o;
   }
-  if (n == 0) return false;
+  if (n == 0) return;
   if (n == 2) {
     if (byAddress(chosen[1], chosen[0])) std::swap(chosen[0], chosen[1]);
     if (chosen[0] == chosen[1]) n = 1;
@@ -150,11 +150,10 @@ bool ObjectUse::take(const Object* const* objects, std::size_t count) {
       ObjectLocking::lock(*o);
     } else if (!ObjectLocking::tryLock(*o)) {
       retakeInOrder(list, std::vector<const Object*>(chosen + i, chosen + n));
-      return true;
+      return;
     }
     list.push_back(o);
   }
-  return true;
 }
 
 void ObjectUse::end() {

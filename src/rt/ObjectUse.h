@@ -47,9 +47,9 @@ class ObjectUse {
 
   // Takes these (nulls, repeats and objects of other rules skipped) in
   // address order; an empty use only. For callers that test objectsShared
-  // themselves. Whether it holds any.
-  bool take(const Object* const* objects, std::size_t count);
-  // How many objects the calling thread holds now, for tests.
+  // themselves.
+  void take(const Object* const* objects, std::size_t count);
+  // How many objects the calling thread holds now.
   static std::size_t heldByThisThread();
 
  private:

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "native/lua/LuaEngine.h"
-#include "native/lua/ThreadUse.h"
 #include "nme/utils/ByteArray.h"
 #include "nme/Assets.h"
 #include "registry/ReachedClasses.h"

@@ -83,6 +83,8 @@ rt::Dynamic heldObject(Engine& e, const Holder& h) {
   return rt::Dynamic::fromObject(h.object);
 }
 
+bool isContainer(const rt::Dynamic& v) { return v.isArray() || v.isRecord(); }
+
 // Held while a call from Lua runs the program's code on a receiver (null
 // for a function of no object): the thread rules for it and for the objects
 // it is given (every one of ours on the stack). Taken after the arguments
@@ -99,7 +101,6 @@ class CallUse {
     if (rt::objectsShared.load(std::memory_order_acquire))
       enter(Bridge::offMain(e), L, receiver, m, receiverProxy, given);
   }
-  bool holds() const { return holds_; }
 
  private:
   [[gnu::noinline]] void enter(bool offMain, lua_State* L, const rt::Object* receiver, const rt::Member* m,
@@ -109,7 +110,9 @@ class CallUse {
     std::vector<const rt::Object*> more;
     const rt::Object** objects = inline_;
     const int top = lua_gettop(L);
-    if (top + 1 > INLINE || given) {
+    // Values made of tables may hold more objects than the stack shows.
+    const bool tables = given && std::any_of(given->begin(), given->end(), isContainer);
+    if (top + 1 > INLINE || tables) {
       more.resize(static_cast<std::size_t>(top) + 1);
       objects = more.data();
     }
@@ -127,13 +130,13 @@ class CallUse {
       if (offMain) refuseOffMain(*h->object);
       objects[n++] = h->object.get();
     }
-    if (given) {
+    if (tables) {
       more.resize(n);
       for (const rt::Dynamic& v : *given) held(v, more, 0);
       objects = more.data();
       n = more.size();
     }
-    holds_ = use_.take(objects, n);
+    use_.take(objects, n);
   }
 
   // The objects in an array or a record given to the call, a few levels
@@ -151,7 +154,6 @@ class CallUse {
   }
 
   rt::ObjectUse use_;
-  bool holds_ = false;
 };
 
 // A stack call pushes its result itself. While a CallUse holds objects, a
@@ -175,8 +177,6 @@ void checkDepth(lua_State* L, int depth) {
   if (depth > MAX_NESTING) throw rt::Error("Value nested too deeply for Lua");
   if (!lua_checkstack(L, 4)) throw rt::Error("Lua stack overflow");
 }
-
-bool isContainer(const rt::Dynamic& v) { return v.isArray() || v.isRecord(); }
 
 bool hasContainerChild(const rt::Dynamic& v) {
   if (const rt::Array* a = v.asArray()) {
@@ -1039,7 +1039,7 @@ int lookUp(Engine& e, lua_State* L, int proxy) {
     rt::ObjectPtr held = object;  // a getter may call back into the script, which may release the proxy
     rt::InPlaceResult out;
     {
-      ThreadUse use(Bridge::offMain(e), held.get());
+      rt::ObjectUse use(*held);
       m->readDirect(*m, held.get(), out);
     }
     pushInPlace(e, L, out);
@@ -1065,7 +1065,7 @@ int lookUp(Engine& e, lua_State* L, int proxy) {
   }
   rt::Dynamic value;
   {
-    ThreadUse use(Bridge::offMain(e), self.asObject().get());
+    rt::ObjectUse use(*object);
     value = rt::Reflect::field(self, name);
   }
   Bridge::push(e, L, value);
@@ -1092,13 +1092,13 @@ int newIndexBody(Engine& e, lua_State* L) {
   if (m && m->writeDirect) {
     rt::InPlaceArg value;
     readArg(L, 3, value);
-    ThreadUse use(Bridge::offMain(e), held.get());
+    rt::ObjectUse use(*held);
     if (m->writeDirect(*m, held.get(), value)) return 0;
   }
   // The value is made before the object is held: reading a table can raise.
   rt::Dynamic value = Bridge::toDynamic(e, L, 3);
   rt::Dynamic self = rt::Dynamic::fromObject(held);
-  ThreadUse use(Bridge::offMain(e), held.get());
+  rt::ObjectUse use(*held);
   rt::Reflect::setField(self, name, value);
   return 0;
 }
@@ -1126,7 +1126,8 @@ int toStringBody(Engine& e, lua_State* L) {
   std::string text;
   {
     rt::ObjectPtr object = objectAt(L, 1);
-    ThreadUse use(Bridge::offMain(e), object.get());
+    if (Bridge::offMain(e)) refuseOffMain(*object);
+    rt::ObjectUse use(*object);
     text = object->toString();
   }
   CollectorPause pause(L);

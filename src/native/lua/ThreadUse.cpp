@@ -1,5 +1,6 @@
 #include "native/lua/ThreadUse.h"
 
+#include "rt/ClassInfo.h"
 #include "rt/Error.h"
 
 namespace native::lua {
@@ -7,12 +8,6 @@ namespace native::lua {
 void refuseOffMain(const rt::Object& object) {
   if (object.classInfo().threadRule() == rt::ThreadRule::MainOnly)
     throw rt::Error(object.classInfo().name() + " is available on the main thread only");
-}
-
-void ThreadUse::enter(bool offMain, const rt::Object& object) {
-  if (offMain) refuseOffMain(object);
-  const rt::Object* one = &object;
-  use_.take(&one, 1);
 }
 
 }  // namespace native::lua
