@@ -5,12 +5,15 @@
 
 #include <functional>
 #include <thread>
+#include <vector>
 
+#include "nme/display/Bitmap.h"
 #include "nme/display/BitmapData.h"
 #include "nme/display/Shape.h"
 #include "nme/display/Sprite.h"
 #include "nme/text/TextField.h"
 #include "rt/Assert.h"
+#include "rt/ObjectUse.h"
 
 using namespace nme::display;
 
@@ -22,6 +25,37 @@ TEST(DisplayThreadTest, BitmapPixelsMayBeWrittenOnAWorker) {
   auto pixels = std::make_shared<BitmapData>(4, 4, true, 0);
   onWorker([&] { pixels->setPixel32(1, 1, 0xFF00FF00); });
   EXPECT_EQ(pixels->getPixel32(1, 1), 0xFF00FF00u);
+}
+
+// Bitmaps that a script of another thread disposes, each under its use as a
+// script's call holds it, while the main thread draws them and copies from
+// them: each draw reads whole pixels or none, never freed ones.
+TEST(DisplayThreadTest, BitmapsDisposedOnAWorkerWhileTheMainThreadDrawsThem) {
+  rt::shareObjects();  // as the first Lua thread's start does
+  constexpr int K = 200;
+  std::vector<std::shared_ptr<BitmapData>> sources;
+  std::vector<std::shared_ptr<Bitmap>> shown;
+  for (int k = 0; k < K; ++k) {
+    sources.push_back(std::make_shared<BitmapData>(32, 32, true, 0xFFFF0000));
+    shown.push_back(std::make_shared<Bitmap>(sources.back()));
+  }
+  auto target = std::make_shared<BitmapData>(32, 32, true, 0);
+  std::thread worker([&] {
+    for (auto& b : sources) {
+      rt::ObjectUse use(*b);
+      b->dispose();
+      std::this_thread::yield();
+    }
+  });
+  for (int round = 0; round < 4; ++round) {
+    for (int k = 0; k < K; ++k) {
+      rt::ObjectUse use(*target);
+      target->draw(rt::Dynamic::fromObject(shown[k]));
+    }
+  }
+  worker.join();
+  for (const auto& b : sources) EXPECT_EQ(b->get_width(), 0);
+  EXPECT_EQ(target->get_width(), 32);
 }
 
 TEST(DisplayThreadTest, ChangingTheDisplayListOffTheMainThreadFailsAnAssert) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 #include "nme/events/Event.h"
 #include "nme/events/EventDispatcher.h"
 #include "nme/events/FocusEvent.h"
@@ -12,6 +15,7 @@
 #include "rt/Error.h"
 #include "rt/Function.h"
 #include "rt/Record.h"
+#include "rt/ObjectUse.h"
 #include "rt/Reflect.h"
 
 using nme::events::Event;
@@ -244,3 +248,31 @@ TEST(Events, ConstructorDefaultsThroughReflection) {
   EXPECT_EQ(copy->target, nullptr);
   m->target = nullptr;
 }
+
+namespace {
+
+// A dispatcher that scripts of two threads share: one adds and removes
+// listeners of many kinds (its table of lists grows and shrinks) while the
+// other dispatches; every dispatch reaches its own listener, and nothing
+// reads a list as it changes.
+TEST(EventDispatcherThreads, ListenersChangedOnAnotherThreadWhileThisOneDispatches) {
+  rt::shareObjects();  // as the first Lua thread's start does
+  auto d = std::make_shared<EventDispatcher>();
+  int heard = 0;
+  d->addEventListener("tick", [&](Event&) { ++heard; });
+  constexpr int N = 20000;
+  std::thread other([&] {
+    Dynamic f = rt::makeFunction([](rt::DynamicArgs) { return Dynamic(); }, 1);
+    for (int i = 0; i < N; ++i) {
+      std::string kind = "k" + std::to_string(i % 97);
+      d->addEventListener(kind, f);
+      d->removeEventListener(kind, f);
+    }
+  });
+  for (int i = 0; i < N; ++i) d->dispatchEvent(std::make_shared<Event>("tick"));
+  other.join();
+  EXPECT_EQ(heard, N);
+  EXPECT_FALSE(d->hasEventListener("k5"));
+}
+
+}  // namespace
