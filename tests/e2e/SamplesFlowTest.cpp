@@ -351,8 +351,20 @@ TEST_F(SamplesFlowTest, FromTheHomeScreenIntoTheSamplesScriptEditedSavedRunAndBa
   // too, and the window goes on: the console shows what the script printed
   // before the loop and why it ended; Back again returns to the editor.
   typeFirstLine("print('before the loop') while true do end");
-  clickAt(state()["run"]);
-  settle();
+  // A loaded machine can see the click as a long press, which runs nothing.
+  // Once the loop runs it holds the window, and a state file removed then
+  // stays gone though the pointer moves; a window that still answers writes
+  // it again, on the edit screen: the click is made again.
+  const std::string run = state()["run"];
+  for (int tries = 0;; ++tries) {
+    clickAt(run);
+    settle();
+    fs::remove(dir / "state");
+    x(onWindow({"mousemove", "--window", "%1", "5", "5"}));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (!fs::exists(dir / "state") || state()["screen"] != "edit") break;
+    ASSERT_LT(tries, 3) << "the run never started";
+  }
   // The loop holds the window: what the state file says now is stale.
   fs::remove(dir / "state");
   clickAt(back);
