@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@
 #include "native/Registry.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
-#include "rt/ObjectUse.h"
+#include "rt/Turn.h"
 #include "rt/Record.h"
 
 namespace qnbench {
@@ -146,6 +147,45 @@ void BM_LuaCallsPlainCFunction(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * CALLS);
 }
 BENCHMARK(BM_LuaCallsPlainCFunction)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The anchor of a call once objects are shared between threads: the same
+// plain lua_CFunctions, each taking one mutex around the same work, as a
+// hand-written binding guarding its objects for threads would.
+std::mutex plainLock;
+
+template <lua_CFunction F>
+int locked(lua_State* L) {
+  std::lock_guard guard(plainLock);
+  return F(L);
+}
+
+void BM_LuaCallsPlainLockedCFunction(benchmark::State& state) {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  luaL_newmetatable(L, PLAIN_META);
+  lua_createtable(L, 0, 4);
+  const luaL_Reg methods[] = {{"tick", locked<plainTick>},
+                              {"add", locked<plainAdd>},
+                              {"measure", locked<plainMeasure>},
+                              {"weigh", locked<plainWeigh>},
+                              {nullptr, nullptr}};
+  luaL_setfuncs(L, methods, 0);
+  lua_setfield(L, -2, "__index");
+  lua_pop(L, 1);
+  pushPlainTarget(L);
+  lua_setglobal(L, "target");
+  pushPlainTarget(L);
+  lua_setglobal(L, "other");
+  const std::string text = loop(SHAPES[state.range(0)]);
+  for (auto _ : state) {
+    luaL_loadstring(L, text.c_str());
+    lua_pcall(L, 0, 0, 0);
+  }
+  lua_close(L);
+  state.SetLabel(SHAPES[state.range(0)]);
+  state.SetItemsProcessed(state.iterations() * CALLS);
+}
+BENCHMARK(BM_LuaCallsPlainLockedCFunction)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // A property written and read by name, beside metamethods of a plain
 // userdata that tell the same name and do the same work.
@@ -289,14 +329,41 @@ void BM_CreateEngineWithStandardLibraries(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateEngineWithStandardLibraries)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
-// The same calls once a second Lua thread exists: each call then holds its
-// receiver and the objects it is given while it runs. Objects stay shared
-// for the rest of the process, so run it alone
-// (--benchmark_filter=BM_LuaCallsReflectedMethodShared).
+// The same calls once a second Lua thread exists: each call's C++ work then
+// runs in the turn that every thread takes for it. Objects stay shared for
+// the rest of the process, so run it alone
+// (--benchmark_filter=BM_LuaCallsReflectedMethodShared); its anchor is
+// BM_LuaCallsPlainLockedCFunction.
 void BM_LuaCallsReflectedMethodShared(benchmark::State& state) {
   rt::shareObjects();
   BM_LuaCallsReflectedMethod(state);
 }
 BENCHMARK(BM_LuaCallsReflectedMethodShared)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// A pool of script threads, each with an engine and objects of its own,
+// once objects are shared: pure Lua runs on each thread at once, without
+// the turn; the calls into the program take it in turns. Rates are of all
+// threads together (real time): four threads on four free cores should keep
+// at least three times one thread's rate on the pure Lua work.
+constexpr int POOL_STEPS = 2000000;
+const char* const POOL_SHAPES[] = {
+    // pure Lua: arithmetic, a table and a text operation a step
+    "local t, s = {}, 0 for i = 1, N do t[i % 64 + 1] = i s = s + (t[(i * 7) % 64 + 1] or 0) % 13 end return s",
+    // the same with a call of its own object every step
+    "local t, s = {}, 0 for i = 1, N do t[i % 64 + 1] = i s = s + (t[(i * 7) % 64 + 1] or 0) % 13 c:tick() end return s",
+};
+
+void BM_LuaThreadPool(benchmark::State& state) {
+  rt::shareObjects();
+  rt::Dynamic engine = newEngine();  // this thread's own
+  auto target = std::make_shared<Accumulator>();
+  primitive("lua_load_context", 2)(engine, rt::makeRecord({{"c", rt::Dynamic(target)}, {"N", rt::Dynamic(POOL_STEPS)}}));
+  rt::Dynamic execute = primitive("lua_execute", 3);
+  const std::string text = POOL_SHAPES[state.range(0)];
+  for (auto _ : state) execute(engine, text, "pool");
+  state.SetLabel(state.range(0) == 0 ? "pure Lua" : "pure Lua + a call a step");
+  state.SetItemsProcessed(state.iterations() * POOL_STEPS);
+}
+BENCHMARK(BM_LuaThreadPool)->DenseRange(0, 1)->Threads(1)->Threads(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace qnbench

@@ -2,6 +2,8 @@
 // two yardsticks on the same text: expat with empty handlers (the tokenizer
 // alone, no tree) and libxml2 building its own tree. The "Mime" runs do the
 // same on a real file, the shared MIME database, where it is installed.
+// XmlBuildDeep builds a chain of elements, each the only child of the one
+// before, from the top down as a script does, prints it and drops it.
 //   rt_bench --benchmark_filter=Xml --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
@@ -92,6 +94,23 @@ void BM_XmlParse_expatNoTree(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
+
+void BM_XmlBuildDeep(benchmark::State& state) {
+  const auto depth = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    rt::Xml::Ptr root = rt::Xml::createElement("e");
+    rt::Xml::Ptr at = root;
+    for (int i = 1; i < depth; ++i) {
+      rt::Xml::Ptr child = rt::Xml::createElement("e");
+      at->addChild(child);
+      at = child;
+    }
+    at.reset();
+    std::string text = root->toString();
+    benchmark::DoNotOptimize(text);
+  }
+}
+BENCHMARK(BM_XmlBuildDeep)->ArgName("depth")->Arg(40000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 #ifdef QN_BENCH_LIBXML2
 void BM_XmlParse_libxml2Tree(benchmark::State& state) {

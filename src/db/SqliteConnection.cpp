@@ -8,6 +8,7 @@
 #include "db/SqlitePrimitive.h"
 #include "db/SqliteResultSet.h"
 #include "native/sqlite3/SqliteModule.h"
+#include "rt/Turn.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
 #include "rt/ClassInfo.h"
@@ -92,13 +93,22 @@ SqliteConnection::~SqliteConnection() = default;
 
 namespace {
 
+// Takes the database's lock again after letting go of it: as lockWaiting
+// does, without the turn where another thread holds it, since that thread
+// may be waiting for the turn.
+void relock(std::unique_lock<std::recursive_mutex>& held) {
+  if (held.try_lock()) return;
+  rt::TurnReleased waiting;
+  held.lock();
+}
+
 // A script gave the connection another handle: the module locks that one.
 template <class Params>
 [[gnu::noinline]] rt::Dynamic requestOn(const rt::Dynamic& handle, std::string_view sql, const Params& params,
                                         std::unique_lock<std::recursive_mutex>& held) {
   held.unlock();
   rt::Dynamic r = native::sqlite::request(handle, sql, params);
-  held.lock();
+  relock(held);
   return r;
 }
 
@@ -109,7 +119,7 @@ std::shared_ptr<ResultSet> SqliteConnection::run(std::string_view sql, const Par
   try {
     // Called directly, and under the database's lock taken once: a
     // statement in a loop costs no more than the module's work.
-    std::unique_lock held(*dbMutex_);
+    auto held = rt::lockWaiting(*dbMutex_);
     // Made in place and handed on as it is: a copy read just after it was
     // stored field by field would wait for those stores.
     rt::Dynamic r = c.objectPointer() == lockedDb_ ? native::sqlite::held::request(lockedDb_, sql, params)
@@ -253,7 +263,7 @@ std::string SqliteConnection::closeAll() {
   // Each close takes its handle off the list; a failing one stays on it.
   // One pass over what is open now: a handle that cannot take itself off
   // (its connection field replaced) must not keep this going for ever.
-  for (const auto& r : get_requests()) r->close();
+  for (const auto& r : get_requests()) r->closeWithConnection();
   for (const auto& b : get_blobs()) b->close();
   prim().close(c);
   if (!open.open || !open.written) return {};
@@ -347,7 +357,7 @@ void SqliteConnection::addBlob(const std::shared_ptr<SqliteBlob>& b) {
 }
 
 std::shared_ptr<SqliteResultSet> SqliteConnection::countResult(rt::Dynamic count) {
-  std::unique_lock held(*dbMutex_);
+  auto held = rt::lockWaiting(*dbMutex_);
   return countResult(std::move(count), held);
 }
 
@@ -371,7 +381,7 @@ std::shared_ptr<SqliteResultSet> SqliteConnection::anotherCountResult(rt::Dynami
     // Not under the database's lock: a result's own lock may be taken first.
     lock.unlock();
     if (last->isCountResult(count, this)) return last;
-    lock.lock();
+    relock(lock);
   }
   auto self = std::static_pointer_cast<SqliteConnection>(shared_from_this());
   lastCount_ = std::allocate_shared<SqliteResultSet>(RecycledRoom<SqliteResultSet>(), self, this, std::move(count));

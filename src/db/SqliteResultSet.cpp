@@ -2,6 +2,7 @@
 
 #include "db/SqliteConnection.h"
 #include "native/sqlite3/SqliteModule.h"
+#include "rt/Turn.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 
@@ -52,17 +53,22 @@ SqliteResultSet::~SqliteResultSet() {
 
 int SqliteResultSet::get_length() {
   std::recursive_mutex& m = lock();
-  std::lock_guard guard(m);
+  auto guard = rt::lockWaiting(m);
+  requireConnection();
   if (get_nfields() == 0) return call1(sq::resultGetLength, r).asInt();
   for (rt::Dynamic row; !(row = fetch(m)).isNull();) cache_.push_back(std::move(row));
   return static_cast<int>(cache_.size() - head_) + (hasAhead() ? 1 : 0);
 }
 
-int SqliteResultSet::get_nfields() { return call1(sq::resultGetNFields, r).asInt(); }
+int SqliteResultSet::get_nfields() {
+  requireConnection();
+  return call1(sq::resultGetNFields, r).asInt();
+}
 
 bool SqliteResultSet::hasNext() {
   std::recursive_mutex& m = lock();
-  std::lock_guard guard(m);
+  auto guard = rt::lockWaiting(m);
+  requireConnection();
   // A row already waiting would be taken and put back unchanged.
   if (hasWaiting()) return true;
   // Rows are read ahead only under the result's lock, so the slot is still
@@ -81,7 +87,8 @@ rt::Dynamic SqliteResultSet::next() {
 
 rt::Dynamic SqliteResultSet::nextUnderLock() {
   std::recursive_mutex& m = lock();
-  std::lock_guard guard(m);
+  auto guard = rt::lockWaiting(m);
+  requireConnection();
   rt::Dynamic row;
   // Read ahead by another thread meanwhile.
   if (hasAhead() && takeAhead(row)) return row;
@@ -100,28 +107,53 @@ rt::Dynamic SqliteResultSet::dropAhead() {
   return row;
 }
 
-rt::Dynamic SqliteResultSet::doNext() { return call1(sq::resultNext, r); }
+rt::Dynamic SqliteResultSet::doNext() {
+  requireConnection();
+  return call1(sq::resultNext, r);
+}
 
 std::vector<rt::Dynamic> SqliteResultSet::results() {
-  std::lock_guard guard(lock());
+  auto guard = rt::lockWaiting(lock());
+  requireConnection();
   std::vector<rt::Dynamic> out;
   for (rt::Dynamic row; !(row = next()).isNull();) out.push_back(std::move(row));
   return out;
 }
 
 rt::Dynamic SqliteResultSet::getResult(int column) {
+  requireConnection();
   rt::Dynamic v = call2(sq::resultGet, r, column);
   return v.isNull() || v.isString() ? v : rt::Dynamic(v.toString());
 }
 
-int SqliteResultSet::getIntResult(int column) { return call2(sq::resultGetInt, r, column).asInt(); }
+int SqliteResultSet::getIntResult(int column) {
+  requireConnection();
+  return call2(sq::resultGetInt, r, column).asInt();
+}
 
-double SqliteResultSet::getFloatResult(int column) { return call2(sq::resultGetFloat, r, column).asFloat(); }
+double SqliteResultSet::getFloatResult(int column) {
+  requireConnection();
+  return call2(sq::resultGetFloat, r, column).asFloat();
+}
 
-void SqliteResultSet::close() {
-  std::lock_guard guard(lock());
+void SqliteResultSet::connectionWasClosed() { throw rt::Error("The connection of this result set was closed"); }
+
+void SqliteResultSet::close() { release(false); }
+
+void SqliteResultSet::closeWithConnection() { release(true); }
+
+void SqliteResultSet::release(bool byConnection) {
+  auto guard = rt::lockWaiting(lock());
   if (closed_) return;
-  call1(sq::releaseResult, r);
+  // Raised before the result goes, so that a reader without the lock never
+  // takes what the release empties for the end of the rows.
+  if (byConnection) connectionClosed_.store(true, std::memory_order_release);
+  try {
+    call1(sq::releaseResult, r);
+  } catch (...) {
+    connectionClosed_.store(false, std::memory_order_release);
+    throw;
+  }
   closed_ = true;
   if (connection) connection->removeRequest(this);
   rt::Dynamic ahead = dropAhead();
@@ -130,7 +162,7 @@ void SqliteResultSet::close() {
 }
 
 bool SqliteResultSet::isCountResult(const rt::Dynamic& count, const SqliteConnection* on) const {
-  std::lock_guard guard(lock());
+  auto guard = rt::lockWaiting(lock());
   const SqliteConnection* mine = connection ? connection.get() : connectionSet_ ? nullptr : countOn_;
   return !closed_ && !hasWaiting() && mine == on && r.kind() == count.kind() && r.asFloat() == count.asFloat();
 }
@@ -150,7 +182,7 @@ void SqliteResultSet::set_connection(std::shared_ptr<SqliteConnection> c) {
 }
 
 std::vector<rt::Dynamic> SqliteResultSet::get_cache() const {
-  std::lock_guard guard(lock());
+  auto guard = rt::lockWaiting(lock());
   std::vector<rt::Dynamic> rows;
   rows.reserve(cache_.size() - head_ + 1);
   lockAhead();
@@ -162,7 +194,7 @@ std::vector<rt::Dynamic> SqliteResultSet::get_cache() const {
 }
 
 void SqliteResultSet::set_cache(const std::vector<rt::Dynamic>& rows) {
-  std::lock_guard guard(lock());
+  auto guard = rt::lockWaiting(lock());
   rt::Dynamic ahead = dropAhead();
   cache_ = rows;
   head_ = 0;

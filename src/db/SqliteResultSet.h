@@ -40,8 +40,13 @@ class SqliteResultSet final : public ResultSet {
   rt::Dynamic getResult(int column) override;
   int getIntResult(int column) override;
   double getFloatResult(int column) override;
-  // Releases the native result; a second close does nothing.
+  // Releases the native result; a second close does nothing. Afterwards
+  // the result set reads as ended.
   void close();
+  // The close its connection's close makes: afterwards every read raises,
+  // saying the connection was closed, so that rows cut off are never taken
+  // for the end of the result.
+  void closeWithConnection();
   // Whether this is the untouched result of a changing statement on that
   // connection that changed `count` rows: nothing tells it from a new one.
   bool isCountResult(const rt::Dynamic& count, const SqliteConnection* on) const;
@@ -66,6 +71,12 @@ class SqliteResultSet final : public ResultSet {
   std::shared_ptr<SqliteConnection> connection;  // null for a kept count result
 
  private:
+  void release(bool byConnection);
+  // Raises once the connection's close ended this result set.
+  void requireConnection() const {
+    if (connectionClosed_.load(std::memory_order_acquire)) [[unlikely]] connectionWasClosed();
+  }
+  [[noreturn, gnu::cold]] static void connectionWasClosed();
   // The next row from the native result, for a caller holding `held`:
   // under its database's lock the row takes no second lock.
   rt::Dynamic fetch(const std::recursive_mutex& held) {
@@ -124,6 +135,8 @@ class SqliteResultSet final : public ResultSet {
   std::vector<rt::Dynamic> cache_;
   std::size_t head_ = 0;  // cache_[head_] is the oldest row there
   bool closed_ = false;
+  // Set under the result's lock; read by the readers that take no lock too.
+  std::atomic<bool> connectionClosed_{false};
   // A kept count result's connection, named, not held; `countOn_` is its
   // address, compared and never followed.
   std::weak_ptr<SqliteConnection> countOf_;

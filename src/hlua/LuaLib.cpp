@@ -187,6 +187,8 @@ rt::Dynamic LuaLib::host_callback(const rt::Dynamic& reference) {
       return lua_call_function_from_pointer(lib->handle, reference, rt::makeArray(std::vector<rt::Dynamic>(args.begin(), args.end())));
     } catch (const native::lua::CallbackError&) {
       throw;  // the script that waits for the result hears of it
+    } catch (const native::lua::OtherThread&) {
+      throw;  // so does the code of the thread that called it
     } catch (const std::exception& e) {
       rt::Dynamic failure = rt::errorValue(e);
       if (endedWhileRunning(endedBefore, lib->isTerminating, failure)) return rt::Dynamic();

@@ -45,6 +45,7 @@
 #include "rt/StaticJournal.h"
 #include "rt/ScopeGuard.h"
 #include "rt/Trace.h"
+#include "rt/Turn.h"
 #include "sys/thread/Mutex.h"
 #include "sys/thread/Thread.h"
 
@@ -507,8 +508,11 @@ void LuaManager::finishDispose(const rt::Dynamic& callback) {
   if (!stage) {
     // No loop to wait on: threads get their grace period here.
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(threadGraceSeconds);
-    while (totalThreads > 0 && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    {
+      rt::Waiting waiting;  // the threads may need the turn to end
+      while (totalThreads > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     if (totalThreads > 0) abandonThreads();
     finish();
     return;
@@ -564,8 +568,13 @@ bool LuaManager::threadStarted(const ThreadTicket& ticket, const LuaInstancePtr&
 }
 
 void LuaManager::threadEnded(const ThreadTicket& ticket) {
+  // The ticket lives on until the main thread lets go of it; the session it
+  // names does not: the thread's own end frees it (and closes its engine)
+  // at once. Let go of outside the locks.
+  LuaInstancePtr child;
   Held held;
   if (ticket->parent && ticket->child) ticket->parent->removeThread(ticket->child.get());
+  child = std::move(ticket->child);
   std::lock_guard guard(threadsMutex_);
   auto it = std::find(running_.begin(), running_.end(), ticket);
   // A thread left behind by a past disposal is no longer counted.

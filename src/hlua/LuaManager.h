@@ -89,7 +89,7 @@ class LuaManager : public rt::Object {
   struct RunningThread {
     std::string name;
     LuaInstancePtr parent;
-    LuaInstancePtr child;  // once the body has made it
+    LuaInstancePtr child;  // from the body's start until its end
     rt::Dynamic console;   // where to say that it was left behind
   };
   using ThreadTicket = std::shared_ptr<RunningThread>;

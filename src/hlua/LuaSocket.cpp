@@ -23,10 +23,7 @@ rt::Dynamic outputValue(const std::shared_ptr<sys::net::Socket>& socket) {
   return rt::Dynamic::fromObject(std::make_shared<SocketOutputStream>(socket));
 }
 
-// A TCP socket keeps itself sound under threads: a close from another thread
-// wakes a blocked read or accept, which another script thread may need.
 QN_REGISTER_CLASS(LuaSocket, "hlua.LuaSocket", rt::Object) {
-  c.threadRule(rt::ThreadRule::AsIs);
   describeSessionSocket(c);
 }
 

@@ -54,7 +54,7 @@ class SocketHook {
 // socket differ only in their base.
 //
 // _closed is true until a successful connect or bind and again from the
-// first close on; a close of a closed socket does nothing. Scripts read it
+// first close on; a close of a closed socket reports nothing. Scripts read it
 // by name; only the socket itself writes it. The hooks are functions of
 // the socket, null when unset; they run on the thread that opens or
 // closes.
@@ -81,8 +81,11 @@ class SessionSocket : public Base {
     return accepted;
   }
   void close() override {
-    if (_closed.exchange(true)) return;
+    const bool wasOpen = !_closed.exchange(true);
+    // Not open yet may mean opening on another thread (a connect in its TLS
+    // handshake): that ends too.
     Base::close();
+    if (!wasOpen) return;
     rt::Dynamic hook = __onCloseSocket.get();
     if (hook.isFunction()) hook(self());
   }

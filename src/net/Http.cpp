@@ -23,6 +23,9 @@ namespace net {
 
 namespace {
 
+constexpr const char* EXCHANGE_UNDER_WAY =
+    "This Http is making a request already: one request at a time (make another Http for another at once)";
+
 // Body reads go through one buffer of this size.
 constexpr int READ_BUFFER = 256 * 1024;
 // The header block is read in pieces of this size.
@@ -260,13 +263,16 @@ void Http::request(const std::optional<bool>& post) {
   if (failed) return;
   onError = callers;
   // The body is held once: it moves into responseData and both callbacks
-  // read it there.
-  if (onData) {
+  // read it there (a script's callback takes its copy before it runs). The
+  // callbacks are copies: one may replace them while it runs.
+  auto data = onData;
+  auto bytes = onBytesData;
+  if (data) {
     responseData = std::move(buffer);
-    onData(*responseData);
-    if (onBytesData) onBytesData(responseData ? *responseData : std::string());
-  } else if (onBytesData) {
-    onBytesData(buffer);
+    data(*responseData);
+    if (bytes) bytes(responseData ? *responseData : std::string());
+  } else if (bytes) {
+    bytes(buffer);
   }
   // What the callbacks only read is the next large body's room.
   spareRoom().give(std::move(buffer));
@@ -274,11 +280,18 @@ void Http::request(const std::optional<bool>& post) {
 
 void Http::customRequest(bool post, std::string& output, std::shared_ptr<sys::net::Socket> sock,
                          const std::optional<std::string>& methodArg) {
+  // One exchange at a time: its reads and writes wait on the peer while
+  // another thread, or one of its own callbacks, may come to this object.
+  if (exchanging_.exchange(true)) throw rt::Error(EXCHANGE_UNDER_WAY);
+  struct Done {
+    std::atomic<bool>& flag;
+    ~Done() { flag = false; }
+  } done{exchanging_};
   std::optional<std::string> m = methodArg && !methodArg->empty() ? methodArg : method;
   responseData.reset();
   std::optional<UrlParts> u = splitUrl(url);
   if (!u) {
-    if (onError) onError("Invalid URL");
+    if (auto told = onError) told("Invalid URL");
     return;
   }
   std::optional<Proxy> via = proxy();
@@ -288,7 +301,7 @@ void Http::customRequest(bool post, std::string& output, std::shared_ptr<sys::ne
       if (e.name.empty() || hasLineBreak(e.name) || hasLineBreak(e.value)) throw RequestRefused{"Invalid header"};
     if (m && (m->empty() || hasLineBreak(*m) || m->find(' ') != std::string::npos)) throw RequestRefused{"Invalid method"};
   } catch (const RequestRefused& r) {
-    if (onError) onError(r.message);
+    if (auto told = onError) told(r.message);
     return;
   }
 
@@ -351,6 +364,18 @@ void Http::customRequest(bool post, std::string& output, std::shared_ptr<sys::ne
   bool bodyApart = postBytes && postBytes->size() > INLINE_BODY;
   if (postBytes && !bodyApart) req += *postBytes;
   else if (!postBytes && post && form) req += *form;
+  // What goes out after a wait is the exchange's own: the object may change
+  // meanwhile. The body is lent and put back.
+  std::optional<std::string> bodyBytes;
+  if (bodyApart) bodyBytes = std::exchange(postBytes, std::nullopt);
+  struct GiveBack {
+    Http& h;
+    std::optional<std::string>& body;
+    ~GiveBack() {
+      if (body && !h.postBytes) h.postBytes = std::move(body);
+    }
+  } giveBack{*this, bodyBytes};
+  std::optional<FileRecord> upload = file;
 
   std::shared_ptr<sys::net::Socket> s = sock;
   try {
@@ -380,9 +405,9 @@ void Http::customRequest(bool post, std::string& output, std::shared_ptr<sys::ne
     else s->connect(sys::net::Host(u->host), u->port);
     if (bodyApart) {
       writeBody(req, nullptr, 0, std::nullopt, *s);
-      writeBody(*postBytes, multipart ? file->io : nullptr, multipart ? file->size : 0, boundary, *s);
+      writeBody(*bodyBytes, multipart ? upload->io : nullptr, multipart ? upload->size : 0, boundary, *s);
     } else {
-      writeBody(req, multipart ? file->io : nullptr, multipart ? file->size : 0, boundary, *s);
+      writeBody(req, multipart ? upload->io : nullptr, multipart ? upload->size : 0, boundary, *s);
     }
     readHttpResponse(output, *s);
     s->close();
@@ -396,7 +421,7 @@ void Http::customRequest(bool post, std::string& output, std::shared_ptr<sys::ne
     std::string text = e.what();
     if (const auto* io = dynamic_cast<const sys::io::IoError*>(&e); io && io->kind() == sys::io::IoErrorKind::Blocked)
       text = "Timeout";
-    if (onError) onError(text);
+    if (auto told = onError) told(text);
   }
 }
 
@@ -466,10 +491,21 @@ void Http::writeBody(const std::string& body, const std::shared_ptr<sys::io::Inp
 // The body of the response under way: what the head's last read brought
 // past its end, then the socket; and where its bytes go, the output after
 // base or the caller's stream.
+//
+// A read may wait on the peer without the turn, while another thread may
+// change the object: the body keeps its own copies of the stream it writes
+// to and of the progress callback.
 struct Http::Body {
   Body(Http& http, sys::net::Socket& sock, std::string& output, std::string early,
        std::optional<std::int64_t> announced)
-      : http(http), sock(sock), output(output), early(std::move(early)), announced(announced), base(output.size()) {}
+      : http(http),
+        sock(sock),
+        output(output),
+        early(std::move(early)),
+        announced(announced),
+        base(output.size()),
+        downloadTo(http.downloadTo),
+        onProgress(http.onResponseProgress) {}
 
   Http& http;
   sys::net::Socket& sock;
@@ -481,6 +517,8 @@ struct Http::Body {
   std::int64_t loaded = 0;
   std::vector<std::uint8_t> buf;
   std::vector<std::uint8_t> stage;
+  const std::shared_ptr<sys::io::Output> downloadTo;
+  const std::function<bool(std::optional<std::int64_t>, std::int64_t)> onProgress;
 
   // At most want bytes of the body into to; 0 once the peer has closed.
   int readInto(std::uint8_t* to, int want) {
@@ -523,8 +561,8 @@ struct Http::Body {
     if (output.capacity() >= LARGE_BODY) placePages(output.data() + old, output.capacity() - old);
   }
   void sink(const std::uint8_t* data, std::size_t n) {
-    if (http.downloadTo) {
-      http.downloadTo->writeFullBytes(std::span<const std::uint8_t>(data, n), 0, static_cast<int>(n));
+    if (downloadTo) {
+      downloadTo->writeFullBytes(std::span<const std::uint8_t>(data, n), 0, static_cast<int>(n));
     } else {
       roomFor(n);
       output.append(reinterpret_cast<const char*>(data), n);
@@ -533,7 +571,7 @@ struct Http::Body {
   // Counts n more bytes come; false when the caller wants no more.
   bool progress(int n) {
     loaded += n;
-    return http.onResponseProgress ? http.onResponseProgress(announced, loaded) : true;
+    return onProgress ? onProgress(announced, loaded) : true;
   }
 };
 
@@ -543,9 +581,9 @@ void Http::readChunked(Body& body) {
     int n = body.readSome(READ_BUFFER);
     if (n == 0) throw rt::Error("Transfer aborted");
     if (!body.progress(n)) break;
-    if (!downloadTo) body.roomFor(static_cast<std::size_t>(n));
+    if (!body.downloadTo) body.roomFor(static_cast<std::size_t>(n));
     bool more = readChunk(output, body.buf.data(), n);
-    if (downloadTo && output.size() > body.base) {
+    if (body.downloadTo && output.size() > body.base) {
       body.sink(reinterpret_cast<const std::uint8_t*>(output.data()) + body.base, output.size() - body.base);
       output.resize(body.base);
     }
@@ -569,7 +607,7 @@ void Http::readUntilClose(Body& body) {
 }
 
 void Http::readAnnounced(Body& body, std::int64_t length) {
-  if (length <= MAX_RESERVE && !downloadTo) {
+  if (length <= MAX_RESERVE && !body.downloadTo) {
     readInPlace(body, static_cast<std::size_t>(length));
     return;
   }
@@ -688,7 +726,8 @@ void Http::readHttpResponse(std::string& output, sys::net::Socket& sock) {
     }
   }
   int code = static_cast<int>(*status);
-  if (onStatus) onStatus(code);
+  // A copy: the callback may replace it.
+  if (auto told = onStatus) told(code);
   chunk_size.reset();
   chunk_buf.reset();
   chunkFailed_ = false;
@@ -735,7 +774,7 @@ bool Http::readChunk(std::string& output, const std::uint8_t* buffer, int length
         bool couldGrow = lineEnd == std::string_view::npos;
         if (len > 10 || !couldGrow) {
           chunkFailed_ = true;
-          if (onError) onError("Invalid chunk");
+          if (auto told = onError) told("Invalid chunk");
           return false;
         }
         chunk_buf = std::string(data, len);
@@ -746,7 +785,7 @@ bool Http::readChunk(std::string& output, const std::uint8_t* buffer, int length
       while (first + 1 < digits && text[first] == '0') ++first;
       if (digits - first > 12) {
         chunkFailed_ = true;
-        if (onError) onError("Invalid chunk");
+        if (auto told = onError) told("Invalid chunk");
         return false;
       }
       std::int64_t size = std::stoll(std::string(text.substr(first, digits - first)), nullptr, 16);
@@ -770,7 +809,7 @@ bool Http::readChunk(std::string& output, const std::uint8_t* buffer, int length
       chunk_size.reset();
       chunk_buf.reset();
       chunkFailed_ = true;
-      if (onError) onError("Invalid chunk");
+      if (auto told = onError) told("Invalid chunk");
       return false;
     }
     if (remaining > static_cast<std::int64_t>(len)) {
@@ -948,9 +987,6 @@ QN_REGISTER_CLASS(Http, "Http", rt::Object) {
   });
   c.method("request", &Http::request);
   c.method("cancel", &Http::cancel);
-  // Made for use while an exchange runs, from a callback or another thread:
-  // it touches only the socket.
-  c.anyThread("cancel");
   c.staticMethod("requestUrl", &Http::requestUrl);
   // The steps of an exchange, with what they write returned.
   c.method("fileTransfer", &Http::fileTransfer);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -126,6 +127,7 @@ class Http : public rt::Object {
   // The exchange sets socket under this lock, for cancel from any thread.
   void setSocket(std::shared_ptr<sys::net::Socket> s);
   std::mutex socketMutex_;
+  std::atomic<bool> exchanging_{false};
   bool chunkFailed_ = false;
   // The end of the exchange under way (requestDeadline), if any.
   std::optional<std::chrono::steady_clock::time_point> deadline_;

@@ -622,13 +622,6 @@ class ClassBuilder {
     c_.setThreadRule(rule);
     return *this;
   }
-  // Marks the method added last under this name as usable from any thread
-  // while another uses the object (see Member::anyThread).
-  ClassBuilder& anyThread(std::string_view name) {
-    c_.markAnyThread(name);
-    return *this;
-  }
-
   ClassBuilder& constants(std::initializer_list<std::pair<const char*, const char*>> items) {
     for (const auto& [key, value] : items) {
       Member m;

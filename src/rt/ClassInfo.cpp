@@ -9,6 +9,7 @@
 
 #include "rt/Enum.h"
 #include "rt/Error.h"
+#include "rt/MainThread.h"
 #include "rt/Object.h"
 #include "rt/TypeValue.h"
 
@@ -81,16 +82,6 @@ ClassInfo::ClassInfo(std::string name, const ClassInfo* super)
       super_(super),
       threadRule_(super ? super->threadRule() : ThreadRule::OneAtATime) {}
 
-void ClassInfo::markAnyThread(std::string_view method) {
-  for (auto it = members_.rbegin(); it != members_.rend(); ++it) {
-    if (it->name == method && it->kind == MemberKind::Method) {
-      it->anyThread = true;
-      return;
-    }
-  }
-  throw std::logic_error("No method " + std::string(method) + " to mark in " + name_);
-}
-
 bool ClassInfo::isSubclassOf(const ClassInfo& other) const {
   for (const ClassInfo* c = this; c; c = c->super_)
     if (c == &other) return true;
@@ -144,7 +135,12 @@ const Member* ClassInfo::findStatic(std::string_view name) const {
 
 std::shared_ptr<Object> ClassInfo::createInstance(DynamicArgs args) const {
   if (!ctor_) throw Error("Class " + name_ + " cannot be instantiated");
+  requireMakeableHere();
   return ctor_(args);
+}
+
+void ClassInfo::requireMakeableHere() const {
+  if (threadRule() == ThreadRule::MainOnly && !isMainThread()) throw Error(name_ + " is available on the main thread only");
 }
 
 Dynamic ClassInfo::value() const {

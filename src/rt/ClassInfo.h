@@ -82,10 +82,6 @@ struct Member {
   // a call whose first argument is the receiver itself (Lua's obj:method)
   // always drops it, also with optional arguments left out.
   bool firstMayBeReceiver = true;
-  // A method made for use from any thread while another uses the object
-  // (it touches only what is sound under threads): a call does not wait for
-  // the object, whatever its class's rule.
-  bool anyThread = false;
   Getter get;
   Setter set;  // empty when read-only
   Invoker invoke;
@@ -166,7 +162,15 @@ class ClassInfo {
   const std::deque<Member>& ownMembers() const { return members_; }
 
   bool canCreate() const { return static_cast<bool>(ctor_); }
+  // Makes an object of this class by its registered constructor. Off the
+  // main thread, a class that only the main thread may use refuses first,
+  // as requireMakeableHere does.
   std::shared_ptr<Object> createInstance(DynamicArgs args) const;
+  // Raises "<name> is available on the main thread only" off the main
+  // thread when the class is the main thread's: what a script of another
+  // thread made it could neither use nor send. For every constructor that
+  // scripts reach by class.
+  void requireMakeableHere() const;
   int constructorArity() const { return ctorArity_; }
   // The constructor's parameters as their C++ types say; empty for a
   // constructor written over raw arguments (constructorTyped false).
@@ -194,7 +198,6 @@ class ClassInfo {
     ctorTyped_ = true;
   }
   void setThreadRule(ThreadRule rule) { threadRule_ = rule; }
-  void markAnyThread(std::string_view method);
   void finish();  // indexes members; registers the name (a name taken by another class is an error)
 
  private:

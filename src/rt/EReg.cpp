@@ -182,43 +182,47 @@ EReg::Pos EReg::matchedPos() const {
   return Pos{int(matchStart()), int(matchEnd() - matchStart())};
 }
 
-// Calls onMatch(begin, end) for the first match, or for every match with
-// "g"; the match state is that match's while onMatch runs.
+// Calls onMatch(begin, end) for the first match of text, or for every match
+// with "g"; the match state is that match's while onMatch runs. text stays
+// as it is for the whole walk. Whatever ran on this EReg meanwhile (a
+// callback's own matches, another thread's walk while the callback ran) the
+// walk goes on over its own text: it takes it back as the subject before
+// each search, as a new subject, so that any other walk notices in turn.
 template <class OnMatch>
-void EReg::eachMatch(OnMatch onMatch) {
-  const std::string text = subject_;
+void EReg::eachMatch(std::string_view text, OnMatch onMatch) {
+  setSubject(text);
+  unsigned mine = generation_;
   uint64_t budget = WALK_BUDGET;
   for (size_t pos = 0; pos <= text.size();) {
+    if (generation_ != mine) {
+      setSubject(text);
+      mine = generation_;
+    }
     if (!exec(pos, text.size(), &budget)) break;
     size_t begin = matchStart(), end = matchEnd();
-    unsigned generation = generation_;
     onMatch(begin, end);
-    // A callback that matched other text with this EReg changed the subject.
-    if (generation_ != generation) subject_ = text;
     if (!global_) break;
     pos = end > begin ? end : end + charLength(text, end);
   }
 }
 
 std::vector<std::string> EReg::split(std::string_view text) {
-  setSubject(text);
   std::vector<std::string> pieces;
   size_t pieceStart = 0;
-  eachMatch([&](size_t begin, size_t end) {
-    if (begin == end && (begin == pieceStart || begin == subject_.size())) return;
-    pieces.push_back(subject_.substr(pieceStart, begin - pieceStart));
+  eachMatch(text, [&](size_t begin, size_t end) {
+    if (begin == end && (begin == pieceStart || begin == text.size())) return;
+    pieces.emplace_back(text.substr(pieceStart, begin - pieceStart));
     pieceStart = end;
   });
-  pieces.push_back(subject_.substr(pieceStart));
+  pieces.emplace_back(text.substr(pieceStart));
   return pieces;
 }
 
 std::string EReg::replace(std::string_view text, std::string_view by) {
-  setSubject(text);
   std::string out;
   size_t last = 0;
-  eachMatch([&](size_t begin, size_t end) {
-    out.append(subject_, last, begin - last);
+  eachMatch(text, [&](size_t begin, size_t end) {
+    out.append(text, last, begin - last);
     for (size_t i = 0; i < by.size(); ++i) {
       char c = by[i];
       char next = i + 1 < by.size() ? by[i + 1] : '\0';
@@ -234,20 +238,20 @@ std::string EReg::replace(std::string_view text, std::string_view by) {
     }
     last = end;
   });
-  out.append(subject_, last);
+  out.append(text.substr(last));
   return out;
 }
 
 std::string EReg::map(std::string_view text, const std::function<std::string(EReg&)>& f) {
-  setSubject(text);
+  const std::string own(text);  // the callback may change what text views
   std::string out;
   size_t last = 0;
-  eachMatch([&](size_t begin, size_t end) {
-    out.append(subject_, last, begin - last);
+  eachMatch(own, [&](size_t begin, size_t end) {
+    out.append(own, last, begin - last);
     out += f(*this);
     last = end;
   });
-  out.append(subject_, last);
+  out.append(own, last);
   return out;
 }
 

@@ -68,7 +68,7 @@ class EReg : public Object {
   size_t matchStart() const;
   size_t matchEnd() const;
   template <class OnMatch>
-  void eachMatch(OnMatch onMatch);
+  void eachMatch(std::string_view text, OnMatch onMatch);
 
   std::shared_ptr<pcre2_real_code_8> code_;
   pcre2_real_match_data_8* data_ = nullptr;

@@ -76,6 +76,6 @@ Dynamic EnumInfo::value() const {
   return Dynamic::fromObject(value_);
 }
 
-QN_REGISTER_CLASS(EnumValue, "EnumValue", Object) { c.threadRule(ThreadRule::AsIs); }  // immutable
+QN_REGISTER_CLASS(EnumValue, "EnumValue", Object) {}
 
 }  // namespace rt

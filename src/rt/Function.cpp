@@ -23,7 +23,6 @@ Dynamic makeFunction(Function::Fn fn, int arity) {
   return Dynamic::fromObject(std::make_shared<Function>(std::move(fn), arity));
 }
 
-// Immutable: a call is a use of its receiver, not of the function.
-QN_REGISTER_CLASS(Function, "Function", Object) { c.threadRule(ThreadRule::AsIs); }
+QN_REGISTER_CLASS(Function, "Function", Object) {}
 
 }  // namespace rt

@@ -382,13 +382,24 @@ class Writer {
     write(v, level + 1);
   }
 
-  // The items of an array or a list, which is the container entered.
+  // The items of an array or a list, which is the container entered. A
+  // replacer may change the container: the walk is over a copy of its items.
   template <class Items>
   void sequence(const Object* container, const Items& items, int level) {
     if (items.empty()) {
       out_ += "[]";
       return;
     }
+    if (replacer_.isFunction()) {
+      const std::vector<Dynamic> copy(items.begin(), items.end());
+      writeItems(container, copy, level);
+    } else {
+      writeItems(container, items, level);
+    }
+  }
+
+  template <class Items>
+  void writeItems(const Object* container, const Items& items, int level) {
     enter(container);
     out_ += '[';
     int i = 0;
@@ -400,6 +411,17 @@ class Writer {
     }
     newline(level);
     out_ += ']';
+    active_.pop_back();
+  }
+
+  template <class Fields>
+  void writeFields(const Record* r, const Fields& fields, int level) {
+    enter(r);
+    out_ += '{';
+    bool first = true;
+    for (const auto& [key, field] : fields) member(first, key, replace(Dynamic(key), field), level);
+    newline(level);
+    out_ += '}';
     active_.pop_back();
   }
 
@@ -427,13 +449,12 @@ class Writer {
           out_ += "{}";
           return;
         }
-        enter(r);
-        out_ += '{';
-        bool first = true;
-        for (const auto& [key, field] : r->entries()) member(first, key, replace(Dynamic(key), field), level);
-        newline(level);
-        out_ += '}';
-        active_.pop_back();
+        if (replacer_.isFunction()) {
+          const std::vector<Record::Field> copy = r->entries();  // the replacer may change the record
+          writeFields(r, copy, level);
+        } else {
+          writeFields(r, r->entries(), level);
+        }
         return;
       }
       case Kind::Object: {

@@ -11,12 +11,15 @@ namespace rt {
 bool isMainThread();
 
 // Runs the job on the main thread: at once when called there, or while no
-// main loop takes jobs; else at the loop's next pass. For letting go of what
-// only the main thread may free (a session, a display object) wherever its
-// last holder lets go of it.
+// main loop takes jobs; else at the loop's next pass, or when the main
+// thread next waits (a script that serves in a loop of its own). For
+// letting go of what only the main thread may free (a session, a display
+// object) wherever its last holder lets go of it: such jobs run no script.
 void onMainThread(std::function<void()> job) noexcept;
+// On the main thread: runs what other threads left to it. Elsewhere: nothing.
+void runMainThreadJobs() noexcept;
 // The main loop's way to take a job from another thread, installed while
-// the loop runs (null: none runs).
+// the loop runs (null: none runs; what waits then runs at once).
 void setMainThreadPoster(void (*post)(std::function<void()>));
 
 // A value whose last holder may be any thread, and which is let go of on

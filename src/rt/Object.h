@@ -1,7 +1,5 @@
 #pragma once
 
-#include <atomic>
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -23,20 +21,6 @@ class Object : public std::enable_shared_from_this<Object> {
   virtual std::string toString() const;
 
   Dynamic self() { return Dynamic::fromObject(shared_from_this()); }
-
- private:
-  friend struct ObjectLocking;
-  // Who uses the object now, for the rule that scripts of two threads use
-  // it one at a time (see ObjectUse). A copy of an object is a new object:
-  // it starts unused.
-  struct UseLock {
-    std::atomic<std::uint32_t> owner{0};  // the using thread's token, 0 for none
-    std::uint32_t depth = 0;              // its nested uses, read and written by the owner alone
-    UseLock() = default;
-    UseLock(const UseLock&) noexcept {}
-    UseLock& operator=(const UseLock&) noexcept { return *this; }
-  };
-  mutable UseLock use_;
 };
 
 }  // namespace rt

@@ -257,14 +257,36 @@ std::vector<std::string> Xml::attributes() const {
   return names;
 }
 
+// Whether node is top or lies under it. The walk goes up from node and
+// down through top's subtree by turns, so it costs the shorter of the two:
+// a chain built one addChild at a time, from either end, stays linear.
+bool Xml::holds(const Xml& top, const Xml& node) {
+  if (&top == &node) return true;
+  if (top.children_.empty()) return false;
+  const Xml* up = node.parent_;
+  std::vector<std::pair<const Xml*, size_t>> down{{&top, 0}};
+  for (;;) {
+    if (!up) return false;
+    if (up == &top) return true;
+    up = up->parent_;
+    if (down.empty()) return false;
+    auto& [n, next] = down.back();
+    if (next == n->children_.size()) {
+      down.pop_back();
+      continue;
+    }
+    const Xml* c = n->children_[next++].get();
+    if (c == &node) return true;
+    if (!c->children_.empty()) down.push_back({c, 0});  // invalidates n/next
+  }
+}
+
 void Xml::addChild(const Ptr& child) { insertChild(child, static_cast<int>(children_.size())); }
 
 void Xml::insertChild(const Ptr& child, int pos) {
   requireContainer();
   if (!child) throwNullReference();
-  for (const Xml* a = this; a; a = a->parent_) {
-    if (a == child.get()) throw Error("Bad node: a node cannot be added inside itself");
-  }
+  if (holds(*child, *this)) throw Error("Bad node: a node cannot be added inside itself");
   Ptr keep = child;  // the old parent may hold the only reference
   if (child->parent_) child->parent_->removeChild(child);
   size_t at = std::clamp<long>(pos, 0, static_cast<long>(children_.size()));

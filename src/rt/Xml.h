@@ -107,6 +107,7 @@ class Xml : public Object {
   void requireElement() const;
   void requireContainer() const;
   void requireValue() const;
+  static bool holds(const Xml& top, const Xml& node);
   std::vector<std::pair<std::string, std::string>>::const_iterator findAttr(std::string_view name) const;
 
   XmlType type_;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "rt/Error.h"
+#include "rt/Turn.h"
 #include "sys/thread/Thread.h"
 
 extern char** environ;
@@ -41,8 +42,11 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args) {
 
 int waitFor(pid_t pid) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) fail("Can't wait for process " + std::to_string(pid), errno);
+  {
+    rt::Waiting waiting;  // a command may run for long
+    while (waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) fail("Can't wait for process " + std::to_string(pid), errno);
+    }
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "db/DbTestSupport.h"
@@ -14,6 +18,7 @@
 #include "rt/Record.h"
 #include "rt/Reflect.h"
 #include "rt/Std.h"
+#include "rt/Turn.h"
 #include "support/TestUtil.h"
 
 using db::SqliteConnection;
@@ -285,11 +290,53 @@ TEST_F(SqliteConnectionTest, CloseReleasesResultsAndBlobsThenTheDatabase) {
   EXPECT_TRUE(conn_->get_requests().empty());
   EXPECT_TRUE(conn_->get_blobs().empty());
   EXPECT_TRUE(a->get_cache().empty());
-  EXPECT_TRUE(b->next().isNull());
+  EXPECT_EQ(errorOf([&] { b->next(); }), "The connection of this result set was closed");
   EXPECT_TRUE(blob->b.isNull());
   EXPECT_FALSE(conn_->c.isNull()) << "the closed handle stays";
   EXPECT_EQ(errorOf([&] { conn_->request("SELECT 1"); }), "Error while executing SELECT 1 (Database is closed)");
   conn_->close();
+}
+
+// A result set its connection's close ended (on any thread) says so when it
+// is read, whether its rows waited, were cached or were all handed out; one
+// that was closed on its own before reads as ended.
+TEST_F(SqliteConnectionTest, AResultSetReadAfterItsConnectionClosedSaysSo) {
+  const std::string closed = "The connection of this result set was closed";
+  using Read = std::function<void(db::SqliteResultSet&)>;
+  const std::pair<const char*, Read> reads[] = {
+      {"next", [](db::SqliteResultSet& rs) { rs.next(); }},
+      {"hasNext", [](db::SqliteResultSet& rs) { rs.hasNext(); }},
+      {"doNext", [](db::SqliteResultSet& rs) { rs.doNext(); }},
+      {"results", [](db::SqliteResultSet& rs) { rs.results(); }},
+      {"length", [](db::SqliteResultSet& rs) { rs.get_length(); }},
+      {"nfields", [](db::SqliteResultSet& rs) { rs.get_nfields(); }},
+      {"getResult", [](db::SqliteResultSet& rs) { rs.getResult(0); }},
+      {"getIntResult", [](db::SqliteResultSet& rs) { rs.getIntResult(0); }},
+      {"getFloatResult", [](db::SqliteResultSet& rs) { rs.getFloatResult(0); }},
+  };
+  for (const auto& [what, read] : reads) {
+    for (int state = 0; state < 3; ++state) {
+      for (bool elsewhere : {false, true}) {
+        auto conn = db::Sqlite::open(dir_.path("test.db"));
+        auto rs = std::static_pointer_cast<db::SqliteResultSet>(conn->request("SELECT v FROM t ORDER BY id"));
+        if (state == 1) rs->get_length();  // every row waits in the cache
+        if (state == 2) rs->results();     // every row handed out
+        if (elsewhere) std::thread([conn] { conn->close(); }).join();
+        else conn->close();
+        EXPECT_EQ(errorOf([&] { read(*rs); }), closed) << what << " in state " << state << (elsewhere ? " on another thread" : "");
+        rs->close();
+        EXPECT_EQ(errorOf([&] { read(*rs); }), closed) << what << " after its own close";
+      }
+    }
+  }
+  auto conn = db::Sqlite::open(dir_.path("test.db"));
+  auto own = std::static_pointer_cast<db::SqliteResultSet>(conn->request("SELECT v FROM t"));
+  auto count = conn->request("UPDATE t SET v = v");
+  own->close();
+  conn->close();
+  EXPECT_TRUE(own->next().isNull());
+  EXPECT_FALSE(own->hasNext());
+  EXPECT_EQ(count->get_length(), 5) << "a changing statement's count was read before the close";
 }
 
 TEST_F(SqliteConnectionTest, BlobsReadAndWriteInPieces) {
@@ -416,8 +463,40 @@ TEST_F(SqliteConnectionTest, AWorkerThreadSharesTheConnection) {
   EXPECT_TRUE(conn_->get_requests().empty());
 }
 
+// Two threads writing on one connection in the turn, as calls from scripts
+// are, each keeping its last result so that the next one is made anew: a
+// write that takes the connection back to make its result does so without
+// the turn, as the other thread may hold the connection and wait for the
+// turn. Both go on to the end.
+int writeFromTwoThreads(const std::shared_ptr<SqliteConnection>& conn) {
+  rt::shareObjects();  // as the first Lua thread's start does
+  conn->request("PRAGMA journal_mode = MEMORY");  // short writes, many of them
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+  std::atomic<int> ended(0);
+  auto writer = [&] {
+    std::shared_ptr<db::ResultSet> kept;
+    // Counts of 1 and 2 by turns, so that no result is taken for the last one.
+    for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+      rt::TurnUse turn;
+      kept = conn->request(i % 2 ? "INSERT INTO t (v) VALUES (1)" : "INSERT INTO t (v) VALUES (1), (2)");
+    }
+    ++ended;
+  };
+  std::thread one(writer), two(writer);
+  one.detach();  // a thread that hangs cannot be joined
+  two.detach();
+  for (int i = 0; i < 100 && ended < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::_Exit(ended == 2 ? 0 : 1);
+}
+
+TEST_F(SqliteConnectionTest, TwoThreadsWritingInTheTurnBothGoOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // objects shared in a process of its own
+  EXPECT_EXIT(writeFromTwoThreads(conn_), ::testing::ExitedWithCode(0), "");
+}
+
 // Closing the project connection closes the result sets that other threads
-// (a Lua thread reading a file, say) are reading at that moment.
+// (a Lua thread reading a file, say) are reading at that moment: their reads
+// end, and the next one says why.
 TEST_F(SqliteConnectionTest, ClosingWhileAnotherThreadReadsEndsItsRowsCleanly) {
   conn_->request("BEGIN TRANSACTION");
   for (int i = 0; i < 300; ++i) conn_->request("INSERT INTO t (v) VALUES (?)", rt::makeArray({i}));
@@ -435,7 +514,7 @@ TEST_F(SqliteConnectionTest, ClosingWhileAnotherThreadReadsEndsItsRowsCleanly) {
     });
     conn->close();
     reader.join();
-    EXPECT_TRUE(rs->next().isNull());
+    EXPECT_EQ(errorOf([&] { rs->next(); }), "The connection of this result set was closed");
   }
 }
 
@@ -467,7 +546,8 @@ TEST_F(SqliteConnectionTest, CloseEndsWhateverTheListHolds) {
   closedEarlier->close();
   conn->set_requests({rs, closedEarlier});
   conn->close();
-  EXPECT_TRUE(rs->next().isNull());
+  EXPECT_EQ(errorOf([&] { rs->next(); }), "The connection of this result set was closed");
+  EXPECT_TRUE(closedEarlier->next().isNull()) << "closed before, on its own";
 }
 
 }  // namespace
@@ -535,8 +615,8 @@ TEST_F(SqliteConnectionTest, TheRowHasNextReadIsTheNextOne) {
     ASSERT_TRUE(held->hasNext());
     std::thread closer([conn] { conn->close(); });
     closer.join();
-    EXPECT_TRUE(held->next().isNull());
-    EXPECT_FALSE(held->hasNext());
+    EXPECT_EQ(errorOf([&] { held->next(); }), "The connection of this result set was closed");
+    EXPECT_EQ(errorOf([&] { held->hasNext(); }), "The connection of this result set was closed");
   }
 }
 

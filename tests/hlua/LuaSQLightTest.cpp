@@ -196,3 +196,30 @@ TEST_F(SessionTest, WritesAfterCommitAreNeverLostWithoutAWord) {
   EXPECT_EQ(storedRows(path), "1,2,3,8");
   std::remove(path.c_str());
 }
+
+// A script that reads a result set after closing its connection is told
+// so, whichever read it makes; rows that were waiting are not passed off as
+// the end of the result.
+TEST_F(SessionTest, AResultSetOfAClosedConnectionRaisesWhenRead) {
+  std::string path = dbPath("sqlight-closed.db");
+  std::remove(path.c_str());
+  run(qntest::withValues(R"lua(
+    local db = Lib.SQLight.Connection.new("$path")
+    db:request("CREATE TABLE t (v)")
+    for i = 1, 3 do db:request("INSERT INTO t VALUES (?)", {i}) end
+    local rs = db:request("SELECT v FROM t")
+    db:close()
+    for _, read in ipairs({
+      function() return rs:next() end, function() return rs:hasNext() end,
+      function() return rs.length end, function() return rs:getResult(0) end,
+      function() return rs:results() end,
+    }) do
+      print(select(2, pcall(read)))
+    end
+  )lua", {{"$path", path}}));
+  std::vector<std::string> lines = console.lines();
+  ASSERT_EQ(lines.size(), 5u) << console.all();
+  for (const std::string& line : lines)
+    EXPECT_TRUE(line.ends_with("The connection of this result set was closed")) << line;
+  std::remove(path.c_str());
+}

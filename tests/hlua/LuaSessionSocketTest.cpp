@@ -2,10 +2,15 @@
 
 #include <dirent.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
+#include "hlua/LuaLib.h"
 #include "hlua/LuaManager.h"
 #include "hlua/LuaSocket.h"
 #include "hlua/SessionTestSupport.h"
@@ -186,4 +191,92 @@ TEST_F(SessionTest, AScriptConnectsByAddressAndByName) {
                           "127.0.0.1"),
             std::string::npos)
       << lines[2];
+}
+
+// A worker waiting in a socket call (a TLS handshake with a peer that never
+// speaks, a read, an accept) does not keep the socket from the main script:
+// its close returns at once and the worker's call ends with an error.
+TEST_F(SessionTest, AScriptClosesASocketThatAWorkerWaitsOn) {
+  struct Case {
+    const char* name;
+    const char* make;   // the socket, on the main thread
+    const char* wait;   // on the worker: says "waiting", then waits
+    bool peer;          // the wait needs a peer that accepts and stays silent
+    const char* error;  // in what the worker's call raises
+  };
+  const Case cases[] = {
+      {"a TLS handshake", "Lib.Sys.SSL.Socket.new()", "print('waiting') s.connect('127.0.0.1', PORT)", true,
+       "the socket was closed"},
+      {"a read", "Lib.Sys.Net.Socket.new()", "s.connect('127.0.0.1', PORT) print('waiting') s.input.readLine()", true,
+       "Eof"},
+      {"an accept",
+       "(function() local l = Lib.Sys.Net.Socket.new() l.bind('127.0.0.1', 0) l.listen(1) return l end)()",
+       "print('waiting') s.accept()", false, "Socket is closed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    console.clear();
+    sys::net::Socket listener;
+    listener.bind(sys::net::Host("127.0.0.1"), 0);
+    listener.listen(1);
+    listener.setTimeout(10);
+    auto record = run(qntest::withValues(R"lua(
+      s = MAKE
+      local worker = Lib.Sys.VM.Thread.create([==[
+        local s = Lib.Sys.VM.Thread._.readMessage(true)
+        print('ended', pcall(function() WAIT end))
+      ]==])
+      worker.sendMessage(s)
+    )lua",
+                                         {{"MAKE", c.make},
+                                          {"WAIT", c.wait},
+                                          {"PORT", std::to_string(listener.host().port)}}));
+    std::shared_ptr<sys::net::Socket> peer;
+    if (c.peer) {
+      ASSERT_NO_THROW(peer = listener.accept());
+    }
+    ASSERT_TRUE(console.waitFor("waiting")) << console.all();
+    int port = c.peer ? 0 : record->lua->execute("return s.host().port", "port").asInt();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the worker waits now
+    // Should the close wait for the worker, the peer ends the worker's wait,
+    // so that a failure cannot hang the run.
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::atomic<bool> rescued{false};
+    std::thread rescue([&] {
+      std::unique_lock lock(m);
+      if (cv.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) return;
+      rescued = true;
+      if (peer) {
+        peer->close();
+      } else {
+        try {
+          sys::net::Socket knock;
+          knock.connect(sys::net::Host("127.0.0.1"), port);
+        } catch (const std::exception&) {
+        }
+      }
+    });
+    auto start = std::chrono::steady_clock::now();
+    record->lua->execute("s.close()", "close");
+    auto took = std::chrono::steady_clock::now() - start;
+    bool ended = console.waitFor("ended");
+    {
+      std::lock_guard lock(m);
+      done = true;
+    }
+    cv.notify_one();
+    rescue.join();
+    EXPECT_FALSE(rescued) << "the close or the worker's wait waited for the peer";
+    EXPECT_LT(took, std::chrono::seconds(2));
+    ASSERT_TRUE(ended) << console.all();
+    std::string line;
+    for (const auto& l : console.lines())
+      if (l.find("ended") != std::string::npos) line = l;
+    EXPECT_NE(line.find("ended\tfalse\t"), std::string::npos) << line;
+    EXPECT_NE(line.find(c.error), std::string::npos) << line;
+    manager->terminateLuaInstance(record);
+  }
+  EXPECT_TRUE(qntest::waitUntil([&] { return manager->totalThreads == 0; }));
 }

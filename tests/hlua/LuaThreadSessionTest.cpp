@@ -2,19 +2,27 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "hlua/LuaLib.h"
 #include "hlua/LuaManager.h"
 #include "hlua/SessionTestSupport.h"
+#include "httpd/WebServer.h"
 #include "support/TestUtil.h"
 #include "support/TlsServer.h"
 #include "rt/Array.h"
+#include "rt/ClassInfo.h"
 #include "rt/MainThread.h"
 #include "rt/Record.h"
+#include "rt/Turn.h"
 #include "rt/Function.h"
+#include "sys/net/RawHttp.h"
 #include "sys/net/Socket.h"
 
 using hlua::LuaManager;
@@ -90,8 +98,9 @@ TEST_F(SessionTest, DisposalStopsThreadsThatWaitLoopOrBlock) {
 }
 
 // A thread stuck where no stop reaches it (here in a program function that
-// does not return) is left behind after the grace period: the run ends all
-// the same and the console says so.
+// waits, as every wait does, without the turn, and does not return) is left
+// behind after the grace period: the run ends all the same and the console
+// says so.
 TEST_F(SessionTest, AThreadThatDoesNotEndIsLeftBehindAfterTheGracePeriod) {
   std::mutex m;
   std::condition_variable cv;
@@ -99,6 +108,7 @@ TEST_F(SessionTest, AThreadThatDoesNotEndIsLeftBehindAfterTheGracePeriod) {
   std::atomic<bool> entered{false};
   project = rt::makeRecord({{"getText", rt::makeFunction([&](rt::DynamicArgs) {
                                entered = true;
+                               rt::TurnReleased waiting;
                                std::unique_lock lock(m);
                                cv.wait(lock, [&] { return release; });
                                return rt::Dynamic("");
@@ -393,6 +403,67 @@ class EndProbe : public rt::Object {
 // A thread that outlives its session (left behind, ending later) holds the
 // session until it ends: the session and what it holds are let go of on the
 // main thread all the same, at the loop's next pass.
+// A script of another thread cannot make what only the main thread may use:
+// every class entry of Lib whose class is the main thread's refuses at once
+// there, as the 3D tables do, where the main thread still makes one.
+TEST_F(SessionTest, AThreadCannotMakeWhatOnlyTheMainThreadMayUse) {
+  run(R"(
+    local seen = {}
+    local function walk(t, path)
+      if seen[t] then return end
+      seen[t] = true
+      if type(t._) == "userdata" and type(t.new) == "function" then print("entry", path, tostring(t._)) end
+      local names = {}
+      for name, v in pairs(t) do
+        if type(name) == "string" and type(v) == "table" then names[#names + 1] = name end
+      end
+      table.sort(names)
+      for _, name in ipairs(names) do walk(t[name], path == "" and name or path .. "." .. name) end
+    end
+    for _, name in ipairs({"Media", "Sys", "Str", "Reflect", "Project", "WebServer", "SQLight", "Web", "WebView", "OAuth", "Tool"}) do
+      walk(Lib[name], name)
+    end
+  )");
+  std::vector<std::pair<std::string, std::string>> mainOnly;  // path, class name
+  for (const std::string& line : console.lines()) {
+    std::istringstream in(line.substr(line.find(": ") + 2));
+    std::string word, path, name;
+    in >> word >> path >> name;
+    const rt::ClassInfo* cls = rt::ClassInfo::byName(name);
+    ASSERT_NE(cls, nullptr) << line;
+    if (cls->threadRule() == rt::ThreadRule::MainOnly) mainOnly.push_back({path, name});
+  }
+  ASSERT_GE(mainOnly.size(), 10u) << "the walk found the display, text and sound entries";
+  std::string paths;
+  for (const auto& [path, name] : mainOnly) paths += "\"" + path + "\", ";
+  console.clear();
+  run(qntest::withValues(R"(
+    local Thread = Lib.Sys.VM.Thread
+    local child = Thread.create([[
+      local parent = Lib.Sys.VM.Thread._.readMessage(true)
+      for _, path in ipairs({PATHS}) do
+        local t = Lib
+        for part in path:gmatch("[^.]+") do t = t[part] end
+        local ok, err = pcall(t.new)
+        print(path, ok and "made" or tostring(err))
+      end
+      parent.sendMessage("done")
+    ]])
+    child.sendMessage(Thread._.current())
+    Thread._.readMessage(true)
+    print("main", Lib.Media.Display.Sprite.new().numChildren, Lib.Media.Text.TextField.new().text == "")
+  )", {{"PATHS", paths}}));
+  std::vector<std::string> lines = console.lines();
+  ASSERT_EQ(lines.size(), mainOnly.size() + 1) << console.all();
+  for (std::size_t i = 0; i < mainOnly.size(); ++i) {
+    const auto& [path, name] = mainOnly[i];
+    EXPECT_NE(lines[i].find(path + "\t"), std::string::npos) << lines[i];
+    EXPECT_NE(lines[i].find(name + " is available on the main thread only"), std::string::npos) << lines[i];
+  }
+  EXPECT_TRUE(lines.back().ends_with("main\t0\ttrue")) << lines.back();
+  EXPECT_TRUE(threadsRunning(*manager, 0));
+}
+
 TEST_F(SessionTest, ASessionThatAThreadOutlivedEndsOnTheMainThread) {
   std::mutex m;
   std::condition_variable cv;
@@ -401,6 +472,7 @@ TEST_F(SessionTest, ASessionThatAThreadOutlivedEndsOnTheMainThread) {
   std::atomic<int> ended{0};  // 1: on the main thread, 2: on another
   project = rt::makeRecord({{"getText", rt::makeFunction([&](rt::DynamicArgs) {
                                entered = true;
+                               rt::TurnReleased waiting;
                                std::unique_lock lock(m);
                                cv.wait(lock, [&] { return release; });
                                return rt::Dynamic("");
@@ -425,4 +497,106 @@ TEST_F(SessionTest, ASessionThatAThreadOutlivedEndsOnTheMainThread) {
     return ended.load() != 0;
   }));
   EXPECT_EQ(ended.load(), 1) << "the session was let go of on the thread that outlived it";
+}
+
+// A function of the main script that reaches a worker inside an object (a
+// message's table, a list, a socket's own field, an HTTP client's hook)
+// runs only on the main script's thread: the worker's call raises a clear
+// error it can catch, at once, and the main script's frames go on meanwhile.
+TEST_F(SessionTest, AFunctionOfTheMainScriptCalledOnAWorkerRaisesThereAndTheFramesGoOn) {
+  auto record = run(R"(
+    local Thread = Lib.Sys.VM.Thread
+    frames = 0
+    Lib.Media.Display.stage.addEventListener("enterFrame", function() frames = frames + 1 end)
+    -- were it to run on the worker, it would hold the main script's engine a while
+    local function slow()
+      local t = os.clock()
+      while os.clock() - t < 0.3 do end
+      return "ran"
+    end
+    local list = Lib.Sys.List.new()
+    list.add(slow)
+    local socket = Lib.Sys.Net.Socket.new()
+    socket.custom = slow
+    local http = Lib.Sys.Net.Http.new("no url")
+    http.onError = slow
+    local child = Thread.create([==[
+      local m = Lib.Sys.VM.Thread._.readMessage(true)
+      local calls = {
+        function() return m.f() end,
+        function() return m.list.first()() end,
+        function() return m.socket.custom() end,
+        function() m.http.request(false) return "returned" end,
+      }
+      for _, call in ipairs(calls) do print(pcall(call)) end
+      print("worker done")
+    ]==])
+    child.sendMessage({f = slow, list = list, socket = socket, http = http})
+  )");
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int stepped = 0;
+  while (!console.has("worker done") && std::chrono::steady_clock::now() < until) {
+    app->stepFrames(1);
+    ++stepped;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(console.has("worker done")) << console.all();
+  const std::string refused =
+      "This Lua function belongs to the script of another thread: it can only be called on that thread";
+  auto lines = console.lines();
+  ASSERT_EQ(lines.size(), 5u) << console.all();
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lines[i].rfind("0|[print thread]:", 0), 0u) << lines[i];
+    EXPECT_NE(lines[i].find(": false\t"), std::string::npos) << lines[i];
+    EXPECT_NE(lines[i].find(refused), std::string::npos) << lines[i];
+  }
+  int before = record->lua->execute("return frames", "check").asInt();
+  EXPECT_EQ(before, stepped);
+  for (int i = 0; i < 30; ++i) app->stepFrames(1);
+  EXPECT_EQ(record->lua->execute("return frames", "check").asInt(), before + 30);
+  EXPECT_FALSE(console.has("busy")) << console.all();
+  EXPECT_TRUE(threadsRunning(*manager, 0));
+}
+
+// A web server that a worker started with a request callback serves on
+// threads of its own, where the worker's function cannot run: the worker's
+// console says so once, and the server goes on serving.
+TEST_F(SessionTest, AWebServerStartedOnAWorkerSaysOnceThatItsCallbackCannotRun) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("qn-workerweb-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  std::ofstream(root / "plain.txt") << "static";
+  run(qntest::withValues(R"(
+    Lib.Sys.VM.Thread.create([==[
+      Lib.WebServer.start('127.0.0.1', 0, 'ROOT', function(path, code, text) print('callback ran', path) end)
+      print('serving')
+      Lib.Sys.VM.Thread._.readMessage(true)
+    ]==])
+  )",
+                         {{"ROOT", root.string()}}));
+  ASSERT_TRUE(console.waitFor("serving")) << console.all();
+  auto server = httpd::WebServer::getServer("127.0.0.1", 0);
+  ASSERT_NE(server, nullptr);
+  ASSERT_TRUE(qntest::waitUntil([&] { return server->boundPort() > 0; }));
+  // Requests at once, so that the server's threads find the callback together.
+  std::vector<std::thread> clients;
+  std::atomic<int> served{0};
+  for (int i = 0; i < 20; ++i)
+    clients.emplace_back([&] {
+      if (qntest::rawRequest(server->boundPort(), "GET /plain.txt HTTP/1.1\r\n\r\n").body == "static") ++served;
+    });
+  for (auto& c : clients) c.join();
+  EXPECT_EQ(served.load(), 20);
+  const std::string said = "1|WebServer callback not run: This Lua function belongs to the script of another thread";
+  EXPECT_TRUE(console.waitFor(said, std::chrono::seconds(5))) << console.all();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the last answers' callbacks
+  int times = 0;
+  for (const auto& line : console.lines()) times += line.rfind(said, 0) == 0;
+  EXPECT_EQ(times, 1) << console.all();
+  EXPECT_FALSE(console.has("callback ran")) << console.all();
+  EXPECT_GE(disposeRun(), 0);
+  EXPECT_FALSE(httpd::WebServer::isStarted("127.0.0.1", 0));
+  fs::remove_all(root);
 }

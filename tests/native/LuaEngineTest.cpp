@@ -754,15 +754,14 @@ TEST_F(LuaEngineTest, BlockStopsAnEndlessLoopFromAnotherThread) {
           return rt::Dynamic();
         }));
     rt::Dynamic h = handle;
-    auto done = std::async(std::launch::async, [&, h] {
-      return qntest::errorOf([&] { prim("lua_execute", 3)(h, std::string("started() ") + loop, "loop"); });
-    });
     // The loop comes right after started(): blocking at any moment from
-    // then on must stop it.
-    ASSERT_TRUE(qntest::waitUntil([&] { return started.load(); })) << loop;
-    prim("lua_block", 1)(h);
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready) << loop;
-    EXPECT_EQ(done.get(), "terminated") << loop;
+    // then on must stop it. The engine runs on its own thread, this one.
+    std::thread blocker([&, h] {
+      if (qntest::waitUntil([&] { return started.load(); })) prim("lua_block", 1)(h);
+    });
+    std::string got = qntest::errorOf([&] { prim("lua_execute", 3)(h, std::string("started() ") + loop, "loop"); });
+    blocker.join();
+    EXPECT_EQ(got, "terminated") << loop;
     // Later calls fail at once.
     EXPECT_EQ(qntest::errorOf([&] { run("return 1"); }), "terminated");
   }

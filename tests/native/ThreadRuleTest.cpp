@@ -1,17 +1,18 @@
-// The rule for an object that the scripts of two threads hold: each class
-// states it on its registration, a subclass has its super's. Here two Lua
-// engines on threads of their own (or the main thread and one other) use
-// one object at once: the main thread's objects raise on another thread;
-// the others are used one thread at a time, with the objects given as
-// arguments; what is safe to share as it is is never waited for. A use
-// lets go of what it holds before anything that can raise into Lua and
-// around every call back into a script.
+// What the scripts of two threads may do with one object: each class
+// states its rule on its registration, a subclass has its super's. Here two
+// Lua engines on threads of their own (or the main thread and one other)
+// use objects at once: the main thread's objects raise on another thread;
+// any other object is used in the one turn that every thread takes for a
+// call's C++ work, whichever objects it reaches. A call lets go of the turn
+// before anything that can raise into Lua and around every call back into
+// a script; a script's function runs only on its own thread.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <memory>
@@ -25,8 +26,8 @@
 #include "rt/ClassInfo.h"
 #include "rt/Function.h"
 #include "rt/MainThread.h"
-#include "rt/ObjectUse.h"
 #include "rt/Record.h"
+#include "rt/Turn.h"
 #include "support/TestUtil.h"
 
 namespace qntest {
@@ -68,6 +69,14 @@ class Gate : public rt::Object {
     if (other) ++other->count;
   }
   rt::Dynamic call(const rt::Dynamic& fn) { return fn(); }
+  // Whether the call's C++ work runs in the turn, before and after a call
+  // back into the script.
+  bool inTurn() const { return rt::Turn::heldHere(); }
+  std::string callAndTell(const rt::Dynamic& fn) {
+    bool before = rt::Turn::heldHere();
+    fn();
+    return std::string(before ? "in" : "out") + "," + (rt::Turn::heldHere() ? "in" : "out");
+  }
   std::string big(int n) const { return std::string(static_cast<std::size_t>(n), 'x'); }
   std::string get_bigText() const { return std::string(bigSize, 'y'); }
 
@@ -82,7 +91,8 @@ QN_REGISTER_CLASS(Gate, "test.thread.Gate", rt::Object) {
   c.method("holdWithAll", &Gate::holdWithAll);
   c.method("touch", &Gate::touch);
   c.method("peek", &Gate::peek);
-  c.anyThread("peek");
+  c.method("inTurn", &Gate::inTurn);
+  c.method("callAndTell", &Gate::callAndTell);
   c.method("pair", &Gate::pair);
   c.method("call", &Gate::call);
   c.method("big", &Gate::big);
@@ -94,10 +104,16 @@ QN_REGISTER_CLASS(Gate, "test.thread.Gate", rt::Object) {
 
 class MainGate : public Gate {
   QN_OBJECT(MainGate)
+ public:
+  static int made() { return 1; }
+  static int shown;
 };
+int MainGate::shown = 0;
 QN_REGISTER_CLASS(MainGate, "test.thread.MainGate", Gate) {
   c.threadRule(rt::ThreadRule::MainOnly);
   c.ctor<>();
+  c.staticMethod("made", &MainGate::made);
+  c.staticField("shown", &MainGate::shown);
 }
 
 // Has its super's rule: states none.
@@ -105,14 +121,6 @@ class SubMainGate : public MainGate {
   QN_OBJECT(SubMainGate)
 };
 QN_REGISTER_CLASS(SubMainGate, "test.thread.SubMainGate", MainGate) { c.ctor<>(); }
-
-class SharedGate : public Gate {
-  QN_OBJECT(SharedGate)
-};
-QN_REGISTER_CLASS(SharedGate, "test.thread.SharedGate", Gate) {
-  c.threadRule(rt::ThreadRule::AsIs);
-  c.ctor<>();
-}
 
 // The main thread's, and tells on which thread it ends.
 class EndingGate : public MainGate {
@@ -157,32 +165,35 @@ bool readyWithin(std::future<std::string>& f, std::chrono::milliseconds ms) {
 constexpr auto kSoon = std::chrono::milliseconds(300);  // a use that does not wait ends well within this
 constexpr auto kLong = std::chrono::seconds(15);
 
-enum class Expect { Used, Locked, Raises };
+enum class Expect { Used, Waits, Raises };
 
-TEST(ThreadRule, EachClassIsUsedLockedOrRefusedAsItsRegistrationStates) {
+TEST(ThreadRule, EachClassIsUsedInTheTurnOrRefusedAsItsRegistrationStates) {
   rt::shareObjects();  // as the first Lua thread's start does
   struct Case {
     const char* cls;
     bool touchOffMain;  // the second use from another thread (else from the main one)
+    bool held;          // another thread is inside a call on another object meanwhile
     Expect expect;
   };
   const Case cases[] = {
-      {"test.thread.Gate", true, Expect::Locked},         // the root's rule
-      {"test.thread.Gate", false, Expect::Locked},        // the main thread waits as well
-      {"test.thread.SharedGate", true, Expect::Used},     // safe as it is
-      {"test.thread.MainGate", true, Expect::Raises},     // the main thread's alone
-      {"test.thread.SubMainGate", true, Expect::Raises},  // its super's rule
-      {"test.thread.MainGate", false, Expect::Used},      // on the main thread, as any object
+      {"test.thread.Gate", true, true, Expect::Waits},       // the root's rule: one turn for all
+      {"test.thread.Gate", false, true, Expect::Waits},      // the main thread waits as well
+      {"test.thread.Gate", true, false, Expect::Used},       // nobody in the turn: no wait
+      {"test.thread.MainGate", true, false, Expect::Raises},     // the main thread's alone
+      {"test.thread.SubMainGate", true, false, Expect::Raises},  // its super's rule
+      {"test.thread.MainGate", false, false, Expect::Used},      // on the main thread, as any object
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.cls) + (c.touchOffMain ? " off main" : " on main"));
+    SCOPED_TRACE(std::string(c.cls) + (c.touchOffMain ? " off main" : " on main") + (c.held ? ", turn held" : ""));
     auto object = std::static_pointer_cast<Gate>(rt::ClassInfo::byName(c.cls)->createInstance({}));
-    Dynamic globals = rt::makeRecord({{"o", Dynamic::fromObject(object)}});
-    // Another thread holds it in a call, where its class lets it.
+    // What the other thread holds is another object: the turn is one.
+    auto elsewhere = std::make_shared<Gate>();
+    Dynamic globals =
+        rt::makeRecord({{"o", Dynamic::fromObject(object)}, {"elsewhere", Dynamic::fromObject(elsewhere)}});
     std::future<std::string> holder;
-    if (c.expect != Expect::Raises && object->classInfo().threadRule() != rt::ThreadRule::MainOnly) {
-      holder = runOnThread(globals, "o.hold() return 'held'");
-      ASSERT_TRUE(qntest::waitUntil([&] { return object->door->waiting.load() == 1; }));
+    if (c.held) {
+      holder = runOnThread(globals, "elsewhere.hold() return 'held'");
+      ASSERT_TRUE(qntest::waitUntil([&] { return elsewhere->door->waiting.load() == 1; }));
     }
     std::future<std::string> toucher =
         c.touchOffMain ? runOnThread(globals, "return o.touch()")
@@ -194,31 +205,28 @@ TEST(ThreadRule, EachClassIsUsedLockedOrRefusedAsItsRegistrationStates) {
         break;
       }
       case Expect::Used:
-        if (!c.touchOffMain) {
-          EXPECT_EQ(toucher.get(), "1");
-          break;
-        }
-        ASSERT_TRUE(readyWithin(toucher, kLong));
+        ASSERT_TRUE(c.touchOffMain ? readyWithin(toucher, kLong) : true);
         EXPECT_EQ(toucher.get(), "1");
-        EXPECT_EQ(object->door->waiting.load(), 1) << "the holder was still inside";
         break;
-      case Expect::Locked:
+      case Expect::Waits:
         if (c.touchOffMain) {
-          EXPECT_FALSE(readyWithin(toucher, kSoon)) << "a second thread used it while the first held it";
+          EXPECT_FALSE(readyWithin(toucher, kSoon)) << "a second thread's call ran while the first was inside one";
         } else {
-          // The main thread's use waits: run it on the side of the door.
+          // The main thread's call waits: open the door from the side.
           std::thread opener([&] {
             std::this_thread::sleep_for(kSoon);
-            EXPECT_EQ(object->count, 0) << "the main thread used it while another thread held it";
-            object->door->release();
+            EXPECT_EQ(object->count, 0) << "the main thread's call ran while another thread was inside one";
+            elsewhere->door->release();
           });
           EXPECT_EQ(toucher.get(), "1");
           opener.join();
         }
         break;
     }
-    object->door->release();
-    if (holder.valid()) EXPECT_EQ(holder.get(), "held");
+    elsewhere->door->release();
+    if (holder.valid()) {
+      EXPECT_EQ(holder.get(), "held");
+    }
     if (toucher.valid()) {
       ASSERT_TRUE(readyWithin(toucher, kLong));
       EXPECT_EQ(toucher.get(), "1");
@@ -226,20 +234,25 @@ TEST(ThreadRule, EachClassIsUsedLockedOrRefusedAsItsRegistrationStates) {
   }
 }
 
-// A method made for use while another thread uses the object (a client's
-// cancel) does not wait for it.
-TEST(ThreadRule, AMethodForAnyThreadDoesNotWaitForTheObject) {
+// What a script of another thread hands to the program is refused as its
+// receiver would be, as an argument alone or inside a table; so are the
+// statics of such a class.
+TEST(ThreadRule, TheMainThreadsObjectsAreRefusedAsArgumentsOffTheMainThread) {
   rt::shareObjects();
-  auto object = std::make_shared<Gate>();
-  Dynamic globals = rt::makeRecord({{"o", Dynamic::fromObject(object)}});
-  std::future<std::string> holder = runOnThread(globals, "o.hold() return 'held'");
-  ASSERT_TRUE(qntest::waitUntil([&] { return object->door->waiting.load() == 1; }));
-  std::future<std::string> peeker = runOnThread(globals, "return o.peek() .. ' ' .. o:peek()");
-  ASSERT_TRUE(readyWithin(peeker, kLong));
-  EXPECT_EQ(peeker.get(), "0 0");
-  EXPECT_EQ(object->door->waiting.load(), 1);
-  object->door->release();
-  EXPECT_EQ(holder.get(), "held");
+  auto gate = std::make_shared<Gate>();
+  auto mainGate = std::make_shared<qntest::MainGate>();
+  Dynamic globals = rt::makeRecord({{"o", Dynamic::fromObject(gate)},
+                                    {"m", Dynamic::fromObject(mainGate)},
+                                    {"M", qntest::MainGate::staticClass().value()}});
+  for (const char* call : {"o.pair(m)", "o.holdWithAll({1, {x = m}})", "o.count = m", "return M.made()",
+                           "return M.shown", "M.shown = 2"}) {
+    SCOPED_TRACE(call);
+    std::future<std::string> f = runOnThread(globals, call);
+    ASSERT_TRUE(readyWithin(f, kLong));
+    std::string got = f.get();
+    EXPECT_NE(got.find("test.thread.MainGate is available on the main thread only"), std::string::npos) << got;
+  }
+  EXPECT_EQ(gate->count, 0);
 }
 
 // A script of another thread that is the last to hold one of the main
@@ -268,8 +281,8 @@ TEST(ThreadRule, TheMainThreadsObjectLastHeldByAnotherThreadEndsOnTheMainThread)
   EXPECT_EQ(ended->load(), 1);
 }
 
-// A result that the engine has no room for raises a script error; what the
-// call held is free afterwards, whichever way the call went.
+// A result that the engine has no room for raises a script error; the turn
+// is free afterwards, whichever way the call went.
 TEST(ThreadRule, AMemoryErrorInACallLeavesNothingHeld) {
   rt::shareObjects();
   const char* reads[] = {"o.big(N)", "o.bigGeneral(N)", "o.bigText"};
@@ -278,11 +291,11 @@ TEST(ThreadRule, AMemoryErrorInACallLeavesNothingHeld) {
     auto object = std::make_shared<Gate>();
     const int n = 64 << 20;  // far past the engine's bound
     object->bigSize = static_cast<std::size_t>(n);
-    std::atomic<std::size_t> heldAfter{99};
+    std::atomic<int> heldAfter{99};
     Dynamic globals = rt::makeRecord({{"o", Dynamic::fromObject(object)},
                                       {"N", Dynamic(n)},
                                       {"held", rt::makeFunction([&](rt::DynamicArgs) {
-                                         heldAfter = rt::ObjectUse::heldByThisThread();
+                                         heldAfter = rt::Turn::heldHere() ? 1 : 0;
                                          return Dynamic();
                                        })}});
     std::future<std::string> big = runOnThread(globals, std::string("local ok, err = pcall(function() return ") +
@@ -295,49 +308,15 @@ TEST(ThreadRule, AMemoryErrorInACallLeavesNothingHeld) {
     // A limited engine past its bound is stopped: held() may not have run.
     EXPECT_TRUE(heldAfter == 0 || heldAfter == 99) << heldAfter;
     std::future<std::string> other = runOnThread(globals, "return o.touch()");
-    ASSERT_TRUE(readyWithin(other, kLong)) << "the object stayed held after the error";
+    ASSERT_TRUE(readyWithin(other, kLong)) << "the turn stayed held after the error";
     EXPECT_EQ(other.get(), "1");
   }
 }
 
-// The objects a call is given are held with its receiver; two calls that
-// take the same two objects in turns never wait on each other.
-TEST(ThreadRule, ArgumentsAreHeldWithTheReceiverInOneOrder) {
-  rt::shareObjects();
-  auto a = std::make_shared<Gate>();
-  auto b = std::make_shared<Gate>();
-  Dynamic globals = rt::makeRecord({{"a", Dynamic::fromObject(a)}, {"b", Dynamic::fromObject(b)}});
-  // Given alone, or inside a table the call reads.
-  int touched = 0;
-  for (const char* call : {"a.holdWith(b)", "a.holdWithAll({1, {x = b}})"}) {
-    SCOPED_TRACE(call);
-    a->door = std::make_shared<qntest::Door>();
-    std::future<std::string> holder = runOnThread(globals, std::string(call) + " return 'held'");
-    ASSERT_TRUE(qntest::waitUntil([&] { return a->door->waiting.load() == 1; }));
-    std::future<std::string> toucher = runOnThread(globals, "return b.touch()");
-    EXPECT_FALSE(readyWithin(toucher, kSoon)) << "the argument was used while another call held it";
-    a->door->release();
-    ASSERT_TRUE(readyWithin(toucher, kLong));
-    EXPECT_EQ(toucher.get(), std::to_string(++touched));
-    EXPECT_EQ(holder.get(), "held");
-  }
-
-  const char* loop = "for i = 1, 3000 do X.pair(Y) end return 'done'";
-  std::future<std::string> one = runOnThread(
-      rt::makeRecord({{"X", Dynamic::fromObject(a)}, {"Y", Dynamic::fromObject(b)}}), loop);
-  std::future<std::string> two = runOnThread(
-      rt::makeRecord({{"X", Dynamic::fromObject(b)}, {"Y", Dynamic::fromObject(a)}}), loop);
-  ASSERT_TRUE(readyWithin(one, kLong) && readyWithin(two, kLong)) << "two threads waited on each other";
-  EXPECT_EQ(one.get(), "done");
-  EXPECT_EQ(two.get(), "done");
-  EXPECT_EQ(a->count, 6000);
-  EXPECT_EQ(b->count, touched + 6000);
-}
-
-// While a call runs the script again (a listener, a callback), what it
-// holds is free: another thread uses the object meanwhile, and the call has
-// it again once the script returns.
-TEST(ThreadRule, ACallBackIntoTheScriptLetsGoOfWhatTheCallHolds) {
+// While a call runs the script again (a listener, a callback), the turn is
+// free: another thread's call runs meanwhile, and the call has the turn
+// again once the script returns.
+TEST(ThreadRule, ACallBackIntoTheScriptLetsGoOfTheTurn) {
   rt::shareObjects();
   auto object = std::make_shared<Gate>();
   std::atomic<bool> inside{false}, touched{false};
@@ -347,17 +326,96 @@ TEST(ThreadRule, ACallBackIntoTheScriptLetsGoOfWhatTheCallHolds) {
                                        return Dynamic();
                                      })},
                                     {"waitForTouch", rt::makeFunction([&](rt::DynamicArgs) {
+                                       rt::TurnReleased waiting;  // as every wait does
                                        return Dynamic(qntest::waitUntil([&] { return touched.load(); }));
                                      })}});
-  std::future<std::string> caller =
-      runOnThread(globals, "return tostring(o.call(function() entered() return waitForTouch() end)) .. ' ' .. o.touch()");
+  std::future<std::string> caller = runOnThread(
+      globals, "return o.callAndTell(function() entered() waitForTouch() end) .. ' ' .. o.touch()");
   ASSERT_TRUE(qntest::waitUntil([&] { return inside.load(); }));
   std::future<std::string> toucher = runOnThread(globals, "return o.touch()");
-  ASSERT_TRUE(readyWithin(toucher, kLong)) << "the callback's caller kept the object";
+  ASSERT_TRUE(readyWithin(toucher, kLong)) << "the callback's caller kept the turn";
   EXPECT_EQ(toucher.get(), "1");
   touched = true;
   ASSERT_TRUE(readyWithin(caller, kLong));
-  EXPECT_EQ(caller.get(), "true 2");
+  EXPECT_EQ(caller.get(), "in,in 2");
+}
+
+// A script's function is called only on its own script's thread: another
+// thread's call raises there, in words, and the script it belongs to goes
+// on as before.
+TEST(ThreadRule, AScriptsFunctionCalledOnAnotherThreadRaisesThere) {
+  auto engine = native::lua::Engine::create({});
+  engine->openLibraries({"base"});
+  rt::Dynamic listener;
+  engine->loadContext(rt::makeRecord({{"keep", rt::makeFunction([&](rt::DynamicArgs a) {
+                                         listener = rt::arg(a, 0);
+                                         return Dynamic();
+                                       })}}));
+  engine->execute("count = 0 keep(function() count = count + 1 return count end)", Dynamic("main"));
+  ASSERT_TRUE(listener.isFunction());
+  // Through a call from a worker's script, and from a thread with no script.
+  std::future<std::string> worker = runOnThread(rt::makeRecord({{"f", listener}}),
+                                                "local ok, err = pcall(f) return tostring(ok) .. ': ' .. tostring(err)");
+  ASSERT_TRUE(readyWithin(worker, kLong));
+  const std::string got = worker.get();
+  EXPECT_NE(got.find("false: "), std::string::npos) << got;
+  EXPECT_NE(got.find("belongs to the script of another thread"), std::string::npos) << got;
+  std::string plain = std::async(std::launch::async, [&] {
+                        try {
+                          listener.call({});
+                          return std::string("ran");
+                        } catch (const native::lua::OtherThread& e) {
+                          return std::string(e.what());
+                        }
+                      }).get();
+  EXPECT_NE(plain.find("can only be called on that thread"), std::string::npos) << plain;
+  // Its own thread calls it as ever.
+  EXPECT_EQ(listener.call({}).toString(), "1");
+  EXPECT_EQ(engine->execute("return count", Dynamic("main")).toString(), "1");
+}
+
+// An engine made before objects were shared takes the turn for its calls
+// once they are: the mark of live engines reaches it.
+TEST(ThreadRule, AnEngineMadeBeforeObjectsWereSharedTakesTheTurnAfter) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, where nothing is shared yet
+  EXPECT_EXIT(
+      {
+        auto engine = native::lua::Engine::create({});
+        engine->openLibraries({"base"});
+        auto gate = std::make_shared<Gate>();
+        engine->loadContext(rt::makeRecord({{"o", Dynamic::fromObject(gate)}}));
+        const std::string script = "local r = '' for i = 1, 3 do r = r .. tostring(o.inTurn()) .. tostring(o:inTurn()) end return r";
+        std::string before = engine->execute(script, Dynamic("s")).toString();
+        rt::shareObjects();
+        std::string after = engine->execute(script, Dynamic("s")).toString();
+        std::exit(before == "falsefalsefalsefalsefalsefalse" &&
+                          after == "truetruetruetruetruetrue"
+                      ? 0
+                      : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Objects become shared while a call of the program runs the script again
+// (a callback that starts a thread): the rest of that call's C++ work runs
+// in the turn, though it began without it, and the thread lets go of it
+// once its outermost entry returns.
+TEST(ThreadRule, ACallUnderWayWhenObjectsBecomeSharedGoesOnInTheTurn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto engine = native::lua::Engine::create({});
+        engine->openLibraries({"base"});
+        auto gate = std::make_shared<Gate>();
+        engine->loadContext(rt::makeRecord({{"o", Dynamic::fromObject(gate)},
+                                            {"share", rt::makeFunction([](rt::DynamicArgs) {
+                                               rt::shareObjects();
+                                               return Dynamic();
+                                             })}}));
+        std::string told = engine->execute("return o.callAndTell(function() share() end)", Dynamic("s")).toString();
+        std::exit(told == "out,in" && !rt::Turn::heldHere() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

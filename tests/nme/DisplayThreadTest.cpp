@@ -13,7 +13,7 @@
 #include "nme/display/Sprite.h"
 #include "nme/text/TextField.h"
 #include "rt/Assert.h"
-#include "rt/ObjectUse.h"
+#include "rt/Turn.h"
 
 using namespace nme::display;
 
@@ -27,8 +27,8 @@ TEST(DisplayThreadTest, BitmapPixelsMayBeWrittenOnAWorker) {
   EXPECT_EQ(pixels->getPixel32(1, 1), 0xFF00FF00u);
 }
 
-// Bitmaps that a script of another thread disposes, each under its use as a
-// script's call holds it, while the main thread draws them and copies from
+// Bitmaps that a script of another thread disposes, each in the turn as a
+// script's call takes it, while the main thread draws them and copies from
 // them: each draw reads whole pixels or none, never freed ones.
 TEST(DisplayThreadTest, BitmapsDisposedOnAWorkerWhileTheMainThreadDrawsThem) {
   rt::shareObjects();  // as the first Lua thread's start does
@@ -42,14 +42,14 @@ TEST(DisplayThreadTest, BitmapsDisposedOnAWorkerWhileTheMainThreadDrawsThem) {
   auto target = std::make_shared<BitmapData>(32, 32, true, 0);
   std::thread worker([&] {
     for (auto& b : sources) {
-      rt::ObjectUse use(*b);
+      rt::TurnUse turn;
       b->dispose();
       std::this_thread::yield();
     }
   });
   for (int round = 0; round < 4; ++round) {
     for (int k = 0; k < K; ++k) {
-      rt::ObjectUse use(*target);
+      rt::TurnUse turn;
       target->draw(rt::Dynamic::fromObject(shown[k]));
     }
   }

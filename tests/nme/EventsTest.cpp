@@ -15,7 +15,7 @@
 #include "rt/Error.h"
 #include "rt/Function.h"
 #include "rt/Record.h"
-#include "rt/ObjectUse.h"
+#include "rt/Turn.h"
 #include "rt/Reflect.h"
 
 using nme::events::Event;

@@ -2,8 +2,12 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "nme/Lib.h"
 #include "nme/app/Application.h"
 #include "nme/app/Headless.h"
+#include "nme/app/MainLoop.h"
 #include "nme/backend/window/headless/HeadlessWindow.h"
 #include "nme/display/Sprite.h"
 #include "nme/display/Stage.h"
@@ -66,6 +71,63 @@ TEST(LoopTest, PostedJobsRunOnTheMainThreadBeforeTheFrame) {
   app.stepFrames(1);
   EXPECT_EQ(order, (std::vector<std::string>{"job 1", "job 2", "frame"}));
   EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+// A window system whose wake-up waits, as one may on the loop's own use of
+// it, until the test lets it go.
+class StuckWakeWindow : public nme::backend::HeadlessWindow {
+ public:
+  using HeadlessWindow::HeadlessWindow;
+  void wake() override {
+    ++inWake;
+    std::unique_lock lock(m);
+    cv.wait(lock, [this] { return released; });
+  }
+  void release() {
+    std::lock_guard lock(m);
+    released = true;
+    cv.notify_all();
+  }
+  std::atomic<int> inWake{0};
+
+ private:
+  std::mutex m;
+  std::condition_variable cv;
+  bool released = false;
+};
+
+// Threads that post jobs (a thousand Lua threads ending at once) never wait
+// for one another's wake-up of the window: while one post waits in a wake
+// that does not return, the others return at once, and every job runs on
+// the main thread at the loop's next pass.
+TEST(LoopTest, PostersDoNotWaitForAWakeThatBlocks) {
+  StuckWakeWindow* window = nullptr;
+  Application::setBackendFactory([&](const nme::backend::WindowRequest& request) {
+    auto w = std::make_unique<StuckWakeWindow>(request);
+    window = w.get();
+    return w;
+  });
+  Application::createWindow(nullptr, 100, 100, FPS, 0xFFFFFF, 0, "Stuck wake");
+  Application::setBackendFactory(nullptr);
+  ASSERT_NE(window, nullptr);
+  constexpr int kThreads = 16, kJobs = 50;
+  std::atomic<int> finished{0}, ran{0};
+  std::vector<std::thread> posters;
+  for (int t = 0; t < kThreads; ++t)
+    posters.emplace_back([&] {
+      for (int j = 0; j < kJobs; ++j) nme::app::MainLoop::post([&] { ++ran; });
+      ++finished;
+    });
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (finished < kThreads - 1 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(finished.load(), kThreads - 1) << "posters waited for another's wake";
+  EXPECT_EQ(window->inWake.load(), 1) << "one wake for the batch";
+  window->release();
+  for (auto& p : posters) p.join();
+  Application::loop()->runFrames(1);
+  EXPECT_EQ(ran.load(), kThreads * kJobs);
+  Application::nmeShutdown();
 }
 
 TEST(LoopTest, AnEscapingErrorGoesToTheStageAndTheLoopGoesOn) {

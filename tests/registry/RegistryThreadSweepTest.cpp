@@ -187,15 +187,10 @@ TEST(RegistryThreadSweep, EachClassHasTheRuleOfItsKind) {
     }
     return false;
   };
-  const std::set<std::string> asIs = {"Function", "EnumValue", "hlua.LuaSocket", "hlua.SocketInputStream",
-                                      "hlua.SocketOutputStream"};
   int counted = 0;
   for (const ClassInfo* c : ClassInfo::all()) {
     SCOPED_TRACE(c->name());
-    rt::ThreadRule want = mainsKind(c) ? rt::ThreadRule::MainOnly
-                          : asIs.count(c->name()) || c->isSubclassOf(*ClassInfo::byName("sys.net.ThreadSocketServer"))
-                              ? rt::ThreadRule::AsIs
-                              : rt::ThreadRule::OneAtATime;
+    rt::ThreadRule want = mainsKind(c) ? rt::ThreadRule::MainOnly : rt::ThreadRule::OneAtATime;
     EXPECT_EQ(static_cast<int>(c->threadRule()), static_cast<int>(want));
     ++counted;
   }
@@ -232,7 +227,9 @@ TEST(RegistryThreadSweep, TwoThreadsChangingOneObjectOfEachClassAtOnceGetErrorsO
     for (const Outcome& o : side) {
       SCOPED_TRACE(o.cls);
       EXPECT_EQ(o.failure, "");
-      if (o.mainOnly) EXPECT_EQ(o.refused, o.calls);
+      if (o.mainOnly) {
+        EXPECT_EQ(o.refused, o.calls);
+      }
       calls += static_cast<std::size_t>(o.calls);
     }
   }

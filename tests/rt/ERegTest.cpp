@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
-
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rt/Bind.h"
@@ -214,6 +216,54 @@ TEST(EReg, MapSeesEachMatch) {
     return m + m;
   });
   EXPECT_EQ(out, "aa1bb");
+}
+
+// Threads that share an EReg take turns on it, and a walk lets go of it
+// while its callback runs: the other thread's walk may then match its own
+// text with it. Each walk goes on over its own text, and each callback sees
+// its own walk's match.
+TEST(EReg, MapsThatTakeTurnsOnOneERegEachGoOverTheirOwnText) {
+  EReg r("\\w+", "g");
+  std::mutex m;
+  std::condition_variable cv;
+  int turn = 0;                   // which side may use the EReg
+  bool done[2] = {false, false};  // a side that is done hands over for good
+  auto pass = [&](int self) {
+    std::unique_lock lock(m);
+    turn = 1 - self;
+    cv.notify_all();
+    cv.wait(lock, [&] { return turn == self || done[1 - self]; });
+  };
+  auto finish = [&](int self) {
+    std::lock_guard lock(m);
+    done[self] = true;
+    turn = 1 - self;
+    cv.notify_all();
+  };
+  Strings seen[2];
+  std::string out[2];
+  auto walk = [&](int self, const std::string& text) {
+    out[self] = r.map(text, [&](EReg& e) {
+      std::string word = *e.matched(0);
+      seen[self].push_back(word);
+      pass(self);
+      return "<" + word + ">";
+    });
+    finish(self);
+  };
+  std::thread other([&] {
+    {
+      std::unique_lock lock(m);
+      cv.wait(lock, [&] { return turn == 1; });
+    }
+    walk(1, "one two three four five");
+  });
+  walk(0, "a b c");
+  other.join();
+  EXPECT_EQ(out[0], "<a> <b> <c>");
+  EXPECT_EQ(out[1], "<one> <two> <three> <four> <five>");
+  EXPECT_EQ(seen[0], (Strings{"a", "b", "c"}));
+  EXPECT_EQ(seen[1], (Strings{"one", "two", "three", "four", "five"}));
 }
 
 TEST(EReg, ReachableByReflection) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "rt/Array.h"
@@ -188,6 +189,56 @@ TEST(Json, ReplacerSeesEveryKeyAndValue) {
   Dynamic v = Json::parse(R"({"a":1,"b":[2,3]})");
   EXPECT_EQ(Json::stringify(v, replacer), R"({"a":10,"b":[20,30]})");
   EXPECT_EQ(seen, (std::vector<std::string>{"", "a", "b", "0", "1"}));
+}
+
+// A replacer is a script's function: it may change the list, array or
+// record being written. What is written is each container as it was when
+// its turn came.
+TEST(Json, AReplacerThatChangesWhatIsWrittenLeavesTheWalkWhole) {
+  auto record = [](int n) { return rt::makeRecord({{"n", Dynamic(n)}}); };
+  auto list = std::make_shared<rt::List>();
+  auto cleared = std::make_shared<rt::Array>(), grown = std::make_shared<rt::Array>();
+  for (int i = 1; i <= 3; ++i) {
+    list->add(record(i));
+    cleared->push(record(i));
+    grown->push(record(i));
+  }
+  auto fields = std::make_shared<rt::Record>();
+  for (const char* name : {"a", "b", "c"}) fields->set(name, record(0));
+
+  struct Case {
+    const char* what;
+    Dynamic value;
+    std::function<void()> change;  // run when the replacer sees the first item
+    const char* written;
+  };
+  const Case cases[] = {
+      {"a list cleared", Dynamic::fromObject(list), [&] { list->clear(); }, R"([{"n":1},{"n":2},{"n":3}])"},
+      {"an array cleared", Dynamic::fromObject(cleared), [&] { cleared->items.clear(); },
+       R"([{"n":1},{"n":2},{"n":3}])"},
+      {"an array grown", Dynamic::fromObject(grown), [&] { for (int i = 0; i < 1000; ++i) grown->push(record(9)); },
+       R"([{"n":1},{"n":2},{"n":3}])"},
+      {"a record grown and emptied", Dynamic::fromObject(fields),
+       [&] {
+         for (int i = 0; i < 1000; ++i) fields->set("x" + std::to_string(i), Dynamic(i));
+         for (int i = 0; i < 1000; ++i) fields->remove("x" + std::to_string(i));
+         for (const char* name : {"a", "b", "c"}) fields->remove(name);
+       },
+       R"({"a":{"n":0},"b":{"n":0},"c":{"n":0}})"},
+  };
+  for (const Case& c : cases) {
+    bool changed = false;
+    Dynamic replacer = rt::makeFunction([&](rt::DynamicArgs args) {
+      bool first = args[0] == Dynamic(0) || args[0] == Dynamic("a");
+      if (first && !changed) {
+        changed = true;
+        c.change();
+      }
+      return args[1];
+    });
+    EXPECT_EQ(Json::stringify(c.value, replacer), c.written) << c.what;
+    EXPECT_TRUE(changed) << c.what;
+  }
 }
 
 TEST(Json, EveryDoubleReadsBackAsItself) {

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "rt/Array.h"
 #include "rt/Bind.h"
+#include "rt/ClassInfo.h"
 #include "rt/Enum.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
@@ -122,6 +124,20 @@ QN_REGISTER_CLASS(Keeper, "test.guard.Keeper", rt::Object) {
   c.field("shape", &Keeper::shape, rt::notNull);
   c.field("spare", &Keeper::spare, rt::notNull);
 }
+
+// A class only the main thread may use, and one of its subclasses.
+class Pane : public rt::Object {
+  QN_OBJECT(Pane)
+};
+class SubPane : public Pane {
+  QN_OBJECT(SubPane)
+};
+
+QN_REGISTER_CLASS(Pane, "test.view.Pane", rt::Object) {
+  c.threadRule(rt::ThreadRule::MainOnly);
+  c.ctor<>();
+}
+QN_REGISTER_CLASS(SubPane, "test.view.SubPane", Pane) { c.ctor<>(); }
 
 }  // namespace qntest
 
@@ -277,4 +293,23 @@ TEST(Reflect, GuardedFieldsRefuseWhatTheyCannotHold) {
   // A field that holds none yet takes null as it is.
   Reflect::setField(o, "spare", Dynamic());
   EXPECT_EQ(keeper->spare, nullptr);
+}
+
+// Made by class on another thread, an object only the main thread may use
+// could be neither used nor sent there: it is refused before it is made.
+TEST(Reflect, ClassesOfTheMainThreadAreMadeThereOnly) {
+  for (const char* name : {"test.view.Pane", "test.view.SubPane"}) {
+    const rt::ClassInfo& cls = *rt::ClassInfo::byName(name);
+    std::string offMain, check;
+    std::thread([&] {
+      offMain = qntest::errorOf([&] { rt::Type::createInstance(cls, {}); });
+      check = qntest::errorOf([&] { cls.requireMakeableHere(); });
+    }).join();
+    EXPECT_EQ(offMain, std::string(name) + " is available on the main thread only");
+    EXPECT_EQ(check, offMain);
+    EXPECT_EQ(&rt::Type::createInstance(cls, {}).asObject()->classInfo(), &cls);
+  }
+  std::string made;
+  std::thread([&] { made = rt::Type::createInstance(*rt::ClassInfo::byName("test.geom.Shape"), {}).toString(); }).join();
+  EXPECT_FALSE(made.empty()) << "other classes are made on any thread";
 }

@@ -515,6 +515,55 @@ TEST(Xml, DeepNestingNeedsNoCallStack) {
   EXPECT_EQ(inner->toString(), "<b><c/></b>");
 }
 
+// A script builds a deep tree one addChild at a time, from the top or from
+// the bottom; a chain of a million elements builds, prints and goes, and a
+// node still never ends up inside itself, however deep the two stand.
+TEST(Xml, ChainsOfAMillionBuildFromEitherEndAndKeepTheirChecks) {
+  const int depth = 1000000;
+  const std::string inside = "Bad node: a node cannot be added inside itself";
+  Xml::Ptr root = Xml::createElement("d");
+  Xml::Ptr middle, deepest = root;
+  for (int i = 1; i < depth; ++i) {
+    Xml::Ptr child = Xml::createElement("d");
+    deepest->addChild(child);
+    deepest = child;
+    if (i == depth / 2) middle = child;
+  }
+  Xml::Ptr bottomUp = Xml::createElement("u");
+  for (int i = 1; i < depth; ++i) {
+    Xml::Ptr parent = Xml::createElement("u");
+    parent->addChild(bottomUp);
+    bottomUp = parent;
+  }
+  std::string text = root->toString();
+  EXPECT_EQ(text.size(), std::size_t(depth) * 7 - 3);  // <d>...<d/>...</d>
+  EXPECT_EQ(text.substr(text.size() - 8), "</d></d>");
+  EXPECT_EQ(bottomUp->toString().size(), std::size_t(depth) * 7 - 3);
+
+  EXPECT_EQ(errorOfCall([&] { deepest->addChild(root); }), inside);
+  EXPECT_EQ(errorOfCall([&] { deepest->insertChild(middle, 0); }), inside);
+  EXPECT_EQ(errorOfCall([&] { middle->addChild(middle); }), inside);
+  EXPECT_EQ(errorOfCall([&] { root->firstElement()->addChild(root); }), inside);
+  EXPECT_EQ(middle->get_parent()->get_parent()->firstElement()->firstElement(), middle);
+
+  // The lower half moves to the bottom of the other chain, and back.
+  Xml::Ptr above = middle->get_parent();
+  Xml::Ptr other = bottomUp;
+  while (other->firstElement()) other = other->firstElement();
+  other->addChild(middle);
+  EXPECT_EQ(middle->get_parent(), other);
+  EXPECT_EQ(errorOfCall([&] { deepest->addChild(bottomUp); }), inside);
+  EXPECT_EQ(bottomUp->toString().size(), std::size_t(depth + depth / 2) * 7 - 3);
+  EXPECT_EQ(root->toString().size(), std::size_t(depth / 2) * 7 - 3);
+  above->insertChild(middle, 0);
+  EXPECT_EQ(root->toString(), text);
+  above.reset();
+  root.reset();
+  bottomUp.reset();
+  other.reset();
+  EXPECT_EQ(deepest->toString(), "<d/>");
+}
+
 TEST(Xml, SettingsDocumentPrintsAsBuilt) {
   const std::string text =
       "<conf qnversion=\"2.2.0\" themeid=\"0\" uiscale=\"1.25\" editorFontSize=\"12\">"

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "rt/Turn.h"
 #include "sys/io/IoError.h"
 #include "sys/net/Host.h"
 #include "sys/net/Poll.h"
@@ -241,6 +242,55 @@ TEST(SocketTest, CloseFromAnotherThreadWakesABlockedReader) {
   cv.notify_one();
   rescue.join();
   EXPECT_FALSE(rescued) << "close left the reader blocked";
+}
+
+// An accept that one thread waits in, closed by another, each holding the
+// turn as a script's call does: the close returns at once and the accept
+// says the socket was closed.
+TEST(SocketTest, CloseFromAnotherThreadEndsABlockedAccept) {
+  rt::shareObjects();  // as the first Lua thread's start does
+  auto server = listening();
+  const int port = server->host().port;
+  std::mutex m;
+  std::condition_variable cv;
+  std::string ended;
+  std::thread acceptor([&] {
+    std::string outcome = "accepted";
+    {
+      rt::TurnUse turn;
+      try {
+        server->accept();
+      } catch (const IoError& e) {
+        outcome = e.what();
+      }
+    }
+    std::lock_guard lock(m);
+    ended = outcome;
+    cv.notify_all();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the accept block
+  auto start = std::chrono::steady_clock::now();
+  {
+    rt::TurnUse turn;
+    server->close();
+  }
+  auto took = std::chrono::steady_clock::now() - start;
+  std::unique_lock lock(m);
+  if (!cv.wait_for(lock, std::chrono::seconds(10), [&] { return !ended.empty(); })) {
+    lock.unlock();
+    Socket knock;  // so that a failure cannot hang the run
+    try {
+      knock.connect(loopback(), port);
+    } catch (const IoError&) {
+    }
+    lock.lock();
+    cv.wait(lock, [&] { return !ended.empty(); });
+    ADD_FAILURE() << "close left the accept blocked";
+  }
+  lock.unlock();
+  acceptor.join();
+  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_EQ(ended, "Socket is closed");
 }
 
 TEST(SocketTest, WaitForReadAndInterrupt) {

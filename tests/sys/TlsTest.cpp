@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "support/TestUtil.h"
+#include "rt/Turn.h"
 #include "support/TlsServer.h"
 #include "sys/io/IoError.h"
 #include "sys/net/Poll.h"
@@ -157,4 +164,85 @@ TEST(TlsTest, BadInputIsAnError) {
   EXPECT_THROW(s.verifyCert(), rt::Error) << "nothing verified before a handshake";
   EXPECT_THROW(s.handshake(), rt::Error);
   EXPECT_THROW(s.accept(), rt::Error);
+}
+
+// A TLS socket that one thread waits on (a handshake with a peer that
+// accepts and never speaks, a read) is closed by another thread, each
+// holding the turn as a script's call does: the close returns at once and
+// the wait ends with an error.
+TEST(TlsTest, ACloseFromAnotherThreadEndsAWaitOnThePeer) {
+  rt::shareObjects();  // as the first Lua thread's start does
+  struct Case {
+    const char* name;
+    bool silentPeer;  // else the echo server, which waits for a line first
+    std::function<void(sys::ssl::Socket&)> wait;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a handshake", true, [](sys::ssl::Socket&) {}, "TLS handshake with 127.0.0.1 ended: the socket was closed"},
+      {"a read", false, [](sys::ssl::Socket& s) { s.input().readByte(); }, "Eof"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sys::net::Socket silent;
+    silent.bind(sys::net::Host("127.0.0.1"), 0);
+    silent.listen(1);
+    silent.setTimeout(10);
+    std::unique_ptr<TlsServer> echo;
+    if (!c.silentPeer) echo = std::make_unique<TlsServer>();
+    auto s = std::make_shared<sys::ssl::Socket>();
+    s->setCA(pki().caPem);
+    std::promise<std::string> ended;
+    std::promise<void> waiting;
+    std::thread worker([&] {
+      rt::TurnUse turn;
+      try {
+        if (c.silentPeer) waiting.set_value();  // the peer's accept says when the handshake waits
+        s->connect(sys::net::Host(c.silentPeer ? "127.0.0.1" : "localhost"),
+                   c.silentPeer ? silent.host().port : echo->port);
+        if (!c.silentPeer) waiting.set_value();
+        c.wait(*s);
+        ended.set_value("returned");
+      } catch (const std::exception& e) {
+        ended.set_value(e.what());
+      }
+    });
+    std::shared_ptr<sys::net::Socket> peer;
+    if (c.silentPeer) peer = silent.accept();  // and says nothing
+    waiting.get_future().wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the worker waits now
+    // Should the close or the wait hang on the peer, the peer goes, so that
+    // a failure cannot hang the run.
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    bool rescued = false;
+    std::thread rescue([&] {
+      std::unique_lock lock(m);
+      if (cv.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) return;
+      rescued = true;
+      if (peer) peer->close();
+      echo.reset();
+    });
+    auto start = std::chrono::steady_clock::now();
+    {
+      rt::TurnUse turn;
+      s->close();
+    }
+    auto took = std::chrono::steady_clock::now() - start;
+    auto outcome = ended.get_future();
+    bool woke = outcome.wait_for(std::chrono::seconds(15)) == std::future_status::ready;  // past a rescue
+    {
+      std::lock_guard lock(m);
+      done = true;
+    }
+    cv.notify_one();
+    rescue.join();
+    worker.join();
+    EXPECT_FALSE(rescued) << "the close or the wait waited for the peer";
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_TRUE(woke);
+    EXPECT_EQ(outcome.get(), c.error);
+    EXPECT_TRUE(s->isClosed());
+  }
 }

@@ -7,6 +7,8 @@
 #include "format/svg/SVGRenderer.h"
 #include "nme/display/BitmapData.h"
 #include "nme/display/Shape.h"
+#include "rt/Error.h"
+#include "rt/MainThread.h"
 #include "rt/Bind.h"
 #include "rt/Digest.h"
 
@@ -23,6 +25,9 @@ std::string BitmapDataManager::fullKey(const std::string& svgText, const std::st
 
 std::shared_ptr<nme::display::BitmapData> BitmapDataManager::create(const std::string& svgText, const std::string& key,
                                                                     double scale, bool cache) {
+  // Drawn through a shape of the display list, and kept in the main thread's
+  // cache: a document loaded by another thread's script cannot have one.
+  if (!rt::isMainThread()) throw rt::Error("An SVG pattern is drawn on the main thread only");
   const std::string full = fullKey(svgText, key, scale);
   if (auto it = bitmaps.find(full); it != bitmaps.end()) return it->second;
   auto shape = std::make_shared<nme::display::Shape>();

@@ -180,8 +180,13 @@ Node exception(const rt::ClassInfo& cls, std::vector<Param> params, bool withCon
 
 Node factory(const rt::ClassInfo& cls, int arity, std::function<rt::Dynamic(rt::DynamicArgs)> make) {
   declare(cls, true, false, false);
+  const rt::ClassInfo* c = &cls;
+  auto checked = [c, make = std::move(make)](rt::DynamicArgs in) {
+    c->requireMakeableHere();
+    return make(in);
+  };
   return table({{"_", value(cls.value())},
-                {"new", [arity, make = std::move(make)](const Session&) { return rt::makeFunction(make, arity); }}});
+                {"new", [arity, checked](const Session&) { return rt::makeFunction(checked, arity); }}});
 }
 
 Node only(rt::Dynamic type, std::vector<Key> extra) {

@@ -25,6 +25,7 @@ std::shared_ptr<C> instance(rt::DynamicArgs in, std::size_t i) {
 }
 
 rt::Dynamic soundNew(const std::weak_ptr<LuaInstance>& session, rt::DynamicArgs in) {
+  nme::media::Sound::staticClass().requireMakeableHere();
   auto sound = std::make_shared<nme::media::Sound>();
   if (auto request = instance<nme::net::URLRequest>(in, 0)) {
     rt::Dynamic engine = args::text(in, 3);
@@ -45,6 +46,7 @@ rt::Dynamic soundNew(const std::weak_ptr<LuaInstance>& session, rt::DynamicArgs 
 rt::Dynamic LuaMediaAudio::getDeclaration(const std::weak_ptr<LuaInstance>& luaInstance) {
   rt::Dynamic transformNew = rt::makeFunction(
       [](rt::DynamicArgs in) {
+        nme::media::SoundTransform::staticClass().requireMakeableHere();
         return rt::Dynamic::fromObject(std::make_shared<nme::media::SoundTransform>(
             args::number(in, 0, nme::media::SoundTransform::DEFAULT_VOLUME),
             args::number(in, 1, nme::media::SoundTransform::DEFAULT_PAN)));

@@ -34,7 +34,12 @@ rt::Dynamic entry(int arity, F make, std::vector<rt::Record::Field> constants = 
   std::vector<rt::Record::Field> fields;
   fields.reserve(2 + constants.size());
   fields.emplace_back("_", C::staticClass().value());
-  fields.emplace_back("new", rt::makeFunction([make](DynamicArgs a) { return rt::Dynamic::fromObject(make(a)); }, arity));
+  fields.emplace_back("new", rt::makeFunction(
+                                [make](DynamicArgs a) {
+                                  C::staticClass().requireMakeableHere();
+                                  return rt::Dynamic::fromObject(make(a));
+                                },
+                                arity));
   for (auto& c : constants) fields.push_back(std::move(c));
   return rt::Dynamic::fromObject(std::make_shared<rt::Record>(std::move(fields)));
 }

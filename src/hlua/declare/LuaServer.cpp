@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "hlua/WebService.h"
 #include "hlua/declare/LuaArgs.h"
 #include "hlua/declare/LuaTables.h"
+#include "native/lua/LuaEngine.h"
 #include "nme/app/MainLoop.h"
 #include "rt/ClassInfo.h"
 #include "rt/Error.h"
@@ -18,6 +20,7 @@
 #include "rt/MainThread.h"
 #include "rt/Record.h"
 #include "rt/Reflect.h"
+#include "rt/Turn.h"
 #include "sys/net/ServerRegistry.h"
 #include "sys/thread/Thread.h"
 
@@ -52,6 +55,7 @@ struct ServerStart {
   // Stops the server when this start runs it, and waits until it is gone.
   void stop() {
     auto until = std::chrono::steady_clock::now() + SERVER_PATIENCE;
+    rt::Waiting waiting;  // the server's threads may need the turn to end
     std::unique_lock lock(m);
     if (!shutDown(lock, until)) return;
     cv.wait_until(lock, until, [this] { return done; });
@@ -89,6 +93,7 @@ struct ServerStart {
 void awaitServing(ServerStart& start) {
   const std::string where = start.host + ":" + std::to_string(start.port);
   auto until = std::chrono::steady_clock::now() + SERVER_PATIENCE;
+  rt::Waiting waiting;
   std::unique_lock lock(start.m);
   for (;;) {
     const bool done = start.done;
@@ -135,6 +140,7 @@ Starts& starts() {
 // The server's own threads never wait: the server would wait for them.
 void stopStarting(const std::string& host, int port) {
   auto until = std::chrono::steady_clock::now() + SERVER_PATIENCE;
+  rt::Waiting waiting;
   for (const auto& start : starts().on(host, port)) {
     std::unique_lock lock(start->m);
     if (start->thread == std::this_thread::get_id()) continue;
@@ -147,7 +153,9 @@ void stopStarting(const std::string& host, int port) {
 // The end-of-request callback as the server calls it. A Lua function runs
 // only on its own engine's thread: for the main session it is posted to the
 // main loop; for other sessions it is called on the server's thread as long
-// as its session lives. Nothing reaches a session that has ended.
+// as its session lives, which a function of a script cannot be: the
+// session's console says so, once, and the server goes on. Nothing reaches
+// a session that has ended.
 rt::Dynamic requestCallback(const rt::Dynamic& callback, const std::weak_ptr<LuaInstance>& session) {
   if (!callback.isFunction()) return rt::Dynamic();
   bool onMain = rt::isMainThread();
@@ -155,11 +163,22 @@ rt::Dynamic requestCallback(const rt::Dynamic& callback, const std::weak_ptr<Lua
     auto s = session.lock();
     return s && !s->isEnding();
   };
+  auto refused = std::make_shared<std::atomic<bool>>(false);
   return rt::makeFunction(
-      [callback, onMain, alive](rt::DynamicArgs a) {
+      [callback, onMain, alive, session, refused](rt::DynamicArgs a) {
         rt::Dynamic path = rt::arg(a, 0), code = rt::arg(a, 1), text = rt::arg(a, 2);
         if (!onMain) {
-          if (alive()) callback(path, code, text);
+          if (!alive() || refused->load()) return rt::Dynamic();
+          try {
+            callback(path, code, text);
+          } catch (const native::lua::OtherThread& e) {
+            // The server serves on many threads: one of them says it.
+            if (refused->exchange(true)) return rt::Dynamic();
+            if (auto s = session.lock())
+              s->log(std::string("WebServer callback not run: ") + e.what() +
+                         "; a server started by the main script calls its callback there",
+                     1);
+          }
           return rt::Dynamic();
         }
         nme::app::MainLoop::post([callback, alive, path, code, text] {
@@ -196,6 +215,9 @@ rt::Dynamic LuaServer::getDeclaration(const std::shared_ptr<LuaManager>& luaMana
                       }
                       auto service = webService();
                       starts().add(start);
+                      // Its pages run scripts on the server's threads: from
+                      // here on, what scripts reach is used in the turn.
+                      rt::shareObjects();
                       sys::thread::Thread::create([=] {
                         {
                           std::lock_guard lock(start->m);

@@ -23,6 +23,7 @@
 #include "rt/Json.h"
 #include "rt/List.h"
 #include "rt/MainThread.h"
+#include "rt/Turn.h"
 #include "rt/Record.h"
 #include "rt/Reflect.h"
 #include "rt/ScopeGuard.h"
@@ -48,7 +49,12 @@ rt::Dynamic only(const rt::ClassInfo& cls) { return rt::makeRecord({{"_", cls.va
 
 template <class F>
 rt::Dynamic entry(const rt::ClassInfo& cls, int arity, F make) {
-  return rt::makeRecord({{"_", cls.value()}, {"new", rt::makeFunction(make, arity)}});
+  const rt::ClassInfo* c = &cls;
+  auto checked = [c, make](rt::DynamicArgs a) {
+    c->requireMakeableHere();
+    return make(a);
+  };
+  return rt::makeRecord({{"_", cls.value()}, {"new", rt::makeFunction(checked, arity)}});
 }
 
 rt::Dynamic object(const std::shared_ptr<rt::Object>& o) { return rt::Dynamic::fromObject(o); }
@@ -183,9 +189,20 @@ rt::Dynamic LuaSys::startThread(const std::shared_ptr<LuaManager>& manager, cons
       manager->threadEnded(ticket);
       return rt::Dynamic();
     }
-    // The record names its parent once started: it goes where the parent
-    // does, when the thread is done with it.
-    auto handOver = rt::onExit([&child] { rt::onMainThread([record = std::move(child)]() mutable { record.reset(); }); });
+    // Once the thread is done with its record, what the main thread's
+    // program handed it (the project; a stage or a client, which a thread
+    // has none of) is let go of on the main thread; the rest, its engine
+    // and what its script made, goes at once, here.
+    auto handOver = rt::onExit([&child] {
+      rt::TurnUse turn;
+      rt::onMainThread([project = std::exchange(child->luaProject, rt::Dynamic()),
+                        client = std::exchange(child->webClient, rt::Dynamic()),
+                        stage = std::exchange(child->luaStage, nullptr)]() mutable {
+        project = client = rt::Dynamic();
+        stage.reset();
+      });
+      child.reset();
+    });
     if (!manager->threadStarted(ticket, child)) {
       manager->terminateLuaInstance(child);
       manager->threadEnded(ticket);

@@ -8,10 +8,18 @@
 namespace hlua::declare {
 
 rt::Dynamic classEntry(const rt::ClassInfo& cls, const rt::Dynamic& ctor) {
-  rt::Dynamic make = ctor;
-  if (make.isNull()) {
-    const rt::ClassInfo* c = &cls;
+  const rt::ClassInfo* c = &cls;
+  rt::Dynamic make;
+  if (ctor.isNull()) {
     make = rt::makeFunction([c](rt::DynamicArgs a) { return rt::Type::createInstance(*c, a); });
+  } else {
+    const rt::Function* f = ctor.asFunction();
+    make = rt::makeFunction(
+        [c, ctor](rt::DynamicArgs a) {
+          c->requireMakeableHere();
+          return ctor.call(a);
+        },
+        f ? f->arity() : -1);
   }
   return rt::makeRecord({{"_", cls.value()}, {"new", make}});
 }

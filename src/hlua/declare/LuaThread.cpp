@@ -1,7 +1,7 @@
 #include "hlua/declare/LuaThread.h"
 
 #include "hlua/LuaLib.h"
-#include "rt/ObjectUse.h"
+#include "rt/Turn.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
 #include "sys/thread/Thread.h"

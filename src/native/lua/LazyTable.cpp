@@ -56,7 +56,11 @@ void make(Engine& e, lua_State* L, int table, LazyFields& f, std::size_t i) {
   lua_rawget(L, table);
   if (lua_isnil(L, -1)) {
     lua_pop(L, 1);
-    rt::Dynamic value = f.fields[i].make ? f.fields[i].make() : rt::Dynamic();
+    rt::Dynamic value;
+    if (f.fields[i].make) {
+      rt::TurnUse turn;  // program code like a call's
+      value = f.fields[i].make();
+    }
     lua_pushlstring(L, name.data(), name.size());
     Bridge::push(e, L, value);
     lua_pushvalue(L, -1);

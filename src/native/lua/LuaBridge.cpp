@@ -85,86 +85,100 @@ rt::Dynamic heldObject(Engine& e, const Holder& h) {
 
 bool isContainer(const rt::Dynamic& v) { return v.isArray() || v.isRecord(); }
 
-// Held while a call from Lua runs the program's code on a receiver (null
-// for a function of no object): the thread rules for it and for the objects
-// it is given (every one of ours on the stack). Taken after the arguments
-// are read and ended before the results are pushed: nothing that can raise
-// a Lua error runs while it holds objects.
+// A copy of a container and of the containers in it, with their sharing
+// and cycles as they are.
+rt::Dynamic copyContainers(const rt::Dynamic& v, std::unordered_map<const void*, rt::Dynamic>& made, int depth) {
+  if (!isContainer(v) || depth > MAX_NESTING) return v;  // the push refuses what is nested deeper
+  auto [it, fresh] = made.try_emplace(v.objectPointer());
+  if (!fresh) return it->second;
+  if (const rt::Array* a = v.asArray()) {
+    auto copy = std::make_shared<rt::Array>();
+    it->second = rt::Dynamic::fromObject(copy);
+    copy->items.reserve(a->items.size());
+    for (const rt::Dynamic& item : a->items) copy->items.push_back(copyContainers(item, made, depth + 1));
+    return rt::Dynamic::fromObject(copy);
+  }
+  auto copy = std::make_shared<rt::Record>();
+  it->second = rt::Dynamic::fromObject(copy);
+  for (const auto& [name, value] : v.asRecord()->entries()) copy->set(name, copyContainers(value, made, depth + 1));
+  return rt::Dynamic::fromObject(copy);
+}
+
+// A result is pushed once the turn is let go of, when another thread may
+// change what the program keeps: where the result is a container that
+// someone else holds too (a field's array, a record kept in an object), or
+// holds one, the push reads a copy of its own. A container that the call
+// made for its result is pushed as it is.
+void detachShared(rt::Dynamic& v, int depth = 0) {
+  if (depth > MAX_NESTING) return;
+  if (v.asObject().use_count() > 1) {
+    std::unordered_map<const void*, rt::Dynamic> made;
+    v = copyContainers(v, made, depth);
+    return;
+  }
+  if (rt::Array* a = v.asArray()) {
+    for (rt::Dynamic& item : a->items)
+      if (isContainer(item)) detachShared(item, depth + 1);
+  } else if (rt::Record* r = v.asRecord()) {
+    for (std::size_t i = 0; i < r->size(); ++i)
+      if (isContainer(r->entries()[i].second)) detachShared(r->valueAt(i), depth + 1);
+  }
+}
+
+// Held while a call from Lua runs the program's C++ work, once objects are
+// shared between threads: the turn (see rt::Turn), whatever the call is
+// given or reaches. Taken after the arguments are read and given up before
+// the results are pushed, so that nothing that can raise a Lua error runs
+// while it is held. A script of another thread is refused here what only
+// the main thread may use, as its receiver or as an argument.
 class CallUse {
  public:
-  // receiverProxy: the receiver's proxy where the caller knows it, passed
-  // over without a look.
-  // given: the arguments as values, where they were made of the stack: the
-  // objects that tables among them hold are the call's too.
-  CallUse(Engine& e, lua_State* L, const rt::Object* receiver, const rt::Member* m,
-          const void* receiverProxy = nullptr, const rt::DynamicArgs* given = nullptr) {
-    if (rt::objectsShared.load(std::memory_order_acquire))
-      enter(Bridge::offMain(e), L, receiver, m, receiverProxy, given);
+  // m: the method called, where the caller knows it: a static method of a
+  // class of the main thread's is the main thread's too.
+  CallUse(Engine& e, lua_State* L, const rt::Object* receiver, const rt::Member* m = nullptr) {
+    if (rt::objectsShared.load(std::memory_order_acquire)) [[unlikely]]
+      enter(e, L, receiver, m);
+  }
+  // For a caller that has seen objectsShared set.
+  enum Shared { SHARED };
+  CallUse(Engine& e, lua_State* L, const rt::Object* receiver, Shared) { enter(e, L, receiver, nullptr); }
+  ~CallUse() {
+    if (held_) rt::Turn::give();
+  }
+  CallUse(const CallUse&) = delete;
+  CallUse& operator=(const CallUse&) = delete;
+
+  // A result to push once the turn is let go of: see detachShared.
+  void detach(rt::Dynamic& result) const {
+    if (held_ && isContainer(result)) detachShared(result);
+  }
+  void detach(rt::InPlaceResult& out) const {
+    if (out.type == rt::InPlaceResult::Value) detach(out.value);
   }
 
  private:
-  [[gnu::noinline]] void enter(bool offMain, lua_State* L, const rt::Object* receiver, const rt::Member* m,
-                               const void* receiverProxy, const rt::DynamicArgs* given) {
-    constexpr int INLINE = 10;
-    const rt::Object* inline_[INLINE];
-    std::vector<const rt::Object*> more;
-    const rt::Object** objects = inline_;
-    const int top = lua_gettop(L);
-    // Values made of tables may hold more objects than the stack shows.
-    const bool tables = given && std::any_of(given->begin(), given->end(), isContainer);
-    if (top + 1 > INLINE || tables) {
-      more.resize(static_cast<std::size_t>(top) + 1);
-      objects = more.data();
-    }
-    std::size_t n = 0;
-    if (receiver) {
-      if (offMain) refuseOffMain(*receiver);
-      // A method made for use while another thread uses the object does not
-      // wait for it.
-      if (!(m && m->anyThread)) objects[n++] = receiver;
-    }
-    for (int i = 1; i <= top; ++i) {
-      if (lua_type(L, i) != LUA_TUSERDATA || (receiverProxy && lua_touserdata(L, i) == receiverProxy)) continue;
-      Holder* h = holderAt(L, i, PROXY_TAG);
-      if (!h || !h->object || h->object.get() == receiver) continue;
-      if (offMain) refuseOffMain(*h->object);
-      objects[n++] = h->object.get();
-    }
-    if (tables) {
-      more.resize(n);
-      for (const rt::Dynamic& v : *given) held(v, more, 0);
-      objects = more.data();
-      n = more.size();
-    }
-    use_.take(objects, n);
+  void enter(Engine& e, lua_State* L, const rt::Object* receiver, const rt::Member* m) {
+    if (Bridge::offMain(e)) [[unlikely]]
+      refuseOffMainHere(L, receiver, m);
+    rt::Turn::take();
+    held_ = true;
   }
-
-  // The objects in an array or a record given to the call, a few levels
-  // deep and up to a bound (what a table argument holds).
-  static void held(const rt::Dynamic& v, std::vector<const rt::Object*>& out, int depth) {
-    constexpr std::size_t MOST = 256;
-    if (out.size() >= MOST || depth > 8) return;
-    if (const rt::Array* a = v.asArray()) {
-      for (const rt::Dynamic& item : a->items) held(item, out, depth + 1);
-    } else if (const rt::Record* r = v.asRecord()) {
-      for (const auto& field : r->entries()) held(field.second, out, depth + 1);
-    } else if (depth > 0 && v.kind() >= rt::Kind::Function) {
-      if (const rt::Object* o = v.asObject().get()) out.push_back(o);
+  [[gnu::noinline]] static void refuseOffMainHere(lua_State* L, const rt::Object* receiver, const rt::Member* m) {
+    if (receiver) refuseOffMain(*receiver);
+    if (m && m->isStatic && m->owner) refuseOffMain(*m->owner);
+    for (int i = 1, top = lua_gettop(L); i <= top; ++i) {
+      if (lua_type(L, i) != LUA_TUSERDATA) continue;
+      if (Holder* h = holderAt(L, i, PROXY_TAG); h && h->object) refuseOffMain(*h->object);
     }
   }
 
-  rt::ObjectUse use_;
+  bool held_ = false;
 };
 
-// A stack call pushes its result itself. While a CallUse holds objects, a
+// A stack call pushes its result itself. While a CallUse holds the turn, a
 // value that needs memory of the engine (a text, a table, a new proxy) is
-// kept here instead, a nil standing in its place, and pushed once the use
-// has ended.
-struct DeferredResult {
-  bool pending = false;
-  rt::Dynamic value;
-};
-thread_local DeferredResult deferredResult;
+// kept in the engine instead (Bridge::deferred), a nil standing in its
+// place, and pushed once the turn is let go of.
 
 std::string_view keyAt(lua_State* L, int index) {
   if (lua_type(L, index) != LUA_TSTRING) return {};
@@ -690,10 +704,9 @@ bool callInPlace(Engine& e, lua_State* L, const rt::Function& fn, const rt::Memb
                            : top > 0 && !(m.arity >= 0 && top <= m.arity && m.firstMayBeReceiver) &&
                                  args[0].type == rt::InPlaceArg::Object && *args[0].object == fn.receiver();
   }
-  {
-    CallUse use(e, L, fn.receiver().get(), &m);
-    if (!m.direct(m, fn.receiver().get(), args + dropFirst, top - dropFirst, out)) return false;
-  }
+  CallUse use(e, L, fn.receiver().get(), &m);
+  if (!m.direct(m, fn.receiver().get(), args + dropFirst, top - dropFirst, out)) return false;
+  use.detach(out);
   return true;
 }
 
@@ -724,6 +737,7 @@ bool callMethodInPlace(Engine& e, lua_State* L, const FunctionBox& box, const rt
   {
     CallUse use(e, L, fn.receiver().get(), &m);
     if (!m.direct(m, fn.receiver().get(), args, m.arity, out)) return false;
+    use.detach(out);
   }
   pushInPlace(e, L, out);
   return true;
@@ -740,9 +754,9 @@ int callBody(Engine& e, lua_State* L, FunctionBox* h) {
     Arguments args(e, L, first, std::min(lua_gettop(L), first + m->arity - 1));
     rt::Dynamic result;
     {
-      const rt::DynamicArgs given = args.span();
-      CallUse use(e, L, fn.receiver().get(), m, nullptr, &given);
-      result = m->invoke(fn.receiver().get(), given);
+      CallUse use(e, L, fn.receiver().get(), m);
+      result = m->invoke(fn.receiver().get(), args.span());
+      use.detach(result);
     }
     pushResult(e, L, result);
     return 1;
@@ -758,9 +772,9 @@ int callBody(Engine& e, lua_State* L, FunctionBox* h) {
   Arguments args(e, L, passesOwnReceiver(L, fn, top) ? 2 : 1, top);
   rt::Dynamic result;
   {
-    const rt::DynamicArgs given = args.span();
-    CallUse use(e, L, fn.receiver().get(), m, nullptr, &given);
-    result = m ? m->invoke(fn.receiver().get(), given) : fn.call(given);
+    CallUse use(e, L, fn.receiver().get(), m);
+    result = m ? m->invoke(fn.receiver().get(), args.span()) : fn.call(args.span());
+    use.detach(result);
   }
   pushResult(e, L, result);
   return 1;
@@ -780,15 +794,16 @@ const rt::ObjectPtr* stackObject(lua_State* L, int i) {
 }
 
 void stackPushValue(lua_State* L, const rt::Dynamic& v) {
-  if (rt::objectsShared.load(std::memory_order_relaxed) && rt::ObjectUse::heldByThisThread() > 0) {
+  if (rt::Turn::heldHere()) {
     switch (v.kind()) {
       case rt::Kind::Null:
       case rt::Kind::Bool:
       case rt::Kind::Int:
       case rt::Kind::Float: break;  // these need no memory
       default:
-        deferredResult.value = v;
-        deferredResult.pending = true;
+        rt::Dynamic& kept = Bridge::deferred(Bridge::engineOf(L));
+        kept = v;
+        if (isContainer(v)) detachShared(kept);
         lua_pushnil(L);
         return;
     }
@@ -796,10 +811,10 @@ void stackPushValue(lua_State* L, const rt::Dynamic& v) {
   pushResult(Bridge::engineOf(L), L, v);
 }
 
-// The result a stack call left in deferredResult, in the place of its nil.
+// The result a stack call left in the engine, in the place of its nil.
 [[gnu::noinline]] void pushDeferred(Engine& e, lua_State* L) {
-  rt::Dynamic value = std::move(deferredResult.value);
-  deferredResult = DeferredResult{};
+  rt::Dynamic value = std::move(Bridge::deferred(e));
+  Bridge::deferred(e) = rt::Dynamic();
   pushResult(e, L, value);
   lua_replace(L, -2);
 }
@@ -823,8 +838,9 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
     rt::InPlaceResult out;
     std::exception_ptr error;
     try {
-      CallUse use(e, L, box.receiver, &m, box.receiverProxy);
+      CallUse use(e, L, box.receiver);
       general = !m.direct(m, box.receiver, args, m.arity, out);
+      if (!general) use.detach(out);
     } catch (...) {
       error = std::current_exception();
     }
@@ -860,23 +876,6 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
   return 1;
 }
 
-// A stack call once threads share objects: under the use of its receiver
-// and arguments, its result pushed once the use has ended.
-[[gnu::noinline]] int stackCallShared(Engine& e, lua_State* L, FunctionBox& box, int first) {
-  const rt::Member& m = *box.method;
-  int n;
-  try {
-    {
-      CallUse use(e, L, box.receiver, &m, box.receiverProxy);
-      n = m.stackCall(m, box.receiver, L, first, STACK);
-    }
-    if (deferredResult.pending) pushDeferred(e, L);
-  } catch (...) {
-    deferredResult = DeferredResult{};
-    throw;
-  }
-  return n;
-}
 
 // The usual call of a bound method, in one frame: its parameters read off
 // the stack, its result pushed back when it is a number, a bool or nothing.
@@ -901,11 +900,19 @@ template <bool ATTENTION>
     CppFrames frames(e);
     std::exception_ptr error;
     try {
-      if (ATTENTION && rt::objectsShared.load(std::memory_order_acquire))
-        n = stackCallShared(e, L, box, first);
-      else
+      if (ATTENTION && rt::objectsShared.load(std::memory_order_acquire)) {
+        // In the turn, its result pushed once the turn is let go of.
+        {
+          CallUse use(e, L, box.receiver, CallUse::SHARED);
+          n = m.stackCall(m, box.receiver, L, first, STACK);
+        }
+        if (!Bridge::deferred(e).isNull()) [[unlikely]]
+          pushDeferred(e, L);
+      } else {
         n = m.stackCall(m, box.receiver, L, first, STACK);
+      }
     } catch (...) {
+      if (ATTENTION) Bridge::deferred(e) = rt::Dynamic();
       error = std::current_exception();
     }
     if (error) {
@@ -1034,19 +1041,21 @@ int lookUp(Engine& e, lua_State* L, int proxy) {
   // A class value's record is the base one, which has no members: it reaches
   // its statics below.
   const rt::Member* m = Bridge::instanceMember(e, object->classInfo(), name.data(), name.size());
-  // The object is held while it is read, and the value pushed after.
+  // The object is read in the turn, and the value pushed after.
   if (m && m->readDirect) {
     rt::ObjectPtr held = object;  // a getter may call back into the script, which may release the proxy
     rt::InPlaceResult out;
     {
-      rt::ObjectUse use(*held);
+      CallUse use(e, L, nullptr);
       m->readDirect(*m, held.get(), out);
+      use.detach(out);
     }
     pushInPlace(e, L, out);
     return 1;
   }
   rt::Dynamic self = rt::Dynamic::fromObject(object);
   if (self.isClass()) {
+    if (Bridge::offMain(e)) refuseOffMain(*self.asClass());
     m = methodOf(self, name);
   } else if (m && m->kind != rt::MemberKind::Method) {
     m = nullptr;  // a field or property the general way
@@ -1065,8 +1074,9 @@ int lookUp(Engine& e, lua_State* L, int proxy) {
   }
   rt::Dynamic value;
   {
-    rt::ObjectUse use(*object);
+    CallUse use(e, L, nullptr);
     value = rt::Reflect::field(self, name);
+    use.detach(value);
   }
   Bridge::push(e, L, value);
   return 1;
@@ -1092,13 +1102,14 @@ int newIndexBody(Engine& e, lua_State* L) {
   if (m && m->writeDirect) {
     rt::InPlaceArg value;
     readArg(L, 3, value);
-    rt::ObjectUse use(*held);
+    CallUse use(e, L, nullptr);
     if (m->writeDirect(*m, held.get(), value)) return 0;
   }
-  // The value is made before the object is held: reading a table can raise.
+  // The value is made before the turn is taken: reading a table can raise.
   rt::Dynamic value = Bridge::toDynamic(e, L, 3);
   rt::Dynamic self = rt::Dynamic::fromObject(held);
-  rt::ObjectUse use(*held);
+  if (self.isClass() && Bridge::offMain(e)) refuseOffMain(*self.asClass());
+  CallUse use(e, L, nullptr);
   rt::Reflect::setField(self, name, value);
   return 0;
 }
@@ -1117,7 +1128,12 @@ int equalsBody(Engine& e, lua_State* L) {
       return 1;
     }
   }
-  bool same = Bridge::equals(e, Bridge::toDynamic(e, L, 1), Bridge::toDynamic(e, L, 2));
+  rt::Dynamic a = Bridge::toDynamic(e, L, 1), b = Bridge::toDynamic(e, L, 2);
+  bool same;
+  {
+    CallUse use(e, L, nullptr);
+    same = Bridge::equals(e, a, b);
+  }
   lua_pushboolean(L, same);
   return 1;
 }
@@ -1127,7 +1143,7 @@ int toStringBody(Engine& e, lua_State* L) {
   {
     rt::ObjectPtr object = objectAt(L, 1);
     if (Bridge::offMain(e)) refuseOffMain(*object);
-    rt::ObjectUse use(*object);
+    CallUse use(e, L, nullptr);
     text = object->toString();
   }
   CollectorPause pause(L);
@@ -1146,7 +1162,14 @@ int staticsBody(Engine& e, lua_State* L) {
   Holder* h = holderAt(L, -1, PROXY_TAG);
   rt::Dynamic type = h ? rt::Dynamic::fromObject(h->object) : rt::Dynamic();
   lua_pop(L, 1);
-  Bridge::push(e, L, type.isClass() ? rt::Reflect::field(type, keyAt(L, 2)) : rt::Dynamic());
+  rt::Dynamic value;
+  if (type.isClass()) {
+    if (Bridge::offMain(e)) refuseOffMain(*type.asClass());
+    CallUse use(e, L, nullptr);
+    value = rt::Reflect::field(type, keyAt(L, 2));
+    use.detach(value);
+  }
+  Bridge::push(e, L, value);
   return 1;
 }
 
@@ -1163,7 +1186,10 @@ int staticsNewIndexBody(Engine& e, lua_State* L) {
       const std::string_view name = keyAt(L, 2);
       for (; c; c = c->super()) {
         if (c->findStatic(name)) {
-          rt::Reflect::setField(type, name, Bridge::toDynamic(e, L, 3));
+          if (Bridge::offMain(e)) refuseOffMain(*type.asClass());
+          rt::Dynamic value = Bridge::toDynamic(e, L, 3);
+          CallUse use(e, L, nullptr);
+          rt::Reflect::setField(type, name, value);
           return 0;
         }
       }
@@ -1193,6 +1219,8 @@ void releaseHeld(rt::ObjectPtr& object) noexcept {
 
 int release(lua_State* L) {
   if (lua_type(L, 1) != LUA_TUSERDATA) return 0;
+  // What the object's end runs is C++ work like any other.
+  rt::TurnUse turn;
   if (Holder* h = holderAt(L, 1, PROXY_TAG)) {
     releaseHeld(h->object);
   } else if (FunctionBox* b = boxAt(L, 1)) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "native/lua/LuaEngine.h"
 #include "native/lua/ThreadUse.h"
@@ -19,7 +20,7 @@
 #include "sys/thread/Thread.h"
 #include "rt/Dynamic.h"
 #include "rt/Object.h"
-#include "rt/ObjectUse.h"
+#include "rt/Turn.h"
 #include "rt/StaticJournal.h"
 
 namespace native::lua {
@@ -98,6 +99,8 @@ struct Bridge {
   // The bytes Lua holds now, as its allocator counts them.
   static std::size_t allocated(const Engine& e) { return e.allocated_; }
   static const void*& checkedBox(Engine& e) { return e.checkedBox_; }
+  // A stack call's result kept while the turn is held, pushed after (null: none).
+  static rt::Dynamic& deferred(Engine& e) { return e.deferred_; }
   // False once the engine is blocked or closing: host calls then fail at once.
   static bool usable(Engine& e) { return !e.blocked_.load(std::memory_order_relaxed) && !e.closing_; }
   static bool offMain(const Engine& e) { return e.offMain_; }
@@ -201,11 +204,14 @@ int cFunction(lua_State* L) {
 
 // One entry of the program into the engine: it holds the engine for the
 // calling thread, records that thread so that block() can interrupt its
-// waits, and restores the stack on the way out.
+// waits, and restores the stack on the way out. Only the engine's own
+// thread enters it. The script runs without the turn the calling thread
+// held (see rt::Turn), which is taken back, as deep, on the way out.
 class Engine::Entry {
  public:
   explicit Entry(Engine& e) : e_(e) {
     if (e.closing_) throw rt::Error(TERMINATED);
+    if (std::this_thread::get_id() != e.home_) throw OtherThread();
     keep_ = e.shared_from_this();
     if (!e.useMutex_.try_lock()) throw rt::Error("Lua engine is busy on another thread");
     if (e.depth_ == 0) {
@@ -216,7 +222,6 @@ class Engine::Entry {
       }
       e.runner_ = sys::thread::Thread::current();
       e.offMain_ = !rt::isMainThread();
-      if (e.offMain_) rt::shareObjects();
       if (e.watchdog_) e.nextWatch_ = Clock::now() + e.watchAfter_;
     } else if (e.blocked_) {
       e.useMutex_.unlock();
@@ -225,6 +230,11 @@ class Engine::Entry {
     ++e.depth_;
     top_ = lua_gettop(e.L_);
     e.drainReleasedFunctions();
+    sharedAtStart_ = rt::objectsShared.load(std::memory_order_acquire);
+    if (e.offMain_) rt::shareObjects();
+    debtAtStart_ = debt;
+    ++entries;
+    turn_ = rt::Turn::releaseAll();
   }
   ~Entry() {
     lua_settop(e_.L_, top_);
@@ -241,18 +251,41 @@ class Engine::Entry {
       }
     }
     e_.useMutex_.unlock();
+    takeTurnBack();
   }
   Entry(const Entry&) = delete;
   Entry& operator=(const Entry&) = delete;
 
+  // Entries of the calling thread under way, into any engine.
+  static std::size_t entriesHere() { return entries; }
+
  private:
-  // What the calling thread holds for a call from a script is let go while
-  // the script runs again (a listener, a callback), and taken back after.
-  rt::ObjectUsesReleased released_;
+  // The turn as the calling code held it. Where objects became shared while
+  // the script ran and this entry is a call back from the program (a
+  // listener, a callback, inside a call from a script), the C++ code it
+  // returns to began without the turn: it goes on in the turn, which the
+  // thread keeps until its outermost entry returns (or it waits).
+  void takeTurnBack() {
+    unsigned want = turn_;
+    if (--entries == 0) {
+      debt = 0;
+    } else {
+      if (!sharedAtStart_ && rt::objectsShared.load(std::memory_order_acquire)) ++debt;
+      want += debt - debtAtStart_;
+    }
+    rt::Turn::setDepth(want);
+  }
+
+  static thread_local std::size_t entries;
+  static thread_local unsigned debt;  // takes kept for C++ code that began before objects were shared
+
   Engine& e_;
   std::shared_ptr<rt::Object> keep_;  // the engine outlives every call into it
   int top_ = 0;
   rt::StaticJournal::Recording recording_;  // statics the script sets are put back when its session ends
+  unsigned turn_ = 0;
+  unsigned debtAtStart_ = 0;
+  bool sharedAtStart_ = false;
 };
 
 inline constexpr std::size_t MEMORY_MARGIN = 1 << 20;  // what a limited engine may still take past its bound

@@ -5,7 +5,7 @@
 #include "native/lua/LuaBridge.h"
 #include "native/lua/SmallBlocks.h"
 #include "rt/Error.h"
-#include "rt/ObjectUse.h"
+#include "rt/Turn.h"
 #include "rt/Record.h"
 #include "rt/Reflect.h"
 #include "sys/thread/Thread.h"
@@ -82,9 +82,20 @@ const bool hooked = (rt::setObjectsSharedHook(&Engine::objectsNowShared), true);
 
 }  // namespace
 
+OtherThread::OtherThread()
+    : rt::Error("This Lua function belongs to the script of another thread: it can only be called on that thread") {}
+
+thread_local std::size_t Engine::Entry::entries = 0;
+thread_local unsigned Engine::Entry::debt = 0;
+
 void Engine::objectsNowShared() {
   std::lock_guard lock(live().mutex);
   for (Engine* e : live().engines) e->needAttention();
+}
+
+std::size_t Engine::liveCount() {
+  std::lock_guard lock(live().mutex);
+  return live().engines.size();
 }
 
 Engine::Engine(Private, Callbacks callbacks)

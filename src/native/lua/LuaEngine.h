@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -58,6 +59,15 @@ class CallbackError : public rt::Error {
   using rt::Error::Error;
 };
 
+// An engine is entered only by the thread that made it: a script's
+// function called on another thread (a worker calling a main script's
+// listener it was sent, a callback run on a server's thread) raises this,
+// to the code that called it.
+class OtherThread : public rt::Error {
+ public:
+  OtherThread();
+};
+
 // One Lua 5.2 engine, the opaque handle of the "luaLib" primitives.
 //
 // The program enters Lua only through protected calls, and Lua reaches the
@@ -65,8 +75,9 @@ class CallbackError : public rt::Error {
 // included) before they raise a Lua error, so neither a Lua error nor a C++
 // exception ever unwinds through the other side's frames.
 //
-// One thread at a time may use an engine; a call from another thread while
-// it runs fails. block() may be called from any thread at any time.
+// Only the thread that made an engine may use it; a call from another
+// thread raises OtherThread. block() may be called from any thread at any
+// time.
 class Engine : public rt::Object {
   struct Private {};
 
@@ -120,6 +131,8 @@ class Engine : public rt::Object {
   void setMemoryLimit(std::size_t bytes) { memoryLimit_ = bytes; }
   // Marks every live engine once objects become shared between threads.
   static void objectsNowShared();
+  // Engines alive (made and not yet closed), on every thread.
+  static std::size_t liveCount();
   bool memoryLimitReached() const { return memoryLimitReached_.load(); }
 
   // The Lua code that called the failing program function sees this error
@@ -155,6 +168,7 @@ class Engine : public rt::Object {
   std::atomic<bool> attention_{false};
   void needAttention() { attention_.store(true, std::memory_order_relaxed); }
 
+  const std::thread::id home_ = std::this_thread::get_id();  // the thread that made it
   std::recursive_mutex useMutex_;  // held while the program is in Lua
   int depth_ = 0;                  // nested entries of the using thread
   bool offMain_ = false;           // the using thread is not the main one
@@ -194,6 +208,7 @@ class Engine : public rt::Object {
   // address. The allocator clears it when the box's block is given back, so
   // it always names a live box.
   const void* checkedBox_ = nullptr;
+  rt::Dynamic deferred_;  // see Bridge::deferred
 
   // Program values of short texts read from Lua lately: a script passing the
   // same names and keys again and again gets one value each time, not a new

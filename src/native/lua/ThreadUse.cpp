@@ -5,9 +5,10 @@
 
 namespace native::lua {
 
-void refuseOffMain(const rt::Object& object) {
-  if (object.classInfo().threadRule() == rt::ThreadRule::MainOnly)
-    throw rt::Error(object.classInfo().name() + " is available on the main thread only");
+void refuseOffMain(const rt::ClassInfo& cls) {
+  if (cls.threadRule() == rt::ThreadRule::MainOnly) throw rt::Error(cls.name() + " is available on the main thread only");
 }
+
+void refuseOffMain(const rt::Object& object) { refuseOffMain(object.classInfo()); }
 
 }  // namespace native::lua

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rt/ClassInfo.h"
 #include "rt/Object.h"
 
 namespace native::lua {
@@ -8,11 +9,13 @@ namespace native::lua {
 // of two threads may hold one object. What a script of each thread may do
 // with it is its class's rule, stated on the class's registration
 // (rt::ThreadRule): the main thread's objects raise on another thread; any
-// other object is used by one thread at a time once a second Lua thread
-// exists (rt::ObjectUse), unless its class is safe to share as it is.
+// other object may be used by any thread, its C++ work in the turn that
+// every thread takes for it once a second Lua thread exists (rt::Turn).
 
 // Raises the main thread's rule for an object only the main thread may use:
 // for what a script of another thread touches or hands to the program.
 void refuseOffMain(const rt::Object& object);
+// The same for what a class offers itself (its statics).
+void refuseOffMain(const rt::ClassInfo& cls);
 
 }  // namespace native::lua

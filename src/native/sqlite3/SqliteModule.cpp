@@ -14,6 +14,7 @@
 #include <typeinfo>
 
 #include "native/Registry.h"
+#include "rt/Turn.h"
 #include "rt/Array.h"
 #include "rt/Bytes.h"
 #include "rt/ClassInfo.h"
@@ -81,16 +82,21 @@ int openDatabase(const char* path, ::sqlite3** db, int flags) {
 int prepareStatement(::sqlite3* db, const char* sql, int n, unsigned flags, ::sqlite3_stmt** stmt, const char** tail) {
   *stmt = nullptr;
   if (int rc = injected(SQLITE_NOMEM)) return rc;
+  rt::Waiting waiting;  // another connection may hold the file: the busy wait holds up no thread
   return sqlite3_prepare_v3(db, sql, n, flags, stmt, tail);
 }
 
+// A step or a statement runs without the turn, under the lock of its
+// connection: what it reads of the script's values is bound before.
 int step(::sqlite3_stmt* st) {
   if (int rc = injected(SQLITE_IOERR)) return rc;
+  rt::Waiting waiting;
   return sqlite3_step(st);
 }
 
 int execute(::sqlite3* db, const char* sql) {
   if (int rc = injected(SQLITE_IOERR)) return rc;
+  rt::Waiting waiting;
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
@@ -114,6 +120,7 @@ const char* columnName(::sqlite3_stmt* st, int i) {
 int openBlob(::sqlite3* db, const char* table, const char* column, sqlite3_int64 row, ::sqlite3_blob** b) {
   *b = nullptr;
   if (int rc = injected(SQLITE_IOERR)) return rc;
+  rt::Waiting waiting;
   return sqlite3_blob_open(db, "main", table, column, row, 1, b);
 }
 
@@ -317,7 +324,7 @@ class Result final : public rt::Object {
   explicit Result(DatabasePtr db) : db(std::move(db)) {}
   ~Result() override {
     if (!statement) return;
-    std::lock_guard lock(db->mutex);
+    auto lock = rt::lockWaiting(db->mutex);
     db->recycle(std::move(statement));
   }
   std::string toString() const override { return "SqliteResult"; }
@@ -379,7 +386,7 @@ class Blob final : public rt::Object {
  public:
   Blob(DatabasePtr db, ::sqlite3_blob* b) : db(std::move(db)), blob(b) {}
   ~Blob() override {
-    std::lock_guard lock(db->mutex);
+    auto lock = rt::lockWaiting(db->mutex);
     if (blob) sqlite3_blob_close(blob);
   }
   std::string toString() const override { return "SqliteBlob"; }
@@ -552,7 +559,7 @@ rt::Dynamic columnValue(::sqlite3_stmt* st, int i, bool asBytes) { return column
 rt::Dynamic lastColumn(Result* r, const rt::Dynamic& column) {
   if (!r) return rt::Dynamic();
   int i = column.asInt();
-  std::lock_guard lock(r->db->mutex);
+  auto lock = rt::lockWaiting(r->db->mutex);
   return i >= 0 && static_cast<std::size_t>(i) < r->last.size() ? r->last[i] : rt::Dynamic();
 }
 
@@ -585,7 +592,7 @@ rt::Dynamic blobCopy(rt::DynamicArgs a, const char* what, BlobIo io) {
   std::int64_t len = integerArg(arg(a, 3), "length");
   std::int64_t pos = integerArg(arg(a, 4), "position");
   std::int64_t offset = integerArg(arg(a, 5), "offset");
-  std::lock_guard lock(b->db->mutex);
+  auto lock = rt::lockWaiting(b->db->mutex);
   if (!b->blob) fail("BLOB is closed");
   checkBlobRange(what, len, pos, offset, data->data.size(), sqlite3_blob_bytes(b->blob));
   if (len == 0) return rt::Dynamic();
@@ -617,7 +624,7 @@ rt::Dynamic connect(rt::DynamicArgs a) {
 
 rt::Dynamic close(rt::DynamicArgs a) {
   auto db = handle<Database>(arg(a, 0), "database");
-  std::lock_guard lock(db->mutex);
+  auto lock = rt::lockWaiting(db->mutex);
   db->closeNow();
   return rt::Dynamic();
 }
@@ -694,7 +701,7 @@ rt::Dynamic runHeld(Database* db, std::string_view sql, const Params& params) {
 template <class Params>
 rt::Dynamic run(const rt::Dynamic& database, std::string_view sql, const Params& params) {
   auto db = handle<Database>(database, "database");
-  std::lock_guard lock(db->mutex);
+  auto lock = rt::lockWaiting(db->mutex);
   return runHeld(db, sql, params);
 }
 
@@ -714,13 +721,13 @@ rt::Dynamic request(const rt::Dynamic& database, std::string_view sql, std::span
 
 rt::Dynamic lastInsertId(rt::DynamicArgs a) {
   auto db = handle<Database>(arg(a, 0), "database");
-  std::lock_guard lock(db->mutex);
+  auto lock = rt::lockWaiting(db->mutex);
   return rt::Dynamic(static_cast<std::int64_t>(sqlite3_last_insert_rowid(db->open())));
 }
 
 OpenTransaction openTransaction(const rt::Dynamic& database) {
   auto db = handle<Database>(database, "database");
-  std::lock_guard lock(db->mutex);
+  auto lock = rt::lockWaiting(db->mutex);
   OpenTransaction t;
   ::sqlite3* h = db->handleOrNull();
   if (!h || sqlite3_get_autocommit(h)) return t;
@@ -795,7 +802,7 @@ rt::Dynamic resultNext(rt::DynamicArgs a) {
   Result* r = resultOf(arg(a, 0));
   if (!r) return rt::Dynamic();
   // Closing a shared connection releases results that other threads may be reading.
-  std::lock_guard lock(r->db->mutex);
+  auto lock = rt::lockWaiting(r->db->mutex);
   return nextRow(r);
 }
 
@@ -825,7 +832,7 @@ rt::Dynamic resultGetFloat(rt::DynamicArgs a) {
 rt::Dynamic releaseResult(rt::DynamicArgs a) {
   Result* r = resultOf(arg(a, 0));
   if (!r) return rt::Dynamic();
-  std::lock_guard lock(r->db->mutex);
+  auto lock = rt::lockWaiting(r->db->mutex);
   r->db->recycle(std::move(r->statement));
   r->last.clear();
   r->spare.reset();
@@ -872,7 +879,7 @@ rt::Dynamic blobOpen(rt::DynamicArgs a) {
   const rt::Dynamic& column = arg(a, 2);
   if (!table.isString() || !column.isString()) fail("BLOB open needs a table and a column name");
   std::int64_t row = integerArg(arg(a, 3), "row id");
-  std::lock_guard lock(db->mutex);
+  auto lock = rt::lockWaiting(db->mutex);
   ::sqlite3_blob* b = nullptr;
   int rc = openBlob(db->open(), table.asString().c_str(), column.asString().c_str(), row, &b);
   if (rc != SQLITE_OK) {
@@ -885,14 +892,14 @@ rt::Dynamic blobOpen(rt::DynamicArgs a) {
 
 rt::Dynamic blobSize(rt::DynamicArgs a) {
   auto b = handle<Blob>(arg(a, 0), "BLOB");
-  std::lock_guard lock(b->db->mutex);
+  auto lock = rt::lockWaiting(b->db->mutex);
   if (!b->blob) fail("BLOB is closed");
   return rt::Dynamic(sqlite3_blob_bytes(b->blob));
 }
 
 rt::Dynamic blobClose(rt::DynamicArgs a) {
   auto b = handle<Blob>(arg(a, 1), "BLOB");
-  std::lock_guard lock(b->db->mutex);
+  auto lock = rt::lockWaiting(b->db->mutex);
   if (!b->blob) return rt::Dynamic();
   // The handle is closed whatever the result says.
   int rc = closeBlob(b->blob);

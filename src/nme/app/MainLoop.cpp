@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "nme/display/render/FramePainter.h"
 #include "nme/utils/Timer.h"
 #include "rt/MainThread.h"
+#include "rt/Turn.h"
 #include "sys/FileSystem.h"
 
 namespace nme::app {
@@ -30,11 +32,17 @@ constexpr int FRAMES_AFTER_ACTIVITY = 3;
 // display list still listens to them.
 constexpr int LISTENER_CHECK_FRAMES = 15;
 
-// Posted jobs, and the window to wake when one arrives (null while no loop runs).
+// Posted jobs, and the window to wake when one arrives (null while no loop
+// runs). The window is woken outside the mutex, once for the jobs that come
+// before the loop takes them: a thread that posts never waits for another's
+// call into the window system, which may wait on the loop's own use of it.
 struct Jobs {
   std::mutex mutex;
+  std::condition_variable idle;  // no wake under way
   std::vector<std::function<void()>> queue;
   backend::WindowBackend* waker = nullptr;
+  bool woken = false;  // a wake since the loop last took the queue
+  int waking = 0;      // wakes under way outside the mutex
 };
 
 Jobs& jobs() {
@@ -75,16 +83,27 @@ MainLoop::~MainLoop() {
   std::vector<std::function<void()>> dropped;  // destroyed outside the lock
   rt::setMainThreadPoster(nullptr);
   {
-    std::lock_guard lock(jobs().mutex);
+    std::unique_lock lock(jobs().mutex);
     jobs().waker = nullptr;
+    // A wake under way still reaches the window: it goes first.
+    jobs().idle.wait(lock, [] { return jobs().waking == 0; });
     dropped.swap(jobs().queue);
   }
 }
 
 void MainLoop::post(std::function<void()> job) {
+  backend::WindowBackend* waker = nullptr;
+  {
+    std::lock_guard lock(jobs().mutex);
+    jobs().queue.push_back(std::move(job));
+    if (!jobs().waker || jobs().woken) return;
+    jobs().woken = true;
+    ++jobs().waking;
+    waker = jobs().waker;
+  }
+  waker->wake();
   std::lock_guard lock(jobs().mutex);
-  jobs().queue.push_back(std::move(job));
-  if (jobs().waker) jobs().waker->wake();
+  if (--jobs().waking == 0) jobs().idle.notify_all();
 }
 
 void MainLoop::guard(const std::function<void()>& fn) {
@@ -132,8 +151,14 @@ bool MainLoop::runOnce() {
 
   std::vector<backend::InputEvent> input;
   backend.pollInput(input);
+  // The loop's own work on what scripts reach (input, posted jobs, timers)
+  // runs in the turn, as a call from a script does; the script's listeners
+  // run without it, and the wait and the frame's drawing hold none.
   for (const backend::InputEvent& e : input) {
-    guard([&] { stage.nmeHandleInput(e); });
+    guard([&] {
+      rt::TurnUse turn;
+      stage.nmeHandleInput(e);
+    });
     if (e.type == backend::InputEvent::Type::Quit && (e.windowLost || !stage.nmeCloseRefused())) quitting_ = true;
   }
 
@@ -141,12 +166,27 @@ bool MainLoop::runOnce() {
   {
     std::lock_guard lock(jobs().mutex);
     posted.swap(jobs().queue);
+    jobs().woken = false;
   }
-  for (const auto& job : posted) guard(job);
+  for (const auto& job : posted) {
+    guard([&] {
+      rt::TurnUse turn;
+      job();
+    });
+  }
+  {
+    rt::TurnUse turn;
+    rt::runMainThreadJobs();
+  }
 
   double now = backend.now();
   bool timed = utils::Timer::nmeNextDue() <= now;
-  utils::Timer::nmeFireDue(now, [this](const std::function<void()>& fn) { guard(fn); });
+  utils::Timer::nmeFireDue(now, [this](const std::function<void()>& fn) {
+    guard([&] {
+      rt::TurnUse turn;
+      fn();
+    });
+  });
 
   if (!input.empty() || !posted.empty() || timed || (shown_ && shown_->damage != display::Damage::count())) owe();
   if (std::exchange(frameWantedFlag, false)) {
@@ -222,13 +262,21 @@ void MainLoop::setScreenshot(const std::string& path, int frame) {
 
 void MainLoop::drawFrame() {
   display::Stage& stage = *window_->stage;
-  guard([&] { stage.nmeEnterFrame(); });
+  guard([&] {
+    rt::TurnUse turn;
+    stage.nmeEnterFrame();
+  });
   // A listener added since shows in the first frame after it; one removed
   // lets frames stop a little later.
   if (!listened_ || frames_ % LISTENER_CHECK_FRAMES == 0) listened_ = enterFrameWanted(stage);
   // A hook may remove itself or another while it runs.
   auto hooks = renderHooks_;
-  for (const auto& hook : hooks) guard(hook.second);
+  for (const auto& hook : hooks) {
+    guard([&] {
+      rt::TurnUse turn;
+      hook.second();
+    });
+  }
   guard([&] { display3D::renderGpuLayers(stage); });
 
   guard([&] { stage.nmePrepareRender(); });

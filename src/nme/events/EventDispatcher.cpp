@@ -5,7 +5,7 @@
 
 #include "rt/Bind.h"
 #include "rt/Error.h"
-#include "rt/ObjectUse.h"
+#include "rt/Turn.h"
 #include "rt/Reflect.h"
 #include "rt/Trace.h"
 
@@ -151,9 +151,9 @@ void EventDispatcher::addEventListener(const std::string& type, const rt::Dynami
   auto record = std::make_shared<Listener>(listener, useCapture, priority, useWeakReference);
   bool replaced = false;
   {
-    // The lists are changed and read under the object's use: scripts of
+    // The lists are changed and read in the turn: scripts of
     // another thread may add and remove while this one dispatches.
-    rt::ObjectUse use(*this);
+    rt::TurnUse turn;
     ListenerList& list = nmeEventMap[type];
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (list[i]->is(listener, useCapture)) {
@@ -188,7 +188,7 @@ void EventDispatcher::removeAt(ListenerList& list, std::size_t i) {
 }
 
 void EventDispatcher::removeEventListener(const std::string& type, const rt::Dynamic& listener, bool useCapture) {
-  rt::ObjectUse use(*this);
+  rt::TurnUse turn;
   auto it = nmeEventMap.find(type);
   if (it == nmeEventMap.end()) return;
   ListenerList& list = it->second;
@@ -201,7 +201,7 @@ void EventDispatcher::removeEventListener(const std::string& type, const rt::Dyn
 }
 
 void EventDispatcher::removeAllEvents(bool onlyMarked, const rt::Dynamic& session) {
-  rt::ObjectUse use(*this);
+  rt::TurnUse turn;
   if (session.isNull()) {
     ListenerMap old;
     old.swap(nmeEventMap);
@@ -228,7 +228,7 @@ void EventDispatcher::removeAllEvents(bool onlyMarked, const rt::Dynamic& sessio
 }
 
 bool EventDispatcher::hasEventListener(const std::string& type) const {
-  rt::ObjectUse use(*this);
+  rt::TurnUse turn;
   auto it = nmeEventMap.find(type);
   return it != nmeEventMap.end() && !it->second.empty();
 }
@@ -258,7 +258,7 @@ bool EventDispatcher::nmeDispatchLocal(const EventPtr& event) {
 bool EventDispatcher::nmeDispatchHere(EventPtr& event) {
   ListenerList snapshot;
   {
-    rt::ObjectUse use(*this);
+    rt::TurnUse turn;
     auto it = nmeEventMap.find(event->type);
     if (it == nmeEventMap.end() || it->second.empty()) return true;
     // A snapshot: listeners added meanwhile wait for the next dispatch,
@@ -274,7 +274,7 @@ bool EventDispatcher::nmeDispatchHere(EventPtr& event) {
     rt::Dynamic fn = l->get_listener();
     if (fn.isNull()) {
       // The weakly held receiver is gone: drop the entry.
-      rt::ObjectUse use(*this);
+      rt::TurnUse turn;
       auto found = nmeEventMap.find(event->type);
       if (found != nmeEventMap.end()) {
         auto pos = std::find(found->second.begin(), found->second.end(), l);

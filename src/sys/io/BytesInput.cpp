@@ -19,23 +19,31 @@ BytesInput::BytesInput(std::shared_ptr<rt::Bytes> bytes, int pos, int len) : byt
   end_ = pos + len;
 }
 
+int BytesInput::limit() const {
+  std::size_t size = bytes_->data.size();
+  int held = size < static_cast<std::size_t>(end_) ? static_cast<int>(size) : end_;
+  return std::max(held, start_);
+}
+
 int BytesInput::readByte() {
-  if (pos_ >= end_) throw Eof();
+  if (pos_ >= limit()) throw Eof();
   return bytes_->data[static_cast<std::size_t>(pos_++)];
 }
 
 int BytesInput::readBytes(std::span<std::uint8_t> buf, int pos, int len) {
   checkBounds(buf.size(), pos, len);
   if (len == 0) return 0;
-  if (pos_ >= end_) throw Eof();
-  int n = std::min(len, end_ - pos_);
-  std::memcpy(buf.data() + pos, bytes_->data.data() + pos_, static_cast<std::size_t>(n));
+  int end = limit();
+  if (pos_ >= end) throw Eof();
+  int n = std::min(len, end - pos_);
+  // buf may lie in the very bytes read.
+  std::memmove(buf.data() + pos, bytes_->data.data() + pos_, static_cast<std::size_t>(n));
   pos_ += n;
   return n;
 }
 
 int BytesInput::set_position(int p) {
-  pos_ = start_ + std::clamp(p, 0, end_ - start_);
+  pos_ = start_ + std::clamp(p, 0, get_length());
   return get_position();
 }
 

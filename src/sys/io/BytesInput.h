@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 
 #include "rt/Bytes.h"
@@ -9,7 +10,10 @@
 namespace sys::io {
 
 // An input stream over a byte buffer: from pos, len bytes (the rest of the
-// buffer when len is negative). The buffer is shared, not copied.
+// buffer when len is negative). The buffer is shared, not copied, and a
+// growable one may be cut or given a new block while the stream lives: each
+// read and what the stream reports stay within the range as far as the
+// buffer holds it at that moment.
 class BytesInput : public rt::Object, public Input {
   QN_OBJECT(BytesInput)
  public:
@@ -21,11 +25,14 @@ class BytesInput : public rt::Object, public Input {
   int readBytes(std::span<std::uint8_t> buf, int pos, int len) override;
 
   // The position counts from the start of the range.
-  int get_position() const { return pos_ - start_; }
+  int get_position() const { return std::min(pos_, limit()) - start_; }
   int set_position(int p);
-  int get_length() const { return end_ - start_; }
+  int get_length() const { return limit() - start_; }
 
  private:
+  // The end of what can be read now: the range's end, or the buffer's.
+  int limit() const;
+
   std::shared_ptr<rt::Bytes> bytes_;
   int start_ = 0, pos_ = 0, end_ = 0;
 };

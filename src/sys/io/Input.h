@@ -31,6 +31,10 @@ class Input {
   // One line without its "\n" or "\r\n". Eof only when nothing at all is left;
   // a last line without an end is returned as it is.
   virtual std::string readLine();
+
+  // Whether a read may wait on the outside world (a socket's peer), and so
+  // let go of the turn meanwhile (rt::Turn).
+  virtual bool waits() const { return false; }
 };
 
 }  // namespace sys::io

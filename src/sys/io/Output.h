@@ -22,6 +22,10 @@ class Output {
   void writeFullBytes(std::span<const std::uint8_t> buf, int pos, int len);
   void write(std::span<const std::uint8_t> bytes);
   void writeString(std::string_view text);
+
+  // Whether a write may wait on the outside world (a socket's peer), and so
+  // let go of the turn meanwhile (rt::Turn).
+  virtual bool waits() const { return false; }
 };
 
 }  // namespace sys::io

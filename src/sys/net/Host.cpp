@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "rt/Error.h"
+#include "rt/Turn.h"
 
 namespace sys::net {
 
@@ -18,7 +19,10 @@ bool lookup(const std::string& name, int family, sockaddr_storage& out, socklen_
   hints.ai_family = family;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* res = nullptr;
-  err = getaddrinfo(name.c_str(), nullptr, &hints, &res);
+  {
+    rt::Waiting waiting;  // a name server may take its time
+    err = getaddrinfo(name.c_str(), nullptr, &hints, &res);
+  }
   if (err != 0 || !res) return false;
   std::memcpy(&out, res->ai_addr, res->ai_addrlen);
   len = res->ai_addrlen;

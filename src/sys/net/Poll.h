@@ -21,7 +21,6 @@ class Poll {
 
  private:
   std::size_t size_;
-  std::vector<pollfd> fds_;
 };
 
 }  // namespace sys::net

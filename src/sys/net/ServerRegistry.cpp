@@ -1,5 +1,7 @@
 #include "sys/net/ServerRegistry.h"
 
+#include "rt/Turn.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
@@ -61,6 +63,7 @@ void ServerRegistry::remove(const ThreadSocketServer* server) {
 }
 
 bool ServerRegistry::waitRemoved(const ThreadSocketServer* server, std::chrono::steady_clock::time_point until) {
+  rt::Waiting waiting;  // the server's threads may need the turn to end
   std::unique_lock lock(registryMutex());
   return registryChanged().wait_until(lock, until, [&] { return !listedLocked(server); });
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "rt/ScopeGuard.h"
+#include "rt/Turn.h"
 #include "sys/io/IoError.h"
 #include "sys/thread/Thread.h"
 
@@ -58,26 +59,6 @@ int SocketOutput::writeBytes(std::span<const std::uint8_t> buf, int pos, int len
 void SocketOutput::close() { socket_.close(); }
 
 Socket::Socket() : input_(*this), output_(*this) {}
-
-class Socket::Use {
- public:
-  explicit Use(Socket& socket) : socket_(socket) {
-    ++socket_.users_;
-    auto undo = rt::onFailure([this] { leave(); });
-    fd = socket_.openFd();
-  }
-  ~Use() { leave(); }
-  Use(const Use&) = delete;
-  Use& operator=(const Use&) = delete;
-
-  int fd = -1;
-
- private:
-  void leave() {
-    if (--socket_.users_ == 0) socket_.closeParked();
-  }
-  Socket& socket_;
-};
 
 Socket::~Socket() {
   int fd = fd_.exchange(-1);
@@ -145,17 +126,23 @@ void Socket::connect(const Host& host, int port) {
   create(host.isIPv6() ? AF_INET6 : AF_INET);
   socklen_t len = 0;
   sockaddr_storage addr = host.address(port, len);
-  int fd = fd_;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0) return;
-  int err = errno;
-  if (err == EINTR) {
-    // The connection goes on in the background; wait for its outcome.
-    pollfd p{fd, POLLOUT, 0};
-    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+  int err = 0;
+  {
+    Use use(*this);
+    // The peer may take its time: other threads go on meanwhile, and a close
+    // from one of them ends the wait.
+    rt::Waiting waiting;
+    if (::connect(use.fd, reinterpret_cast<sockaddr*>(&addr), len) == 0) return;
+    err = errno;
+    if (err == EINTR) {
+      // The connection goes on in the background; wait for its outcome.
+      pollfd p{use.fd, POLLOUT, 0};
+      while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+      }
+      socklen_t errLen = sizeof(err);
+      if (getsockopt(use.fd, SOL_SOCKET, SO_ERROR, &err, &errLen) < 0) err = errno;
+      if (err == 0) return;
     }
-    socklen_t errLen = sizeof(err);
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &errLen) < 0) err = errno;
-    if (err == 0) return;
   }
   if (err == EINPROGRESS || err == EAGAIN) {
     if (!blocking_) throw io::IoError::blocked();
@@ -187,7 +174,12 @@ std::shared_ptr<Socket> Socket::accept() { return acceptAs(true); }
 std::shared_ptr<Socket> Socket::acceptAs(bool blocking) {
   Use use(*this);
   for (;;) {
-    int c = ::accept4(use.fd, nullptr, nullptr, SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK));
+    int c, err;
+    {
+      rt::Waiting waiting;
+      c = ::accept4(use.fd, nullptr, nullptr, SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK));
+      err = errno;  // before the turn is taken back, which may make calls of its own
+    }
     if (c >= 0) {
       std::shared_ptr<Socket> accepted;
       try {
@@ -203,9 +195,10 @@ std::shared_ptr<Socket> Socket::acceptAs(bool blocking) {
       accepted->blocking_ = accepted->fdBlocking_ = blocking;
       return accepted;
     }
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) throw io::IoError::blocked();
-    fail("Can't accept", errno);
+    if (err == EINTR) continue;
+    if (err == EAGAIN || err == EWOULDBLOCK) throw io::IoError::blocked();
+    openFd();  // closed by another thread meanwhile: says so, not the system's EINVAL
+    fail("Can't accept", err);
   }
 }
 
@@ -247,26 +240,50 @@ std::string Socket::read() {
 
 void Socket::write(std::string_view content) { output_.writeString(content); }
 
+// A read or write waits without the turn: buf is the caller's own, never
+// memory of an object that another thread may change meanwhile.
 int Socket::receive(std::uint8_t* buf, int len) {
   Use use(*this);
+  // What has arrived already is taken without letting go of the turn: a
+  // line read byte by byte would else give it up and queue for it again at
+  // every byte, behind each thread that wants it meanwhile. Only a read that
+  // has to wait (or fails: the loop says why) waits without it.
+  ssize_t ready = ::recv(use.fd, buf, static_cast<std::size_t>(len), MSG_DONTWAIT);
+  if (ready > 0) return static_cast<int>(ready);
+  if (ready == 0 && len > 0) throw io::Eof();
   for (;;) {
-    ssize_t n = ::recv(use.fd, buf, static_cast<std::size_t>(len), 0);
+    ssize_t n;
+    int err;
+    {
+      rt::Waiting waiting;
+      n = ::recv(use.fd, buf, static_cast<std::size_t>(len), 0);
+      err = errno;
+    }
     if (n > 0) return static_cast<int>(n);
     if (n == 0) throw io::Eof();
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) throw io::IoError::blocked();
-    fail("Can't read from socket", errno);
+    if (err == EINTR) continue;
+    if (err == EAGAIN || err == EWOULDBLOCK) throw io::IoError::blocked();
+    fail("Can't read from socket", err);
   }
 }
 
 int Socket::send(const std::uint8_t* buf, int len) {
   Use use(*this);
+  // The same for a write the kernel takes at once.
+  ssize_t taken = ::send(use.fd, buf, static_cast<std::size_t>(len), MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (taken > 0) return static_cast<int>(taken);
   for (;;) {
-    ssize_t n = ::send(use.fd, buf, static_cast<std::size_t>(len), MSG_NOSIGNAL);
+    ssize_t n;
+    int err;
+    {
+      rt::Waiting waiting;
+      n = ::send(use.fd, buf, static_cast<std::size_t>(len), MSG_NOSIGNAL);
+      err = errno;
+    }
     if (n >= 0) return static_cast<int>(n);
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) throw io::IoError::blocked();
-    fail("Can't write to socket", errno);
+    if (err == EINTR) continue;
+    if (err == EAGAIN || err == EWOULDBLOCK) throw io::IoError::blocked();
+    fail("Can't write to socket", err);
   }
 }
 
@@ -288,6 +305,7 @@ void Socket::waitForRead() {
   if (pendingBytes() > 0) return;
   Use use(*this);
   pollfd p{use.fd, POLLIN, 0};
+  rt::Waiting waiting;
   for (;;) {
     if (interrupted.stop_requested()) throw thread::Interrupted();
     int n = ::poll(&p, 1, WAIT_SLICE_MS);

@@ -26,6 +26,7 @@ class SocketInput : public io::Input {
   int readByte() override;
   int readBytes(std::span<std::uint8_t> buf, int pos, int len) override;
   void close() override;
+  bool waits() const override { return true; }
 
  private:
   Socket& socket_;
@@ -37,6 +38,7 @@ class SocketOutput : public io::Output {
   void writeByte(int c) override;
   int writeBytes(std::span<const std::uint8_t> buf, int pos, int len) override;
   void close() override;
+  bool waits() const override { return true; }
 
  private:
   Socket& socket_;
@@ -108,14 +110,15 @@ class Socket : public rt::Object {
   int openFd() const;
   [[noreturn]] void fail(const std::string& what, int err) const;
 
+ public:
+  // A call that may block on the descriptor holds a Use; close from another
+  // thread then wakes it and leaves closing the descriptor to the last one.
+  class Use;
+
  private:
   void create(int family);
   void applyOptions();
   HostPort endOf(int (*query)(int, sockaddr*, socklen_t*), const char* what) const;
-
-  // A call that may block on the descriptor holds a Use; close from another
-  // thread then wakes it and leaves closing the descriptor to the last one.
-  class Use;
   void closeParked();
 
   std::atomic<int> fd_{-1};
@@ -131,6 +134,30 @@ class Socket : public rt::Object {
   bool fdFastSend_ = false;
   SocketInput input_;
   SocketOutput output_;
+};
+
+class Socket::Use {
+ public:
+  explicit Use(Socket& socket) : socket_(socket) {
+    ++socket_.users_;
+    try {
+      fd = socket_.openFd();
+    } catch (...) {
+      leave();
+      throw;
+    }
+  }
+  ~Use() { leave(); }
+  Use(const Use&) = delete;
+  Use& operator=(const Use&) = delete;
+
+  int fd = -1;
+
+ private:
+  void leave() {
+    if (--socket_.users_ == 0) socket_.closeParked();
+  }
+  Socket& socket_;
 };
 
 }  // namespace sys::net

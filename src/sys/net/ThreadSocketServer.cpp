@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "rt/Turn.h"
 #include "rt/Bind.h"
 #include "rt/Bytes.h"
 #include "rt/Function.h"
@@ -348,6 +349,7 @@ int ThreadSocketServer::connectionCount() const {
 
 void ThreadSocketServer::start() {
   {
+    rt::Waiting waiting;  // for an earlier run of this server to end
     std::unique_lock lock(startMutex_);
     startCv_.wait(lock, [&] { return !isTerminating_ && !running_; });
     running_ = true;
@@ -419,6 +421,7 @@ void ThreadSocketServer::start() {
   // The accept fails once the worker has closed the listening socket; wait
   // for every thread to end so that none outlives start.
   {
+    rt::Waiting waiting;
     std::unique_lock lock(startMutex_);
     startCv_.wait(lock, [&] { return liveThreads_ == 0; });
   }
@@ -711,7 +714,11 @@ void ThreadSocketServer::enqueue(const std::shared_ptr<Socket>& s, Outbox::Piece
         } catch (const io::IoError& e) {
           if (e.kind() != io::IoErrorKind::Blocked) throw;
           pollfd p{sock.fd(), POLLOUT, 0};
-          int r = ::poll(&p, 1, UNMANAGED_WRITE_WAIT_MS);
+          int r;
+          {
+            rt::Waiting waiting;
+            r = ::poll(&p, 1, UNMANAGED_WRITE_WAIT_MS);
+          }
           if (r == 0) throw io::IoError(io::IoErrorKind::Custom, "Write timed out");
         }
       }
@@ -1307,10 +1314,7 @@ void ThreadSocketServer::logError(const rt::Dynamic& error) {
   }
 }
 
-// A server runs on threads of its own and keeps its state under its own
-// locks: scripts of any thread may start, stop and ask it at once.
 QN_REGISTER_CLASS(ThreadSocketServer, "sys.net.ThreadSocketServer", rt::Object) {
-  c.threadRule(rt::ThreadRule::AsIs);
   using S = ThreadSocketServer;
   auto self = [](rt::Object* o) { return static_cast<S*>(o); };
   c.ctor<std::string, int>();

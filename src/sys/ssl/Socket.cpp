@@ -15,6 +15,7 @@
 
 #include "rt/Error.h"
 #include "rt/ScopeGuard.h"
+#include "rt/Turn.h"
 #include "sys/io/IoError.h"
 
 namespace sys::ssl {
@@ -166,6 +167,26 @@ struct Socket::Session {
   }
 };
 
+// Holds tls_ for a step that does not wait on the peer: at once where it is
+// free, else without the turn until another thread's operation lets go of
+// it. Let go of before the turn is taken back.
+class Socket::Locked {
+ public:
+  explicit Locked(const Socket& s) : lock_(s.tls_, std::try_to_lock) {
+    if (!lock_.owns_lock()) {
+      released_.emplace();
+      lock_.lock();
+    }
+  }
+  ~Locked() { lock_.unlock(); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  std::optional<rt::TurnReleased> released_;
+  std::unique_lock<std::mutex> lock_;  // destroyed first
+};
+
 Socket::Socket() = default;
 
 Socket::~Socket() = default;
@@ -192,11 +213,15 @@ void Socket::setCA(const std::string& pem) {
                       "Given: " + shortened(pem));
     throw rt::Error("Invalid CA certificate: " + tlsReason(rc));
   }
+  Locked lock(*this);
   extraCAs_.push_back(pem);
 }
 
 void Socket::connect(const net::Host& host, int port) {
-  if (session_) throw io::IoError(io::IoErrorKind::Custom, "Socket is already connected or bound");
+  {
+    Locked lock(*this);
+    if (session_) throw io::IoError(io::IoErrorKind::Custom, "Socket is already connected or bound");
+  }
   bool inProgress = false;
   try {
     net::Socket::connect(host, port);
@@ -205,9 +230,10 @@ void Socket::connect(const net::Host& host, int port) {
     if (e.kind() != io::IoErrorKind::Blocked) throw;
     inProgress = true;
   }
-  hostName_ = host.host;
   {
     auto undo = rt::onFailure([this] { close(); });
+    Locked lock(*this);
+    hostName_ = host.host;
     auto s = std::make_unique<Session>();
     s->fd = fd();
     const char* personal = "quarnel-tls-client";
@@ -249,29 +275,47 @@ void Socket::connect(const net::Host& host, int port) {
 }
 
 void Socket::handshake() {
+  // The peer may keep it waiting: other threads go on meanwhile.
+  rt::Waiting waiting;
+  std::lock_guard lock(tls_);
+  handshakeLocked();
+}
+
+void Socket::handshakeLocked() {
   if (handshakeDone_) return;
   if (!session_) throw io::IoError(io::IoErrorKind::Custom, "TLS socket is not connected");
-  int rc = mbedtls_ssl_handshake(&session_->ssl);
+  int rc;
+  {
+    Use use(*this);  // a close meanwhile wakes the wait and leaves the descriptor to this call
+    rc = mbedtls_ssl_handshake(&session_->ssl);
+  }
   if (rc == MBEDTLS_ERR_SSL_WANT_READ || rc == MBEDTLS_ERR_SSL_WANT_WRITE) throw io::IoError::blocked();
   if (rc == MBEDTLS_ERR_X509_CERT_VERIFY_FAILED) {
     std::string reason;
     try {
-      verifyCert();
+      verifyLocked();
     } catch (const rt::Error& e) {
       reason = e.message();
     }
-    close();
+    closeLocked();
     throw io::IoError(io::IoErrorKind::Custom, reason);
   }
   if (rc != 0) {
-    std::string what = "TLS handshake with " + hostName_ + " failed";
-    auto undo = rt::onFailure([this] { close(); });
+    std::string what = isClosed() ? "TLS handshake with " + hostName_ + " ended: the socket was closed"
+                                  : "TLS handshake with " + hostName_ + " failed";
+    auto undo = rt::onFailure([this] { closeLocked(); });
+    if (isClosed()) throw io::IoError(io::IoErrorKind::Custom, what);
     failTls(what, rc);
   }
   handshakeDone_ = true;
 }
 
 void Socket::verifyCert() const {
+  Locked lock(*this);
+  verifyLocked();
+}
+
+void Socket::verifyLocked() const {
   if (!session_) throw rt::Error("TLS socket is not connected");
   std::uint32_t flags = mbedtls_ssl_get_verify_result(&session_->ssl);
   if (flags == 0 && handshakeDone_) return;
@@ -300,6 +344,23 @@ void Socket::shutdown(bool read, bool write) {
 }
 
 void Socket::close() {
+  std::unique_lock lock(tls_, std::try_to_lock);
+  if (lock.owns_lock()) {
+    closeLocked();
+    return;
+  }
+  // Another thread's handshake, read or write holds the TLS state, waiting on
+  // the peer maybe: the connection ends under it, which wakes it, and the
+  // state goes once it has let go.
+  net::Socket::close();
+  rt::TurnReleased waiting;
+  lock.lock();
+  session_.reset();
+  handshakeDone_ = false;
+  lock.unlock();  // before the turn is taken back
+}
+
+void Socket::closeLocked() {
   if (handshakeDone_ && session_ && !isClosed()) mbedtls_ssl_close_notify(&session_->ssl);
   net::Socket::close();
   session_.reset();
@@ -307,23 +368,39 @@ void Socket::close() {
 }
 
 int Socket::pendingBytes() const {
+  Locked lock(*this);
   return session_ && handshakeDone_ ? static_cast<int>(mbedtls_ssl_get_bytes_avail(&session_->ssl)) : 0;
 }
 
+// buf is the caller's own: the read or write waits without the turn.
 int Socket::receive(std::uint8_t* buf, int len) {
-  if (!handshakeDone_) handshake();
-  int rc = mbedtls_ssl_read(&session_->ssl, buf, static_cast<std::size_t>(len));
+  rt::Waiting waiting;
+  std::lock_guard lock(tls_);
+  if (!handshakeDone_) handshakeLocked();
+  int rc;
+  {
+    Use use(*this);
+    rc = mbedtls_ssl_read(&session_->ssl, buf, static_cast<std::size_t>(len));
+  }
   if (rc > 0) return rc;
   if (rc == 0 || rc == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY || rc == MBEDTLS_ERR_SSL_CONN_EOF) throw io::Eof();
   if (rc == MBEDTLS_ERR_SSL_WANT_READ || rc == MBEDTLS_ERR_SSL_WANT_WRITE) throw io::IoError::blocked();
+  if (isClosed()) throw io::IoError(io::IoErrorKind::Custom, "Socket is closed");
   failTls("Can't read from TLS socket", rc);
 }
 
 int Socket::send(const std::uint8_t* buf, int len) {
-  if (!handshakeDone_) handshake();
-  int rc = mbedtls_ssl_write(&session_->ssl, buf, static_cast<std::size_t>(len));
+  rt::Waiting waiting;
+  std::lock_guard lock(tls_);
+  if (!handshakeDone_) handshakeLocked();
+  int rc;
+  {
+    Use use(*this);
+    rc = mbedtls_ssl_write(&session_->ssl, buf, static_cast<std::size_t>(len));
+  }
   if (rc >= 0) return rc;
   if (rc == MBEDTLS_ERR_SSL_WANT_READ || rc == MBEDTLS_ERR_SSL_WANT_WRITE) throw io::IoError::blocked();
+  if (isClosed()) throw io::IoError(io::IoErrorKind::Custom, "Socket is closed");
   failTls("Can't write to TLS socket", rc);
 }
 

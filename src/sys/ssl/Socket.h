@@ -1,8 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "rt/Turn.h"
 
 #include "sys/net/Socket.h"
 
@@ -13,6 +17,12 @@ namespace sys::ssl {
 // given to setCA) and the name against the certificate. Verification is
 // always on; a failure raises an error naming the reason and leaves the
 // socket closed. A TLS server side is not provided: accept raises.
+//
+// The TLS state is used by one thread at a time, under a lock of its own:
+// a handshake, read or write may wait on the peer, and does so without the
+// turn (rt::Turn) while it holds the lock. A close from another thread does
+// not wait for such an operation: it ends the connection under it, which
+// wakes it, and lets go of the TLS state once the operation is over.
 class Socket : public net::Socket {
  public:
   static constexpr const char* SYSTEM_CA_BUNDLE = "/etc/ssl/certs/ca-certificates.crt";
@@ -43,8 +53,15 @@ class Socket : public net::Socket {
 
  private:
   struct Session;
+  class Locked;
 
   [[noreturn]] void failTls(const std::string& what, int code) const;
+  // The same, with tls_ held.
+  void handshakeLocked();
+  void verifyLocked() const;
+  void closeLocked();
+
+  mutable std::mutex tls_;  // over all below
 
   std::vector<std::string> extraCAs_;
   std::unique_ptr<Session> session_;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "rt/Turn.h"
 #include "sys/thread/Thread.h"
 
 namespace sys::thread {
@@ -34,17 +35,23 @@ class Deque {
   // Takes the front item. Without block an empty deque gives nothing at once;
   // with block it waits, raising Interrupted when the caller is interrupted.
   std::optional<T> pop(bool block) {
-    std::stop_token token;
-    if (block) token = Thread::interruptToken();
-    std::unique_lock lock(m_);
-    if (block) {
-      ready_.wait(lock, token, [&] { return !items_.empty(); });
-      if (items_.empty()) throw Interrupted();
+    auto take = [&]() -> std::optional<T> {
+      T value = std::move(items_.front());
+      items_.pop_front();
+      return value;
+    };
+    {
+      std::lock_guard lock(m_);
+      if (!items_.empty()) return take();
+      if (!block) return std::nullopt;
     }
-    if (items_.empty()) return std::nullopt;
-    T value = std::move(items_.front());
-    items_.pop_front();
-    return value;
+    std::stop_token token = Thread::interruptToken();
+    // Taken back once the mutex is free again: a producer in the turn wants it.
+    rt::Waiting waiting;
+    std::unique_lock lock(m_);
+    ready_.wait(lock, token, [&] { return !items_.empty(); });
+    if (items_.empty()) throw Interrupted();
+    return take();
   }
 
   // How many wait: a moment's count, for a reader that waits for a number

@@ -2,12 +2,14 @@
 
 #include <chrono>
 
+#include "rt/Turn.h"
 #include "sys/thread/Thread.h"
 
 namespace sys::thread {
 
 bool Lock::wait(std::optional<double> timeout) {
   std::stop_token token = Thread::interruptToken();
+  rt::Waiting waiting;
   std::unique_lock lock(m_);
   auto ready = [&] { return pending_ > 0; };
   if (timeout) {

@@ -1,16 +1,24 @@
 #include "sys/thread/Mutex.h"
 
 #include "rt/Error.h"
+#include "rt/Turn.h"
 
 namespace sys::thread {
 
 void Mutex::acquire() {
   auto me = std::this_thread::get_id();
-  std::unique_lock lock(m_);
-  if (depth_ > 0 && owner_ == me) {
-    ++depth_;
-    return;
+  {
+    std::lock_guard lock(m_);
+    if (depth_ == 0 || owner_ == me) {
+      owner_ = me;
+      ++depth_;
+      return;
+    }
   }
+  // Its holder may need the turn to get to its release; the turn is taken
+  // back once m_ is free again.
+  rt::TurnReleased waiting;
+  std::unique_lock lock(m_);
   free_.wait(lock, [&] { return depth_ == 0; });
   owner_ = me;
   depth_ = 1;

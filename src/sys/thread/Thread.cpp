@@ -5,6 +5,8 @@
 #include <system_error>
 #include <thread>
 
+#include "rt/Turn.h"
+
 namespace sys::thread {
 
 namespace {
@@ -55,16 +57,24 @@ void Thread::sendMessage(rt::Dynamic message) {
 
 rt::Dynamic Thread::readMessage(bool block) {
   Ptr self = current();
-  std::unique_lock lock(self->mutex_);
-  if (block && self->queue_.empty()) {
-    std::stop_token token = self->interrupt_.get_token();
-    self->ready_.wait(lock, token, [&] { return !self->queue_.empty(); });
-    if (self->queue_.empty()) throw Interrupted();
+  auto take = [&](std::unique_lock<std::mutex>&) {
+    rt::Dynamic message = std::move(self->queue_.front());
+    self->queue_.pop_front();
+    return message;
+  };
+  {
+    std::unique_lock lock(self->mutex_);
+    if (!self->queue_.empty()) return take(lock);
+    if (!block) return {};
   }
-  if (self->queue_.empty()) return {};
-  rt::Dynamic message = std::move(self->queue_.front());
-  self->queue_.pop_front();
-  return message;
+  // The wait holds up no other thread; the turn is taken back once the
+  // queue's mutex is free again, which a sender holding the turn may want.
+  rt::Waiting waiting;
+  std::unique_lock lock(self->mutex_);
+  std::stop_token token = self->interrupt_.get_token();
+  self->ready_.wait(lock, token, [&] { return !self->queue_.empty(); });
+  if (self->queue_.empty()) throw Interrupted();
+  return take(lock);
 }
 
 bool Thread::equals(const Ptr& other) const { return this == &rt::deref(other); }
@@ -103,6 +113,7 @@ void Thread::sleep(double seconds) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   std::mutex m;
   std::condition_variable_any cv;
+  rt::Waiting waiting;
   std::unique_lock lock(m);
   // Waiting on a condition, not nanosleep: the deadline is absolute, so a
   // signal or spurious wake-up resumes the wait for the time that is left.

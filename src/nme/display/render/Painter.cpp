@@ -18,7 +18,7 @@
 #include "nme/display/Tilesheet.h"
 #include "nme/display/render/BoxFill.h"
 #include "nme/filters/BitmapFilter.h"
-#include "rt/ObjectUse.h"
+#include "rt/Turn.h"
 
 namespace nme::display::render {
 
@@ -35,7 +35,7 @@ class BitmapSurface {
     backend::MutablePixelView p;
     Block* block;
     {
-      rt::ObjectUse use(b);
+      rt::TurnUse turn;
       p = b.nmePixels();
       block = new Block(b.nmePixelBlock());
     }
@@ -115,7 +115,7 @@ cairo_pattern_t* gradientPattern(const Graphics::Gradient& g, const geom::ColorT
 
 // A copy of a bitmap's surface under a colour transform.
 cairo_surface_t* tintedSurface(BitmapData& b, const geom::ColorTransform& ct) {
-  rt::ObjectUse use(b);
+  rt::TurnUse turn;
   int w = b.get_width(), h = b.get_height();
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   // Out of memory, cairo's error surface has no pixels: it draws nothing.
@@ -152,7 +152,7 @@ double setPaint(const PaintContext& ctx, const Graphics::Paint& p, cairo_surface
     }
     case Graphics::Paint::BitmapPaint: {
       BitmapData& b = *p.bitmap;
-      rt::ObjectUse use(b);
+      rt::TurnUse turn;
       if (b.nmeDisposed()) {
         cairo_set_source_rgba(cr, 0, 0, 0, 0);
         return 1;
@@ -248,7 +248,7 @@ void drawTriangles(PaintContext& ctx, const Graphics::Item& item) {
     BitmapData& b = *item.paint.bitmap;
     double w, h;
     {
-      rt::ObjectUse use(b);
+      rt::TurnUse turn;
       w = b.get_width();
       h = b.get_height();
     }
@@ -797,9 +797,9 @@ void drawGraphics(PaintContext& ctx, const Graphics& g) {
 }
 
 void drawBitmap(PaintContext& ctx, BitmapData& b, bool smoothing) {
-  // Read and painted under the bitmap's use: a script of another thread
+  // Read and painted in the turn: a script of another thread
   // may dispose it meanwhile.
-  rt::ObjectUse use(b);
+  rt::TurnUse turn;
   if (b.nmeDisposed() || b.get_width() == 0 || b.get_height() == 0) return;
   cairo_t* cr = ctx.cr;
   ctx.applyMatrix();
