@@ -374,6 +374,15 @@ int Socket::pendingBytes() const {
 
 // buf is the caller's own: the read or write waits without the turn.
 int Socket::receive(std::uint8_t* buf, int len) {
+  // What a record already brought is taken in the turn: a line read byte by
+  // byte waits once a record, not once a byte.
+  if (len > 0) {
+    std::unique_lock lock(tls_, std::try_to_lock);
+    if (lock.owns_lock() && handshakeDone_ && session_ && mbedtls_ssl_get_bytes_avail(&session_->ssl) > 0) {
+      const int rc = mbedtls_ssl_read(&session_->ssl, buf, static_cast<std::size_t>(len));
+      if (rc > 0) return rc;
+    }
+  }
   rt::Waiting waiting;
   std::lock_guard lock(tls_);
   if (!handshakeDone_) handshakeLocked();
