@@ -124,12 +124,12 @@ void pushPlainTarget(lua_State* L) {
   luaL_setmetatable(L, PLAIN_META);
 }
 
-void BM_LuaCallsPlainCFunction(benchmark::State& state) {
+// The loop of a shape over targets whose methods are the given functions.
+void runPlainLoop(benchmark::State& state, const luaL_Reg* methods) {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
   luaL_newmetatable(L, PLAIN_META);
   lua_createtable(L, 0, 4);
-  const luaL_Reg methods[] = {{"tick", plainTick}, {"add", plainAdd}, {"measure", plainMeasure}, {"weigh", plainWeigh}, {nullptr, nullptr}};
   luaL_setfuncs(L, methods, 0);
   lua_setfield(L, -2, "__index");
   lua_pop(L, 1);
@@ -145,6 +145,11 @@ void BM_LuaCallsPlainCFunction(benchmark::State& state) {
   lua_close(L);
   state.SetLabel(SHAPES[state.range(0)]);
   state.SetItemsProcessed(state.iterations() * CALLS);
+}
+
+void BM_LuaCallsPlainCFunction(benchmark::State& state) {
+  const luaL_Reg methods[] = {{"tick", plainTick}, {"add", plainAdd}, {"measure", plainMeasure}, {"weigh", plainWeigh}, {nullptr, nullptr}};
+  runPlainLoop(state, methods);
 }
 BENCHMARK(BM_LuaCallsPlainCFunction)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
@@ -160,30 +165,12 @@ int locked(lua_State* L) {
 }
 
 void BM_LuaCallsPlainLockedCFunction(benchmark::State& state) {
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
-  luaL_newmetatable(L, PLAIN_META);
-  lua_createtable(L, 0, 4);
   const luaL_Reg methods[] = {{"tick", locked<plainTick>},
                               {"add", locked<plainAdd>},
                               {"measure", locked<plainMeasure>},
                               {"weigh", locked<plainWeigh>},
                               {nullptr, nullptr}};
-  luaL_setfuncs(L, methods, 0);
-  lua_setfield(L, -2, "__index");
-  lua_pop(L, 1);
-  pushPlainTarget(L);
-  lua_setglobal(L, "target");
-  pushPlainTarget(L);
-  lua_setglobal(L, "other");
-  const std::string text = loop(SHAPES[state.range(0)]);
-  for (auto _ : state) {
-    luaL_loadstring(L, text.c_str());
-    lua_pcall(L, 0, 0, 0);
-  }
-  lua_close(L);
-  state.SetLabel(SHAPES[state.range(0)]);
-  state.SetItemsProcessed(state.iterations() * CALLS);
+  runPlainLoop(state, methods);
 }
 BENCHMARK(BM_LuaCallsPlainLockedCFunction)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
