@@ -451,11 +451,12 @@ TEST_F(SamplesFlowTest, ANewcomersRoadFromTheFirstStartToASecondOne) {
   ASSERT_TRUE(waitFor([&] { return fs::exists(config); }, 10));
   key("Escape");  // closes "What's New"
 
-  // The settings dialog, confirmed without a change, takes its defaults.
+  // The settings dialog, confirmed without a change, takes what it offers:
+  // the first start's 9.92 brought into the range it states.
   clickAt(800 - 6.7 * MM - 7 * MM + 3 * MM, 4.5 * MM);
   key("Return");
   EXPECT_EQ(state()["alert"], "");
-  EXPECT_TRUE(waitFor([&] { return e2e::readAll(config).find("editorFontSize=\"9.92\"") != std::string::npos; }, 10))
+  EXPECT_TRUE(waitFor([&] { return e2e::readAll(config).find("editorFontSize=\"10\"") != std::string::npos; }, 10))
       << e2e::readAll(config);
   key("Escape");
 
