@@ -95,7 +95,7 @@ std::unique_ptr<ProjectListDialog> ProjectListDialog::appSettings(const std::sha
   };
   // A value in force outside the range the label states (one read from the
   // settings file, or the first start's 3.5 mm under 10 pixels at 72 dpi)
-  // is offered brought into the range, and a note under the field says so:
+  // is offered brought into the range, and a note beside the field says so:
   // OK then keeps a value the dialog accepts.
   auto addInput = [&](double inForce, double low, double high) {
     const double value = std::isnan(inForce) ? inForce : std::clamp(inForce, low, high);
@@ -109,15 +109,14 @@ std::unique_ptr<ProjectListDialog> ProjectListDialog::appSettings(const std::sha
     f->set_x(mm(1));
     f->set_y(y);
     content.addChild(f);
-    y = f->get_y() + f->get_textHeight() + mm(1);
     if (value != inForce && !std::isnan(inForce)) {
       auto note = panelLabel(format, "");
       note->set_text(rt::NumberText::floatToString(inForce) + " in use is out of range");
-      note->set_x(mm(1) - TextField::GAP);
-      note->set_y(y);
+      note->set_x(f->get_x() + f->get_width() + mm(1));
+      note->set_y(f->get_y());
       content.addChild(note);
-      y = note->get_y() + note->get_textHeight() + mm(1);
     }
+    y = f->get_y() + f->get_textHeight() + mm(1);
     return f;
   };
   addLabel("UI scale 1.3..0.75:");

@@ -669,8 +669,11 @@ TEST_F(SettingsDialogTest, ASizeInForceOutOfRangeIsOfferedInItWithANote) {
     auto panel = ConfirmPanel::box().panelSprite;
     for (int i = 0; i < panel->get_numChildren(); ++i)
       if (auto f = std::dynamic_pointer_cast<nme::text::TextField>(panel->getChildAt(i));
-          f && f->get_text().find("out of range") != std::string::npos)
+          f && f->get_text().find("out of range") != std::string::npos) {
         notes += f->get_text();
+        EXPECT_LE(f->get_x() + f->get_width(), mm(80)) << "the note stands within the dialog's width";
+        EXPECT_NEAR(f->get_y(), inputs()[1]->get_y(), 0.01) << "the note stands beside the field";
+      }
     EXPECT_EQ(notes, c.note) << c.inForce;
     ConfirmPanel::okClick();
     EXPECT_EQ(alertText(), "") << c.inForce;
