@@ -216,6 +216,7 @@ std::string authScript(const AuthTemplate& t, const std::string& redirectUrl, co
       "\"\\nrefreshToken=\"..client.refreshToken.token or \"\"))",
       "Response.writeString(" + luaString(t.successText) + ")",
       "Response.writeString(\"</body></html>\")",
+      "outcome(" + luaString("The link to " + t.service + " was made. Try the action again.") + ")",
       "end",
       "end",
   };

@@ -51,12 +51,13 @@ struct AuthTemplate {
 // server, whatever its outcome. An authorisation that ends without a link
 // (refused on the service's page, an answer that is not this
 // authorisation's, a code the service would not exchange, a page that
-// failed) says so in the browser and to the authorisation report.
+// failed) says so in the browser and to the authorisation report; a link
+// made is told to the report too.
 class BaseCloudAPI : public rt::Object {
   QN_OBJECT(BaseCloudAPI)
  public:
-  // Where an authorisation that made no link is told, in words, for the
-  // user; called on the local server's thread. One for the program: the
+  // Where the outcome of an authorisation is told, in words, for the user:
+  // the link made, or why it was not; called on the local server's thread. One for the program: the
   // screens install it at start. None: the browser alone is told.
   static void setAuthorisationReport(std::function<void(const std::string&)> report);
   static constexpr int REDIRECT_PORT = 2000;

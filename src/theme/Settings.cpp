@@ -28,6 +28,8 @@ using env::Env;
 const std::string Settings::VERSION = "2.2.0";
 const double Settings::MIN_UI_SCALE = 0.75;
 const double Settings::MAX_UI_SCALE = 1.3;
+const double Settings::MIN_EDITOR_FONT_SIZE = 10;
+const double Settings::MAX_EDITOR_FONT_SIZE = 50;
 double Settings::EDITOR_FONT_SIZE = 12.0;
 
 namespace {

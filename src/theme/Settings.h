@@ -20,6 +20,9 @@ class Settings {
   // The UI scale the settings allow.
   static const double MIN_UI_SCALE;
   static const double MAX_UI_SCALE;
+  // The editor font sizes the settings dialog accepts.
+  static const double MIN_EDITOR_FONT_SIZE;
+  static const double MAX_EDITOR_FONT_SIZE;
   static double EDITOR_FONT_SIZE;
 
   // Assigns the theme colours of THEME_ID (an unknown id becomes 0), then

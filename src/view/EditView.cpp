@@ -1,6 +1,8 @@
 #include "view/EditView.h"
 
 #include <cmath>
+#include <cstdio>
+#include <utility>
 
 #include "db/ResultSet.h"
 #include "db/SqliteConnection.h"
@@ -10,6 +12,7 @@
 #include "env/Env.h"
 #include "hlua/DefaultLuaVars.h"
 #include "nme/Assets.h"
+#include "nme/backend/window/DisplayLoss.h"
 #include "nme/display/Graphics.h"
 #include "nme/display/Stage.h"
 #include "nme/geom/Rectangle.h"
@@ -118,6 +121,7 @@ EditView::EditView(RunCallback onRun, BackCallback onBack)
 
 EditView::~EditView() {
   if (auto st = stage(); st && !closeGuard_.isNull()) st->removeEventListener("close", closeGuard_);
+  if (displayLossSaver_) nme::backend::removeDisplayLossSaver(*displayLossSaver_);
   for (auto& [id, file] : quickScriptMap)
     if (file->editor) file->editor->dispose();
 }
@@ -365,8 +369,10 @@ void EditView::listenToPointerAndWindow(const std::shared_ptr<nme::display::Stag
   listenOnStage(*st, build_.stageListeners, "deactivate", [this](nme::events::Event&) { saveClick(); });
   // Ahead of the main class's own close listener, which saves through
   // "deactivate" with the general alert.
-  if (closeGuard_.isNull())
+  if (closeGuard_.isNull()) {
     closeGuard_ = st->addEventListener("close", [this](nme::events::Event& e) { closeRequested(e); }, false, 1);
+    displayLossSaver_ = nme::backend::addDisplayLossSaver([this] { saveAtDisplayLoss(); });
+  }
 }
 
 // Run and the small Run of the collapsed mode, for a runnable script; the
@@ -668,6 +674,7 @@ void EditView::clearEditMode(std::optional<bool> removeScripts) {
   if (all) {
     if (st && !closeGuard_.isNull()) st->removeEventListener("close", closeGuard_);
     closeGuard_ = rt::Dynamic();
+    if (displayLossSaver_) nme::backend::removeDisplayLossSaver(*std::exchange(displayLossSaver_, std::nullopt));
     for (auto& [id, file] : quickScriptMap)
       if (file->editor) file->editor->dispose();
     quickScriptMap.clear();
@@ -896,6 +903,15 @@ void EditView::closeRequested(nme::events::Event& event) {
 }
 
 void EditView::saveClick() { save("Save project error", ""); }
+
+void EditView::saveAtDisplayLoss() {
+  if (!isChanged) return;
+  std::string title = currentInstance ? currentInstance->title.value_or("") : "";
+  save("Can't save " + title, "");
+  // Nothing can be shown any more: what was not saved is said where the
+  // end's own message goes.
+  if (isChanged) std::fprintf(stderr, "The change to %s could not be saved before the end.\n", title.c_str());
+}
 
 namespace {
 

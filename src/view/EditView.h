@@ -104,6 +104,9 @@ class EditView : public rt::Object {
 
   // ---- files
   void saveClick();
+  // The display is gone and the program ends: the open file is saved as a
+  // close that cannot be refused saves it, with no one left to ask.
+  void saveAtDisplayLoss();
   void runScript(bool console);
 
   // ---- selection and tab buttons
@@ -232,6 +235,8 @@ class EditView : public rt::Object {
   // The stage's "close" listener, there from the first build until the
   // files are closed: a run in between keeps the unsaved text too.
   rt::Dynamic closeGuard_;
+  // Registered with the close guard, for a close by the display's loss.
+  std::optional<int> displayLossSaver_;
   // The last close was refused because the change could not be saved.
   bool closeRefused_ = false;
 };

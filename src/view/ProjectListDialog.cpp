@@ -1,5 +1,6 @@
 #include "view/ProjectListDialog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -92,7 +93,12 @@ std::unique_ptr<ProjectListDialog> ProjectListDialog::appSettings(const std::sha
     y = l->get_y() + l->get_textHeight() + mm(1);
     return l;
   };
-  auto addInput = [&](double value) {
+  // A value in force outside the range the label states (one read from the
+  // settings file, or the first start's 3.5 mm under 10 pixels at 72 dpi)
+  // is offered brought into the range, and a note beside the field says so:
+  // OK then keeps a value the dialog accepts.
+  auto addInput = [&](double inForce, double low, double high) {
+    const double value = std::isnan(inForce) ? inForce : std::clamp(inForce, low, high);
     auto f = std::make_shared<TextField>();
     f->set_autoSize(TextFieldAutoSize::LEFT);
     f->set_defaultTextFormat(inputFormat);
@@ -103,13 +109,21 @@ std::unique_ptr<ProjectListDialog> ProjectListDialog::appSettings(const std::sha
     f->set_x(mm(1));
     f->set_y(y);
     content.addChild(f);
+    if (value != inForce && !std::isnan(inForce)) {
+      auto note = panelLabel(format, "");
+      note->set_text(rt::NumberText::floatToString(inForce) + " in use is out of range");
+      note->set_x(f->get_x() + f->get_width() + mm(1));
+      note->set_y(f->get_y());
+      content.addChild(note);
+    }
     y = f->get_y() + f->get_textHeight() + mm(1);
     return f;
   };
   addLabel("UI scale 1.3..0.75:");
-  dialog->scaleField_ = addInput(Env::SCALE);
+  dialog->scaleField_ = addInput(Env::SCALE, theme::Settings::MIN_UI_SCALE, theme::Settings::MAX_UI_SCALE);
   addLabel("Editor font size 10..50:");
-  dialog->fontSizeField_ = addInput(theme::Settings::EDITOR_FONT_SIZE);
+  dialog->fontSizeField_ =
+      addInput(theme::Settings::EDITOR_FONT_SIZE, theme::Settings::MIN_EDITOR_FONT_SIZE, theme::Settings::MAX_EDITOR_FONT_SIZE);
   auto theme = addLabel("Theme:");
   y = theme->get_y() + theme->get_textHeight();
   const char* names[] = {"Moon", "Dark", "Light"};
@@ -167,11 +181,8 @@ void ProjectListDialog::saveAppSettings() const {
   if (std::isnan(scale) || scale < theme::Settings::MIN_UI_SCALE || scale > theme::Settings::MAX_UI_SCALE)
     throw rt::Error(std::string("UI scale incorrect!"));
   double fontSize = readNumber(fontSizeField_->get_text());
-  // The range is for typed sizes: the size in force and the default (3.5 mm,
-  // under 10 pixels on a 72 dpi screen) pass as they are.
-  auto same = [fontSize](double size) { return std::abs(roundTo(fontSize, 100) - size) < 0.005; };
-  if (std::isnan(fontSize) || ((fontSize < 10 || fontSize > 50) && !same(theme::Settings::EDITOR_FONT_SIZE) &&
-                               !same(theme::Settings::defaultEditorFontSize())))
+  if (std::isnan(fontSize) || fontSize < theme::Settings::MIN_EDITOR_FONT_SIZE ||
+      fontSize > theme::Settings::MAX_EDITOR_FONT_SIZE)
     throw rt::Error(std::string("Editor font size incorrect!"));
   int themeId = 0;
   if (current_) {

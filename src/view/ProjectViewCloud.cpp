@@ -23,6 +23,8 @@
 #include "nme/display/Stage.h"
 #include "nme/events/Event.h"
 #include "nme/events/MouseEvent.h"
+#include "nme/text/TextField.h"
+#include "nme/utils/Timer.h"
 #include "rt/Array.h"
 #include "rt/Bytes.h"
 #include "rt/Error.h"
@@ -30,6 +32,8 @@
 #include "rt/Record.h"
 #include "rt/StringTools.h"
 #include "ui/Stage.h"
+#include "ui/window/Alert.h"
+#include "ui/window/Box.h"
 #include "view/EditorType.h"
 #include "view/ProjectHelper.h"
 #include "view/ProjectView.h"
@@ -212,14 +216,24 @@ std::shared_ptr<cloud::ICloudAPI> ProjectView::cloudProvider() {
   return cloudApi_;
 }
 
-void installCloudReports() {
-  cloud::BaseCloudAPI::setAuthorisationReport([](const std::string& text) {
-    // Told on the local server's thread; alerts belong to the main thread.
-    nme::Lib::postUICallback([text] { refuse("Cloud storage", text, 100); });
-  });
-}
-
 namespace {
+
+const char* const AUTHORISATION_WAIT_TEXT =
+    "The cloud service's authorisation page has opened in your browser. Allow the access there, then try again.";
+
+// The outcome of an authorisation, whenever it comes: it takes the place of
+// the alert that says the browser is waiting, if that is still up, and
+// waits for any other alert to be closed rather than be lost behind it.
+void showAuthorisationOutcome(const std::string& text) {
+  auto& box = ui::window::Alert::box();
+  if (box.isOpen() && box.messageField && box.messageField->get_text() == AUTHORISATION_WAIT_TEXT)
+    ui::window::Alert::destroy();
+  if (box.isOpen()) {
+    nme::utils::Timer::delay([text] { showAuthorisationOutcome(text); }, 250);
+    return;
+  }
+  refuse("Cloud storage", text, 100);
+}
 
 // Asks for the authorisation when there is none; true when the provider
 // may be used now.
@@ -228,10 +242,7 @@ bool authorised(cloud::ICloudAPI& api) {
   try {
     api.obtainKey();
     // The flow goes on in the browser; the action is the user's to repeat.
-    refuse("Cloud storage",
-           "The cloud service's authorisation page has opened in your browser. Allow the access there, then try "
-           "again.",
-           100);
+    refuse("Cloud storage", AUTHORISATION_WAIT_TEXT, 100);
   } catch (...) {
     projectview::alertError("Cloud storage", std::current_exception());
   }
@@ -239,6 +250,13 @@ bool authorised(cloud::ICloudAPI& api) {
 }
 
 }  // namespace
+
+void installCloudReports() {
+  cloud::BaseCloudAPI::setAuthorisationReport([](const std::string& text) {
+    // Told on the local server's thread; alerts belong to the main thread.
+    nme::Lib::postUICallback([text] { showAuthorisationOutcome(text); });
+  });
+}
 
 // ---------------------------------------------------------------------------
 // The cloud item list

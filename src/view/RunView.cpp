@@ -139,7 +139,8 @@ void RunView::buildConsole(nme::display::Stage& st) {
 // the script's stage.
 void RunView::listenToConsolePointer(nme::display::Stage& st) {
   consoleSprite->addEventListener("mouseWheel", [this](MouseEvent& e) {
-    if (inLog(e.stageX, e.stageY)) scrollConsoleLog(e.delta * 7);
+    // By whole lines: a pixel step would leave lines cut at both edges.
+    if (inLog(e.stageX, e.stageY)) wheelConsoleLog(e.delta);
     e.stopImmediatePropagation();
   });
   listenOnStage(st, stageListeners_, "click", [this](MouseEvent& e) {
@@ -605,70 +606,111 @@ void RunView::trimToEnd(const nme::text::TextFieldPtr& line) {
   line->set_autoSize(nme::text::TextFieldAutoSize::NONE);
   line->set_height(gutters + shown);
   line->set_scrollV(first + 1);
-  cells_.trimmed = line;
+  cells_.trimmed.push_back(line);
 }
 
 void RunView::untrim() {
-  auto line = std::exchange(cells_.trimmed, nullptr);
-  if (!line) return;
-  // The lines shown stay where they are: the ones above come back above them.
-  double above = 0;
-  for (int j = 0; j + 1 < line->get_scrollV(); ++j) above += line->getLineMetrics(j)->height;
-  line->set_autoSize(nme::text::TextFieldAutoSize::LEFT);
-  line->set_scrollV(1);
-  line->set_y(line->get_y() - above);
+  for (const auto& line : std::exchange(cells_.trimmed, {})) {
+    // The lines shown stay where they are: the ones above come back above them.
+    double above = 0;
+    for (int j = 0; j + 1 < line->get_scrollV(); ++j) above += line->getLineMetrics(j)->height;
+    line->set_autoSize(nme::text::TextFieldAutoSize::LEFT);
+    line->set_scrollV(1);
+    line->set_y(line->get_y() - above);
+    line->set_visible(true);
+  }
+}
+
+// A message that an edge of the log cuts shows only its lines that are
+// whole inside, each where it was; one with none whole shows nothing.
+void RunView::trimAtEdges() {
+  const double bottom = logHeight();
+  constexpr double G = nme::text::TextField::GAP;
+  for (int i = 0; i < consoleLogSprite->get_numChildren(); ++i) {
+    auto line = std::dynamic_pointer_cast<nme::text::TextField>(consoleLogSprite->getChildAt(i));
+    if (!line) continue;
+    const double y = line->get_y(), end = y + line->get_height();
+    if (y >= 0 && end <= bottom) continue;
+    const int n = line->get_numLines();
+    int first = n, last = -1;
+    double top = y + G, firstTop = 0, shown = 0;
+    for (int j = 0; j < n; ++j) {
+      const double h = line->getLineMetrics(j)->height;
+      if (top - G >= 0 && top + h <= bottom) {
+        if (first == n) {
+          first = j;
+          firstTop = top;
+        }
+        last = j;
+        shown += h;
+      }
+      top += h;
+    }
+    if (last < 0) {
+      line->set_visible(false);
+    } else {
+      // Its own bottom gutter stays when its last line shows and the gutter
+      // fits; otherwise the field ends with the last whole line.
+      const bool gutter = last == n - 1 && end <= bottom;
+      line->set_autoSize(nme::text::TextFieldAutoSize::NONE);
+      line->set_height(G + shown + (gutter ? G : 0));
+      line->set_scrollV(first + 1);
+      line->set_y(firstTop - G);
+    }
+    cells_.trimmed.push_back(line);
+  }
+}
+
+void RunView::wheelConsoleLog(int delta) {
+  if (visibleMessaegIndex < 0 || messages.empty()) return;
+  untrim();
+  const int index = std::clamp(visibleMessaegIndex, 0, static_cast<int>(messages.size()) - 1);
+  auto& line = *messages[index];
+  if (line.get_numLines() < 1) return;
+  scrollConsoleLog(delta * line.getLineMetrics(0)->height);
 }
 
 void RunView::scrollConsoleLog(double dy) {
   untrim();
+  moveConsoleLog(dy);
+  if (consoleLogSprite) trimAtEdges();
+}
+
+// The messages stand one under the other; the move shifts them all, the
+// first never below the log's top and the newest, moved up past it, parked
+// just above it. Attached afterwards are exactly the messages from the top
+// one shown down to the last that starts above the log's bottom.
+void RunView::moveConsoleLog(double dy) {
   if (visibleMessaegIndex < 0 || messages.empty() || !consoleLogSprite) return;
-  int last = static_cast<int>(messages.size()) - 1;
-  if (visibleMessaegIndex > last) visibleMessaegIndex = last;
-  if (visibleMessaegIndex == 0 && messages[0]->get_y() + dy > 0) dy = -messages[0]->get_y();
-  double bottom = logHeight();
-  double y = messages[visibleMessaegIndex]->get_y() + dy;
-  for (int i = visibleMessaegIndex; i <= last; ++i) {
-    auto& line = messages[i];
-    line->set_width(consoleWidth);
-    if (line->get_parent()) {
-      line->set_y(y);
-      y = line->get_y() + line->get_height();
-      if (y < 0 && line->get_y() < 0) {
-        if (i == last) {
-          line->set_y(-line->get_height());
-        } else {
-          consoleLogSprite->removeChild(line);
-          visibleMessaegIndex = i + 1;
-        }
-      } else if (line->get_y() > bottom) {
-        consoleLogSprite->removeChild(line);
-      }
-    }
-    if (!line->get_parent()) {
-      if (y >= bottom) break;
-      line->set_y(y);
-      y = line->get_y() + line->get_height();
-      consoleLogSprite->addChild(line);
-    }
+  const int last = static_cast<int>(messages.size()) - 1;
+  int k = std::min(visibleMessaegIndex, last);
+  auto height = [&](int i) {
+    messages[i]->set_width(consoleWidth);
+    return messages[i]->get_height();
+  };
+  double y = messages[k]->get_y() + dy;
+  // The first message's top, where this move would take it.
+  double first = y;
+  for (int i = 0; i < k; ++i) first -= height(i);
+  if (first > 0) y -= first;
+  while (k > 0 && y > 0) {
+    --k;
+    y -= height(k);
   }
-  if (visibleMessaegIndex < 1 || messages[visibleMessaegIndex]->get_y() <= 0) return;
-  int j = visibleMessaegIndex - 1;
-  messages[j]->set_width(consoleWidth);
-  y = messages[j + 1]->get_y() - messages[j]->get_height();
-  while (true) {
-    auto& line = messages[j];
-    line->set_y(y);
-    if (!line->get_parent()) consoleLogSprite->addChild(line);
-    visibleMessaegIndex = j;
-    if (line->get_y() <= 0) return;
-    if (j < 1) {
-      // A long move took the first line below the top: it goes back there.
-      scrollConsoleLog(-line->get_y());
-      return;
-    }
-    messages[j - 1]->set_width(consoleWidth);
-    y = line->get_y() - messages[j - 1]->get_height();
-    --j;
+  // Those that leave at the top keep where the move took them.
+  while (k < last && y + height(k) <= 0) {
+    messages[k]->set_y(y);
+    y += height(k);
+    ++k;
+  }
+  if (k == last && y + height(k) < 0) y = -height(k);
+  while (consoleLogSprite->get_numChildren() > 0) consoleLogSprite->removeChildAt(0);
+  visibleMessaegIndex = k;
+  const double bottom = logHeight();
+  for (int i = k; i <= last && (i == k || y < bottom); ++i) {
+    messages[i]->set_y(y);
+    consoleLogSprite->addChild(messages[i]);
+    y += messages[i]->get_height();
   }
 }
 

@@ -64,7 +64,11 @@ class RunView : public rt::Object {
   void luaExit(int exitCode, bool restart);
   void clearRunMode(int exitCode, bool restart, bool withConsole);
   void drawConsole();
+  // Moves the log's lines by dy pixels; a message an edge then cuts shows
+  // only its whole lines.
   void scrollConsoleLog(double dy);
+  // A wheel turn over the log: delta whole lines.
+  void wheelConsoleLog(int delta);
   void clearLog();
   // One frame's share of the queue; public for tests and benchmarks.
   void drainLog();
@@ -99,9 +103,10 @@ class RunView : public rt::Object {
     double lastPointerX = 0;
     double lastPointerY = 0;
     nme::text::TextFormatPtr textFormatNormal, textFormatError;
-    // The newest message when it is taller than the log: it shows only its
-    // last lines, until the log is laid out again.
-    nme::text::TextFieldPtr trimmed;
+    // Messages that show only some of their lines, until the log is laid
+    // out again: the newest one when it is taller than the log, and those
+    // that a scroll left across an edge.
+    std::vector<nme::text::TextFieldPtr> trimmed;
   };
 
   // The screen of one run: a fresh session over the stage, then the
@@ -131,7 +136,12 @@ class RunView : public rt::Object {
   // as the log holds, and nothing of the lines above them; untrim gives the
   // message its whole height again.
   void trimToEnd(const nme::text::TextFieldPtr& line);
+  // After a scroll: the attached messages that an edge cuts show only their
+  // whole lines (trimAtEdges); untrim gives every message its whole height.
+  void trimAtEdges();
   void untrim();
+  // The scroll's moves themselves, lines cut at the edges left as they are.
+  void moveConsoleLog(double dy);
   void addButtonListeners(const ui::button::ButtonPtr& button);
 
   Cells cells_;

@@ -259,7 +259,7 @@ TEST_F(CloudAuth, AWrongStateOrAFailedExchangeStoresNothingAndEndsTheServer) {
 // An authorisation that makes no link says why in the browser, in words,
 // and to the program's report, which the window shows: a code the token
 // endpoint refuses (400 invalid_grant), a refusal on the service's page, an
-// answer with another state. A link made reports nothing.
+// answer with another state. A link made is reported too.
 TEST_F(CloudAuth, AnAuthorisationWithoutALinkSaysWhyInTheBrowserAndTheWindow) {
   std::mutex m;
   std::vector<std::string> reports;
@@ -328,7 +328,7 @@ TEST_F(CloudAuth, AnAuthorisationWithoutALinkSaysWhyInTheBrowserAndTheWindow) {
     EXPECT_FALSE(fs::exists(tokenPath()));
     EXPECT_TRUE(scriptFolders().empty());
   }
-  // The link made: nothing to report.
+  // The link made: the window is told so.
   {
     std::lock_guard lock(m);
     reports.clear();
@@ -339,7 +339,7 @@ TEST_F(CloudAuth, AnAuthorisationWithoutALinkSaysWhyInTheBrowserAndTheWindow) {
   Reply done = authoriseInBrowser(opened.back());
   EXPECT_EQ(done.body, "<html><body>Link to cloud created!</body></html>");
   ASSERT_TRUE(eventually([&] { return !serverUp(); }));
-  EXPECT_TRUE(reported().empty());
+  EXPECT_EQ(reported(), std::vector<std::string>{"The link to Dropbox was made. Try the action again."});
   BaseCloudAPI::setAuthorisationReport(nullptr);
 }
 

@@ -61,6 +61,18 @@ class FakeDropbox {
   }
   LoopbackHttpServer& server() { return server_; }
 
+  // Where the service's page sends the browser once the user allows the
+  // access on the authorisation page at authorizeUrl: the redirect address
+  // with a code and the state (stateBack when set).
+  std::string allow(const std::string& authorizeUrl) {
+    HttpExchange ex;
+    ex.method = "GET";
+    ex.path = "/oauth2/authorize";
+    ex.target = authorizeUrl.substr(authorizeUrl.find(ex.path));
+    std::lock_guard lock(m_);
+    return authorize(ex).headers["Location"];
+  }
+
   void addFolder(const std::string& path) { add("folder", path, ""); }
   void addFile(const std::string& path, const std::string& content) { add("file", path, content); }
   std::string idOf(const std::string& path) {

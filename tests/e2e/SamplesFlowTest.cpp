@@ -267,7 +267,8 @@ class SamplesFlowTest : public e2e::WindowTest {
 
   // The window program with its own state file and storage folder, on the
   // one documents folder.
-  std::unique_ptr<e2e::Child> launch(const std::string& state, const std::string& storage) {
+  std::unique_ptr<e2e::Child> launch(const std::string& state, const std::string& storage,
+                                     const std::string& stderrPath = "") {
     std::vector<std::string> argv = runAs, environment = {
         "DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", "QN_SCREEN_DPI=72",
         "QN_STORAGE_DIR=" + (dir / storage).string(), "QN_DOCUMENTS_DIR=" + (dir / "documents").string(),
@@ -276,7 +277,7 @@ class SamplesFlowTest : public e2e::WindowTest {
     for (std::string a : {fs::read_symlink("/proc/self/exe").string(), std::string("--gtest_also_run_disabled_tests"),
                           std::string("--gtest_filter=DISABLED_SamplesWindow.Program")})
       argv.push_back(a);
-    return std::make_unique<e2e::Child>(argv, environment);
+    return std::make_unique<e2e::Child>(argv, environment, -1, stderrPath);
   }
 
   // Input goes to that program's window from here on, and state() reads
@@ -431,6 +432,41 @@ TEST_F(SamplesFlowTest, AWindowDestroyedFromOutsideSavesTheOpenFileAndEnds) {
   EXPECT_EQ(storedHello(), "print(\"kept on loss\")\n" + original);
 }
 
+// The program's display connection cut, as "xdotool windowkill" (and
+// "xkill") cut it, with an unsaved edit: before the program ends, which it
+// must, the file is saved as a close saves it; it ends with an error and
+// Xlib's words for the cut.
+TEST_F(SamplesFlowTest, ACutDisplayConnectionSavesTheOpenFileBeforeTheEnd) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  const fs::path errors = dir / "stderr.txt";
+  program = launch("state", "storage", errors.string());
+  ASSERT_TRUE(program->started());
+  ASSERT_EQ(e2e::run({"timeout", "60", "xdotool", "search", "--sync", "--name", "^Quarnel$", "windowfocus", "--sync"},
+                     {"DISPLAY=" + xvfb.display()}),
+            0)
+      << "no window";
+  ASSERT_TRUE(waitState("screen", "list"));
+  ASSERT_TRUE(waitFor([&] { return fs::exists(dir / "documents" / "Samples.quarnel"); }, 10));
+  std::string original = storedHello();
+  key("Escape");  // closes "What's New"
+  openRow("Samples", "project");
+  openRow("Hello.lua", "edit");
+  clickAt(state()["editor"]);
+  key("ctrl+Home");
+  type("print(\"kept on a cut\")\n");
+  ASSERT_TRUE(waitState("firstLine", "kept on a cut", 10)) << state()["firstLine"];
+  ASSERT_EQ(storedHello(), original) << "not saved before the cut";
+
+  ASSERT_EQ(x(onWindow({"windowkill", "%1"})), 0);
+  ASSERT_TRUE(waitFor([&] { return !program->running(); }, 20)) << "the program goes on without its display";
+  EXPECT_EQ(program->exitCode(), 1);
+  const std::string said = e2e::readAll(errors);
+  EXPECT_NE(said.find("X connection to " + xvfb.display() + " broken (explicit kill or server shutdown)."),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(storedHello(), "print(\"kept on a cut\")\n" + original);
+}
+
 // A newcomer's road, start to end: the first start, the settings confirmed
 // as they are, a new project with a folder and a script named by typing,
 // the script typed with Return and with Linefeed, saved, run with a print
@@ -451,11 +487,12 @@ TEST_F(SamplesFlowTest, ANewcomersRoadFromTheFirstStartToASecondOne) {
   ASSERT_TRUE(waitFor([&] { return fs::exists(config); }, 10));
   key("Escape");  // closes "What's New"
 
-  // The settings dialog, confirmed without a change, takes its defaults.
+  // The settings dialog, confirmed without a change, takes what it offers:
+  // the first start's 9.92 brought into the range it states.
   clickAt(800 - 6.7 * MM - 7 * MM + 3 * MM, 4.5 * MM);
   key("Return");
   EXPECT_EQ(state()["alert"], "");
-  EXPECT_TRUE(waitFor([&] { return e2e::readAll(config).find("editorFontSize=\"9.92\"") != std::string::npos; }, 10))
+  EXPECT_TRUE(waitFor([&] { return e2e::readAll(config).find("editorFontSize=\"10\"") != std::string::npos; }, 10))
       << e2e::readAll(config);
   key("Escape");
 

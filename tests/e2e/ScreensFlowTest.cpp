@@ -181,7 +181,7 @@ TEST(DISABLED_ScreensWindow, Program) {
       int cut = 0, attached = rw.sprite("consoleLogSprite")->get_numChildren();
       for (int i = 0; i < attached; ++i) {
         auto field = std::dynamic_pointer_cast<nme::text::TextField>(rw.sprite("consoleLogSprite")->getChildAt(i));
-        if (!field) continue;
+        if (!field || !field->get_visible()) continue;
         // A field shows its lines from scrollV on, under its 2-pixel
         // gutter, as far as its own bottom.
         const double fieldBottom = field->get_y() + field->get_height();
@@ -563,6 +563,39 @@ TEST_F(ScreensFlowTest, TheStringsSamplesConsoleShowsWholeLines) {
   EXPECT_EQ(log.row(log.bottom - 1), 0) << "a line is cut at the log's bottom (y " << log.bottom << ")";
   EXPECT_GT(log.all(), 20)
       << "no text in the log";
+}
+
+// The strings sample's console turned by the wheel, notch by notch, up
+// and down: it moves by whole lines, so no line stands cut at the log's
+// top or bottom edge, in the layout or on screen.
+TEST_F(ScreensFlowTest, TheStringsSamplesConsoleWheelsByWholeLines) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  openSamples();
+  openRow("Text", "project");
+  openRow("Strings.lua", "edit");
+  clickAt(state()["run"]);
+  ASSERT_TRUE(waitState("screen", "run"));
+  ASSERT_TRUE(waitState("console", "example.org:8080")) << state()["console"];
+  auto s = state();
+  const std::string overX = std::to_string(int(std::stod(s["logLeft"])) + 40),
+                    overY = std::to_string(int((std::stod(s["logTop"]) + std::stod(s["logBottom"])) / 2));
+  // Button 4 turns the wheel up (older lines come down), 5 down.
+  for (const auto& [button, clicks] : {std::pair{"4", 1}, std::pair{"4", 2}, std::pair{"5", 1}}) {
+    SCOPED_TRACE(std::string("button ") + button + " x" + std::to_string(clicks));
+    ASSERT_EQ(x(onWindow({"mousemove", "--window", "%1", overX, overY, "click", "--repeat", std::to_string(clicks),
+                          "--delay", "50", button})),
+              0);
+    mouseAway();
+    settle();
+    s = state();
+    ASSERT_GT(number("consoleLines"), 0) << e2e::readAll(dir / "state");
+    EXPECT_EQ(s["consoleCut"], "0") << e2e::readAll(dir / "state");
+    LogShot log(screenshot(), s);
+    ASSERT_TRUE(log.p.ok());
+    EXPECT_EQ(log.row(log.top), 0) << "a line is cut at the log's top (y " << log.top << ")";
+    EXPECT_EQ(log.row(log.bottom - 1), 0) << "a line is cut at the log's bottom (y " << log.bottom << ")";
+    EXPECT_GT(log.all(), 20) << "no text in the log";
+  }
 }
 
 }  // namespace

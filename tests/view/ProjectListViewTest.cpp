@@ -25,6 +25,7 @@
 #include "nme/text/TextField.h"
 #include "rt/Bytes.h"
 #include "rt/Trace.h"
+#include "rt/NumberText.h"
 #include "rt/Xml.h"
 #include "support/TestUtil.h"
 #include "support/ViewProbe.h"
@@ -648,22 +649,45 @@ TEST_F(SettingsDialogTest, RefusedValuesChangeNothing) {
   }
 }
 
-// The first start's editor font size, 3.5 mm, is 9.92 pixels at 72 dpi:
-// below what may be typed, yet OK without a change takes it.
-TEST_F(SettingsDialogTest, OkWithoutAChangeTakesTheDefaults) {
-  theme::Settings::EDITOR_FONT_SIZE = theme::Settings::defaultEditorFontSize();
-  ASSERT_LT(theme::Settings::EDITOR_FONT_SIZE, 10);
+// A size in force outside the range the dialog states (the first start's
+// 3.5 mm is 9.92 pixels at 72 dpi; a file may hold any size) is offered
+// brought into the range with a note that says so, OK saves that, and the
+// size typed is refused as any size out of the range is.
+TEST_F(SettingsDialogTest, ASizeInForceOutOfRangeIsOfferedInItWithANote) {
+  struct Case {
+    double inForce;
+    std::string offered, note, saved;
+  };
   show();
+  for (const Case& c : {Case{theme::Settings::defaultEditorFontSize(), "10", "9.92 in use is out of range", "10"},
+                        Case{100, "50", "100 in use is out of range", "50"}, Case{12, "12", "", "12"}}) {
+    theme::Settings::EDITOR_FONT_SIZE = c.inForce;
+    open();
+    ASSERT_EQ(inputs().size(), 2u);
+    EXPECT_EQ(inputs()[1]->get_text(), c.offered) << c.inForce;
+    std::string notes;
+    auto panel = ConfirmPanel::box().panelSprite;
+    for (int i = 0; i < panel->get_numChildren(); ++i)
+      if (auto f = std::dynamic_pointer_cast<nme::text::TextField>(panel->getChildAt(i));
+          f && f->get_text().find("out of range") != std::string::npos) {
+        notes += f->get_text();
+        EXPECT_LE(f->get_x() + f->get_width(), mm(80)) << "the note stands within the dialog's width";
+        EXPECT_NEAR(f->get_y(), inputs()[1]->get_y(), 0.01) << "the note stands beside the field";
+      }
+    EXPECT_EQ(notes, c.note) << c.inForce;
+    ConfirmPanel::okClick();
+    EXPECT_EQ(alertText(), "") << c.inForce;
+    auto conf = rt::Xml::parse(fileBytes(storage / "qn_config.xml"))->firstElement();
+    EXPECT_EQ(conf->get("editorFontSize"), c.saved) << c.inForce;
+    EXPECT_EQ(rt::NumberText::floatToString(theme::Settings::EDITOR_FONT_SIZE), c.saved) << c.inForce;
+  }
+  // Typed, the first start's size is refused like 9.99.
+  std::string saved = fileBytes(storage / "qn_config.xml");
   open();
-  ConfirmPanel::okClick();
-  EXPECT_EQ(alertText(), "");
-  EXPECT_NE(fileBytes(storage / "qn_config.xml").find("editorFontSize=\"9.92\""), std::string::npos)
-      << fileBytes(storage / "qn_config.xml");
-  // A typed size under the range is still refused.
-  open();
-  inputs()[1]->set_text("9.5");
+  inputs()[1]->set_text("9.92");
   ConfirmPanel::okClick();
   EXPECT_EQ(alertText(), "App settings saving error: Editor font size incorrect!");
+  EXPECT_EQ(fileBytes(storage / "qn_config.xml"), saved);
 }
 
 TEST_F(SettingsDialogTest, AcceptedValuesAreRoundedSavedAndRebuildTheScreen) {

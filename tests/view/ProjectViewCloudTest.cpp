@@ -26,6 +26,7 @@
 #include "diff/WindowDiff.h"
 #include "httpd/WebServer.h"
 #include "net/Http.h"
+#include "nme/ui/Keyboard.h"
 #include "rt/Bytes.h"
 #include "rt/Json.h"
 #include "rt/MainThread.h"
@@ -633,6 +634,68 @@ TEST_F(CloudViewTest, ARefusedCodeExchangeIsSaidInTheWindow) {
   sys::Sys::setUrlOpener(previous);
   cloud::BaseCloudAPI::setAuthorisationReport(nullptr);
   view->clearProjectView();
+}
+
+// The outcome of an authorisation takes the place of the alert that says
+// the browser is waiting, whether the user left that alert up or closed it
+// with Escape: a code the token endpoint refuses, an answer of another
+// state, and a link made are all said in the window.
+TEST_F(CloudViewTest, TheOutcomeOfAnAuthorisationReplacesTheWaitingAlert) {
+  view::installCloudReports();
+  const std::string secret = fake.clientSecret;
+  const std::string notMade = "Cloud storage / The link to Dropbox was not made: ";
+  struct Case {
+    std::string name;
+    std::string secret;
+    bool ownState;
+    std::string alert;
+  };
+  const Case cases[] = {
+      {"refused exchange", "another-secret", true,
+       notMade + "the service refused to exchange the authorisation code for a token (invalid_grant: client). "
+                 "Nothing was stored; try again."},
+      {"another state", secret, false,
+       notMade + "the browser came back with an answer that does not belong to this authorisation. Nothing was "
+                 "stored; try again."},
+      {"link made", secret, true, "Cloud storage / The link to Dropbox was made. Try the action again."},
+  };
+  auto previousOpener = sys::Sys::setUrlOpener([](const std::string&) {});
+  for (bool escape : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + (escape ? ", after Escape" : ", the alert up"));
+      fake.clientSecret = secret;
+      int port = withoutToken();
+      std::vector<std::string> opened;
+      sys::Sys::setUrlOpener([&](const std::string& url) { opened.push_back(url); });
+      buildOnCloudTab();
+      clickAndWait(widgets(view).button("btnCloudDownload"));
+      ASSERT_EQ(alertText().rfind("Cloud storage / The cloud service's authorisation page has opened", 0), 0u)
+          << alertText();
+      if (escape) {
+        press(nme::ui::Keyboard::ESCAPE);
+        ASSERT_EQ(alertText(), "");
+      }
+      ASSERT_EQ(opened.size(), 1u);
+      if (!c.ownState) fake.stateBack = std::string(32, '0');
+      std::string back = fake.allow(opened[0]);
+      fake.stateBack.reset();
+      fake.clientSecret = c.secret;
+      ASSERT_EQ(back.rfind("http://localhost:" + std::to_string(port) + "/serverscript/oauth.lua?", 0), 0u) << back;
+      net::Http::requestUrl("http://127.0.0.1" + back.substr(std::string("http://localhost").size()));
+      for (int i = 0; i < 3000 && alertText().rfind("Cloud storage / The link", 0) != 0; ++i) {
+        app.stepFrames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      EXPECT_EQ(alertText(), c.alert);
+      closeAlert();
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (httpd::WebServer::isStarted("localhost", port) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      view->clearProjectView();
+    }
+  fake.clientSecret = secret;
+  sys::Sys::setUrlOpener(previousOpener);
+  cloud::BaseCloudAPI::setAuthorisationReport(nullptr);
 }
 
 // A provider whose token refresh can start a new authorisation: the local

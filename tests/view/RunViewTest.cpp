@@ -333,6 +333,7 @@ class SmallRunViewTest : public RunViewTest {
     for (int i = 0; i < widgets(view).sprite("consoleLogSprite")->get_numChildren(); ++i) {
       auto line =
           std::static_pointer_cast<nme::text::TextField>(widgets(view).sprite("consoleLogSprite")->getChildAt(i));
+      if (!line->get_visible()) continue;
       EXPECT_GE(line->get_y(), -0.01) << when << ": " << line->get_text();
       EXPECT_LE(line->get_y() + line->get_height(), logHeight + 0.01) << when << ": " << line->get_text();
     }
@@ -346,7 +347,7 @@ TEST_F(SmallRunViewTest, TheLogShowsWholeLines) {
   app.stepFrames(1);
   expectWholeLines("at rest");
   for (auto [w, h] : {std::pair{500, 300}, std::pair{420, 320}, std::pair{800, 600}}) {
-    // Scrolled by pixels first: the edges cut lines until the next layout.
+    // Scrolled first: the layout after the resize starts from there.
     app.mouseMove(widgets(view).sprite("consoleSprite")->get_x() + 20,
                   widgets(view).sprite("consoleSprite")->get_y() + mm(9) + 5);
     app.wheel(1);
@@ -357,10 +358,53 @@ TEST_F(SmallRunViewTest, TheLogShowsWholeLines) {
   }
 }
 
+// The wheel moves the log by whole lines, as many as its delta, and after
+// each turn no line stands cut at either edge, messages of several lines
+// among them; at the top the first message stops under the bar.
+TEST_F(SmallRunViewTest, TheWheelMovesTheLogByWholeLines) {
+  view->switchToRunMode(true);
+  for (int i = 0; i < 30; ++i) queue(i % 4 == 0 ? "two lines " + std::to_string(i) + "\nsecond" : "line " + std::to_string(i));
+  view->drainLog();
+  app.stepFrames(1);
+  expectWholeLines("at rest");
+  const auto& messages = widgets(view).texts("messages");
+  const double lineHeight = messages.back()->getLineMetrics(0)->height;
+  // Where the first message's top would be: from the top one shown, its
+  // lines above the first it shows and the whole messages above it.
+  auto offset = [&] {
+    auto& top = *messages.at(view->visibleMessaegIndex);
+    double y = top.get_y();
+    for (int j = 0; j + 1 < top.get_scrollV(); ++j) y -= top.getLineMetrics(j)->height;
+    for (int i = 0; i < view->visibleMessaegIndex; ++i) y -= messages[i]->get_textHeight() + 4;
+    return y;
+  };
+  int delta = 0;  // as the console gets it: lines, several to a notch
+  widgets(view).sprite("consoleSprite")->addEventListener(
+      "mouseWheel", [&](nme::events::MouseEvent& e) { delta = e.delta; }, false, 10);
+  app.mouseMove(widgets(view).sprite("consoleSprite")->get_x() + 20,
+                widgets(view).sprite("consoleSprite")->get_y() + mm(9) + 5);
+  for (int notches : {1, 2, -1, 3, -5, 1}) {
+    const double before = offset();
+    app.wheel(notches);
+    app.stepFrames(1);
+    ASSERT_NE(delta, 0);
+    EXPECT_NEAR(offset() - before, delta * lineHeight, 0.01) << "wheel " << notches;
+    expectWholeLines("after a wheel of " + std::to_string(notches));
+  }
+  // Far down, the first message stops at the top, whole.
+  for (int i = 0; i < 10; ++i) {
+    app.wheel(5);
+    app.stepFrames(1);
+  }
+  EXPECT_EQ(view->visibleMessaegIndex, 0);
+  EXPECT_NEAR(widgets(view).texts("messages")[0]->get_y(), 0, 0.01);
+  expectWholeLines("at the first message");
+}
+
 // A message of more lines than the log holds, after others: it shows its
-// last lines, whole, and nothing of those above them; a scroll gives it its
-// whole height back with the lines in place, and the next output shows the
-// newest at the bottom again.
+// last lines, whole, and nothing of those above them; a scroll keeps the
+// lines in place, still whole, and the next output shows the newest at the
+// bottom again.
 TEST_F(RunViewTest, AMessageTallerThanTheLogShowsItsLastWholeLines) {
   view->switchToRunMode(true);
   for (int i = 0; i < 5; ++i) queue("line " + std::to_string(i));
@@ -386,13 +430,14 @@ TEST_F(RunViewTest, AMessageTallerThanTheLogShowsItsLastWholeLines) {
   EXPECT_LE(newest.get_y() + newest.get_height(), logHeight + 0.01) << "it runs past the log's bottom";
   EXPECT_EQ(widgets(view).sprite("consoleLogSprite")->get_numChildren(), 1);
 
-  // Scrolled: the whole message again, the line that was first still there.
+  // Scrolled by nothing: the lines stay in place, the one that was first
+  // shown still where it was.
   const double firstLineAt = top;
   view->scrollConsoleLog(0);
-  EXPECT_EQ(newest.get_scrollV(), 1);
-  EXPECT_NEAR(newest.get_height(), newest.get_textHeight() + 4, 0.01);
+  const int shownFrom = newest.get_scrollV() - 1;
+  ASSERT_LE(shownFrom, first);
   double at = newest.get_y() + 2;
-  for (int j = 0; j < first; ++j) at += newest.getLineMetrics(j)->height;
+  for (int j = shownFrom; j < first; ++j) at += newest.getLineMetrics(j)->height;
   EXPECT_NEAR(at, firstLineAt, 0.01);
 
   queue("after");

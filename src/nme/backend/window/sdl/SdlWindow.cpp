@@ -82,6 +82,7 @@ SdlWindow::SdlWindow(const WindowRequest& request, std::unique_ptr<SdlPresenter>
     std::string reason = SDL_GetError();
     throw rt::Error("Cannot open the window: " + reason);
   }
+  guardX11DisplayLoss();
   if (invisibleFallback()) cannotOpen("no display found");
   // Buffers a GL presenter will want; harmless for the others.
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, (request.flags & WindowFlags::DEPTH_BUFFER) ? 24 : 0);

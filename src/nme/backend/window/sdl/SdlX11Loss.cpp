@@ -3,10 +3,16 @@
 #include <SDL_syswm.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+#include <string>
+
+#include "nme/backend/window/DisplayLoss.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
+#include <sys/socket.h>
 #endif
 
 namespace nme::backend {
@@ -31,7 +37,26 @@ int onError(Display* display, XErrorEvent* e) {
   return previous ? previous(display, e) : 0;
 }
 
+// The cut as Xlib itself words it.
+int onIOError(Display* display) {
+  const int error = errno;
+  const std::string name = display && DisplayString(display) ? DisplayString(display) : "";
+  // A connection the server closed reads as its end, whatever errno holds.
+  char next = 0;
+  const bool closed =
+      error == EPIPE || (display && ::recv(ConnectionNumber(display), &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0);
+  std::string message;
+  if (closed)
+    message = "X connection to " + name + " broken (explicit kill or server shutdown).";
+  else
+    message = "XIO:  fatal IO error " + std::to_string(error) + " (" + std::strerror(error) + ") on X server \"" +
+              name + "\"";
+  endAtDisplayLoss(message);
+}
+
 }  // namespace
+
+void guardX11DisplayLoss() { XSetIOErrorHandler(onIOError); }
 
 void guardX11WindowLoss() {
   static std::once_flag once;
@@ -64,6 +89,7 @@ void guardX11WindowLoss() {}
 void watchX11Window(SDL_Window*) {}
 void noteX11WindowLoss(const SDL_Event&) {}
 bool x11WindowLost() { return false; }
+void guardX11DisplayLoss() {}
 
 #endif
 

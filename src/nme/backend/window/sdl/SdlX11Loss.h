@@ -23,4 +23,11 @@ void noteX11WindowLoss(const SDL_Event& event);
 // Whether the watched window is gone.
 bool x11WindowLost();
 
+// The display connection cut (the program's client killed, as "xkill" and
+// "xdotool windowkill" do, or the server gone) ends the program through
+// endAtDisplayLoss (DisplayLoss.h), its savers first, with Xlib's own
+// words for the cut. Installed each time SDL has opened its display, over
+// the handler SDL set then.
+void guardX11DisplayLoss();
+
 }  // namespace nme::backend
