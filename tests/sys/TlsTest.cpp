@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/TestUtil.h"
 #include "rt/Turn.h"
@@ -176,11 +178,14 @@ TEST(TlsTest, ACloseFromAnotherThreadEndsAWaitOnThePeer) {
     const char* name;
     bool silentPeer;  // else the echo server, which waits for a line first
     std::function<void(sys::ssl::Socket&)> wait;
-    const char* error;
+    std::vector<std::string> errors;  // any one of them
   };
+  // A read that the close ends sees the end of the stream; on a loaded
+  // machine the close may come before the read has begun, which then finds
+  // the socket closed.
   const Case cases[] = {
-      {"a handshake", true, [](sys::ssl::Socket&) {}, "TLS handshake with 127.0.0.1 ended: the socket was closed"},
-      {"a read", false, [](sys::ssl::Socket& s) { s.input().readByte(); }, "Eof"},
+      {"a handshake", true, [](sys::ssl::Socket&) {}, {"TLS handshake with 127.0.0.1 ended: the socket was closed"}},
+      {"a read", false, [](sys::ssl::Socket& s) { s.input().readByte(); }, {"Eof", "Socket is closed"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,7 +247,8 @@ TEST(TlsTest, ACloseFromAnotherThreadEndsAWaitOnThePeer) {
     EXPECT_FALSE(rescued) << "the close or the wait waited for the peer";
     EXPECT_LT(took, std::chrono::seconds(1));
     EXPECT_TRUE(woke);
-    EXPECT_EQ(outcome.get(), c.error);
+    const std::string got = outcome.get();
+    EXPECT_NE(std::find(c.errors.begin(), c.errors.end(), got), c.errors.end()) << got;
     EXPECT_TRUE(s->isClosed());
   }
 }
