@@ -172,7 +172,7 @@ class ThreadSocketServer : public rt::Object {
   // when the bind fails.
   virtual void start();
   // Asks every thread to stop and returns at once.
-  void shutdown();
+  virtual void shutdown();
   void addSocket(const std::shared_ptr<Socket>& s);
   void addClient(const std::shared_ptr<Socket>& s);
   void refuseClient(const std::shared_ptr<Socket>& s);
