@@ -229,14 +229,19 @@ void WebServerClient::processRequest(const std::shared_ptr<sys::net::HTTPRequest
     answerFile(fd, path, &st);
   }
   logHTTPRequest(req);
-  if (onProcessRequestComplete) {
-    // A failing callback is the starter's business and must not end the
-    // connection. (A server with a callback sends each answer before it.)
-    try {
-      onProcessRequestComplete(r.url, responseCode.code, responseCode.text);
-    } catch (const std::exception& e) {
-      traceAt(e.what(), "processRequest");
-    }
+  reportComplete(r.url);
+}
+
+void WebServerClient::answered(const std::string& path) { reportComplete(path); }
+
+void WebServerClient::reportComplete(const std::string& path) {
+  if (!onProcessRequestComplete) return;
+  // A failing callback is the starter's business and must not end the
+  // connection. (A server with a callback sends each answer before it.)
+  try {
+    onProcessRequestComplete(path, responseCode.code, responseCode.text);
+  } catch (const std::exception& e) {
+    traceAt(e.what(), "processRequest");
   }
 }
 

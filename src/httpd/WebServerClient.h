@@ -98,6 +98,8 @@ class WebServerClient : public sys::net::WebServerClient {
   void processRequest(const std::shared_ptr<sys::net::HTTPRequest>& req,
                       const std::optional<std::string>& root) override;
   std::map<std::string, std::string> createResponseHeaders() override;
+  // Calls the completion callback for an answer processRequest did not see through.
+  void answered(const std::string& path) override;
   std::optional<std::string> findFile(const std::string& path) const;
   std::optional<std::string> findIndexFile(const std::string& folder) const;
   void fileNotFound(const std::string& path, const std::string& url, const std::optional<std::string>& content);
@@ -123,6 +125,8 @@ class WebServerClient : public sys::net::WebServerClient {
   void sendListing(const std::string& path, const std::string& url);
   void sendNotFound(const std::optional<std::string>& content);
   void runLuaPage(const std::string& script);
+  // The completion callback, when there is one, for the answer just sent.
+  void reportComplete(const std::string& path);
   // The text of the page open as fd, with status st.
   static std::string pageText(int fd, const struct stat& st, const std::string& path);
   // The served folder, opened once per connection.
