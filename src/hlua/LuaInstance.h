@@ -60,6 +60,9 @@ class LuaInstance : public rt::Object {
   // Whether one of those bounds ended the session.
   bool limitReached() const;
   std::atomic<bool> deadlinePassed{false};
+  // Set once its code was ended from outside before its end (see
+  // LuaManager::stopLuaInstance).
+  std::atomic<bool> stopped{false};
 
   // ---- set while the session runs
   std::shared_ptr<LuaLib> lua;

@@ -332,11 +332,21 @@ void LuaManager::runLuaInstance(const std::string& script, const LuaInstancePtr&
     }
     record->lua->setVars(
         rt::makeRecord({{"Lib", rt::Dynamic::fromObject(std::make_shared<native::lua::LazyFields>(std::move(fields)))}}));
+    // A stop that came before the engine was there ends it now; one after
+    // this finds the engine.
+    if (record->stopped) record->lua->terminate();
   }
   if (isLuaTerminating) return;
   record->lua->execute(has3D ? preludeWith3D() : std::string(PRELUDE), rt::Dynamic("system"));
   if (isLuaTerminating) return;
   record->lua->execute(script, rt::Dynamic(record->name));
+}
+
+void LuaManager::stopLuaInstance(const LuaInstancePtr& record) {
+  if (!record) return;
+  record->stopped = true;
+  Held held;
+  if (record->lua) record->lua->terminate();
 }
 
 // ---- ending

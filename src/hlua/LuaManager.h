@@ -51,6 +51,10 @@ class LuaManager : public rt::Object {
   // calling thread. Failures of the engine or of Lib reach the caller; Lua
   // errors go to the session's onError.
   void runLuaInstance(const std::string& script, const LuaInstancePtr& record);
+  // Ends the Lua code of a session at once, from any thread, the way its
+  // time limit would, whether it runs already or is about to; its thread
+  // still ends the session with terminateLuaInstance.
+  void stopLuaInstance(const LuaInstancePtr& record);
   // Ends one session: its Lua threads, engine, listeners, sounds, timers,
   // sockets, connections and fonts. Always completes; a failing step is
   // traced and the rest still runs.

@@ -26,6 +26,8 @@ constexpr const char* DEFAULT_HOST = "localhost";
 constexpr int DEFAULT_PORT = 2000;
 // How long stop waits for a server to end beyond its pages' time limit.
 constexpr auto STOP_PATIENCE = std::chrono::seconds(5);
+// How long a stopping server waits for the pages it ended to answer.
+constexpr auto PAGES_PATIENCE = std::chrono::seconds(2);
 
 std::string trimmed(const std::string& s) {
   auto blank = [](char c) { return c == ' ' || (c >= 9 && c <= 13); };
@@ -49,6 +51,7 @@ struct Factory {
   rt::Dynamic operator()(const std::shared_ptr<sys::net::Socket>& s) const {
     auto c = std::make_shared<WebServerClient>(s, server->root, server->luaManger);
     c->rootFolder = server->rootFolder();
+    c->runningPages = server->runningPages();
     c->onProcessRequestComplete = server->onProcessRequestComplete;
     c->loopbackHostsOnly = server->loopbackHostsOnly;
     c->pageTimeLimit = server->pageTimeLimit;
@@ -82,7 +85,9 @@ bool WebServer::isLoopback(const std::string& host) {
 }
 
 WebServer::WebServer(std::string host_, int port_, std::string root_, std::shared_ptr<hlua::LuaManager> luaManger_)
-    : sys::net::WebServer(std::move(host_), port_), luaManger(std::move(luaManger_)) {
+    : sys::net::WebServer(std::move(host_), port_),
+      luaManger(std::move(luaManger_)),
+      runningPages_(std::make_shared<RunningPages>()) {
   auto r = normalizeRoot(root_);
   if (!r) throw rt::Error("Path not found: " + root_);
   root = *r;
@@ -115,7 +120,13 @@ void WebServer::start() {
     onListening = [this, startLine] { startLine(boundPort()); };
   else
     startLine(port);
+  runningPages_->reopen();
   sys::net::WebServer::start();
+}
+
+void WebServer::shutdown() {
+  if (luaManger) runningPages_->stopAll(*luaManger, PAGES_PATIENCE);
+  sys::net::WebServer::shutdown();
 }
 
 void WebServer::run(const std::optional<std::string>& host_, const std::optional<int>& port_,

@@ -16,6 +16,7 @@ class LuaManager;
 namespace httpd {
 
 struct RootFolder;
+class RunningPages;
 
 // The program's web server: serves one root folder through
 // httpd::WebServerClient and runs the Lua pages found there with a session
@@ -47,6 +48,9 @@ class WebServer : public sys::net::WebServer {
 
   // Prints the start line, then serves until shut down.
   void start() override;
+  // Ends the running pages first (each answers that the server stopped),
+  // then the server.
+  void shutdown() override;
 
   static void run(const std::optional<std::string>& host, const std::optional<int>& port,
                   const std::optional<std::string>& root, const std::shared_ptr<hlua::LuaManager>& luaManager,
@@ -66,6 +70,8 @@ class WebServer : public sys::net::WebServer {
   // The root folder opened for the connections (reopened when root changes);
   // null when it cannot be opened.
   std::shared_ptr<const RootFolder> rootFolder();
+  // The pages running now, which a shutdown ends.
+  const std::shared_ptr<RunningPages>& runningPages() const { return runningPages_; }
 
  protected:
   bool connectsInPlace() const override;
@@ -75,6 +81,7 @@ class WebServer : public sys::net::WebServer {
  private:
   std::mutex rootMutex_;
   std::shared_ptr<const RootFolder> rootFolder_;
+  std::shared_ptr<RunningPages> runningPages_;
 };
 
 // Lets the sessions, which stand below the server, start and stop servers

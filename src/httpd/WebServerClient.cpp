@@ -29,6 +29,7 @@
 #include "rt/StringTools.h"
 #include "rt/Template.h"
 #include "rt/Trace.h"
+#include "rt/Turn.h"
 #include "sys/FileSystem.h"
 #include "sys/io/File.h"
 #include "sys/io/IoError.h"
@@ -228,14 +229,19 @@ void WebServerClient::processRequest(const std::shared_ptr<sys::net::HTTPRequest
     answerFile(fd, path, &st);
   }
   logHTTPRequest(req);
-  if (onProcessRequestComplete) {
-    // A failing callback is the starter's business and must not end the
-    // connection. (A server with a callback sends each answer before it.)
-    try {
-      onProcessRequestComplete(r.url, responseCode.code, responseCode.text);
-    } catch (const std::exception& e) {
-      traceAt(e.what(), "processRequest");
-    }
+  reportComplete(r.url);
+}
+
+void WebServerClient::answered(const std::string& path) { reportComplete(path); }
+
+void WebServerClient::reportComplete(const std::string& path) {
+  if (!onProcessRequestComplete) return;
+  // A failing callback is the starter's business and must not end the
+  // connection. (A server with a callback sends each answer before it.)
+  try {
+    onProcessRequestComplete(path, responseCode.code, responseCode.text);
+  } catch (const std::exception& e) {
+    traceAt(e.what(), "processRequest");
   }
 }
 
@@ -384,6 +390,48 @@ void WebServerClient::sendNotFound(const std::optional<std::string>& content) {
 
 RootFolder::~RootFolder() {
   if (fd >= 0) ::close(fd);
+}
+
+bool RunningPages::enter(const std::shared_ptr<hlua::LuaInstance>& session) {
+  std::lock_guard lock(mutex_);
+  if (stopped_) return false;
+  pages_.push_back({session, std::this_thread::get_id()});
+  return true;
+}
+
+void RunningPages::leave(const hlua::LuaInstance* session) {
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(pages_, [&](const Page& p) { return p.session.get() == session; });
+  }
+  left_.notify_all();
+}
+
+void RunningPages::stopAll(hlua::LuaManager& manager, std::chrono::milliseconds patience) {
+  std::vector<std::shared_ptr<hlua::LuaInstance>> ending;
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    for (const Page& p : pages_)
+      if (p.thread != std::this_thread::get_id()) ending.push_back(p.session);
+  }
+  if (ending.empty()) return;
+  for (const auto& session : ending) manager.stopLuaInstance(session);
+  auto gone = [&] {
+    for (const Page& p : pages_)
+      for (const auto& session : ending)
+        if (p.session == session) return false;
+    return true;
+  };
+  // The pages need the turn to end.
+  rt::Waiting waiting;
+  std::unique_lock lock(mutex_);
+  left_.wait_for(lock, patience, gone);
+}
+
+void RunningPages::reopen() {
+  std::lock_guard lock(mutex_);
+  stopped_ = false;
 }
 
 int WebServerClient::baseFd(const std::string& base) {
@@ -541,13 +589,22 @@ void WebServerClient::runLuaPage(const std::string& script) {
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(pageTimeLimit));
     session->memoryLimit = pageMemoryLimit;
+    // A page of a server that has begun to stop is not run; one running is
+    // ended by the stop.
+    if (runningPages && !runningPages->enter(session)) session->stopped = true;
+    auto leaving = rt::onExit([&] {
+      if (runningPages) runningPages->leave(session.get());
+    });
+    auto ended = [&] { return session->stopped || session->limitReached(); };
     try {
-      luaManager->runLuaInstance(script, session);
+      if (!session->stopped) luaManager->runLuaInstance(script, session);
     } catch (const std::exception&) {
-      if (!session->limitReached()) throw;
+      if (!ended()) throw;
     }
-    if (session->limitReached()) {
-      std::string why = session->deadlinePassed ? "The page ran out of time" : "The page ran out of memory";
+    if (ended()) {
+      std::string why = session->stopped        ? "The server was stopped"
+                        : session->deadlinePassed ? "The page ran out of time"
+                                                  : "The page ran out of memory";
       traceAt(request->url + ": " + why, "processRequest");
       if (headersSent) {
         // The answer has begun: it cannot become an error any more.

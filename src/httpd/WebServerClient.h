@@ -1,7 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +17,7 @@
 #include "sys/net/WebServerClient.h"
 
 namespace hlua {
+class LuaInstance;
 class LuaManager;
 }
 namespace rt {
@@ -29,6 +34,31 @@ struct RootFolder {
   RootFolder& operator=(const RootFolder&) = delete;
   const std::string path;
   const int fd;
+};
+
+// The Lua pages a server runs now. A stopping server ends them at once, as
+// their time limit would, so that they answer and the stop need not wait
+// for them; a page that comes after the stop is not run.
+class RunningPages {
+ public:
+  // False once the server stops: the page must not run.
+  bool enter(const std::shared_ptr<hlua::LuaInstance>& session);
+  void leave(const hlua::LuaInstance* session);
+  // Ends every page but one on the calling thread (a page stopping its own
+  // server goes on) and waits, at most for patience, until they have left.
+  void stopAll(hlua::LuaManager& manager, std::chrono::milliseconds patience);
+  // For the server's next start.
+  void reopen();
+
+ private:
+  struct Page {
+    std::shared_ptr<hlua::LuaInstance> session;
+    std::thread::id thread;
+  };
+  std::mutex mutex_;
+  std::condition_variable left_;
+  std::vector<Page> pages_;
+  bool stopped_ = false;
 };
 
 // One connection of the program's web server: answers each request from
@@ -59,6 +89,8 @@ class WebServerClient : public sys::net::WebServerClient {
   std::shared_ptr<hlua::LuaManager> luaManager;
   // The root already opened by the server; used while it is the root asked for.
   std::shared_ptr<const RootFolder> rootFolder;
+  // The server's running pages, which this connection's pages join.
+  std::shared_ptr<RunningPages> runningPages;
 
   // A plain file, without a completion callback to call: answered where
   // the request was read.
@@ -66,6 +98,8 @@ class WebServerClient : public sys::net::WebServerClient {
   void processRequest(const std::shared_ptr<sys::net::HTTPRequest>& req,
                       const std::optional<std::string>& root) override;
   std::map<std::string, std::string> createResponseHeaders() override;
+  // Calls the completion callback for an answer processRequest did not see through.
+  void answered(const std::string& path) override;
   std::optional<std::string> findFile(const std::string& path) const;
   std::optional<std::string> findIndexFile(const std::string& folder) const;
   void fileNotFound(const std::string& path, const std::string& url, const std::optional<std::string>& content);
@@ -91,6 +125,8 @@ class WebServerClient : public sys::net::WebServerClient {
   void sendListing(const std::string& path, const std::string& url);
   void sendNotFound(const std::optional<std::string>& content);
   void runLuaPage(const std::string& script);
+  // The completion callback, when there is one, for the answer just sent.
+  void reportComplete(const std::string& path);
   // The text of the page open as fd, with status st.
   static std::string pageText(int fd, const struct stat& st, const std::string& path);
   // The served folder, opened once per connection.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -325,6 +326,46 @@ TEST_F(PageEnds, APageThatRestartsItsOwnServerHearsThatItCannot) {
   EXPECT_EQ(qntest::rawRequest(port, get("/quick.lua?n=1")).body, "quick 1");
   manager->terminateLuaInstance(session);
   EXPECT_TRUE(qntest::waitUntil([&] { return !httpd::WebServer::isStarted("127.0.0.1", port); }));
+}
+
+// A stop from a script ends the page running at once, as its time limit
+// would: the page is answered that the server stopped, and the stop returns
+// without waiting out the limit, whether the page computes or sleeps.
+TEST_F(PageEnds, AStopEndsARunningPageAtOnce) {
+  struct Row {
+    const char* name;
+    const char* script;
+  };
+  for (const Row& row : {Row{"loop.lua", "while true do end\n"}, Row{"sleep.lua", "Lib.Sys.sleep(60)\n"}}) {
+    SCOPED_TRACE(row.name);
+    page(row.name, std::string("Lib.Web.Response.writeString('started')\n") + row.script);
+    int port;
+    {
+      sys::net::Socket probe;
+      probe.bind(sys::net::Host("127.0.0.1"), 0);
+      port = probe.host().port;
+    }
+    const std::string where = "'127.0.0.1', " + std::to_string(port);
+    auto session = manager->makeLuaInstance(hlua::LuaManager::luaSessions, "main", nullptr, rt::Dynamic(),
+                                            rt::Dynamic(), rt::Dynamic(), rt::Dynamic());
+    manager->runLuaInstance("Lib.WebServer.start(" + where + ", '" + dir.path.string() + "', nil)\n", session);
+    ASSERT_TRUE(httpd::WebServer::isStarted("127.0.0.1", port));
+    qntest::RawConnection c(port);
+    c.send(get(std::string("/") + row.name));
+    ASSERT_TRUE(qntest::waitUntil([] { return !hlua::LuaManager::luaWebSessions.asArray()->items.empty(); }));
+    auto stopper = manager->makeLuaInstance(hlua::LuaManager::luaSessions, "stop", nullptr, rt::Dynamic(),
+                                            rt::Dynamic(), rt::Dynamic(), rt::Dynamic());
+    auto before = std::chrono::steady_clock::now();
+    manager->runLuaInstance("Lib.WebServer.stop(" + where + ")\n", stopper);
+    auto took = std::chrono::steady_clock::now() - before;
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_FALSE(httpd::WebServer::isStarted("127.0.0.1", port));
+    auto r = c.read();
+    EXPECT_EQ(r.status, 503);
+    EXPECT_NE(r.body.find("The server was stopped"), std::string::npos) << r.body;
+    manager->terminateLuaInstance(stopper);
+    manager->terminateLuaInstance(session);
+  }
 }
 
 }  // namespace

@@ -326,6 +326,42 @@ TEST_P(ServedFolder, EveryRequestIsLoggedAndReported) {
   EXPECT_EQ(completed, (std::vector<std::string>{"docs/one.txt 200 OK", " 200 OK"}));
 }
 
+// Requests the server refuses, and one whose answer fails, are reported as
+// they are answered, like the ones it serves.
+TEST_P(ServedFolder, RefusedAndFailedRequestsAreReportedToo) {
+  writeFile(root / "p.lua", "print('hi')");
+  struct Case {
+    std::string request;
+    const char* reported;
+  };
+  const Case cases[] = {
+      {"PUT /put.txt HTTP/1.1\r\n\r\n", "put.txt 405 Method Not Allowed"},
+      {"DELETE /del?x=1 HTTP/1.1\r\n\r\n", "del 405 Method Not Allowed"},
+      {"POST /chunked HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", "chunked 501 Not Implemented"},
+      {"POST /length HTTP/1.1\r\nContent-Length: x\r\n\r\n", "length 400 Bad Request"},
+      {"GET /old HTTP/1.0\r\n\r\n", "old 505 HTTP Version Not Supported"},
+      {"POST /large HTTP/1.1\r\nContent-Length: 999999\r\n\r\n", "large 413 Payload Too Large"},
+      {"GET /head HTTP/1.1\r\nX: " + std::string(20000, 'h') + "\r\n\r\n", "head 431 Request Header Fields Too Large"},
+      {"GET\r\n\r\n", " 400 Bad Request"},
+      {"GET /p.lua HTTP/1.1\r\n\r\n", "p.lua 500 Internal Server Error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reported);
+    {
+      std::lock_guard lock(m);
+      completed.clear();
+    }
+    auto r = qntest::rawRequest(port, c.request);
+    EXPECT_EQ(r.statusLine.substr(9), std::string(c.reported).substr(std::string(c.reported).find(' ') + 1));
+    EXPECT_TRUE(qntest::waitUntil([&] {
+      std::lock_guard lock(m);
+      return !completed.empty();
+    }, std::chrono::seconds(2)));
+    std::lock_guard lock(m);
+    EXPECT_EQ(completed, std::vector<std::string>{c.reported});
+  }
+}
+
 TEST_P(ServedFolder, LuaPagesNeedASessionManager) {
   writeFile(root / "p.lua", "print('hi')");
   auto r = get("/p.lu%61");

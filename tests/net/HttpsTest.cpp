@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include "net/Http.h"
+#include "support/OpensslPki.h"
 #include "support/TlsServer.h"
 #include "sys/net/Host.h"
 #include "sys/net/Socket.h"
@@ -66,6 +67,29 @@ TEST(Https, VerifiesTheChainAndTheHostName) {
     EXPECT_FALSE(r.data);
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_NE(r.errors[0].find("not accepted"), std::string::npos) << r.errors[0];
+  }
+}
+
+// The chains made by openssl and shown by its own server are decided by
+// the client as by the TLS socket: fetched where the socket connects, and
+// refused with the socket's reason where it refuses.
+TEST(Https, ChainsMadeByOpensslAreDecidedAsBrowsersDecide) {
+  qntest::OpensslPki made;
+  for (const qntest::ChainCase& c : qntest::chainCases()) {
+    SCOPED_TRACE(std::string(c.leaf) + " for " + c.host);
+    qntest::OpensslServer server(made, c.leaf, c.ca);
+    Result r = fetch(std::string("https://") + c.host + ":" + std::to_string(server.port) + "/", made.pem("root"));
+    if (!c.refusal) {
+      EXPECT_TRUE(r.errors.empty()) << (r.errors.empty() ? "" : r.errors[0]);
+      ASSERT_TRUE(r.data);
+      EXPECT_NE(r.data->find("s_server"), std::string::npos) << *r.data;
+      continue;
+    }
+    EXPECT_FALSE(r.data);
+    EXPECT_EQ(r.errors.size(), 1u);
+    if (r.errors.empty()) continue;
+    EXPECT_NE(r.errors[0].find("not accepted"), std::string::npos) << r.errors[0];
+    EXPECT_NE(r.errors[0].find(c.refusal), std::string::npos) << r.errors[0];
   }
 }
 

@@ -109,12 +109,14 @@ inline std::string certificate(Key& subjectKey, const char* subject, Key& issuer
   return reinterpret_cast<char*>(buf);
 }
 
-// A test CA and a "localhost" server certificate it signed, plus a second CA
-// that signed nothing the server shows.
+// A test CA and a "localhost" server certificate it signed (named so among
+// its alternative names), plus a second CA that signed nothing the server
+// shows.
 struct Pki {
   Key caKey, serverKey, otherKey;
   std::string caPem = certificate(caKey, "CN=Quarnel Test CA", caKey, "CN=Quarnel Test CA", true);
-  std::string serverPem = certificate(serverKey, "CN=localhost", caKey, "CN=Quarnel Test CA", false);
+  std::string serverPem = certificate(serverKey, "CN=localhost", caKey, "CN=Quarnel Test CA", false,
+                                      altNames({"localhost"}, {}));
   std::string serverKeyPem = serverKey.pem();
   std::string otherCaPem = certificate(otherKey, "CN=Other CA", otherKey, "CN=Other CA", true);
   // Certificates for the same key that name hosts by their alternative

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/OpensslPki.h"
 #include "support/TestUtil.h"
 #include "rt/Turn.h"
 #include "support/TlsServer.h"
@@ -88,7 +89,7 @@ TEST(TlsTest, AnAddressMatchesTheCertificatesIpAddresses) {
       {p.otherAddressPem, "127.0.0.1", "127.0.0.1", true, "does not name the address 127.0.0.1"},
       {p.serverPem, "127.0.0.1", "127.0.0.1", true, "does not name the address 127.0.0.1"},
       {p.ipv6Pem, "127.0.0.1", "127.0.0.1", true, "does not name the address 127.0.0.1"},
-      {p.otherAddressPem, "127.0.0.1", "localhost", true, "Common Name"},
+      {p.otherAddressPem, "127.0.0.1", "localhost", true, "names no host in its alternative names"},
       // The right address from an authority nobody trusts.
       {p.addressPem, "127.0.0.1", "127.0.0.1", false, "not correctly signed by the trusted CA"},
   };
@@ -119,6 +120,30 @@ TEST(TlsTest, AnAddressMatchesTheCertificatesIpAddresses) {
     if (std::string(c.error).find("address") != std::string::npos) {
       EXPECT_EQ(err.find("Common Name"), std::string::npos) << err;
     }
+    EXPECT_TRUE(s.isClosed());
+  }
+}
+
+// Chains made by openssl and shown by its own server are decided as a
+// browser decides them: a name needs a DNS name among the alternative
+// names, and the name constraints of the CAs above hold for the server's
+// names and addresses.
+TEST(TlsTest, ChainsMadeByOpensslAreDecidedAsBrowsersDecide) {
+  qntest::OpensslPki made;
+  for (const qntest::ChainCase& c : qntest::chainCases()) {
+    SCOPED_TRACE(std::string(c.leaf) + " for " + c.host);
+    qntest::OpensslServer server(made, c.leaf, c.ca);
+    sys::ssl::Socket s;
+    s.setCA(made.pem("root"));
+    std::string err = connectError(s, c.host, server.port);
+    if (!c.refusal) {
+      EXPECT_EQ(err, "");
+      EXPECT_NO_THROW(s.verifyCert());
+      s.close();
+      continue;
+    }
+    EXPECT_NE(err.find(std::string("TLS certificate of ") + c.host + " not accepted"), std::string::npos) << err;
+    EXPECT_NE(err.find(c.refusal), std::string::npos) << err;
     EXPECT_TRUE(s.isClosed());
   }
 }

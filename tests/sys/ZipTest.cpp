@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "rt/Error.h"
+#include "support/TestUtil.h"
 #include "sys/zip/Zip.h"
 
 namespace {
@@ -21,6 +29,16 @@ Entry deflated(const std::string& name, const std::string& text) {
   e.data = sys::zip::deflateRaw(bytes(text));
   e.fileSize = static_cast<std::int64_t>(text.size());
   e.crc32 = sys::zip::crc32Of(bytes(text));
+  e.fileTime = 1600000000000.0;
+  return e;
+}
+
+Entry stored(const std::string& name, const std::string& text) {
+  Entry e;
+  e.fileName = name;
+  e.data = bytes(text);
+  e.fileSize = static_cast<std::int64_t>(text.size());
+  e.crc32 = sys::zip::crc32Of(e.data);
   e.fileTime = 1600000000000.0;
   return e;
 }
@@ -94,6 +112,123 @@ TEST(Zip, MembersThatDisagreeWithTheirDeclarationsAreErrors) {
   for (const auto& [entry, error] : cases) EXPECT_EQ(errorOf(Writer::archive({entry})), error);
   // A member is checked even when its record comes from a script.
   EXPECT_THROW(Reader::unzip(storedCrc), rt::Error);
+}
+
+namespace fs = std::filesystem;
+
+// What a command prints on standard output; the test fails when it fails.
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) {
+    ADD_FAILURE() << "cannot run " << command;
+    return out;
+  }
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
+  int status = ::pclose(p);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << out;
+  return out;
+}
+
+void writeBytes(const fs::path& p, const std::vector<std::uint8_t>& data) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+}
+
+std::vector<std::uint8_t> readBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> namesOf(const std::vector<std::uint8_t>& archive) {
+  std::set<std::string> names;
+  for (const Entry& e : Reader::parse(archive)) names.insert(e.fileName);
+  return names;
+}
+
+// Python's zipfile, as Debian installs it.
+const char* const PYTHON = "/usr/bin/python3";
+
+// Names outside ASCII, in folders, and a folder of its own.
+const std::vector<std::string> NAMES = {"plain.txt", "\u00e9.txt", "Gr\u00fc\u00dfe/\u65e5\u672c\u8a9e.txt",
+                                        "Gr\u00fc\u00dfe/", "caf\u00e9 \u2014 menu.txt"};
+
+// What we write, Debian's unzip extracts under the same names with the
+// modes of Unix files and folders, and Python's zipfile reads the same way.
+TEST(Zip, NamesOutsideAsciiReachOtherToolsWhole) {
+  qntest::TempDir tmp("zip");
+  std::vector<Entry> entries;
+  for (const std::string& name : NAMES) entries.push_back(stored(name, name.back() == '/' ? "" : "text of " + name));
+  writeBytes(tmp.dir() / "ours.zip", Writer::archive(entries));
+
+  run("unzip -q " + tmp.path("ours.zip") + " -d " + tmp.path("out"));
+  for (const std::string& name : NAMES) {
+    SCOPED_TRACE(name);
+    fs::path p = tmp.dir() / "out" / name;
+    ASSERT_TRUE(fs::exists(p));
+    if (name.back() == '/') {
+      EXPECT_TRUE(fs::is_directory(p));
+      EXPECT_EQ(fs::status(p).permissions(), fs::perms(0755));
+    } else {
+      EXPECT_EQ(readBytes(p), bytes("text of " + name));
+      EXPECT_EQ(fs::status(p).permissions(), fs::perms(0644));
+    }
+  }
+
+  // name, the system it was made on, its mode and whether it is marked UTF-8
+  std::string listing = run(std::string(PYTHON) + " -c \"import sys, zipfile\n"
+                            "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                            "  sys.stdout.buffer.write(('%s|%d|%o|%d\\n' % (i.filename, i.create_system,"
+                            " i.external_attr >> 16, i.flag_bits >> 11 & 1)).encode())\" " +
+                            tmp.path("ours.zip"));
+  std::string expected;
+  for (const std::string& name : NAMES) {
+    bool ascii = name == "plain.txt";
+    expected += name + "|3|" + (name.back() == '/' ? "40755" : "100644") + "|" + (ascii ? "0" : "1") + "\n";
+  }
+  EXPECT_EQ(listing, expected);
+}
+
+// What Debian's zip and Python's zipfile write we read under the names they
+// were given; a name from a DOS maker without the UTF-8 mark is code page
+// 437, as Python reads it too.
+TEST(Zip, NamesOutsideAsciiFromOtherToolsReadWhole) {
+  qntest::TempDir tmp("zip");
+  std::set<std::string> expected;
+  for (const std::string& name : NAMES) {
+    fs::path p = tmp.dir() / "in" / name;
+    if (name.back() == '/') {
+      fs::create_directories(p);
+    } else {
+      fs::create_directories(p.parent_path());
+      std::ofstream(p) << "x";
+    }
+    expected.insert(name);
+  }
+  run("cd " + tmp.path("in") + " && zip -q -r ../zip.zip .");
+  EXPECT_EQ(namesOf(readBytes(tmp.dir() / "zip.zip")), expected);
+
+  std::string script = "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n";
+  for (const std::string& name : NAMES) script += "z.writestr('" + name + "', 'x')\n";
+  script += "z.close()\n";
+  std::ofstream(tmp.dir() / "write.py") << script;
+  run(std::string(PYTHON) + " " + tmp.path("write.py") + " " + tmp.path("python.zip"));
+  EXPECT_EQ(namesOf(readBytes(tmp.dir() / "python.zip")), expected);
+
+  // Our own archive, as a DOS maker would have written it: unmarked.
+  std::vector<std::uint8_t> dos = Writer::archive({stored("\u00e9\u00fc.txt", "x")});
+  const std::size_t central = dos.size() - 22 - 46 - 8;  // the name takes 8 bytes
+  ASSERT_EQ(dos[central], 0x50);
+  dos[7] &= ~0x08;                // the local header's flags
+  dos[central + 4 + 1] = 0;       // made on MS-DOS
+  dos[central + 8 + 1] &= ~0x08;  // the directory's flags
+  writeBytes(tmp.dir() / "dos.zip", dos);
+  std::string python = run(std::string(PYTHON) + " -c \"import sys, zipfile\n"
+                           "sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).namelist()[0].encode())\" " +
+                           tmp.path("dos.zip"));
+  EXPECT_EQ(namesOf(dos), std::set<std::string>{python});
+  EXPECT_EQ(python, "\u251c\u2310\u251c\u255d.txt");
 }
 
 }  // namespace

@@ -173,7 +173,35 @@ std::shared_ptr<HTTPRequest> HTTPRequest::read(std::string_view data) {
   return req;
 }
 
+namespace {
+
+// The path of a request line's target without its leading "/" and its query
+// string, for a request refused whole; empty when the line has no such target.
+std::string refusedPath(std::string_view rest) {
+  std::string_view line = rest.substr(0, rest.find('\n'));
+  std::size_t sp1 = line.find(' ');
+  if (sp1 == std::string_view::npos) return {};
+  std::string_view target = line.substr(sp1 + 1);
+  target = target.substr(0, target.find(' '));
+  if (target.empty() || target[0] != '/') return {};
+  for (unsigned char c : target)
+    if (c < 0x20 || c == 0x7F) return {};
+  target.remove_prefix(1);
+  return std::string(target.substr(0, target.find('?')));
+}
+
+}  // namespace
+
 HTTPRequest::Frame HTTPRequest::frame(std::string_view data, std::size_t maxHead, std::size_t maxBody) {
+  Frame f = frameRequest(data, maxHead, maxBody);
+  if (f.error) {
+    std::size_t start = data.find_first_not_of("\r\n");
+    if (start != std::string_view::npos) f.path = refusedPath(data.substr(start));
+  }
+  return f;
+}
+
+HTTPRequest::Frame HTTPRequest::frameRequest(std::string_view data, std::size_t maxHead, std::size_t maxBody) {
   Frame f;
   // Empty lines before a request line are allowed and skipped.
   std::size_t start = 0;

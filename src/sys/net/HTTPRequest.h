@@ -76,6 +76,9 @@ class HTTPRequest : public rt::Object {
     int length = 0;                        // bytes the request takes, head and body
     int error = 0;                         // a status to answer with, the stream being unusable after it
     bool keepAlive = true;
+    // With error: the path the request line names (as a request's url),
+    // empty when it names none.
+    std::string path;
   };
   // The first request in data: complete (request and length set), not yet
   // complete (nothing set), or refused (error set). A head longer than
@@ -92,6 +95,7 @@ class HTTPRequest : public rt::Object {
   static void readPairs(std::string_view text, std::map<std::string, std::optional<std::string>>& into);
 
  private:
+  static Frame frameRequest(std::string_view data, std::size_t maxHead, std::size_t maxBody);
   // The request line and header block (without the empty line).
   static std::shared_ptr<HTTPRequest> readHead(std::string_view head);
 };

@@ -171,8 +171,9 @@ class ThreadSocketServer : public rt::Object {
   // Binds, listens, starts the threads and accepts until shutdown; throws
   // when the bind fails.
   virtual void start();
-  // Asks every thread to stop and returns at once.
-  void shutdown();
+  // Asks every thread to stop and returns at once; a derived server may
+  // first end the work it runs (the web server its pages).
+  virtual void shutdown();
   void addSocket(const std::shared_ptr<Socket>& s);
   void addClient(const std::shared_ptr<Socket>& s);
   void refuseClient(const std::shared_ptr<Socket>& s);

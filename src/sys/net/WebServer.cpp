@@ -15,6 +15,7 @@ class Framed : public rt::Object {
  public:
   std::shared_ptr<HTTPRequest> request;
   int error = 0;
+  std::string path;  // of a refused request, when its request line names one
   bool keepAlive = true;
 };
 
@@ -31,6 +32,7 @@ struct Dispatch {
     if (!f) return;
     if (f->error) {
       c->answerRefused(f->error);
+      c->answered(f->path);
       return;
     }
     c->closeAfterResponse = !f->keepAlive;
@@ -46,6 +48,7 @@ struct Dispatch {
         c->closeAfterResponse = true;
       }
       c->endResponse();
+      c->answered(c->request ? c->request->url : f->request->url);
       throw;
     }
     c->endResponse();
@@ -73,6 +76,7 @@ void WebServer::installWebHooks() {
     if (f.error) {
       traceHere(HTTPError(f.error).message());
       framed->error = f.error;
+      framed->path = std::move(f.path);
       return Message{rt::Dynamic::fromObject(framed), len, true};
     }
     framed->request = f.request;

@@ -84,6 +84,10 @@ class WebServerClient : public rt::Object {
   void endResponse();
   // Answers a request the server refused with its status, and ends the connection.
   void answerRefused(int code);
+  // Told once the server has answered a request that processRequest did
+  // not see through (one refused, one whose processing failed), with the
+  // request's path (as its url; empty when unknown).
+  virtual void answered(const std::string& path) {}
   // Answers req at once when that needs nothing of the worker (no script,
   // no hook, nothing that could fail half-way); false leaves it, untouched,
   // to processRequest on the worker. Called on the connection's polling

@@ -1,11 +1,11 @@
 #include "sys/ssl/Socket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
 
-#include <mbedtls/asn1.h>
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/entropy.h>
 #include <mbedtls/error.h>
@@ -17,6 +17,7 @@
 #include "rt/ScopeGuard.h"
 #include "rt/Turn.h"
 #include "sys/io/IoError.h"
+#include "sys/ssl/ChainCheck.h"
 
 namespace sys::ssl {
 
@@ -52,53 +53,6 @@ std::string addressBytes(const std::string& host) {
   return {};
 }
 
-// Whether the certificate's subject alternative names hold the address
-// (entries iPAddress, [7], of 4 or 16 bytes). The name fields of the
-// certificate never stand for an address.
-bool namesAddress(const mbedtls_x509_crt& crt, const std::string& address) {
-  // The extension as the certificate carries it: Extensions ::= SEQUENCE OF
-  // Extension ::= SEQUENCE { extnID OID, critical BOOLEAN DEFAULT FALSE,
-  // extnValue OCTET STRING holding GeneralNames ::= SEQUENCE OF GeneralName }.
-  unsigned char* p = crt.v3_ext.p;
-  if (!p || crt.v3_ext.len == 0) return false;
-  const unsigned char* end = p + crt.v3_ext.len;
-  std::size_t len = 0;
-  if (mbedtls_asn1_get_tag(&p, end, &len, MBEDTLS_ASN1_CONSTRUCTED | MBEDTLS_ASN1_SEQUENCE) != 0) return false;
-  end = p + len;
-  static const unsigned char SAN_OID[] = {0x55, 0x1D, 0x11};  // 2.5.29.17
-  while (p < end) {
-    if (mbedtls_asn1_get_tag(&p, end, &len, MBEDTLS_ASN1_CONSTRUCTED | MBEDTLS_ASN1_SEQUENCE) != 0) return false;
-    unsigned char* const extEnd = p + len;
-    std::size_t oidLen = 0;
-    if (mbedtls_asn1_get_tag(&p, extEnd, &oidLen, MBEDTLS_ASN1_OID) != 0) return false;
-    bool isSan = oidLen == sizeof SAN_OID && std::memcmp(p, SAN_OID, oidLen) == 0;
-    p += oidLen;
-    int critical = 0;
-    if (mbedtls_asn1_get_bool(&p, extEnd, &critical) != 0 && p < extEnd && *p == MBEDTLS_ASN1_BOOLEAN) return false;
-    std::size_t valueLen = 0;
-    if (mbedtls_asn1_get_tag(&p, extEnd, &valueLen, MBEDTLS_ASN1_OCTET_STRING) != 0) return false;
-    if (isSan) {
-      unsigned char* q = p;
-      const unsigned char* valueEnd = p + valueLen;
-      std::size_t namesLen = 0;
-      if (mbedtls_asn1_get_tag(&q, valueEnd, &namesLen, MBEDTLS_ASN1_CONSTRUCTED | MBEDTLS_ASN1_SEQUENCE) != 0)
-        return false;
-      const unsigned char* namesEnd = q + namesLen;
-      while (q < namesEnd) {
-        unsigned char tag = *q++;
-        std::size_t nameLen = 0;
-        if (mbedtls_asn1_get_len(&q, namesEnd, &nameLen) != 0) return false;
-        if (tag == (MBEDTLS_ASN1_CONTEXT_SPECIFIC | 7) && nameLen == address.size() &&
-            std::memcmp(q, address.data(), nameLen) == 0)
-          return true;
-        q += nameLen;
-      }
-    }
-    p = extEnd;
-  }
-  return false;
-}
-
 }  // namespace
 
 struct Socket::Session {
@@ -110,17 +64,74 @@ struct Socket::Session {
   int fd = -1;
   int lastErrno = 0;  // the OS reason behind a failed transport call
   // A host given as an address: its bytes, which the server's certificate
-  // must name among its IP addresses, and whether it did not.
+  // must name among its IP addresses; empty for a name, which it must name
+  // among its DNS names.
   std::string address;
+  // What the checks of the chain found, for the refusal's text.
   bool addressMissing = false;
+  bool dnsNamesMissing = false;
+  std::string chainProblem;
+  // The name constraints of the CAs above the server's certificate, met
+  // on the way down the chain, and the names of the server's certificate
+  // once it has been met.
+  std::vector<NameConstraints> constraints;
+  std::optional<AltNames> serverNames;
+  // What the server sent in the clear, up to its certificates: a chain the
+  // library cannot parse is read again from it.
+  std::string received;
+  bool capturing = true;
+  static constexpr std::size_t CAPTURE_LIMIT = 1 << 20;
 
-  // Called for each certificate of the chain, the server's own at depth 0.
-  static int verifyAddress(void* ctx, mbedtls_x509_crt* crt, int depth, std::uint32_t* flags) {
+  void resetChecks() {
+    addressMissing = dnsNamesMissing = false;
+    chainProblem.clear();
+    constraints.clear();
+    serverNames.reset();
+  }
+
+  // The server's names against one CA's constraints.
+  void checkConstraints(const AltNames& names, const NameConstraints& nc, std::uint32_t* flags) {
+    std::string broken = constraintViolation(names, nc);
+    if (broken.empty()) return;
+    if (chainProblem.empty()) chainProblem = "a CA above it may not certify it: " + broken;
+    *flags |= MBEDTLS_X509_BADCERT_OTHER;
+  }
+
+  // Called for each certificate of the chain, top down (the library asks
+  // for the trusted root first and the server's own, depth 0, last).
+  static int verifyChain(void* ctx, mbedtls_x509_crt* crt, int depth, std::uint32_t* flags) {
     auto* s = static_cast<Session*>(ctx);
-    if (depth == 0 && !namesAddress(*crt, s->address)) {
-      s->addressMissing = true;
+    if (depth > 0) {
+      std::optional<NameConstraints> nc;
+      std::string why;
+      if (!readNameConstraints(*crt, nc, why)) {
+        if (s->chainProblem.empty()) s->chainProblem = why;
+        *flags |= MBEDTLS_X509_BADCERT_OTHER;
+      } else if (nc && s->serverNames) {
+        s->checkConstraints(*s->serverNames, *nc, flags);  // asked in another order than the library's own
+      } else if (nc) {
+        s->constraints.push_back(std::move(*nc));
+      }
+      return 0;
+    }
+    AltNames names = altNamesOf(*crt);
+    if (!s->address.empty()) {
+      if (std::find(names.addresses.begin(), names.addresses.end(), s->address) == names.addresses.end()) {
+        s->addressMissing = true;
+        *flags |= MBEDTLS_X509_BADCERT_CN_MISMATCH;
+      }
+    } else if (names.dnsNames.empty()) {
+      // The library would take the common name instead.
+      s->dnsNamesMissing = true;
       *flags |= MBEDTLS_X509_BADCERT_CN_MISMATCH;
     }
+    if (!names.readable && s->chainProblem.empty()) {
+      s->chainProblem = "its alternative names cannot be read";
+      *flags |= MBEDTLS_X509_BADCERT_OTHER;
+    }
+    for (const NameConstraints& nc : s->constraints) s->checkConstraints(names, nc, flags);
+    s->constraints.clear();
+    s->serverNames = std::move(names);
     return 0;
   }
 
@@ -153,6 +164,12 @@ struct Socket::Session {
     auto* s = static_cast<Session*>(ctx);
     for (;;) {
       ssize_t n = ::recv(s->fd, buf, len, 0);
+      if (n >= 0 && s->capturing) {
+        if (s->received.size() + static_cast<std::size_t>(n) <= CAPTURE_LIMIT)
+          s->received.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
+        else
+          s->capturing = false;
+      }
       if (n >= 0) return static_cast<int>(n);
       if (errno == EINTR) continue;
       return s->transportError(MBEDTLS_ERR_SSL_WANT_READ, MBEDTLS_ERR_NET_RECV_FAILED);
@@ -258,15 +275,16 @@ void Socket::connect(const net::Host& host, int port) {
     rc = mbedtls_ssl_setup(&s->ssl, &s->config);
     if (rc != 0) failTls("Can't set up TLS", rc);
     // A name is matched by the library against the certificate's DNS names
-    // (its common name when it has none) and goes out for SNI; an address,
-    // which SNI does not carry, is matched here against its IP addresses.
+    // and goes out for SNI; that it has DNS names at all (the library
+    // would take its common name) is checked here. An address, which SNI
+    // does not carry, is matched here against its IP addresses. So are the
+    // name constraints of the CAs, which the library does not apply.
     s->address = addressBytes(hostName_);
     if (s->address.empty()) {
       rc = mbedtls_ssl_set_hostname(&s->ssl, hostName_.c_str());
       if (rc != 0) failTls("Can't set the TLS host name", rc);
-    } else {
-      mbedtls_ssl_conf_verify(&s->config, &Session::verifyAddress, s.get());
     }
+    mbedtls_ssl_conf_verify(&s->config, &Session::verifyChain, s.get());
     mbedtls_ssl_set_bio(&s->ssl, s.get(), &Session::bioSend, &Session::bioRecv, nullptr);
     session_ = std::move(s);
   }
@@ -290,6 +308,7 @@ void Socket::handshakeLocked() {
     rc = mbedtls_ssl_handshake(&session_->ssl);
   }
   if (rc == MBEDTLS_ERR_SSL_WANT_READ || rc == MBEDTLS_ERR_SSL_WANT_WRITE) throw io::IoError::blocked();
+  // Under tls_: a refusal closes with closeLocked.
   if (rc == MBEDTLS_ERR_X509_CERT_VERIFY_FAILED) {
     std::string reason;
     try {
@@ -300,6 +319,13 @@ void Socket::handshakeLocked() {
     closeLocked();
     throw io::IoError(io::IoErrorKind::Custom, reason);
   }
+  if (rc != 0 && isCertificateError(rc)) {
+    std::string reason = recheckLocked(rc);
+    if (!reason.empty()) {
+      closeLocked();
+      throw io::IoError(io::IoErrorKind::Custom, reason);
+    }
+  }
   if (rc != 0) {
     std::string what = isClosed() ? "TLS handshake with " + hostName_ + " ended: the socket was closed"
                                   : "TLS handshake with " + hostName_ + " failed";
@@ -308,6 +334,34 @@ void Socket::handshakeLocked() {
     failTls(what, rc);
   }
   handshakeDone_ = true;
+  session_->capturing = false;
+  session_->received = std::string();
+}
+
+bool Socket::isCertificateError(int rc) {
+  // The library's certificate errors, alone or with the ASN.1 reason added.
+  int high = -rc & 0xFF80;
+  return high >= -MBEDTLS_ERR_X509_FEATURE_UNAVAILABLE && high <= -MBEDTLS_ERR_X509_FATAL_ERROR;
+}
+
+std::string Socket::recheckLocked(int rc) {
+  std::vector<std::string> der = serverCertificates(session_->received);
+  if (der.empty()) return {};
+  std::string prefix = "TLS certificate of " + hostName_ + " not accepted: ";
+  mbedtls_x509_crt chain;
+  mbedtls_x509_crt_init(&chain);
+  auto freeing = rt::onExit([&] { mbedtls_x509_crt_free(&chain); });
+  int parsed = parseChainKeepingNameConstraints(&chain, der);
+  if (parsed != 0) return prefix + "a certificate of its chain cannot be read: " + tlsReason(parsed);
+  session_->resetChecks();
+  std::uint32_t flags = 0;
+  mbedtls_x509_crt_verify_with_profile(&chain, &session_->ca, nullptr, &mbedtls_x509_crt_profile_default,
+                                       session_->address.empty() ? hostName_.c_str() : nullptr, &flags,
+                                       &Session::verifyChain, session_.get());
+  if (flags != 0) return prefix + refusalText(flags);
+  // The chain holds, but the library ends any handshake that shows it.
+  return prefix + "a CA of its chain marks its name constraints critical, which the TLS library cannot take (" +
+         tlsReason(rc) + "); the names keep to them";
 }
 
 void Socket::verifyCert() const {
@@ -320,19 +374,30 @@ void Socket::verifyLocked() const {
   std::uint32_t flags = mbedtls_ssl_get_verify_result(&session_->ssl);
   if (flags == 0 && handshakeDone_) return;
   if (flags == static_cast<std::uint32_t>(-1)) throw rt::Error("TLS certificate of " + hostName_ + " not verified yet");
+  throw rt::Error("TLS certificate of " + hostName_ + " not accepted: " + refusalText(flags));
+}
+
+std::string Socket::refusalText(std::uint32_t flags) const {
+  const Session& s = *session_;
+  std::string ours;
+  auto add = [&ours](const std::string& line) { ours += (ours.empty() ? "" : "\n") + line; };
+  // The library's text would speak of a common name, or of another reason.
+  if (s.addressMissing) add("The certificate does not name the address " + hostName_ + " among its IP addresses");
+  if (s.dnsNamesMissing)
+    add("The certificate names no host in its alternative names (DNS names); its common name does not count");
+  if (s.addressMissing || s.dnsNamesMissing) flags &= ~static_cast<std::uint32_t>(MBEDTLS_X509_BADCERT_CN_MISMATCH);
+  if (!s.chainProblem.empty()) {
+    add("The chain is refused: " + s.chainProblem);
+    flags &= ~static_cast<std::uint32_t>(MBEDTLS_X509_BADCERT_OTHER);
+  }
   char info[1024] = {};
-  // For an address the library's text would speak of a common name.
-  bool addressMissing = session_->addressMissing;
-  if (addressMissing) flags &= ~static_cast<std::uint32_t>(MBEDTLS_X509_BADCERT_CN_MISMATCH);
   if (flags != 0) mbedtls_x509_crt_verify_info(info, sizeof(info), "", flags);
-  std::string text(info);
-  if (addressMissing)
-    text = "The certificate does not name the address " + hostName_ + " among its IP addresses" +
-           (text.empty() ? "" : "\n" + text);
+  std::string text = ours;
+  if (info[0]) text += (text.empty() ? "" : "\n") + std::string(info);
   while (!text.empty() && text.back() == '\n') text.pop_back();
   for (auto& c : text)
     if (c == '\n') c = ';';
-  throw rt::Error("TLS certificate of " + hostName_ + " not accepted: " + (text.empty() ? "unknown reason" : text));
+  return text.empty() ? "unknown reason" : text;
 }
 
 std::shared_ptr<net::Socket> Socket::accept() { throw rt::Error("TLS server sockets are not supported"); }

@@ -60,6 +60,15 @@ class Socket : public net::Socket {
   void handshakeLocked();
   void verifyLocked() const;
   void closeLocked();
+  // What the checks of the chain refused, in words.
+  std::string refusalText(std::uint32_t flags) const;
+  // Whether a failed handshake's code is the library's refusal to parse a
+  // certificate of the server.
+  static bool isCertificateError(int rc);
+  // After such a failure: the server's chain read again from what it sent,
+  // with the name constraints it carries, and checked; the refusal's text,
+  // or nothing where the chain cannot be found.
+  std::string recheckLocked(int rc);
 
   mutable std::mutex tls_;  // over all below
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
+#include <string_view>
 
 #include "rt/Array.h"
 #include "rt/Bind.h"
@@ -12,6 +14,7 @@
 #include "rt/Error.h"
 #include "rt/List.h"
 #include "rt/Record.h"
+#include "rt/Utf8.h"
 #include "rt/Zlib.h"
 #include "sys/io/StreamBinding.h"
 
@@ -86,6 +89,92 @@ void toDos(double ms, std::uint32_t& time, std::uint32_t& date) {
   }
   time = std::uint32_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
   date = std::uint32_t(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+}
+
+// General purpose flag: the name (and comment) is UTF-8.
+constexpr std::uint32_t UTF8_NAME = 1 << 11;
+// The systems of "version made by" whose names are in the DOS code page.
+bool namesInCodePage(std::uint32_t madeBy) {
+  switch (madeBy >> 8) {
+    case 0:   // MS-DOS and FAT file systems
+    case 6:   // OS/2 HPFS
+    case 11:  // NTFS
+    case 14:  // VFAT
+      return true;
+    default:
+      return false;
+  }
+}
+// Written as made on Unix, where external attributes hold the file mode.
+constexpr std::uint32_t MADE_ON_UNIX = 3 << 8;
+constexpr std::uint32_t FILE_ATTRIBUTES = 0100644u << 16;
+constexpr std::uint32_t FOLDER_ATTRIBUTES = (040755u << 16) | 0x10;  // with the DOS folder bit
+
+// The characters of code page 437 from 0x80 on; below, it is ASCII.
+constexpr std::uint16_t CP437_HIGH[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+std::string fromCodePage437(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char b : bytes) {
+    if (b < 0x80) out += static_cast<char>(b);
+    else rt::Utf8::appendCodePoint(out, CP437_HIGH[b - 0x80]);
+  }
+  return out;
+}
+
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The UTF-8 name of the Info-ZIP Unicode Path field (0x7075) among the
+// extra fields, when it is there and made for the name as it stands.
+std::optional<std::string> unicodePath(std::span<const std::uint8_t> extra, std::string_view name) {
+  std::size_t p = 0;
+  while (extra.size() - p >= 4) {
+    std::uint32_t id = extra[p] | (extra[p + 1] << 8);
+    std::size_t size = extra[p + 2] | (extra[p + 3] << 8);
+    p += 4;
+    if (size > extra.size() - p) return std::nullopt;
+    if (id == 0x7075 && size >= 5 && extra[p] == 1) {
+      std::uint32_t crc = std::uint32_t(extra[p + 1]) | (std::uint32_t(extra[p + 2]) << 8) |
+                          (std::uint32_t(extra[p + 3]) << 16) | (std::uint32_t(extra[p + 4]) << 24);
+      std::string text(reinterpret_cast<const char*>(extra.data() + p + 5), size - 5);
+      auto raw = std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+      if (crc == crc32Of(raw) && rt::Utf8::validate(text)) return text;
+    }
+    p += size;
+  }
+  return std::nullopt;
+}
+
+// A member's name as UTF-8: as it stands when flagged so; else from the
+// Unicode Path field; else in the DOS code page where the system that made
+// it names files so, or where the bytes are not UTF-8. Elsewhere (Unix) the
+// bytes are the name in the maker's own encoding, UTF-8 today.
+std::string memberName(const std::string& raw, std::uint32_t flags, std::uint32_t madeBy,
+                       std::span<const std::uint8_t> extra) {
+  if ((flags & UTF8_NAME) || isAscii(raw)) return raw;
+  if (auto unicode = unicodePath(extra, raw)) return *unicode;
+  if (namesInCodePage(madeBy) || !rt::Utf8::validate(raw)) return fromCodePage437(raw);
+  return raw;
 }
 
 std::vector<std::uint8_t> bytesOf(const rt::Dynamic& v) {
@@ -221,7 +310,8 @@ std::vector<Entry> Reader::parse(std::span<const std::uint8_t> a) {
   Cursor d{a, dir};
   for (std::uint32_t i = 0; i < count; ++i) {
     if (d.u32() != CENTRAL_SIGNATURE) damaged("bad central directory");
-    d.pos += 4;  // versions
+    std::uint32_t madeBy = d.u16();
+    d.pos += 2;  // version needed
     std::uint32_t flags = d.u16();
     std::uint32_t method = d.u16();
     std::uint32_t time = d.u16(), date = d.u16();
@@ -232,7 +322,9 @@ std::vector<Entry> Reader::parse(std::span<const std::uint8_t> a) {
     std::size_t nameLen = d.u16(), extraLen = d.u16(), commentLen = d.u16();
     d.pos += 8;  // disk, attributes
     std::size_t offset = d.u32();
-    e.fileName = d.text(nameLen);
+    std::string rawName = d.text(nameLen);
+    d.need(extraLen);
+    e.fileName = memberName(rawName, flags, madeBy, a.subspan(d.pos, extraLen));
     d.pos += extraLen + commentLen;
     if (flags & 1) damaged("encrypted member " + e.fileName);
     if (method != 0 && method != 8) damaged("unsupported compression of " + e.fileName);
@@ -287,8 +379,11 @@ std::vector<std::uint8_t> Writer::archive(const std::vector<Entry>& entries) {
     std::uint32_t time, date;
     toDos(e.fileTime, time, date);
     std::uint32_t offset = static_cast<std::uint32_t>(out.size());
+    // A name outside ASCII is said to be UTF-8 when it is; other bytes go
+    // as they are, unmarked, as Unix keeps them.
+    std::uint32_t flags = !isAscii(e.fileName) && rt::Utf8::validate(e.fileName) ? UTF8_NAME : 0;
     auto header = [&](std::vector<std::uint8_t>& to) {
-      put16(to, 0);  // flags
+      put16(to, flags);
       put16(to, e.compressed ? 8 : 0);
       put16(to, time);
       put16(to, date);
@@ -304,13 +399,13 @@ std::vector<std::uint8_t> Writer::archive(const std::vector<Entry>& entries) {
     out.insert(out.end(), e.fileName.begin(), e.fileName.end());
     out.insert(out.end(), e.data.begin(), e.data.end());
     put32(central, CENTRAL_SIGNATURE);
-    put16(central, 20);
+    put16(central, MADE_ON_UNIX | 20);
     put16(central, 20);
     header(central);
     put16(central, 0);  // comment
     put16(central, 0);  // disk
     put16(central, 0);  // internal attributes
-    put32(central, 0);  // external attributes
+    put32(central, !e.fileName.empty() && e.fileName.back() == '/' ? FOLDER_ATTRIBUTES : FILE_ATTRIBUTES);
     put32(central, offset);
     central.insert(central.end(), e.fileName.begin(), e.fileName.end());
   }

@@ -34,7 +34,9 @@ struct Entry {
 
 // Reads a whole archive from a stream: the central directory is the index,
 // so members written with data descriptors read as well. Damaged archives,
-// encrypted members and sizes past the reader's limit are errors.
+// encrypted members and sizes past the reader's limit are errors. Names
+// come out as UTF-8: those marked UTF-8 as they are, others by the Unicode
+// Path field or, from DOS and Windows makers, from code page 437.
 class Reader : public rt::Object {
   QN_OBJECT(Reader)
  public:
@@ -55,6 +57,8 @@ class Reader : public rt::Object {
 
 // Writes a whole archive to a stream. A member that is not compressed is
 // stored; a compressed one carries raw deflate data, as Reader gives it.
+// Members are made on Unix, files with mode 0644 and folders ("name/")
+// with 0755; a name outside ASCII is marked UTF-8.
 class Writer : public rt::Object {
   QN_OBJECT(Writer)
  public:
