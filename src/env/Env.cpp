@@ -239,10 +239,12 @@ QN_REGISTER_CLASS(Env, "Env", rt::Object) {
     clearArray(a);
     return rt::Dynamic();
   });
+  c.fills({0});
   c.staticFn("emptyArrayFloat", 1, [](rt::DynamicArgs a) {
     clearArray(a);
     return rt::Dynamic();
   });
+  c.fills({0});
   c.staticMethod("getCurrentTimeStamp", &Env::getCurrentTimeStamp);
   c.staticFn("runSQL", 4, [](rt::DynamicArgs a) {
     Env::runSQL(rt::argAt<std::shared_ptr<db::Connection>>(a, 0), rt::argAt<std::string>(a, 1),

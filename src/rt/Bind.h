@@ -715,6 +715,27 @@ class ClassBuilder {
     if constexpr ((stack::READS<A> && ... && true)) m.stackCall = &stackMethod<R (C::*)(A...) const, C, A...>;
     return *this;
   }
+  // Marks the method registered last as one that writes into the lists it
+  // is given at these argument positions (from 0): a script's table or List
+  // given there holds what the method wrote once the call returns.
+  //   c.methodFn("transformVectors", 2, ...);
+  //   c.fills({1});
+  ClassBuilder& fills(std::initializer_list<int> positions) {
+    Member* m = c_.lastAdded();
+    if (!m || m->kind != MemberKind::Method) throw Error("fills marks a method registered before it");
+    for (int i : positions) {
+      if (i < 0 || i >= 16) throw Error("fills takes argument positions 0 to 15");
+      m->fillsArgs = static_cast<std::uint16_t>(m->fillsArgs | (1u << i));
+    }
+    // The direct ways read no table into a list: every call takes the way
+    // that copies the lists back.
+    m->direct = nullptr;
+    m->stackCall = nullptr;
+    // A list first is never the receiver: obj:method(list) with optional
+    // arguments left out drops the receiver too.
+    if (m->fillsArgs & 1u) m->firstMayBeReceiver = false;
+    return *this;
+  }
   // A method written as custom code over the raw arguments.
   ClassBuilder& methodFn(std::string name, int arity, Member::Invoker fn) {
     Member m;

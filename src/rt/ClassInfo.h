@@ -82,6 +82,11 @@ struct Member {
   // a call whose first argument is the receiver itself (Lua's obj:method)
   // always drops it, also with optional arguments left out.
   bool firstMayBeReceiver = true;
+  // Bit i set: the call writes into its argument i, a list (Matrix3D's
+  // copyRawDataTo, transformVectors...). A caller that hands it a copy of
+  // its own list (a script engine converting a table) copies the list back
+  // once the call returns. Such members have no direct or stack call.
+  std::uint16_t fillsArgs = 0;
   Getter get;
   Setter set;  // empty when read-only
   Invoker invoke;
@@ -185,6 +190,8 @@ class ClassInfo {
 
   // Building: used by the binders while the class record is made.
   Member& add(Member m);
+  // The member added last (null before the first).
+  Member* lastAdded() { return members_.empty() ? nullptr : &members_.back(); }
   void setConstructor(Constructor c, int arity) {
     ctor_ = std::move(c);
     ctorArity_ = arity;

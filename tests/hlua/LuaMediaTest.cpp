@@ -179,6 +179,25 @@ TEST_F(LuaMedia, ConstructorsApplyTheirDefaults) {
   });
 }
 
+// Methods that fill a list they are given fill the script's own table or
+// List, as a C++ caller's vector is filled: grown where it is shorter, the
+// call's result as the method has it.
+TEST_F(LuaMedia, MethodsThatFillAListFillTheScriptsOwn) {
+  const std::string m = "M.Geom.Matrix3D.new({0, 2, 0, 0, -2, 0, 0, 0, 0, 0, 2, 0, 7, -3, 2, 1})";
+  auto with = [&](const std::string& body) { return "(function() local m = " + m + " " + body + " end)()"; };
+  expectAll({
+      {with("local out = {0, 0, 0, 0, 0, 0} local r = m:transformVectors({1, 2, 3, 4, 5, 6}, out) return r == nil and out"),
+       "{3|-1|8|-3|5|14}"},
+      {with("local out = {} m.transformVectors({1, 2, 3, 4}, out) return out"), "{3|-1|8}"},
+      {with("local t = {} for i = 1, 16 do t[i] = 0 end m:copyRawDataTo(t, 0, false) return t"),
+       "{0|2|0|0|-2|0|0|0|0|0|2|0|7|-3|2|1}"},
+      {with("local t = {5, 6} m:copyRawDataTo(t, 2, true) return t"), "{5|6|0|-2|0|7|2|0|0|-3|0|0|2|2|0|0|0|1}"},
+      {with("local l = Lib.Sys.List.new() m:copyRawDataTo(l) return l.length .. ' ' .. l.last()"), "16 1"},
+      {with("local l = Lib.Sys.List.new() l.add(0) m:transformVectors({4, 5, 6}, l) return l.join(',')"), "-3,5,14"},
+      {"(function() local urls = {} Lib.WebView.open('http://a/', '', false, urls) return urls end)()", "{http://a/}"},
+  });
+}
+
 TEST_F(LuaMedia, DisplayStageIsTheSessionsStageWhenTheTableIsBuilt) {
   auto record = make();
   rt::Dynamic media = hlua::DefaultLuaVars::getNME(manager, record).get("Lib").get("Media");

@@ -9,6 +9,7 @@
 
 #include "db/SqliteConnection.h"
 #include "hlua/LuaSocket.h"
+#include "nme/geom/Matrix3D.h"
 #include "rt/List.h"
 #include "rt/Record.h"
 #include "support/TwoEngines.h"
@@ -51,6 +52,25 @@ const Case CASES[] = {
      {"local t = l for k = 1, 12 do t = {t} end", "conn:request('SELECT ?', {t})"},
      {"", "l.add(i) l.pop() if i % 5 == 0 then l.clear() for k = 1, 16 do l.add(k) end end"},
      "l.length == 16", 5000},
+    // A matrix that one thread sets to one of two whole matrices while both
+    // have it fill their own tables and one List they share: every table
+    // and the List hold what one of the two matrices gives, whole.
+    {"AMatrixFillingTablesAndASharedListWhileItChanges",
+     [](rt::Record& g) {
+       auto m = std::make_shared<nme::geom::Matrix3D>();
+       m->appendTranslation(1, 2, 3);  // a, as the other side sets it
+       g.set("m", Dynamic::fromObject(m));
+       g.set("l", numbers(16));
+     },
+     {"",
+      "local out = {} m.transformVectors({1, 1, 1}, out)"
+      " if not (out[1] == 2 and (out[2] == 3 and out[3] == 4 or out[2] == 2 and out[3] == 2)) then bad = bad + 1 end"
+      " m.copyRawDataTo(l) if l.length ~= 16 or l.last() ~= 1 then bad = bad + 1 end"},
+     {"local a = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1} local b = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1}",
+      "m.copyRawDataFrom(i % 2 == 0 and a or b) local raw = {} m.copyRawDataTo(raw)"
+      " if #raw ~= 16 or raw[1] + raw[13] ~= 2 then bad = bad + 1 end"
+      " m.copyRawDataTo(l) if l.length ~= 16 then bad = bad + 1 end"},
+     "l.length == 16 and l.first() ~= nil", 20000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reach, LuaThreadReach, ::testing::ValuesIn(CASES), qntest::twoengines::caseName);

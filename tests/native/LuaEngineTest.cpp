@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -17,8 +19,10 @@
 #include "rt/Bind.h"
 #include "rt/Error.h"
 #include "rt/Function.h"
+#include "rt/List.h"
 #include "rt/Record.h"
 #include "rt/Reflect.h"
+#include "rt/Turn.h"
 #include "support/TestUtil.h"
 #include "sys/thread/Thread.h"
 
@@ -223,6 +227,35 @@ class SubKnob : public Knob {
 QN_REGISTER_CLASS(SubKnob, "test.lua.SubKnob", Knob) {
   c.prop("ratio", &SubKnob::get_ratio, &SubKnob::set_ratio);
   c.prop("count", &Knob::get_count);
+}
+
+// Methods that write into the lists they are given, as Matrix3D's
+// copyRawDataTo and transformVectors do: count(list, n) makes the list
+// 1..n and returns it; scale(factor, from, to) writes from's numbers times
+// the factor into to.
+class Filler : public rt::Object {
+  QN_OBJECT(Filler)
+};
+
+QN_REGISTER_CLASS(Filler, "test.lua.Filler", rt::Object) {
+  c.ctor<>();
+  c.methodFn("count", 2, [](rt::Object*, rt::DynamicArgs a) {
+    rt::Array* list = rt::arg(a, 0).asArray();
+    if (!list) rt::throwNullReference();
+    list->items.clear();
+    for (int k = 1; k <= rt::argAt<int>(a, 1); ++k) list->items.emplace_back(k);
+    return a[0];
+  });
+  c.fills({0});
+  c.staticFn("scale", 3, [](rt::DynamicArgs a) {
+    rt::Array* to = rt::arg(a, 2).asArray();
+    if (!to) rt::throwNullReference();
+    const auto from = rt::argAt<std::vector<double>>(a, 1);
+    to->items.resize(std::max(to->items.size(), from.size()));
+    for (std::size_t i = 0; i < from.size(); ++i) to->items[i] = rt::Dynamic(from[i] * rt::argAt<double>(a, 0));
+    return rt::Dynamic();
+  });
+  c.fills({2});
 }
 
 // One engine driven through the module's primitives, as the binding drives it.
@@ -808,6 +841,47 @@ TEST_F(LuaEngineTest, VersionAndUnknownLibraries) {
   EXPECT_EQ(qntest::errorOf([&] { prim("lua_execute", 3)(rt::Dynamic(3), "return 1", nullptr); }), "Invalid Lua engine");
   // require finds nothing relative to the working directory.
   EXPECT_EQ(run("return package.path:find('./?.lua', 1, true)").isNull(), true);
+}
+
+// A method that fills a list it is given fills the script's own table or
+// List, grown or cut to what the method left, whichever way it is called;
+// a method that returns the list it filled returns the script's table. The
+// same holds once objects are shared between threads, where the call runs
+// in the turn and the table is written after it.
+TEST_F(LuaEngineTest, MethodsThatFillAListFillTheScriptsOwn) {
+  const char* cases[] = {
+      "local t = {9, 9} f:count(t, 4) return #t == 4 and t[1] == 1 and t[4] == 4",
+      "local t = {9, 9, 9, 9, 9} f.count(t, 2) return #t == 2 and t[2] == 2 and t[3] == nil and next(t, 2) == nil",
+      "local t = {} return rawequal(f:count(t, 3), t) and #t == 3",
+      "local t = {1, 2} f:count(t) return #t == 0",  // its count left out
+      "l.add('x') local r = f:count(l, 3) "
+      "return r == l and l.length == 3 and l.first() == 1 and l.last() == 3",
+      "local out = {0, 0, 0} Filler.scale(2, {1, 2, 3, 4}, out) return #out == 4 and out[1] == 2 and out[4] == 8",
+      "local t = {1, 2} Filler:scale(3, t, t) return t[1] == 3 and t[2] == 6",
+      "local t = setmetatable({5}, {__newindex = function() error('not raw') end}) f:count(t, 2) return t[2] == 2",
+      // Only the lists the method fills are written: a list it reads stays.
+      "local from = {1, 2} Filler.scale(10, from, {}) return from[1] == 1 and from[2] == 2",
+  };
+  auto runAll = [&] {
+    set("f", rt::Dynamic::fromObject(std::make_shared<Filler>()));
+    set("Filler", Filler::staticClass().value());
+    set("l", rt::Dynamic::fromObject(std::make_shared<rt::List>()));
+    int wrong = 0;
+    for (const char* script : cases) {
+      const bool ok = run(script).asBool();
+      if (!ok) std::fprintf(stderr, "wrong: %s %s\n", script, lastError().c_str());
+      wrong += ok ? 0 : 1;
+    }
+    return wrong;
+  };
+  EXPECT_EQ(runAll(), 0);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        rt::shareObjects();
+        std::exit(runAll());
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // A chunk run again, in this engine or a new one, is the same chunk: its

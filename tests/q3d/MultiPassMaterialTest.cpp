@@ -105,7 +105,9 @@ TEST(MultiPassMaterial, LightsAreBatchedByThreesAndAddedOnTop) {
   auto effects = m.effectsPass();
   ASSERT_TRUE(effects);
   EXPECT_EQ(m.passes().back(), effects);
-  EXPECT_EQ(effects->get_blendFactorDest(), BF::ONE_MINUS_SOURCE_ALPHA);  // LAYER
+  // Its colour comes scaled by its alpha already (premultiplied).
+  EXPECT_EQ(effects->get_blendFactorSource(), BF::ONE);
+  EXPECT_EQ(effects->get_blendFactorDest(), BF::ONE_MINUS_SOURCE_ALPHA);
   EXPECT_TRUE(effects->get_ignoreLights());
   EXPECT_NE(effects->get_diffuseMethod(), m.get_diffuseMethod());
   EXPECT_EQ(effects->get_diffuseMethod()->get_diffuseColor(), 0u);

@@ -312,10 +312,11 @@ TEST_F(ShadowScene, ConstantsFollowTheMapperAndTheSettings) {
   const auto j = static_cast<std::size_t>(vo.vertexConstantsIndex), i = static_cast<std::size_t>(vo.fragmentConstantsIndex);
   EXPECT_NEAR(vc.at(j + 3), -1 / (mapper.get_depth() * EPSILON), 1e-12);
   EXPECT_DOUBLE_EQ(fc.at(i + 5), 0.25);
-  EXPECT_DOUBLE_EQ(fc.at(i + 8), 0.2);
+  EXPECT_DOUBLE_EQ(fc.at(i + 6), 0.2);  // 1/n, beside the bias
   const auto offsets = q3d::core::math::PoissonLookup::getDistribution(5);
   const double scale = 0.5 * 2 / mapper.get_depthMapSize();
-  for (std::size_t k = 0; k < offsets->size(); ++k) EXPECT_DOUBLE_EQ(fc.at(i + 10 + k), (*offsets)[k] * scale) << k;
+  // The offsets two a register, from the register after the bias one.
+  for (std::size_t k = 0; k < offsets->size(); ++k) EXPECT_DOUBLE_EQ(fc.at(i + 8 + k), (*offsets)[k] * scale) << k;
 
   // Activated for a cascade it has no sampler of its own: it binds nothing
   // and fills its cascade constants, scaled by the whole range.

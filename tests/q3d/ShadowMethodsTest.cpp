@@ -91,7 +91,7 @@ TEST(SimpleShadowMapMethods, WithoutSamplingCodeForItsLightNoProgramIsBuilt) {
 TEST(SoftShadowMapMethod, SampleCountsAreBroughtIntoRangeAndAlwaysRebuild) {
   struct Case {
     int given, kept, extraRegisters;
-  } cases[] = {{-3, 1, 0}, {0, 1, 0}, {1, 1, 0}, {2, 2, 1}, {5, 5, 2}, {32, 32, 16}, {40, 32, 16}};
+  } cases[] = {{-3, 1, 0}, {0, 1, 0}, {1, 1, 0}, {2, 2, 0}, {5, 5, 2}, {32, 32, 15}, {40, 32, 15}};
   auto light = std::make_shared<DirectionalLight>();
   auto method = std::make_shared<SoftShadowMapMethod>(light);
   const int withOne = [&] {
@@ -107,7 +107,7 @@ TEST(SoftShadowMapMethod, SampleCountsAreBroughtIntoRangeAndAlwaysRebuild) {
     auto c = compileShadowed(method);
     EXPECT_EQ(c->get_numUsedFragmentConstants() - withOne, k.extraRegisters);
     const MethodVO& vo = *c->get_methodSetup()->_shadowMethodVO;
-    EXPECT_EQ(vo.fragmentData->at(static_cast<std::size_t>(vo.fragmentConstantsIndex + 8)), 1.0 / k.kept);
+    EXPECT_EQ(vo.fragmentData->at(static_cast<std::size_t>(vo.fragmentConstantsIndex + 6)), 1.0 / k.kept);
   }
   EXPECT_EQ(invalidations(*method, [&] { method->set_range(4); }), 0);
   EXPECT_EQ(SoftShadowMapMethod(light, 99).get_numSamples(), 32);

@@ -73,6 +73,7 @@ QN_REGISTER_CLASS(WebView, "extension.webview.WebView", rt::Object) {
   c.staticMethod("isSupported", &WebView::isSupported);
   c.staticMethod("init", &WebView::init);
   c.staticMethod("open", &WebView::open);
+  c.fills({3});
   c.staticMethod("APICall", &WebView::APICall);
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "rt/Array.h"
+#include "rt/List.h"
 #include "rt/ClassInfo.h"
 #include "rt/Error.h"
 #include "rt/Function.h"
@@ -574,6 +575,8 @@ class Arguments {
   Arguments(const Arguments&) = delete;
   Arguments& operator=(const Arguments&) = delete;
   rt::DynamicArgs span() const { return rt::DynamicArgs(data_, size_); }
+  std::size_t size() const { return size_; }
+  rt::Dynamic& operator[](std::size_t i) { return data_[i]; }
 
  private:
   void destroyInline() {
@@ -743,6 +746,78 @@ bool callMethodInPlace(Engine& e, lua_State* L, const FunctionBox& box, const rt
   return true;
 }
 
+// A method that writes into lists it is given (Member::fillsArgs) writes
+// into the list values made of the script's tables; once it returns, the
+// tables take what those lists hold, as a C++ caller's vectors would. A
+// List object given there reaches the method as a list value of its items
+// and takes the items back. In the turn, before the call: Lists become
+// list values (kept in `filled`, by position).
+[[gnu::noinline]] void listsToFill(const rt::Member& m, Arguments& args, std::vector<rt::Dynamic>& filled) {
+  filled.assign(args.size(), rt::Dynamic());
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (!(m.fillsArgs >> i & 1u)) continue;
+    if (auto list = args[i].as<rt::List>()) {
+      filled[i] = args[i];
+      args[i] = list->toArray();
+    }
+  }
+}
+
+// In the turn, after the call: Lists take their items back; the list values
+// made of tables are kept (copies, while the turn is held: another thread may
+// reach a list the method kept) for Bridge::writeBackLists. The index of the
+// argument the result is, when the method returned a list it filled, or -1.
+[[gnu::noinline]] int filledLists(const rt::Member& m, const CallUse& use, lua_State* L, int first, Arguments& args,
+                                  std::vector<rt::Dynamic>& filled, const rt::Dynamic& result) {
+  int resultArg = -1;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (!(m.fillsArgs >> i & 1u)) continue;
+    const rt::Array* list = args[i].asArray();
+    if (auto target = filled[i].as<rt::List>()) {
+      target->clear();
+      if (list)
+        for (const rt::Dynamic& item : list->items) target->add(item);
+      filled[i] = rt::Dynamic();
+      if (list && result.objectPointer() == args[i].objectPointer()) resultArg = static_cast<int>(i);
+    } else if (list && lua_type(L, first + static_cast<int>(i)) == LUA_TTABLE) {
+      if (result.objectPointer() == args[i].objectPointer()) resultArg = static_cast<int>(i);
+      filled[i] = args[i];
+      use.detach(filled[i]);
+    }
+  }
+  return resultArg;
+}
+
+// The result of a call that fills lists: the script's own table or List
+// where the method returned one it filled.
+void pushFilledResult(Engine& e, lua_State* L, int first, int resultArg, const rt::Dynamic& result) {
+  if (resultArg >= 0)
+    lua_pushvalue(L, first + resultArg);
+  else
+    pushResult(e, L, result);
+}
+
+// A call of a method that fills lists (never a direct one: see
+// ClassBuilder::fills), as callBody's general way makes it.
+[[gnu::noinline]] int callFilling(Engine& e, lua_State* L, const rt::Function& fn, const rt::Member& m) {
+  const int top = lua_gettop(L);
+  const int first = passesOwnReceiver(L, fn, top) ? 2 : 1;
+  Arguments args(e, L, first, top);
+  rt::Dynamic result;
+  std::vector<rt::Dynamic> filled;
+  int resultArg;
+  {
+    CallUse use(e, L, fn.receiver().get(), &m);
+    listsToFill(m, args, filled);
+    result = m.invoke(fn.receiver().get(), args.span());
+    resultArg = filledLists(m, use, L, first, args, filled, result);
+    use.detach(result);
+  }
+  Bridge::writeBackLists(e, L, first, filled);
+  pushFilledResult(e, L, first, resultArg, result);
+  return 1;
+}
+
 int callBody(Engine& e, lua_State* L, FunctionBox* h) {
   if (!h || !h->object) rt::throwNullReference();
   const auto& fn = static_cast<const rt::Function&>(*h->object);
@@ -761,6 +836,8 @@ int callBody(Engine& e, lua_State* L, FunctionBox* h) {
     pushResult(e, L, result);
     return 1;
   }
+  if (m && m->fillsArgs) [[unlikely]]
+    return callFilling(e, L, fn, *m);
   int top = lua_gettop(L);
   if (m && m->direct) {
     rt::InPlaceResult out;
@@ -1395,6 +1472,27 @@ void Bridge::push(Engine& e, lua_State* L, const rt::Dynamic& value) {
   s.memo = lua_gettop(L);
   pushContainer(e, L, value, s);
   lua_remove(L, s.memo);
+}
+
+void Bridge::writeBackLists(Engine& e, lua_State* L, int first, const std::vector<rt::Dynamic>& filled) {
+  for (std::size_t i = 0; i < filled.size(); ++i) {
+    const rt::Array* list = filled[i].asArray();
+    if (!list) continue;
+    const int index = first + static_cast<int>(i);
+    if (e.memoryLimit_) checkRoom(e, filled[i]);
+    CollectorPause pause(e, L);
+    const std::size_t had = lua_rawlen(L, index);
+    const std::size_t n = list->items.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      push(e, L, list->items[k]);
+      lua_rawseti(L, index, static_cast<int>(k + 1));
+    }
+    // What the list no longer holds goes, from the end.
+    for (std::size_t k = had; k > n; --k) {
+      lua_pushnil(L);
+      lua_rawseti(L, index, static_cast<int>(k));
+    }
+  }
 }
 
 rt::Dynamic Bridge::toDynamic(Engine& e, lua_State* L, int index) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "native/lua/LuaEngine.h"
 #include "native/lua/ThreadUse.h"
@@ -84,6 +85,11 @@ struct Bridge {
   // array, any other table a record; a table read twice is one shared
   // value, and one that contains itself is refused.
   static rt::Dynamic toDynamic(Engine& e, lua_State* L, int index);
+  // After a call that filled lists (Member::fillsArgs), out of the turn:
+  // the tables given as its arguments, from stack index `first`, take the
+  // items of the lists the call filled (filled[i]: the list for argument i,
+  // or null), grown or cut to their length.
+  static void writeBackLists(Engine& e, lua_State* L, int first, const std::vector<rt::Dynamic>& filled);
   static rt::Dynamic textValue(Engine& e, const char* text, size_t length);
   // ClassInfo::find, remembered by where Lua holds the name.
   static const rt::Member* instanceMember(Engine& e, const rt::ClassInfo& c, const char* name, size_t length);

@@ -575,6 +575,7 @@ QN_REGISTER_CLASS(Matrix3D, "nme.geom.Matrix3D", rt::Object) {
     writeInto(*list, v);
     return rt::Dynamic();
   });
+  c.fills({0});
   c.method("copyColumnFrom", &Matrix3D::copyColumnFrom);
   c.method("copyColumnTo", &Matrix3D::copyColumnTo);
   c.method("copyRowFrom", &Matrix3D::copyRowFrom);
@@ -595,6 +596,7 @@ QN_REGISTER_CLASS(Matrix3D, "nme.geom.Matrix3D", rt::Object) {
     writeInto(*out, v);
     return rt::Dynamic();
   });
+  c.fills({1});
   c.method("pointAt", &Matrix3D::pointAt);
   c.method("interpolateTo", &Matrix3D::interpolateTo);
   c.staticMethod("interpolate", &Matrix3D::interpolate);

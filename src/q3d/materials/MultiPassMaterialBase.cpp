@@ -439,6 +439,13 @@ void MultiPassMaterialBase::setBlendAndCompareModes() {
       _effectsPass->set_ignoreLights(true);
       _effectsPass->set_depthCompareMode(CompareMode::LESS_EQUAL);
       _effectsPass->setBlendMode(BlendMode::LAYER);
+      // Over the light passes the effects start from black with alpha 0, and
+      // each effect moves the colour a share a towards its own: what the
+      // pass writes is the effects' colour already scaled by their share,
+      // with that share as alpha. Blended as it stands over what the share
+      // leaves of the lit picture, it gives the single-pass colour
+      // (1 - a) lit + a effect; by its alpha again it would give a² effect.
+      if (_effectsPass->get_diffuseMethod() != _diffuseMethod) _effectsPass->setOverlayBlend();
       _effectsPass->set_forceSeparateMVP(F);
     } else {
       _effectsPass->set_ignoreLights(false);

@@ -333,6 +333,7 @@ QN_REGISTER_CLASS(BitmapFont, "q3d.textfield.BitmapFont", rt::Object) {
     for (std::uint32_t i : *indices) indexArray->items.emplace_back(static_cast<int>(i));
     return rt::Dynamic();
   });
+  c.fills({0, 1});
   c.method("getMaterialClone", &BitmapFont::getMaterialClone);
   c.method("dispose", &BitmapFont::dispose);
   c.prop("name", &BitmapFont::get_name);

@@ -21,10 +21,12 @@ QN_REGISTER_CLASS(ArrayUtils, "q3d.utils.ArrayUtils", rt::Object) {
     ArrayUtils::Prefill(listArg(args), countArg(args), valueArg(args));
     return args[0];
   });
+  c.fills({0});
   c.staticFn("reSize", 3, [](rt::DynamicArgs args) {
     ArrayUtils::reSize(listArg(args), countArg(args), valueArg(args));
     return rt::Dynamic();
   });
+  c.fills({0});
 }
 
 }  // namespace q3d::utils

@@ -204,6 +204,7 @@ QN_REGISTER_CLASS(Quaternion, "q3d.core.math.Quaternion", rt::Object) {
     for (std::size_t i = 0; i < values.size(); ++i) list->set(i, rt::Dynamic(values[i]));
     return rt::Dynamic();
   });
+  c.fills({0});
   c.method("clone", &Quaternion::clone);
   c.method("rotatePoint", &Quaternion::rotatePoint);
   c.method("copyFrom", &Quaternion::copyFrom);

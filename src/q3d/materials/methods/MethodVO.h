@@ -58,6 +58,10 @@ class MethodVO : public rt::Object {
   bool needsHighPrecision = false;
   int numLights = 0;
   bool useLightFallOff = true;
+  // Set by a pass whose program did not fit the registers: the method is to
+  // take as few fragment constants as it can (see
+  // ShadowMapMethodBase::canSpareConstants). Kept across compilations.
+  bool spareConstants = false;
 };
 
 using MethodVOPtr = std::shared_ptr<MethodVO>;

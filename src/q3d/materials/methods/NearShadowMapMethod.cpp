@@ -34,6 +34,8 @@ SimpleShadowMapMethodBasePtr NearShadowMapMethod::set_baseMethod(const SimpleSha
   return value;
 }
 
+bool NearShadowMapMethod::canSpareConstants() const { return _baseMethod && _baseMethod->canSpareConstants(); }
+
 void NearShadowMapMethod::initVO(MethodVO& vo) {
   _baseMethod->initVO(vo);
   vo.needsProjection = true;

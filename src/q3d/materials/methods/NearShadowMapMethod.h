@@ -33,6 +33,7 @@ class NearShadowMapMethod : public SimpleShadowMapMethodBase {
   double set_epsilon(double value) override { return _baseMethod->set_epsilon(value); }
 
   void initVO(MethodVO& vo) override;
+  bool canSpareConstants() const override;
   void initConstants(MethodVO& vo) override;
   ShaderRegisterDataPtr set_sharedRegisters(const ShaderRegisterDataPtr& value) override;
   void dispose() override;

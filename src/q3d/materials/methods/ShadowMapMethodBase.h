@@ -33,6 +33,9 @@ class ShadowMapMethodBase : public ShadingMethodBase {
   virtual double set_epsilon(double value) { return _epsilon = value; }
   std::string get_assetType() const { return "shadowMapMethod"; }
   virtual std::string getFragmentCode(MethodVO& vo, ShaderRegisterCache& regCache, const ShaderRegisterElementPtr& targetReg);
+  // Whether the method has a form of its code that takes fewer fragment
+  // constants, which it compiles to for a record marked spareConstants.
+  virtual bool canSpareConstants() const { return false; }
 
  protected:
   std::shared_ptr<lights::LightBase> _castingLight;

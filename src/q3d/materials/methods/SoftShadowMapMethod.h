@@ -3,6 +3,10 @@
 #include "q3d/core/math/PoissonLookup.h"
 #include "q3d/materials/methods/SimpleShadowMapMethodBase.h"
 
+namespace q3d::textures {
+class BitmapTexture;
+}
+
 namespace q3d::lights {
 class DirectionalLight;
 }
@@ -12,8 +16,15 @@ namespace q3d::materials::methods {
 // Percentage-closer filtering of a directional light's depth map over a
 // Poisson disc of numSamples points (1 to 32), range texels across.
 //
-// Constants after the decoding and bias registers: (1/n, 0, offset 0) and
-// then the offsets of samples 1 to n − 1, two a register.
+// Constants after the decoding and bias registers (whose z holds 1/n): the
+// offsets of the n samples, two a register. Where a program cannot hold
+// them (a record marked spareConstants) they are read from a texture of two
+// texels a sample, each coordinate in 16 bits, at high precision: then the
+// bias register holds (1/n, bias, the first texel's u and v) and one more
+// register the texels' decoding scale and step, whatever the count.
+//
+// A cascade's sample loop keeps its own layout: (1/n, 0, offset 0) and the
+// offsets of samples 1 to n − 1.
 class SoftShadowMapMethod : public SimpleShadowMapMethodBase {
   QN_OBJECT(SoftShadowMapMethod)
  public:
@@ -30,7 +41,10 @@ class SoftShadowMapMethod : public SimpleShadowMapMethodBase {
   double get_range() const { return _range; }
   double set_range(double value) { return _range = value; }
 
+  void initVO(MethodVO& vo) override;
+  bool canSpareConstants() const override { return _numSamples > 4; }
   void initConstants(MethodVO& vo) override;
+  void dispose() override;
   void activate(MethodVO& vo, const core::managers::Stage3DProxyPtr& stage3DProxy) override;
   std::string getPlanarFragmentCode(MethodVO& vo, ShaderRegisterCache& regCache, const ShaderRegisterElementPtr& targetReg) override;
   std::string getCascadeFragmentCode(MethodVO& vo, ShaderRegisterCache& regCache, const ShaderRegisterElementPtr& decodeReg,
@@ -48,12 +62,18 @@ class SoftShadowMapMethod : public SimpleShadowMapMethodBase {
 
  private:
   void setSamples(int value);
+  std::string getTexturedSampleCode(MethodVO& vo, ShaderRegisterCache& regCache, const ShaderRegisterElementPtr& map,
+                                    const ShaderRegisterElementPtr& decode, const ShaderRegisterElementPtr& data,
+                                    const ShaderRegisterElementPtr& target);
+  // The offsets as texels (made on first need).
+  const std::shared_ptr<textures::BitmapTexture>& offsetsTexture();
   // The offsets times `scale` from element `at` of the record's fragment data.
   void putOffsets(MethodVO& vo, int at, double scale) const;
 
   double _range = 1;
   int _numSamples = 5;
   core::math::PoissonLookup::List _offsets;
+  std::shared_ptr<textures::BitmapTexture> _offsetsTexture;
 };
 
 using SoftShadowMapMethodPtr = std::shared_ptr<SoftShadowMapMethod>;

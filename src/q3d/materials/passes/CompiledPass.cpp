@@ -1,4 +1,8 @@
 #include "q3d/materials/passes/CompiledPass.h"
+
+#include <string_view>
+
+#include "q3d/debug/Debug.h"
 #include "nme/events/Event.h"
 #include "q3d/materials/passes/ConstantData.h"
 
@@ -141,9 +145,38 @@ void CompiledPass::reset(const std::string& profile) {
       if (pass._compiler) pass.cleanUp();
     }
   } cleanUpGuard{*this};
-  initCompiler(profile);
+  compileWithinRegisters(profile);
   updateShaderProperties();
   initConstantData();
+}
+
+// A program that runs out of registers is compiled again with the shadow
+// method in the form that takes the fewest constants where it has one, and
+// without the shadow method where even that does not fit: the pass then
+// draws unshadowed (one line in the log says so) instead of failing every
+// frame. Other overflows fail as they are.
+void CompiledPass::compileWithinRegisters(const std::string& profile) {
+  for (;;) {
+    try {
+      initCompiler(profile);
+      return;
+    } catch (const std::exception& e) {
+      if (std::string_view(e.what()) != "Register overflow!" || !_methodSetup) throw;
+      auto& s = *_methodSetup;
+      const auto shadow = s._shadowMethod;
+      if (!shadow) throw;
+      cleanUp();
+      auto& vo = rt::deref(s._shadowMethodVO);
+      if (!vo.spareConstants && shadow->canSpareConstants()) {
+        vo.spareConstants = true;
+        continue;
+      }
+      s.set_shadowMethod(nullptr);
+      debug::Debug::warning(rt::Dynamic(
+          std::string("The shadow method does not fit one program with this material's lights and methods and is left out: ") +
+          "use fewer lights or samples, or a multi-pass material"));
+    }
+  }
 }
 
 void CompiledPass::initCompiler(const std::string& profile) {

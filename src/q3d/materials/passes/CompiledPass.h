@@ -88,6 +88,7 @@ class CompiledPass : public MaterialPassBase {
 
   void reset(const std::string& profile);
   void initCompiler(const std::string& profile);
+  void compileWithinRegisters(const std::string& profile);
   void updateUsedOffsets();
   void initConstantData();
   void initCommonsData();

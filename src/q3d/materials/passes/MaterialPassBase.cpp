@@ -232,6 +232,12 @@ void MaterialPassBase::setBlendMode(nme::display::BlendMode mode) {
   }
 }
 
+void MaterialPassBase::setOverlayBlend() {
+  _blendFactorSource = BlendFactor::ONE;
+  _blendFactorDest = BlendFactor::ONE_MINUS_SOURCE_ALPHA;
+  _enableBlending = true;
+}
+
 void MaterialPassBase::updateAnimationState(core::base::IRenderable* renderable, const Stage3DProxyPtr& stage3DProxy,
                                             const Camera3DPtr& camera) {
   auto animator = rt::deref(renderable).get_animator();
@@ -259,6 +265,7 @@ QN_REGISTER_CLASS(MaterialPassBase, "q3d.materials.passes.MaterialPassBase", nme
   c.prop("needUVAnimation", &MaterialPassBase::get_needUVAnimation);
   c.prop("alphaPremultiplied", &MaterialPassBase::get_alphaPremultiplied, &MaterialPassBase::set_alphaPremultiplied);
   c.method("setBlendMode", &MaterialPassBase::setBlendMode);
+  c.method("setOverlayBlend", &MaterialPassBase::setOverlayBlend);
   c.method("dispose", &MaterialPassBase::dispose);
   c.method("invalidateShaderProgram", &MaterialPassBase::invalidateShaderProgram);
   c.method("activate", &MaterialPassBase::activate);

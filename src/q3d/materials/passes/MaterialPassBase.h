@@ -98,6 +98,10 @@ class MaterialPassBase : public nme::events::EventDispatcher {
   virtual void updateLights() {}
 
   void setBlendMode(nme::display::BlendMode mode);
+  // Blending for a pass drawn over others whose colour is already scaled by
+  // its alpha (premultiplied): the colour is added as it stands to what its
+  // alpha leaves of the picture below (ONE, ONE_MINUS_SOURCE_ALPHA).
+  void setOverlayBlend();
   void updateAnimationState(core::base::IRenderable* renderable, const Stage3DProxyPtr& stage3DProxy,
                             const Camera3DPtr& camera);
   void onLightsChange(nme::events::Event& event);
