@@ -338,6 +338,16 @@ class ScreensFlowTest : public e2e::WindowTest {
     key("Escape");  // closes "What's New"
     openRow("Samples", "project");
   }
+  // The strings sample run from the samples project, its console written.
+  void runStringsSample() {
+    ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+    openSamples();
+    openRow("Text", "project");
+    openRow("Strings.lua", "edit");
+    clickAt(state()["run"]);
+    ASSERT_TRUE(waitState("screen", "run"));
+    ASSERT_TRUE(waitState("console", "example.org:8080")) << state()["console"];
+  }
   // The mouse moved away from the window and left there.
   void mouseAway() { x({"mousemove", "1270", "1010"}); }
 
@@ -542,13 +552,7 @@ TEST_F(ScreensFlowTest, TheAssistantBarsLabelsStandWholeInTheBar) {
 // The strings sample prints more lines than its console shows: the lines
 // that show are whole, the top one too, in the layout as on screen.
 TEST_F(ScreensFlowTest, TheStringsSamplesConsoleShowsWholeLines) {
-  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
-  openSamples();
-  openRow("Text", "project");
-  openRow("Strings.lua", "edit");
-  clickAt(state()["run"]);
-  ASSERT_TRUE(waitState("screen", "run"));
-  ASSERT_TRUE(waitState("console", "example.org:8080")) << state()["console"];
+  ASSERT_NO_FATAL_FAILURE(runStringsSample());
   mouseAway();
   settle();
   auto s = state();
@@ -569,13 +573,7 @@ TEST_F(ScreensFlowTest, TheStringsSamplesConsoleShowsWholeLines) {
 // and down: it moves by whole lines, so no line stands cut at the log's
 // top or bottom edge, in the layout or on screen.
 TEST_F(ScreensFlowTest, TheStringsSamplesConsoleWheelsByWholeLines) {
-  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
-  openSamples();
-  openRow("Text", "project");
-  openRow("Strings.lua", "edit");
-  clickAt(state()["run"]);
-  ASSERT_TRUE(waitState("screen", "run"));
-  ASSERT_TRUE(waitState("console", "example.org:8080")) << state()["console"];
+  ASSERT_NO_FATAL_FAILURE(runStringsSample());
   auto s = state();
   const std::string overX = std::to_string(int(std::stod(s["logLeft"])) + 40),
                     overY = std::to_string(int((std::stod(s["logTop"]) + std::stod(s["logBottom"])) / 2));
