@@ -46,6 +46,23 @@ TEST_F(ProgramCache, SharesOneProgramPerTextPairAndCountsItsUsers) {
   EXPECT_EQ(cache->get_numPrograms(), 3);
 }
 
+// Disposing destroys every program and forgets every id, whatever the
+// length of the texts that name it.
+TEST_F(ProgramCache, ADisposedCacheForgetsTheIdOfEveryProgram) {
+  auto cache = AGALProgram3DCache::getInstance(proxy);
+  FlatPass passes[3];
+  std::vector<std::string> keys;
+  for (int i = 0; i < 3; ++i) {
+    const std::string fragment = "mov oc, fc" + std::to_string(i) + "\n";
+    cache->setProgram3D(&passes[i], "m44 op, va0, vc0\n", fragment);
+    keys.push_back(cache->getKey("m44 op, va0, vc0\n", fragment));
+    ASSERT_GE(cache->idOf(keys.back()), 0);
+  }
+  cache->dispose();
+  EXPECT_EQ(cache->get_numPrograms(), 0);
+  for (const std::string& key : keys) EXPECT_EQ(cache->idOf(key), -1) << key;
+}
+
 TEST_F(ProgramCache, TextThatDoesNotAssembleFailsAndLaterRequestsTryAgain) {
   auto cache = AGALProgram3DCache::getInstance(proxy);
   FlatPass a;

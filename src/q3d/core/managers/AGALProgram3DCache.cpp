@@ -148,8 +148,9 @@ void AGALProgram3DCache::destroyProgram(const std::string& key) {
   auto it = _program3Ds.find(key);
   if (it == _program3Ds.end()) rt::throwNullReference();
   it->second->dispose();
-  _program3Ds.erase(it);
+  // Before the erase: key may be the erased entry's own.
   _ids[key] = -1;
+  _program3Ds.erase(it);
 }
 
 void AGALProgram3DCache::dispose() {
