@@ -27,10 +27,20 @@
 #include "sys/net/Host.h"
 #include "sys/net/RawHttp.h"
 #include "sys/net/Socket.h"
+#include "sys/thread/Mutex.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// Whether a page runs: its session is in the manager's list, read under
+// the manager's lock, since the server's worker adds to it.
+bool aPageRuns() {
+  hlua::LuaManager::lock->acquire();
+  const bool runs = !hlua::LuaManager::luaWebSessions.asArray()->items.empty();
+  hlua::LuaManager::lock->release();
+  return runs;
+}
 
 // A folder of its own under the test's temporary directory, gone with it.
 struct TempFolder {
@@ -111,7 +121,7 @@ TEST_F(PageEnds, AKeepAliveRequestBehindALoopingPageIsAnswered) {
   EXPECT_EQ(kept.read().body, "quick 1");
   looping.send(get("/loop.lua"));
   // The loop has begun once its session exists.
-  ASSERT_TRUE(qntest::waitUntil([] { return !hlua::LuaManager::luaWebSessions.asArray()->items.empty(); }));
+  ASSERT_TRUE(qntest::waitUntil(aPageRuns));
   kept.send(get("/quick.lua?n=2"));
   EXPECT_EQ(looping.read().status, 503);
   auto r = kept.read();
@@ -352,7 +362,7 @@ TEST_F(PageEnds, AStopEndsARunningPageAtOnce) {
     ASSERT_TRUE(httpd::WebServer::isStarted("127.0.0.1", port));
     qntest::RawConnection c(port);
     c.send(get(std::string("/") + row.name));
-    ASSERT_TRUE(qntest::waitUntil([] { return !hlua::LuaManager::luaWebSessions.asArray()->items.empty(); }));
+    ASSERT_TRUE(qntest::waitUntil(aPageRuns));
     auto stopper = manager->makeLuaInstance(hlua::LuaManager::luaSessions, "stop", nullptr, rt::Dynamic(),
                                             rt::Dynamic(), rt::Dynamic(), rt::Dynamic());
     auto before = std::chrono::steady_clock::now();
