@@ -861,6 +861,9 @@ TEST_F(LuaEngineTest, MethodsThatFillAListFillTheScriptsOwn) {
       "local t = setmetatable({5}, {__newindex = function() error('not raw') end}) f:count(t, 2) return t[2] == 2",
       // Only the lists the method fills are written: a list it reads stays.
       "local from = {1, 2} Filler.scale(10, from, {}) return from[1] == 1 and from[2] == 2",
+      // Arguments past the ones it names are never filled, however many.
+      "local x = {7} local extra = {} extra[31] = x local t = {} f:count(t, 2, table.unpack(extra, 1, 31)) "
+      "return #t == 2 and #x == 1 and x[1] == 7",
   };
   auto runAll = [&] {
     set("f", rt::Dynamic::fromObject(std::make_shared<Filler>()));

@@ -746,6 +746,10 @@ bool callMethodInPlace(Engine& e, lua_State* L, const FunctionBox& box, const rt
   return true;
 }
 
+// Whether the method fills argument i (the mask has a bit for each of the
+// first 16; a call may pass any number).
+bool fillsArg(const rt::Member& m, std::size_t i) { return i < 16 && (m.fillsArgs >> i & 1u); }
+
 // A method that writes into lists it is given (Member::fillsArgs) writes
 // into the list values made of the script's tables; once it returns, the
 // tables take what those lists hold, as a C++ caller's vectors would. A
@@ -755,7 +759,7 @@ bool callMethodInPlace(Engine& e, lua_State* L, const FunctionBox& box, const rt
 [[gnu::noinline]] void listsToFill(const rt::Member& m, Arguments& args, std::vector<rt::Dynamic>& filled) {
   filled.assign(args.size(), rt::Dynamic());
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (!(m.fillsArgs >> i & 1u)) continue;
+    if (!fillsArg(m, i)) continue;
     if (auto list = args[i].as<rt::List>()) {
       filled[i] = args[i];
       args[i] = list->toArray();
@@ -771,7 +775,7 @@ bool callMethodInPlace(Engine& e, lua_State* L, const FunctionBox& box, const rt
                                   std::vector<rt::Dynamic>& filled, const rt::Dynamic& result) {
   int resultArg = -1;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (!(m.fillsArgs >> i & 1u)) continue;
+    if (!fillsArg(m, i)) continue;
     const rt::Array* list = args[i].asArray();
     if (auto target = filled[i].as<rt::List>()) {
       target->clear();
