@@ -33,7 +33,13 @@ std::shared_ptr<SqliteBlob> SqliteBlob::open(const std::shared_ptr<SqliteConnect
 }
 
 SqliteBlob::SqliteBlob(std::shared_ptr<SqliteConnection> connection, rt::Dynamic b)
-    : b(std::move(b)), connection(std::move(connection)), c(this->connection->c) {}
+    : b(std::move(b)), connection(std::move(connection)), c(this->connection->c) {
+  ownedByMaker();
+}
+
+void SqliteBlob::references(rt::References& out) const {
+  if (connection) out.push_back(connection.get());
+}
 
 SqliteBlob::~SqliteBlob() {
   if (b.isNull()) return;
@@ -80,6 +86,7 @@ void SqliteBlob::close() {
 }
 
 QN_REGISTER_CLASS(SqliteBlob, "SqliteBlob", rt::Object) {
+  c.threadRule(rt::ThreadRule::Owned);
   c.ctorFn(
       [](rt::DynamicArgs a) -> std::shared_ptr<rt::Object> {
         return SqliteBlob::open(rt::argAt<std::shared_ptr<SqliteConnection>>(a, 0), rt::argAt<std::string>(a, 1),

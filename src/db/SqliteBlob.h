@@ -34,6 +34,11 @@ class SqliteBlob final : public rt::Object {
 
   rt::Dynamic b;  // the native BLOB handle; null once closed
   std::shared_ptr<SqliteConnection> connection;
+
+ protected:
+  void references(rt::References& out) const override;
+
+ public:
   rt::Dynamic c;  // the connection's database handle
 
  private:

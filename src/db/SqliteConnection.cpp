@@ -87,7 +87,21 @@ std::vector<std::shared_ptr<T>> SqliteConnection::Registry<T>::live() const {
 }
 
 SqliteConnection::SqliteConnection(const std::string& path)
-    : c(prim().connect(path)), dbMutex_(native::sqlite::databaseLock(c)), lockedDb_(c.objectPointer()) {}
+    : c(prim().connect(path)), dbMutex_(native::sqlite::databaseLock(c)), lockedDb_(c.objectPointer()) {
+  ownedByMaker();
+}
+
+void SqliteConnection::references(rt::References& out) const {
+  addReference(out, c);
+  std::lock_guard lock(listsMutex_);
+  for (const auto& w : requests_.items)
+    if (auto r = w.lock()) out.push_back(r.get());
+  for (const auto& w : blobs_.items)
+    if (auto b = w.lock()) out.push_back(b.get());
+  // lastCount_ is guarded by the database's lock, which a sharing thread
+  // may not take here: the count result names its connection, and a thread
+  // that reaches it reaches it through the connection, in the turn.
+}
 
 SqliteConnection::~SqliteConnection() = default;
 
@@ -394,6 +408,7 @@ void SqliteConnection::removeBlob(const SqliteBlob* b) {
 }
 
 QN_REGISTER_CLASS(SqliteConnection, "SqliteConnection", Connection) {
+  c.threadRule(rt::ThreadRule::Owned);
   c.ctor<std::string>();
   c.field("c", &SqliteConnection::c);
   c.prop("blobs", &SqliteConnection::get_blobs, &SqliteConnection::set_blobs);

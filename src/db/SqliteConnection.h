@@ -23,7 +23,9 @@ class SqliteResultSet;
 //
 // Several threads may share a connection (the main thread, a background job,
 // a Lua thread reading file contents); the native module serialises the
-// calls. Transactions belong to the connection, not to a thread.
+// calls. Transactions belong to the connection, not to a thread. A
+// connection, its result sets and BLOB handles belong to the thread that
+// made them until another may reach them (rt::ThreadRule::Owned).
 class SqliteConnection : public Connection {
   QN_OBJECT(SqliteConnection)
  public:
@@ -79,6 +81,9 @@ class SqliteConnection : public Connection {
   // the connection without holding it, so keeping it makes no loop.
   std::shared_ptr<SqliteResultSet> countResult(rt::Dynamic count);
   void removeBlob(const SqliteBlob* b);
+
+ protected:
+  void references(rt::References& out) const override;
 
  private:
   // Inline in its callers: a loop of writes makes one call into the wrapper.

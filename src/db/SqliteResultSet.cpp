@@ -36,10 +36,20 @@ std::shared_ptr<SqliteResultSet> SqliteResultSet::make(std::shared_ptr<SqliteCon
 SqliteResultSet::SqliteResultSet(std::shared_ptr<SqliteConnection> connection, rt::Dynamic r)
     : r(std::move(r)), connection(std::move(connection)), sharedMutex_(sq::resultLock(this->r)) {
   if (sharedMutex_) lockedResult_ = this->r.asObject();
+  ownedByMaker();
 }
 
 SqliteResultSet::SqliteResultSet(std::weak_ptr<SqliteConnection> countOf, const SqliteConnection* on, rt::Dynamic count)
-    : r(std::move(count)), countOf_(std::move(countOf)), countOn_(on) {}
+    : r(std::move(count)), countOf_(std::move(countOf)), countOn_(on) {
+  ownedByMaker();
+}
+
+// The rows it keeps are read and handed out as copies, under its own lock:
+// what another thread reaches through it is its connection.
+void SqliteResultSet::references(rt::References& out) const {
+  if (connection) out.push_back(connection.get());
+  if (auto c = countOf_.lock()) out.push_back(c.get());
+}
 
 SqliteResultSet::~SqliteResultSet() {
   if (closed_) return;
@@ -201,6 +211,7 @@ void SqliteResultSet::set_cache(const std::vector<rt::Dynamic>& rows) {
 }
 
 QN_REGISTER_CLASS(SqliteResultSet, "SqliteResultSet", ResultSet) {
+  c.threadRule(rt::ThreadRule::Owned);
   c.prop("length", &SqliteResultSet::get_length);
   c.prop("nfields", &SqliteResultSet::get_nfields);
   c.field("r", &SqliteResultSet::r);

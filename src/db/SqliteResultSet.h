@@ -70,6 +70,9 @@ class SqliteResultSet final : public ResultSet {
   rt::Dynamic r;  // the native result handle; it stays set after close
   std::shared_ptr<SqliteConnection> connection;  // null for a kept count result
 
+ protected:
+  void references(rt::References& out) const override;
+
  private:
   void release(bool byConnection);
   // Raises once the connection's close ended this result set.

@@ -520,6 +520,7 @@ void LuaManager::finishDispose(const rt::Dynamic& callback) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(threadGraceSeconds);
     {
       rt::Waiting waiting;  // the threads may need the turn to end
+      rt::mayBlock();
       while (totalThreads > 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -118,6 +118,9 @@ rt::Dynamic outputValue(const std::shared_ptr<sys::net::Socket>& socket);
 // The members that scripts reach by name, the same for both sockets.
 template <class S>
 void describeSessionSocket(rt::ClassBuilder<S>& c) {
+  // Its methods guard what they reach; the hooks run in the turn (the
+  // function's call takes it), its fields and properties take it.
+  c.threadRule(rt::ThreadRule::OwnLock);
   c.template ctor<>();
   c.field("_closed", &S::_closed, rt::readOnly);
   // The hooks are read and written under their own lock, by name too.

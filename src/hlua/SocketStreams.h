@@ -11,12 +11,15 @@ namespace hlua {
 
 // The input and output streams of a socket as script objects. Each keeps
 // its socket alive and reads or writes through the socket's own streams;
-// closing either closes the socket, as the socket's streams do.
+// closing either closes the socket, as the socket's streams do. Like the
+// socket, they guard themselves (ThreadRule::OwnLock).
 class SocketInputStream final : public rt::Object, public sys::io::Input {
   QN_OBJECT(SocketInputStream)
 
  public:
-  explicit SocketInputStream(std::shared_ptr<sys::net::Socket> socket) : socket_(std::move(socket)) {}
+  explicit SocketInputStream(std::shared_ptr<sys::net::Socket> socket) : socket_(std::move(socket)) {
+    guardsItself();
+  }
   int readByte() override {
     return socket_->input().readByte();
   }
@@ -39,7 +42,9 @@ class SocketOutputStream final : public rt::Object, public sys::io::Output {
   QN_OBJECT(SocketOutputStream)
 
  public:
-  explicit SocketOutputStream(std::shared_ptr<sys::net::Socket> socket) : socket_(std::move(socket)) {}
+  explicit SocketOutputStream(std::shared_ptr<sys::net::Socket> socket) : socket_(std::move(socket)) {
+    guardsItself();
+  }
   void writeByte(int c) override {
     socket_->output().writeByte(c);
   }

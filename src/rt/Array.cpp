@@ -43,9 +43,14 @@ std::string Array::toString() const {
   return s + "]";
 }
 
+void Array::references(References& out) const {
+  for (const Dynamic& v : items) addReference(out, v);
+}
+
 Dynamic makeArray(std::vector<Dynamic> items) { return Dynamic::fromObject(std::make_shared<Array>(std::move(items))); }
 
 QN_REGISTER_CLASS(Array, "Array", Object) {
+  c.threadRule(ThreadRule::Owned);
   c.ctor<>();
   c.prop("length", &Array::length);
   c.method("push", &Array::push);

@@ -11,8 +11,8 @@ namespace rt {
 class Array : public Object {
   QN_OBJECT(Array)
  public:
-  Array() = default;
-  explicit Array(std::vector<Dynamic> v) : items(std::move(v)) {}
+  Array() { ownedByMaker(); }
+  explicit Array(std::vector<Dynamic> v) : items(std::move(v)) { ownedByMaker(); }
   ~Array() override;
   Kind valueKind() const override { return Kind::Array; }
   std::string toString() const override;
@@ -29,6 +29,9 @@ class Array : public Object {
   bool remove(const Dynamic& v);
 
   std::vector<Dynamic> items;
+
+ protected:
+  void references(References& out) const override;
 };
 
 Dynamic makeArray(std::vector<Dynamic> items = {});

@@ -67,6 +67,7 @@ std::vector<uint8_t> Base64::decode(std::string_view text) {
 }
 
 QN_REGISTER_CLASS(Base64, "Base64", Object) {
+  c.threadRule(ThreadRule::Owned);
   c.staticFn("encode", 2, [](DynamicArgs a) {
     const Bytes& bytes = deref(argAt<std::shared_ptr<Bytes>>(a, 0));
     return Dynamic(Base64::encode(bytes.data, argAt<std::optional<bool>>(a, 1).value_or(true)));

@@ -98,6 +98,7 @@ void Bytes::setDouble(std::size_t pos, double v, bool be) {
 }
 
 QN_REGISTER_CLASS(Bytes, "Bytes", Object) {
+  c.threadRule(ThreadRule::Owned);
   c.prop("length", &Bytes::length);
   c.method("get", &Bytes::get);
   c.method("set", &Bytes::set);

@@ -15,9 +15,9 @@ namespace rt {
 class Bytes : public Object {
   QN_OBJECT(Bytes)
  public:
-  Bytes() = default;
-  explicit Bytes(std::size_t length) : data(length, 0) {}
-  explicit Bytes(std::vector<std::uint8_t> d) : data(std::move(d)) {}
+  Bytes() { ownedByMaker(); }
+  explicit Bytes(std::size_t length) : data(length, 0) { ownedByMaker(); }
+  explicit Bytes(std::vector<std::uint8_t> d) : data(std::move(d)) { ownedByMaker(); }
   static std::shared_ptr<Bytes> ofString(std::string_view s);
   static std::shared_ptr<Bytes> alloc(std::size_t length) { return std::make_shared<Bytes>(length); }
   Kind valueKind() const override { return Kind::Bytes; }

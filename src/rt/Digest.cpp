@@ -98,14 +98,17 @@ std::vector<uint8_t> Digest::hmacSha1(std::string_view key, std::string_view mes
 }
 
 QN_REGISTER_CLASS(Md5, "Md5", Object) {
+  c.threadRule(ThreadRule::Owned);
   describeDigest(c);
   describeBlocks(c, false, true);
 }
 QN_REGISTER_CLASS(Sha1, "Sha1", Object) {
+  c.threadRule(ThreadRule::Owned);
   describeDigest(c);
   describeBlocks(c, true, true);
 }
 QN_REGISTER_CLASS(Sha224, "Sha224", Object) {
+  c.threadRule(ThreadRule::Owned);
   describeDigest(c);
   describeBlocks(c, true, false);
   // The 32-bit sum that wraps, as the digest adds its words.
@@ -114,6 +117,7 @@ QN_REGISTER_CLASS(Sha224, "Sha224", Object) {
   });
 }
 QN_REGISTER_CLASS(Sha256, "Sha256", Object) {
+  c.threadRule(ThreadRule::Owned);
   describeDigest(c);
   describeBlocks(c, true, true);
 }

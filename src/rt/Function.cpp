@@ -1,5 +1,7 @@
 #include "rt/Function.h"
 
+#include "rt/Turn.h"
+
 #include "rt/Bind.h"
 #include "rt/Error.h"
 
@@ -9,6 +11,14 @@ Function::Function(ObjectPtr receiver, const Member* method)
     : arity_(method->arity), receiver_(std::move(receiver)), method_(method) {}
 
 Dynamic Function::call(DynamicArgs args) const {
+  // A call that runs alone goes on in the turn from a function it is
+  // handed: the function may reach anything (a script's function is called
+  // without the turn all the same, and its call returns to the turn).
+  goOnInTurn();
+  return invoke(args);
+}
+
+Dynamic Function::invoke(DynamicArgs args) const {
   if (method_) return method_->invoke(receiver_.get(), args);
   if (!fn_) throwNullReference();
   return fn_(args);

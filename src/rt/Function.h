@@ -23,16 +23,23 @@ class Function : public Object {
   std::string toString() const override { return "<function>"; }
 
   Dynamic call(DynamicArgs args) const;
+  // The same, for a caller that has told already what the call may reach.
+  Dynamic invoke(DynamicArgs args) const;
   int arity() const { return arity_; }
   const ObjectPtr& receiver() const { return receiver_; }
   const Member* method() const { return method_; }
   bool sameAs(const Function& other) const;
+  // The class a constructor function makes, for callers that tell what a
+  // call may reach (see Turn); null for other functions.
+  const ClassInfo* makes() const { return makes_; }
+  void setMakes(const ClassInfo* c) { makes_ = c; }
 
  private:
   Fn fn_;
   int arity_ = -1;
   ObjectPtr receiver_;
   const Member* method_ = nullptr;
+  const ClassInfo* makes_ = nullptr;
 };
 
 // A function value over raw arguments.

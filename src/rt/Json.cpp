@@ -15,6 +15,7 @@
 #include "rt/XmlTextPosition.h"
 #include "rt/Record.h"
 #include "rt/Reflect.h"
+#include "rt/Turn.h"
 
 namespace rt {
 
@@ -426,6 +427,9 @@ class Writer {
   }
 
   void write(const Dynamic& v, int level) {
+    // A call that runs alone reads what is not its thread's own in the turn.
+    if (v.kind() != Kind::Function)
+      if (const Object* o = v.objectPointer()) reaching(*o);
     switch (v.kind()) {
       case Kind::Null:
       case Kind::Function: out_ += "null"; return;
@@ -496,6 +500,7 @@ std::string Json::stringify(const Dynamic& value, const Dynamic& replacer, std::
 }
 
 QN_REGISTER_CLASS(Json, "Json", Object) {
+  c.threadRule(ThreadRule::Owned);
   c.staticFn("parse", 1, [](DynamicArgs a) { return Json::parse(a.empty() ? std::string() : Conv<std::string>::from(a[0])); })
       .staticFn("stringify", 3, [](DynamicArgs a) {
         Dynamic value = arg(a, 0);

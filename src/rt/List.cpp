@@ -3,6 +3,7 @@
 #include "rt/Array.h"
 #include "rt/Bind.h"
 #include "rt/TextGuard.h"
+#include "rt/Turn.h"
 
 namespace rt {
 
@@ -13,9 +14,17 @@ Dynamic List::pop() {
   return v;
 }
 
+void List::clear() {
+  // Letting go of an item may end it, and its end reach what it held.
+  for (const Dynamic& v : items_)
+    if (const Object* o = v.objectPointer()) reaching(*o);
+  items_.clear();
+}
+
 bool List::remove(const Dynamic& item) {
   for (auto it = items_.begin(); it != items_.end(); ++it)
     if (*it == item) {
+      if (const Object* o = it->objectPointer()) reaching(*o);
       items_.erase(it);
       return true;
     }
@@ -33,6 +42,7 @@ std::string List::join(const std::string& sep) const {
   bool firstItem = true;
   for (const Dynamic& v : items_) {
     if (!firstItem) out += sep;
+    if (const Object* o = v.objectPointer()) reaching(*o);
     out += v.toString();
     firstItem = false;
   }
@@ -47,7 +57,12 @@ std::string List::toString() const {
   return "{" + join(", ") + "}";
 }
 
+void List::references(References& out) const {
+  for (const Dynamic& v : items_) addReference(out, v);
+}
+
 QN_REGISTER_CLASS(List, "List", Object) {
+  c.threadRule(ThreadRule::Owned);
   c.ctor<>();
   c.method("add", &List::add);
   c.method("push", &List::push);

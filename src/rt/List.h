@@ -13,13 +13,14 @@ namespace rt {
 class List : public Object {
   QN_OBJECT(List)
  public:
+  List() { ownedByMaker(); }
   void add(const Dynamic& item) { items_.push_back(item); }
   void push(const Dynamic& item) { items_.push_front(item); }
   Dynamic pop();
   Dynamic first() const { return items_.empty() ? Dynamic() : items_.front(); }
   Dynamic last() const { return items_.empty() ? Dynamic() : items_.back(); }
   bool isEmpty() const { return items_.empty(); }
-  void clear() { items_.clear(); }
+  void clear();
   // Removes the first item equal to the value; false when there is none.
   bool remove(const Dynamic& item);
   int get_length() const { return static_cast<int>(items_.size()); }
@@ -28,6 +29,9 @@ class List : public Object {
   const std::list<Dynamic>& items() const { return items_; }
   std::string join(const std::string& sep) const;
   std::string toString() const override;
+
+ protected:
+  void references(References& out) const override;
 
  private:
   std::list<Dynamic> items_;

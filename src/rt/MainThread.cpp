@@ -1,5 +1,7 @@
 #include "rt/MainThread.h"
 
+#include "rt/Turn.h"
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -94,6 +96,10 @@ void runMainThreadJobs() noexcept {
     pending().any.store(false, std::memory_order_relaxed);
     due.swap(pending().jobs);
   }
+  // What they let go of may reach what other threads reach: in the turn,
+  // also where the wait that runs them was asked for by a call that ran
+  // alone.
+  TurnUse turn;
   for (auto& job : due) runHere(job);
 }
 

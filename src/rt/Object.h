@@ -1,18 +1,35 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "rt/Dynamic.h"
 
 namespace rt {
 
 class ClassInfo;
+class Object;
+
+// An object's owner mark (see rt/Turn.h): the id of the one thread whose
+// script alone can reach it, SHARED where any thread may, OWN_LOCK where its
+// class guards its state with locks of its own.
+inline constexpr std::uint32_t SHARED = 0;
+inline constexpr std::uint32_t OWN_LOCK = 0xffffffffu;
+
+// The objects another object references, gathered by share().
+using References = std::vector<const Object*>;
 
 // Base of every program object that values, reflection and Lua can reach.
 // Objects are held by std::shared_ptr; identity is the object's address.
 class Object : public std::enable_shared_from_this<Object> {
  public:
+  Object() = default;
+  // A copy is another object: it has its own mark.
+  Object(const Object&) : std::enable_shared_from_this<Object>() {}
+  Object& operator=(const Object&) { return *this; }
   virtual ~Object() = default;
   static const ClassInfo& staticClass();
   virtual const ClassInfo& classInfo() const { return staticClass(); }
@@ -21,7 +38,32 @@ class Object : public std::enable_shared_from_this<Object> {
   virtual std::string toString() const;
 
   Dynamic self() { return Dynamic::fromObject(shared_from_this()); }
+
+  std::uint32_t owner() const { return owner_.load(std::memory_order_relaxed); }
+
+ protected:
+  // For the constructors of the classes whose objects belong to the thread
+  // that made them (ThreadRule::Owned).
+  void ownedByMaker();
+  // For the constructors of the classes that guard their own state
+  // (ThreadRule::OwnLock).
+  void guardsItself() { owner_.store(OWN_LOCK, std::memory_order_relaxed); }
+  // What the object references, for share(): an owned object that holds
+  // others names them all, so that they become shared with it.
+  virtual void references(References&) const {}
+  static void addReference(References& out, const Dynamic& v) {
+    if (const Object* o = v.objectPointer()) out.push_back(o);
+  }
+
+ private:
+  friend void share(const Object& o);
+  mutable std::atomic<std::uint32_t> owner_{SHARED};
 };
+
+// Marks an object that another thread may reach from now on, and what it
+// references, shared: their calls take the turn from then on. Never undone.
+void share(const Object& o);
+void share(const Dynamic& v);
 
 }  // namespace rt
 

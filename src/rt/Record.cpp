@@ -7,6 +7,7 @@
 namespace rt {
 
 Record::Record(std::initializer_list<Field> fields) {
+  ownedByMaker();
   for (const Field& f : fields) set(f.first, f.second);
 }
 
@@ -88,6 +89,13 @@ Dynamic makeRecord(std::initializer_list<Record::Field> fields) {
   return Dynamic::fromObject(std::make_shared<Record>(fields));
 }
 
-QN_REGISTER_CLASS(Record, "Record", Object) { c.ctor<>(); }
+void Record::references(References& out) const {
+  for (const Field& f : fields_) addReference(out, f.second);
+}
+
+QN_REGISTER_CLASS(Record, "Record", Object) {
+  c.threadRule(ThreadRule::Owned);
+  c.ctor<>();
+}
 
 }  // namespace rt

@@ -19,11 +19,17 @@ class Record : public Object {
   QN_OBJECT(Record)
  public:
   using Field = std::pair<std::string, Dynamic>;
-  Record() = default;
+  Record() { ownedByMaker(); }
   Record(std::initializer_list<Field> fields);
   // Takes the fields as they are: their names must differ from each other.
-  explicit Record(std::vector<Field> fields) : fields_(std::move(fields)) { buildIndex(); }
-  Record(const Record& other) : Object(), fields_(other.fields_) { buildIndex(); }
+  explicit Record(std::vector<Field> fields) : fields_(std::move(fields)) {
+    ownedByMaker();
+    buildIndex();
+  }
+  Record(const Record& other) : Object(), fields_(other.fields_) {
+    ownedByMaker();
+    buildIndex();
+  }
   ~Record() override;
   Kind valueKind() const override { return Kind::Record; }
   std::string toString() const override;
@@ -42,6 +48,9 @@ class Record : public Object {
   // How often a field was added or removed since the record was made: while
   // it stays the same, the names are those it was made with, in their order.
   std::uint64_t nameChanges() const { return nameChanges_; }
+
+ protected:
+  void references(References& out) const override;
 
  private:
   friend class NestedRelease;

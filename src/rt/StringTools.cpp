@@ -299,6 +299,7 @@ std::string StringTools::quoteWinArg(std::string_view argument, bool escapeMetaC
 // The string tools as scripts reach them; the string type's own operations
 // are bound where the Lua API builds its string table.
 QN_REGISTER_CLASS(StringTools, "StringTools", Object) {
+  c.threadRule(ThreadRule::Owned);
   c.staticMethod("urlEncode", &StringTools::urlEncode);
   c.staticMethod("urlDecode", &StringTools::urlDecode);
   c.staticMethod("htmlEscape", &StringTools::htmlEscape);

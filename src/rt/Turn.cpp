@@ -5,6 +5,7 @@
 
 #include "rt/Assert.h"
 #include "rt/MainThread.h"
+#include "rt/Object.h"
 
 namespace rt {
 
@@ -25,6 +26,25 @@ namespace turn_detail {
 
 [[gnu::tls_model("initial-exec")]] constinit thread_local unsigned depth = 0;
 std::atomic<std::uint32_t> word{0};
+[[gnu::tls_model("initial-exec")]] constinit thread_local std::uint32_t ownerId = 0;
+[[gnu::tls_model("initial-exec")]] constinit thread_local unsigned sharing = 0;
+[[gnu::tls_model("initial-exec")]] constinit thread_local unsigned scripts = 0;
+[[gnu::tls_model("initial-exec")]] constinit thread_local Alone* alone = nullptr;
+
+std::uint32_t newOwnerId() {
+  static std::atomic<std::uint32_t> last{SHARED};
+  std::uint32_t id;
+  do {
+    id = last.fetch_add(1, std::memory_order_relaxed) + 1;
+  } while (id == SHARED || id == OWN_LOCK);
+  ownerId = id;
+  return id;
+}
+
+void goOnInTurn(Alone& a) {
+  Turn::take();
+  a.inTurn = true;
+}
 
 namespace {
 
@@ -139,6 +159,12 @@ void waitForTurn() {
   }
 }
 
+namespace {
+std::atomic<std::uint64_t> handovers{0};
+}  // namespace
+
+std::uint64_t handedOver() { return handovers.load(std::memory_order_relaxed); }
+
 void handOver() {
   Queue& q = queue();
   std::lock_guard lock(q.mutex);
@@ -150,8 +176,12 @@ void handOver() {
     return;
   }
   if (w & STARVING) {
-    word.store(TAKEN | (more ? QUEUED | STARVING : 0), std::memory_order_release);
+    // One handover pays the starving waiter; the others race for the turn
+    // again, or busy threads would hand it round at every release and each
+    // wait for the next to be scheduled.
+    word.store(TAKEN | (more ? QUEUED : 0), std::memory_order_release);
     next->state.store(Waiter::GIVEN, std::memory_order_release);
+    handovers.fetch_add(1, std::memory_order_relaxed);
   } else {
     word.store(more ? QUEUED : 0, std::memory_order_release);
     next->state.store(Waiter::WOKEN, std::memory_order_release);
@@ -171,6 +201,39 @@ unsigned Turn::releaseAll() {
 }
 
 Waiting::Waiting() : ran_((runMainThreadJobs(), true)), released_() {}
+
+void reaching(const Object& o) {
+  if (turn_detail::Alone* a = turn_detail::alone; a && !a->inTurn && o.owner() != ownerHere())
+    turn_detail::goOnInTurn(*a);
+}
+
+void Object::ownedByMaker() {
+  // Made in a call that takes the turn (or by program code in it), an
+  // object may be kept where other threads reach it at once; before a
+  // second script thread exists, no object is marked: those are shared
+  // from the moment there is one.
+  using namespace turn_detail;
+  if (!objectsShared.load(std::memory_order_acquire) || sharing > 0 || scripts == 0) return;
+  if (depth > 0 && !(alone && alone->inTurn)) return;
+  owner_.store(ownerHere(), std::memory_order_relaxed);
+}
+
+void share(const Object& o) {
+  auto ownedHere = [](std::uint32_t w) { return w != SHARED && w != OWN_LOCK; };
+  if (!ownedHere(o.owner_.load(std::memory_order_relaxed))) return;
+  References todo{&o};
+  while (!todo.empty()) {
+    const Object* next = todo.back();
+    todo.pop_back();
+    if (!ownedHere(next->owner_.load(std::memory_order_relaxed))) continue;
+    if (!ownedHere(next->owner_.exchange(SHARED, std::memory_order_acq_rel))) continue;
+    next->references(todo);
+  }
+}
+
+void share(const Dynamic& v) {
+  if (const Object* o = v.objectPointer()) share(*o);
+}
 
 void Turn::setDepth(unsigned depth) {
   unsigned held = turn_detail::depth;

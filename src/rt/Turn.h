@@ -4,22 +4,43 @@
 #include <cstdint>
 #include <mutex>
 
+#include "rt/Assert.h"
+
 namespace rt {
 
-// The one turn that the scripts of every thread share.
+// The one turn that the scripts of every thread share, held only while
+// C++ code reads or changes what another thread can reach.
 //
 // A message between script threads carries the object itself, so once a
 // second script thread exists, two threads may reach one object, and
 // through it what it keeps: the objects inside it, what a list holds, a
-// tree's other nodes. So C++ work on what scripts reach takes one turn,
-// whichever objects it touches: a call from a script takes it for its C++
-// work, a use inside that call takes it again at no cost, and only one
-// thread at a time does such work. The turn is let go of around every call
-// back into a script and every wait on the outside world (a socket, a
-// message, a sleep, a busy database), so pure script code of each thread
-// runs in parallel and a wait holds up no other thread. Code that lets go of
-// it holds nothing it read before: a walk copies its items first, a read
-// into a script's buffer finds the buffer again once it has the turn back.
+// tree's other nodes. C++ work on such objects takes one turn, whichever
+// objects it touches: a call from a script takes it for its C++ work, a use
+// inside that call takes it again at no cost, and only one thread at a time
+// does such work.
+//
+// What no other thread can reach needs no turn. An object of a class whose
+// objects belong to the thread that made them (ThreadRule::Owned) carries
+// its maker's id (its owner mark) until another thread may reach it: it is
+// sent in a message, handed to a call that takes the turn, or kept by an
+// object that is shared; from then on it is shared, and so is everything
+// it references (share()). A call whose receiver and object arguments are
+// all the calling thread's own runs alone, without the turn; objects it
+// makes are the thread's own. Such a call that reaches anything else (an
+// item that is shared, a function of the program, a call back into a
+// script) goes on in the turn from there (goOnInTurn). A class whose state
+// is guarded by locks of its own (ThreadRule::OwnLock: sockets, threads'
+// queues) runs its methods without the turn too, when their arguments are
+// plain values or the thread's own.
+//
+// The turn is let go of around every call back into a script, every wait
+// on the outside world (a socket, a file that may block, a message, a
+// sleep, a busy database) and long work on copies (compressing, parsing,
+// hashing), so pure script code of each thread runs in parallel and a wait
+// holds up no other thread. Code that lets go of it holds nothing it read
+// before: a walk copies its items first, a read into a script's buffer
+// finds the buffer again once it has the turn back. The invariant-checked
+// build checks that no call that may block runs in the turn (mayBlock).
 //
 // Before a second script thread exists nothing takes the turn: a use costs
 // one load.
@@ -38,7 +59,53 @@ extern std::atomic<std::uint32_t> word;
 inline constexpr std::uint32_t TAKEN = 1;
 void waitForTurn();  // the word was not free
 void handOver();     // someone waits
+// How often the turn went from its holder straight to a waiter that had
+// waited too long, since the start.
+std::uint64_t handedOver();
+
+// The calling thread's id for owner marks: 0 until first asked.
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local std::uint32_t ownerId;
+std::uint32_t newOwnerId();
+// Frames of the calling thread that hold the turn for work that may keep
+// what it makes where others reach it (a call that takes the turn, program
+// code in the turn), since its last entry into a script: objects made
+// meanwhile are shared from the start.
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local unsigned sharing;
+// Entries of the calling thread into a script under way: only objects made
+// for a script's calls can be its thread's own (the program's other code may
+// hand what it makes to any thread).
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local unsigned scripts;
+
+// The innermost call of the thread that runs alone (see above), or null.
+struct Alone {
+  bool inTurn = false;  // it went on in the turn: the turn is given up at its end
+  Alone* outer = nullptr;
+};
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local Alone* alone;
+void goOnInTurn(Alone& a);
 }  // namespace turn_detail
+
+// The calling thread's id for owner marks (never SHARED or OWN_LOCK).
+inline std::uint32_t ownerHere() {
+  std::uint32_t id = turn_detail::ownerId;
+  return id ? id : turn_detail::newOwnerId();
+}
+
+// C++ work of a call that runs alone is about to reach what may not be the
+// thread's own (an object it holds, a function of the program): the rest of
+// the call runs in the turn.
+inline void goOnInTurn() {
+  if (turn_detail::Alone* a = turn_detail::alone; a && !a->inTurn) [[unlikely]]
+    turn_detail::goOnInTurn(*a);
+}
+// The same, only where the object is not the thread's own.
+void reaching(const class Object& o);
+
+// A call that may wait on the outside world (a socket, a pipe, a lookup, a
+// sleep, a condition): in the invariant-checked build, the caller must not
+// hold the turn. A call that cannot block (a read of what has arrived
+// already) needs no such mark.
+inline void mayBlock() { QN_ASSERT(turn_detail::depth == 0); }
 
 class Turn {
  public:
@@ -74,11 +141,15 @@ class TurnUse {
   TurnUse() {
     if (objectsShared.load(std::memory_order_acquire)) [[unlikely]] {
       Turn::take();
+      ++turn_detail::sharing;
       held_ = true;
     }
   }
   ~TurnUse() {
-    if (held_) Turn::give();
+    if (held_) {
+      --turn_detail::sharing;
+      Turn::give();
+    }
   }
   TurnUse(const TurnUse&) = delete;
   TurnUse& operator=(const TurnUse&) = delete;
@@ -113,6 +184,7 @@ std::unique_lock<Mutex> lockWaiting(Mutex& m) {
   std::unique_lock<Mutex> lock(m, std::try_to_lock);
   if (!lock.owns_lock()) {
     TurnReleased waiting;
+    mayBlock();
     lock.lock();
   }
   return lock;

@@ -44,6 +44,7 @@ int waitFor(pid_t pid) {
   int status = 0;
   {
     rt::Waiting waiting;  // a command may run for long
+    rt::mayBlock();
     while (waitpid(pid, &status, 0) < 0) {
       if (errno != EINTR) fail("Can't wait for process " + std::to_string(pid), errno);
     }
@@ -58,6 +59,7 @@ void openWithDesktop(const std::string& url) {
   // Reaped in the background: the opener may stay until the browser is up.
   std::thread([pid] {
     int status = 0;
+    rt::mayBlock();
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }).detach();

@@ -22,6 +22,15 @@ using rt::Dynamic;
 
 namespace {
 
+// The program leaves the library's count of its memory off (it locks the
+// whole process at every allocation); these tests read that count, so it
+// is on from before the library starts, which the program's later wish to
+// leave it off does not change.
+const bool memoryCounted = [] {
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 1);
+  return sqlite3_initialize() == SQLITE_OK;
+}();
+
 Dynamic call(rt::Dynamic (*fn)(rt::DynamicArgs), std::vector<Dynamic> args) { return fn(args); }
 
 using qntest::errorOf;

@@ -174,9 +174,24 @@ TEST(RegistryThreadSweep, ASecondThreadTouchingAnObjectOfEachClassGetsAnErrorOrA
 
 // The rule each registration states (or inherits), against what each kind
 // of class is: the display list, text, sound, the GPU and the 3D engine are
-// the main thread's; sockets, servers and immutable values are shared as
-// they are; every other object is used one thread at a time.
+// the main thread's; plain values (lists, bytes, records), the codecs over
+// them and the databases belong to the thread that made them until another
+// may reach them; sockets and their streams guard themselves; every other object is
+// used one thread at a time.
 TEST(RegistryThreadSweep, EachClassHasTheRuleOfItsKind) {
+  const std::set<std::string> owned = {"List",   "Array",  "Record", "Bytes",       "Json",
+                                       "Base64", "Md5",    "Sha1",   "Sha224",      "Sha256",
+                                       "StringTools", "sys.zip.Compress", "sys.zip.Uncompress", "SqliteConnection",
+                                       "SqliteResultSet", "SqliteBlob"};
+  const std::set<std::string> ownLock = {"hlua.LuaSocket", "hlua.LuaSSLSocket", "hlua.SocketInputStream",
+                                         "hlua.SocketOutputStream"};
+  auto ruleOfKind = [&](const ClassInfo* c, rt::ThreadRule otherwise) {
+    for (; c; c = c->super()) {
+      if (owned.count(c->name())) return rt::ThreadRule::Owned;
+      if (ownLock.count(c->name())) return rt::ThreadRule::OwnLock;
+    }
+    return otherwise;
+  };
   auto starts = [](const std::string& name, const char* prefix) { return name.rfind(prefix, 0) == 0; };
   auto mainsKind = [&](const ClassInfo* c) {
     for (; c; c = c->super()) {
@@ -190,7 +205,7 @@ TEST(RegistryThreadSweep, EachClassHasTheRuleOfItsKind) {
   int counted = 0;
   for (const ClassInfo* c : ClassInfo::all()) {
     SCOPED_TRACE(c->name());
-    rt::ThreadRule want = mainsKind(c) ? rt::ThreadRule::MainOnly : rt::ThreadRule::OneAtATime;
+    rt::ThreadRule want = mainsKind(c) ? rt::ThreadRule::MainOnly : ruleOfKind(c, rt::ThreadRule::OneAtATime);
     EXPECT_EQ(static_cast<int>(c->threadRule()), static_cast<int>(want));
     ++counted;
   }

@@ -171,6 +171,33 @@ TEST(Turn, AWaitingThreadGetsTheTurnFromOneThatTakesItBackAtOnce) {
   EXPECT_LT(rounds, 200 * 2500) << "the waiting thread waited " << rounds / 200 << " rounds a take";
 }
 
+// Many threads that take the turn again as soon as they give it up, each
+// waiting longer than a waiter's patience: a waiter that waited too long is
+// handed the turn, and the next release lets the others race for it again,
+// so that about every other release is a handover. Were the handing on kept
+// while others wait, every release would hand the turn over and wait for
+// the next thread to be scheduled.
+TEST(Turn, AStarvingWaiterIsHandedTheTurnOnceAndTheOthersRaceAgain) {
+  rt::shareObjects();
+  constexpr int THREADS = 16, ROUNDS = 200;
+  const std::uint64_t before = rt::turn_detail::handedOver();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t) {
+    threads.emplace_back([] {
+      for (int i = 0; i < ROUNDS; ++i) {
+        rt::TurnUse use;
+        auto until = std::chrono::steady_clock::now() + 100us;
+        while (std::chrono::steady_clock::now() < until) {
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  const std::uint64_t handed = rt::turn_detail::handedOver() - before;
+  EXPECT_LT(handed, static_cast<std::uint64_t>(THREADS * ROUNDS * 4 / 5))
+      << handed << " of " << THREADS * ROUNDS << " takes were handed over";
+}
+
 // Many threads that wait at once each get the turn, and the last give
 // leaves it free.
 TEST(Turn, EveryWaiterOfManyGetsItsTurn) {

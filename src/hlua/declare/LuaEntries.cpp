@@ -22,7 +22,7 @@ struct CtorSpec {
 };
 
 rt::Dynamic constructor(const std::shared_ptr<const CtorSpec>& spec) {
-  return rt::makeFunction(
+  rt::Dynamic made = rt::makeFunction(
       [spec](rt::DynamicArgs in) {
         std::vector<rt::Dynamic> out;
         out.reserve(spec->params.size());
@@ -39,6 +39,8 @@ rt::Dynamic constructor(const std::shared_ptr<const CtorSpec>& spec) {
         return rt::Dynamic::fromObject(spec->cls->createInstance(out));
       },
       spec->arity);
+  made.asFunction()->setMakes(spec->cls);
+  return made;
 }
 
 std::mutex& declaredMutex() {

@@ -26,6 +26,8 @@ rt::Dynamic LuaSQLight::getDeclaration(const std::shared_ptr<LuaInstance>& luaIn
         return value;
       },
       1);
+  // The session's lists have their own lock: the constructor may run alone (rt::Turn).
+  open.asFunction()->setMakes(&LuaSqliteConnection::staticClass());
   return rt::makeRecord({{"Connection", classEntry(LuaSqliteConnection::staticClass(), open)}});
 }
 

@@ -54,7 +54,11 @@ rt::Dynamic entry(const rt::ClassInfo& cls, int arity, F make) {
     c->requireMakeableHere();
     return make(a);
   };
-  return rt::makeRecord({{"_", cls.value()}, {"new", rt::makeFunction(checked, arity)}});
+  // Named as the class's constructor: one of a class whose objects are
+  // their maker's own runs alone (see rt::Turn), which such a make allows.
+  rt::Dynamic made = rt::makeFunction(checked, arity);
+  made.asFunction()->setMakes(c);
+  return rt::makeRecord({{"_", cls.value()}, {"new", made}});
 }
 
 rt::Dynamic object(const std::shared_ptr<rt::Object>& o) { return rt::Dynamic::fromObject(o); }

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "rt/Array.h"
@@ -81,6 +82,10 @@ const rt::ObjectPtr& objectAt(lua_State* L, int index) {
 // calls and the values it converts are refused as a receiver would be.
 rt::Dynamic heldObject(Engine& e, const Holder& h) {
   if (h.object && Bridge::offMain(e)) refuseOffMain(*h.object);
+  // Once objects are shared, a call handed a table that holds what is not
+  // the thread's own cannot run alone (see CallUse).
+  if (Bridge::needsAttention(e) && h.object && h.object->owner() != rt::ownerHere()) [[unlikely]]
+    Bridge::foreignInTables(e) = true;
   return rt::Dynamic::fromObject(h.object);
 }
 
@@ -127,43 +132,136 @@ void detachShared(rt::Dynamic& v, int depth = 0) {
 }
 
 // Held while a call from Lua runs the program's C++ work, once objects are
-// shared between threads: the turn (see rt::Turn), whatever the call is
-// given or reaches. Taken after the arguments are read and given up before
-// the results are pushed, so that nothing that can raise a Lua error runs
-// while it is held. A script of another thread is refused here what only
-// the main thread may use, as its receiver or as an argument.
+// shared between threads. A call whose receiver and object arguments are
+// all the calling thread's own (or whose receiver guards itself) runs
+// alone, without the turn, until it reaches anything else (see rt::Turn);
+// any other call takes the turn, and what it is handed becomes shared, as
+// the call may keep it where other threads reach it. Taken after the
+// arguments are read and given up before the results are pushed, so that
+// nothing that can raise a Lua error runs while it is held. A script of
+// another thread is refused here what only the main thread may use, as its
+// receiver or as an argument.
 class CallUse {
  public:
-  // m: the method called, where the caller knows it: a static method of a
-  // class of the main thread's is the main thread's too.
-  CallUse(Engine& e, lua_State* L, const rt::Object* receiver, const rt::Member* m = nullptr) {
+  // m: the member called, where the caller knows it (null for a field or
+  // a property read by name); cls: the class whose static or constructor is
+  // called. A static method of a class of the main thread's is the main
+  // thread's too.
+  CallUse(Engine& e, lua_State* L, const rt::Object* receiver, const rt::Member* m = nullptr,
+          const rt::ClassInfo* cls = nullptr) {
     if (rt::objectsShared.load(std::memory_order_acquire)) [[unlikely]]
-      enter(e, L, receiver, m);
+      enter(e, L, receiver, m, cls);
+  }
+  // For a use that keeps nothing it is handed (a comparison, a text): in
+  // the turn, its arguments stay whose they were.
+  enum KeepsNothing { KEEPS_NOTHING };
+  CallUse(Engine& e, lua_State* L, const rt::Object* receiver, const rt::Member* m, const rt::ClassInfo* cls,
+          KeepsNothing)
+      : keeps_(false) {
+    if (rt::objectsShared.load(std::memory_order_acquire)) enter(e, L, receiver, m, cls);
   }
   // For a caller that has seen objectsShared set.
   enum Shared { SHARED };
-  CallUse(Engine& e, lua_State* L, const rt::Object* receiver, Shared) { enter(e, L, receiver, nullptr); }
+  CallUse(Engine& e, lua_State* L, const rt::Object* receiver, const rt::Member* m, Shared) {
+    enter(e, L, receiver, m, nullptr);
+  }
   ~CallUse() {
-    if (held_) rt::Turn::give();
+    if (state_ != UNSHARED) leave();
   }
   CallUse(const CallUse&) = delete;
   CallUse& operator=(const CallUse&) = delete;
 
+  // The arguments made of the script's values, for a call in the turn:
+  // what they hold is shared from now on.
+  void shareArguments(rt::DynamicArgs args) const {
+    if (state_ == IN_TURN && keeps_)
+      for (const rt::Dynamic& a : args) rt::share(a);
+  }
   // A result to push once the turn is let go of: see detachShared.
   void detach(rt::Dynamic& result) const {
-    if (held_ && isContainer(result)) detachShared(result);
+    if (inTurn() && isContainer(result)) detachShared(result);
   }
   void detach(rt::InPlaceResult& out) const {
     if (out.type == rt::InPlaceResult::Value) detach(out.value);
   }
 
  private:
-  void enter(Engine& e, lua_State* L, const rt::Object* receiver, const rt::Member* m) {
+  enum State : std::uint8_t { UNSHARED, ALONE, IN_TURN };
+
+  bool inTurn() const { return state_ == IN_TURN || (state_ == ALONE && alone_.inTurn); }
+
+  void enter(Engine& e, lua_State* L, const rt::Object* receiver, const rt::Member* m, const rt::ClassInfo* cls) {
+    if (!cls && m && m->isStatic) cls = m->owner;
     if (Bridge::offMain(e)) [[unlikely]]
       refuseOffMainHere(L, receiver, m);
+    if (goesAlone(e, L, receiver, m, cls)) {
+      state_ = ALONE;
+      alone_.outer = rt::turn_detail::alone;
+      rt::turn_detail::alone = &alone_;
+      return;
+    }
     rt::Turn::take();
-    held_ = true;
+    ++rt::turn_detail::sharing;
+    state_ = IN_TURN;
+    if (keeps_) shareStack(L);
   }
+  void leave() {
+    if (state_ == ALONE) {
+      rt::turn_detail::alone = alone_.outer;
+      if (alone_.inTurn) rt::Turn::give();
+    } else {
+      --rt::turn_detail::sharing;
+      rt::Turn::give();
+    }
+  }
+
+  // The object a userdata argument holds (a proxy's, or a function's), or null.
+  static const rt::Object* argumentObject(lua_State* L, int i) {
+    if (Holder* h = holderAt(L, i, PROXY_TAG)) return h->object.get();
+    if (FunctionBox* b = boxAt(L, i)) return b->object.get();
+    return nullptr;
+  }
+
+  // Statics reach nothing but their arguments in such a class alone.
+  static bool ownClass(const rt::ClassInfo* c) { return c && c->threadRule() == rt::ThreadRule::Owned; }
+
+  // Whether the call may run alone: its receiver is the thread's own (or
+  // guards itself, for a method), or it is a static or constructor of a
+  // class whose statics reach nothing but their arguments; and every object
+  // among its arguments, also inside the tables it was given, is the
+  // thread's own.
+  static bool goesAlone(Engine& e, lua_State* L, const rt::Object* receiver, const rt::Member* m,
+                        const rt::ClassInfo* cls) {
+    const bool foreignInTables = std::exchange(Bridge::foreignInTables(e), false);
+    const std::uint32_t me = rt::ownerHere();
+    if (receiver) {
+      const std::uint32_t w = receiver->owner();
+      if (w != me && !(w == rt::OWN_LOCK && m && m->kind == rt::MemberKind::Method)) return false;
+    } else if (!ownClass(cls)) {
+      return false;
+    }
+    for (int i = 1, top = lua_gettop(L); i <= top; ++i) {
+      switch (lua_type(L, i)) {
+        case LUA_TUSERDATA:
+          if (const rt::Object* o = argumentObject(L, i); o && o != receiver && o->owner() != me) return false;
+          break;
+        case LUA_TTABLE:
+          if (foreignInTables) return false;
+          break;
+        default: break;
+      }
+    }
+    return true;
+  }
+
+  // In the turn: what the call is handed may be kept where other threads
+  // reach it.
+  static void shareStack(lua_State* L) {
+    for (int i = 1, top = lua_gettop(L); i <= top; ++i)
+      if (lua_type(L, i) == LUA_TUSERDATA)
+        if (const rt::Object* o = argumentObject(L, i)) rt::share(*o);
+  }
+
   [[gnu::noinline]] static void refuseOffMainHere(lua_State* L, const rt::Object* receiver, const rt::Member* m) {
     if (receiver) refuseOffMain(*receiver);
     if (m && m->isStatic && m->owner) refuseOffMain(*m->owner);
@@ -173,7 +271,9 @@ class CallUse {
     }
   }
 
-  bool held_ = false;
+  State state_ = UNSHARED;
+  bool keeps_ = true;
+  rt::turn_detail::Alone alone_;
 };
 
 // A stack call pushes its result itself. While a CallUse holds the turn, a
@@ -812,6 +912,7 @@ void pushFilledResult(Engine& e, lua_State* L, int first, int resultArg, const r
   int resultArg;
   {
     CallUse use(e, L, fn.receiver().get(), &m);
+    use.shareArguments(args.span());
     listsToFill(m, args, filled);
     result = m.invoke(fn.receiver().get(), args.span());
     resultArg = filledLists(m, use, L, first, args, filled, result);
@@ -834,6 +935,7 @@ int callBody(Engine& e, lua_State* L, FunctionBox* h) {
     rt::Dynamic result;
     {
       CallUse use(e, L, fn.receiver().get(), m);
+      use.shareArguments(args.span());
       result = m->invoke(fn.receiver().get(), args.span());
       use.detach(result);
     }
@@ -853,8 +955,9 @@ int callBody(Engine& e, lua_State* L, FunctionBox* h) {
   Arguments args(e, L, passesOwnReceiver(L, fn, top) ? 2 : 1, top);
   rt::Dynamic result;
   {
-    CallUse use(e, L, fn.receiver().get(), m);
-    result = m ? m->invoke(fn.receiver().get(), args.span()) : fn.call(args.span());
+    CallUse use(e, L, fn.receiver().get(), m, m ? nullptr : fn.makes());
+    use.shareArguments(args.span());
+    result = m ? m->invoke(fn.receiver().get(), args.span()) : fn.invoke(args.span());
     use.detach(result);
   }
   pushResult(e, L, result);
@@ -919,7 +1022,7 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
     rt::InPlaceResult out;
     std::exception_ptr error;
     try {
-      CallUse use(e, L, box.receiver);
+      CallUse use(e, L, box.receiver, &m);
       general = !m.direct(m, box.receiver, args, m.arity, out);
       if (!general) use.detach(out);
     } catch (...) {
@@ -984,7 +1087,7 @@ template <bool ATTENTION>
       if (ATTENTION && rt::objectsShared.load(std::memory_order_acquire)) {
         // In the turn, its result pushed once the turn is let go of.
         {
-          CallUse use(e, L, box.receiver, CallUse::SHARED);
+          CallUse use(e, L, box.receiver, &m, CallUse::SHARED);
           n = m.stackCall(m, box.receiver, L, first, STACK);
         }
         if (!Bridge::deferred(e).isNull()) [[unlikely]]
@@ -1127,7 +1230,7 @@ int lookUp(Engine& e, lua_State* L, int proxy) {
     rt::ObjectPtr held = object;  // a getter may call back into the script, which may release the proxy
     rt::InPlaceResult out;
     {
-      CallUse use(e, L, nullptr);
+      CallUse use(e, L, held.get());
       m->readDirect(*m, held.get(), out);
       use.detach(out);
     }
@@ -1155,7 +1258,7 @@ int lookUp(Engine& e, lua_State* L, int proxy) {
   }
   rt::Dynamic value;
   {
-    CallUse use(e, L, nullptr);
+    CallUse use(e, L, self.isClass() ? nullptr : object.get());
     value = rt::Reflect::field(self, name);
     use.detach(value);
   }
@@ -1183,14 +1286,15 @@ int newIndexBody(Engine& e, lua_State* L) {
   if (m && m->writeDirect) {
     rt::InPlaceArg value;
     readArg(L, 3, value);
-    CallUse use(e, L, nullptr);
+    CallUse use(e, L, held.get());
     if (m->writeDirect(*m, held.get(), value)) return 0;
   }
   // The value is made before the turn is taken: reading a table can raise.
   rt::Dynamic value = Bridge::toDynamic(e, L, 3);
   rt::Dynamic self = rt::Dynamic::fromObject(held);
   if (self.isClass() && Bridge::offMain(e)) refuseOffMain(*self.asClass());
-  CallUse use(e, L, nullptr);
+  CallUse use(e, L, self.isClass() ? nullptr : held.get());
+  use.shareArguments(rt::DynamicArgs(&value, 1));
   rt::Reflect::setField(self, name, value);
   return 0;
 }
@@ -1212,7 +1316,8 @@ int equalsBody(Engine& e, lua_State* L) {
   rt::Dynamic a = Bridge::toDynamic(e, L, 1), b = Bridge::toDynamic(e, L, 2);
   bool same;
   {
-    CallUse use(e, L, nullptr);
+    // A comparison keeps neither side.
+    CallUse use(e, L, a.objectPointer(), nullptr, nullptr, CallUse::KEEPS_NOTHING);
     same = Bridge::equals(e, a, b);
   }
   lua_pushboolean(L, same);
@@ -1224,7 +1329,7 @@ int toStringBody(Engine& e, lua_State* L) {
   {
     rt::ObjectPtr object = objectAt(L, 1);
     if (Bridge::offMain(e)) refuseOffMain(*object);
-    CallUse use(e, L, nullptr);
+    CallUse use(e, L, object.get(), nullptr, nullptr, CallUse::KEEPS_NOTHING);
     text = object->toString();
   }
   CollectorPause pause(L);
@@ -1270,6 +1375,7 @@ int staticsNewIndexBody(Engine& e, lua_State* L) {
           if (Bridge::offMain(e)) refuseOffMain(*type.asClass());
           rt::Dynamic value = Bridge::toDynamic(e, L, 3);
           CallUse use(e, L, nullptr);
+          use.shareArguments(rt::DynamicArgs(&value, 1));
           rt::Reflect::setField(type, name, value);
           return 0;
         }
@@ -1622,6 +1728,11 @@ void Bridge::releaseCollector(Engine& e, lua_State* L) {
 
 // Paid by the kilobyte, the unit of a collector step; the rest stays owed.
 void Bridge::payOwed(Engine& e, lua_State* L) {
+  if (e.owedCollector_ & TURN_OWED) [[unlikely]] {
+    e.owedCollector_ &= ~TURN_OWED;
+    Engine::Entry::payTurnOwed();
+    if (e.owedCollector_ < COLLECTOR_UNIT) return;
+  }
   int kb = static_cast<int>(std::min<std::size_t>(e.owedCollector_ / COLLECTOR_UNIT, INT_MAX));
   e.owedCollector_ -= static_cast<std::size_t>(kb) * COLLECTOR_UNIT;
   if (lua_gc(L, LUA_GCISRUNNING, 0)) lua_gc(L, LUA_GCSTEP, kb);

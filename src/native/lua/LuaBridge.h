@@ -105,6 +105,9 @@ struct Bridge {
   // The bytes Lua holds now, as its allocator counts them.
   static std::size_t allocated(const Engine& e) { return e.allocated_; }
   static const void*& checkedBox(Engine& e) { return e.checkedBox_; }
+  // Set where a conversion met an object that is not the calling thread's
+  // own, read (and cleared) by the next call: see CallUse.
+  static bool& foreignInTables(Engine& e) { return e.foreignInTables_; }
   // A stack call's result kept while the turn is held, pushed after (null: none).
   static rt::Dynamic& deferred(Engine& e) { return e.deferred_; }
   // False once the engine is blocked or closing: host calls then fail at once.
@@ -122,6 +125,10 @@ struct Bridge {
     if (e.owedCollector_ >= COLLECTOR_UNIT) payOwed(e, L);  // inline: after every call from Lua
   }
   static constexpr std::size_t COLLECTOR_UNIT = 1024;
+  // A mark in the same word, so that the check after every call stays one:
+  // a call of the engine's keeps a take of the turn (Entry::payTurnOwed).
+  static constexpr std::size_t TURN_OWED = std::size_t(1) << 62;
+  static void oweTurn(Engine& e) { e.owedCollector_ |= TURN_OWED; }
   static void payOwed(Engine& e, lua_State* L);
 
   // Every Lua error we raise, or see raised under our protected calls,
@@ -238,9 +245,14 @@ class Engine::Entry {
     e.drainReleasedFunctions();
     sharedAtStart_ = rt::objectsShared.load(std::memory_order_acquire);
     if (e.offMain_) rt::shareObjects();
-    debtAtStart_ = debt;
+    if (entries < MAX_LEVELS) engineAt[entries] = &e;
     ++entries;
     turn_ = rt::Turn::releaseAll();
+    // The script's own calls and what they make are its thread's business,
+    // whatever the C++ code that called it was doing.
+    sharing_ = std::exchange(rt::turn_detail::sharing, 0);
+    alone_ = std::exchange(rt::turn_detail::alone, nullptr);
+    ++rt::turn_detail::scripts;
   }
   ~Entry() {
     lua_settop(e_.L_, top_);
@@ -264,33 +276,59 @@ class Engine::Entry {
 
   // Entries of the calling thread under way, into any engine.
   static std::size_t entriesHere() { return entries; }
+  // At the end of a call from a script (Bridge::payCollector): where the
+  // call began before objects were shared and became shared in a call back
+  // into a script, it went on in the turn; that ends with it.
+  static void payTurnOwed();
+
+  static constexpr std::size_t MAX_LEVELS = 64;
 
  private:
   // The turn as the calling code held it. Where objects became shared while
-  // the script ran and this entry is a call back from the program (a
-  // listener, a callback, inside a call from a script), the C++ code it
-  // returns to began without the turn: it goes on in the turn, which the
-  // thread keeps until its outermost entry returns (or it waits).
+  // the script ran and this entry is a call back from the program inside a
+  // call from a script (a listener, a callback), the C++ code it returns to
+  // began without the turn: it goes on in the turn until that call ends
+  // (payTurnOwed). Where it is a call that ran alone, it goes on in the turn
+  // too: the script may have handed what the call works on to another
+  // thread.
   void takeTurnBack() {
+    --rt::turn_detail::scripts;
+    rt::turn_detail::sharing = sharing_;
+    rt::turn_detail::alone = alone_;
     unsigned want = turn_;
-    if (--entries == 0) {
-      debt = 0;
-    } else {
-      if (!sharedAtStart_ && rt::objectsShared.load(std::memory_order_acquire)) ++debt;
-      want += debt - debtAtStart_;
+    const std::size_t level = --entries;
+    const bool shared = rt::objectsShared.load(std::memory_order_acquire);
+    if (level == 0) {
+      owedLevels = 0;
+    } else if (level < MAX_LEVELS) {
+      const std::uint64_t bit = std::uint64_t(1) << level;
+      owedLevels &= bit | (bit - 1);  // what frames inside this entry owed went with them
+      if (!sharedAtStart_ && shared && !(owedLevels & bit)) {
+        owedLevels |= bit;
+        ++want;
+        Bridge::oweTurn(*engineAt[level - 1]);
+      }
+    }
+    if (alone_ && shared && !alone_->inTurn) {
+      alone_->inTurn = true;
+      ++want;
     }
     rt::Turn::setDepth(want);
   }
 
   static thread_local std::size_t entries;
-  static thread_local unsigned debt;  // takes kept for C++ code that began before objects were shared
+  // Bit n: the call from a script at n entries keeps a take of the turn
+  // for itself (see takeTurnBack).
+  static thread_local std::uint64_t owedLevels;
+  static thread_local Engine* engineAt[MAX_LEVELS];  // the engine of each entry under way
 
   Engine& e_;
   std::shared_ptr<rt::Object> keep_;  // the engine outlives every call into it
   int top_ = 0;
   rt::StaticJournal::Recording recording_;  // statics the script sets are put back when its session ends
   unsigned turn_ = 0;
-  unsigned debtAtStart_ = 0;
+  unsigned sharing_ = 0;
+  rt::turn_detail::Alone* alone_ = nullptr;
   bool sharedAtStart_ = false;
 };
 

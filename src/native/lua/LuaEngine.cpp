@@ -86,7 +86,17 @@ OtherThread::OtherThread()
     : rt::Error("This Lua function belongs to the script of another thread: it can only be called on that thread") {}
 
 thread_local std::size_t Engine::Entry::entries = 0;
-thread_local unsigned Engine::Entry::debt = 0;
+thread_local std::uint64_t Engine::Entry::owedLevels = 0;
+thread_local Engine* Engine::Entry::engineAt[Engine::Entry::MAX_LEVELS] = {};
+
+void Engine::Entry::payTurnOwed() {
+  const std::size_t level = entries;
+  if (level == 0 || level >= MAX_LEVELS) return;
+  const std::uint64_t bit = std::uint64_t(1) << level;
+  if (!(owedLevels & bit)) return;
+  owedLevels &= ~bit;
+  rt::Turn::give();
+}
 
 void Engine::objectsNowShared() {
   std::lock_guard lock(live().mutex);

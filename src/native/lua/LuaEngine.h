@@ -209,6 +209,7 @@ class Engine : public rt::Object {
   // it always names a live box.
   const void* checkedBox_ = nullptr;
   rt::Dynamic deferred_;  // see Bridge::deferred
+  bool foreignInTables_ = false;  // see Bridge::foreignInTables
 
   // Program values of short texts read from Lua lately: a script passing the
   // same names and keys again and again gets one value each time, not a new

@@ -76,6 +76,12 @@ std::string errorMessage(::sqlite3* db) {
 int openDatabase(const char* path, ::sqlite3** db, int flags) {
   *db = nullptr;
   if (int rc = injected(SQLITE_NOMEM)) return rc;
+  // The library's count of the memory it holds takes one lock of the whole
+  // process for every allocation, so that connections of different threads
+  // wait for each other; nothing here reads that count. Told before the
+  // library starts (its first open), or not at all.
+  static const int counted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)counted;
   return sqlite3_open_v2(path, db, flags, nullptr);
 }
 
@@ -83,6 +89,7 @@ int prepareStatement(::sqlite3* db, const char* sql, int n, unsigned flags, ::sq
   *stmt = nullptr;
   if (int rc = injected(SQLITE_NOMEM)) return rc;
   rt::Waiting waiting;  // another connection may hold the file: the busy wait holds up no thread
+  rt::mayBlock();
   return sqlite3_prepare_v3(db, sql, n, flags, stmt, tail);
 }
 
@@ -91,12 +98,14 @@ int prepareStatement(::sqlite3* db, const char* sql, int n, unsigned flags, ::sq
 int step(::sqlite3_stmt* st) {
   if (int rc = injected(SQLITE_IOERR)) return rc;
   rt::Waiting waiting;
+  rt::mayBlock();
   return sqlite3_step(st);
 }
 
 int execute(::sqlite3* db, const char* sql) {
   if (int rc = injected(SQLITE_IOERR)) return rc;
   rt::Waiting waiting;
+  rt::mayBlock();
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
@@ -121,6 +130,7 @@ int openBlob(::sqlite3* db, const char* table, const char* column, sqlite3_int64
   *b = nullptr;
   if (int rc = injected(SQLITE_IOERR)) return rc;
   rt::Waiting waiting;
+  rt::mayBlock();
   return sqlite3_blob_open(db, "main", table, column, row, 1, b);
 }
 

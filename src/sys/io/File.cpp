@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "rt/Turn.h"
 #include "sys/io/IoError.h"
 
 namespace sys::io {
@@ -21,7 +22,10 @@ std::string File::getContent(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// The bytes are the call's own: the read, which may be long or wait on a
+// pipe's other end, holds no turn.
 Bytes File::getBytes(const std::string& path) {
+  rt::TurnReleased outside;
   FileInput in(path);
   return in.readAll();
 }

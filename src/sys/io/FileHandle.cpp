@@ -3,13 +3,49 @@
 #include "rt/Enum.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "rt/ScopeGuard.h"
+#include "rt/Turn.h"
 #include "sys/io/IoError.h"
+#include "sys/thread/Thread.h"
 
 namespace sys::io {
 
+namespace {
+
+constexpr int WAIT_SLICE_MS = 100;  // between looks for a close or an interruption
+
+}  // namespace
+
 FileHandle::FileHandle(std::string path, const char* mode) : path_(std::move(path)) {
+  struct stat before {};
+  waits_ = ::stat(path_.c_str(), &before) == 0 && !S_ISREG(before.st_mode) && !S_ISDIR(before.st_mode);
+  if (waits_) {
+    // A named pipe's open would wait for its other end: it is opened without
+    // waiting, and its first read or write waits instead.
+    const bool reading = mode[0] == 'r';
+    int flags = (reading ? O_RDONLY : O_WRONLY | (mode[0] == 'a' ? O_APPEND : 0)) | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(path_.c_str(), flags);
+    if (fd < 0 && errno == ENXIO && !reading) {
+      // A pipe with no reader yet: a writer waits for one, without the turn.
+      rt::Waiting waiting;
+      rt::mayBlock();
+      fd = ::open(path_.c_str(), (flags & ~O_NONBLOCK));
+      if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    if (fd < 0) fail("Can't open", errno);
+    file_ = ::fdopen(fd, mode);
+    if (!file_) {
+      int err = errno;
+      ::close(fd);
+      fail("Can't open", err);
+    }
+    return;
+  }
   file_ = std::fopen(path_.c_str(), mode);
   if (!file_) fail("Can't open", errno);
   struct stat st {};
@@ -25,6 +61,63 @@ FileHandle::FileHandle(std::FILE* borrowed, std::string name)
 
 FileHandle::~FileHandle() {
   if (file_ && owned_) std::fclose(file_);
+  if (parked_) std::fclose(parked_);
+}
+
+int FileHandle::waitFor(short events) {
+  std::stop_token interrupted = thread::Thread::interruptToken();
+  int fd;
+  {
+    std::lock_guard lock(closing_);
+    fd = ::fileno(file());
+    ++users_;
+  }
+  auto leave = rt::onFailure([this] { release(); });
+  rt::Waiting waiting;
+  rt::mayBlock();
+  for (;;) {
+    if (interrupted.stop_requested()) throw thread::Interrupted();
+    {
+      std::lock_guard lock(closing_);
+      if (!file_) throw IoError(IoErrorKind::Custom, "File closed: " + path_);
+    }
+    pollfd p{fd, events, 0};
+    int n = ::poll(&p, 1, WAIT_SLICE_MS);
+    if (n > 0) return fd;
+    if (n < 0 && errno != EINTR) fail("Can't wait on", errno);
+  }
+}
+
+void FileHandle::release() {
+  std::FILE* closing = nullptr;
+  {
+    std::lock_guard lock(closing_);
+    if (--users_ == 0) closing = std::exchange(parked_, nullptr);
+  }
+  if (closing) std::fclose(closing);
+}
+
+int FileHandle::readWaiting(std::uint8_t* buf, int len) {
+  for (;;) {
+    int fd = waitFor(POLLIN);
+    ssize_t n = ::read(fd, buf, static_cast<std::size_t>(len));
+    int err = errno;
+    release();
+    if (n > 0) return static_cast<int>(n);
+    if (n == 0) throw Eof();
+    if (err != EAGAIN && err != EWOULDBLOCK && err != EINTR) fail("Can't read", err);
+  }
+}
+
+int FileHandle::writeWaiting(const std::uint8_t* buf, int len) {
+  for (;;) {
+    int fd = waitFor(POLLOUT);
+    ssize_t n = ::write(fd, buf, static_cast<std::size_t>(len));
+    int err = errno;
+    release();
+    if (n >= 0) return static_cast<int>(n);
+    if (err != EAGAIN && err != EWOULDBLOCK && err != EINTR) fail("Can't write", err);
+  }
 }
 
 std::FILE* FileHandle::file() {
@@ -48,9 +141,17 @@ std::int64_t FileHandle::tell() {
 }
 
 void FileHandle::closeHandle() {
-  if (!file_) return;
-  std::FILE* f = file_;
-  file_ = nullptr;
+  std::FILE* f;
+  {
+    std::lock_guard lock(closing_);
+    if (!file_) return;
+    f = std::exchange(file_, nullptr);
+    if (users_ > 0 && owned_) {
+      // A wait is on it: it ends within a slice and the last one closes it.
+      parked_ = f;
+      return;
+    }
+  }
   if (!owned_) {
     std::fflush(f);
     return;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "rt/Dynamic.h"
@@ -12,6 +14,11 @@ enum class FileSeek { SeekBegin, SeekCur, SeekEnd };
 
 // The open C stream shared by FileInput and FileOutput: position, closing,
 // and errors that name the file.
+//
+// A file that is not a regular one (a named pipe, a device) may keep a read
+// or a write waiting on its other end: such a file is opened without
+// waiting, and its reads and writes wait without the turn (rt::Turn), in
+// slices that look for a close or an interruption.
 class FileHandle {
  public:
   FileHandle(const FileHandle&) = delete;
@@ -32,10 +39,24 @@ class FileHandle {
   void closeHandle();
   [[noreturn]] void fail(const char* action, int err) const;
 
+  // Whether reads and writes may wait on the file's other end.
+  bool waitsOnOthers() const { return waits_; }
+  // One read or write of a file that may wait: at most len bytes, once the
+  // descriptor is ready; Eof where a read finds the end.
+  int readWaiting(std::uint8_t* buf, int len);
+  int writeWaiting(const std::uint8_t* buf, int len);
+
  private:
+  int waitFor(short events);  // the descriptor, once ready
+  void release();             // a wait's end: the last one closes a stream closed meanwhile
+
   std::FILE* file_ = nullptr;
   std::string path_;
   bool owned_ = true;
+  bool waits_ = false;
+  std::mutex closing_;          // over parked_ and users_
+  int users_ = 0;               // waits under way
+  std::FILE* parked_ = nullptr;  // closed while a wait was under way
 };
 
 }  // namespace sys::io

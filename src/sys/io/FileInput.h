@@ -19,6 +19,15 @@ class FileInput : public rt::Object, public Input, public FileHandle {
   void close() override { closeHandle(); }
   // True once a read has met the end of the file.
   bool eof();
+  bool waits() const override { return waitsOnOthers(); }
+
+ private:
+  // For a file that may wait (see FileHandle): what a line read took past
+  // its line, and whether a read met the end.
+  std::string ahead_;
+  bool ended_ = false;
+  int readAhead(std::uint8_t* buf, int len);
+  std::string readLineWaiting();
 };
 
 }  // namespace sys::io

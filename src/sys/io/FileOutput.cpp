@@ -20,6 +20,11 @@ FileOutput::~FileOutput() {
 }
 
 void FileOutput::writeByte(int c) {
+  if (waitsOnOthers()) {
+    std::uint8_t b = static_cast<std::uint8_t>(c);
+    writeWaiting(&b, 1);
+    return;
+  }
   if (std::fputc(c & 0xFF, file()) == EOF) fail("Can't write", errno);
 }
 
@@ -27,12 +32,14 @@ int FileOutput::writeBytes(std::span<const std::uint8_t> buf, int pos, int len) 
   checkBounds(buf.size(), pos, len);
   std::FILE* f = file();
   if (len == 0) return 0;
+  if (waitsOnOthers()) return writeWaiting(buf.data() + pos, len);
   std::size_t n = std::fwrite(buf.data() + pos, 1, static_cast<std::size_t>(len), f);
   if (n == 0) fail("Can't write", errno);
   return static_cast<int>(n);
 }
 
 void FileOutput::flush() {
+  if (waitsOnOthers()) return;  // written as it goes
   if (std::fflush(file()) != 0) fail("Can't write", errno);
 }
 

@@ -20,6 +20,7 @@ class FileOutput : public rt::Object, public Output, public FileHandle {
   int writeBytes(std::span<const std::uint8_t> buf, int pos, int len) override;
   void flush() override;
   void close() override;
+  bool waits() const override { return waitsOnOthers(); }
 };
 
 }  // namespace sys::io

@@ -21,6 +21,7 @@ bool lookup(const std::string& name, int family, sockaddr_storage& out, socklen_
   addrinfo* res = nullptr;
   {
     rt::Waiting waiting;  // a name server may take its time
+    rt::mayBlock();
     err = getaddrinfo(name.c_str(), nullptr, &hints, &res);
   }
   if (err != 0 || !res) return false;
@@ -65,7 +66,12 @@ std::string Host::toString() const {
 std::string Host::reverse() const {
   sockaddr_storage addr = address_;
   char name[NI_MAXHOST] = {};
-  int err = getnameinfo(reinterpret_cast<const sockaddr*>(&addr), length_, name, sizeof(name), nullptr, 0, NI_NAMEREQD);
+  int err;
+  {
+    rt::Waiting waiting;  // as slow as a lookup the other way
+    rt::mayBlock();
+    err = getnameinfo(reinterpret_cast<const sockaddr*>(&addr), length_, name, sizeof(name), nullptr, 0, NI_NAMEREQD);
+  }
   if (err != 0) throw rt::Error("Can't find the name of " + toString() + ": " + gai_strerror(err));
   return name;
 }

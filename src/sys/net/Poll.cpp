@@ -48,6 +48,7 @@ std::vector<std::shared_ptr<Socket>> Poll::poll(const std::vector<std::shared_pt
         auto left = std::chrono::duration<double, std::milli>(deadline - Clock::now()).count();
         ms = left <= 0 ? 0 : left >= INT_MAX ? INT_MAX : static_cast<int>(std::ceil(left));
       }
+      rt::mayBlock();
       int n = ::poll(fds.data(), fds.size(), ms);
       if (n >= 0) break;
       if (errno != EINTR) throw io::IoError::os("Poll failed", errno);

@@ -65,6 +65,7 @@ void ServerRegistry::remove(const ThreadSocketServer* server) {
 bool ServerRegistry::waitRemoved(const ThreadSocketServer* server, std::chrono::steady_clock::time_point until) {
   rt::Waiting waiting;  // the server's threads may need the turn to end
   std::unique_lock lock(registryMutex());
+  rt::mayBlock();
   return registryChanged().wait_until(lock, until, [&] { return !listedLocked(server); });
 }
 

@@ -1,6 +1,8 @@
 #include "sys/net/Socket.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -33,15 +35,17 @@ constexpr double LONGEST_TIMEOUT = 100.0 * 365 * 24 * 3600;
 
 int SocketInput::readByte() {
   std::uint8_t c = 0;
-  socket_.receive(&c, 1);
+  socket_.read(&c, 1);
   return c;
 }
 
 int SocketInput::readBytes(std::span<std::uint8_t> buf, int pos, int len) {
   io::checkBounds(buf.size(), pos, len);
   if (len == 0) return 0;
-  return socket_.receive(buf.data() + pos, len);
+  return socket_.read(buf.data() + pos, len);
 }
+
+std::string SocketInput::readLine() { return socket_.readLine(); }
 
 void SocketInput::close() { socket_.close(); }
 
@@ -58,7 +62,7 @@ int SocketOutput::writeBytes(std::span<const std::uint8_t> buf, int pos, int len
 
 void SocketOutput::close() { socket_.close(); }
 
-Socket::Socket() : input_(*this), output_(*this) {}
+Socket::Socket() : input_(*this), output_(*this) { guardsItself(); }
 
 Socket::~Socket() {
   int fd = fd_.exchange(-1);
@@ -67,8 +71,12 @@ Socket::~Socket() {
 }
 
 void Socket::closeParked() {
-  int fd = parked_.exchange(-1);
-  if (fd >= 0) ::close(fd);
+  std::vector<int> closing;
+  {
+    std::lock_guard lock(parkedMutex_);
+    closing.swap(parked_);
+  }
+  for (int fd : closing) ::close(fd);
 }
 
 void Socket::fail(const std::string& what, int err) const { throw io::IoError::os(what, err); }
@@ -80,16 +88,18 @@ int Socket::openFd() const {
 }
 
 void Socket::create(int family) {
+  std::lock_guard lock(options_);
   if (fd_ >= 0) throw io::IoError(io::IoErrorKind::Custom, "Socket is already connected or bound");
   int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) fail("Can't create socket", errno);
-  fd_ = fd;
   fdBlocking_ = true;
   fdTimeout_ = 0;
   fdFastSend_ = false;
+  fd_ = fd;
   applyOptions();
 }
 
+// With options_ held.
 void Socket::applyOptions() {
   int fd = fd_;
   if (fd < 0) return;
@@ -132,6 +142,7 @@ void Socket::connect(const Host& host, int port) {
     // The peer may take its time: other threads go on meanwhile, and a close
     // from one of them ends the wait.
     rt::Waiting waiting;
+    rt::mayBlock();
     if (::connect(use.fd, reinterpret_cast<sockaddr*>(&addr), len) == 0) return;
     err = errno;
     if (err == EINTR) {
@@ -145,7 +156,7 @@ void Socket::connect(const Host& host, int port) {
     }
   }
   if (err == EINPROGRESS || err == EAGAIN) {
-    if (!blocking_) throw io::IoError::blocked();
+    if (!blocking_.load()) throw io::IoError::blocked();
     err = ETIMEDOUT;
   }
   close();
@@ -177,6 +188,7 @@ std::shared_ptr<Socket> Socket::acceptAs(bool blocking) {
     int c, err;
     {
       rt::Waiting waiting;
+      rt::mayBlock();
       c = ::accept4(use.fd, nullptr, nullptr, SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK));
       err = errno;  // before the turn is taken back, which may make calls of its own
     }
@@ -188,11 +200,14 @@ std::shared_ptr<Socket> Socket::acceptAs(bool blocking) {
         ::close(c);
         throw;
       }
-      accepted->fd_ = c;
-      // The connection takes the listener's time-outs and fast send, not its blocking mode.
-      accepted->timeout_ = accepted->fdTimeout_ = fdTimeout_;
-      accepted->fastSend_ = accepted->fdFastSend_ = fdFastSend_;
-      accepted->blocking_ = accepted->fdBlocking_ = blocking;
+      {
+        // The connection takes the listener's time-outs and fast send, not its blocking mode.
+        std::scoped_lock lock(options_, accepted->options_);
+        accepted->timeout_ = accepted->fdTimeout_ = fdTimeout_;
+        accepted->fastSend_ = accepted->fdFastSend_ = fdFastSend_;
+        accepted->blocking_ = accepted->fdBlocking_ = blocking;
+        accepted->fd_ = c;
+      }
       return accepted;
     }
     if (err == EINTR) continue;
@@ -203,16 +218,24 @@ std::shared_ptr<Socket> Socket::acceptAs(bool blocking) {
 }
 
 void Socket::setBlocking(bool blocking) {
+  std::lock_guard lock(options_);
   blocking_ = blocking;
   applyOptions();
 }
 
 void Socket::setTimeout(double seconds) {
+  std::lock_guard lock(options_);
   timeout_ = seconds > 0 ? seconds : 0;
   applyOptions();
 }
 
+double Socket::timeout() const {
+  std::lock_guard lock(options_);
+  return timeout_;
+}
+
 void Socket::setFastSend(bool fast) {
+  std::lock_guard lock(options_);
   fastSend_ = fast;
   applyOptions();
 }
@@ -229,8 +252,17 @@ void Socket::close() {
   // close alone would leave a read or accept blocked in another thread
   // waiting for ever, on a descriptor number free for reuse.
   ::shutdown(fd, SHUT_RDWR);
-  parked_ = fd;
+  {
+    // Every descriptor closed while a call may still be on it waits for
+    // that call: a socket may be closed, connected again and closed again
+    // while one read is still in flight.
+    std::lock_guard lock(parkedMutex_);
+    parked_.push_back(fd);
+  }
   if (users_ == 0) closeParked();
+  std::lock_guard lock(ahead_);
+  readAhead_.clear();
+  aheadPos_ = 0;
 }
 
 std::string Socket::read() {
@@ -239,6 +271,77 @@ std::string Socket::read() {
 }
 
 void Socket::write(std::string_view content) { output_.writeString(content); }
+
+int Socket::pendingBytes() const {
+  std::lock_guard lock(ahead_);
+  return static_cast<int>(readAhead_.size() - aheadPos_);
+}
+
+int Socket::read(std::uint8_t* buf, int len) {
+  if (len <= 0) return receive(buf, len);
+  {
+    std::lock_guard lock(ahead_);
+    if (aheadPos_ < readAhead_.size()) {
+      const std::size_t n = std::min(readAhead_.size() - aheadPos_, static_cast<std::size_t>(len));
+      std::memcpy(buf, readAhead_.data() + aheadPos_, n);
+      aheadPos_ += n;
+      if (aheadPos_ == readAhead_.size()) {
+        readAhead_.clear();
+        aheadPos_ = 0;
+      }
+      return static_cast<int>(n);
+    }
+  }
+  return receive(buf, len);
+}
+
+// Works on the socket's own buffer and the line it returns: no turn is
+// needed, and a wait lets go of one held.
+std::string Socket::readLine() {
+  constexpr std::size_t CHUNK = 16 << 10;
+  std::string line;
+  for (;;) {
+    {
+      std::lock_guard lock(ahead_);
+      const std::size_t end = readAhead_.find('\n', aheadPos_);
+      if (end != std::string::npos) {
+        line.append(readAhead_, aheadPos_, end - aheadPos_);
+        aheadPos_ = end + 1;
+        if (aheadPos_ == readAhead_.size()) {
+          readAhead_.clear();
+          aheadPos_ = 0;
+        }
+        break;
+      }
+      line.append(readAhead_, aheadPos_, std::string::npos);
+      readAhead_.clear();
+      aheadPos_ = 0;
+    }
+    char chunk[CHUNK];
+    int n;
+    try {
+      n = receive(reinterpret_cast<std::uint8_t*>(chunk), static_cast<int>(CHUNK));
+    } catch (const io::Eof&) {
+      if (line.empty()) throw;
+      return line;  // a last line without an end
+    }
+    const char* nl = static_cast<const char*>(std::memchr(chunk, '\n', static_cast<std::size_t>(n)));
+    if (!nl) {
+      line.append(chunk, static_cast<std::size_t>(n));
+      continue;
+    }
+    line.append(chunk, static_cast<std::size_t>(nl - chunk));
+    const std::size_t rest = static_cast<std::size_t>(chunk + n - (nl + 1));
+    if (rest > 0) {
+      std::lock_guard lock(ahead_);
+      // Ahead of anything another reader left meanwhile: these bytes came first.
+      readAhead_.insert(aheadPos_, nl + 1, rest);
+    }
+    break;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
 
 // A read or write waits without the turn: buf is the caller's own, never
 // memory of an object that another thread may change meanwhile.
@@ -256,6 +359,7 @@ int Socket::receive(std::uint8_t* buf, int len) {
     int err;
     {
       rt::Waiting waiting;
+      rt::mayBlock();
       n = ::recv(use.fd, buf, static_cast<std::size_t>(len), 0);
       err = errno;
     }
@@ -277,6 +381,7 @@ int Socket::send(const std::uint8_t* buf, int len) {
     int err;
     {
       rt::Waiting waiting;
+      rt::mayBlock();
       n = ::send(use.fd, buf, static_cast<std::size_t>(len), MSG_NOSIGNAL);
       err = errno;
     }
@@ -306,6 +411,7 @@ void Socket::waitForRead() {
   Use use(*this);
   pollfd p{use.fd, POLLIN, 0};
   rt::Waiting waiting;
+  rt::mayBlock();
   for (;;) {
     if (interrupted.stop_requested()) throw thread::Interrupted();
     int n = ::poll(&p, 1, WAIT_SLICE_MS);

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rt/Dynamic.h"
 #include "rt/Object.h"
@@ -25,6 +27,7 @@ class SocketInput : public io::Input {
   explicit SocketInput(Socket& socket) : socket_(socket) {}
   int readByte() override;
   int readBytes(std::span<std::uint8_t> buf, int pos, int len) override;
+  std::string readLine() override;
   void close() override;
   bool waits() const override { return true; }
 
@@ -50,6 +53,11 @@ class SocketOutput : public io::Output {
 // Reads and writes raise Eof when the peer has closed, Blocked when a
 // non-blocking socket is not ready or a time-out has passed, and IoError
 // with the OS reason otherwise. Closing either stream closes the socket.
+//
+// Its state is guarded by locks of its own, so threads may share it
+// without the turn (rt::Turn): reads and writes move bytes between the OS
+// and a buffer of the socket's own. A line read takes what has arrived in
+// one read and keeps the rest for the next read.
 class Socket : public rt::Object {
  public:
   Socket();
@@ -68,7 +76,7 @@ class Socket : public rt::Object {
   void setBlocking(bool blocking);
   // Seconds a read or write may wait before raising Blocked; 0 or less: no limit.
   void setTimeout(double seconds);
-  double timeout() const { return timeout_; }
+  double timeout() const;
   // Disables Nagle's algorithm, for small interactive writes.
   void setFastSend(bool fast);
   virtual void shutdown(bool read, bool write);
@@ -87,8 +95,11 @@ class Socket : public rt::Object {
   // thread is interrupted.
   void waitForRead();
 
-  // Bytes already received and buffered above the OS socket (TLS records).
-  virtual int pendingBytes() const { return 0; }
+  // Bytes already received and buffered above the OS socket (read ahead
+  // by a line read, TLS records).
+  virtual int pendingBytes() const;
+  // One line without its "\n" or "\r\n", as io::Input::readLine reads it.
+  std::string readLine();
   int fd() const { return fd_; }
 
   // Free for the owner's use.
@@ -98,7 +109,9 @@ class Socket : public rt::Object {
   friend class SocketInput;
   friend class SocketOutput;
 
-  // One read or write of at most len bytes, with the error rules above.
+  // One read or write of at most len bytes, with the error rules above:
+  // what a line read left over first, else the OS's (or the TLS layer's).
+  int read(std::uint8_t* buf, int len);
   virtual int receive(std::uint8_t* buf, int len);
   virtual int send(const std::uint8_t* buf, int len);
 
@@ -123,8 +136,10 @@ class Socket : public rt::Object {
 
   std::atomic<int> fd_{-1};
   std::atomic<int> users_{0};
-  std::atomic<int> parked_{-1};  // shut down, closed when the last Use ends
-  bool blocking_ = true;
+  std::mutex parkedMutex_;
+  std::vector<int> parked_;  // shut down, closed when the last Use ends
+  mutable std::mutex options_;  // over the options and what the descriptor has
+  std::atomic<bool> blocking_{true};
   double timeout_ = 0;
   bool fastSend_ = false;
   // What the descriptor has now (a new one has the system's defaults), so
@@ -132,6 +147,10 @@ class Socket : public rt::Object {
   bool fdBlocking_ = true;
   double fdTimeout_ = 0;
   bool fdFastSend_ = false;
+  // What a line read took past its line, for the next read.
+  mutable std::mutex ahead_;
+  std::string readAhead_;
+  std::size_t aheadPos_ = 0;
   SocketInput input_;
   SocketOutput output_;
 };

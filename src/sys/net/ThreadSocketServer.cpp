@@ -121,6 +121,7 @@ ssize_t sendFileQuietly(int sock, int fd, std::size_t count) {
 // One send of bytes that more will follow at once.
 int sendMore(Socket& s, const char* data, std::size_t len) {
   for (;;) {
+    rt::mayBlock();
     ssize_t n = ::send(s.fd(), data, len, MSG_NOSIGNAL | MSG_MORE);
     if (n >= 0) return static_cast<int>(n);
     if (errno == EINTR) continue;
@@ -351,6 +352,7 @@ void ThreadSocketServer::start() {
   {
     rt::Waiting waiting;  // for an earlier run of this server to end
     std::unique_lock lock(startMutex_);
+    rt::mayBlock();
     startCv_.wait(lock, [&] { return !isTerminating_ && !running_; });
     running_ = true;
   }
@@ -414,6 +416,7 @@ void ThreadSocketServer::start() {
       if (!isTerminating_) {
         logError(rt::errorValue(e));
         // Out of descriptors, say: give the others time to let some go.
+        rt::mayBlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
     }
@@ -423,6 +426,7 @@ void ThreadSocketServer::start() {
   {
     rt::Waiting waiting;
     std::unique_lock lock(startMutex_);
+    rt::mayBlock();
     startCv_.wait(lock, [&] { return liveThreads_ == 0; });
   }
   finish();
@@ -717,6 +721,7 @@ void ThreadSocketServer::enqueue(const std::shared_ptr<Socket>& s, Outbox::Piece
           int r;
           {
             rt::Waiting waiting;
+            rt::mayBlock();
             r = ::poll(&p, 1, UNMANAGED_WRITE_WAIT_MS);
           }
           if (r == 0) throw io::IoError(io::IoErrorKind::Custom, "Write timed out");
@@ -733,6 +738,7 @@ void ThreadSocketServer::enqueue(const std::shared_ptr<Socket>& s, Outbox::Piece
     if (piece.fd >= 0) {
       std::vector<std::uint8_t> buf(FILE_PIECE);
       while (piece.remaining > 0) {
+        rt::mayBlock();
         ssize_t got = ::read(piece.fd, buf.data(), std::min<std::int64_t>(piece.remaining, FILE_PIECE));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) throw io::IoError(io::IoErrorKind::Custom, "Can't read the file being sent");
@@ -1078,7 +1084,7 @@ void ThreadSocketServer::loopThread(PollThread& t) {
     const epoll_event& e = t.events[static_cast<std::size_t>(i)];
     if (e.data.ptr == &t) {
       std::uint64_t v;
-      [[maybe_unused]] ssize_t r = ::read(t.wakeFd, &v, sizeof(v));
+        [[maybe_unused]] ssize_t r = ::read(t.wakeFd, &v, sizeof(v));
       continue;
     }
     // A record in the set is one of this thread's connections, kept by its socket.
@@ -1244,6 +1250,7 @@ void ThreadSocketServer::runWorker() {
       std::unique_lock lock(jobsMutex_);
       if (jobs_.empty()) {
         workerWaiting_ = true;
+        rt::mayBlock();
         jobsReady_.wait(lock, interrupted, [&] { return !jobs_.empty(); });
         workerWaiting_ = false;
         if (jobs_.empty()) break;

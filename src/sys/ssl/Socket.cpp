@@ -80,6 +80,9 @@ struct Socket::Session {
   // library cannot parse is read again from it.
   std::string received;
   bool capturing = true;
+  // The close's notice to the peer is sent only where the kernel takes it
+  // at once: a peer that stopped reading must not hold the close up.
+  bool closing = false;
   static constexpr std::size_t CAPTURE_LIMIT = 1 << 20;
 
   void resetChecks() {
@@ -152,8 +155,9 @@ struct Socket::Session {
 
   static int bioSend(void* ctx, const unsigned char* buf, size_t len) {
     auto* s = static_cast<Session*>(ctx);
+    if (!s->closing) rt::mayBlock();
     for (;;) {
-      ssize_t n = ::send(s->fd, buf, len, MSG_NOSIGNAL);
+      ssize_t n = ::send(s->fd, buf, len, MSG_NOSIGNAL | (s->closing ? MSG_DONTWAIT : 0));
       if (n >= 0) return static_cast<int>(n);
       if (errno == EINTR) continue;
       return s->transportError(MBEDTLS_ERR_SSL_WANT_WRITE, MBEDTLS_ERR_NET_SEND_FAILED);
@@ -162,6 +166,7 @@ struct Socket::Session {
 
   static int bioRecv(void* ctx, unsigned char* buf, size_t len) {
     auto* s = static_cast<Session*>(ctx);
+    rt::mayBlock();
     for (;;) {
       ssize_t n = ::recv(s->fd, buf, len, 0);
       if (n >= 0 && s->capturing) {
@@ -426,15 +431,19 @@ void Socket::close() {
 }
 
 void Socket::closeLocked() {
-  if (handshakeDone_ && session_ && !isClosed()) mbedtls_ssl_close_notify(&session_->ssl);
+  if (handshakeDone_ && session_ && !isClosed()) {
+    session_->closing = true;
+    mbedtls_ssl_close_notify(&session_->ssl);
+  }
   net::Socket::close();
   session_.reset();
   handshakeDone_ = false;
 }
 
 int Socket::pendingBytes() const {
+  const int ahead = net::Socket::pendingBytes();
   Locked lock(*this);
-  return session_ && handshakeDone_ ? static_cast<int>(mbedtls_ssl_get_bytes_avail(&session_->ssl)) : 0;
+  return ahead + (session_ && handshakeDone_ ? static_cast<int>(mbedtls_ssl_get_bytes_avail(&session_->ssl)) : 0);
 }
 
 // buf is the caller's own: the read or write waits without the turn.

@@ -49,6 +49,7 @@ class Deque {
     // Taken back once the mutex is free again: a producer in the turn wants it.
     rt::Waiting waiting;
     std::unique_lock lock(m_);
+    rt::mayBlock();
     ready_.wait(lock, token, [&] { return !items_.empty(); });
     if (items_.empty()) throw Interrupted();
     return take();

@@ -14,8 +14,10 @@ bool Lock::wait(std::optional<double> timeout) {
   auto ready = [&] { return pending_ > 0; };
   if (timeout) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(*timeout < 0 ? 0 : *timeout);
+    rt::mayBlock();
     released_.wait_until(lock, token, deadline, ready);
   } else {
+    rt::mayBlock();
     released_.wait(lock, token, ready);
   }
   if (pending_ > 0) {

@@ -19,6 +19,7 @@ void Mutex::acquire() {
   // back once m_ is free again.
   rt::TurnReleased waiting;
   std::unique_lock lock(m_);
+  rt::mayBlock();
   free_.wait(lock, [&] { return depth_ == 0; });
   owner_ = me;
   depth_ = 1;

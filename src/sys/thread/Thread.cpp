@@ -72,6 +72,7 @@ rt::Dynamic Thread::readMessage(bool block) {
   rt::Waiting waiting;
   std::unique_lock lock(self->mutex_);
   std::stop_token token = self->interrupt_.get_token();
+  rt::mayBlock();
   self->ready_.wait(lock, token, [&] { return !self->queue_.empty(); });
   if (self->queue_.empty()) throw Interrupted();
   return take(lock);
@@ -117,6 +118,7 @@ void Thread::sleep(double seconds) {
   std::unique_lock lock(m);
   // Waiting on a condition, not nanosleep: the deadline is absolute, so a
   // signal or spurious wake-up resumes the wait for the time that is left.
+  rt::mayBlock();
   cv.wait_until(lock, token, deadline, [] { return false; });
   if (token.stop_requested()) throw Interrupted();
 }

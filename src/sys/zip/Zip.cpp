@@ -468,6 +468,7 @@ QN_REGISTER_CLASS(Writer, "sys.zip.Writer", rt::Object) {
 }
 
 QN_REGISTER_CLASS(Compress, "sys.zip.Compress", rt::Object) {
+  c.threadRule(rt::ThreadRule::Owned);
   // run(bytes, level): a zlib stream of the bytes; level -1 (the default) or 0 to 9.
   c.staticFn("run", 2, [](rt::DynamicArgs a) {
     int level = a.size() > 1 && !a[1].isNull() ? rt::argAt<int>(a, 1) : -1;
@@ -477,6 +478,7 @@ QN_REGISTER_CLASS(Compress, "sys.zip.Compress", rt::Object) {
 }
 
 QN_REGISTER_CLASS(Uncompress, "sys.zip.Uncompress", rt::Object) {
+  c.threadRule(rt::ThreadRule::Owned);
   // run(bytes): the bytes of one whole zlib stream.
   c.staticFn("run", 2, [](rt::DynamicArgs a) { return bytesValue(rt::Zlib::uncompress(io::bytesArg(a, 0).data)); });
 }
