@@ -7,8 +7,16 @@
 
 namespace rt {
 
+// A bound method is its receiver's: it changes nothing of its own, and
+// reaches no more than its receiver does.
 Function::Function(ObjectPtr receiver, const Member* method)
-    : arity_(method->arity), receiver_(std::move(receiver)), method_(method) {}
+    : arity_(method->arity), receiver_(std::move(receiver)), method_(method) {
+  if (!receiver_ || receiver_->owner() != SHARED) ownedByMaker();
+}
+
+void Function::references(References& out) const {
+  if (receiver_) out.push_back(receiver_.get());
+}
 
 Dynamic Function::call(DynamicArgs args) const {
   // A call that runs alone goes on in the turn from a function it is

@@ -40,6 +40,9 @@ class Function : public Object {
   ObjectPtr receiver_;
   const Member* method_ = nullptr;
   const ClassInfo* makes_ = nullptr;
+
+ protected:
+  void references(References& out) const override;
 };
 
 // A function value over raw arguments.

@@ -14,6 +14,18 @@ Dynamic List::pop() {
   return v;
 }
 
+List::~List() {
+  // An item that is not the thread's own may end with it, and its end reach
+  // what others reach: in the turn.
+  for (const Dynamic& v : items_) {
+    if (const Object* o = v.objectPointer(); o && o->owner() != ownerHere()) {
+      TurnUse turn;
+      items_.clear();
+      return;
+    }
+  }
+}
+
 void List::clear() {
   // Letting go of an item may end it, and its end reach what it held.
   for (const Dynamic& v : items_)

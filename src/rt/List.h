@@ -14,6 +14,7 @@ class List : public Object {
   QN_OBJECT(List)
  public:
   List() { ownedByMaker(); }
+  ~List() override;
   void add(const Dynamic& item) { items_.push_back(item); }
   void push(const Dynamic& item) { items_.push_front(item); }
   Dynamic pop();

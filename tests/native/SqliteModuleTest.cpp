@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include "rt/Bytes.h"
 #include "rt/Error.h"
 #include "rt/Record.h"
+#include "rt/Turn.h"
 #include "support/TestUtil.h"
 
 namespace sq = native::sqlite;
@@ -320,6 +322,35 @@ TEST_F(SqliteModule, AKeptStatementHoldsNoCopyOfItsValues) {
   run("INSERT INTO t VALUES (?)", {bytes(std::vector<std::uint8_t>(16 << 20, 7))});
   EXPECT_LT(sqlite3_memory_used() - before, 4 << 20);
   EXPECT_EQ(one("SELECT length(b) AS n FROM t").get("n").asInt(), 16 << 20);
+}
+
+// A statement that waits on a database another connection holds locked
+// waits without the turn: the holder may need the turn before it can end
+// its transaction, and the statement then goes on, losing nothing.
+TEST_F(SqliteModule, AStatementWaitingOnABusyDatabaseHoldsNoTurn) {
+  rt::shareObjects();
+  run("CREATE TABLE t (v)");
+  Dynamic other = open("test.db");
+  run("BEGIN EXCLUSIVE", {}, other);
+  run("INSERT INTO t VALUES (1)", {}, other);
+  std::thread holder([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    { rt::TurnUse use; }  // a call of its own in the turn before it commits
+    run("COMMIT", {}, other);
+  });
+  std::string failure;
+  {
+    rt::TurnUse use;  // as a script's call holds it
+    try {
+      run("INSERT INTO t VALUES (2)");
+    } catch (const rt::Error& e) {
+      failure = e.message();
+    }
+  }
+  holder.join();
+  call(sq::close, {other});
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(one("SELECT count(*) AS n FROM t").get("n").asInt(), 2);
 }
 
 // A connection keeps the statements it ran last for reuse, a few of them,

@@ -1406,7 +1406,18 @@ void releaseHeld(rt::ObjectPtr& object) noexcept {
 
 int release(lua_State* L) {
   if (lua_type(L, 1) != LUA_TUSERDATA) return 0;
-  // What the object's end runs is C++ work like any other.
+  // The end of what is the thread's own reaches nothing another thread
+  // can; what the end of anything else runs is C++ work like any other.
+  if (Holder* h = holderAt(L, 1, PROXY_TAG); h && h->object && h->object->owner() == rt::ownerHere()) {
+    h->object.reset();
+    return 0;
+  }
+  if (FunctionBox* b = boxAt(L, 1); b && b->object && b->object->owner() == rt::ownerHere()) {
+    b->method = nullptr;
+    b->receiver = nullptr;
+    b->object.reset();
+    return 0;
+  }
   rt::TurnUse turn;
   if (Holder* h = holderAt(L, 1, PROXY_TAG)) {
     releaseHeld(h->object);
