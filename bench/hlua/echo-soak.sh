@@ -7,9 +7,10 @@
 # threads and resident memory and the lines sent, echoed and lost. With
 # CONNECTIONS (per client) set, each client stops after that many
 # connections: 1 client and 6000 connections are 6,000 connections one
-# after another. Exit status 0 when no line was lost and no connection
-# failed.
-#   bench/hlua/echo-soak.sh [build] [CLIENTS] [MINUTES] [LINES] [CONNECTIONS] [INTERVAL]
+# after another (ECHO_CLIENTS_BUILD: the build whose clients run). LONG and VANISHING of the clients keep one busy connection
+# each, or connect, send half a line and vanish, again and again. Exit
+# status 0 when no line was lost and no connection failed.
+#   bench/hlua/echo-soak.sh [build] [CLIENTS] [MINUTES] [LINES] [CONNECTIONS] [INTERVAL] [LONG] [VANISHING]
 set -e
 build=$(cd "${1:-build}" && pwd)
 clients=${2:-300}
@@ -17,9 +18,15 @@ minutes=${3:-20}
 lines=${4:-20}
 each=${5:-0}
 interval=${6:-60}
+long=${7:-0}
+vanishing=${8:-0}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-ninja -C "$build" quarnel echo_soak_clients >/dev/null
+# The clients may come from another build (ECHO_CLIENTS_BUILD), so that two
+# builds' servers meet the same clients.
+clients_build=$(cd "${ECHO_CLIENTS_BUILD:-$build}" && pwd)
+ninja -C "$build" quarnel >/dev/null
+ninja -C "$clients_build" echo_soak_clients >/dev/null
 . "$root/bench/xvfb-session.sh"
 display_ready || { echo "no X display" >&2; exit 1; }
 mkdir -p "$work/sources" "$work/documents" "$work/storage"
@@ -37,7 +44,8 @@ port=$(cat "$work/port")
 echo "program $app on port $port; $clients clients, $lines lines a connection, $minutes min, connections each: $each"
 status=0
 seconds=$(awk "BEGIN { print $minutes * 60 }")
-"$build/bench/echo_soak_clients" "$port" "$app" "$clients" "$lines" "$seconds" "$each" "$interval" || status=$?
+"$clients_build/bench/echo_soak_clients" "$port" "$app" "$clients" "$lines" "$seconds" "$each" "$interval" "$long" "$vanishing" ||
+  status=$?
 # What the program holds once the clients are gone and its threads ended.
 sleep 5
 grep -E '^(Threads|VmRSS):' "/proc/$app/status" | tr -s ' \t' ' ' | tr '\n' ' '

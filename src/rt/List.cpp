@@ -16,14 +16,9 @@ Dynamic List::pop() {
 
 List::~List() {
   // An item that is not the thread's own may end with it, and its end reach
-  // what others reach: in the turn.
-  for (const Dynamic& v : items_) {
-    if (const Object* o = v.objectPointer(); o && o->owner() != ownerHere()) {
-      TurnUse turn;
-      items_.clear();
-      return;
-    }
-  }
+  // what others reach: a call that ran alone goes on in the turn.
+  for (const Dynamic& v : items_)
+    if (const Object* o = v.objectPointer()) reaching(*o);
 }
 
 void List::clear() {

@@ -57,6 +57,7 @@ class Object : public std::enable_shared_from_this<Object> {
 
  private:
   friend void share(const Object& o);
+  friend void referencesOf(const Object& o, References& out);
   mutable std::atomic<std::uint32_t> owner_{SHARED};
 };
 
@@ -64,6 +65,8 @@ class Object : public std::enable_shared_from_this<Object> {
 // references, shared: their calls take the turn from then on. Never undone.
 void share(const Object& o);
 void share(const Dynamic& v);
+// What the object references (for what is the calling thread's own).
+inline void referencesOf(const Object& o, References& out) { o.references(out); }
 
 }  // namespace rt
 

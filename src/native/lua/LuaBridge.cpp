@@ -1404,15 +1404,29 @@ void releaseHeld(rt::ObjectPtr& object) noexcept {
   object.reset();
 }
 
+// Whether letting go of the object reaches only what is the thread's own:
+// it is, and it is held elsewhere too, or what it holds is the thread's own.
+bool endsAlone(const rt::ObjectPtr& object) {
+  const std::uint32_t me = rt::ownerHere();
+  if (!object || object->owner() != me) return false;
+  if (object.use_count() > 1) return true;
+  rt::References held;
+  rt::referencesOf(*object, held);
+  for (const rt::Object* o : held)
+    if (o->owner() != me) return false;
+  return true;
+}
+
 int release(lua_State* L) {
   if (lua_type(L, 1) != LUA_TUSERDATA) return 0;
-  // The end of what is the thread's own reaches nothing another thread
-  // can; what the end of anything else runs is C++ work like any other.
-  if (Holder* h = holderAt(L, 1, PROXY_TAG); h && h->object && h->object->owner() == rt::ownerHere()) {
+  // The end of what is the thread's own, and holds nothing else, reaches
+  // nothing another thread can; what the end of anything else runs is C++
+  // work like any other.
+  if (Holder* h = holderAt(L, 1, PROXY_TAG); h && endsAlone(h->object)) {
     h->object.reset();
     return 0;
   }
-  if (FunctionBox* b = boxAt(L, 1); b && b->object && b->object->owner() == rt::ownerHere()) {
+  if (FunctionBox* b = boxAt(L, 1); b && endsAlone(b->object)) {
     b->method = nullptr;
     b->receiver = nullptr;
     b->object.reset();
