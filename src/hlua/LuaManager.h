@@ -137,6 +137,9 @@ class LuaManager : public rt::Object {
   void eventAdded(const LuaInstancePtr& record, const rt::Dynamic& dispatcher, const rt::Dynamic& listener, bool replaced);
   void eventRemoved(const LuaInstancePtr& record, const rt::Dynamic& dispatcher);
   rt::Dynamic beforeEventDispatch(const rt::Dynamic& event);
+  // A listener of the session that a dispatch could not run (a function of
+  // another thread's script): said in its console, and its events go on.
+  bool listenerRefused(const LuaInstancePtr& record, const std::string& text);
 
   // The unhandled-exception handler that the sessions' stages get.
   static rt::Dynamic stageDispatcher();

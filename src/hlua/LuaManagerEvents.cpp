@@ -74,6 +74,11 @@ void LuaManager::sessionUnhandledException(const LuaInstancePtr& record, const r
   if (handler.isFunction()) handler(exception.toString());
 }
 
+bool LuaManager::listenerRefused(const LuaInstancePtr& record, const std::string& text) {
+  record->log(text, 1);
+  return true;
+}
+
 void LuaManager::eventAdded(const LuaInstancePtr& record, const rt::Dynamic& dispatcher, const rt::Dynamic& listener,
                             bool replaced) {
   if (isLuaTerminating || !onRecordThread(*record)) return;

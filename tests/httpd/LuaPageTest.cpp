@@ -298,7 +298,8 @@ TEST_F(LuaPages, APageLeavesNothingBehind) {
   page("grab.lua", "local s = Lib.Sys.Net.Socket.new()\n"
                    "s.connect('127.0.0.1', " + std::to_string(listener.host().port) + ")\n"
                    "local t = Lib.Media.Utils.Timer.new(1000, 0)\n"
-                   "t.addEventListener('timer', function() end)\n"
+                   // the loop's own "timer" events refuse a page's listener
+                   "t.addEventListener('mine', function() end)\n"
                    "t:start()\n"
                    "Lib.WebServer.start('127.0.0.3', 0, '" + root.string() + "', nil)\n"
                    "local c = Lib.SQLight.Connection.new('" + db + "')\n"

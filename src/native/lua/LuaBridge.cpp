@@ -1327,6 +1327,11 @@ FunctionRef::~FunctionRef() {
   if (auto e = engine.lock()) static_cast<Engine*>(e.get())->releaseFunction(id);
 }
 
+bool FunctionRef::ended() const {
+  auto e = engine.lock();
+  return !e || static_cast<const Engine*>(e.get())->isBlocked();
+}
+
 lua_Alloc Bridge::allocator() { return &Bridge::allocate; }
 
 // Without a block, oldSize is the kind of object Lua makes, not a size.
@@ -1591,11 +1596,15 @@ rt::Dynamic Bridge::wrapLuaFunction(Engine& e, lua_State* L, int index) {
   if (!fn.isFunction()) {
     fn = rt::makeFunction([reference](rt::DynamicArgs args) -> rt::Dynamic {
       auto owner = std::static_pointer_cast<Engine>(reference->engine.lock());
-      if (!owner) return rt::Dynamic();
+      if (!owner) {
+        if (std::this_thread::get_id() != reference->home) throw ThreadEnded();
+        return rt::Dynamic();
+      }
       return owner->callReference(rt::Dynamic::fromObject(reference),
                                   rt::makeArray(std::vector<rt::Dynamic>(args.begin(), args.end())));
     });
   }
+  if (rt::Function* f = fn.asFunction(); f && !f->scriptHome()) f->setScriptHome(reference);
   e.liveFunctions_[id] = fn.asObject();
   return fn;
 }

@@ -66,6 +66,16 @@ class CallbackError : public rt::Error {
 class OtherThread : public rt::Error {
  public:
   OtherThread();
+
+ protected:
+  explicit OtherThread(const char* text) : rt::Error(text) {}
+};
+
+// The same once the function's script has ended (its engine stopped or
+// gone): the call cannot run anywhere any more.
+class ThreadEnded : public OtherThread {
+ public:
+  ThreadEnded();
 };
 
 // One Lua 5.2 engine, the opaque handle of the "luaLib" primitives.

@@ -1,0 +1,168 @@
+// Functions of a script handed to what another thread calls: the main
+// loop's sources (timers, loads, the stage, the web server's callback), a
+// dispatch of another thread, a script that has ended. Each is refused with
+// a word, where it is handed over when it can be, and never ends the main
+// script.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hlua/LuaLib.h"
+#include "hlua/LuaManager.h"
+#include "hlua/SessionTestSupport.h"
+#include "httpd/WebServer.h"
+#include "support/TestUtil.h"
+
+using qntest::SessionTest;
+
+namespace {
+
+constexpr const char* FOREIGN = "belongs to the script of another thread";
+constexpr const char* ENDED = "the thread of this function has ended";
+
+int lineCount(const qntest::Console& console, const std::string& part) {
+  int n = 0;
+  for (const std::string& line : console.lines()) n += line.find(part) != std::string::npos;
+  return n;
+}
+
+class HandOver : public SessionTest {};
+
+}  // namespace
+
+// A function of a worker's script where the main loop would call it: on a
+// timer the worker made and started, on a loader of its own, on the main
+// script's timer, on the stage, as the main script's web server callback.
+// Each is refused where it is handed over, naming what would call it; the
+// main script's frames go on, nothing says the main script was terminated,
+// and the function never runs.
+TEST_F(HandOver, AWorkersFunctionIsRefusedWhereTheMainLoopWouldCallIt) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("qn-handover-" + std::to_string(::getpid()));
+  fs::create_directories(root);
+  struct Case {
+    const char* name;
+    const char* worker;  // `mine` is the worker's function, `m.timer` the main script's timer
+    const char* main;    // `f` is the worker's function, sent back
+    const char* names;   // what the refusal names
+  };
+  const Case cases[] = {
+      {"its own timer", "local t = Lib.Media.Utils.Timer.new(1) say(pcall(t.addEventListener, 'timer', mine)) t.start()",
+       "", "\"timer\" listeners of nme.utils.Timer"},
+      {"its own loader",
+       "local l = Lib.Media.Net.URLLoader.new() say(pcall(l.addEventListener, 'ioError', mine))"
+       " l.load(Lib.Media.Net.URLRequest.new('/no/such/file'))",
+       "", "\"ioError\" listeners of nme.net.URLLoader"},
+      {"the main script's timer", "say(pcall(m.timer.addEventListener, 'timerComplete', mine))", "",
+       "\"timerComplete\" listeners of nme.utils.Timer"},
+      {"the stage", "", "say(pcall(Lib.Media.Display.stage.addEventListener, 'enterFrame', f))",
+       "\"enterFrame\" listeners of nme.display.Stage"},
+      {"the main script's web server", "",
+       "say(pcall(Lib.WebServer.start, '127.0.0.1', 0, ROOT, f))",
+       "completion callbacks of the main script's web server"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    console.clear();
+    auto record = run(qntest::withValues(R"(
+      local Thread = Lib.Sys.VM.Thread
+      function say(...) print(...) end
+      frames = 0
+      Lib.Media.Display.stage.addEventListener('enterFrame', function() frames = frames + 1 end)
+      local timer = Lib.Media.Utils.Timer.new(1, 2)
+      timer.start()
+      Thread.create([==[
+        function say(...) print(...) end
+        local m = Lib.Sys.VM.Thread._.readMessage(true)
+        local function mine() print('the worker function ran') end
+        WORKER
+        m.parent.sendMessage(mine)
+        Lib.Sys.VM.Thread._.readMessage(true)
+      ]==]).sendMessage({parent = Thread._.current(), timer = timer})
+      local f = Thread._.readMessage(true)
+      MAIN
+      print('handed over')
+    )",
+                                         {{"WORKER", c.worker}, {"MAIN", c.main}, {"ROOT", "'" + root.string() + "'"}}));
+    ASSERT_TRUE(console.has("handed over")) << console.all();
+    int before = record->lua->execute("return frames", "check").asInt();
+    for (int i = 0; i < 50; ++i) {
+      app->stepFrames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(record->lua->execute("return frames", "check").asInt(), before + 50) << console.all();
+    EXPECT_EQ(lineCount(console, std::string("false\t")), 1) << console.all();
+    EXPECT_TRUE(console.has(FOREIGN)) << console.all();
+    EXPECT_TRUE(console.has(c.names)) << console.all();
+    EXPECT_FALSE(console.has("Terminated")) << console.all();
+    EXPECT_FALSE(console.has("the worker function ran")) << console.all();
+    manager->terminateLuaInstance(record);
+    ASSERT_TRUE(qntest::waitUntil([&] { return manager->totalThreads == 0; }));
+  }
+  EXPECT_FALSE(httpd::WebServer::isStarted("127.0.0.1", 0));
+  fs::remove_all(root);
+}
+
+// A listener that can still meet the wrong thread at its dispatch (one for
+// an event of the script's own making, which the loop never dispatches) is
+// not called there: the console says so once, whatever the count of
+// dispatches, and the main script's frames go on.
+TEST_F(HandOver, AListenerTheMainScriptCannotRunIsSaidOnceAndTheFramesGoOn) {
+  auto record = run(R"(
+    local Thread = Lib.Sys.VM.Thread
+    frames = 0
+    Lib.Media.Display.stage.addEventListener('enterFrame', function()
+      frames = frames + 1
+      if frames <= 5 then timer.dispatchEvent(Lib.Media.Events.Event.new('mine')) end
+    end)
+    timer = Lib.Media.Utils.Timer.new(1000)
+    Thread.create([==[
+      local m = Lib.Sys.VM.Thread._.readMessage(true)
+      m.timer.addEventListener('mine', function() print('the worker listener ran') end)
+      m.parent.sendMessage('added')
+      Lib.Sys.VM.Thread._.readMessage(true)
+    ]==]).sendMessage({parent = Thread._.current(), timer = timer})
+    print(Thread._.readMessage(true))
+  )");
+  ASSERT_TRUE(console.has("added")) << console.all();
+  for (int i = 0; i < 20; ++i) app->stepFrames(1);
+  EXPECT_EQ(record->lua->execute("return frames", "check").asInt(), 20) << console.all();
+  EXPECT_EQ(lineCount(console, "The \"mine\" listener of nme.utils.Timer was not run: "), 1) << console.all();
+  EXPECT_TRUE(console.has(FOREIGN)) << console.all();
+  EXPECT_FALSE(console.has("Terminated")) << console.all();
+  EXPECT_FALSE(console.has("the worker listener ran")) << console.all();
+}
+
+// A function of a worker that has ended, called by the main script, and the
+// hooks of an HTTP client it left behind: the call raises that its thread
+// has ended instead of answering nil as if it had run.
+TEST_F(HandOver, AFunctionOfAThreadThatHasEndedRaisesThatItHasEnded) {
+  auto record = run(R"(
+    local Thread = Lib.Sys.VM.Thread
+    Thread.create([==[
+      local parent = Lib.Sys.VM.Thread._.readMessage(true)
+      local http = Lib.Sys.Net.Http.new('no url')
+      http.onError = function(e) print('the hook ran', e) end
+      parent.sendMessage({f = function() return 'ran' end, http = http})
+    ]==]).sendMessage(Thread._.current())
+    left = Thread._.readMessage(true)
+  )");
+  ASSERT_TRUE(qntest::waitUntil([&] { return manager->totalThreads == 0; }));
+  console.clear();
+  record->lua->execute(R"(
+    print(pcall(left.f))
+    print(pcall(left.http.request, false))
+  )",
+                       "check");
+  auto lines = console.lines();
+  ASSERT_EQ(lines.size(), 2u) << console.all();
+  for (const std::string& line : lines) {
+    EXPECT_NE(line.find(": false\t"), std::string::npos) << line;
+    EXPECT_NE(line.find(ENDED), std::string::npos) << line;
+  }
+  EXPECT_FALSE(console.has("the hook ran")) << console.all();
+}
