@@ -166,3 +166,27 @@ TEST_F(HandOver, AFunctionOfAThreadThatHasEndedRaisesThatItHasEnded) {
   }
   EXPECT_FALSE(console.has("the hook ran")) << console.all();
 }
+
+// A worker's own listener that raises: the console says which thread's
+// listener raised what, and that the thread goes on, which it does; it does
+// not say that anything was terminated.
+TEST_F(HandOver, AWorkersListenerThatRaisesIsSaidAsWhatHappened) {
+  run(R"(
+    local Thread = Lib.Sys.VM.Thread
+    Thread.create([==[
+      local parent = Lib.Sys.VM.Thread._.readMessage(true)
+      local d = Lib.Media.Utils.Timer.new(1000)
+      d.addEventListener('e', function() error('boom') end)
+      d.dispatchEvent(Lib.Media.Events.Event.new('e'))
+      print('the worker goes on')
+      parent.sendMessage('done')
+    ]==]).sendMessage(Thread._.current())
+    print(Thread._.readMessage(true))
+  )");
+  ASSERT_TRUE(console.waitFor("done")) << console.all();
+  EXPECT_FALSE(console.has("Terminated")) << console.all();
+  EXPECT_TRUE(console.has("the worker goes on")) << console.all();
+  EXPECT_EQ(lineCount(console, "Lua thread \"thread\": a listener raised an error"), 1) << console.all();
+  EXPECT_TRUE(console.has("the thread goes on: ")) << console.all();
+  EXPECT_TRUE(console.has("boom")) << console.all();
+}
