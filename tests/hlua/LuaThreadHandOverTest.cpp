@@ -190,3 +190,27 @@ TEST_F(HandOver, AWorkersListenerThatRaisesIsSaidAsWhatHappened) {
   EXPECT_TRUE(console.has("the thread goes on: ")) << console.all();
   EXPECT_TRUE(console.has("boom")) << console.all();
 }
+
+// A table raised inside a callback the program calls (a Json replacer, an
+// EReg.map callback) reaches the caller's pcall as the table itself, as it
+// does through Lua's own table.sort.
+TEST_F(HandOver, ATableRaisedInACallbackReachesThePcallAsItself) {
+  run(R"(
+    local e = {code = 7}
+    local function raise() error(e) end
+    local calls = {
+      function() table.sort({3, 1, 2}, raise) end,
+      function() Lib.Sys.Json.stringify({a = 1}, raise) end,
+      function() Lib.Sys.EReg.new('a', 'g').map('abc', raise) end,
+      function() Lib.Sys.EReg.new('a', 'g').map('abc', function() error(setmetatable({}, {__tostring = function() return 'meta' end})) end) end,
+    }
+    for i, call in ipairs(calls) do
+      local ok, err = pcall(call)
+      print(i, ok, err == e, type(err), i == 4 and tostring(err) or '')
+    end
+  )");
+  auto lines = console.lines();
+  ASSERT_EQ(lines.size(), 4u) << console.all();
+  for (int i = 0; i < 3; ++i) EXPECT_NE(lines[i].find("\tfalse\ttrue\ttable\t"), std::string::npos) << lines[i];
+  EXPECT_NE(lines[3].find("\tfalse\tfalse\ttable\tmeta"), std::string::npos) << lines[3];
+}

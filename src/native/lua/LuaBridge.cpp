@@ -1637,8 +1637,20 @@ void Bridge::payOwed(Engine& e, lua_State* L) {
 }
 
 int Bridge::messageText(lua_State* L) {
-  raising(engineOf(L));
-  if (lua_type(L, 1) != LUA_TSTRING) luaL_tolstring(L, 1, nullptr);
+  Engine& e = engineOf(L);
+  raising(e);
+  if (lua_type(L, 1) != LUA_TSTRING) {
+    // The value itself goes on to a script that waits for the call (see
+    // CallbackError), kept as the program's references are.
+    if (pushFunctions(L)) {
+      int id = ++e.nextFunctionId_;
+      lua_pushvalue(L, 1);
+      lua_rawseti(L, -2, id);
+      lua_pop(L, 1);
+      e.raisedId_ = id;
+    }
+    luaL_tolstring(L, 1, nullptr);
+  }
   return 1;
 }
 
@@ -1656,12 +1668,28 @@ void Bridge::hook(lua_State* L, lua_Debug*) {
   lua_error(L);
 }
 
+namespace {
+
+// The value a callback of this engine raised, where it was kept as itself.
+std::shared_ptr<FunctionRef> raisedValue(Engine& e, const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const CallbackError& c) {
+    if (c.raised && c.raised->engine.lock().get() == &e) return c.raised;
+  } catch (...) {
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int Bridge::failed(Engine& e, std::exception_ptr error) noexcept {
   try {
     if (!error || !usable(e)) {
       e.hostError_ = "terminated";
       return -1;
     }
+    e.hostRaised_ = raisedValue(e, error);
     rt::Dynamic value = rt::errorValue(error);
     rt::Dynamic relay = e.callbacks_.relay;
     if (!relay.isFunction()) {
@@ -1679,7 +1707,10 @@ int Bridge::failed(Engine& e, std::exception_ptr error) noexcept {
     --e.relayDepth_;
     std::optional<std::string> mine = std::move(e.pendingError_);
     e.pendingError_ = std::move(outer);
-    if (!mine) return 0;
+    if (!mine) {
+      e.hostRaised_.reset();
+      return 0;
+    }
     e.hostError_ = std::move(*mine);
     return -1;
   } catch (...) {
@@ -1690,7 +1721,13 @@ int Bridge::failed(Engine& e, std::exception_ptr error) noexcept {
 
 int Bridge::raise(lua_State* L, Engine& e) {
   raising(e);
-  lua_pushlstring(L, e.hostError_.data(), e.hostError_.size());
+  if (e.hostRaised_ && pushFunctions(L)) {
+    lua_rawgeti(L, -1, e.hostRaised_->id);
+    lua_remove(L, -2);
+  } else {
+    lua_pushlstring(L, e.hostError_.data(), e.hostError_.size());
+  }
+  e.hostRaised_.reset();
   e.hostError_.clear();
   return lua_error(L);
 }

@@ -348,6 +348,7 @@ std::optional<std::string> Engine::protect(F&& work) {
 #else
   int status = lua_pcall(L, 1, 0, handler);
 #endif
+  if (int raised = std::exchange(raisedId_, 0)) lastRaised_ = std::make_shared<FunctionRef>(weak_from_this(), raised);
   if (context.error) std::rethrow_exception(context.error);
   if (status != LUA_OK) {
     size_t length = 0;

@@ -304,8 +304,9 @@ rt::Dynamic Engine::callReference(const rt::Dynamic& reference, const rt::Dynami
 }
 
 void Engine::reportError(const std::optional<std::string>& text) {
+  std::shared_ptr<FunctionRef> raised = std::move(lastRaised_);
   if (!text) return;
-  if (depth_ > 1 && !blocked_) throw CallbackError(*text);
+  if (depth_ > 1 && !blocked_) throw CallbackError(*text, std::move(raised));
   failWithLuaError(*text);
 }
 
