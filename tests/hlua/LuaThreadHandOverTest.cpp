@@ -214,3 +214,42 @@ TEST_F(HandOver, ATableRaisedInACallbackReachesThePcallAsItself) {
   for (int i = 0; i < 3; ++i) EXPECT_NE(lines[i].find("\tfalse\ttrue\ttable\t"), std::string::npos) << lines[i];
   EXPECT_NE(lines[3].find("\tfalse\tfalse\ttable\tmeta"), std::string::npos) << lines[3];
 }
+
+// What only the main thread may use, inside a List (or a List in a List)
+// that a worker hands to Json.stringify: refused there as in a table.
+TEST_F(HandOver, AWorkersCallIsRefusedWhatOnlyTheMainThreadMayUseInsideAList) {
+  run(R"(
+    local Thread = Lib.Sys.VM.Thread
+    local D = Lib.Media.Display
+    local function listOf(v)
+      local l = Lib.Sys.List.new()
+      l.add(1) l.add(v)
+      return l
+    end
+    local made = {
+      D.stage, D.Sprite.new(), Lib.Media.Text.TextField.new(), D.Bitmap.new(D.BitmapData.new(2, 2)),
+    }
+    local lists = {}
+    for i, o in ipairs(made) do lists[#lists + 1] = listOf(o) lists[#lists + 1] = listOf(listOf(o)) end
+    lists[#lists + 1] = listOf({inner = listOf(made[2])})
+    Thread.create([==[
+      local m = Lib.Sys.VM.Thread._.readMessage(true)
+      for _, l in ipairs(m.lists) do print(pcall(Lib.Sys.Json.stringify, l)) end
+      print(pcall(Lib.Sys.Json.stringify, m.plain))
+      m.parent.sendMessage('done')
+    ]==]).sendMessage({parent = Thread._.current(), lists = lists, plain = listOf(listOf('x'))})
+    print(Thread._.readMessage(true))
+  )");
+  auto lines = console.lines();
+  ASSERT_EQ(lines.size(), 11u) << console.all();
+  const char* names[] = {"hlua.LuaStage", "nme.display.Sprite", "nme.text.TextField", "nme.display.Bitmap"};
+  for (int i = 0; i < 9; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NE(lines[i].find(": false\t"), std::string::npos) << lines[i];
+    EXPECT_NE(lines[i].find(std::string(i < 8 ? names[i / 2] : "nme.display.Sprite") +
+                            " is available on the main thread only"),
+              std::string::npos)
+        << lines[i];
+  }
+  EXPECT_NE(lines[9].find(": true\t[1,[1,\"x\"]]"), std::string::npos) << lines[9];
+}

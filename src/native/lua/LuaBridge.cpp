@@ -159,17 +159,63 @@ class CallUse {
 
  private:
   void enter(Engine& e, lua_State* L, const rt::Object* receiver, const rt::Member* m) {
+    bool lists = false;
     if (Bridge::offMain(e)) [[unlikely]]
-      refuseOffMainHere(L, receiver, m);
+      lists = refuseOffMainHere(L, receiver, m);
     rt::Turn::take();
+    if (lists) [[unlikely]]
+      refuseOffMainItems(L, receiver);
     held_ = true;
   }
-  [[gnu::noinline]] static void refuseOffMainHere(lua_State* L, const rt::Object* receiver, const rt::Member* m) {
+  // Whether a List is among the arguments.
+  [[gnu::noinline]] static bool refuseOffMainHere(lua_State* L, const rt::Object* receiver, const rt::Member* m) {
     if (receiver) refuseOffMain(*receiver);
     if (m && m->isStatic && m->owner) refuseOffMain(*m->owner);
+    bool lists = false;
     for (int i = 1, top = lua_gettop(L); i <= top; ++i) {
       if (lua_type(L, i) != LUA_TUSERDATA) continue;
-      if (Holder* h = holderAt(L, i, PROXY_TAG); h && h->object) refuseOffMain(*h->object);
+      if (Holder* h = holderAt(L, i, PROXY_TAG); h && h->object) {
+        refuseOffMain(*h->object);
+        lists |= &h->object->classInfo() == &rt::List::staticClass();
+      }
+    }
+    return lists;
+  }
+  // The items of a List argument are handed to the call as a table's are:
+  // what only the main thread may use is refused there too. Read in the
+  // turn, which is let go of again when it refuses.
+  [[gnu::noinline]] static void refuseOffMainItems(lua_State* L, const rt::Object* receiver) {
+    try {
+      std::vector<const void*> seen;
+      for (int i = 1, top = lua_gettop(L); i <= top; ++i) {
+        if (lua_type(L, i) != LUA_TUSERDATA) continue;
+        Holder* h = holderAt(L, i, PROXY_TAG);
+        if (h && h->object && h->object.get() != receiver) refuseOffMainWithin(rt::Dynamic::fromObject(h->object), seen, 0);
+      }
+    } catch (...) {
+      rt::Turn::give();
+      throw;
+    }
+  }
+  static void refuseOffMainWithin(const rt::Dynamic& v, std::vector<const void*>& seen, int depth) {
+    if (depth > MAX_NESTING) return;
+    const rt::List* list = nullptr;
+    if (v.kind() == rt::Kind::Object) {
+      const rt::Object& o = *v.asObject();
+      refuseOffMain(o);
+      if (&o.classInfo() != &rt::List::staticClass()) return;
+      list = static_cast<const rt::List*>(&o);
+    } else if (!isContainer(v)) {
+      return;
+    }
+    if (std::find(seen.begin(), seen.end(), v.objectPointer()) != seen.end()) return;
+    seen.push_back(v.objectPointer());
+    if (list) {
+      for (const rt::Dynamic& item : list->items()) refuseOffMainWithin(item, seen, depth + 1);
+    } else if (const rt::Array* a = v.asArray()) {
+      for (const rt::Dynamic& item : a->items) refuseOffMainWithin(item, seen, depth + 1);
+    } else {
+      for (const auto& field : v.asRecord()->entries()) refuseOffMainWithin(field.second, seen, depth + 1);
     }
   }
 
