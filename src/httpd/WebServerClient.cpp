@@ -584,7 +584,7 @@ void WebServerClient::runLuaPage(const std::string& script) {
                                                              self(), log, rt::Dynamic(), project);
   if (session) {
     auto end = rt::onExit([&] { luaManager->terminateLuaInstance(session); });
-    if (pageTimeLimit > 0)
+    if (limitsTime(pageTimeLimit))
       session->deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(pageTimeLimit));

@@ -82,7 +82,11 @@ class WebServerClient : public sys::net::WebServerClient {
   // Refuse requests whose Host header is not a loopback name (403, no
   // completion call).
   bool loopbackHostsOnly = false;
-  // A Lua page's bounds (seconds, bytes; 0: none), see WebServer.
+  // A Lua page's bounds (seconds, bytes; 0: none), see WebServer. A time
+  // past any run (LONGEST_PAGE_LIMIT and beyond, or none at all) is no limit
+  // either, and is never turned into a point on the clock.
+  static constexpr double LONGEST_PAGE_LIMIT = 1e9;
+  static bool limitsTime(double seconds) { return seconds > 0 && seconds < LONGEST_PAGE_LIMIT; }
   double pageTimeLimit = 30;
   std::size_t pageMemoryLimit = 0;
   std::string root;

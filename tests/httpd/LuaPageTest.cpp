@@ -104,8 +104,10 @@ TEST_F(LuaPages, FailuresEmptyPagesAndRedirects) {
 }
 
 TEST_F(LuaPages, APageThatNeverEndsOrGrowsForEverIsEndedWith503) {
-  server->pageTimeLimit = 0.5;
-  server->pageMemoryMB = 32;
+  server->changeSettings([](httpd::WebServer::Settings& s) {
+    s.pageTimeLimit = 0.5;
+    s.pageMemoryMB = 32;
+  });
   page("loop.lua", "while true do end\n");
   // Neither a caught error nor a loop around it keeps the page alive.
   page("grow.lua",
