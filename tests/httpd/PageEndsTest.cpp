@@ -382,12 +382,96 @@ TEST_F(PageEnds, AStopEndsARunningPageAtOnce) {
   }
 }
 
+// Pages that wait where no stop of their engine reaches: a read from a peer
+// that says nothing, one long SQL statement on a real file.
+struct Waiter {
+  const char* name;
+  const char* script;  // $PORT: the silent peer; $DB: the database file
+};
+const Waiter WAITERS[] = {
+    {"read.lua", "local s = Lib.Sys.Net.Socket.new()\ns.connect('127.0.0.1', $PORT)\ns.readLine()\n"},
+    {"query.lua", "local c = Lib.SQLight.Connection.new('$DB')\n"
+                  "c:request('WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT count(*) FROM r')\n"},
+};
+
+// A peer on loopback that takes connections and never speaks.
+struct SilentPeer {
+  SilentPeer() {
+    listener.bind(sys::net::Host("127.0.0.1"), 0);
+    listener.listen(8);
+    port = listener.host().port;
+  }
+  sys::net::Socket listener;
+  int port = 0;
+};
+
 // The text with each name replaced by its value.
 std::string withValues(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
   for (const auto& [name, value] : values)
     for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
       text.replace(at, name.size(), value);
   return text;
+}
+
+std::string waiterScript(const Waiter& w, int port, const fs::path& db) {
+  return withValues(std::string("Lib.Web.Response.writeString('started')\n") + w.script,
+                    {{"$PORT", std::to_string(port)}, {"$DB", db.string()}});
+}
+
+// A stop from a script ends a running page that waits in a read of a silent
+// peer or in a long statement as it ends one that loops: its sockets are
+// shut down and its statement interrupted, the page is answered that the
+// server stopped, and the stop returns at once.
+TEST_F(PageEnds, AStopEndsAPageThatWaitsOnAPeerOrADatabase) {
+  SilentPeer silent;
+  for (const Waiter& w : WAITERS) {
+    SCOPED_TRACE(w.name);
+    page(w.name, waiterScript(w, silent.port, dir.path / "pages.db"));
+    int port;
+    {
+      sys::net::Socket probe;
+      probe.bind(sys::net::Host("127.0.0.1"), 0);
+      port = probe.host().port;
+    }
+    const std::string where = "'127.0.0.1', " + std::to_string(port);
+    auto session = manager->makeLuaInstance(hlua::LuaManager::luaSessions, "main", nullptr, rt::Dynamic(),
+                                            rt::Dynamic(), rt::Dynamic(), rt::Dynamic());
+    manager->runLuaInstance("Lib.WebServer.start(" + where + ", '" + dir.path.string() + "', nil)\n", session);
+    ASSERT_TRUE(httpd::WebServer::isStarted("127.0.0.1", port));
+    qntest::RawConnection c(port);
+    c.send(get(std::string("/") + w.name));
+    ASSERT_TRUE(qntest::waitUntil(aPageRuns));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well inside its wait
+    auto stopper = manager->makeLuaInstance(hlua::LuaManager::luaSessions, "stop", nullptr, rt::Dynamic(),
+                                            rt::Dynamic(), rt::Dynamic(), rt::Dynamic());
+    auto before = std::chrono::steady_clock::now();
+    manager->runLuaInstance("Lib.WebServer.stop(" + where + ")\n", stopper);
+    auto took = std::chrono::steady_clock::now() - before;
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_FALSE(httpd::WebServer::isStarted("127.0.0.1", port));
+    auto r = c.read();
+    EXPECT_EQ(r.status, 503);
+    EXPECT_NE(r.body.find("The server was stopped"), std::string::npos) << r.body;
+    manager->terminateLuaInstance(stopper);
+    manager->terminateLuaInstance(session);
+  }
+}
+
+// The page time limit ends such a page too: answered that it ran out of
+// time, and the server goes on with the next request.
+TEST_F(PageEnds, ThePageTimeLimitEndsAPageThatWaitsOnAPeerOrADatabase) {
+  SilentPeer silent;
+  auto server = serve(0.5);
+  for (const Waiter& w : WAITERS) {
+    SCOPED_TRACE(w.name);
+    page(w.name, waiterScript(w, silent.port, dir.path / "pages.db"));
+    qntest::RawConnection c(server->boundPort());
+    c.send(get(std::string("/") + w.name) + get("/quick.lua?n=1"));
+    auto r = c.read();
+    EXPECT_EQ(r.status, 503);
+    EXPECT_NE(r.body.find("The page ran out of time"), std::string::npos) << r.body;
+    EXPECT_EQ(c.read().body, "quick 1");
+  }
 }
 
 // A script that takes its running server by name changes what later
