@@ -342,48 +342,9 @@ TEST_F(PageEnds, APageThatRestartsItsOwnServerHearsThatItCannot) {
   EXPECT_TRUE(qntest::waitUntil([&] { return !httpd::WebServer::isStarted("127.0.0.1", port); }));
 }
 
-// A stop from a script ends the page running at once, as its time limit
-// would: the page is answered that the server stopped, and the stop returns
-// without waiting out the limit, whether the page computes or sleeps.
-TEST_F(PageEnds, AStopEndsARunningPageAtOnce) {
-  struct Row {
-    const char* name;
-    const char* script;
-  };
-  for (const Row& row : {Row{"loop.lua", "while true do end\n"}, Row{"sleep.lua", "Lib.Sys.sleep(60)\n"}}) {
-    SCOPED_TRACE(row.name);
-    page(row.name, std::string("Lib.Web.Response.writeString('started')\n") + row.script);
-    int port;
-    {
-      sys::net::Socket probe;
-      probe.bind(sys::net::Host("127.0.0.1"), 0);
-      port = probe.host().port;
-    }
-    const std::string where = "'127.0.0.1', " + std::to_string(port);
-    auto session = manager->makeLuaInstance(hlua::LuaManager::luaSessions, "main", nullptr, rt::Dynamic(),
-                                            rt::Dynamic(), rt::Dynamic(), rt::Dynamic());
-    manager->runLuaInstance("Lib.WebServer.start(" + where + ", '" + dir.path.string() + "', nil)\n", session);
-    ASSERT_TRUE(httpd::WebServer::isStarted("127.0.0.1", port));
-    qntest::RawConnection c(port);
-    c.send(get(std::string("/") + row.name));
-    ASSERT_TRUE(qntest::waitUntil(aPageRuns));
-    auto stopper = manager->makeLuaInstance(hlua::LuaManager::luaSessions, "stop", nullptr, rt::Dynamic(),
-                                            rt::Dynamic(), rt::Dynamic(), rt::Dynamic());
-    auto before = std::chrono::steady_clock::now();
-    manager->runLuaInstance("Lib.WebServer.stop(" + where + ")\n", stopper);
-    auto took = std::chrono::steady_clock::now() - before;
-    EXPECT_LT(took, std::chrono::seconds(2));
-    EXPECT_FALSE(httpd::WebServer::isStarted("127.0.0.1", port));
-    auto r = c.read();
-    EXPECT_EQ(r.status, 503);
-    EXPECT_NE(r.body.find("The server was stopped"), std::string::npos) << r.body;
-    manager->terminateLuaInstance(stopper);
-    manager->terminateLuaInstance(session);
-  }
-}
-
-// Pages that wait where no stop of their engine reaches: a read from a peer
-// that says nothing, one long SQL statement on a real file.
+// A page's script after its first write. Those listed here wait where no
+// stop of their engine reaches: a read from a peer that says nothing, one
+// long SQL statement on a real file.
 struct Waiter {
   const char* name;
   const char* script;  // $PORT: the silent peer; $DB: the database file
@@ -418,15 +379,18 @@ std::string waiterScript(const Waiter& w, int port, const fs::path& db) {
                     {{"$PORT", std::to_string(port)}, {"$DB", db.string()}});
 }
 
-// A stop from a script ends a running page that waits in a read of a silent
-// peer or in a long statement as it ends one that loops: its sockets are
-// shut down and its statement interrupted, the page is answered that the
-// server stopped, and the stop returns at once.
-TEST_F(PageEnds, AStopEndsAPageThatWaitsOnAPeerOrADatabase) {
+// A stop from a script ends the page running at once, as its time limit
+// would: the page is answered that the server stopped, and the stop returns
+// without waiting out the limit, whether the page computes, sleeps, waits
+// in a read of a silent peer or in a long statement (its sockets are shut
+// down and its statement interrupted).
+TEST_F(PageEnds, AStopEndsARunningPageAtOnce) {
   SilentPeer silent;
-  for (const Waiter& w : WAITERS) {
-    SCOPED_TRACE(w.name);
-    page(w.name, waiterScript(w, silent.port, dir.path / "pages.db"));
+  std::vector<Waiter> rows = {{"loop.lua", "while true do end\n"}, {"sleep.lua", "Lib.Sys.sleep(60)\n"}};
+  rows.insert(rows.end(), std::begin(WAITERS), std::end(WAITERS));
+  for (const Waiter& row : rows) {
+    SCOPED_TRACE(row.name);
+    page(row.name, waiterScript(row, silent.port, dir.path / "pages.db"));
     int port;
     {
       sys::net::Socket probe;
@@ -439,7 +403,7 @@ TEST_F(PageEnds, AStopEndsAPageThatWaitsOnAPeerOrADatabase) {
     manager->runLuaInstance("Lib.WebServer.start(" + where + ", '" + dir.path.string() + "', nil)\n", session);
     ASSERT_TRUE(httpd::WebServer::isStarted("127.0.0.1", port));
     qntest::RawConnection c(port);
-    c.send(get(std::string("/") + w.name));
+    c.send(get(std::string("/") + row.name));
     ASSERT_TRUE(qntest::waitUntil(aPageRuns));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well inside its wait
     auto stopper = manager->makeLuaInstance(hlua::LuaManager::luaSessions, "stop", nullptr, rt::Dynamic(),

@@ -155,16 +155,25 @@ TEST(Events, WeakBoundMethodIsDroppedWhenItsReceiverDies) {
   EXPECT_TRUE(d->nmeEventMap["x"].empty());
 }
 
-TEST(Events, ThrowingListenerIsReportedAndDispatchGoesOn) {
-  auto d = std::make_shared<EventDispatcher>();
-  std::vector<std::string> errors;
-  EventDispatcher::setDefaultErrorHandler([&](std::exception_ptr e) {
+namespace {
+
+// Listener errors reported from here on go into the list, as their texts.
+void reportInto(std::vector<std::string>& errors) {
+  EventDispatcher::setDefaultErrorHandler([&errors](std::exception_ptr e) {
     try {
       std::rethrow_exception(e);
     } catch (const std::exception& x) {
       errors.push_back(x.what());
     }
   });
+}
+
+}  // namespace
+
+TEST(Events, ThrowingListenerIsReportedAndDispatchGoesOn) {
+  auto d = std::make_shared<EventDispatcher>();
+  std::vector<std::string> errors;
+  reportInto(errors);
   bool second = false;
   d->addEventListener("x", [](Event&) { throw rt::Error("boom"); });
   d->addEventListener("x", [&](Event&) { second = true; });
@@ -345,13 +354,7 @@ TEST(EventDispatcherThreads, AListenerOfAnotherThreadsScriptIsRefusedForWhatTheL
   home->over = false;
 
   std::vector<std::string> errors;
-  EventDispatcher::setDefaultErrorHandler([&](std::exception_ptr e) {
-    try {
-      std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-      errors.push_back(x.what());
-    }
-  });
+  reportInto(errors);
   auto d = std::make_shared<EventDispatcher>();
   int mine = 0;
   d->addEventListener("x", theirs);
