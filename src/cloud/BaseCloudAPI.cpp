@@ -275,12 +275,10 @@ void serveAuthorisation(const std::string& root, int port, const std::string& to
     cleanup();
     return;
   }
-  server->loopbackHostsOnly = true;
   std::weak_ptr<httpd::WebServer> weak = server;
   // The redirect request ends the authorisation, whatever came of it; the
   // other requests (nothing else is served) leave the server waiting.
-  server->onProcessRequestComplete = [weak, tokenPath, trace, root, service](const std::string& url, int code,
-                                                                            const std::string& text) {
+  auto completed = [weak, tokenPath, trace, root, service](const std::string& url, int code, const std::string& text) {
     // Only the script's own path ends it: another page whose name holds
     // the script's (a backup, a missing file) is no answer from the browser.
     std::string_view path = std::string_view(url).substr(0, url.find_first_of("?#"));
@@ -300,6 +298,10 @@ void serveAuthorisation(const std::string& root, int port, const std::string& to
              text + "). Nothing was stored; try again.");
     if (auto s = weak.lock()) s->shutdown();
   };
+  server->changeSettings([&](httpd::WebServer::Settings& s) {
+    s.loopbackHostsOnly = true;
+    s.onProcessRequestComplete = completed;
+  });
   server->onListening = [signal] { signal->finish(std::nullopt); };
   if (!sys::net::ServerRegistry::addIfAbsent(server)) {
     signal->finish("another server still holds port " + std::to_string(port));
@@ -316,7 +318,7 @@ void serveAuthorisation(const std::string& root, int port, const std::string& to
   // The script goes before the server leaves the registry: once the port is
   // free, nothing of this authorisation is left.
   cleanup();
-  server->onProcessRequestComplete = nullptr;
+  server->changeSettings([](httpd::WebServer::Settings& s) { s.onProcessRequestComplete = nullptr; });
   sys::net::ServerRegistry::remove(server.get());
   signal->finish(failure);
 }

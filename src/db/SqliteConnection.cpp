@@ -300,6 +300,8 @@ void SqliteConnection::addValue(std::string& buffer, const rt::Dynamic& value) {
 
 int SqliteConnection::lastInsertId() { return prim().lastId(c).asInt(); }
 
+void SqliteConnection::interrupt() { native::sqlite::interrupt(c); }
+
 void SqliteConnection::noteBegan(Began by) {
   beganBy_ = by;
   beganSerial_ = native::sqlite::openTransaction(c).serial;

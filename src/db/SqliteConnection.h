@@ -50,6 +50,9 @@ class SqliteConnection : public Connection {
   void addValue(std::string& buffer, const rt::Dynamic& value) final;
   int lastInsertId() final;
   std::string dbName() final { return "SQLite"; }
+  // Ends the statement that runs now, from any thread: it fails with
+  // SQLite's "interrupted". Nothing once closed.
+  void interrupt();
   // "BEGIN TRANSACTION"; commit and rollback end the transaction and begin
   // the next one, so a transaction is always open after them. A
   // startTransaction while the one they began is open and has changed

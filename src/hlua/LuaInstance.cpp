@@ -66,6 +66,8 @@ std::shared_ptr<LuaInstance> LuaInstance::make(const std::shared_ptr<LuaManager>
       2);
   record->onBeforeEventDispatch = hook(
       [](LuaManager& m, R, D event, D) { return m.beforeEventDispatch(event); }, 2);
+  record->onListenerRefused = hook(
+      [](LuaManager& m, R r, D text, D) { return rt::Dynamic(m.listenerRefused(r, text.toString())); }, 1);
   return record;
 }
 
@@ -269,6 +271,7 @@ QN_REGISTER_CLASS(LuaInstance, "hlua.LuaInstance", rt::Object) {
   c.field("onEventReplaced", &LuaInstance::onEventReplaced);
   c.field("onEventRemoved", &LuaInstance::onEventRemoved);
   c.field("onBeforeEventDispatch", &LuaInstance::onBeforeEventDispatch);
+  c.field("onListenerRefused", &LuaInstance::onListenerRefused);
 }
 
 }  // namespace hlua

@@ -86,6 +86,7 @@ class LuaInstance : public rt::Object {
   rt::Dynamic onEventReplaced;        // (dispatcher, listener)
   rt::Dynamic onEventRemoved;         // (dispatcher, listener)
   rt::Dynamic onBeforeEventDispatch;  // (event, listener) -> event or null
+  rt::Dynamic onListenerRefused;      // (text) -> true once said: a listener that could not run
 
   // ---- for the Lua API and the manager
   std::shared_ptr<LuaManager> manager() const { return manager_.lock(); }

@@ -1,6 +1,7 @@
 #include "hlua/LuaLib.h"
 
 #include <mutex>
+#include <thread>
 
 #include "native/Registry.h"
 #include "native/lua/LuaEngine.h"
@@ -178,9 +179,14 @@ void LuaLib::terminate() {
 
 rt::Dynamic LuaLib::host_callback(const rt::Dynamic& reference) {
   std::weak_ptr<LuaLib> self = std::static_pointer_cast<LuaLib>(shared_from_this());
-  return rt::makeFunction([self, reference](rt::DynamicArgs args) -> rt::Dynamic {
+  // Made by the engine, on its thread.
+  return rt::makeFunction([self, reference, home = std::this_thread::get_id()](rt::DynamicArgs args) -> rt::Dynamic {
     auto lib = self.lock();
-    if (!lib) return rt::Dynamic();
+    if (!lib) {
+      // Another thread hears that the call cannot run, not a null as if it had.
+      if (std::this_thread::get_id() != home) throw native::lua::ThreadEnded();
+      return rt::Dynamic();
+    }
     Running running(lib.get());
     const bool endedBefore = lib->isTerminating;
     try {

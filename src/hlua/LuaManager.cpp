@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "db/SqliteConnection.h"
 #include "hlua/DefaultLuaVars.h"
 #include "hlua/LuaAccelerometer.h"
 #include "hlua/LuaGeolocation.h"
@@ -345,8 +346,23 @@ void LuaManager::runLuaInstance(const std::string& script, const LuaInstancePtr&
 void LuaManager::stopLuaInstance(const LuaInstancePtr& record) {
   if (!record) return;
   record->stopped = true;
-  Held held;
-  if (record->lua) record->lua->terminate();
+  interruptLuaInstance(record);
+}
+
+void LuaManager::interruptLuaInstance(const LuaInstancePtr& record) {
+  if (!record) return;
+  {
+    Held held;
+    if (record->lua) record->lua->terminate();
+  }
+  // What the code waits in, which no stop of the engine reaches: a read
+  // from a peer that says nothing, a long statement. Its sockets stay the
+  // session's, closed at its end.
+  if (const rt::Array* sockets = record->get_sockets().asArray())
+    for (const rt::Dynamic& s : sockets->items) guarded("", [&] { rt::Reflect::field(s, "shutdown")(true, true); });
+  if (const rt::Array* connections = record->get_openedConnections().asArray())
+    for (const rt::Dynamic& c : connections->items)
+      if (auto connection = c.as<db::SqliteConnection>()) guarded("", [&] { connection->interrupt(); });
 }
 
 // ---- ending

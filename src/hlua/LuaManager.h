@@ -55,6 +55,11 @@ class LuaManager : public rt::Object {
   // time limit would, whether it runs already or is about to; its thread
   // still ends the session with terminateLuaInstance.
   void stopLuaInstance(const LuaInstancePtr& record);
+  // The same for an end the session's own bounds call for (its deadline),
+  // without marking it stopped. Both end its waits too: its sockets are shut
+  // down and the statements of its databases interrupted. Called again, they
+  // end what began since.
+  void interruptLuaInstance(const LuaInstancePtr& record);
   // Ends one session: its Lua threads, engine, listeners, sounds, timers,
   // sockets, connections and fonts. Always completes; a failing step is
   // traced and the rest still runs.
@@ -137,6 +142,9 @@ class LuaManager : public rt::Object {
   void eventAdded(const LuaInstancePtr& record, const rt::Dynamic& dispatcher, const rt::Dynamic& listener, bool replaced);
   void eventRemoved(const LuaInstancePtr& record, const rt::Dynamic& dispatcher);
   rt::Dynamic beforeEventDispatch(const rt::Dynamic& event);
+  // A listener of the session that a dispatch could not run (a function of
+  // another thread's script): said in its console, and its events go on.
+  bool listenerRefused(const LuaInstancePtr& record, const std::string& text);
 
   // The unhandled-exception handler that the sessions' stages get.
   static rt::Dynamic stageDispatcher();

@@ -69,9 +69,24 @@ void LuaManager::sessionError(const LuaInstancePtr& record, const std::string& m
 void LuaManager::sessionUnhandledException(const LuaInstancePtr& record, const rt::Dynamic& exception,
                                            const rt::Dynamic&) {
   if (!onRecordThread(*record)) return;
+  if (record->get_threadOwner()) {
+    // A thread's own listener: the thread stops hearing events, and its
+    // script, which dispatched them, goes on.
+    clearLuaInstanceEvents(record);
+    bool goesOn = !record->isEnding() && record->lua && !record->lua->isTerminating;
+    record->log("Lua thread \"" + record->name + "\": a listener raised an error, so the thread's listeners are removed" +
+                    (goesOn ? " and the thread goes on: " : ": ") + exception.toString(),
+                1);
+    return;
+  }
   record->log("========= Unhandled Exception - Terminated =========", 1);
   rt::Dynamic handler = record->onError;
   if (handler.isFunction()) handler(exception.toString());
+}
+
+bool LuaManager::listenerRefused(const LuaInstancePtr& record, const std::string& text) {
+  record->log(text, 1);
+  return true;
 }
 
 void LuaManager::eventAdded(const LuaInstancePtr& record, const rt::Dynamic& dispatcher, const rt::Dynamic& listener,

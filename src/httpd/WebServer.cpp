@@ -10,8 +10,10 @@
 #include "hlua/LuaManager.h"
 #include "hlua/WebService.h"
 #include "httpd/WebServerClient.h"
+#include "nme/app/MainLoop.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
+#include "rt/Function.h"
 #include "rt/Reflect.h"
 #include "sys/net/Host.h"
 #include "sys/net/ServerRegistry.h"
@@ -44,21 +46,38 @@ void printLine(const std::string& text) {
 }
 
 // The connection factory; root, manager and callback are read per
-// connection. It touches nothing but the server's settings, so the accept
-// thread may call it.
+// connection. It touches nothing but a copy of the server's settings, so
+// the accept thread may call it.
 struct Factory {
   WebServer* server;
   rt::Dynamic operator()(const std::shared_ptr<sys::net::Socket>& s) const {
-    auto c = std::make_shared<WebServerClient>(s, server->root, server->luaManger);
+    WebServer::Settings now = server->settings();
+    auto c = std::make_shared<WebServerClient>(s, now.root, now.luaManger);
     c->rootFolder = server->rootFolder();
     c->runningPages = server->runningPages();
-    c->onProcessRequestComplete = server->onProcessRequestComplete;
-    c->loopbackHostsOnly = server->loopbackHostsOnly;
-    c->pageTimeLimit = server->pageTimeLimit;
-    c->pageMemoryLimit = server->pageMemoryMB > 0 ? static_cast<std::size_t>(server->pageMemoryMB) << 20 : 0;
+    c->onProcessRequestComplete = std::move(now.onProcessRequestComplete);
+    c->loopbackHostsOnly = now.loopbackHostsOnly;
+    c->pageTimeLimit = now.pageTimeLimit;
+    c->pageMemoryLimit = now.pageMemoryMB > 0 ? static_cast<std::size_t>(now.pageMemoryMB) << 20 : 0;
     return rt::Dynamic::fromObject(c);
   }
 };
+
+// A script's function set as the callback runs on its script's thread, as
+// the one given to Lib.WebServer.start does: the main script's comes
+// through the main loop, and another thread's, which nothing could call
+// there, is refused at once. The program's own functions are called where
+// the answer was sent.
+WebServer::Completion completionOf(const rt::Dynamic& v) {
+  if (!v.isFunction()) return nullptr;
+  if (!rt::scriptHomeOf(v)) return rt::Conv<WebServer::Completion>::from(v);
+  rt::refuseOffMainCallback(v, "the completion callbacks of a web server's script");
+  return [v](const std::string& url, int code, const std::string& text) {
+    nme::app::MainLoop::post([v, url, code, text] {
+      if (!rt::scriptHomeOf(v)->ended()) v(url, code, text);
+    });
+  };
+}
 
 }  // namespace
 
@@ -85,20 +104,37 @@ bool WebServer::isLoopback(const std::string& host) {
 }
 
 WebServer::WebServer(std::string host_, int port_, std::string root_, std::shared_ptr<hlua::LuaManager> luaManger_)
-    : sys::net::WebServer(std::move(host_), port_),
-      luaManger(std::move(luaManger_)),
-      runningPages_(std::make_shared<RunningPages>()) {
+    : sys::net::WebServer(std::move(host_), port_), runningPages_(std::make_shared<RunningPages>()) {
   auto r = normalizeRoot(root_);
   if (!r) throw rt::Error("Path not found: " + root_);
-  root = *r;
+  settings_.root = *r;
+  settings_.luaManger = std::move(luaManger_);
   clientConnected = Factory{this};
+}
+
+WebServer::Settings WebServer::settings() const {
+  std::lock_guard lock(settingsMutex_);
+  return settings_;
+}
+
+void WebServer::changeSettings(const std::function<void(Settings&)>& change) {
+  std::lock_guard lock(settingsMutex_);
+  change(settings_);
 }
 
 bool WebServer::connectsInPlace() const { return clientConnected.target<Factory>() != nullptr; }
 
-bool WebServer::holdsAnswers() const { return !onProcessRequestComplete && sys::net::WebServer::holdsAnswers(); }
+bool WebServer::holdsAnswers() const {
+  bool completes;
+  {
+    std::lock_guard lock(settingsMutex_);
+    completes = static_cast<bool>(settings_.onProcessRequestComplete);
+  }
+  return !completes && sys::net::WebServer::holdsAnswers();
+}
 
 std::shared_ptr<const RootFolder> WebServer::rootFolder() {
+  std::string root = settings().root;
   std::lock_guard lock(rootMutex_);
   if (!rootFolder_ || rootFolder_->path != root) {
     int fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -109,6 +145,7 @@ std::shared_ptr<const RootFolder> WebServer::rootFolder() {
 
 void WebServer::start() {
   auto startLine = [this](int shownPort) {
+    std::string root = settings().root;
     printLine("Starting webserver: " + host + ":" + std::to_string(shownPort) + ":" + root);
     if (!isLoopback(host))
       printLine("WebServer warning: " + host + " is not a loopback address; " + root +
@@ -125,7 +162,7 @@ void WebServer::start() {
 }
 
 void WebServer::shutdown() {
-  if (luaManger) runningPages_->stopAll(*luaManger, PAGES_PATIENCE);
+  if (auto manager = settings().luaManger) runningPages_->stopAll(*manager, PAGES_PATIENCE);
   sys::net::WebServer::shutdown();
 }
 
@@ -152,7 +189,7 @@ void WebServer::run(const std::optional<std::string>& host_, const std::optional
     return;
   }
   if (!ServerRegistry::addIfAbsent(server)) return;
-  server->onProcessRequestComplete = onComplete;
+  server->changeSettings([&](Settings& s) { s.onProcessRequestComplete = onComplete; });
   try {
     server->start();
   } catch (const std::exception& e) {
@@ -177,7 +214,8 @@ void WebServer::stop(const std::optional<std::string>& host, const std::optional
   bool wait = !s->ownsCallingThread();
   // The server ends once its pages have: a running one may take its time limit.
   auto* web = dynamic_cast<WebServer*>(s.get());
-  double limit = web && web->pageTimeLimit > 0 ? web->pageTimeLimit : 30;
+  double pageLimit = web ? web->settings().pageTimeLimit : 0;
+  double limit = WebServerClient::limitsTime(pageLimit) ? pageLimit : 30;
   auto until = std::chrono::steady_clock::now() + STOP_PATIENCE + std::chrono::milliseconds(static_cast<long long>(limit * 1000));
   // A server still binding hears no shutdown yet: it is asked once it listens.
   while (wait && !s->isListening()) {
@@ -199,17 +237,39 @@ void WebServer::stopAll() { ServerRegistry::stopAll(); }
 
 void WebServer::error(const rt::Dynamic& message) { ServerRegistry::printError(message.toString()); }
 
+namespace {
+
+// A field of the settings, read and written by name under their lock, and
+// listed with the class's fields.
+template <class V>
+void setting(rt::ClassBuilder<WebServer>& c, std::string name, V WebServer::Settings::*mp) {
+  rt::Member m;
+  m.name = std::move(name);
+  m.kind = rt::MemberKind::Field;
+  m.get = [mp](rt::Object* o) { return rt::Conv<V>::to(static_cast<WebServer*>(o)->settings().*mp); };
+  m.set = [mp](rt::Object* o, const rt::Dynamic& v) {
+    V value = rt::Conv<V>::from(v);
+    static_cast<WebServer*>(o)->changeSettings([&](WebServer::Settings& s) { s.*mp = std::move(value); });
+    return rt::Conv<V>::to(static_cast<WebServer*>(o)->settings().*mp);
+  };
+  c.info().add(std::move(m));
+}
+
+}  // namespace
+
 QN_REGISTER_CLASS(WebServer, "httpd.WebServer", sys::net::WebServer) {
   using W = WebServer;
   c.ctor<std::string, int, std::string, std::shared_ptr<hlua::LuaManager>>();
-  c.field("root", &W::root);
-  c.field("luaManger", &W::luaManger);
-  c.field("pageTimeLimit", &W::pageTimeLimit);
-  c.field("pageMemoryMB", &W::pageMemoryMB);
+  setting(c, "root", &W::Settings::root);
+  setting(c, "luaManger", &W::Settings::luaManger);
+  setting(c, "pageTimeLimit", &W::Settings::pageTimeLimit);
+  setting(c, "pageMemoryMB", &W::Settings::pageMemoryMB);
   c.propFn(
-      "onProcessRequestComplete", [](rt::Object* o) { return rt::Conv<W::Completion>::to(static_cast<W*>(o)->onProcessRequestComplete); },
+      "onProcessRequestComplete",
+      [](rt::Object* o) { return rt::Conv<W::Completion>::to(static_cast<W*>(o)->settings().onProcessRequestComplete); },
       [](rt::Object* o, const rt::Dynamic& v) {
-        static_cast<W*>(o)->onProcessRequestComplete = rt::Conv<W::Completion>::from(v);
+        W::Completion f = completionOf(v);
+        static_cast<W*>(o)->changeSettings([&](W::Settings& s) { s.onProcessRequestComplete = std::move(f); });
         return v;
       });
   c.staticField("name", &W::name);

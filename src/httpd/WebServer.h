@@ -31,18 +31,27 @@ class WebServer : public sys::net::WebServer {
   // Fails when nothing exists at root.
   WebServer(std::string host, int port, std::string root, std::shared_ptr<hlua::LuaManager> luaManger);
 
-  std::string root;
-  std::shared_ptr<hlua::LuaManager> luaManger;
-  Completion onProcessRequestComplete;
-  // When set, a request whose Host header names anything but this machine's
-  // loopback (a page that reached the port under a foreign name) is refused
-  // with 403 and not processed.
-  bool loopbackHostsOnly = false;
-  // Bounds of one Lua page: past pageTimeLimit seconds, or once its engine
-  // holds more than pageMemoryMB megabytes, the page is ended and answered
-  // 503; the server goes on with the next request. 0 lifts a bound.
-  double pageTimeLimit = 30;
-  int pageMemoryMB = 256;
+  // What each connection takes from the server when it is made, so that a
+  // change reaches the connections made after it. The server's threads read
+  // them while scripts and the program change them: through these, under
+  // a lock of their own.
+  struct Settings {
+    std::string root;
+    std::shared_ptr<hlua::LuaManager> luaManger;
+    Completion onProcessRequestComplete;
+    // When set, a request whose Host header names anything but this
+    // machine's loopback (a page that reached the port under a foreign
+    // name) is refused with 403 and not processed.
+    bool loopbackHostsOnly = false;
+    // Bounds of one Lua page: past pageTimeLimit seconds, or once its
+    // engine holds more than pageMemoryMB megabytes, the page is ended and
+    // answered 503; the server goes on with the next request. 0 lifts a
+    // bound.
+    double pageTimeLimit = 30;
+    int pageMemoryMB = 256;
+  };
+  Settings settings() const;
+  void changeSettings(const std::function<void(Settings&)>& change);
 
   static std::string name;
 
@@ -79,6 +88,8 @@ class WebServer : public sys::net::WebServer {
   bool holdsAnswers() const override;
 
  private:
+  mutable std::mutex settingsMutex_;
+  Settings settings_;
   std::mutex rootMutex_;
   std::shared_ptr<const RootFolder> rootFolder_;
   std::shared_ptr<RunningPages> runningPages_;

@@ -392,46 +392,118 @@ RootFolder::~RootFolder() {
   if (fd >= 0) ::close(fd);
 }
 
+namespace {
+
+// How often an ended page that has not left yet has its waits ended again.
+constexpr auto END_AGAIN = std::chrono::milliseconds(50);
+
+}  // namespace
+
+// The watch's thread holds the state, not the pages: what it holds of a
+// session may be the last hold of a connection, and so of the pages.
+struct RunningPages::State {
+  std::mutex mutex;
+  std::condition_variable left;
+  std::condition_variable changed;  // a page with a deadline came, or the watch ends
+  std::vector<Page> pages;
+  bool stopped = false;
+  bool watching = false;  // the watch's thread runs
+  bool watchEnds = false;
+};
+
+RunningPages::RunningPages() : state_(std::make_shared<State>()) {}
+
+RunningPages::~RunningPages() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->watchEnds = true;
+  }
+  state_->changed.notify_all();
+}
+
 bool RunningPages::enter(const std::shared_ptr<hlua::LuaInstance>& session) {
-  std::lock_guard lock(mutex_);
-  if (stopped_) return false;
-  pages_.push_back({session, std::this_thread::get_id()});
+  State& s = *state_;
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.stopped) return false;
+    s.pages.push_back({session, std::this_thread::get_id()});
+    if (session->deadline && !s.watching) {
+      std::thread([state = state_] { watchDeadlines(*state); }).detach();
+      s.watching = true;
+    }
+  }
+  s.changed.notify_all();
   return true;
+}
+
+void RunningPages::watchDeadlines(State& s) {
+  using Clock = std::chrono::steady_clock;
+  std::unique_lock lock(s.mutex);
+  while (!s.watchEnds) {
+    const auto now = Clock::now();
+    auto next = Clock::time_point::max();
+    std::vector<std::shared_ptr<hlua::LuaInstance>> due;
+    for (const Page& p : s.pages) {
+      if (!p.session->deadline) continue;
+      if (*p.session->deadline <= now)
+        due.push_back(p.session);
+      else
+        next = std::min(next, *p.session->deadline);
+    }
+    if (!due.empty()) {
+      lock.unlock();
+      for (const auto& session : due) {
+        session->deadlinePassed = true;
+        if (auto manager = session->manager()) manager->interruptLuaInstance(session);
+      }
+      due.clear();
+      lock.lock();
+      next = std::min(next, Clock::now() + END_AGAIN);
+    }
+    if (next == Clock::time_point::max())
+      s.changed.wait(lock);
+    else
+      s.changed.wait_until(lock, next);
+  }
 }
 
 void RunningPages::leave(const hlua::LuaInstance* session) {
   {
-    std::lock_guard lock(mutex_);
-    std::erase_if(pages_, [&](const Page& p) { return p.session.get() == session; });
+    std::lock_guard lock(state_->mutex);
+    std::erase_if(state_->pages, [&](const Page& p) { return p.session.get() == session; });
   }
-  left_.notify_all();
+  state_->left.notify_all();
 }
 
 void RunningPages::stopAll(hlua::LuaManager& manager, std::chrono::milliseconds patience) {
+  State& s = *state_;
   std::vector<std::shared_ptr<hlua::LuaInstance>> ending;
   {
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
-    for (const Page& p : pages_)
+    std::lock_guard lock(s.mutex);
+    s.stopped = true;
+    for (const Page& p : s.pages)
       if (p.thread != std::this_thread::get_id()) ending.push_back(p.session);
   }
   if (ending.empty()) return;
-  for (const auto& session : ending) manager.stopLuaInstance(session);
   auto gone = [&] {
-    for (const Page& p : pages_)
+    for (const Page& p : s.pages)
       for (const auto& session : ending)
         if (p.session == session) return false;
     return true;
   };
-  // The pages need the turn to end.
-  rt::Waiting waiting;
-  std::unique_lock lock(mutex_);
-  left_.wait_for(lock, patience, gone);
+  auto until = std::chrono::steady_clock::now() + patience;
+  do {
+    for (const auto& session : ending) manager.stopLuaInstance(session);
+    // The pages need the turn to end.
+    rt::Waiting waiting;
+    std::unique_lock lock(s.mutex);
+    if (s.left.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + END_AGAIN), gone)) return;
+  } while (std::chrono::steady_clock::now() < until);
 }
 
 void RunningPages::reopen() {
-  std::lock_guard lock(mutex_);
-  stopped_ = false;
+  std::lock_guard lock(state_->mutex);
+  state_->stopped = false;
 }
 
 int WebServerClient::baseFd(const std::string& base) {
@@ -584,7 +656,7 @@ void WebServerClient::runLuaPage(const std::string& script) {
                                                              self(), log, rt::Dynamic(), project);
   if (session) {
     auto end = rt::onExit([&] { luaManager->terminateLuaInstance(session); });
-    if (pageTimeLimit > 0)
+    if (limitsTime(pageTimeLimit))
       session->deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(pageTimeLimit));

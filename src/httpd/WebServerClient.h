@@ -38,10 +38,20 @@ struct RootFolder {
 
 // The Lua pages a server runs now. A stopping server ends them at once, as
 // their time limit would, so that they answer and the stop need not wait
-// for them; a page that comes after the stop is not run.
+// for them; a page that comes after the stop is not run. A page past its
+// deadline is ended here too, where its engine's own watch cannot see it:
+// one that waits on a silent peer or in a long statement runs no Lua code.
+// An ended page's waits are ended with it (see
+// hlua::LuaManager::interruptLuaInstance), again and again until it has
+// left, for a wait that began meanwhile.
 class RunningPages {
  public:
-  // False once the server stops: the page must not run.
+  RunningPages();
+  ~RunningPages();
+  RunningPages(const RunningPages&) = delete;
+  RunningPages& operator=(const RunningPages&) = delete;
+  // False once the server stops: the page must not run. The session's
+  // deadline, if it has one, is watched from here on.
   bool enter(const std::shared_ptr<hlua::LuaInstance>& session);
   void leave(const hlua::LuaInstance* session);
   // Ends every page but one on the calling thread (a page stopping its own
@@ -55,10 +65,9 @@ class RunningPages {
     std::shared_ptr<hlua::LuaInstance> session;
     std::thread::id thread;
   };
-  std::mutex mutex_;
-  std::condition_variable left_;
-  std::vector<Page> pages_;
-  bool stopped_ = false;
+  struct State;
+  static void watchDeadlines(State& state);
+  std::shared_ptr<State> state_;
 };
 
 // One connection of the program's web server: answers each request from
@@ -82,7 +91,11 @@ class WebServerClient : public sys::net::WebServerClient {
   // Refuse requests whose Host header is not a loopback name (403, no
   // completion call).
   bool loopbackHostsOnly = false;
-  // A Lua page's bounds (seconds, bytes; 0: none), see WebServer.
+  // A Lua page's bounds (seconds, bytes; 0: none), see WebServer. A time
+  // past any run (LONGEST_PAGE_LIMIT and beyond, or none at all) is no limit
+  // either, and is never turned into a point on the clock.
+  static constexpr double LONGEST_PAGE_LIMIT = 1e9;
+  static bool limitsTime(double seconds) { return seconds > 0 && seconds < LONGEST_PAGE_LIMIT; }
   double pageTimeLimit = 30;
   std::size_t pageMemoryLimit = 0;
   std::string root;

@@ -41,6 +41,8 @@ void runHere(std::function<void()>& job) noexcept {
 
 bool isMainThread() { return std::this_thread::get_id() == mainThread; }
 
+std::thread::id mainThreadId() { return mainThread; }
+
 void setMainThreadPoster(void (*post)(std::function<void()>)) {
   {
     std::lock_guard lock(pending().mutex);

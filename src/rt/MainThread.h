@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace rt {
 
@@ -9,6 +10,7 @@ namespace rt {
 // the program (and ran its static initialisers), where the loop, the display
 // list and the window live.
 bool isMainThread();
+std::thread::id mainThreadId();
 
 // Runs the job on the main thread: at once when called there, or while no
 // main loop takes jobs; else at the loop's next pass, or when the main

@@ -104,8 +104,10 @@ TEST_F(LuaPages, FailuresEmptyPagesAndRedirects) {
 }
 
 TEST_F(LuaPages, APageThatNeverEndsOrGrowsForEverIsEndedWith503) {
-  server->pageTimeLimit = 0.5;
-  server->pageMemoryMB = 32;
+  server->changeSettings([](httpd::WebServer::Settings& s) {
+    s.pageTimeLimit = 0.5;
+    s.pageMemoryMB = 32;
+  });
   page("loop.lua", "while true do end\n");
   // Neither a caught error nor a loop around it keeps the page alive.
   page("grow.lua",
@@ -298,7 +300,8 @@ TEST_F(LuaPages, APageLeavesNothingBehind) {
   page("grab.lua", "local s = Lib.Sys.Net.Socket.new()\n"
                    "s.connect('127.0.0.1', " + std::to_string(listener.host().port) + ")\n"
                    "local t = Lib.Media.Utils.Timer.new(1000, 0)\n"
-                   "t.addEventListener('timer', function() end)\n"
+                   // the loop's own "timer" events refuse a page's listener
+                   "t.addEventListener('mine', function() end)\n"
                    "t:start()\n"
                    "Lib.WebServer.start('127.0.0.3', 0, '" + root.string() + "', nil)\n"
                    "local c = Lib.SQLight.Connection.new('" + db + "')\n"

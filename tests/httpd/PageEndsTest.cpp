@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -18,11 +20,13 @@
 #include <unistd.h>
 
 #include "hlua/LuaInstance.h"
+#include "hlua/LuaLib.h"
 #include "hlua/LuaManager.h"
 #include "httpd/WebServer.h"
 #include "nme/Assets.h"
 #include "nme/app/Headless.h"
 #include "rt/Function.h"
+#include "rt/ScopeGuard.h"
 #include "support/TestUtil.h"
 #include "sys/net/Host.h"
 #include "sys/net/RawHttp.h"
@@ -75,7 +79,7 @@ class PageEnds : public testing::Test {
   std::shared_ptr<httpd::WebServer> serve(double pageTimeLimit = 30, double idleTimeout = 30) {
     auto server = std::make_shared<httpd::WebServer>("127.0.0.1", 0, dir.path.string(), manager);
     server->nthreads = 2;
-    server->pageTimeLimit = pageTimeLimit;
+    server->changeSettings([&](httpd::WebServer::Settings& s) { s.pageTimeLimit = pageTimeLimit; });
     server->idleTimeout = idleTimeout;
     running.emplace_back(server, std::thread([server] { server->start(); }));
     EXPECT_TRUE(qntest::waitUntil([&] { return server->boundPort() != 0 && server->sock(); }));
@@ -338,17 +342,55 @@ TEST_F(PageEnds, APageThatRestartsItsOwnServerHearsThatItCannot) {
   EXPECT_TRUE(qntest::waitUntil([&] { return !httpd::WebServer::isStarted("127.0.0.1", port); }));
 }
 
+// A page's script after its first write. Those listed here wait where no
+// stop of their engine reaches: a read from a peer that says nothing, one
+// long SQL statement on a real file.
+struct Waiter {
+  const char* name;
+  const char* script;  // $PORT: the silent peer; $DB: the database file
+};
+const Waiter WAITERS[] = {
+    {"read.lua", "local s = Lib.Sys.Net.Socket.new()\ns.connect('127.0.0.1', $PORT)\ns.readLine()\n"},
+    {"query.lua", "local c = Lib.SQLight.Connection.new('$DB')\n"
+                  "c:request('WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT count(*) FROM r')\n"},
+};
+
+// A peer on loopback that takes connections and never speaks.
+struct SilentPeer {
+  SilentPeer() {
+    listener.bind(sys::net::Host("127.0.0.1"), 0);
+    listener.listen(8);
+    port = listener.host().port;
+  }
+  sys::net::Socket listener;
+  int port = 0;
+};
+
+// The text with each name replaced by its value.
+std::string withValues(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
+  for (const auto& [name, value] : values)
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
+      text.replace(at, name.size(), value);
+  return text;
+}
+
+std::string waiterScript(const Waiter& w, int port, const fs::path& db) {
+  return withValues(std::string("Lib.Web.Response.writeString('started')\n") + w.script,
+                    {{"$PORT", std::to_string(port)}, {"$DB", db.string()}});
+}
+
 // A stop from a script ends the page running at once, as its time limit
 // would: the page is answered that the server stopped, and the stop returns
-// without waiting out the limit, whether the page computes or sleeps.
+// without waiting out the limit, whether the page computes, sleeps, waits
+// in a read of a silent peer or in a long statement (its sockets are shut
+// down and its statement interrupted).
 TEST_F(PageEnds, AStopEndsARunningPageAtOnce) {
-  struct Row {
-    const char* name;
-    const char* script;
-  };
-  for (const Row& row : {Row{"loop.lua", "while true do end\n"}, Row{"sleep.lua", "Lib.Sys.sleep(60)\n"}}) {
+  SilentPeer silent;
+  std::vector<Waiter> rows = {{"loop.lua", "while true do end\n"}, {"sleep.lua", "Lib.Sys.sleep(60)\n"}};
+  rows.insert(rows.end(), std::begin(WAITERS), std::end(WAITERS));
+  for (const Waiter& row : rows) {
     SCOPED_TRACE(row.name);
-    page(row.name, std::string("Lib.Web.Response.writeString('started')\n") + row.script);
+    page(row.name, waiterScript(row, silent.port, dir.path / "pages.db"));
     int port;
     {
       sys::net::Socket probe;
@@ -363,6 +405,7 @@ TEST_F(PageEnds, AStopEndsARunningPageAtOnce) {
     qntest::RawConnection c(port);
     c.send(get(std::string("/") + row.name));
     ASSERT_TRUE(qntest::waitUntil(aPageRuns));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well inside its wait
     auto stopper = manager->makeLuaInstance(hlua::LuaManager::luaSessions, "stop", nullptr, rt::Dynamic(),
                                             rt::Dynamic(), rt::Dynamic(), rt::Dynamic());
     auto before = std::chrono::steady_clock::now();
@@ -376,6 +419,111 @@ TEST_F(PageEnds, AStopEndsARunningPageAtOnce) {
     manager->terminateLuaInstance(stopper);
     manager->terminateLuaInstance(session);
   }
+}
+
+// The page time limit ends such a page too: answered that it ran out of
+// time, and the server goes on with the next request.
+TEST_F(PageEnds, ThePageTimeLimitEndsAPageThatWaitsOnAPeerOrADatabase) {
+  SilentPeer silent;
+  auto server = serve(0.5);
+  for (const Waiter& w : WAITERS) {
+    SCOPED_TRACE(w.name);
+    page(w.name, waiterScript(w, silent.port, dir.path / "pages.db"));
+    qntest::RawConnection c(server->boundPort());
+    c.send(get(std::string("/") + w.name) + get("/quick.lua?n=1"));
+    auto r = c.read();
+    EXPECT_EQ(r.status, 503);
+    EXPECT_NE(r.body.find("The page ran out of time"), std::string::npos) << r.body;
+    EXPECT_EQ(c.read().body, "quick 1");
+  }
+}
+
+// A script that takes its running server by name changes what later
+// connections take while requests come in: the completion callback, the
+// root, the pages' bounds. The main script's callback runs on its own
+// thread, through the main loop; a worker's is refused when it is set, as
+// the server could not call it; what the server's threads read while it
+// runs is refused with a word.
+TEST_F(PageEnds, AScriptChangesItsRunningServerWhileRequestsComeIn) {
+  std::ofstream(dir.path / "plain.txt") << "static";
+  int port;
+  {
+    sys::net::Socket probe;
+    probe.bind(sys::net::Host("127.0.0.1"), 0);
+    port = probe.host().port;
+  }
+  std::mutex m;
+  std::vector<std::string> said;
+  rt::Dynamic log = rt::makeFunction([&](rt::DynamicArgs a) {
+    std::lock_guard lock(m);
+    said.push_back(a.empty() ? std::string() : a[0].toString());
+    return rt::Dynamic();
+  });
+  auto heard = [&](const std::string& part) {
+    std::lock_guard lock(m);
+    for (const std::string& line : said)
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  };
+  auto session = manager->makeLuaInstance(hlua::LuaManager::luaSessions, "main", nullptr, rt::Dynamic(), log,
+                                          rt::Dynamic(), rt::Dynamic());
+  const std::string where = "'127.0.0.1', " + std::to_string(port);
+  manager->runLuaInstance("Lib.WebServer.start(" + where + ", '" + dir.path.string() + "', nil)\n", session);
+  ASSERT_TRUE(httpd::WebServer::isStarted("127.0.0.1", port));
+  std::atomic<bool> done{false};
+  std::atomic<int> served{0}, failed{0};
+  std::vector<std::thread> clients;
+  auto joined = rt::onExit([&] {
+    done = true;
+    for (auto& c : clients) c.join();
+  });
+  for (int i = 0; i < 4; ++i)
+    clients.emplace_back([&, target = i % 2 ? "/plain.txt" : "/quick.lua?n=1"] {
+      while (!done) (qntest::rawRequest(port, get(target)).complete ? served : failed)++;
+    });
+  ASSERT_TRUE(qntest::waitUntil([&] { return served > 50; }));
+  manager->runLuaInstance(withValues(R"(
+    local s = Lib.Q3D.Utils.Cast.tryClass('httpd.WebServer').getServer(WHERE)
+    heard = 0
+    for i = 1, 20000 do
+      s.onProcessRequestComplete = function(url, code, text) heard = heard + 1 end
+      s.pageTimeLimit = 30 + i % 2
+      s.pageMemoryMB = 256 + i % 2
+      s.root = ROOT
+    end
+    print('set', s.pageTimeLimit, s.pageMemoryMB)
+    for _, name in ipairs({'nthreads', 'port', 'maxBufferSize'}) do print(pcall(function() s[name] = 3 end)) end
+    print(pcall(function() s.clientMessage = function() end end))
+    Lib.Sys.VM.Thread.create([==[
+      local s = Lib.Sys.VM.Thread._.readMessage(true)
+      print(pcall(function() s.onProcessRequestComplete = function() print('the worker callback ran') end end))
+    ]==]).sendMessage(s)
+  )",
+                                             {{"WHERE", where}, {"ROOT", "'" + dir.path.string() + "'"}}),
+                          session);
+  ASSERT_TRUE(qntest::waitUntil([&] { return heard("belongs to the script of another thread"); })) << "the worker";
+  auto callbacks = [&] { return session->lua->execute("return heard", "check").asInt(); };
+  ASSERT_TRUE(qntest::waitUntil([&] {
+    app.stepFrames(1);
+    return callbacks() > 20;
+  })) << "the callback ran " << callbacks() << " times";
+  done = true;
+  for (auto& c : clients) c.join();
+  clients.clear();
+  EXPECT_GT(served.load(), 0);
+  EXPECT_EQ(failed.load(), 0);
+  std::lock_guard lock(m);
+  ASSERT_GE(said.size(), 6u);
+  EXPECT_NE(said[0].find("set\t30\t256"), std::string::npos) << said[0];
+  for (const char* name : {"nthreads", "port", "maxBufferSize", "clientMessage"}) {
+    bool found = false;
+    for (const std::string& line : said)
+      found |= line.find(": false\tA running server keeps its " + std::string(name) + ": it can be changed once") !=
+               std::string::npos;
+    EXPECT_TRUE(found) << name;
+  }
+  for (const std::string& line : said) EXPECT_EQ(line.find("the worker callback ran"), std::string::npos) << line;
+  manager->terminateLuaInstance(session);
 }
 
 }  // namespace

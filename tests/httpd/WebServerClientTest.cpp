@@ -79,10 +79,12 @@ class ServedFolder : public testing::TestWithParam<bool> {
     fs::create_symlink("../root2", root / "sibling");
     server = std::make_shared<httpd::WebServer>("127.0.0.1", 0, root.string(), nullptr);
     server->nthreads = 2;
-    server->onProcessRequestComplete = [this](const std::string& url, int code, const std::string& text) {
-      std::lock_guard lock(m);
-      completed.push_back(url + " " + std::to_string(code) + " " + text);
-    };
+    server->changeSettings([this](httpd::WebServer::Settings& s) {
+      s.onProcessRequestComplete = [this](const std::string& url, int code, const std::string& text) {
+        std::lock_guard lock(m);
+        completed.push_back(url + " " + std::to_string(code) + " " + text);
+      };
+    });
     t.emplace(server);
     port = server->boundPort();
   }
@@ -123,7 +125,7 @@ TEST_P(ServedFolder, FilesAndIndexFiles) {
   // one, files are answered where they were read.
   for (bool reported : {true, false}) {
     SCOPED_TRACE(reported ? "reported" : "not reported");
-    if (!reported) server->onProcessRequestComplete = nullptr;
+    if (!reported) server->changeSettings([](httpd::WebServer::Settings& s) { s.onProcessRequestComplete = nullptr; });
     for (const auto& c : cases) {
       SCOPED_TRACE(c.target);
       auto r = get(c.target);
@@ -141,7 +143,7 @@ TEST_P(ServedFolder, FilesAndIndexFiles) {
 TEST_P(ServedFolder, NothingOutsideTheRootIsServed) {
   for (bool reported : {true, false}) {
     SCOPED_TRACE(reported ? "reported" : "not reported");
-    if (!reported) server->onProcessRequestComplete = nullptr;
+    if (!reported) server->changeSettings([](httpd::WebServer::Settings& s) { s.onProcessRequestComplete = nullptr; });
     for (const char* target : {"/nothing", "/../secret.txt", "/a/%2e%2e/%2e%2e/secret.txt", "/..%2fsecret.txt",
                                "/link.txt", "/up/secret.txt", "/up/", "/style.css%00.txt", "/docs/..", "/%2e%2e/",
                                "/sibling.txt", "/sibling/secret.txt", "/sibling/"}) {

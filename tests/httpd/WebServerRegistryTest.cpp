@@ -52,7 +52,7 @@ TEST(WebServerRegistry, RunsFindsAndStopsServers) {
     ASSERT_GT(waitForPort("localhost", 0), 0);
     ASSERT_GT(waitForPort("127.0.0.2", 0), 0);
     EXPECT_TRUE(WebServer::isStarted("127.0.0.1", 0));
-    EXPECT_EQ(WebServer::getServer("127.0.0.1", 0)->root, fs::canonical(root).string() + "/");
+    EXPECT_EQ(WebServer::getServer("127.0.0.1", 0)->settings().root, fs::canonical(root).string() + "/");
 
     // A second run for a registered host and port returns at once.
     WebServer::run("127.0.0.1", 0, root.string(), nullptr, nullptr);
@@ -107,7 +107,7 @@ TEST(WebServerRegistry, RootMustExist) {
   }
   // Blanks around an existing folder are trimmed; the real path is kept.
   WebServer s("127.0.0.1", 0, "  " + (root / ".").string() + "\t\n", nullptr);
-  EXPECT_EQ(s.root, fs::canonical(root).string() + "/");
+  EXPECT_EQ(s.settings().root, fs::canonical(root).string() + "/");
   fs::remove_all(root);
 }
 

@@ -12,6 +12,7 @@
 #include "nme/events/TextEvent.h"
 #include "nme/events/TouchEvent.h"
 #include "rt/Bind.h"
+#include "rt/ClassInfo.h"
 #include "rt/Error.h"
 #include "rt/Function.h"
 #include "rt/Record.h"
@@ -154,16 +155,25 @@ TEST(Events, WeakBoundMethodIsDroppedWhenItsReceiverDies) {
   EXPECT_TRUE(d->nmeEventMap["x"].empty());
 }
 
-TEST(Events, ThrowingListenerIsReportedAndDispatchGoesOn) {
-  auto d = std::make_shared<EventDispatcher>();
-  std::vector<std::string> errors;
-  EventDispatcher::setDefaultErrorHandler([&](std::exception_ptr e) {
+namespace {
+
+// Listener errors reported from here on go into the list, as their texts.
+void reportInto(std::vector<std::string>& errors) {
+  EventDispatcher::setDefaultErrorHandler([&errors](std::exception_ptr e) {
     try {
       std::rethrow_exception(e);
     } catch (const std::exception& x) {
       errors.push_back(x.what());
     }
   });
+}
+
+}  // namespace
+
+TEST(Events, ThrowingListenerIsReportedAndDispatchGoesOn) {
+  auto d = std::make_shared<EventDispatcher>();
+  std::vector<std::string> errors;
+  reportInto(errors);
   bool second = false;
   d->addEventListener("x", [](Event&) { throw rt::Error("boom"); });
   d->addEventListener("x", [&](Event&) { second = true; });
@@ -276,3 +286,85 @@ TEST(EventDispatcherThreads, ListenersChangedOnAnotherThreadWhileThisOneDispatch
 }
 
 }  // namespace
+
+namespace {
+
+// The home a script engine gives its functions, here of a script on a
+// thread that has come and gone (or, ended, of one whose script is over).
+struct OtherHome : rt::ScriptHome {
+  std::thread::id id;
+  bool over = false;
+  OtherHome() { std::thread([this] { id = std::this_thread::get_id(); }).join(); }
+  std::thread::id thread() const override { return id; }
+  bool ended() const override { return over; }
+};
+
+}  // namespace
+
+// What the main loop dispatches (a timer's ticks, a loader's outcome, a
+// chosen file) cannot call a function of another thread's script: such a
+// listener is refused when it is added, naming the events. Events the loop
+// never sends (a script's own) take it; a dispatch on the wrong thread then
+// leaves it out and reports that once, and the other listeners run.
+TEST(EventDispatcherThreads, AListenerOfAnotherThreadsScriptIsRefusedForWhatTheLoopDispatches) {
+  auto home = std::make_shared<OtherHome>();
+  int ran = 0;
+  auto theirs = rt::makeFunction([&](rt::DynamicArgs) {
+    ++ran;
+    return Dynamic();
+  });
+  theirs.asFunction()->setScriptHome(home);
+  struct Case {
+    const char* cls;
+    const char* type;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"nme.utils.Timer", "timer", true},           {"nme.utils.Timer", "timerComplete", true},
+      {"nme.net.URLLoader", "complete", true},       {"nme.net.URLLoader", "ioError", true},
+      {"nme.net.URLLoader", "progress", true},       {"nme.net.URLLoader", "httpStatus", true},
+      {"nme.filesystem.File", "select", true},       {"nme.utils.Timer", "mine", false},
+      {"nme.events.EventDispatcher", "timer", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cls) + " " + c.type);
+    Dynamic d = Dynamic::fromObject(rt::ClassInfo::byName(c.cls)->createInstance({}));
+    std::string error;
+    try {
+      rt::Reflect::field(d, "addEventListener")(c.type, theirs);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    if (c.refused) {
+      EXPECT_NE(error.find("belongs to the script of another thread"), std::string::npos) << error;
+      EXPECT_NE(error.find(std::string("\"") + c.type + "\" listeners of " + c.cls), std::string::npos) << error;
+      EXPECT_FALSE(d.as<EventDispatcher>()->hasEventListener(c.type));
+    } else {
+      EXPECT_EQ(error, "");
+    }
+  }
+  home->over = true;
+  auto timer = rt::ClassInfo::byName("nme.utils.Timer")->createInstance({});
+  try {
+    rt::Reflect::field(Dynamic::fromObject(timer), "addEventListener")("timer", theirs);
+    ADD_FAILURE() << "an ended script's function was taken";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("the thread of this function has ended"), std::string::npos) << e.what();
+  }
+  home->over = false;
+
+  std::vector<std::string> errors;
+  reportInto(errors);
+  auto d = std::make_shared<EventDispatcher>();
+  int mine = 0;
+  d->addEventListener("x", theirs);
+  d->addEventListener("x", [&](Event&) { ++mine; });
+  for (int i = 0; i < 3; ++i) d->dispatchEvent(std::make_shared<Event>("x"));
+  EventDispatcher::setDefaultErrorHandler(nullptr);
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(mine, 3);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0],
+            "The \"x\" listener of nme.events.EventDispatcher was not run: This Lua function belongs to the script of "
+            "another thread: it can only be called on that thread");
+}

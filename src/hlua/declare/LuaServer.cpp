@@ -159,6 +159,8 @@ void stopStarting(const std::string& host, int port) {
 rt::Dynamic requestCallback(const rt::Dynamic& callback, const std::weak_ptr<LuaInstance>& session) {
   if (!callback.isFunction()) return rt::Dynamic();
   bool onMain = rt::isMainThread();
+  // The main loop could not call another thread's function: refused here.
+  if (onMain) rt::refuseOffMainCallback(callback, "the completion callbacks of the main script's web server");
   auto alive = [session] {
     auto s = session.lock();
     return s && !s->isEnding();

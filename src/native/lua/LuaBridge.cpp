@@ -192,15 +192,21 @@ class CallUse {
 
   void enter(Engine& e, lua_State* L, const rt::Object* receiver, const rt::Member* m, const rt::ClassInfo* cls) {
     if (!cls && m && m->isStatic) cls = m->owner;
+    bool lists = false;
     if (Bridge::offMain(e)) [[unlikely]]
-      refuseOffMainHere(L, receiver, m);
+      lists = refuseOffMainHere(L, receiver, m);
     if (goesAlone(e, L, receiver, m, cls)) {
+      // Lists of the thread's own: their items are read without the turn.
+      if (lists) [[unlikely]]
+        refuseOffMainItems(L, receiver, false);
       state_ = ALONE;
       alone_.outer = rt::turn_detail::alone;
       rt::turn_detail::alone = &alone_;
       return;
     }
     rt::Turn::take();
+    if (lists) [[unlikely]]
+      refuseOffMainItems(L, receiver, true);
     ++rt::turn_detail::sharing;
     state_ = IN_TURN;
     if (keeps_) shareStack(L);
@@ -262,12 +268,56 @@ class CallUse {
         if (const rt::Object* o = argumentObject(L, i)) rt::share(*o);
   }
 
-  [[gnu::noinline]] static void refuseOffMainHere(lua_State* L, const rt::Object* receiver, const rt::Member* m) {
+  // Whether a List is among the arguments.
+  [[gnu::noinline]] static bool refuseOffMainHere(lua_State* L, const rt::Object* receiver, const rt::Member* m) {
     if (receiver) refuseOffMain(*receiver);
     if (m && m->isStatic && m->owner) refuseOffMain(*m->owner);
+    bool lists = false;
     for (int i = 1, top = lua_gettop(L); i <= top; ++i) {
       if (lua_type(L, i) != LUA_TUSERDATA) continue;
-      if (Holder* h = holderAt(L, i, PROXY_TAG); h && h->object) refuseOffMain(*h->object);
+      if (Holder* h = holderAt(L, i, PROXY_TAG); h && h->object) {
+        refuseOffMain(*h->object);
+        lists |= &h->object->classInfo() == &rt::List::staticClass();
+      }
+    }
+    return lists;
+  }
+  // The items of a List argument are handed to the call as a table's are:
+  // what only the main thread may use is refused there too. Read in the
+  // turn where the call takes it (let go of again when it refuses), else
+  // the lists are the thread's own.
+  [[gnu::noinline]] static void refuseOffMainItems(lua_State* L, const rt::Object* receiver, bool inTurn) {
+    try {
+      std::vector<const void*> seen;
+      for (int i = 1, top = lua_gettop(L); i <= top; ++i) {
+        if (lua_type(L, i) != LUA_TUSERDATA) continue;
+        Holder* h = holderAt(L, i, PROXY_TAG);
+        if (h && h->object && h->object.get() != receiver) refuseOffMainWithin(rt::Dynamic::fromObject(h->object), seen, 0);
+      }
+    } catch (...) {
+      if (inTurn) rt::Turn::give();
+      throw;
+    }
+  }
+  static void refuseOffMainWithin(const rt::Dynamic& v, std::vector<const void*>& seen, int depth) {
+    if (depth > MAX_NESTING) return;
+    const rt::List* list = nullptr;
+    if (v.kind() == rt::Kind::Object) {
+      const rt::Object& o = *v.asObject();
+      refuseOffMain(o);
+      if (&o.classInfo() != &rt::List::staticClass()) return;
+      list = static_cast<const rt::List*>(&o);
+    } else if (!isContainer(v)) {
+      return;
+    }
+    if (std::find(seen.begin(), seen.end(), v.objectPointer()) != seen.end()) return;
+    seen.push_back(v.objectPointer());
+    if (list) {
+      for (const rt::Dynamic& item : list->items()) refuseOffMainWithin(item, seen, depth + 1);
+    } else if (const rt::Array* a = v.asArray()) {
+      for (const rt::Dynamic& item : a->items) refuseOffMainWithin(item, seen, depth + 1);
+    } else {
+      for (const auto& field : v.asRecord()->entries()) refuseOffMainWithin(field.second, seen, depth + 1);
     }
   }
 
@@ -1458,6 +1508,11 @@ FunctionRef::~FunctionRef() {
   if (auto e = engine.lock()) static_cast<Engine*>(e.get())->releaseFunction(id);
 }
 
+bool FunctionRef::ended() const {
+  auto e = engine.lock();
+  return !e || static_cast<const Engine*>(e.get())->isBlocked();
+}
+
 lua_Alloc Bridge::allocator() { return &Bridge::allocate; }
 
 // Without a block, oldSize is the kind of object Lua makes, not a size.
@@ -1722,11 +1777,15 @@ rt::Dynamic Bridge::wrapLuaFunction(Engine& e, lua_State* L, int index) {
   if (!fn.isFunction()) {
     fn = rt::makeFunction([reference](rt::DynamicArgs args) -> rt::Dynamic {
       auto owner = std::static_pointer_cast<Engine>(reference->engine.lock());
-      if (!owner) return rt::Dynamic();
+      if (!owner) {
+        if (std::this_thread::get_id() != reference->home) throw ThreadEnded();
+        return rt::Dynamic();
+      }
       return owner->callReference(rt::Dynamic::fromObject(reference),
                                   rt::makeArray(std::vector<rt::Dynamic>(args.begin(), args.end())));
     });
   }
+  if (rt::Function* f = fn.asFunction(); f && !f->scriptHome()) f->setScriptHome(reference);
   e.liveFunctions_[id] = fn.asObject();
   return fn;
 }
@@ -1764,8 +1823,20 @@ void Bridge::payOwed(Engine& e, lua_State* L) {
 }
 
 int Bridge::messageText(lua_State* L) {
-  raising(engineOf(L));
-  if (lua_type(L, 1) != LUA_TSTRING) luaL_tolstring(L, 1, nullptr);
+  Engine& e = engineOf(L);
+  raising(e);
+  if (lua_type(L, 1) != LUA_TSTRING) {
+    // The value itself goes on to a script that waits for the call (see
+    // CallbackError), kept as the program's references are.
+    if (pushFunctions(L)) {
+      int id = ++e.nextFunctionId_;
+      lua_pushvalue(L, 1);
+      lua_rawseti(L, -2, id);
+      lua_pop(L, 1);
+      e.raisedId_ = id;
+    }
+    luaL_tolstring(L, 1, nullptr);
+  }
   return 1;
 }
 
@@ -1783,12 +1854,28 @@ void Bridge::hook(lua_State* L, lua_Debug*) {
   lua_error(L);
 }
 
+namespace {
+
+// The value a callback of this engine raised, where it was kept as itself.
+std::shared_ptr<FunctionRef> raisedValue(Engine& e, const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const CallbackError& c) {
+    if (c.raised && c.raised->engine.lock().get() == &e) return c.raised;
+  } catch (...) {
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int Bridge::failed(Engine& e, std::exception_ptr error) noexcept {
   try {
     if (!error || !usable(e)) {
       e.hostError_ = "terminated";
       return -1;
     }
+    e.hostRaised_ = raisedValue(e, error);
     rt::Dynamic value = rt::errorValue(error);
     rt::Dynamic relay = e.callbacks_.relay;
     if (!relay.isFunction()) {
@@ -1806,7 +1893,10 @@ int Bridge::failed(Engine& e, std::exception_ptr error) noexcept {
     --e.relayDepth_;
     std::optional<std::string> mine = std::move(e.pendingError_);
     e.pendingError_ = std::move(outer);
-    if (!mine) return 0;
+    if (!mine) {
+      e.hostRaised_.reset();
+      return 0;
+    }
     e.hostError_ = std::move(*mine);
     return -1;
   } catch (...) {
@@ -1817,7 +1907,13 @@ int Bridge::failed(Engine& e, std::exception_ptr error) noexcept {
 
 int Bridge::raise(lua_State* L, Engine& e) {
   raising(e);
-  lua_pushlstring(L, e.hostError_.data(), e.hostError_.size());
+  if (e.hostRaised_ && pushFunctions(L)) {
+    lua_rawgeti(L, -1, e.hostRaised_->id);
+    lua_remove(L, -2);
+  } else {
+    lua_pushlstring(L, e.hostError_.data(), e.hostError_.size());
+  }
+  e.hostRaised_.reset();
   e.hostError_.clear();
   return lua_error(L);
 }

@@ -20,6 +20,7 @@
 #include "rt/MainThread.h"
 #include "sys/thread/Thread.h"
 #include "rt/Dynamic.h"
+#include "rt/Function.h"
 #include "rt/Object.h"
 #include "rt/Turn.h"
 #include "rt/StaticJournal.h"
@@ -53,14 +54,19 @@ inline constexpr std::uint64_t FUNCTION_TAG = 0x716e2d66756e6378ULL;  // "qn-fun
 // The engine's reference to a Lua function, given to the host callback. The
 // program function made for it holds it; when the program drops that
 // function, the reference is released on the engine's own thread.
-class FunctionRef : public rt::Object {
+// It is also the function's home (rt::ScriptHome): the engine's thread,
+// and whether the engine has ended.
+class FunctionRef : public rt::Object, public rt::ScriptHome {
  public:
   FunctionRef(std::weak_ptr<rt::Object> engine, int id) : engine(std::move(engine)), id(id) {}
   ~FunctionRef() override;
   std::string toString() const override { return "<lua function>"; }
+  std::thread::id thread() const override { return home; }
+  bool ended() const override;
 
   const std::weak_ptr<rt::Object> engine;
   const int id;
+  const std::thread::id home = std::this_thread::get_id();  // made by the engine, on its thread
 };
 
 struct Bridge {
@@ -224,7 +230,10 @@ class Engine::Entry {
  public:
   explicit Entry(Engine& e) : e_(e) {
     if (e.closing_) throw rt::Error(TERMINATED);
-    if (std::this_thread::get_id() != e.home_) throw OtherThread();
+    if (std::this_thread::get_id() != e.home_) {
+      if (e.blocked_) throw ThreadEnded();
+      throw OtherThread();
+    }
     keep_ = e.shared_from_this();
     if (!e.useMutex_.try_lock()) throw rt::Error("Lua engine is busy on another thread");
     if (e.depth_ == 0) {
@@ -377,6 +386,7 @@ std::optional<std::string> Engine::protect(F&& work) {
 #else
   int status = lua_pcall(L, 1, 0, handler);
 #endif
+  if (int raised = std::exchange(raisedId_, 0)) lastRaised_ = std::make_shared<FunctionRef>(weak_from_this(), raised);
   if (context.error) std::rethrow_exception(context.error);
   if (status != LUA_OK) {
     size_t length = 0;

@@ -5,6 +5,7 @@
 #include "native/lua/LuaBridge.h"
 #include "native/lua/SmallBlocks.h"
 #include "rt/Error.h"
+#include "rt/Function.h"
 #include "rt/Turn.h"
 #include "rt/Record.h"
 #include "rt/Reflect.h"
@@ -83,7 +84,9 @@ const bool hooked = (rt::setObjectsSharedHook(&Engine::objectsNowShared), true);
 }  // namespace
 
 OtherThread::OtherThread()
-    : rt::Error("This Lua function belongs to the script of another thread: it can only be called on that thread") {}
+    : rt::Error(rt::SCRIPT_FUNCTION_ELSEWHERE) {}
+
+ThreadEnded::ThreadEnded() : OtherThread(rt::SCRIPT_FUNCTION_ENDED) {}
 
 thread_local std::size_t Engine::Entry::entries = 0;
 thread_local std::uint64_t Engine::Entry::owedLevels = 0;
@@ -311,8 +314,9 @@ rt::Dynamic Engine::callReference(const rt::Dynamic& reference, const rt::Dynami
 }
 
 void Engine::reportError(const std::optional<std::string>& text) {
+  std::shared_ptr<FunctionRef> raised = std::move(lastRaised_);
   if (!text) return;
-  if (depth_ > 1 && !blocked_) throw CallbackError(*text);
+  if (depth_ > 1 && !blocked_) throw CallbackError(*text, std::move(raised));
   failWithLuaError(*text);
 }
 

@@ -54,9 +54,14 @@ class LazyFields : public rt::Object {
 
 // The error of a Lua function the program called from inside a call of the
 // same engine: it belongs to that call's caller, not to the session.
+// A value raised there that is no text (a table, say) goes on as itself:
+// the engine keeps it until the caller's call raises it again.
 class CallbackError : public rt::Error {
  public:
   using rt::Error::Error;
+  CallbackError(const std::string& text, std::shared_ptr<FunctionRef> raised)
+      : rt::Error(text), raised(std::move(raised)) {}
+  std::shared_ptr<FunctionRef> raised;  // where the value is kept, or null for a text
 };
 
 // An engine is entered only by the thread that made it: a script's
@@ -66,6 +71,16 @@ class CallbackError : public rt::Error {
 class OtherThread : public rt::Error {
  public:
   OtherThread();
+
+ protected:
+  explicit OtherThread(const char* text) : rt::Error(text) {}
+};
+
+// The same once the function's script has ended (its engine stopped or
+// gone): the call cannot run anywhere any more.
+class ThreadEnded : public OtherThread {
+ public:
+  ThreadEnded();
 };
 
 // One Lua 5.2 engine, the opaque handle of the "luaLib" primitives.
@@ -184,8 +199,14 @@ class Engine : public rt::Object {
   unsigned watchTicks_ = 0;        // hook calls, the clock is read on some
   bool watchdogSaysStop();
 
-  // A failed program function: the message that the C side raises in Lua.
+  // A failed program function: the message that the C side raises in Lua,
+  // or the value, where it failed with a CallbackError that kept one.
   std::string hostError_;
+  std::shared_ptr<FunctionRef> hostRaised_;
+  // The value a Lua error raised, where it was no text: kept by the message
+  // handler under a reference id, for the failed call to take.
+  int raisedId_ = 0;
+  std::shared_ptr<FunctionRef> lastRaised_;
   int relayDepth_ = 0;
   std::optional<std::string> pendingError_;  // set by raiseError while the relay runs
 

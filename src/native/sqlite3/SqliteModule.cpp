@@ -300,8 +300,16 @@ class Database final : public rt::Object {
     last_.reset();
     idle_.clear();
     // Results and BLOBs still open keep the file until they are released.
+    std::lock_guard handle(handleMutex_);
     sqlite3_close_v2(db_);
     db_ = nullptr;
+  }
+
+  // Without the lock of the calls, which the running statement holds: the
+  // handle's own keeps a close from coming in between.
+  void interrupt() {
+    std::lock_guard handle(handleMutex_);
+    if (db_) sqlite3_interrupt(db_);
   }
 
  private:
@@ -323,6 +331,7 @@ class Database final : public rt::Object {
   }
 
   ::sqlite3* db_;
+  std::mutex handleMutex_;  // a close against an interrupt from another thread
   StatementPtr last_;  // the statement finished last
   std::vector<StatementPtr> idle_;  // those before it
 };
@@ -728,6 +737,8 @@ rt::Dynamic request(const rt::Dynamic& database, std::string_view sql, std::span
 rt::Dynamic request(const rt::Dynamic& database, std::string_view sql, std::span<const rt::Dynamic> params) {
   return run(database, sql, params);
 }
+
+void interrupt(const rt::Dynamic& database) { handle<Database>(database, "database")->interrupt(); }
 
 rt::Dynamic lastInsertId(rt::DynamicArgs a) {
   auto db = handle<Database>(arg(a, 0), "database");

@@ -65,6 +65,10 @@ struct OpenTransaction {
   long serial = 0;
 };
 OpenTransaction openTransaction(const rt::Dynamic& database);
+// Ends the statement running on the database, from any thread (the end of
+// the page that runs it): its step fails with SQLite's "interrupted".
+// Nothing on a closed database.
+void interrupt(const rt::Dynamic& database);
 
 // [result_next], [result_get_length], [result_get_nfields], [result_get],
 // [result_get_int], [result_get_float], [release_result]. Rows are records

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/Function.h"
 #include "rt/Turn.h"
 #include "rt/Reflect.h"
 #include "rt/Trace.h"
@@ -148,6 +150,8 @@ rt::ObjectPtr EventDispatcher::nmeTarget() {
 void EventDispatcher::addEventListener(const std::string& type, const rt::Dynamic& listener, bool useCapture,
                                        int priority, bool useWeakReference) {
   if (!listener.isFunction()) throw rt::Error("Listener must be a function");
+  if (nmeDispatchedByMainLoop(type))
+    rt::refuseOffMainCallback(listener, "the \"" + type + "\" listeners of " + classInfo().name());
   auto record = std::make_shared<Listener>(listener, useCapture, priority, useWeakReference);
   bool replaced = false;
   {
@@ -237,6 +241,38 @@ bool EventDispatcher::willTrigger(const std::string& type) const { return hasEve
 
 void EventDispatcher::nmeReportListenerError(std::exception_ptr error) { reportError(error); }
 
+bool EventDispatcher::nmeDispatchedByMainLoop(const std::string&) const {
+  return classInfo().threadRule() == rt::ThreadRule::MainOnly;
+}
+
+namespace {
+
+// Why a listener cannot run on the calling thread, if it cannot: a function
+// of another thread's script, or of a script that has ended there. On its
+// own thread a script's ended function is the session's end to handle.
+const char* whyNotHere(const rt::Dynamic& fn) {
+  const rt::ScriptHome* home = rt::scriptHomeOf(fn);
+  if (!home || home->thread() == std::this_thread::get_id()) return nullptr;
+  return home->ended() ? rt::SCRIPT_FUNCTION_ENDED : rt::SCRIPT_FUNCTION_ELSEWHERE;
+}
+
+}  // namespace
+
+void EventDispatcher::nmeRefuseListener(const ListenerPtr& l, const std::string& type, const char* why) {
+  if (l->nmeRefusalTold.exchange(true)) return;
+  std::string text = "The \"" + type + "\" listener of " + classInfo().name() + " was not run: " + why;
+  if (!l->marked.isNull()) {
+    try {
+      rt::Dynamic told = callSessionHook(l->marked, "onListenerRefused", rt::Dynamic(text), rt::Dynamic());
+      if (told.asBool()) return;
+    } catch (...) {
+      nmeReportListenerError(std::current_exception());
+      return;
+    }
+  }
+  nmeReportListenerError(std::make_exception_ptr(rt::Error(text)));
+}
+
 EventPtr EventDispatcher::prepare(const EventPtr& event) {
   if (!event) rt::throwNullReference();
   EventPtr e = event;
@@ -280,6 +316,10 @@ bool EventDispatcher::nmeDispatchHere(EventPtr& event) {
         auto pos = std::find(found->second.begin(), found->second.end(), l);
         if (pos != found->second.end()) removeAt(found->second, static_cast<std::size_t>(pos - found->second.begin()));
       }
+      continue;
+    }
+    if (const char* why = whyNotHere(fn)) {
+      nmeRefuseListener(l, event->type, why);
       continue;
     }
     rt::Dynamic delivered(event);

@@ -45,7 +45,10 @@ struct ListenerArg<R (*)(A)> {
 // null skips the listener).
 //
 // A listener that throws does not stop the dispatch: the error goes to
-// nmeReportListenerError (by default the main stage's handler).
+// nmeReportListenerError (by default the main stage's handler). A listener
+// that is a function of another thread's script (or of a script that has
+// ended) is not called: its session is told once (onListenerRefused), or,
+// without one, nmeReportListenerError is.
 class EventDispatcher : public rt::Object {
   QN_OBJECT(EventDispatcher)
  public:
@@ -97,6 +100,11 @@ class EventDispatcher : public rt::Object {
   bool nmeDispatchHere(EventPtr& event);
   // Where the error of a throwing listener goes.
   virtual void nmeReportListenerError(std::exception_ptr error);
+  // Whether the main loop dispatches events of this type from this object
+  // (input, frames, timers, loads): a listener of another thread's script
+  // is refused when it is added, as the loop could not call it. Everything
+  // of what only the main thread may use is dispatched there.
+  virtual bool nmeDispatchedByMainLoop(const std::string& type) const;
   // The object seen as event target.
   rt::ObjectPtr nmeTarget();
   // Dispatches in the target phase only, on this object (broadcasts).
@@ -119,6 +127,8 @@ class EventDispatcher : public rt::Object {
 
  private:
   void removeAt(ListenerList& list, std::size_t i);
+  // Says once per listener that it was not run here, and why.
+  void nmeRefuseListener(const ListenerPtr& l, const std::string& type, const char* why);
   std::weak_ptr<rt::Object> targetOverride_;
   bool hasTargetOverride_ = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "rt/Dynamic.h"
@@ -32,6 +33,8 @@ class Listener : public rt::Object {
   // Set when the listener leaves its list, so that a dispatch holding a
   // snapshot of the list skips it.
   bool nmeRemoved = false;
+  // Set once a dispatch has said that this listener cannot run there.
+  std::atomic<bool> nmeRefusalTold{false};
 
  private:
   rt::Dynamic strong_;

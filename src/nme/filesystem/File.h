@@ -41,6 +41,9 @@ class File : public events::EventDispatcher {
 
   explicit File(const std::optional<std::string>& path = std::nullopt);
 
+  // What a dialog chose comes from the loop.
+  bool nmeDispatchedByMainLoop(const std::string& type) const override { return type == events::Event::SELECT; }
+
   static FilePtr get_applicationStorageDirectory();
   static FilePtr get_documentsDirectory();
   static FilePtr get_applicationDirectory();

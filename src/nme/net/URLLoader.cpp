@@ -104,6 +104,11 @@ URLLoader::Redirect URLLoader::redirectOf(const URLRequest& current, int status,
   return {next, ""};
 }
 
+bool URLLoader::nmeDispatchedByMainLoop(const std::string& type) const {
+  return type == events::HTTPStatusEvent::HTTP_STATUS || type == events::ProgressEvent::PROGRESS ||
+         type == events::Event::COMPLETE || type == events::IOErrorEvent::IO_ERROR;
+}
+
 void URLLoader::load(const URLRequestPtr& request) {
   rt::deref(request);
   close();

@@ -47,6 +47,8 @@ class URLLoader : public events::EventDispatcher {
   // Stops the load under way; nothing more is reported for it.
   void close();
 
+  bool nmeDispatchedByMainLoop(const std::string& type) const override;
+
   // Closes every loader with a load under way (the end of a session does).
   static void closeAll();
 

@@ -38,6 +38,10 @@ std::shared_ptr<Timer> Timer::delay(std::function<void()> fn, int delayMs) {
   return timer;
 }
 
+bool Timer::nmeDispatchedByMainLoop(const std::string& type) const {
+  return type == events::TimerEvent::TIMER || type == events::TimerEvent::TIMER_COMPLETE;
+}
+
 double Timer::interval() const { return std::max(delay_, 1.0) / 1000; }
 
 double Timer::set_delay(double delay) {

@@ -38,6 +38,8 @@ class Timer : public events::EventDispatcher {
   // Stops and sets currentCount back to 0.
   void reset();
 
+  bool nmeDispatchedByMainLoop(const std::string& type) const override;
+
   rt::Dynamic __onTimerStart;
   rt::Dynamic __onTimerStop;
 

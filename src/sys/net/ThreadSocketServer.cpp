@@ -433,6 +433,15 @@ void ThreadSocketServer::start() {
   traceAt("Done!", "start");
 }
 
+void ThreadSocketServer::changeWhileStopped(std::string_view name, const std::function<void()>& change) {
+  // start marks the server running under the same lock before its threads
+  // read anything.
+  std::lock_guard lock(startMutex_);
+  if (running_)
+    throw rt::Error("A running server keeps its " + std::string(name) + ": it can be changed once the server has stopped");
+  change();
+}
+
 bool ThreadSocketServer::ownsCallingThread() const {
   return currentOwnServer == this || currentPollServer == this;
 }
@@ -1325,17 +1334,17 @@ QN_REGISTER_CLASS(ThreadSocketServer, "sys.net.ThreadSocketServer", rt::Object) 
   using S = ThreadSocketServer;
   auto self = [](rt::Object* o) { return static_cast<S*>(o); };
   c.ctor<std::string, int>();
-  c.field("host", &S::host);
-  c.field("port", &S::port);
-  c.field("numConnections", &S::numConnections);
-  c.field("nthreads", &S::nthreads);
-  c.field("connectLag", &S::connectLag);
+  reflect::setting(c, "host", &S::host);
+  reflect::setting(c, "port", &S::port);
+  reflect::setting(c, "numConnections", &S::numConnections);
+  reflect::setting(c, "nthreads", &S::nthreads);
+  reflect::setting(c, "connectLag", &S::connectLag);
   reflect::dataField(c.info(), "errorOutput", [](rt::Object*) { return rt::Dynamic(); });
-  c.field("initialBufferSize", &S::initialBufferSize);
-  c.field("maxBufferSize", &S::maxBufferSize);
-  c.field("messageHeaderSize", &S::messageHeaderSize);
-  c.field("updateTime", &S::updateTime);
-  c.field("maxSockPerThread", &S::maxSockPerThread);
+  reflect::setting(c, "initialBufferSize", &S::initialBufferSize);
+  reflect::setting(c, "maxBufferSize", &S::maxBufferSize);
+  reflect::setting(c, "messageHeaderSize", &S::messageHeaderSize);
+  reflect::setting(c, "updateTime", &S::updateTime);
+  reflect::setting(c, "maxSockPerThread", &S::maxSockPerThread);
   reflect::dataField(c.info(), "threads", [self](rt::Object* o) {
     auto counts = self(o)->threadCounts();
     if (!counts) return rt::Dynamic();
@@ -1372,13 +1381,14 @@ QN_REGISTER_CLASS(ThreadSocketServer, "sys.net.ThreadSocketServer", rt::Object) 
       },
       [self](rt::Object* o, const rt::Dynamic& v) {
         if (!v.isFunction()) return v;
-        self(o)->readClientMessage = [v](const rt::Dynamic& client, const std::vector<std::uint8_t>& buf, int pos,
-                                         int len) -> std::optional<S::Message> {
+        auto framing = [v](const rt::Dynamic& client, const std::vector<std::uint8_t>& buf, int pos,
+                           int len) -> std::optional<S::Message> {
           auto bytes = std::make_shared<rt::Bytes>(std::vector<std::uint8_t>(buf.begin(), buf.begin() + pos + len));
           rt::Dynamic r = v(client, rt::Dynamic::fromObject(bytes), rt::Dynamic(pos), rt::Dynamic(len));
           if (!r.asRecord()) return std::nullopt;
           return S::Message{r.get("msg"), r.get("len").asInt()};
         };
+        self(o)->changeWhileStopped("readClientMessage", [&] { self(o)->readClientMessage = std::move(framing); });
         return v;
       });
   reflect::hook(c, "clientDisconnected", &S::clientDisconnected);

@@ -189,6 +189,11 @@ class ThreadSocketServer : public rt::Object {
   void work(Job job);
   void logError(const rt::Dynamic& error);
 
+  // Changes what the server's threads read without a lock once they run
+  // (a setting, a hook), as a script does by name: refused, naming it,
+  // while the server runs.
+  void changeWhileStopped(std::string_view name, const std::function<void()>& change);
+
   bool isTerminating() const { return isTerminating_; }
   bool isRunning() const { return running_; }
   std::shared_ptr<Socket> sock() const;
