@@ -120,10 +120,10 @@ TEST_F(PipeTest, AReaderWaitsForAWriterAndReadsWhatItWritesUpToItsClose) {
 }
 
 // A wait on the pipe's other end (a read with no writer, a write to a full
-// pipe) ends with an error when another thread closes the file or
-// interrupts the waiting thread.
+// pipe, an open for writing with no reader) ends with an error when another
+// thread closes the file or interrupts the waiting thread.
 TEST_F(PipeTest, ACloseFromAnotherThreadOrAnInterruptionEndsAWaitWithAnError) {
-  enum Side { READS, WRITES };  // writes to a reader that reads nothing
+  enum Side { READS, WRITES, OPENS };  // writes to a reader that reads nothing; opens for writing with no reader
   struct Case {
     const char* name;
     Side side;
@@ -159,6 +159,12 @@ TEST_F(PipeTest, ACloseFromAnotherThreadOrAnInterruptionEndsAWaitWithAnError) {
        [&big](const std::string&, std::shared_ptr<FileInput>&, std::shared_ptr<FileOutput>& out) {
          out->writeString(big);
          return std::string("written");
+       },
+       "Interrupted"},
+      {"an open for writing, interrupted", OPENS, true,
+       [](const std::string& fifo, std::shared_ptr<FileInput>&, std::shared_ptr<FileOutput>&) {
+         FileOutput out(fifo, FileOutput::Mode::Write);
+         return std::string("opened");
        },
        "Interrupted"},
   };
@@ -218,5 +224,23 @@ TEST_F(PipeTest, AWriterWaitsForAReaderAndWhatItWritesReachesItAtOnce) {
     for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;) rest.append(buf, static_cast<std::size_t>(n));
     EXPECT_EQ(rest, "second");
     ::close(reader);
+  });
+}
+
+// A pipe whose reader has gone takes no more: the write fails with an error
+// (the signal the system raises for it would end the whole program).
+TEST_F(PipeTest, AWriteToAPipeWhoseReaderHasGoneIsAnError) {
+  inChild([&] {
+    int reader = openEnd(fifo_, O_RDONLY | O_NONBLOCK);
+    FileOutput out(fifo_, FileOutput::Mode::Write);
+    out.writeString("read\n");
+    ::close(reader);
+    try {
+      out.writeString("not read");
+      out.close();
+      ADD_FAILURE() << "the write succeeded";
+    } catch (const sys::io::IoError& e) {
+      EXPECT_EQ(std::string(e.what()), "Can't write " + fifo_ + ": Broken pipe");
+    }
   });
 }
