@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -599,4 +601,60 @@ TEST_F(SessionTest, AWebServerStartedOnAWorkerSaysOnceThatItsCallbackCannotRun) 
   EXPECT_GE(disposeRun(), 0);
   EXPECT_FALSE(httpd::WebServer::isStarted("127.0.0.1", 0));
   fs::remove_all(root);
+}
+
+// A worker that reads a named pipe no program writes to yet waits for the
+// writer without the turn: the main script's calls go on meanwhile, and the
+// worker reads what the writer writes once it comes.
+TEST_F(SessionTest, AWorkerReadingAPipeWithNoWriterHoldsUpNoCallOfTheMainScript) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("qn-workerpipe-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string fifo = (dir / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto record = run(qntest::withValues(R"(
+    Lib.Sys.VM.Thread.create([==[
+      print("reading")
+      print("read " .. Lib.Sys.IO.File.getContent("$FIFO"))
+    ]==])
+  )",
+                                       {{"$FIFO", fifo}}));
+  ASSERT_TRUE(console.waitFor("reading"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the worker waits in the read now
+  // The writer comes when told, or after 20 s: a main script frozen until
+  // a writer comes then goes on, and the test ends.
+  std::mutex m;
+  std::condition_variable cv;
+  bool comeNow = false;
+  std::atomic<bool> came{false};
+  std::thread writer([&] {
+    {
+      std::unique_lock lock(m);
+      cv.wait_for(lock, std::chrono::seconds(20), [&] { return comeNow; });
+    }
+    came = true;
+    std::ofstream(fifo) << "what the writer wrote";
+  });
+  const std::string calls = record->lua->execute(R"(
+    local n = 0
+    for i = 1, 100 do
+      local l = Lib.Sys.List.new()
+      l.add(Lib.Sys.getTime())
+      n = n + l.length
+    end
+    return n
+  )", "main").toString();
+  const bool beforeTheWriter = !came;
+  {
+    std::lock_guard lock(m);
+    comeNow = true;
+  }
+  cv.notify_all();
+  writer.join();
+  EXPECT_EQ(calls, "100");
+  EXPECT_TRUE(beforeTheWriter) << "the main script's calls waited for the pipe's writer";
+  EXPECT_TRUE(console.waitFor("read what the writer wrote")) << console.all();
+  EXPECT_TRUE(threadsRunning(*manager, 0));
+  fs::remove_all(dir);
 }

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "ChildSweep.h"
+#include "SilentPeer.h"
 #include "format/svg/dom/DOMElement.h"
 #include "native/lua/LuaEngine.h"
 #include "nme/Assets.h"
@@ -367,17 +368,7 @@ TEST(RegistryThreadSweep, TwoThreadsMeetingOnWhatObjectsOfEachClassKeepGetErrors
   std::printf("two-thread reach sweep: %zu calls over %zu classes\n", count.calls, classes.size());
 }
 
-// A peer on loopback that takes connections (the kernel does, from the
-// backlog) and never speaks.
-struct SilentPeer {
-  sys::net::Socket listener;
-  int port = 0;
-  SilentPeer() {
-    listener.bind(sys::net::Host("127.0.0.1"), 0);
-    listener.listen(8);
-    port = listener.host().port;
-  }
-};
+using qntest::SilentPeer;
 
 // A socket's wait in one thread's script (an accept, a read, a TLS
 // handshake with a peer that says nothing), and the socket closed from the

@@ -4,6 +4,7 @@
 // that waits gets it even while another takes it back again and again.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <atomic>
 #include <chrono>
@@ -196,6 +197,39 @@ TEST(Turn, AStarvingWaiterIsHandedTheTurnOnceAndTheOthersRaceAgain) {
   const std::uint64_t handed = rt::turn_detail::handedOver() - before;
   EXPECT_LT(handed, static_cast<std::uint64_t>(THREADS * ROUNDS * 4 / 5))
       << handed << " of " << THREADS * ROUNDS << " takes were handed over";
+}
+
+// A wait on the outside world that a thread reaches while it holds the turn
+// would hold up every other thread for as long as it waits: the
+// invariant-checked build stops there. (Each wait of the program lets go of
+// the turn first, so only one that forgot would get here.)
+TEST(Turn, AWaitReachedWhileTheThreadHoldsTheTurnAbortsTheCheckedBuild) {
+#if !QN_ASSERTS_ON
+  GTEST_SKIP() << "asserts are off in this build";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        rt::shareObjects();
+        rt::Turn::take();
+        rt::mayBlock();  // as every blocking call of the sys layer asks before it waits
+        ::poll(nullptr, 0, 10);
+      },
+      "assertion failed: turn_detail::depth == 0");
+  // Let go of first, as a wait does, it is not a fault.
+  EXPECT_EXIT(
+      {
+        rt::shareObjects();
+        rt::Turn::take();
+        {
+          rt::TurnReleased waiting;
+          rt::mayBlock();
+          ::poll(nullptr, 0, 10);
+        }
+        std::_Exit(rt::Turn::heldHere() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 // Many threads that wait at once each get the turn, and the last give

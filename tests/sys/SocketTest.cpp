@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <limits>
 #include <mutex>
@@ -52,6 +58,27 @@ std::pair<std::shared_ptr<Socket>, std::shared_ptr<Socket>> pair() {
   return {client, accepted};
 }
 
+// The reads of one descriptor that brought bytes, as the socket's library
+// makes them (its calls of recv reach this binary's first).
+std::atomic<int> countedFd{-1};
+std::atomic<int> recvsWithBytes{0};
+
+// Descriptors the process has open now.
+int openDescriptors() {
+  int n = 0;
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    while (const dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    ::closedir(d);
+  }
+  return n - 1;  // the directory's own
+}
+
+// Waits until the descriptor's kernel buffer holds n bytes.
+void arrived(const Socket& s, int n) {
+  for (int held = 0; ::ioctl(s.fd(), FIONREAD, &held) == 0 && held < n;) std::this_thread::yield();
+}
+
 IoErrorKind kindOf(const std::function<void()>& f) {
   try {
     f();
@@ -63,6 +90,14 @@ IoErrorKind kindOf(const std::function<void()>& f) {
 }
 
 }  // namespace
+
+extern "C" ssize_t recv(int fd, void* buf, size_t len, int flags) {
+  using Real = ssize_t (*)(int, void*, size_t, int);
+  static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "recv"));
+  ssize_t n = real(fd, buf, len, flags);
+  if (n > 0 && fd == countedFd.load()) ++recvsWithBytes;
+  return n;
+}
 
 TEST(HostTest, ResolvesWithoutTheNetwork) {
   Host lo("127.0.0.1");
@@ -336,4 +371,81 @@ TEST(SocketTest, ConnectRefusedIsAnError) {
   } catch (const IoError& e) {
     EXPECT_NE(std::string(e.what()).find("Address already in use"), std::string::npos) << e.what();
   }
+}
+
+// A line read takes what has arrived in one read of the kernel, not a read
+// a byte, and keeps what follows its line for the reads after it, of lines,
+// bytes or a byte; a wait for input then returns at once, as there is some.
+TEST(SocketTest, ALineReadTakesWhatArrivedInOneReadAndKeepsTheRestForTheNextReads) {
+  auto [client, accepted] = pair();
+  const std::string sent = "one\r\ntwo\nthree\nfour\nfive\nsix";
+  client->write(sent);
+  arrived(*accepted, static_cast<int>(sent.size()));
+  countedFd = accepted->fd();
+  recvsWithBytes = 0;
+  EXPECT_EQ(accepted->input().readLine(), "one");
+  EXPECT_EQ(recvsWithBytes.load(), 1) << "reads of the kernel for one line";
+  EXPECT_GT(accepted->pendingBytes(), 0);
+  Poll poll(1);
+  EXPECT_EQ(poll.poll({accepted}, 5).size(), 1u) << "a poll sees what the line read left";
+  accepted->waitForRead();  // returns at once: the socket holds the next lines
+  EXPECT_EQ(accepted->input().readByte(), 't');
+  std::uint8_t buf[3] = {};
+  EXPECT_EQ(accepted->input().readBytes(buf, 0, 3), 3);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 3), "wo\n");
+  EXPECT_EQ(accepted->input().readLine(), "three");
+  EXPECT_EQ(accepted->input().readLine(), "four");
+  EXPECT_EQ(accepted->input().readLine(), "five");
+  EXPECT_EQ(recvsWithBytes.load(), 1);
+  client->shutdown(false, true);
+  EXPECT_EQ(accepted->input().readLine(), "six") << "a last line without an end";
+  EXPECT_THROW(accepted->input().readLine(), Eof);
+  countedFd = -1;
+}
+
+// A line that comes in pieces, its "\r" in one and its "\n" in the next, is
+// read whole, and what came with its end is the next line's start.
+TEST(SocketTest, ALineSplitAcrossPacketsIsReadWhole) {
+  auto [client, accepted] = pair();
+  countedFd = accepted->fd();
+  recvsWithBytes = 0;
+  std::future<std::vector<std::string>> lines = std::async(std::launch::async, [reader = accepted] {
+    std::vector<std::string> out;
+    try {
+      for (;;) out.push_back(reader->input().readLine());
+    } catch (const Eof&) {
+    }
+    return out;
+  });
+  int pieces = 0;
+  for (const char* piece : {"hel", "lo\r", "\nne", "xt\nla", "st"}) {
+    client->write(piece);
+    ++pieces;
+    while (recvsWithBytes.load() < pieces) std::this_thread::yield();  // the reader took this piece alone
+  }
+  client->shutdown(false, true);
+  EXPECT_EQ(lines.get(), (std::vector<std::string>{"hello", "next", "last"}));
+  countedFd = -1;
+}
+
+// A read in flight holds its descriptor (a Use) past a close from another
+// thread; the socket connected again and closed again meanwhile parks that
+// descriptor too, and each is closed once the read has let go.
+TEST(SocketTest, ACloseConnectAndCloseWhileAReadIsInFlightClosesEveryDescriptor) {
+  auto server = listening();
+  const int before = openDescriptors();
+  {
+    Socket s;
+    s.connect(loopback(), server->host().port);
+    auto first = server->accept();
+    {
+      Socket::Use inFlight(s);  // as a read blocked on it holds
+      s.close();
+      s.connect(loopback(), server->host().port);
+      auto second = server->accept();
+      s.close();
+    }
+    EXPECT_TRUE(s.isClosed());
+  }
+  EXPECT_EQ(openDescriptors(), before);
 }

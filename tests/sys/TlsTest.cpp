@@ -277,3 +277,41 @@ TEST(TlsTest, ACloseFromAnotherThreadEndsAWaitOnThePeer) {
     EXPECT_TRUE(s->isClosed());
   }
 }
+
+// A close whose peer has stopped reading, with the send buffer full: the
+// goodbye to the peer goes only where the kernel takes it at once, so the
+// close returns and the socket is closed. (The peer reads the request's head,
+// then nothing until it is let go.)
+TEST(TlsTest, ACloseWhosePeerStoppedReadingReturnsAtOnce) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool letGo = false;
+  auto release = [&] {
+    std::lock_guard lock(m);
+    letGo = true;
+    cv.notify_all();
+  };
+  TlsServer server([&](const std::string&) {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return letGo; });
+    return std::string("HTTP/1.0 200 OK\r\n\r\n");
+  });
+  sys::ssl::Socket s;
+  s.setCA(pki().caPem);
+  s.connect(sys::net::Host("localhost"), server.port);
+  s.write("GET / HTTP/1.0\r\n\r\n");
+  s.setTimeout(0.2);
+  const std::string big(1 << 20, 'x');
+  try {
+    for (;;) s.write(big);
+  } catch (const sys::io::IoError& e) {
+    ASSERT_EQ(e.kind(), sys::io::IoErrorKind::Blocked) << e.what();  // the buffers are full
+  }
+  s.setTimeout(0);
+  std::future<void> closed = std::async(std::launch::async, [&] { s.close(); });
+  const bool returned = closed.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  release();  // the peer answers and goes, which ends a close that still waits on it
+  closed.get();
+  EXPECT_TRUE(returned) << "the close waited for the peer to read";
+  EXPECT_TRUE(s.isClosed());
+}

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,31 @@ namespace sys::io {
 namespace {
 
 constexpr int WAIT_SLICE_MS = 100;  // between looks for a close or an interruption
+constexpr int READER_SLICE_MS = 10;  // between tries of a writer's open for a pipe's reader
+
+// A write to a pipe whose reader has gone raises SIGPIPE, which would end
+// the whole program: the signal is held back in this thread for the call
+// and the one the call raised is taken away, so that the write fails with
+// EPIPE (or writes part of what it was given, the rest failing next time).
+ssize_t writeWithoutPipeSignal(int fd, const std::uint8_t* buf, std::size_t len) {
+  sigset_t pipe, old;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, &old);
+  ssize_t n = ::write(fd, buf, len);
+  const int err = errno;
+  if (!sigismember(&old, SIGPIPE)) {
+    sigset_t pending;
+    if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
+      timespec none{};
+      while (sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  errno = err;
+  return n;
+}
 
 }  // namespace
 
@@ -30,14 +57,22 @@ FileHandle::FileHandle(std::string path, const char* mode) : path_(std::move(pat
     const bool reading = mode[0] == 'r';
     int flags = (reading ? O_RDONLY : O_WRONLY | (mode[0] == 'a' ? O_APPEND : 0)) | O_NONBLOCK | O_CLOEXEC;
     int fd = ::open(path_.c_str(), flags);
-    if (fd < 0 && errno == ENXIO && !reading) {
+    int err = fd < 0 ? errno : 0;
+    if (err == ENXIO && !reading) {
       // A pipe with no reader yet: a writer waits for one, without the turn.
+      // An open that waits would see no interruption: it tries again in
+      // short slices, looking for one in between.
+      std::stop_token interrupted = thread::Thread::interruptToken();
       rt::Waiting waiting;
       rt::mayBlock();
-      fd = ::open(path_.c_str(), (flags & ~O_NONBLOCK));
-      if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+      do {
+        if (interrupted.stop_requested()) throw thread::Interrupted();
+        ::poll(nullptr, 0, READER_SLICE_MS);
+        fd = ::open(path_.c_str(), flags);
+        err = fd < 0 ? errno : 0;
+      } while (err == ENXIO);
     }
-    if (fd < 0) fail("Can't open", errno);
+    if (fd < 0) fail("Can't open", err);
     file_ = ::fdopen(fd, mode);
     if (!file_) {
       int err = errno;
@@ -112,7 +147,7 @@ int FileHandle::readWaiting(std::uint8_t* buf, int len) {
 int FileHandle::writeWaiting(const std::uint8_t* buf, int len) {
   for (;;) {
     int fd = waitFor(POLLOUT);
-    ssize_t n = ::write(fd, buf, static_cast<std::size_t>(len));
+    ssize_t n = writeWithoutPipeSignal(fd, buf, static_cast<std::size_t>(len));
     int err = errno;
     release();
     if (n >= 0) return static_cast<int>(n);
