@@ -44,7 +44,8 @@ port=$(cat "$work/port")
 echo "program $app on port $port; $clients clients, $lines lines a connection, $minutes min, connections each: $each"
 status=0
 seconds=$(awk "BEGIN { print $minutes * 60 }")
-"$clients_build/bench/echo_soak_clients" "$port" "$app" "$clients" "$lines" "$seconds" "$each" "$interval" "$long" "$vanishing" ||
+# ECHO_CLIENT_CPUS: the cores the clients run on, apart from the server's.
+${ECHO_CLIENT_CPUS:+taskset -c "$ECHO_CLIENT_CPUS"} "$clients_build/bench/echo_soak_clients" "$port" "$app" "$clients" "$lines" "$seconds" "$each" "$interval" "$long" "$vanishing" ||
   status=$?
 # What the program holds once the clients are gone and its threads ended.
 sleep 5

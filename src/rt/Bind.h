@@ -764,6 +764,7 @@ class ClassBuilder {
     m.isStatic = true;
     m.arity = static_cast<int>(sizeof...(A));
     m.firstMayBeReceiver = firstMayBeObject<A...>();
+    m.takesObjects = mayTakeObjects<A...>();
     m.invoke = [f](Object*, DynamicArgs args) {
       return invokeWith<R (*)(A...), A...>(f, args, std::index_sequence_for<A...>{});
     };
@@ -989,6 +990,11 @@ class ClassBuilder {
   }
 
   template <class... A>
+  static constexpr bool mayTakeObjects() {
+    return (!PlainValue<Decay<A>>::value || ...);
+  }
+
+  template <class... A>
   static constexpr bool firstMayBeObject() {
     if constexpr (sizeof...(A) == 0) {
       return false;
@@ -1004,6 +1010,7 @@ class ClassBuilder {
     m.kind = MemberKind::Method;
     m.arity = static_cast<int>(sizeof...(A));
     m.firstMayBeReceiver = firstMayBeObject<A...>();
+    m.takesObjects = mayTakeObjects<A...>();
     m.invoke = std::move(fn);
     return c_.add(std::move(m));
   }

@@ -82,6 +82,9 @@ struct Member {
   // a call whose first argument is the receiver itself (Lua's obj:method)
   // always drops it, also with optional arguments left out.
   bool firstMayBeReceiver = true;
+  // Whether any parameter can take a program object, which the call may
+  // then keep (a number, a bool or a text cannot): see Turn.
+  bool takesObjects = true;
   // Bit i set: the call writes into its argument i, a list (Matrix3D's
   // copyRawDataTo, transformVectors...). A caller that hands it a copy of
   // its own list (a script engine converting a table) copies the list back

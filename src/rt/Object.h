@@ -57,13 +57,19 @@ class Object : public std::enable_shared_from_this<Object> {
 
  private:
   friend void share(const Object& o);
+  friend void shareOwned(const Object& o);
   friend void referencesOf(const Object& o, References& out);
   mutable std::atomic<std::uint32_t> owner_{SHARED};
 };
 
 // Marks an object that another thread may reach from now on, and what it
 // references, shared: their calls take the turn from then on. Never undone.
-void share(const Object& o);
+void shareOwned(const Object& o);  // o is some thread's own
+inline void share(const Object& o) {
+  const std::uint32_t w = o.owner_.load(std::memory_order_relaxed);
+  if (w != SHARED && w != OWN_LOCK) [[unlikely]]
+    shareOwned(o);
+}
 void share(const Dynamic& v);
 // What the object references (for what is the calling thread's own).
 inline void referencesOf(const Object& o, References& out) { o.references(out); }

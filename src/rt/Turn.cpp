@@ -27,7 +27,7 @@ namespace turn_detail {
 [[gnu::tls_model("initial-exec")]] constinit thread_local unsigned depth = 0;
 std::atomic<std::uint32_t> word{0};
 [[gnu::tls_model("initial-exec")]] constinit thread_local std::uint32_t ownerId = 0;
-[[gnu::tls_model("initial-exec")]] constinit thread_local unsigned sharing = 0;
+[[gnu::tls_model("initial-exec")]] constinit thread_local unsigned released = 0;
 [[gnu::tls_model("initial-exec")]] constinit thread_local unsigned scripts = 0;
 [[gnu::tls_model("initial-exec")]] constinit thread_local Alone* alone = nullptr;
 
@@ -208,19 +208,18 @@ void reaching(const Object& o) {
 }
 
 void Object::ownedByMaker() {
-  // Made in a call that takes the turn (or by program code in it), an
-  // object may be kept where other threads reach it at once; before a
-  // second script thread exists, no object is marked: those are shared
-  // from the moment there is one.
+  // Made in the turn (a call that takes it, program code in it, a call
+  // that ran alone and went on in it), or while such code let go of it for
+  // a while, an object may be kept where other threads reach it at once;
+  // before a second script thread exists, no object is marked: those are
+  // shared from the moment there is one.
   using namespace turn_detail;
-  if (!objectsShared.load(std::memory_order_acquire) || sharing > 0 || scripts == 0) return;
-  if (depth > 0 && !(alone && alone->inTurn)) return;
+  if (!objectsShared.load(std::memory_order_acquire) || depth > 0 || released > 0 || scripts == 0) return;
   owner_.store(ownerHere(), std::memory_order_relaxed);
 }
 
-void share(const Object& o) {
+void shareOwned(const Object& o) {
   auto ownedHere = [](std::uint32_t w) { return w != SHARED && w != OWN_LOCK; };
-  if (!ownedHere(o.owner_.load(std::memory_order_relaxed))) return;
   References todo{&o};
   while (!todo.empty()) {
     const Object* next = todo.back();

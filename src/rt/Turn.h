@@ -66,11 +66,11 @@ std::uint64_t handedOver();
 // The calling thread's id for owner marks: 0 until first asked.
 [[gnu::tls_model("initial-exec")]] extern constinit thread_local std::uint32_t ownerId;
 std::uint32_t newOwnerId();
-// Frames of the calling thread that hold the turn for work that may keep
-// what it makes where others reach it (a call that takes the turn, program
-// code in the turn), since its last entry into a script: objects made
-// meanwhile are shared from the start.
-[[gnu::tls_model("initial-exec")]] extern constinit thread_local unsigned sharing;
+// Frames of the calling thread that let go of the turn for a while (around
+// a wait, long work) since its last entry into a script: the code around
+// them held it, and may keep what is made meanwhile where others reach it,
+// so objects made then are shared from the start, as those made in the turn.
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local unsigned released;
 // Entries of the calling thread into a script under way: only objects made
 // for a script's calls can be its thread's own (the program's other code may
 // hand what it makes to any thread).
@@ -78,8 +78,8 @@ std::uint32_t newOwnerId();
 
 // The innermost call of the thread that runs alone (see above), or null.
 struct Alone {
-  bool inTurn = false;  // it went on in the turn: the turn is given up at its end
-  Alone* outer = nullptr;
+  bool inTurn;  // it went on in the turn: the turn is given up at its end
+  Alone* outer;
 };
 [[gnu::tls_model("initial-exec")]] extern constinit thread_local Alone* alone;
 void goOnInTurn(Alone& a);
@@ -141,15 +141,11 @@ class TurnUse {
   TurnUse() {
     if (objectsShared.load(std::memory_order_acquire)) [[unlikely]] {
       Turn::take();
-      ++turn_detail::sharing;
       held_ = true;
     }
   }
   ~TurnUse() {
-    if (held_) {
-      --turn_detail::sharing;
-      Turn::give();
-    }
+    if (held_) Turn::give();
   }
   TurnUse(const TurnUse&) = delete;
   TurnUse& operator=(const TurnUse&) = delete;
@@ -164,9 +160,14 @@ class TurnUse {
 // turn before.
 class TurnReleased {
  public:
-  TurnReleased() : depth_(turn_detail::depth > 0 ? Turn::releaseAll() : 0) {}
+  TurnReleased() : depth_(turn_detail::depth > 0 ? Turn::releaseAll() : 0) {
+    if (depth_) ++turn_detail::released;
+  }
   ~TurnReleased() {
-    if (depth_) Turn::setDepth(depth_);
+    if (depth_) {
+      --turn_detail::released;
+      Turn::setDepth(depth_);
+    }
   }
   TurnReleased(const TurnReleased&) = delete;
   TurnReleased& operator=(const TurnReleased&) = delete;

@@ -143,30 +143,34 @@ void detachShared(rt::Dynamic& v, int depth = 0) {
 // receiver or as an argument.
 class CallUse {
  public:
+  // What the call does with what it is handed, where it takes the turn:
+  // it may keep it (shared first, from the stack), keep nothing of it (a
+  // comparison, a text: it stays whose it was), or be handed objects that
+  // its caller shares (a stack call's binder reads them through
+  // STACK_IN_TURN; in-place arguments go through shareInPlace).
+  enum Handed : std::uint8_t { KEPT, KEEPS_NOTHING, CALLER_SHARES };
+
   // m: the member called, where the caller knows it (null for a field or
   // a property read by name); cls: the class whose static or constructor is
   // called. A static method of a class of the main thread's is the main
-  // thread's too.
+  // thread's too. first: the stack index of the first argument past a
+  // receiver the script passed again (obj:method()).
   CallUse(Engine& e, lua_State* L, const rt::Object* receiver, const rt::Member* m = nullptr,
-          const rt::ClassInfo* cls = nullptr) {
+          const rt::ClassInfo* cls = nullptr, int first = 1, Handed handed = KEPT) {
     if (rt::objectsShared.load(std::memory_order_acquire)) [[unlikely]]
-      enter(e, L, receiver, m, cls);
-  }
-  // For a use that keeps nothing it is handed (a comparison, a text): in
-  // the turn, its arguments stay whose they were.
-  enum KeepsNothing { KEEPS_NOTHING };
-  CallUse(Engine& e, lua_State* L, const rt::Object* receiver, const rt::Member* m, const rt::ClassInfo* cls,
-          KeepsNothing)
-      : keeps_(false) {
-    if (rt::objectsShared.load(std::memory_order_acquire)) enter(e, L, receiver, m, cls);
+      enter(e, L, receiver, m, cls, first, handed);
   }
   // For a caller that has seen objectsShared set.
   enum Shared { SHARED };
-  CallUse(Engine& e, lua_State* L, const rt::Object* receiver, const rt::Member* m, Shared) {
-    enter(e, L, receiver, m, nullptr);
+  CallUse(Engine& e, lua_State* L, const rt::Object* receiver, const rt::Member* m, int first, Handed handed, Shared) {
+    enter(e, L, receiver, m, nullptr, first, handed);
   }
   ~CallUse() {
-    if (state_ != UNSHARED) leave();
+    if (state_ >= IN_TURN) {
+      rt::Turn::give();
+    } else if (state_ == ALONE) [[unlikely]] {
+      leaveAlone();
+    }
   }
   CallUse(const CallUse&) = delete;
   CallUse& operator=(const CallUse&) = delete;
@@ -174,8 +178,13 @@ class CallUse {
   // The arguments made of the script's values, for a call in the turn:
   // what they hold is shared from now on.
   void shareArguments(rt::DynamicArgs args) const {
-    if (state_ == IN_TURN && keeps_)
+    if (state_ == IN_TURN)
       for (const rt::Dynamic& a : args) rt::share(a);
+  }
+  void shareInPlace(const rt::InPlaceArg* args, int count) const {
+    if (state_ < IN_TURN) return;
+    for (int i = 0; i < count; ++i)
+      if (args[i].type == rt::InPlaceArg::Object) rt::share(**args[i].object);
   }
   // A result to push once the turn is let go of: see detachShared.
   void detach(rt::Dynamic& result) const {
@@ -186,46 +195,65 @@ class CallUse {
   }
 
  private:
-  enum State : std::uint8_t { UNSHARED, ALONE, IN_TURN };
+  // IN_TURN shares what it is handed; IN_TURN_QUIET leaves that to its caller.
+  enum State : std::uint8_t { UNSHARED, ALONE, IN_TURN, IN_TURN_QUIET };
 
-  bool inTurn() const { return state_ == IN_TURN || (state_ == ALONE && alone_.inTurn); }
+  bool inTurn() const { return state_ >= IN_TURN || (state_ == ALONE && alone_.inTurn); }
 
-  void enter(Engine& e, lua_State* L, const rt::Object* receiver, const rt::Member* m, const rt::ClassInfo* cls) {
-    if (!cls && m && m->isStatic) cls = m->owner;
+  // The usual case once threads meet, a call on a shared receiver on any
+  // thread but another's main-only objects, is told at once.
+  [[gnu::always_inline]] void enter(Engine& e, lua_State* L, const rt::Object* receiver, const rt::Member* m,
+                                    const rt::ClassInfo* cls, int first, Handed handed) {
+    if (Bridge::offMain(e) || !receiver || receiver->owner() != rt::SHARED) [[unlikely]] {
+      enterOtherwise(e, L, receiver, m, cls, first, handed);
+      return;
+    }
+    // A conversion's mark is left for the next call, which then takes the
+    // turn once more than it needs to.
+    rt::Turn::take();
+    inTurnNow(L, m, first, handed);
+  }
+  [[gnu::always_inline]] void inTurnNow(lua_State* L, const rt::Member* m, int first, Handed handed) {
+    if (handed != KEPT) {
+      state_ = IN_TURN_QUIET;
+      return;
+    }
+    state_ = IN_TURN;
+    if (!m || m->takesObjects) shareStack(L, first);
+  }
+  [[gnu::noinline]] void enterOtherwise(Engine& e, lua_State* L, const rt::Object* receiver, const rt::Member* m,
+                                        const rt::ClassInfo* cls, int first, Handed handed) {
     bool lists = false;
     if (Bridge::offMain(e)) [[unlikely]]
       lists = refuseOffMainHere(L, receiver, m);
-    if (goesAlone(e, L, receiver, m, cls)) {
+    if ((!receiver || receiver->owner() != rt::SHARED) && goesAlone(e, L, receiver, m, cls)) {
       // Lists of the thread's own: their items are read without the turn.
       if (lists) [[unlikely]]
         refuseOffMainItems(L, receiver, false);
       state_ = ALONE;
+      alone_.inTurn = false;
       alone_.outer = rt::turn_detail::alone;
       rt::turn_detail::alone = &alone_;
       return;
     }
+    Bridge::foreignInTables(e) = false;
     rt::Turn::take();
     if (lists) [[unlikely]]
       refuseOffMainItems(L, receiver, true);
-    ++rt::turn_detail::sharing;
-    state_ = IN_TURN;
-    if (keeps_) shareStack(L);
+    inTurnNow(L, m, first, handed);
   }
-  void leave() {
-    if (state_ == ALONE) {
-      rt::turn_detail::alone = alone_.outer;
-      if (alone_.inTurn) rt::Turn::give();
-    } else {
-      --rt::turn_detail::sharing;
-      rt::Turn::give();
-    }
+  [[gnu::noinline]] void leaveAlone() {
+    rt::turn_detail::alone = alone_.outer;
+    if (alone_.inTurn) rt::Turn::give();
   }
 
   // The object a userdata argument holds (a proxy's, or a function's), or null.
   static const rt::Object* argumentObject(lua_State* L, int i) {
-    if (Holder* h = holderAt(L, i, PROXY_TAG)) return h->object.get();
-    if (FunctionBox* b = boxAt(L, i)) return b->object.get();
-    return nullptr;
+    const std::size_t size = lua_rawlen(L, i);
+    if (size != sizeof(Holder) && size != sizeof(FunctionBox)) return nullptr;
+    auto* h = static_cast<Holder*>(lua_touserdata(L, i));
+    if (!h || h->tag != (size == sizeof(Holder) ? PROXY_TAG : FUNCTION_TAG)) return nullptr;
+    return h->object.get();
   }
 
   // Statics reach nothing but their arguments in such a class alone.
@@ -243,7 +271,7 @@ class CallUse {
     if (receiver) {
       const std::uint32_t w = receiver->owner();
       if (w != me && !(w == rt::OWN_LOCK && m && m->kind == rt::MemberKind::Method)) return false;
-    } else if (!ownClass(cls)) {
+    } else if (!ownClass(cls ? cls : m && m->isStatic ? m->owner : nullptr)) {
       return false;
     }
     for (int i = 1, top = lua_gettop(L); i <= top; ++i) {
@@ -262,8 +290,8 @@ class CallUse {
 
   // In the turn: what the call is handed may be kept where other threads
   // reach it.
-  static void shareStack(lua_State* L) {
-    for (int i = 1, top = lua_gettop(L); i <= top; ++i)
+  static void shareStack(lua_State* L, int first) {
+    for (int i = first, top = lua_gettop(L); i <= top; ++i)
       if (lua_type(L, i) == LUA_TUSERDATA)
         if (const rt::Object* o = argumentObject(L, i)) rt::share(*o);
   }
@@ -322,8 +350,7 @@ class CallUse {
   }
 
   State state_ = UNSHARED;
-  bool keeps_ = true;
-  rt::turn_detail::Alone alone_;
+  rt::turn_detail::Alone alone_;  // set where the call runs alone
 };
 
 // A stack call pushes its result itself. While a CallUse holds the turn, a
@@ -857,7 +884,8 @@ bool callInPlace(Engine& e, lua_State* L, const rt::Function& fn, const rt::Memb
                            : top > 0 && !(m.arity >= 0 && top <= m.arity && m.firstMayBeReceiver) &&
                                  args[0].type == rt::InPlaceArg::Object && *args[0].object == fn.receiver();
   }
-  CallUse use(e, L, fn.receiver().get(), &m);
+  CallUse use(e, L, fn.receiver().get(), &m, nullptr, 1 + dropFirst, CallUse::CALLER_SHARES);
+  use.shareInPlace(args + dropFirst, top - dropFirst);
   if (!m.direct(m, fn.receiver().get(), args + dropFirst, top - dropFirst, out)) return false;
   use.detach(out);
   return true;
@@ -888,7 +916,8 @@ bool callMethodInPlace(Engine& e, lua_State* L, const FunctionBox& box, const rt
   for (int i = 0; i < m.arity; ++i) readArg(L, first + i, args[i]);
   rt::InPlaceResult out;
   {
-    CallUse use(e, L, fn.receiver().get(), &m);
+    CallUse use(e, L, fn.receiver().get(), &m, nullptr, first, CallUse::CALLER_SHARES);
+    use.shareInPlace(args, m.arity);
     if (!m.direct(m, fn.receiver().get(), args, m.arity, out)) return false;
     use.detach(out);
   }
@@ -961,7 +990,7 @@ void pushFilledResult(Engine& e, lua_State* L, int first, int resultArg, const r
   std::vector<rt::Dynamic> filled;
   int resultArg;
   {
-    CallUse use(e, L, fn.receiver().get(), &m);
+    CallUse use(e, L, fn.receiver().get(), &m, nullptr, first);
     use.shareArguments(args.span());
     listsToFill(m, args, filled);
     result = m.invoke(fn.receiver().get(), args.span());
@@ -984,7 +1013,7 @@ int callBody(Engine& e, lua_State* L, FunctionBox* h) {
     Arguments args(e, L, first, std::min(lua_gettop(L), first + m->arity - 1));
     rt::Dynamic result;
     {
-      CallUse use(e, L, fn.receiver().get(), m);
+      CallUse use(e, L, fn.receiver().get(), m, nullptr, first);
       use.shareArguments(args.span());
       result = m->invoke(fn.receiver().get(), args.span());
       use.detach(result);
@@ -1002,10 +1031,11 @@ int callBody(Engine& e, lua_State* L, FunctionBox* h) {
       return 1;
     }
   }
-  Arguments args(e, L, passesOwnReceiver(L, fn, top) ? 2 : 1, top);
+  const int first = passesOwnReceiver(L, fn, top) ? 2 : 1;
+  Arguments args(e, L, first, top);
   rt::Dynamic result;
   {
-    CallUse use(e, L, fn.receiver().get(), m, m ? nullptr : fn.makes());
+    CallUse use(e, L, fn.receiver().get(), m, m ? nullptr : fn.makes(), first);
     use.shareArguments(args.span());
     result = m ? m->invoke(fn.receiver().get(), args.span()) : fn.invoke(args.span());
     use.detach(result);
@@ -1025,6 +1055,14 @@ static_assert(rt::ScriptStack::NONE == LUA_TNONE && rt::ScriptStack::NIL == LUA_
 const rt::ObjectPtr* stackObject(lua_State* L, int i) {
   Holder* h = holderAt(L, i, PROXY_TAG);
   return h && h->object ? &h->object : nullptr;
+}
+
+// The same for a stack call in the turn: what it is handed is shared from
+// now on, as CallUse shares what other calls are handed.
+const rt::ObjectPtr* stackObjectInTurn(lua_State* L, int i) {
+  const rt::ObjectPtr* o = stackObject(L, i);
+  if (o && rt::Turn::heldHere()) rt::share(**o);
+  return o;
 }
 
 void stackPushValue(lua_State* L, const rt::Dynamic& v) {
@@ -1056,6 +1094,10 @@ void stackPushValue(lua_State* L, const rt::Dynamic& v) {
 const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &lua_tolstring,  &stackObject,
                             &lua_pushnumber, &lua_pushboolean, &lua_pushnil,   &stackPushValue, &lua_next,
                             &lua_gettop,     &lua_settop,      &lua_rawlen};
+const rt::ScriptStack STACK_IN_TURN{&lua_type,       &lua_tonumberx,   &lua_toboolean, &lua_tolstring,
+                                    &stackObjectInTurn, &lua_pushnumber, &lua_pushboolean, &lua_pushnil,
+                                    &stackPushValue, &lua_next,        &lua_gettop,     &lua_settop,
+                                    &lua_rawlen};
 
 // callDirect for a method the binder reads no stack for: its arguments read
 // in place. Apart, so that the usual call keeps a small frame.
@@ -1072,7 +1114,8 @@ const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &
     rt::InPlaceResult out;
     std::exception_ptr error;
     try {
-      CallUse use(e, L, box.receiver, &m);
+      CallUse use(e, L, box.receiver, &m, nullptr, first, CallUse::CALLER_SHARES);
+      use.shareInPlace(args, m.arity);
       general = !m.direct(m, box.receiver, args, m.arity, out);
       if (!general) use.detach(out);
     } catch (...) {
@@ -1137,8 +1180,8 @@ template <bool ATTENTION>
       if (ATTENTION && rt::objectsShared.load(std::memory_order_acquire)) {
         // In the turn, its result pushed once the turn is let go of.
         {
-          CallUse use(e, L, box.receiver, &m, CallUse::SHARED);
-          n = m.stackCall(m, box.receiver, L, first, STACK);
+          CallUse use(e, L, box.receiver, &m, first, CallUse::CALLER_SHARES, CallUse::SHARED);
+          n = m.stackCall(m, box.receiver, L, first, STACK_IN_TURN);
         }
         if (!Bridge::deferred(e).isNull()) [[unlikely]]
           pushDeferred(e, L);
@@ -1280,7 +1323,7 @@ int lookUp(Engine& e, lua_State* L, int proxy) {
     rt::ObjectPtr held = object;  // a getter may call back into the script, which may release the proxy
     rt::InPlaceResult out;
     {
-      CallUse use(e, L, held.get());
+      CallUse use(e, L, held.get(), nullptr, nullptr, proxy + 1);
       m->readDirect(*m, held.get(), out);
       use.detach(out);
     }
@@ -1308,7 +1351,7 @@ int lookUp(Engine& e, lua_State* L, int proxy) {
   }
   rt::Dynamic value;
   {
-    CallUse use(e, L, self.isClass() ? nullptr : object.get());
+    CallUse use(e, L, self.isClass() ? nullptr : object.get(), nullptr, nullptr, proxy + 1);
     value = rt::Reflect::field(self, name);
     use.detach(value);
   }
@@ -1336,14 +1379,14 @@ int newIndexBody(Engine& e, lua_State* L) {
   if (m && m->writeDirect) {
     rt::InPlaceArg value;
     readArg(L, 3, value);
-    CallUse use(e, L, held.get());
+    CallUse use(e, L, held.get(), nullptr, nullptr, 2);
     if (m->writeDirect(*m, held.get(), value)) return 0;
   }
   // The value is made before the turn is taken: reading a table can raise.
   rt::Dynamic value = Bridge::toDynamic(e, L, 3);
   rt::Dynamic self = rt::Dynamic::fromObject(held);
   if (self.isClass() && Bridge::offMain(e)) refuseOffMain(*self.asClass());
-  CallUse use(e, L, self.isClass() ? nullptr : held.get());
+  CallUse use(e, L, self.isClass() ? nullptr : held.get(), nullptr, nullptr, 2);
   use.shareArguments(rt::DynamicArgs(&value, 1));
   rt::Reflect::setField(self, name, value);
   return 0;
@@ -1367,7 +1410,7 @@ int equalsBody(Engine& e, lua_State* L) {
   bool same;
   {
     // A comparison keeps neither side.
-    CallUse use(e, L, a.objectPointer(), nullptr, nullptr, CallUse::KEEPS_NOTHING);
+    CallUse use(e, L, a.objectPointer(), nullptr, nullptr, 1, CallUse::KEEPS_NOTHING);
     same = Bridge::equals(e, a, b);
   }
   lua_pushboolean(L, same);
@@ -1379,7 +1422,7 @@ int toStringBody(Engine& e, lua_State* L) {
   {
     rt::ObjectPtr object = objectAt(L, 1);
     if (Bridge::offMain(e)) refuseOffMain(*object);
-    CallUse use(e, L, object.get(), nullptr, nullptr, CallUse::KEEPS_NOTHING);
+    CallUse use(e, L, object.get(), nullptr, nullptr, 1, CallUse::KEEPS_NOTHING);
     text = object->toString();
   }
   CollectorPause pause(L);

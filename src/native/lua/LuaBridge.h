@@ -259,7 +259,7 @@ class Engine::Entry {
     turn_ = rt::Turn::releaseAll();
     // The script's own calls and what they make are its thread's business,
     // whatever the C++ code that called it was doing.
-    sharing_ = std::exchange(rt::turn_detail::sharing, 0);
+    released_ = std::exchange(rt::turn_detail::released, 0);
     alone_ = std::exchange(rt::turn_detail::alone, nullptr);
     ++rt::turn_detail::scripts;
   }
@@ -302,7 +302,7 @@ class Engine::Entry {
   // thread.
   void takeTurnBack() {
     --rt::turn_detail::scripts;
-    rt::turn_detail::sharing = sharing_;
+    rt::turn_detail::released = released_;
     rt::turn_detail::alone = alone_;
     unsigned want = turn_;
     const std::size_t level = --entries;
@@ -336,7 +336,7 @@ class Engine::Entry {
   int top_ = 0;
   rt::StaticJournal::Recording recording_;  // statics the script sets are put back when its session ends
   unsigned turn_ = 0;
-  unsigned sharing_ = 0;
+  unsigned released_ = 0;
   rt::turn_detail::Alone* alone_ = nullptr;
   bool sharedAtStart_ = false;
 };
