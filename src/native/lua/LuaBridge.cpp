@@ -353,6 +353,14 @@ class CallUse {
   rt::turn_detail::Alone alone_;  // set where the call runs alone
 };
 
+// The turn for a scope, once objects are shared (a caller has seen them so).
+struct InTheTurn {
+  InTheTurn() { rt::Turn::take(); }
+  ~InTheTurn() { rt::Turn::give(); }
+  InTheTurn(const InTheTurn&) = delete;
+  InTheTurn& operator=(const InTheTurn&) = delete;
+};
+
 // A stack call pushes its result itself. While a CallUse holds the turn, a
 // value that needs memory of the engine (a text, a table, a new proxy) is
 // kept in the engine instead (Bridge::deferred), a nil standing in its
@@ -1061,7 +1069,7 @@ const rt::ObjectPtr* stackObject(lua_State* L, int i) {
 // now on, as CallUse shares what other calls are handed.
 const rt::ObjectPtr* stackObjectInTurn(lua_State* L, int i) {
   const rt::ObjectPtr* o = stackObject(L, i);
-  if (o && rt::Turn::heldHere()) rt::share(**o);
+  if (o) rt::share(**o);
   return o;
 }
 
@@ -1177,11 +1185,18 @@ template <bool ATTENTION>
     CppFrames frames(e);
     std::exception_ptr error;
     try {
-      if (ATTENTION && rt::objectsShared.load(std::memory_order_acquire)) {
-        // In the turn, its result pushed once the turn is let go of.
-        {
-          CallUse use(e, L, box.receiver, &m, first, CallUse::CALLER_SHARES, CallUse::SHARED);
+      // A usable engine that needs attention does so because objects are
+      // shared (the mark is set once they are, and stays).
+      if (ATTENTION) {
+        // In the turn, its result pushed once the turn is let go of. The
+        // usual case once threads meet, a shared receiver of the thread's
+        // own script, takes the turn and nothing else.
+        if (!Bridge::offMain(e) && box.receiver->owner() == rt::SHARED) [[likely]] {
+          InTheTurn turn;
           n = m.stackCall(m, box.receiver, L, first, STACK_IN_TURN);
+        } else {
+          CallUse use(e, L, box.receiver, &m, first, CallUse::KEPT, CallUse::SHARED);
+          n = m.stackCall(m, box.receiver, L, first, STACK);
         }
         if (!Bridge::deferred(e).isNull()) [[unlikely]]
           pushDeferred(e, L);
