@@ -26,12 +26,13 @@ namespace rt {
 // object that is shared; from then on it is shared, and so is everything
 // it references (share()). A call whose receiver and object arguments are
 // all the calling thread's own runs alone, without the turn; objects it
-// makes are the thread's own. Such a call that reaches anything else (an
-// item that is shared, a function of the program, a call back into a
-// script) goes on in the turn from there (goOnInTurn). A class whose state
-// is guarded by locks of its own (ThreadRule::OwnLock: sockets, threads'
-// queues) runs its methods without the turn too, when their arguments are
-// plain values or the thread's own.
+// makes are the thread's own (those made in the turn are shared from the
+// start). Such a call that reaches anything else (an item that is shared,
+// a function of the program, a call back into a script) goes on in the turn
+// from there (goOnInTurn). A class whose state is guarded by locks of its
+// own (ThreadRule::OwnLock: sockets and their streams) runs its methods
+// without the turn too, when their arguments are plain values or the
+// thread's own.
 //
 // The turn is let go of around every call back into a script, every wait
 // on the outside world (a socket, a file that may block, a message, a
