@@ -91,7 +91,7 @@ CompiledPass::CompilerPtr SuperShaderPass::createCompiler(const std::string& pro
 }
 
 std::pair<int, int> SuperShaderPass::shadowedSlots() const {
-  const auto shadow = _methodSetup ? _methodSetup->_shadowMethod : nullptr;
+  const auto& shadow = shadowInProgram();
   if (!shadow || !_lightPicker || _ignoreLights) return {-1, -1};
   const auto light = shadow->get_castingLight();
   // The order of updateLightConstants: the non-casting list, then the casting one.
