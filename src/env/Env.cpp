@@ -77,10 +77,13 @@ void Env::setup() {
   defaultSystemBoldFontName = loadFont("assets/fonts/DejaVuSansMono-Bold.ttf");
 }
 
+std::string Env::logLine(const rt::Dynamic& value, const rt::PosInfos& pos) {
+  return pos.className + "->" + pos.methodName + "[" + std::to_string(pos.lineNumber) + "] " + value.toString();
+}
+
 void Env::log(const rt::Dynamic& value, const rt::PosInfos& pos) {
   if (UNIT_TESTING) return;
-  std::string line = pos.className + "->" + pos.methodName + "[" + std::to_string(pos.lineNumber) + "] " +
-                     value.toString() + "\n";
+  std::string line = logLine(value, pos) + "\n";
   // One write per line keeps lines from several threads whole.
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);

@@ -55,6 +55,8 @@ class Env {
 
   // "Class->method[line] value" on standard output.
   static void log(const rt::Dynamic& value, const rt::PosInfos& pos);
+  // The line log writes, without its line end.
+  static std::string logLine(const rt::Dynamic& value, const rt::PosInfos& pos);
 
   // One line of a UTF-8 file without its "\n" or "\r\n"; a byte-order mark
   // at the start of the line is dropped, and so is a line end that starts

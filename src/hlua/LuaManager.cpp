@@ -34,7 +34,9 @@
 #include "nme/text/Font.h"
 #include "nme/utils/ByteArray.h"
 #include "nme/utils/Timer.h"
+#include "env/Env.h"
 #include "q3d/Q3D.h"
+#include "q3d/debug/Debug.h"
 #include "rt/Array.h"
 #include "rt/Bind.h"
 #include "rt/ClassInfo.h"
@@ -295,6 +297,15 @@ LuaInstancePtr LuaManager::makeLuaInstance(const rt::Dynamic& owner, const std::
   if (auto real = luaStage ? luaStage->realStage() : nullptr) real->onUnhandledException = stageDispatcher();
   nme::events::EventDispatcher::addInstance(record->self());
   if (rt::Array* list = record->owner.asArray()) list->push(record->self());
+  // The 3D engine runs on the main thread for the session made there: its
+  // warnings go where the session's own lines go (its console), in the
+  // words and with the position the program's log gives them.
+  if (rt::isMainThread() && logLua.isFunction() && record->webClient.isNull()) {
+    std::weak_ptr<LuaInstance> weak = record;
+    q3d::debug::Debug::setConsole(record.get(), [weak](const rt::Dynamic& line, const rt::PosInfos& pos) {
+      if (auto r = weak.lock()) r->log(env::Env::logLine(line, pos), 0);
+    });
+  }
   return record;
 }
 
@@ -373,6 +384,7 @@ void LuaManager::terminateLuaInstance(const LuaInstancePtr& record) {
   {
     Held held;
     if (rt::Array* list = record->owner.asArray()) list->remove(record->self());
+    q3d::debug::Debug::clearConsole(record.get());
     record->set_logLua(rt::Dynamic());
     guarded("", [&] {
       clearLuaInstanceEvents(record);

@@ -25,6 +25,7 @@
 #include "rt/Enum.h"
 #include "rt/Error.h"
 #include "rt/Function.h"
+#include "rt/List.h"
 #include "rt/Object.h"
 #include "rt/Record.h"
 
@@ -112,6 +113,8 @@ struct Conv<std::vector<E>> {
     if (Array* a = d.asArray()) {
       out.reserve(a->items.size());
       for (const Dynamic& v : a->items) out.push_back(Conv<E>::from(v));
+    } else {
+      forEachItem(d, [&out](const Dynamic& v) { out.push_back(Conv<E>::from(v)); });
     }
     return out;
   }
@@ -436,6 +439,7 @@ template <class A>
 Decay<A> read(lua_State* L, int i, int type, const ScriptStack& s, bool& ok) {
   using D = Decay<A>;
   if constexpr (IsNumberList<D>::value) {
+    if (type == ScriptStack::USERDATA) ok = false;  // a List: the general way reads its items
     return type == ScriptStack::TABLE ? readNumbers<D>(L, i, s, ok) : D();
   } else if constexpr (std::is_floating_point_v<D>) {
     return type == ScriptStack::NUMBER ? static_cast<D>(s.number(L, i, nullptr)) : D(0);

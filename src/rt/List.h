@@ -3,6 +3,7 @@
 #include <list>
 #include <string>
 
+#include "rt/Array.h"
 #include "rt/Dynamic.h"
 #include "rt/Object.h"
 
@@ -37,5 +38,20 @@ class List : public Object {
  private:
   std::list<Dynamic> items_;
 };
+
+// Calls f with each item of a list value a script hands over, an Array (a
+// table) or a List, first to last; false, with no call, for any other value.
+template <class F>
+bool forEachItem(const Dynamic& value, F&& f) {
+  if (const Array* a = value.asArray()) {
+    for (const Dynamic& item : a->items) f(item);
+    return true;
+  }
+  if (auto l = value.as<List>()) {
+    for (const Dynamic& item : l->items()) f(item);
+    return true;
+  }
+  return false;
+}
 
 }  // namespace rt

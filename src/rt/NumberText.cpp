@@ -47,6 +47,18 @@ std::optional<double> NumberText::parseFloatOrNull(std::string_view text) {
   return value;
 }
 
+std::optional<double> NumberText::parseWholeNumber(std::string_view text) {
+  if (text.find_first_of("nN") != std::string_view::npos) return std::nullopt;
+  const std::string copy(text);
+  char* end = nullptr;
+  const double value = strtod_l(copy.c_str(), &end, cLocale());
+  if (end == copy.c_str()) return std::nullopt;
+  std::size_t at = static_cast<std::size_t>(end - copy.c_str());
+  while (at < copy.size() && isCSpace(copy[at])) ++at;
+  if (at != copy.size()) return std::nullopt;
+  return value;
+}
+
 std::optional<int32_t> NumberText::parseInt(std::string_view text) {
   uint32_t value = 0;
   size_t digits = 0;

@@ -20,6 +20,11 @@ class NumberText {
   // Like parseFloat, but empty when nothing was read or the value read is NaN.
   static std::optional<double> parseFloatOrNull(std::string_view text);
 
+  // The text as a script's arithmetic reads it: a decimal or hexadecimal
+  // number with nothing but white space around it ("inf" and "nan" are no
+  // numbers). Empty otherwise.
+  static std::optional<double> parseWholeNumber(std::string_view text);
+
   // "0x"/"0X" at the very start: the rest is unsigned hexadecimal; otherwise
   // decimal after optional white space and sign. Reading stops at the first
   // character that does not belong to the number; the value wraps to 32 bits.

@@ -198,6 +198,49 @@ TEST_F(LuaMedia, MethodsThatFillAListFillTheScriptsOwn) {
   });
 }
 
+// Where a method reads numbers from a list, a List is a list as a table is,
+// and the numbers are those of Lua's arithmetic: numbers and texts that are
+// wholly numbers; anything else is an argument error that names the
+// argument and the item, and leaves the lists as they were. What a method
+// does not write of a list it fills stays as it was.
+TEST_F(LuaMedia, ListsOfNumbersAreReadAsLuaReadsNumbers) {
+  const std::string m = "M.Geom.Matrix3D.new({0, 2, 0, 0, -2, 0, 0, 0, 0, 0, 2, 0, 7, -3, 2, 1})";
+  auto with = [&](const std::string& body) {
+    return "(function() local m = " + m +
+           " local function L(t) local l = Lib.Sys.List.new() for _, v in ipairs(t) do l.add(v) end return l end " + body + " end)()";
+  };
+  const std::string raw = "{0|2|0|0|-2|0|0|0|0|0|2|0|7|-3|2|1}";
+  const std::string sixteen = "{0, 2, 0, 0, -2, 0, 0, 0, 0, 0, 2, 0, 7, -3, 2, 1}";
+  expectAll({
+      {with("local out = {} m.transformVectors(L{1, 2, 3}, out) return out"), "{3|-1|8}"},
+      {with("local l = L{1, 2, 3} m.transformVectors(l, l) return l.join(',')"), "3,-1,8"},
+      {with("return M.Geom.Matrix3D.new(L" + sixteen + ").rawData"), raw},
+      {with("local n = M.Geom.Matrix3D.new() n.copyRawDataFrom(L" + sixteen + ") return n.rawData"), raw},
+      {with("local out = {} m.transformVectors({'1', ' 2 ', '0x3'}, out) return out"), "{3|-1|8}"},
+      {with("local out = {} m.transformVectors({1, 'abc', 3}, out) return out"),
+       "error: bad argument #1 to 'transformVectors' (number expected at item 2, got string \"abc\")"},
+      {with("local out = {} m.transformVectors({1, true, 3}, out) return out"),
+       "error: bad argument #1 to 'transformVectors' (number expected at item 2, got boolean)"},
+      {with("local out = {} m.transformVectors({{1}, 2, 3}, out) return out"),
+       "error: bad argument #1 to 'transformVectors' (number expected at item 1, got table)"},
+      {with("local out = {} m.transformVectors({'1x', 2, 3}, out) return out"),
+       "error: bad argument #1 to 'transformVectors' (number expected at item 1, got string \"1x\")"},
+      {with("local out = {9} pcall(m.transformVectors, {1, 'abc', 3}, out) return out"), "{9}"},
+      {with("local t = {'a', 'b'} m.copyRawDataTo(t, 2) return t"), "{a|b|0|2|0|0|-2|0|0|0|0|0|2|0|7|-3|2|1}"},
+      {with("local out = {1, 2, 3, 'kept'} m.transformVectors({4, 5, 6}, out) return out"), "{-3|5|14|kept}"},
+      {with("local out = {9} m.transformVectors(nil, out) return out"),
+       "error: bad argument #1 to 'transformVectors' (list of numbers expected, got nil)"},
+      {with("local out = {9} m.transformVectors(7, out) return out"),
+       "error: bad argument #1 to 'transformVectors' (list of numbers expected, got number)"},
+      {with("m.transformVectors({1, 2, 3}, {x = 1})"),
+       "error: bad argument #2 to 'transformVectors' (list expected, got table with the key 'x')"},
+      {with("m.copyRawDataTo(nil)"), "error: bad argument #1 to 'copyRawDataTo' (list expected, got nil)"},
+      {with("m.copyRawDataFrom({1, 2})"), "error: The supplied index is out of bounds."},
+      {with("m.copyRawDataFrom(L{1, 'two'})"),
+       "error: bad argument #1 to 'copyRawDataFrom' (number expected at item 2, got string \"two\")"},
+  });
+}
+
 TEST_F(LuaMedia, DisplayStageIsTheSessionsStageWhenTheTableIsBuilt) {
   auto record = make();
   rt::Dynamic media = hlua::DefaultLuaVars::getNME(manager, record).get("Lib").get("Media");

@@ -22,6 +22,7 @@
 #include "q3d/Q3D.h"
 #include "q3d/core/managers/Stage3DManager.h"
 #include "q3d/core/managers/Stage3DProxy.h"
+#include "q3d/debug/Debug.h"
 #include "hlua/SessionTestSupport.h"
 #include "support/TestUtil.h"
 #include "nme/text/Font.h"
@@ -210,6 +211,52 @@ TEST_F(SessionTest, AScriptsViewDrawsOnTheStageAndGoesWithItsSession) {
     EXPECT_EQ(live->nmeRender().liveResources(), 0u);
   }
   EXPECT_EQ(q3d::core::managers::Stage3DManager::getInstance(app->stage())->get_numProxySlotsUsed(), 0);
+}
+
+// What the engine warns of while it draws a script's view shows in that
+// session's console, where the script's own lines show, once, with the
+// position the program's log gives it; the session's end takes the
+// console away from the engine.
+TEST_F(SessionTest, TheEnginesWarningsShowInTheSessionsConsole) {
+  if (!nme::backend::gl::Device::available()) GTEST_SKIP() << "no GLES 3 device";
+  auto record = run(R"lua(
+    local Q = Lib.Q3D
+    local stage = Lib.Media.Display.stage
+    local view = Q.Containers.View3D.new()
+    stage.addChild(view)
+    local sun = Q.Lights.DirectionalLight.new(1, -1, 0)
+    local lights = {sun}
+    view.scene.addChild(sun)
+    for k = 1, 7 do
+      local lamp = Q.Lights.PointLight.new()
+      lights[#lights + 1] = lamp
+      view.scene.addChild(lamp)
+    end
+    local floor = Q.Materials.ColorMaterial.new(0xFFFFFF)
+    floor.shadowMethod = Q.Materials.Methods.SoftShadowMapMethod.new(sun, 32)
+    floor.lightPicker = Q.Materials.LightPickers.StaticLightPicker.new(lights)
+    local mesh = Q.Entities.Mesh.new(Q.Primitives.PlaneGeometry.new(1600, 1600), floor)
+    mesh.rotationX = -90
+    view.scene.addChild(mesh)
+    stage.addEventListener(Lib.Media.Events.Event.ENTER_FRAME, function() view.render() end)
+    print("ready")
+  )lua");
+  ASSERT_TRUE(console.has("ready")) << console.all();
+  for (int i = 0; i < 100 && !console.has("WARNING"); ++i) app->stepFrames(1);
+  app->stepFrames(3);
+  int warnings = 0;
+  for (const auto& line : console.lines()) {
+    if (line.find("WARNING") == std::string::npos) continue;
+    ++warnings;
+    EXPECT_EQ(line.rfind("0|q3d.debug.Debug->warning[28] WARNING: The shadow method ", 0), 0u) << line;
+    EXPECT_NE(line.find("multi-pass material"), std::string::npos) << line;
+  }
+  EXPECT_EQ(warnings, 1) << console.all();
+
+  manager->terminateLuaInstance(record);
+  console.clear();
+  q3d::debug::Debug::warning(rt::Dynamic("after the end"));
+  EXPECT_EQ(console.all(), "");
 }
 
 // Ending a run stops what a script could have started program-wide: the

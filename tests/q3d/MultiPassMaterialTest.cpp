@@ -10,7 +10,7 @@
 #include "q3d/materials/TextureMultiPassMaterial.h"
 #include "q3d/materials/lightpickers/StaticLightPicker.h"
 #include "q3d/materials/methods/BasicDiffuseMethod.h"
-#include "q3d/materials/methods/ColorTransformMethod.h"
+#include "q3d/materials/methods/FogMethod.h"
 #include "q3d/materials/methods/ShadowMapMethodBase.h"
 #include "q3d/materials/passes/LightingPass.h"
 #include "q3d/materials/passes/ShadowCasterPass.h"
@@ -99,7 +99,7 @@ TEST(MultiPassMaterial, LightsAreBatchedByThreesAndAddedOnTop) {
   EXPECT_EQ(m.get_numPasses(), 2);
 
   // An effect method brings the effects pass, blended over the lit sum.
-  auto effect = std::make_shared<q3d::materials::methods::ColorTransformMethod>();
+  auto effect = std::make_shared<q3d::materials::methods::FogMethod>(0, 1000);
   m.addMethod(effect);
   m.updateMaterial(nullptr);
   auto effects = m.effectsPass();
@@ -214,9 +214,9 @@ TEST(MultiPassMaterial, OnlyRealChangesMarkTheScreenPassesInvalid) {
   EXPECT_FALSE(m.screenPassesInvalid());
   m.set_diffuseMethod(m.get_diffuseMethod());  // the same object still counts
   EXPECT_TRUE(m.screenPassesInvalid());
-  m.addMethod(std::make_shared<q3d::materials::methods::ColorTransformMethod>());
+  m.addMethod(std::make_shared<q3d::materials::methods::FogMethod>(0, 1000));
   m.updateMaterial(nullptr);
-  m.removeMethod(std::make_shared<q3d::materials::methods::ColorTransformMethod>());  // not there, one remains
+  m.removeMethod(std::make_shared<q3d::materials::methods::FogMethod>(0, 1000));  // not there, one remains
   EXPECT_FALSE(m.screenPassesInvalid());
 
   q3d::materials::TextureMultiPassMaterial t;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rt/Array.h"
+#include "rt/List.h"
 #include "rt/Dynamic.h"
 #include "rt/Function.h"
 
@@ -72,17 +73,16 @@ std::shared_ptr<C> object(rt::DynamicArgs a, std::size_t i) {
 // A list as is, or null when the value is not a list.
 inline rt::Array* list(rt::DynamicArgs a, std::size_t i) { return at(a, i).asArray(); }
 
+// A table or a List, converted item by item.
 inline std::vector<int> intList(rt::DynamicArgs a, std::size_t i) {
   std::vector<int> out;
-  if (rt::Array* l = list(a, i))
-    for (const rt::Dynamic& v : l->items) out.push_back(toInt(v));
+  rt::forEachItem(at(a, i), [&out](const rt::Dynamic& v) { out.push_back(toInt(v)); });
   return out;
 }
 
 inline std::vector<double> numberList(rt::DynamicArgs a, std::size_t i) {
   std::vector<double> out;
-  if (rt::Array* l = list(a, i))
-    for (const rt::Dynamic& v : l->items) out.push_back(toNumber(v));
+  rt::forEachItem(at(a, i), [&out](const rt::Dynamic& v) { out.push_back(toNumber(v)); });
   return out;
 }
 

@@ -1,5 +1,7 @@
 #include "hlua/declare/LuaEntries.h"
 
+#include "rt/List.h"
+
 #include <mutex>
 
 #include "hlua/declare/LuaArgs.h"
@@ -139,15 +141,18 @@ rt::Dynamic convert(const Param& p, const rt::Dynamic& v) {
       auto* e = dynamic_cast<const rt::EnumValue*>(v.asObject().get());
       return e && &e->enumInfo() == enumOf(p) ? v : rt::Dynamic();
     }
-    case K::List: return v.isArray() ? v : rt::Dynamic();
+    case K::List: {
+      if (v.isArray()) return v;
+      auto list = v.as<rt::List>();
+      return list ? list->toArray() : rt::Dynamic();
+    }
     case K::IntList:
     case K::NumberList: {
-      rt::Array* list = v.asArray();
-      if (!list) return rt::Dynamic();
       std::vector<rt::Dynamic> out;
-      out.reserve(list->items.size());
-      for (const rt::Dynamic& e : list->items)
-        out.push_back(kind == K::IntList ? rt::Dynamic(args::toInt(e)) : rt::Dynamic(args::toNumber(e)));
+      if (!rt::forEachItem(v, [&](const rt::Dynamic& e) {
+            out.push_back(kind == K::IntList ? rt::Dynamic(args::toInt(e)) : rt::Dynamic(args::toNumber(e)));
+          }))
+        return rt::Dynamic();
       return rt::makeArray(std::move(out));
     }
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "rt/Bind.h"
+#include "rt/ListArgs.h"
 #include "rt/Array.h"
 #include "rt/Error.h"
 
@@ -317,11 +318,13 @@ void laneFrom(Matrix3D::Raw& m, bool column, int k, const Vector3DPtr& v) {
   m[i[3]] = p.w;
 }
 
-// Numbers written back into a script's list, growing it when it is shorter.
+// The numbers a method wrote, v[from] to v[to - 1], written into the same
+// places of a script's list, which grows (with zeros) where it is shorter;
+// what the method did not write stays as it was.
 template <class Numbers>
-void writeInto(rt::Array& list, const Numbers& v) {
-  list.items.resize(std::max(list.items.size(), v.size()));
-  for (std::size_t i = 0; i < v.size(); ++i) list.items[i] = rt::Dynamic(v[i]);
+void writeInto(rt::Array& list, const Numbers& v, std::size_t from, std::size_t to) {
+  if (list.items.size() < to) list.items.resize(to, rt::Dynamic(0));
+  for (std::size_t i = from; i < to; ++i) list.items[i] = rt::Dynamic(v[i]);
 }
 
 void laneTo(const Matrix3D::Raw& m, bool column, int k, const Vector3DPtr& v) {
@@ -541,8 +544,8 @@ QN_REGISTER_CLASS(Matrix3D, "nme.geom.Matrix3D", rt::Object) {
   using rt::argOr;
   c.ctorFn(
       [](rt::DynamicArgs a) -> rt::ObjectPtr {
-        if (!a.empty() && a[0].isArray()) return std::make_shared<Matrix3D>(rt::Conv<Matrix3D::Raw>::from(a[0]));
-        return std::make_shared<Matrix3D>();
+        if (a.empty() || a[0].isNull()) return std::make_shared<Matrix3D>();
+        return std::make_shared<Matrix3D>(rt::numbersArg(a, 0, "Matrix3D"));
       },
       1);
   c.prop("rawData", &Matrix3D::get_rawData, &Matrix3D::set_rawData);
@@ -563,16 +566,16 @@ QN_REGISTER_CLASS(Matrix3D, "nme.geom.Matrix3D", rt::Object) {
   c.method("copyFrom", &Matrix3D::copyFrom);
   c.method("copyToMatrix3D", &Matrix3D::copyToMatrix3D);
   c.methodFn("copyRawDataFrom", 3, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<Matrix3D*>(o)->copyRawDataFrom(argOr<Matrix3D::Raw>(a, 0, {}), argOr(a, 1, 0), argOr(a, 2, false));
+    static_cast<Matrix3D*>(o)->copyRawDataFrom(rt::numbersArg(a, 0, "copyRawDataFrom"), argOr(a, 1, 0), argOr(a, 2, false));
     return rt::Dynamic();
   });
   // Writes into the given list (a script's list arrives as a list value).
   c.methodFn("copyRawDataTo", 3, [](rt::Object* o, rt::DynamicArgs a) {
-    rt::Array* list = rt::arg(a, 0).asArray();
-    if (!list) rt::throwNullReference();
-    Matrix3D::Raw v = rt::Conv<Matrix3D::Raw>::from(a[0]);
-    static_cast<Matrix3D*>(o)->copyRawDataTo(v, argOr(a, 1, 0), argOr(a, 2, false));
-    writeInto(*list, v);
+    rt::Array& list = rt::filledListArg(a, 0, "copyRawDataTo");
+    const int index = argOr(a, 1, 0);
+    Matrix3D::Raw v;
+    static_cast<Matrix3D*>(o)->copyRawDataTo(v, index, argOr(a, 2, false));
+    writeInto(list, v, static_cast<std::size_t>(index), v.size());
     return rt::Dynamic();
   });
   c.fills({0});
@@ -589,11 +592,11 @@ QN_REGISTER_CLASS(Matrix3D, "nme.geom.Matrix3D", rt::Object) {
   c.method("transformVector", &Matrix3D::transformVector);
   c.method("deltaTransformVector", &Matrix3D::deltaTransformVector);
   c.methodFn("transformVectors", 2, [](rt::Object* o, rt::DynamicArgs a) {
-    rt::Array* out = rt::arg(a, 1).asArray();
-    if (!out) rt::throwNullReference();
-    std::vector<double> v = rt::Conv<std::vector<double>>::from(a[1]);
-    static_cast<Matrix3D*>(o)->transformVectors(rt::Conv<std::vector<double>>::from(a[0]), v);
-    writeInto(*out, v);
+    const std::vector<double> in = rt::numbersArg(a, 0, "transformVectors");
+    rt::Array& out = rt::filledListArg(a, 1, "transformVectors");
+    std::vector<double> v;
+    static_cast<Matrix3D*>(o)->transformVectors(in, v);
+    writeInto(out, v, 0, v.size());
     return rt::Dynamic();
   });
   c.fills({1});

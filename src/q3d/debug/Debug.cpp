@@ -1,6 +1,7 @@
 #include "q3d/debug/Debug.h"
 
 #include <memory>
+#include <mutex>
 
 #include "nme/errors/Error.h"
 #include "rt/Bind.h"
@@ -12,6 +13,19 @@ bool Debug::active = false;
 bool Debug::warningsAsErrors = false;
 
 namespace {
+// Set and used on the main thread; a session that ends on another thread
+// only looks whether it is the owner.
+struct ConsoleSlot {
+  std::mutex mutex;
+  const void* owner = nullptr;
+  Debug::Console console;
+};
+
+ConsoleSlot& debugConsole() {
+  static ConsoleSlot slot;
+  return slot;
+}
+
 rt::PosInfos where(const char* method, int line) {
   rt::PosInfos pos;
   pos.fileName = "Debug";
@@ -28,7 +42,36 @@ void Debug::trace(const rt::Dynamic& message) {
 
 void Debug::warning(const rt::Dynamic& message) {
   if (warningsAsErrors) error(message);
-  rt::trace(rt::Dynamic("WARNING: " + message.toString()), where("warning", 28));
+  const rt::Dynamic line("WARNING: " + message.toString());
+  const rt::PosInfos pos = where("warning", 28);
+  Console show;
+  {
+    // A copy: the console may end its session, and take itself away.
+    auto& slot = debugConsole();
+    std::lock_guard lock(slot.mutex);
+    show = slot.console;
+  }
+  if (show)
+    show(line, pos);
+  else
+    rt::trace(line, pos);
+}
+
+void Debug::setConsole(const void* owner, Console sink) {
+  auto& slot = debugConsole();
+  std::lock_guard lock(slot.mutex);
+  slot.owner = owner;
+  slot.console = std::move(sink);
+}
+
+void Debug::clearConsole(const void* owner) {
+  auto& slot = debugConsole();
+  Console gone;  // released outside the lock
+  std::lock_guard lock(slot.mutex);
+  if (slot.owner != owner) return;
+  slot.owner = nullptr;
+  gone = std::move(slot.console);
+  slot.console = nullptr;
 }
 
 void Debug::error(const rt::Dynamic& message) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
+
 #include "rt/Dynamic.h"
 #include "rt/Object.h"
+#include "rt/Trace.h"
 
 namespace q3d::debug {
 
@@ -22,6 +25,14 @@ class Debug : public rt::Object {
   [[noreturn]] static void error(const rt::Dynamic& message);
   static void clear() {}
   static void delimiter() {}
+
+  // Where the user of a script reads the engine's warnings in place of the
+  // trace output, as a script's own lines go to its console: the session
+  // that drives the engine installs its console (main thread), and only
+  // that session takes it away again.
+  using Console = std::function<void(const rt::Dynamic& line, const rt::PosInfos& pos)>;
+  static void setConsole(const void* owner, Console console);
+  static void clearConsole(const void* owner);
 };
 
 }  // namespace q3d::debug

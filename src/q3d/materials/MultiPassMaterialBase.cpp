@@ -13,6 +13,7 @@
 #include "q3d/materials/methods/BasicDiffuseMethod.h"
 #include "q3d/materials/methods/BasicNormalMethod.h"
 #include "q3d/materials/methods/BasicSpecularMethod.h"
+#include "q3d/materials/methods/ColorTransformMethod.h"
 #include "q3d/materials/methods/EffectMethodBase.h"
 #include "q3d/materials/methods/ShadowMapMethodBase.h"
 #include "q3d/materials/passes/DepthMapPass.h"
@@ -26,6 +27,54 @@
 #include "rt/Error.h"
 
 namespace q3d::materials {
+
+namespace {
+
+// Where the effects of a lit multi-pass material start: black with alpha 0,
+// cut out where the material's own diffuse method cuts its texture out, as
+// the light passes below are, so that no effect is drawn over what shows
+// through the holes.
+class EffectsBase final : public methods::BasicDiffuseMethod {
+ public:
+  explicit EffectsBase(std::shared_ptr<methods::BasicDiffuseMethod> own) : _own(std::move(own)) {
+    set_diffuseColor(0);
+    set_diffuseAlpha(0);
+  }
+
+  void initVO(methods::MethodVO& vo) override {
+    BasicDiffuseMethod::initVO(vo);
+    _cuts = _own->get_alphaThreshold() > 0 && _own->get_texture();
+    vo.needsUV = vo.needsUV || _cuts;
+  }
+
+  std::string getFragmentPostLightingCode(methods::MethodVO& vo, compilation::ShaderRegisterCache& regCache,
+                                          const compilation::ShaderRegisterElementPtr& target) override {
+    std::string code = BasicDiffuseMethod::getFragmentPostLightingCode(vo, regCache, target);
+    if (!_cuts) return code;
+    auto sampler = regCache.getFreeTextureReg();
+    auto cutOff = regCache.getFreeFragmentConstant();
+    auto texel = regCache.getFreeFragmentVectorTemp();
+    vo.texturesIndex = sampler->get_index();
+    _cutOffIndex = cutOff->get_index() * 4;
+    return code + getTex2DSampleCode(vo, texel, sampler, *_own->get_texture()) + "sub " + texel + ".w, " + texel + ".w, " +
+           cutOff + ".x\n" + "kil " + texel + ".w\n";
+  }
+
+  void activate(methods::MethodVO& vo, const core::managers::Stage3DProxyPtr& stage3DProxy) override {
+    BasicDiffuseMethod::activate(vo, stage3DProxy);
+    const auto& texture = _own->get_texture();
+    if (!_cuts || !texture) return;
+    bindTexture(vo, stage3DProxy, *texture);
+    methods::putConstants(vo.fragmentData, _cutOffIndex, {_own->get_alphaThreshold()});
+  }
+
+ private:
+  std::shared_ptr<methods::BasicDiffuseMethod> _own;
+  bool _cuts = false;  // as at the last compilation
+  int _cutOffIndex = -1;
+};
+
+}  // namespace
 
 MultiPassMaterialBase::MultiPassMaterialBase()
     : _ambientMethod(std::make_shared<methods::BasicAmbientMethod>()),
@@ -47,7 +96,10 @@ bool MultiPassMaterialBase::set_enableLightFallOff(bool value) {
 
 double MultiPassMaterialBase::set_alphaThreshold(double value) {
   _alphaThreshold = value;
+  const bool cut = rt::deref(_diffuseMethod).get_alphaThreshold() > 0;
   rt::deref(_diffuseMethod).set_alphaThreshold(value);
+  // The effects pass cuts out what the light passes cut out (EffectsBase).
+  if (_effectsPass && cut != (_diffuseMethod->get_alphaThreshold() > 0)) _effectsPass->invalidateShaderProgram(false);
   _depthPass->set_alphaThreshold(value);
   _distancePass->set_alphaThreshold(value);
   return value;
@@ -148,13 +200,27 @@ int MultiPassMaterialBase::get_numNonCasters() const {
   return _lightPicker->get_numLightProbes() + _lightPicker->get_numDirectionalLights() + _lightPicker->get_numPointLights();
 }
 
+namespace {
+// The effects are blended over the light passes, which a blend can only
+// scale by one share and add to: a colour transform's multipliers and
+// negative offsets would give another picture than a single-pass material's.
+void refuseInexact(const MultiPassMaterialBase::EffectPtr& method) {
+  if (dynamic_cast<const methods::ColorTransformMethod*>(method.get()))
+    nme::errors::Error::raise(std::make_shared<nme::errors::Error>(
+        "A multi-pass material cannot apply a ColorTransformMethod: its effects are blended over the lit picture, "
+        "which they cannot scale or take from; use a single-pass material"));
+}
+}  // namespace
+
 void MultiPassMaterialBase::addMethod(const EffectPtr& method) {
+  refuseInexact(method);
   if (!_effectsPass) _effectsPass = std::make_shared<passes::SuperShaderPass>(this);
   _effectsPass->addMethod(method);
   invalidateScreenPasses();
 }
 
 void MultiPassMaterialBase::addMethodAt(const EffectPtr& method, int index) {
+  refuseInexact(method);
   if (!_effectsPass) _effectsPass = std::make_shared<passes::SuperShaderPass>(this);
   _effectsPass->addMethodAt(method, index);
   invalidateScreenPasses();
@@ -295,10 +361,7 @@ std::shared_ptr<passes::SuperShaderPass> MultiPassMaterialBase::initEffectsPass(
   auto previous = _effectsPass->get_diffuseMethod();
   if (get_numLights() != 0) {
     _effectsPass->set_diffuseMethod(nullptr);
-    auto black = std::make_shared<methods::BasicDiffuseMethod>();
-    black->set_diffuseColor(0);
-    black->set_diffuseAlpha(0);
-    _effectsPass->set_diffuseMethod(black);
+    _effectsPass->set_diffuseMethod(std::make_shared<EffectsBase>(_diffuseMethod));
   } else {
     _effectsPass->set_diffuseMethod(nullptr);
     _effectsPass->set_diffuseMethod(_diffuseMethod);

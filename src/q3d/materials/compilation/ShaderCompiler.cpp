@@ -212,6 +212,7 @@ void ShaderCompiler::setupMethod(ShadingMethodBase& method, MethodVO& vo) {
   vo.anisotropy = _anisotropy;
   vo.useLightFallOff = lightFallOff();
   vo.numLights = _numLights + _numLightProbes;
+  vo.shareInAlpha = _shareInAlpha;
   method.initVO(vo);
 }
 

@@ -72,6 +72,9 @@ class ShaderCompiler : public rt::Object {
   bool set_alphaPremultiplied(bool v) { return _alphaPremultiplied = v; }
   bool get_preserveAlpha() const { return _preserveAlpha; }
   bool set_preserveAlpha(bool v) { return _preserveAlpha = v; }
+  // The effects are blended over other passes: see MethodVO::shareInAlpha.
+  bool get_shareInAlpha() const { return _shareInAlpha; }
+  bool set_shareInAlpha(bool v) { return _shareInAlpha = v; }
   const methods::ShaderMethodSetupPtr& get_methodSetup() const { return _methodSetup; }
   methods::ShaderMethodSetupPtr set_methodSetup(const methods::ShaderMethodSetupPtr& v) { return _methodSetup = v; }
   int get_specularLightSources() const { return _specularLightSources; }
@@ -165,6 +168,7 @@ class ShaderCompiler : public rt::Object {
   std::optional<textures::Anisotropy> _anisotropy;
   bool _enableLightFallOff = false;
   bool _preserveAlpha = true;
+  bool _shareInAlpha = false;
   bool _animateUVs = false;
   bool _animateUVs2 = false;
   bool _alphaPremultiplied = false;

@@ -48,9 +48,19 @@ std::string EnvMapMethod::getFragmentCode(MethodVO& vo, ShaderRegisterCache& reg
                      getTexCubeSampleCode(vo, t, cube, rt::deref(_cubeTexture), t) + "sub " + t2 + ".w, " + t +
                      ".w, fc0.x\t\t\t\t\t\t\t\t\t\n" + "kil " + t2 + ".w\n" + "sub " + t + ", " + t + ", " + g +
                      "\t\t\t\t\t\t\t\t\t\t\t\n";
+  // Blended over other passes, the alpha is the share of the colour below
+  // that the reflection takes: alpha × mask, whatever the texel's alpha.
+  if (vo.shareInAlpha) code += "sub " + t + ".w, " + shared.commons + ".w, " + g + ".w\n";
   if (_mask) {
     auto m = regCache.getFreeTextureReg();
-    code += getTex2DSampleCode(vo, t2, m, *_mask, shared.uvVarying) + "mul " + t + ", " + t2 + ", " + t + "\n";
+    code += getTex2DSampleCode(vo, t2, m, *_mask, shared.uvVarying);
+    if (vo.shareInAlpha)
+      // One share for the three channels: the mean of the mask's, exact
+      // for a grey mask.
+      code += "mul " + t + ".xyz, " + t2 + ".xyz, " + t + ".xyz\n" + "dp3 " + t2 + ".w, " + t2 + ".xyz, " + d + ".yyy\n" + "mul " +
+              t + ".w, " + t2 + ".w, " + t + ".w\n";
+    else
+      code += "mul " + t + ", " + t2 + ", " + t + "\n";
   }
   code += "mul " + t + ", " + t + ", " + d + ".x\t\t\t\t\t\t\t\t\t\t\n" + "add " + g + ", " + g + ", " + t + "\t\t\t\t\t\t\t\t\t\t\n";
   regCache.removeFragmentTempUsage(t);
@@ -59,7 +69,10 @@ std::string EnvMapMethod::getFragmentCode(MethodVO& vo, ShaderRegisterCache& reg
 
 void EnvMapMethod::activate(MethodVO& vo, const core::managers::Stage3DProxyPtr& stage3DProxy) {
   auto& context = rt::deref(rt::deref(stage3DProxy).get_context3D());
-  putConstants(vo.fragmentData, vo.fragmentConstantsIndex, {_alpha});
+  if (vo.shareInAlpha)
+    putConstants(vo.fragmentData, vo.fragmentConstantsIndex, {_alpha, 1.0 / 3});
+  else
+    putConstants(vo.fragmentData, vo.fragmentConstantsIndex, {_alpha});
   context.setTextureAt(vo.texturesIndex, rt::deref(_cubeTexture).getTextureForStage3D(stage3DProxy));
   if (_mask) context.setTextureAt(vo.texturesIndex + 1, _mask->getTextureForStage3D(stage3DProxy));
 }

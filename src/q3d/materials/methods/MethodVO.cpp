@@ -28,6 +28,7 @@ void MethodVO::reset() {
   needsHighPrecision = false;
   numLights = 0;
   useLightFallOff = true;
+  shareInAlpha = false;
 }
 
 namespace {

@@ -62,6 +62,10 @@ class MethodVO : public rt::Object {
   // take as few fragment constants as it can (see
   // ShadowMapMethodBase::canSpareConstants). Kept across compilations.
   bool spareConstants = false;
+  // Set in a pass whose effects are blended over the picture of other
+  // passes (a multi-pass material's effects pass): the alpha an effect
+  // leaves is the share of the picture below that the effects take.
+  bool shareInAlpha = false;
 };
 
 using MethodVOPtr = std::shared_ptr<MethodVO>;

@@ -42,7 +42,7 @@ class SoftShadowMapMethod : public SimpleShadowMapMethodBase {
   double set_range(double value) { return _range = value; }
 
   void initVO(MethodVO& vo) override;
-  bool canSpareConstants() const override { return _numSamples > 4; }
+  bool canSpareConstants() const override { return true; }
   void initConstants(MethodVO& vo) override;
   void dispose() override;
   void activate(MethodVO& vo, const core::managers::Stage3DProxyPtr& stage3DProxy) override;

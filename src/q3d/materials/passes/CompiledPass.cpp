@@ -1,5 +1,7 @@
 #include "q3d/materials/passes/CompiledPass.h"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "q3d/debug/Debug.h"
@@ -127,6 +129,7 @@ CompiledPass::Anisotropy CompiledPass::set_anisotropy(Anisotropy value) {
 
 void CompiledPass::updateProgram(const Stage3DProxyPtr& stage3DProxy) {
   reset(rt::deref(stage3DProxy).get_profile());
+  if (_unfit) return;
   MaterialPassBase::updateProgram(stage3DProxy);
 }
 
@@ -146,40 +149,101 @@ void CompiledPass::reset(const std::string& profile) {
     }
   } cleanUpGuard{*this};
   compileWithinRegisters(profile);
+  if (_unfit) return;
   updateShaderProperties();
   initConstantData();
 }
 
+namespace {
+bool isRegisterOverflow(const std::exception& e) { return std::string_view(e.what()) == "Register overflow!"; }
+}  // namespace
+
 // A program that runs out of registers is compiled again with the shadow
 // method in the form that takes the fewest constants where it has one, and
-// without the shadow method where even that does not fit: the pass then
-// draws unshadowed (one line in the log says so) instead of failing every
-// frame. Other overflows fail as they are.
+// then without the shadow method, which this compilation alone leaves out
+// (one line in the log says so). Where even that cannot hold the lights,
+// the pass draws nothing and one line says how many lights it takes: the
+// rest of the view still draws. Each new compilation tries it all again.
 void CompiledPass::compileWithinRegisters(const std::string& profile) {
+  _shadowLeftOut = false;
+  _unfit = false;
   for (;;) {
     try {
       initCompiler(profile);
-      return;
+      break;
     } catch (const std::exception& e) {
-      if (std::string_view(e.what()) != "Register overflow!" || !_methodSetup) throw;
-      auto& s = *_methodSetup;
-      const auto shadow = s._shadowMethod;
-      if (!shadow) throw;
+      if (!isRegisterOverflow(e) || !_methodSetup) throw;
       cleanUp();
-      auto& vo = rt::deref(s._shadowMethodVO);
-      if (!vo.spareConstants && shadow->canSpareConstants()) {
-        vo.spareConstants = true;
+      auto& s = *_methodSetup;
+      if (s._shadowMethod && !_shadowLeftOut) {
+        auto& vo = rt::deref(s._shadowMethodVO);
+        if (!vo.spareConstants && s._shadowMethod->canSpareConstants())
+          vo.spareConstants = true;
+        else
+          _shadowLeftOut = true;
         continue;
       }
-      s.set_shadowMethod(nullptr);
-      debug::Debug::warning(rt::Dynamic(
-          std::string("The shadow method does not fit one program with this material's lights and methods and is left out: ") +
-          "use fewer lights or samples, or a multi-pass material"));
+      const int lights = _numDirectionalLights + _numPointLights + _numLightProbes;
+      const int fit = lights > 0 ? lightsThatFit(profile) : 0;
+      _unfit = true;
+      if (fit == 0) throw;  // not a matter of lights
+      debug::Debug::warning(rt::Dynamic("This material takes at most " + std::to_string(fit) + " lights in one program with its methods, and it has " +
+                                        std::to_string(lights) +
+                                        ": it is left out of the view; use fewer lights, or a multi-pass material, which takes more"));
+      return;
     }
   }
+  if (_shadowLeftOut)
+    debug::Debug::warning(rt::Dynamic(
+        std::string("The shadow method does not fit one program with this material's lights and methods and is left out: ") +
+        "use fewer lights or samples, or a multi-pass material"));
+}
+
+// The most lights the program holds, the directional ones kept longest,
+// then the point lights, then the probes; the counts are as they were after.
+int CompiledPass::lightsThatFit(const std::string& profile) {
+  const int d = _numDirectionalLights, p = _numPointLights, r = _numLightProbes;
+  int fit = 0;
+  for (int n = d + p + r - 1; n > 0; --n) {
+    _numDirectionalLights = std::min(d, n);
+    _numPointLights = std::min(p, n - _numDirectionalLights);
+    _numLightProbes = n - _numDirectionalLights - _numPointLights;
+    try {
+      initCompiler(profile);
+      cleanUp();
+      fit = n;
+      break;
+    } catch (const std::exception& e) {
+      cleanUp();
+      if (!isRegisterOverflow(e)) break;
+    }
+  }
+  _numDirectionalLights = d;
+  _numPointLights = p;
+  _numLightProbes = r;
+  return fit;
+}
+
+const std::shared_ptr<methods::ShadowMapMethodBase>& CompiledPass::shadowInProgram() const {
+  static const std::shared_ptr<methods::ShadowMapMethodBase> none;
+  return _shadowLeftOut || !_methodSetup ? none : _methodSetup->_shadowMethod;
 }
 
 void CompiledPass::initCompiler(const std::string& profile) {
+  // Where this compilation leaves the shadow method out, the compiler sees
+  // a setup without it; the setup has it back afterwards.
+  struct Aside {
+    std::shared_ptr<methods::ShadowMapMethodBase>* slot;
+    std::shared_ptr<methods::ShadowMapMethodBase> kept;
+    ~Aside() {
+      if (slot) *slot = std::move(kept);
+    }
+  } aside{nullptr, nullptr};
+  if (_shadowLeftOut && _methodSetup) {
+    aside.slot = &_methodSetup->_shadowMethod;
+    aside.kept = std::move(_methodSetup->_shadowMethod);
+    _methodSetup->_shadowMethod = nullptr;
+  }
   _compiler = createCompiler(profile);
   auto& c = rt::deref(_compiler);
   c.set_forceSeperateMVP(_forceSeparateMVP);
@@ -282,10 +346,11 @@ void CompiledPass::updateMethodConstants() {
   if (s._diffuseMethod) s._diffuseMethod->initConstants(*s._diffuseMethodVO);
   if (s._ambientMethod) s._ambientMethod->initConstants(*s._ambientMethodVO);
   if (_usingSpecularMethod && s._specularMethod) s._specularMethod->initConstants(*s._specularMethodVO);
-  if (s._shadowMethod) s._shadowMethod->initConstants(*s._shadowMethodVO);
+  if (const auto& shadow = shadowInProgram()) shadow->initConstants(*s._shadowMethodVO);
 }
 
 void CompiledPass::invalidateShaderProgram(bool updateMaterial) {
+  _unfit = false;  // the next compilation tries again
   auto old = std::move(_passes);
   _passes = std::make_unique<std::vector<MaterialPassBasePtr>>();
   if (_methodSetup) addPassesFromMethods();
@@ -337,27 +402,31 @@ bool CompiledPass::usesProbes() const {
 }
 
 void CompiledPass::activate(const Stage3DProxyPtr& stage3DProxy, const Camera3DPtr& camera) {
+  if (_unfit) return;
   MaterialPassBase::activate(stage3DProxy, camera);
+  if (_unfit) return;  // found so by the compilation just made
   auto& s = rt::deref(_methodSetup);
   if (_usesNormals) rt::deref(s._normalMethod).activate(*s._normalMethodVO, stage3DProxy);
   rt::deref(s._ambientMethod).activate(*s._ambientMethodVO, stage3DProxy);
-  if (s._shadowMethod) s._shadowMethod->activate(*s._shadowMethodVO, stage3DProxy);
+  if (const auto& shadow = shadowInProgram()) shadow->activate(*s._shadowMethodVO, stage3DProxy);
   rt::deref(s._diffuseMethod).activate(*s._diffuseMethodVO, stage3DProxy);
   if (_usingSpecularMethod) rt::deref(s._specularMethod).activate(*s._specularMethodVO, stage3DProxy);
 }
 
 void CompiledPass::deactivate(const Stage3DProxyPtr& stage3DProxy) {
+  if (_unfit) return;
   MaterialPassBase::deactivate(stage3DProxy);
   auto& s = rt::deref(_methodSetup);
   if (_usesNormals) rt::deref(s._normalMethod).deactivate(*s._normalMethodVO, stage3DProxy);
   rt::deref(s._ambientMethod).deactivate(*s._ambientMethodVO, stage3DProxy);
-  if (s._shadowMethod) s._shadowMethod->deactivate(*s._shadowMethodVO, stage3DProxy);
+  if (const auto& shadow = shadowInProgram()) shadow->deactivate(*s._shadowMethodVO, stage3DProxy);
   rt::deref(s._diffuseMethod).deactivate(*s._diffuseMethodVO, stage3DProxy);
   if (_usingSpecularMethod) rt::deref(s._specularMethod).deactivate(*s._specularMethodVO, stage3DProxy);
 }
 
 void CompiledPass::render(core::base::IRenderable* renderable, const Stage3DProxyPtr& stage3DProxy,
                           const Camera3DPtr& camera, const nme::geom::Matrix3DPtr& viewProjection) {
+  if (_unfit) return;
   auto& r = rt::deref(renderable);
   auto& context = rt::deref(rt::deref(stage3DProxy).get_context3D());
   if (_uvBufferIndex >= 0) r.activateUVBuffer(_uvBufferIndex, stage3DProxy);
@@ -402,7 +471,7 @@ void CompiledPass::render(core::base::IRenderable* renderable, const Stage3DProx
   ambient._lightAmbientG = _ambientLightG;
   ambient._lightAmbientB = _ambientLightB;
   ambient.setRenderState(*s._ambientMethodVO, renderable, stage3DProxy, camera);
-  if (s._shadowMethod) s._shadowMethod->setRenderState(*s._shadowMethodVO, renderable, stage3DProxy, camera);
+  if (const auto& shadow = shadowInProgram()) shadow->setRenderState(*s._shadowMethodVO, renderable, stage3DProxy, camera);
   rt::deref(s._diffuseMethod).setRenderState(*s._diffuseMethodVO, renderable, stage3DProxy, camera);
   if (_usingSpecularMethod) rt::deref(s._specularMethod).setRenderState(*s._specularMethodVO, renderable, stage3DProxy, camera);
   if (s._colorTransformMethod)

@@ -89,6 +89,12 @@ class CompiledPass : public MaterialPassBase {
   void reset(const std::string& profile);
   void initCompiler(const std::string& profile);
   void compileWithinRegisters(const std::string& profile);
+  // The shadow method as the program has it: null where the last
+  // compilation left it out (the setup keeps it all the same).
+  const std::shared_ptr<methods::ShadowMapMethodBase>& shadowInProgram() const;
+  // True where even without its shadow method the program could not hold
+  // the pass's lights: the pass draws nothing until it is invalidated.
+  bool get_unfit() const { return _unfit; }
   void updateUsedOffsets();
   void initConstantData();
   void initCommonsData();
@@ -144,7 +150,11 @@ class CompiledPass : public MaterialPassBase {
   bool _forceSeparateMVP = false;
 
  private:
+  int lightsThatFit(const std::string& profile);
+
   rt::Dynamic _setupListener;
+  bool _shadowLeftOut = false;
+  bool _unfit = false;
 };
 
 using CompiledPassPtr = std::shared_ptr<CompiledPass>;

@@ -38,6 +38,13 @@ bool SuperShaderPass::set_includeCasters(bool value) {
   return value;
 }
 
+bool SuperShaderPass::set_ignoreLights(bool value) {
+  if (_ignoreLights == value) return value;
+  _ignoreLights = value;
+  invalidateShaderProgram(false);
+  return value;
+}
+
 nme::geom::ColorTransformPtr SuperShaderPass::get_colorTransform() const {
   auto m = rt::deref(_methodSetup).get_colorTransformMethod();
   return m ? m->get_colorTransform() : nullptr;
@@ -77,11 +84,14 @@ CompiledPass::CompilerPtr SuperShaderPass::createCompiler(const std::string& pro
   _shadowedSlots = shadowedSlots();
   compiler->set_shadowedDirectionalLight(_shadowedSlots.first);
   compiler->set_shadowedPointLight(_shadowedSlots.second);
+  // A pass that ignores the lights is a multi-pass material's effects pass,
+  // drawn over its light passes.
+  compiler->set_shareInAlpha(_ignoreLights);
   return compiler;
 }
 
 std::pair<int, int> SuperShaderPass::shadowedSlots() const {
-  const auto shadow = _methodSetup ? _methodSetup->_shadowMethod : nullptr;
+  const auto& shadow = shadowInProgram();
   if (!shadow || !_lightPicker || _ignoreLights) return {-1, -1};
   const auto light = shadow->get_castingLight();
   // The order of updateLightConstants: the non-casting list, then the casting one.

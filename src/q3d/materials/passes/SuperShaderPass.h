@@ -22,7 +22,9 @@ class SuperShaderPass : public CompiledPass {
   bool get_includeCasters() const { return _includeCasters; }
   bool set_includeCasters(bool value);
   bool get_ignoreLights() const { return _ignoreLights; }
-  bool set_ignoreLights(bool value) { return _ignoreLights = value; }
+  // The effects of a pass that ignores the lights are compiled to be
+  // blended over other passes: a change rebuilds the program.
+  bool set_ignoreLights(bool value);
   nme::geom::ColorTransformPtr get_colorTransform() const;
   nme::geom::ColorTransformPtr set_colorTransform(const nme::geom::ColorTransformPtr& value);
   std::shared_ptr<methods::ColorTransformMethod> get_colorTransformMethod() const;
