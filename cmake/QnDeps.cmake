@@ -5,6 +5,10 @@ pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(LZMA REQUIRED IMPORTED_TARGET liblzma)
 pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
+# Host names outside ASCII (IDNA 2008), and the public suffix list that
+# certificate wildcards are checked against.
+pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
+pkg_check_modules(PSL REQUIRED IMPORTED_TARGET libpsl)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
 # The sound library is loaded when sound is first used (nme/media/Mixer.cpp):
@@ -87,5 +91,8 @@ if(QN_STATIC_DEPS)
   qn_static_twin(PkgConfig::LUA lua5.2 -lm -ldl)
   qn_static_twin(PkgConfig::SQLITE3 sqlite3 -lm -ldl -lpthread)
   qn_static_twin(qn_mbedtls mbedtls mbedx509 mbedcrypto)
+  # The list's library reads names outside ASCII through libidn2.
+  qn_static_twin(PkgConfig::PSL psl idn2 unistring)
+  qn_static_twin(PkgConfig::IDN2 idn2 unistring)
 endif()
 

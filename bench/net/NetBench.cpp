@@ -305,7 +305,7 @@ void BM_IdleAndSlowClients(benchmark::State& state) {
       sys::net::Socket s;
       s.setTimeout(5);
       s.connect(sys::net::Host("127.0.0.1"), server.port);
-      s.write("GET /file4k.txt HTTP/1.1\r\nConnection: close\r\n\r\n");
+      s.write("GET /file4k.txt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
       s.read();
       ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }

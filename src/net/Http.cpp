@@ -16,6 +16,7 @@
 #include "sys/io/Output.h"
 #include "sys/io/IoError.h"
 #include "sys/net/Host.h"
+#include "sys/net/HostName.h"
 #include "sys/net/Socket.h"
 #include "sys/ssl/Socket.h"
 
@@ -137,21 +138,30 @@ struct UrlParts {
   std::string path;
 };
 
-// "(https?://)?host(:port)?rest", host being letters, digits, ".", "_" and
-// "-". A scheme with no host after it is read as the host itself.
+// "(https?://)?host(:port)?rest". The host is letters, digits, ".", "_",
+// "-" and bytes outside ASCII (a name in UTF-8, sent as its A-labels); it
+// ends where the port, the path, the query or the fragment begins, or with
+// the URL. A port is digits, ending the same way. A scheme with no host
+// after it is read as the host itself.
 std::optional<UrlParts> splitUrlFrom(const std::string& url, std::size_t i, bool tls) {
   UrlParts u;
   u.tls = tls;
   std::size_t h = i;
-  auto hostChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-'; };
+  auto hostChar = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-' ||
+           static_cast<unsigned char>(c) >= 0x80;
+  };
+  auto endsPart = [&url](std::size_t at) { return at == url.size() || url[at] == '/' || url[at] == '?' || url[at] == '#'; };
   while (i < url.size() && hostChar(url[i])) ++i;
-  if (i == h) return std::nullopt;
-  u.host = url.substr(h, i - h);
+  if (i == h || !(endsPart(i) || url[i] == ':')) return std::nullopt;
+  std::optional<std::string> host = sys::net::asciiHostName(std::string_view(url).substr(h, i - h));
+  if (!host || host->empty()) return std::nullopt;
+  u.host = std::move(*host);
   u.port = tls ? 443 : 80;
-  if (i + 1 < url.size() && url[i] == ':' && std::isdigit(static_cast<unsigned char>(url[i + 1]))) {
+  if (i < url.size() && url[i] == ':') {
     std::size_t p = ++i;
     while (i < url.size() && std::isdigit(static_cast<unsigned char>(url[i]))) ++i;
-    if (i - p > 5) return std::nullopt;
+    if (i == p || i - p > 5 || !endsPart(i)) return std::nullopt;
     u.port = std::stoi(url.substr(p, i - p));
     if (u.port > 65535) return std::nullopt;
   }

@@ -30,6 +30,10 @@ namespace net {
 // request, reads the whole response and reports through the callbacks,
 // all on the calling thread before it returns. Redirects are not followed.
 //
+// The URL's host ends at its port, path, query or fragment (anything else
+// in it is "Invalid URL"); a host outside ASCII is looked up, sent and
+// checked against the certificate by its A-labels, as browsers do.
+//
 // Connecting, sending and every read are bounded by cnxTimeout; the whole
 // exchange by requestDeadline when one is set. Header
 // names and values, parameter names and the upload's names must not hold

@@ -372,6 +372,11 @@ TEST_F(CloudAuth, OtherRequestsLeaveTheServerWaiting) {
   Reply foreign = get(local + "/serverscript/oauth.lua?state=x", "attacker.example:" + std::to_string(port));
   EXPECT_EQ(foreign.status, 403);
   EXPECT_TRUE(serverUp());
+  // Nor does a second Host header that names the loopback pass it.
+  Reply doubled = get(local + "/serverscript/oauth.lua?state=x",
+                      "attacker.example:" + std::to_string(port) + "\r\nHost: 127.0.0.1:" + std::to_string(port));
+  EXPECT_EQ(doubled.status, 400);
+  EXPECT_TRUE(serverUp());
 
   // The same port taken by another program: the authorisation says so.
   httpd::WebServer::stop(BaseCloudAPI::LOOPBACK_HOST, port);

@@ -587,7 +587,7 @@ TEST_F(SessionTest, AWebServerStartedOnAWorkerSaysOnceThatItsCallbackCannotRun) 
   std::atomic<int> served{0};
   for (int i = 0; i < 20; ++i)
     clients.emplace_back([&] {
-      if (qntest::rawRequest(server->boundPort(), "GET /plain.txt HTTP/1.1\r\n\r\n").body == "static") ++served;
+      if (qntest::rawRequest(server->boundPort(), "GET /plain.txt HTTP/1.1\r\nHost: x\r\n\r\n").body == "static") ++served;
     });
   for (auto& c : clients) c.join();
   EXPECT_EQ(served.load(), 20);

@@ -70,11 +70,11 @@ class LuaPages : public testing::Test {
 };
 
 TEST_F(LuaPages, ReadTheRequestAndWriteTheAnswer) {
-  auto r = request("GET /echo.lua?a=%41%20b+c HTTP/1.1\r\nX-Test: yes\r\n\r\n");
+  auto r = request("GET /echo.lua?a=%41%20b+c HTTP/1.1\r\nHost: x\r\nX-Test: yes\r\n\r\n");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.header("Content-Type"), "text/plain");
   EXPECT_EQ(r.body, "GET echo.lua echo.lua?a=%41%20b+c a=A b c b=nil h=yes");
-  r = request("POST /ech%6f.lua HTTP/1.1\r\nContent-Length: 16\r\n\r\nb=caf%C3%A9+au+l");
+  r = request("POST /ech%6f.lua HTTP/1.1\r\nHost: x\r\nContent-Length: 16\r\n\r\nb=caf%C3%A9+au+l");
   // The path and target stay as sent; the values are decoded.
   EXPECT_EQ(r.body, "POST ech%6f.lua ech%6f.lua a=nil b=caf\xc3\xa9 au l h=nil");
   EXPECT_TRUE(hlua::LuaManager::luaWebSessions.isArray() ? hlua::LuaManager::luaWebSessions.asArray()->items.empty()
@@ -82,25 +82,59 @@ TEST_F(LuaPages, ReadTheRequestAndWriteTheAnswer) {
 }
 
 TEST_F(LuaPages, FailuresEmptyPagesAndRedirects) {
-  auto r = request("GET /fail.lua HTTP/1.1\r\n\r\n");
+  auto r = request("GET /fail.lua HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(r.statusLine, "HTTP/1.1 500 Lua exception");
   EXPECT_EQ(r.header("Content-Type"), "text/plain");
   // The script's message stays in the program's log.
   EXPECT_EQ(r.body, "Error: 500\r\nStatus: Lua exception\r\n");
 
-  r = request("GET /quiet.lua HTTP/1.1\r\n\r\n");
+  r = request("GET /quiet.lua HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.header("Content-Type"), "unknown/unknown");
   EXPECT_EQ(r.header("Content-Length"), "0");
 
-  r = request("GET /away.lua HTTP/1.1\r\n\r\n");
+  r = request("GET /away.lua HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(r.status, 301);
   EXPECT_EQ(r.header("Location"), "/elsewhere");
 
   // A page cannot split the answer's header block.
-  r = request("GET /split.lua HTTP/1.1\r\n\r\n");
+  r = request("GET /split.lua HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(r.status, 500);
   EXPECT_FALSE(r.has("Set-Cookie"));
+}
+
+// A page is run only for a head that names one host (RFC 9112, 3.2):
+// with two Host headers it would see one of them, and a host or port
+// with more in it names no one host. Each of those, and a line ended by
+// a lone CR, which would hold the connection waiting, is a 400 that ends
+// the connection.
+TEST_F(LuaPages, ARequestHeadThatNamesNoOneHostIsRefused) {
+  page("host.lua", "Lib.Web.Response.writeString(tostring(Lib.Web.Request.headers['Host']))\n");
+  const std::string self = "127.0.0.1:" + std::to_string(port);
+  const std::pair<std::string, int> cases[] = {
+      {"GET /host.lua HTTP/1.1\r\nHost: " + self + "\r\n\r\n", 200},
+      {"GET /host.lua HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: evil.example\r\n\r\n", 400},
+      {"GET /host.lua HTTP/1.1\r\nHost: evil.example\r\nhost: 127.0.0.1\r\n\r\n", 400},
+      {"GET /host.lua HTTP/1.1\r\n\r\n", 400},
+      {"GET /host.lua HTTP/1.1\r\nHost: \r\n\r\n", 400},
+      {"GET /host.lua HTTP/1.1\r\nHost: 127.0.0.1 evil\r\n\r\n", 400},
+      {"GET /host.lua HTTP/1.1\r\nHost: a@evil.example\r\n\r\n", 400},
+      {"GET /host.lua HTTP/1.1\rHost: " + self + "\r\r", 400},
+  };
+  for (const auto& [head, status] : cases) {
+    SCOPED_TRACE(head);
+    qntest::RawConnection c(port);
+    c.send(head);
+    auto r = c.read();
+    ASSERT_TRUE(r.complete);
+    EXPECT_EQ(r.status, status);
+    if (status == 200) {
+      EXPECT_EQ(r.body, self);
+      continue;
+    }
+    EXPECT_EQ(r.header("Connection"), "close");
+    EXPECT_TRUE(c.closedByPeer());
+  }
 }
 
 TEST_F(LuaPages, APageThatNeverEndsOrGrowsForEverIsEndedWith503) {
@@ -128,9 +162,9 @@ TEST_F(LuaPages, APageThatNeverEndsOrGrowsForEverIsEndedWith503) {
     SCOPED_TRACE(c.target);
     // A static request on another connection does not wait for the page.
     qntest::RawConnection pageCnx(port), fileCnx(port);
-    pageCnx.send(std::string("GET ") + c.target + " HTTP/1.1\r\n\r\n");
+    pageCnx.send(std::string("GET ") + c.target + " HTTP/1.1\r\nHost: x\r\n\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    fileCnx.send("GET /small.txt HTTP/1.1\r\n\r\n");
+    fileCnx.send("GET /small.txt HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(fileCnx.read().body, "static");
     if (c.target == std::string("/loop.lua")) {
       char byte;
@@ -140,7 +174,7 @@ TEST_F(LuaPages, APageThatNeverEndsOrGrowsForEverIsEndedWith503) {
     EXPECT_EQ(r.statusLine, "HTTP/1.1 503 Service Unavailable");
     EXPECT_NE(r.body.find(std::string("out of ") + c.why), std::string::npos) << r.body;
   }
-  EXPECT_EQ(request("GET /echo.lua HTTP/1.1\r\n\r\n").status, 200);
+  EXPECT_EQ(request("GET /echo.lua HTTP/1.1\r\nHost: x\r\n\r\n").status, 200);
 }
 
 // Files are answered where their request was read, pages on the worker:
@@ -149,7 +183,7 @@ TEST_F(LuaPages, APageThatNeverEndsOrGrowsForEverIsEndedWith503) {
 TEST_F(LuaPages, AConnectionsAnswersKeepTheOrderOfItsRequests) {
   page("slow.lua", "for i = 1, 3e6 do end\nLib.Web.Response.writeString('page')\n");
   page("small.txt", "static");
-  const std::string pageReq = "GET /slow.lua HTTP/1.1\r\n\r\n", fileReq = "GET /small.txt HTTP/1.1\r\n\r\n";
+  const std::string pageReq = "GET /slow.lua HTTP/1.1\r\nHost: x\r\n\r\n", fileReq = "GET /small.txt HTTP/1.1\r\nHost: x\r\n\r\n";
   qntest::RawConnection together(port);
   together.send(pageReq + fileReq + pageReq + fileReq + fileReq);
   for (const char* body : {"page", "static", "page", "static", "static"}) EXPECT_EQ(together.read().body, body);
@@ -173,7 +207,7 @@ TEST_F(LuaPages, AnAnswerDoesNotWaitForTheLongPageBehindIt) {
   std::thread running([s = lagging] { s->start(); });
   ASSERT_TRUE(qntest::waitUntil([&] { return lagging->boundPort() != 0 && lagging->sock(); }));
   qntest::RawConnection c(lagging->boundPort());
-  c.send("GET /quick.lua HTTP/1.1\r\n\r\nGET /long.lua HTTP/1.1\r\n\r\n");
+  c.send("GET /quick.lua HTTP/1.1\r\nHost: x\r\n\r\nGET /long.lua HTTP/1.1\r\nHost: x\r\n\r\n");
   auto quick = c.read();
   std::ofstream(root / "go") << "go";
   EXPECT_EQ(quick.body, "quick");
@@ -209,7 +243,7 @@ TEST_F(LuaPages, ScriptsStartAndStopServers) {
   }
   ASSERT_TRUE(started);
   auto r = qntest::RawConnection(started->boundPort(), "127.0.0.2");
-  r.send("GET /quiet.lua HTTP/1.1\r\n\r\n");
+  r.send("GET /quiet.lua HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(r.read().status, 200);
   manager->terminateLuaInstance(
       runScript("print(Lib.WebServer.isStarted('127.0.0.2', 0)) Lib.WebServer.stop('127.0.0.2', 0)"));
@@ -242,7 +276,7 @@ TEST_F(LuaPages, PagesReadTheOpenProjectThroughLibProject) {
        "Lib.Web.Response.addHeader('Content-Type', 'text/plain')\n"
        "Lib.Web.Response.writeString(tostring(Lib.Project.isExported) .. ' ' .. Lib.Project.getText('/data/greeting.txt')"
        " .. ' ' .. tostring(Lib.Project.getBytes('/data/greeting.txt').length))\n");
-  auto r = request("GET /project.lua HTTP/1.1\r\n\r\n");
+  auto r = request("GET /project.lua HTTP/1.1\r\nHost: x\r\n\r\n");
   hlua::DefaultLuaVars::set_connection(nullptr);
   connection->close();
   std::remove(path.c_str());
@@ -261,7 +295,7 @@ TEST_F(LuaPages, AnEditedPageIsReadAgain) {
     std::ofstream(to) << "Lib.Web.Response.writeString('" << word << "')\n";
     if (time) fs::last_write_time(to, *time);
   };
-  auto get = [&] { return request("GET /edited.lua HTTP/1.1\r\n\r\n").body; };
+  auto get = [&] { return request("GET /edited.lua HTTP/1.1\r\nHost: x\r\n\r\n").body; };
   auto now = fs::file_time_type::clock::now();
   write(file, "first", now - std::chrono::seconds(100));
   EXPECT_EQ(get(), "first");
@@ -311,7 +345,7 @@ TEST_F(LuaPages, APageLeavesNothingBehind) {
   // session is left; what the first one set up for the whole program (a
   // timer's thread, say) is counted before the others.
   auto grab = [&] {
-    auto r = request("GET /grab.lua HTTP/1.1\r\nConnection: close\r\n\r\n");
+    auto r = request("GET /grab.lua HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(r.body, "grabbed");
     auto peer = listener.accept();
     peer->setTimeout(5);
@@ -357,7 +391,7 @@ end
 return table.concat(kept, "\n")
 )lua";
   page("dump.lua", "Lib.Web.Response.writeString((function() " + dump + " end)())\n");
-  auto r = request("GET /dump.lua HTTP/1.1\r\n\r\n");
+  auto r = request("GET /dump.lua HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(r.status, 200);
   auto session = manager->makeLuaInstance(hlua::LuaManager::luaSessions, "main", nullptr, rt::Dynamic(), rt::Dynamic(),
                                           rt::Dynamic(), hlua::declare::LuaProject::getDeclaration());

@@ -90,16 +90,16 @@ TEST_F(LuaWeb, PagesReadTheRequestAndWriteTheAnswer) {
                                  "function(path, code, text) print('done', path, code, text) end"));
   int port = waitForServer();
   ASSERT_GT(port, 0);
-  auto r = qntest::rawRequest(port, "GET /dir/page.lua?a=1&b=2 HTTP/1.1\r\nX-Test: yes\r\n\r\n");
+  auto r = qntest::rawRequest(port, "GET /dir/page.lua?a=1&b=2 HTTP/1.1\r\nHost: x\r\nX-Test: yes\r\n\r\n");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.header("Content-Type"), "text/plain");
   EXPECT_EQ(r.body, "GET|dir/page.lua?a=1&b=2|dir/page.lua|a=1,b=2||yes|nil|null");
   r = qntest::rawRequest(port,
-                         "POST /dir/page.lua HTTP/1.1\r\nX-Test: no\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                         "POST /dir/page.lua HTTP/1.1\r\nHost: x\r\nX-Test: no\r\nContent-Type: application/x-www-form-urlencoded\r\n"
                          "Content-Length: 11\r\n\r\nname=a+b&n=");
   EXPECT_EQ(r.body, "POST|dir/page.lua|dir/page.lua||n=,name=a b|no|nil|null");
   // No page may split the answer: both attempts fail with a clear error.
-  r = qntest::rawRequest(port, "GET /split.lua HTTP/1.1\r\n\r\n");
+  r = qntest::rawRequest(port, "GET /split.lua HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(r.status, 301);
   EXPECT_EQ(r.header("Location"), "/ok");
   EXPECT_FALSE(r.has("Set-Cookie"));
@@ -127,7 +127,7 @@ TEST_F(LuaWeb, ASessionsEndStopsTheServersItStarted) {
   auto first = run(startScript("'" + root.string() + "'") + " print(Lib.WebServer.isStarted('127.0.0.1'))");
   int port = waitForServer();
   ASSERT_GT(port, 0);
-  EXPECT_EQ(qntest::rawRequest(port, "GET /plain.txt HTTP/1.1\r\n\r\n").body, "static");
+  EXPECT_EQ(qntest::rawRequest(port, "GET /plain.txt HTTP/1.1\r\nHost: x\r\n\r\n").body, "static");
   // A second start for the same host and port finds the running server.
   auto second = run(startScript("'" + root.string() + "'"));
   manager->terminateLuaInstance(second);
@@ -157,7 +157,7 @@ TEST_F(LuaWeb, StopReturnsOnceThePortIsFree) {
   std::string out = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(again && again->isListening()) << out;
   EXPECT_EQ(out.find("WebServer error"), std::string::npos) << out;
-  EXPECT_EQ(qntest::rawRequest(port, "GET /plain.txt HTTP/1.1\r\n\r\n").body, "static");
+  EXPECT_EQ(qntest::rawRequest(port, "GET /plain.txt HTTP/1.1\r\nHost: x\r\n\r\n").body, "static");
 }
 
 TEST_F(LuaWeb, WithoutARootNothingIsServed) {
@@ -182,9 +182,9 @@ TEST_F(LuaWeb, TheWebAppSampleServesItsPages) {
   ASSERT_FALSE(script.empty());
   auto session = run(script, "Web/WebApp.lua");
   EXPECT_TRUE(console.has("The app answered: <p>Thank you, Ada!</p>")) << console.all();
-  auto r = qntest::rawRequest(8642, "GET / HTTP/1.1\r\n\r\n");
+  auto r = qntest::rawRequest(8642, "GET / HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_NE(r.body.find("<form method=\"post\" action=\"/sign.lua\">"), std::string::npos) << r.body;
-  r = qntest::rawRequest(8642, "POST /sign.lua HTTP/1.1\r\nContent-Length: 12\r\n\r\nname=%3Cb%3E");
+  r = qntest::rawRequest(8642, "POST /sign.lua HTTP/1.1\r\nHost: x\r\nContent-Length: 12\r\n\r\nname=%3Cb%3E");
   EXPECT_EQ(r.body, "<p>Thank you, &lt;b&gt;!</p><a href='/'>Back</a>");
   app->stepFrames(3);
   for (const std::string& line : console.lines()) EXPECT_EQ(line.rfind("1|", 0), std::string::npos) << line;

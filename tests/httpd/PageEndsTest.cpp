@@ -85,7 +85,7 @@ class PageEnds : public testing::Test {
     EXPECT_TRUE(qntest::waitUntil([&] { return server->boundPort() != 0 && server->sock(); }));
     return server;
   }
-  static std::string get(const std::string& target) { return "GET " + target + " HTTP/1.1\r\n\r\n"; }
+  static std::string get(const std::string& target) { return "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n"; }
 
   nme::app::Headless app{100, 100};
   TempFolder dir;

@@ -173,7 +173,7 @@ TEST_P(ServedFolder, AThousandConnectionsAtOnceAreAllAnsweredWithFiles) {
   const int count = qntest::loopbackConnections(1000);
   std::vector<std::unique_ptr<qntest::RawConnection>> conns;
   for (int i = 0; i < count; ++i) conns.push_back(std::make_unique<qntest::RawConnection>(burst->boundPort()));
-  for (auto& c : conns) c->send("GET /style.css HTTP/1.1\r\nConnection: close\r\n\r\n");
+  for (auto& c : conns) c->send("GET /style.css HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   int ok = 0, busy = 0;
   for (auto& c : conns) {
     auto r = c->read();
@@ -337,15 +337,15 @@ TEST_P(ServedFolder, RefusedAndFailedRequestsAreReportedToo) {
     const char* reported;
   };
   const Case cases[] = {
-      {"PUT /put.txt HTTP/1.1\r\n\r\n", "put.txt 405 Method Not Allowed"},
-      {"DELETE /del?x=1 HTTP/1.1\r\n\r\n", "del 405 Method Not Allowed"},
-      {"POST /chunked HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", "chunked 501 Not Implemented"},
-      {"POST /length HTTP/1.1\r\nContent-Length: x\r\n\r\n", "length 400 Bad Request"},
+      {"PUT /put.txt HTTP/1.1\r\nHost: x\r\n\r\n", "put.txt 405 Method Not Allowed"},
+      {"DELETE /del?x=1 HTTP/1.1\r\nHost: x\r\n\r\n", "del 405 Method Not Allowed"},
+      {"POST /chunked HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", "chunked 501 Not Implemented"},
+      {"POST /length HTTP/1.1\r\nHost: x\r\nContent-Length: x\r\n\r\n", "length 400 Bad Request"},
       {"GET /old HTTP/1.0\r\n\r\n", "old 505 HTTP Version Not Supported"},
-      {"POST /large HTTP/1.1\r\nContent-Length: 999999\r\n\r\n", "large 413 Payload Too Large"},
-      {"GET /head HTTP/1.1\r\nX: " + std::string(20000, 'h') + "\r\n\r\n", "head 431 Request Header Fields Too Large"},
+      {"POST /large HTTP/1.1\r\nHost: x\r\nContent-Length: 999999\r\n\r\n", "large 413 Payload Too Large"},
+      {"GET /head HTTP/1.1\r\nHost: x\r\nX: " + std::string(20000, 'h') + "\r\n\r\n", "head 431 Request Header Fields Too Large"},
       {"GET\r\n\r\n", " 400 Bad Request"},
-      {"GET /p.lua HTTP/1.1\r\n\r\n", "p.lua 500 Internal Server Error"},
+      {"GET /p.lua HTTP/1.1\r\nHost: x\r\n\r\n", "p.lua 500 Internal Server Error"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reported);

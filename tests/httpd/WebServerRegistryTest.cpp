@@ -57,7 +57,7 @@ TEST(WebServerRegistry, RunsFindsAndStopsServers) {
     // A second run for a registered host and port returns at once.
     WebServer::run("127.0.0.1", 0, root.string(), nullptr, nullptr);
 
-    auto r = qntest::rawRequest(pa, "GET /a.txt HTTP/1.1\r\n\r\n");
+    auto r = qntest::rawRequest(pa, "GET /a.txt HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, "hello");
 

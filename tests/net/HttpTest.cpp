@@ -14,6 +14,7 @@
 #include "rt/Error.h"
 #include "rt/Reflect.h"
 #include "sys/io/Input.h"
+#include "support/LoopbackNames.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -170,6 +171,48 @@ TEST(Http, UnsafeRequestsAreRefusedBeforeSending) {
     Http h(url);
     EXPECT_EQ(run(h).errors, std::vector<std::string>{"Invalid URL"}) << url;
   }
+}
+
+// A host ends where the port, the path, the query or the fragment begins:
+// a URL whose host holds anything else is refused before any lookup,
+// never sent to the host its first bytes name.
+TEST(Http, AHostEndsOnlyAtItsPortPathQueryOrFragment) {
+  CannedServer server({OK});
+  qntest::LoopbackNames names({"a", "b", "h"});
+  const std::string port = std::to_string(server.port);
+  for (const std::string& url : std::vector<std::string>{"http://a\xff" "b.example.test:" + port + "/", "http://a@b:" + port + "/",
+                                "http://a b:" + port + "/", "http://a\\b:" + port + "/", "http://a%41:" + port + "/",
+                                "http://a*b:" + port + "/", "http://h:" + port + "x/", "https://a]b/",
+                                // IDNA 2008 refuses this label.
+                                "http://ab--c.\xc3\xbc.test:" + port + "/"}) {
+    Http h(url);
+    EXPECT_EQ(run(h).errors, std::vector<std::string>{"Invalid URL"}) << url;
+  }
+  EXPECT_EQ(server.connections(), 0);
+  EXPECT_TRUE(names.asked().empty());
+  // The query or the fragment may follow the host or the port at once.
+  for (const auto& [url, line] : std::vector<std::pair<std::string, std::string>>{
+           {"http://h:" + port + "?q=1", "GET /?q=1 HTTP/1.1"}, {"h:" + port + "#top", "GET /#top HTTP/1.1"},
+           {"http://h:" + port + "/p?q", "GET /p?q HTTP/1.1"}}) {
+    Http h(url);
+    EXPECT_EQ(run(h).data, "ok") << url;
+    EXPECT_EQ(server.request().substr(0, server.request().find("\r\n")), line);
+  }
+}
+
+// A host outside ASCII is looked up, named in the Host header and so
+// reached by its A-labels, as a browser reaches it.
+TEST(Http, AHostOutsideAsciiIsReachedByItsALabels) {
+  CannedServer server({OK});
+  qntest::LoopbackNames names({"xn--bcher-kva.example.test"});
+  const std::string port = std::to_string(server.port);
+  Http h("http://B\xc3\xbc" "cher.example.test:" + port + "/secret-path?token=abc");
+  Outcome o = run(h);
+  EXPECT_TRUE(o.errors.empty()) << o.errors[0];
+  EXPECT_EQ(o.data, "ok");
+  EXPECT_EQ(names.asked(), std::vector<std::string>{"xn--bcher-kva.example.test"});
+  EXPECT_EQ(head(server.request()), "GET /secret-path?token=abc HTTP/1.1\r\nHost: xn--bcher-kva.example.test:" + port +
+                                        "\r\nConnection: close\r\n\r\n");
 }
 
 struct ResponseCase {

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include "net/Http.h"
+#include "support/LoopbackNames.h"
 #include "support/OpensslPki.h"
 #include "support/TlsServer.h"
 #include "sys/net/Host.h"
@@ -75,9 +76,10 @@ TEST(Https, VerifiesTheChainAndTheHostName) {
 // refused with the socket's reason where it refuses.
 TEST(Https, ChainsMadeByOpensslAreDecidedAsBrowsersDecide) {
   qntest::OpensslPki made;
+  qntest::LoopbackNames names(qntest::chainCaseNames());
   for (const qntest::ChainCase& c : qntest::chainCases()) {
     SCOPED_TRACE(std::string(c.leaf) + " for " + c.host);
-    qntest::OpensslServer server(made, c.leaf, c.ca);
+    qntest::OpensslServer server(made, c.leaf, c.ca, c.serverName);
     Result r = fetch(std::string("https://") + c.host + ":" + std::to_string(server.port) + "/", made.pem("root"));
     if (!c.refusal) {
       EXPECT_TRUE(r.errors.empty()) << (r.errors.empty() ? "" : r.errors[0]);
@@ -90,6 +92,7 @@ TEST(Https, ChainsMadeByOpensslAreDecidedAsBrowsersDecide) {
     if (r.errors.empty()) continue;
     EXPECT_NE(r.errors[0].find("not accepted"), std::string::npos) << r.errors[0];
     EXPECT_NE(r.errors[0].find(c.refusal), std::string::npos) << r.errors[0];
+    EXPECT_EQ(r.errors[0].find("Common Name"), std::string::npos) << r.errors[0];
   }
 }
 

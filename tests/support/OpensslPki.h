@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -34,11 +35,18 @@ namespace qntest {
 // (permitted only .other.test and 10.0.0.0/8), "local" (permitted only
 // localhost and 127.0.0.0/8), "excluded" (localhost and 127.0.0.0/8
 // excluded), "addressOutside" (permitted only localhost and 10.0.0.0/8),
-// "other" and "local" marked critical ("otherCritical",
-// "localCritical"), and "unreadable" (an IP subtree of 4 bytes, no mask);
-// the server certificates "<CA>Leaf" for each CA (alternative names
-// localhost and 127.0.0.1), and "noSanLeaf" (common name localhost, no
-// alternative names) signed by the root.
+// "excludedAddress" (only 127.0.0.0/8 excluded), "excludedName" (only
+// bad.example.test excluded), "other" and "local" marked critical
+// ("otherCritical", "localCritical"), and "unreadable" (an IP subtree of 4
+// bytes, no mask); the server certificates "<CA>Leaf" for each CA
+// (alternative names localhost and 127.0.0.1); wildcards signed by
+// "plain": "wildcardLeaf" (*.example.test), "tldWildcardLeaf" (*.test),
+// "suffixWildcardLeaf" (*.co.uk), and "excludedNameWildcardLeaf"
+// (*.example.test) by "excludedName"; and signed by the root, "noSanLeaf"
+// (common name localhost, no alternative names), "otherNameLeaf" (common
+// name localhost, alternative name other.example.test) and "sniLeaf"
+// (localhost and xn--bcher-kva.example.test, the A-label of
+// bücher.example.test).
 class OpensslPki {
  public:
   OpensslPki() {
@@ -61,6 +69,8 @@ class OpensslPki {
         {"localCritical", "nameConstraints=critical,permitted;DNS:localhost,permitted;IP:127.0.0.0/255.0.0.0\n"},
         {"excluded", "nameConstraints=excluded;DNS:localhost,excluded;IP:127.0.0.0/255.0.0.0\n"},
         {"addressOutside", "nameConstraints=permitted;DNS:localhost,permitted;IP:10.0.0.0/255.0.0.0\n"},
+        {"excludedAddress", "nameConstraints=excluded;IP:127.0.0.0/255.0.0.0\n"},
+        {"excludedName", "nameConstraints=excluded;DNS:bad.example.test\n"},
         // GeneralSubtrees [0] { GeneralSubtree { iPAddress 127.0.0.1 } }: no mask.
         {"unreadable", "2.5.29.30=DER:30:0A:A0:08:30:06:87:04:7F:00:00:01\n"},
     };
@@ -77,6 +87,15 @@ class OpensslPki {
       sign(name + "Leaf", name, "/CN=localhost", leaf + "subjectAltName=DNS:localhost,IP:127.0.0.1\n");
     }
     sign("noSanLeaf", "root", "/CN=localhost", leaf);
+    for (const auto& [name, issuer, san] : std::vector<std::array<std::string, 3>>{
+             {"wildcardLeaf", "plain", "*.example.test"},
+             {"tldWildcardLeaf", "plain", "*.test"},
+             {"suffixWildcardLeaf", "plain", "*.co.uk"},
+             {"excludedNameWildcardLeaf", "excludedName", "*.example.test"},
+             {"otherNameLeaf", "root", "other.example.test"},
+             {"sniLeaf", "root", "localhost,DNS:xn--bcher-kva.example.test"},
+         })
+      sign(name, issuer, "/CN=localhost", leaf + "subjectAltName=DNS:" + san + "\n");
     std::ofstream(dir_.dir() / "make.sh") << script.str();
     int status = std::system(("sh '" + (dir_.dir() / "make.sh").string() + "' 2>'" +
                               (dir_.dir() / "make.log").string() + "'").c_str());
@@ -96,18 +115,26 @@ class OpensslPki {
 
 // `openssl s_server` on 127.0.0.1 (a port of the system's choice) showing
 // a server certificate with the CA above it, answering HTTP requests with
-// its status page; ended when it goes.
+// its status page; ended when it goes. With a server name, it shows the
+// certificate (without a CA: one the root signed) only to a client that
+// sends that name for SNI, and others "otherNameLeaf".
 class OpensslServer {
  public:
-  OpensslServer(const OpensslPki& pki, const std::string& leaf, const std::string& ca) {
+  OpensslServer(const OpensslPki& pki, const std::string& leaf, const std::string& ca, const char* serverName = nullptr) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    std::vector<std::string> args = {"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", pki.path(leaf + ".pem"),
-                                     "-key", pki.path(leaf + ".key"), "-cert_chain", pki.path(ca + ".pem"), "-www"};
+    std::vector<std::string> args = {"openssl", "s_server", "-accept", "127.0.0.1:0", "-www"};
+    if (serverName)
+      args.insert(args.end(), {"-cert", pki.path("otherNameLeaf.pem"), "-key", pki.path("otherNameLeaf.key"),
+                               "-servername", serverName, "-cert2", pki.path(leaf + ".pem"), "-key2",
+                               pki.path(leaf + ".key")});
+    else
+      args.insert(args.end(), {"-cert", pki.path(leaf + ".pem"), "-key", pki.path(leaf + ".key"), "-cert_chain",
+                               pki.path(ca + ".pem")});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -153,13 +180,21 @@ class OpensslServer {
 
 // The table of chains that the TLS socket and the HTTPS client decide alike:
 // the server certificate, the CA above it that the server shows, the host
-// asked for, and a text of the refusal (null: accepted).
+// asked for, a text of the refusal (null: accepted), and the name the
+// client must send for SNI to be shown the certificate (null: any).
 struct ChainCase {
   const char* leaf;
   const char* ca;
   const char* host;
   const char* refusal;
+  const char* serverName = nullptr;
 };
+
+// The names the table's hosts are looked up by (see LoopbackNames).
+inline std::vector<std::string> chainCaseNames() {
+  return {"a.example.test", "a.example.test.", "b.a.example.test", "example.test", "bad.example.test", "a.co.uk",
+          "localhost.", "xn--bcher-kva.example.test", "xn--bcher-kva.example.test."};
+}
 
 inline const std::vector<ChainCase>& chainCases() {
   static const std::vector<ChainCase> cases = {
@@ -181,6 +216,28 @@ inline const std::vector<ChainCase>& chainCases() {
       // Kept to, but marked critical: the TLS library ends the handshake.
       {"localCriticalLeaf", "localCritical", "localhost", "the names keep to them"},
       {"unreadableLeaf", "unreadable", "localhost", "cannot be read: an IP subtree is 4 bytes long"},
+      // An excluded address refuses the chain by itself.
+      {"excludedAddressLeaf", "excludedAddress", "localhost", "the address 127.0.0.1 is in an excluded subtree"},
+      {"excludedAddressLeaf", "excludedAddress", "127.0.0.1", "the address 127.0.0.1 is in an excluded subtree"},
+      // A wildcard stands for one label, and is inside an excluded subtree
+      // when one of the names it stands for is.
+      {"wildcardLeaf", "plain", "a.example.test", nullptr},
+      {"wildcardLeaf", "plain", "example.test", "names *.example.test in its alternative names, not example.test"},
+      {"wildcardLeaf", "plain", "b.a.example.test", "names *.example.test in its alternative names, not b.a.example.test"},
+      {"excludedNameLeaf", "excludedName", "localhost", nullptr},
+      {"excludedNameWildcardLeaf", "excludedName", "bad.example.test", "the name *.example.test is in an excluded subtree"},
+      {"excludedNameWildcardLeaf", "excludedName", "a.example.test", "the name *.example.test is in an excluded subtree"},
+      // A wildcard over a top-level domain or a public suffix names no host.
+      {"tldWildcardLeaf", "plain", "example.test", "a wildcard over a top-level domain or a public suffix (*.test)"},
+      {"suffixWildcardLeaf", "plain", "a.co.uk", "a wildcard over a top-level domain or a public suffix (*.co.uk)"},
+      // The refusal of a wrong name says which names the certificate holds.
+      {"otherNameLeaf", "root", "localhost", "names other.example.test in its alternative names, not localhost"},
+      // A name ending with a dot is the name without it, for the
+      // certificate and for SNI; a name outside ASCII is its A-labels.
+      {"wildcardLeaf", "plain", "a.example.test.", nullptr},
+      {"sniLeaf", "root", "localhost.", nullptr, "localhost"},
+      {"sniLeaf", "root", "b\xc3\xbc" "cher.example.test", nullptr, "xn--bcher-kva.example.test"},
+      {"sniLeaf", "root", "B\xc3\xbc" "cher.Example.TEST.", nullptr, "xn--bcher-kva.example.test"},
   };
   return cases;
 }

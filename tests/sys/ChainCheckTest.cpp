@@ -23,6 +23,53 @@ TEST(ChainCheck, DnsSubtreesHoldWholeLabels) {
   for (const Case& c : cases) EXPECT_EQ(sys::ssl::dnsWithin(c.name, c.subtree), c.within) << c.name << " in " << c.subtree;
 }
 
+// A wildcard meets a subtree when one of the names it stands for lies in
+// it, and lies within one only when all of them do.
+TEST(ChainCheck, AWildcardMeetsTheSubtreesOfTheNamesItStandsFor) {
+  struct Case {
+    const char* name;
+    const char* subtree;
+    bool meets, within;
+  };
+  const Case cases[] = {
+      {"*.example.test", "bad.example.test", true, false},  {"*.example.test", "Bad.Example.Test", true, false},
+      {"*.example.test", "example.test", true, true},       {"*.example.test", ".example.test", true, true},
+      {"*.example.test", "test", true, true},               {"*.example.test", "a.bad.example.test", false, false},
+      {"*.example.test", ".bad.example.test", false, false}, {"*.example.test", "other.test", false, false},
+      {"*.example.test", "xexample.test", false, false},    {"a.example.test", "bad.example.test", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sys::ssl::dnsMeets(c.name, c.subtree), c.meets) << c.name << " meets " << c.subtree;
+    EXPECT_EQ(sys::ssl::dnsWithin(c.name, c.subtree), c.within) << c.name << " in " << c.subtree;
+  }
+  sys::ssl::NameConstraints nc;
+  nc.excludedDns = {"bad.example.test"};
+  sys::ssl::AltNames names;
+  names.dnsNames = {"*.example.test"};
+  EXPECT_EQ(sys::ssl::constraintViolation(names, nc),
+            "the name *.example.test is in an excluded subtree (excluded subtree violation)");
+}
+
+// A name names a host whatever its case; a wildcard stands for one whole
+// label, over a remainder that is no public suffix.
+TEST(ChainCheck, NamesMatchHostsAsBrowsersMatchThem) {
+  struct Case {
+    const char* name;
+    const char* host;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"Example.TEST", "example.test", true},    {"example.test", "a.example.test", false},
+      {"*.example.test", "a.example.test", true}, {"*.Example.Test", "A.example.test", true},
+      {"*.example.test", "example.test", false}, {"*.example.test", "b.a.example.test", false},
+      {"*.example.test", ".example.test", false}, {"*.test", "example.test", false},
+      {"*.co.uk", "a.co.uk", false},             {"*.kawasaki.jp", "a.kawasaki.jp", false},
+      {"*.a.co.uk", "b.a.co.uk", true},          {"a*.example.test", "ab.example.test", false},
+      {"", "", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sys::ssl::dnsNameMatches(c.name, c.host), c.matches) << c.name << " for " << c.host;
+}
+
 // An address lies within a subtree of its own family whose masked bits it shares.
 TEST(ChainCheck, AddressSubtreesCompareTheMaskedBits) {
   const std::string v4(std::string("\x7f\x00\x00\x01", 4));

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/LoopbackNames.h"
 #include "support/OpensslPki.h"
 #include "support/TestUtil.h"
 #include "rt/Turn.h"
@@ -130,9 +131,10 @@ TEST(TlsTest, AnAddressMatchesTheCertificatesIpAddresses) {
 // names and addresses.
 TEST(TlsTest, ChainsMadeByOpensslAreDecidedAsBrowsersDecide) {
   qntest::OpensslPki made;
+  qntest::LoopbackNames names(qntest::chainCaseNames());
   for (const qntest::ChainCase& c : qntest::chainCases()) {
     SCOPED_TRACE(std::string(c.leaf) + " for " + c.host);
-    qntest::OpensslServer server(made, c.leaf, c.ca);
+    qntest::OpensslServer server(made, c.leaf, c.ca, c.serverName);
     sys::ssl::Socket s;
     s.setCA(made.pem("root"));
     std::string err = connectError(s, c.host, server.port);
@@ -144,6 +146,7 @@ TEST(TlsTest, ChainsMadeByOpensslAreDecidedAsBrowsersDecide) {
     }
     EXPECT_NE(err.find(std::string("TLS certificate of ") + c.host + " not accepted"), std::string::npos) << err;
     EXPECT_NE(err.find(c.refusal), std::string::npos) << err;
+    EXPECT_EQ(err.find("Common Name"), std::string::npos) << "the common name is not looked at: " << err;
     EXPECT_TRUE(s.isClosed());
   }
 }

@@ -1,5 +1,6 @@
 #include "sys/net/HTTPRequest.h"
 
+#include <arpa/inet.h>
 #include <cctype>
 
 #include "rt/Bind.h"
@@ -60,6 +61,71 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// A CR that a byte other than LF follows: no line of a request holds one.
+bool hasBareCr(std::string_view s) {
+  for (std::size_t i = s.find('\r'); i != std::string_view::npos && i + 1 < s.size(); i = s.find('\r', i + 1))
+    if (s[i + 1] != '\n') return true;
+  return false;
+}
+
+bool isHex(unsigned char c) { return std::isxdigit(c) != 0; }
+
+// unreserved / sub-delims (RFC 3986), the bytes a host's name is made of
+// beside its percent-escapes.
+bool isNameChar(unsigned char c) {
+  if (std::isalnum(c)) return true;
+  switch (c) {
+    case '-': case '.': case '_': case '~': case '!': case '$': case '&': case '\'':
+    case '(': case ')': case '*': case '+': case ',': case ';': case '=':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether a Host header's value is a host and an optional port: a name
+// (with percent-escapes), a dotted address or an address in brackets; no
+// user, no blanks, nothing after the port's digits.
+bool isHostValue(std::string_view v) {
+  std::string_view host = v, port;
+  if (!v.empty() && v.front() == '[') {
+    std::size_t close = v.find(']');
+    if (close == std::string_view::npos) return false;
+    std::string inside(v.substr(1, close - 1));
+    host = v.substr(0, close + 1);
+    port = v.substr(close + 1);
+    unsigned char bytes[16];
+    bool future = inside.size() > 1 && (inside[0] == 'v' || inside[0] == 'V');
+    if (future) {
+      // IPvFuture: "v", hex digits, ".", then names and colons.
+      std::size_t dot = inside.find('.');
+      if (dot == std::string::npos || dot < 2 || dot + 1 == inside.size()) return false;
+      for (std::size_t i = 1; i < dot; ++i)
+        if (!isHex(static_cast<unsigned char>(inside[i]))) return false;
+      for (std::size_t i = dot + 1; i < inside.size(); ++i)
+        if (!isNameChar(static_cast<unsigned char>(inside[i])) && inside[i] != ':') return false;
+    } else if (::inet_pton(AF_INET6, inside.c_str(), bytes) != 1) {
+      return false;
+    }
+  } else {
+    std::size_t colon = v.find(':');
+    host = v.substr(0, colon);
+    port = colon == std::string_view::npos ? std::string_view() : v.substr(colon);
+    if (host.empty()) return false;
+    for (std::size_t i = 0; i < host.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(host[i]);
+      if (c == '%' && i + 2 < host.size() && isHex(static_cast<unsigned char>(host[i + 1])) &&
+          isHex(static_cast<unsigned char>(host[i + 2]))) {
+        i += 2;
+      } else if (!isNameChar(c)) {
+        return false;
+      }
+    }
+  }
+  if (port.empty()) return true;
+  return port.front() == ':' && port.find_first_not_of("0123456789", 1) == std::string_view::npos;
+}
+
 // Where the header block ends (just past its empty line), or npos.
 std::size_t headEnd(std::string_view data) {
   for (std::size_t i = data.find('\n'); i != std::string_view::npos; i = data.find('\n', i + 1)) {
@@ -106,7 +172,7 @@ void HTTPRequest::readPairs(std::string_view text, std::map<std::string, std::op
   }
 }
 
-std::shared_ptr<HTTPRequest> HTTPRequest::readHead(std::string_view head) {
+std::shared_ptr<HTTPRequest> HTTPRequest::readHead(std::string_view head, bool whole) {
   std::string_view rest = head;
   std::string_view line = takeLine(rest);
   std::size_t sp1 = line.find(' ');
@@ -130,6 +196,9 @@ std::shared_ptr<HTTPRequest> HTTPRequest::readHead(std::string_view head) {
   auto req = std::make_shared<HTTPRequest>(std::string(target.substr(1)), "1.1");
   req->method = m;
   std::optional<std::string> length;  // two different lengths make the framing ambiguous
+  // One Host header, naming a host: with two, what names the server would
+  // depend on which one is read (RFC 9112, 3.2).
+  int hosts = 0;
   while (!rest.empty()) {
     std::string_view h = takeLine(rest);
     if (h.empty()) break;
@@ -142,8 +211,10 @@ std::shared_ptr<HTTPRequest> HTTPRequest::readHead(std::string_view head) {
       if (length && *length != value) throw HTTPError(400);
       length = std::string(value);
     }
+    if (equalsNoCase(h.substr(0, colon), "Host") && (++hosts > 1 || !isHostValue(value))) throw HTTPError(400);
     req->headers[std::string(h.substr(0, colon))] = std::string(value);
   }
+  if (whole && hosts == 0) throw HTTPError(400);
   std::size_t q = req->url.find('?');
   if (q != std::string::npos) {
     readPairs(std::string_view(req->url).substr(q + 1), req->params);
@@ -161,8 +232,9 @@ std::shared_ptr<HTTPRequest> HTTPRequest::read(std::string_view data) {
   std::size_t end = headEnd(data);
   if (end == std::string_view::npos) {
     // A broken request line fails as such before the missing end is noticed.
+    if (hasBareCr(data)) throw HTTPError(400);
     std::size_t nl = data.find('\n');
-    if (nl != std::string_view::npos) readHead(data.substr(0, nl + 1));
+    if (nl != std::string_view::npos) readHead(data.substr(0, nl + 1), false);
     throw io::Eof();
   }
   auto req = readHead(data.substr(0, end));
@@ -192,8 +264,8 @@ std::string refusedPath(std::string_view rest) {
 
 }  // namespace
 
-HTTPRequest::Frame HTTPRequest::frame(std::string_view data, std::size_t maxHead, std::size_t maxBody) {
-  Frame f = frameRequest(data, maxHead, maxBody);
+HTTPRequest::Frame HTTPRequest::frame(std::string_view data, std::size_t maxHead, std::size_t maxRequest) {
+  Frame f = frameRequest(data, maxHead, maxRequest);
   if (f.error) {
     std::size_t start = data.find_first_not_of("\r\n");
     if (start != std::string_view::npos) f.path = refusedPath(data.substr(start));
@@ -201,7 +273,7 @@ HTTPRequest::Frame HTTPRequest::frame(std::string_view data, std::size_t maxHead
   return f;
 }
 
-HTTPRequest::Frame HTTPRequest::frameRequest(std::string_view data, std::size_t maxHead, std::size_t maxBody) {
+HTTPRequest::Frame HTTPRequest::frameRequest(std::string_view data, std::size_t maxHead, std::size_t maxRequest) {
   Frame f;
   // Empty lines before a request line are allowed and skipped.
   std::size_t start = 0;
@@ -212,10 +284,12 @@ HTTPRequest::Frame HTTPRequest::frameRequest(std::string_view data, std::size_t 
   std::size_t nl = rest.find('\n');
   if (end == std::string_view::npos) {
     if (rest.size() > maxHead) f.error = 431;
+    // A line ended by a lone CR would keep the head from ever ending.
+    else if (hasBareCr(rest)) f.error = 400;
     else if (nl != std::string_view::npos) {
       // A broken request line needs no more bytes to be refused.
       try {
-        readHead(rest.substr(0, nl + 1));
+        readHead(rest.substr(0, nl + 1), false);
       } catch (const HTTPError& e) {
         f.error = e.code;
       }
@@ -253,7 +327,8 @@ HTTPRequest::Frame HTTPRequest::frameRequest(std::string_view data, std::size_t 
     seen = true;
     length = v;
   }
-  if (length > maxBody) {
+  // A request that cannot fit whole would never be complete.
+  if (start + end + length > maxRequest) {
     f.error = 413;
     return f;
   }

@@ -82,8 +82,9 @@ class HTTPRequest : public rt::Object {
   };
   // The first request in data: complete (request and length set), not yet
   // complete (nothing set), or refused (error set). A head longer than
-  // maxHead gives 431; a body longer than maxBody gives 413.
-  static Frame frame(std::string_view data, std::size_t maxHead, std::size_t maxBody);
+  // maxHead gives 431; a request longer than maxRequest, its head and body
+  // together (the room it is read into), gives 413.
+  static Frame frame(std::string_view data, std::size_t maxHead, std::size_t maxRequest);
 
   // The header's value, the name compared without letter case.
   const std::string* header(std::string_view name) const;
@@ -95,9 +96,10 @@ class HTTPRequest : public rt::Object {
   static void readPairs(std::string_view text, std::map<std::string, std::optional<std::string>>& into);
 
  private:
-  static Frame frameRequest(std::string_view data, std::size_t maxHead, std::size_t maxBody);
-  // The request line and header block (without the empty line).
-  static std::shared_ptr<HTTPRequest> readHead(std::string_view head);
+  static Frame frameRequest(std::string_view data, std::size_t maxHead, std::size_t maxRequest);
+  // The request line and header block (without the empty line); not
+  // whole: the request line alone, or the lines come so far.
+  static std::shared_ptr<HTTPRequest> readHead(std::string_view head, bool whole = true);
 };
 
 }  // namespace sys::net

@@ -9,6 +9,7 @@
 
 #include "rt/Error.h"
 #include "rt/Turn.h"
+#include "sys/net/HostName.h"
 
 namespace sys::net {
 
@@ -19,7 +20,15 @@ bool lookup(const std::string& name, int family, sockaddr_storage& out, socklen_
   hints.ai_family = family;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* res = nullptr;
-  {
+  if (NameResolver resolve = nameResolver()) {
+    std::optional<std::string> address = resolve(name);
+    if (!address) {
+      err = EAI_NONAME;
+      return false;
+    }
+    hints.ai_flags = AI_NUMERICHOST;
+    err = getaddrinfo(address->c_str(), nullptr, &hints, &res);
+  } else {
     rt::Waiting waiting;  // a name server may take its time
     rt::mayBlock();
     err = getaddrinfo(name.c_str(), nullptr, &hints, &res);
@@ -35,7 +44,12 @@ bool lookup(const std::string& name, int family, sockaddr_storage& out, socklen_
 
 Host::Host(std::string name) : host(std::move(name)) {
   int err = 0;
-  if (host.empty() || (!lookup(host, AF_INET, address_, length_, err) && !lookup(host, AF_INET6, address_, length_, err)))
+  // A name outside ASCII is looked up by its A-labels, as browsers do.
+  std::string why;
+  std::optional<std::string> ascii = asciiHostName(host, &why);
+  if (!ascii) throw rt::Error("Unknown host: " + host + " (not a valid international name: " + why + ")");
+  if (ascii->empty() ||
+      (!lookup(*ascii, AF_INET, address_, length_, err) && !lookup(*ascii, AF_INET6, address_, length_, err)))
     throw rt::Error("Unknown host: " + host + (err ? std::string(" (") + gai_strerror(err) + ")" : std::string()));
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sys/socket.h>
 
+#include <libpsl.h>
 #include <mbedtls/asn1.h>
 #include <mbedtls/oid.h>
 
@@ -185,6 +186,53 @@ bool dnsWithin(std::string_view name, std::string_view subtree) {
   return name.size() > subtree.size() && name[name.size() - subtree.size() - 1] == '.' && endsWithNoCase(name, subtree);
 }
 
+namespace {
+
+bool isWildcard(std::string_view name) { return name.size() > 2 && name[0] == '*' && name[1] == '.'; }
+
+bool equalsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && endsWithNoCase(a, b); }
+
+// The public suffix list of the system's data, or the library's own where
+// that is older; kept for the process.
+const psl_ctx_t* suffixes() {
+  static const psl_ctx_t* list = [] {
+    const psl_ctx_t* latest = psl_latest(nullptr);
+    return latest ? latest : psl_builtin();
+  }();
+  return list;
+}
+
+}  // namespace
+
+bool dnsMeets(std::string_view name, std::string_view subtree) {
+  if (!isWildcard(name)) return dnsWithin(name, subtree);
+  // "*.rest" stands for "x.rest" for any one label x: within the subtree
+  // when rest is (or is the subtree's own name, for ".rest"), or when the
+  // subtree is itself one label before rest.
+  std::string_view rest = name.substr(2);
+  if (subtree.empty()) return true;
+  if (subtree.front() == '.') return equalsNoCase(rest, subtree.substr(1)) || dnsWithin(rest, subtree);
+  if (dnsWithin(rest, subtree)) return true;
+  std::size_t dot = subtree.find('.');
+  return dot != std::string_view::npos && dot > 0 && equalsNoCase(subtree.substr(dot + 1), rest);
+}
+
+bool wildcardAllowed(std::string_view name) {
+  if (!isWildcard(name)) return true;
+  std::string rest(name.substr(2));
+  for (char& c : rest) c = lower(c);
+  if (rest.find('.') == std::string::npos || rest.front() == '.' || rest.back() == '.') return false;
+  const psl_ctx_t* list = suffixes();
+  return list && !psl_is_public_suffix2(list, rest.c_str(), PSL_TYPE_ICANN);
+}
+
+bool dnsNameMatches(std::string_view name, std::string_view host) {
+  if (!isWildcard(name)) return !name.empty() && equalsNoCase(name, host);
+  std::size_t dot = host.find('.');
+  if (dot == std::string_view::npos || dot == 0 || !equalsNoCase(host.substr(dot + 1), name.substr(2))) return false;
+  return wildcardAllowed(name);
+}
+
 bool addressWithin(std::string_view address, std::string_view subtree) {
   if (subtree.size() != address.size() * 2) return false;
   for (std::size_t i = 0; i < address.size(); ++i) {
@@ -209,7 +257,7 @@ std::string constraintViolation(const AltNames& names, const NameConstraints& nc
     for (const std::string& s : nc.permittedDns) permitted = permitted || dnsWithin(name, s);
     if (!permitted) return "the name " + name + " is outside the permitted subtrees (permitted subtree violation)";
     for (const std::string& s : nc.excludedDns)
-      if (dnsWithin(name, s)) return "the name " + name + " is in an excluded subtree (excluded subtree violation)";
+      if (dnsMeets(name, s)) return "the name " + name + " is in an excluded subtree (excluded subtree violation)";
   }
   for (const std::string& address : names.addresses) {
     bool permitted = nc.permittedIp.empty();

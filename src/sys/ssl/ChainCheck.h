@@ -40,8 +40,21 @@ bool readNameConstraints(const mbedtls_x509_crt& ca, std::optional<NameConstrain
 std::string constraintViolation(const AltNames& names, const NameConstraints& constraints);
 
 // Whether dnsName lies within the DNS subtree (case-insensitive; "a.b"
-// holds a.b and its subdomains, ".a.b" only its subdomains, "" all).
+// holds a.b and its subdomains, ".a.b" only its subdomains, "" all). A
+// wildcard ("*.a.b") lies within it when every name it stands for does.
 bool dnsWithin(std::string_view dnsName, std::string_view subtree);
+// Whether any name that dnsName can stand for lies within the subtree: for
+// a wildcard, one of the names of its label's place; else dnsWithin.
+bool dnsMeets(std::string_view dnsName, std::string_view subtree);
+
+// Whether a certificate's DNS name names the host (A-labels, no trailing
+// dot) as browsers read it: the same name whatever its case, or a
+// wildcard "*.rest" for one label before rest, where rest is a name of two
+// labels or more and no public suffix ("*.test" and "*.co.uk" name no host).
+bool dnsNameMatches(std::string_view dnsName, std::string_view host);
+// Whether a wildcard may stand for names at all (see dnsNameMatches);
+// true for a name that is no wildcard.
+bool wildcardAllowed(std::string_view dnsName);
 // Whether the address (4 or 16 bytes) lies within the IP subtree (address
 // and mask).
 bool addressWithin(std::string_view address, std::string_view subtree);

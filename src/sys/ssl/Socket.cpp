@@ -17,6 +17,7 @@
 #include "rt/ScopeGuard.h"
 #include "rt/Turn.h"
 #include "sys/io/IoError.h"
+#include "sys/net/HostName.h"
 #include "sys/ssl/ChainCheck.h"
 
 namespace sys::ssl {
@@ -53,6 +54,26 @@ std::string addressBytes(const std::string& host) {
   return {};
 }
 
+// The name a host is checked by against a certificate and sent for SNI:
+// its A-labels, without the dot that may end it ("a.example." is
+// "a.example", as browsers match it). An address stays as it is.
+std::string nameToCheck(const std::string& host) {
+  std::string name = sys::net::asciiHostName(host).value_or(host);
+  if (name.size() > 1 && name.back() == '.' && name[name.size() - 2] != '.') name.pop_back();
+  return name;
+}
+
+// The names a certificate holds, for a refusal; a long list is cut short.
+std::string namesText(const std::vector<std::string>& names) {
+  constexpr std::size_t SHOWN = 8;
+  std::string out;
+  for (std::size_t i = 0; i < names.size() && i < SHOWN; ++i) out += (i ? ", " : "") + names[i];
+  if (names.size() > SHOWN) out += " and " + std::to_string(names.size() - SHOWN) + " more";
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+  return out;
+}
+
 }  // namespace
 
 struct Socket::Session {
@@ -67,9 +88,15 @@ struct Socket::Session {
   // must name among its IP addresses; empty for a name, which it must name
   // among its DNS names.
   std::string address;
+  // A host given as a name: the name the certificate must hold.
+  std::string name;
   // What the checks of the chain found, for the refusal's text.
   bool addressMissing = false;
   bool dnsNamesMissing = false;
+  // The certificate's DNS names, none of which names the host, and its
+  // wildcards that stand for no name (over a public suffix).
+  std::optional<std::vector<std::string>> otherNames;
+  std::vector<std::string> idleWildcards;
   std::string chainProblem;
   // The name constraints of the CAs above the server's certificate, met
   // on the way down the chain, and the names of the server's certificate
@@ -87,6 +114,8 @@ struct Socket::Session {
 
   void resetChecks() {
     addressMissing = dnsNamesMissing = false;
+    otherNames.reset();
+    idleWildcards.clear();
     chainProblem.clear();
     constraints.clear();
     serverNames.reset();
@@ -126,6 +155,13 @@ struct Socket::Session {
     } else if (names.dnsNames.empty()) {
       // The library would take the common name instead.
       s->dnsNamesMissing = true;
+      *flags |= MBEDTLS_X509_BADCERT_CN_MISMATCH;
+    } else if (std::none_of(names.dnsNames.begin(), names.dnsNames.end(),
+                            [s](const std::string& n) { return dnsNameMatches(n, s->name); })) {
+      // The library's match takes a wildcard over a public suffix too.
+      s->otherNames = names.dnsNames;
+      for (const std::string& n : names.dnsNames)
+        if (!wildcardAllowed(n)) s->idleWildcards.push_back(n);
       *flags |= MBEDTLS_X509_BADCERT_CN_MISMATCH;
     }
     if (!names.readable && s->chainProblem.empty()) {
@@ -279,14 +315,17 @@ void Socket::connect(const net::Host& host, int port) {
     mbedtls_ssl_conf_rng(&s->config, mbedtls_ctr_drbg_random, &s->drbg);
     rc = mbedtls_ssl_setup(&s->ssl, &s->config);
     if (rc != 0) failTls("Can't set up TLS", rc);
-    // A name is matched by the library against the certificate's DNS names
-    // and goes out for SNI; that it has DNS names at all (the library
-    // would take its common name) is checked here. An address, which SNI
-    // does not carry, is matched here against its IP addresses. So are the
-    // name constraints of the CAs, which the library does not apply.
-    s->address = addressBytes(hostName_);
+    // A name goes out for SNI and is matched against the certificate's DNS
+    // names by the library and again here, as browsers match it: no common
+    // name stands in for missing DNS names, and a wildcard over a public
+    // suffix names no host. An address, which SNI does not carry, is
+    // matched here against its IP addresses. So are the name constraints
+    // of the CAs, which the library does not apply.
+    std::string name = nameToCheck(hostName_);
+    s->address = addressBytes(name);
     if (s->address.empty()) {
-      rc = mbedtls_ssl_set_hostname(&s->ssl, hostName_.c_str());
+      s->name = name;
+      rc = mbedtls_ssl_set_hostname(&s->ssl, name.c_str());
       if (rc != 0) failTls("Can't set the TLS host name", rc);
     }
     mbedtls_ssl_conf_verify(&s->config, &Session::verifyChain, s.get());
@@ -361,7 +400,7 @@ std::string Socket::recheckLocked(int rc) {
   session_->resetChecks();
   std::uint32_t flags = 0;
   mbedtls_x509_crt_verify_with_profile(&chain, &session_->ca, nullptr, &mbedtls_x509_crt_profile_default,
-                                       session_->address.empty() ? hostName_.c_str() : nullptr, &flags,
+                                       session_->address.empty() ? session_->name.c_str() : nullptr, &flags,
                                        &Session::verifyChain, session_.get());
   if (flags != 0) return prefix + refusalText(flags);
   // The chain holds, but the library ends any handshake that shows it.
@@ -390,7 +429,14 @@ std::string Socket::refusalText(std::uint32_t flags) const {
   if (s.addressMissing) add("The certificate does not name the address " + hostName_ + " among its IP addresses");
   if (s.dnsNamesMissing)
     add("The certificate names no host in its alternative names (DNS names); its common name does not count");
-  if (s.addressMissing || s.dnsNamesMissing) flags &= ~static_cast<std::uint32_t>(MBEDTLS_X509_BADCERT_CN_MISMATCH);
+  if (s.otherNames) {
+    std::string line = "The certificate names " + namesText(*s.otherNames) + " in its alternative names, not " + s.name;
+    if (!s.idleWildcards.empty())
+      line += "; a wildcard over a top-level domain or a public suffix (" + namesText(s.idleWildcards) +
+              ") names no host";
+    add(line);
+  }
+  if (s.addressMissing || s.dnsNamesMissing || s.otherNames) flags &= ~static_cast<std::uint32_t>(MBEDTLS_X509_BADCERT_CN_MISMATCH);
   if (!s.chainProblem.empty()) {
     add("The chain is refused: " + s.chainProblem);
     flags &= ~static_cast<std::uint32_t>(MBEDTLS_X509_BADCERT_OTHER);

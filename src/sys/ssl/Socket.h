@@ -14,7 +14,9 @@ namespace sys::ssl {
 
 // A TLS client socket over mbed TLS. connect sends the host's name for SNI
 // and verifies the server's chain against the system CA bundle (plus any CA
-// given to setCA) and the name against the certificate. Verification is
+// given to setCA) and the name against the certificate; the name goes as
+// browsers send and match it, by its A-labels and without a trailing dot.
+// Verification is
 // always on; a failure raises an error naming the reason and leaves the
 // socket closed. A TLS server side is not provided: accept raises.
 //

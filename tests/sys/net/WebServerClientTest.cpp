@@ -63,7 +63,7 @@ TEST(WebServerClient, ResponsesGoOutInHttpForm) {
 
 TEST(WebServerClient, DateIsTheHttpForm) {
   RunningServer srv([](ScriptedClient& c) { c.finalize(); });
-  auto r = qntest::rawRequest(srv.port, "GET / HTTP/1.1\r\n\r\n");
+  auto r = qntest::rawRequest(srv.port, "GET / HTTP/1.1\r\nHost: x\r\n\r\n");
   std::string date = r.header("Date");
   // e.g. "Thu, 17 Dec 2026 06:07:41 GMT"
   ASSERT_EQ(date.size(), 29u) << date;

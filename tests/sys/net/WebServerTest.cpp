@@ -32,7 +32,7 @@ TEST(WebServer, KeepAlivePipelinedAndSplitRequests) {
   RunningServer srv(echo);
   RawConnection conn(srv.port);
   // Two requests in one write, then one that arrives a few bytes at a time.
-  conn.send("GET /one HTTP/1.1\r\nHost: h\r\n\r\nPOST /two HTTP/1.1\r\nContent-Length: 7\r\n\r\na=1&b=2");
+  conn.send("GET /one HTTP/1.1\r\nHost: h\r\n\r\nPOST /two HTTP/1.1\r\nHost: h\r\nContent-Length: 7\r\n\r\na=1&b=2");
   auto r1 = conn.read();
   auto r2 = conn.read();
   EXPECT_EQ(r1.body, "one");
@@ -47,7 +47,7 @@ TEST(WebServer, KeepAlivePipelinedAndSplitRequests) {
   EXPECT_EQ(r3.body, "three q:x=A b c");
   EXPECT_FALSE(r3.has("Connection"));
   // The connection stays open until the client asks to close it.
-  conn.send("GET /four HTTP/1.1\r\nConnection: close\r\n\r\n");
+  conn.send("GET /four HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   auto r4 = conn.read();
   EXPECT_EQ(r4.body, "four");
   EXPECT_EQ(r4.header("Connection"), "close");
@@ -59,26 +59,30 @@ TEST(WebServer, BadRequestsGetTheirStatusAndAClosedConnection) {
       {"GARBAGE\r\n\r\n", 400},
       {"GET / HTTP/1.0\r\n\r\n", 505},
       {"GET / HTTP/2.0\r\n\r\n", 505},
-      {"HEAD / HTTP/1.1\r\n\r\n", 405},
-      {"get / HTTP/1.1\r\n\r\n", 405},
-      {"GET http://h/ HTTP/1.1\r\n\r\n", 400},
-      {"GET /a b HTTP/1.1\r\n\r\n", 400},
-      {"GET / HTTP/1.1\r\nNo colon here\r\n\r\n", 400},
-      {"GET / HTTP/1.1\r\n Folded: line\r\n\r\n", 400},
-      {"GET / HTTP/1.1\r\nBad Name: x\r\n\r\n", 400},
-      {"POST / HTTP/1.1\r\nContent-Length: 12x\r\n\r\n", 400},
-      {"POST / HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", 400},
-      {"POST / HTTP/1.1\r\nContent-Length: 99999999\r\n\r\n", 413},
-      {"GET / HTTP/1.1\r\nX-Big: " + std::string(20000, 'x') + "\r\n\r\n", 431},
+      {"HEAD / HTTP/1.1\r\nHost: x\r\n\r\n", 405},
+      {"get / HTTP/1.1\r\nHost: x\r\n\r\n", 405},
+      {"GET http://h/ HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+      {"GET /a b HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+      {"GET / HTTP/1.1\r\nHost: x\r\nNo colon here\r\n\r\n", 400},
+      {"GET / HTTP/1.1\r\nHost: x\r\n Folded: line\r\n\r\n", 400},
+      {"GET / HTTP/1.1\r\nHost: x\r\nBad Name: x\r\n\r\n", 400},
+      {"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 12x\r\n\r\n", 400},
+      {"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", 400},
+      {"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999\r\n\r\n", 413},
+      // A body within the room, but not with its head.
+      {"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 65530\r\n\r\n", 413},
+      {"GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'x') + "\r\n\r\n", 431},
       {"GET /" + std::string(70000, 'a'), 431},
-      {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 501},
+      {"POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 501},
+      {"GET / HTTP/1.1\r\n\r\n", 400},
+      {"GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400},
   };
   RunningServer srv(echo);
   for (const auto& [bytes, status] : cases) {
     SCOPED_TRACE(bytes.substr(0, 40));
     RawConnection conn(srv.port);
     // A request that follows a refused one on the same connection is not answered.
-    conn.send(bytes + "GET /after HTTP/1.1\r\n\r\n");
+    conn.send(bytes + "GET /after HTTP/1.1\r\nHost: x\r\n\r\n");
     auto r = conn.read();
     ASSERT_TRUE(r.complete);
     EXPECT_EQ(r.status, status);
@@ -92,7 +96,7 @@ TEST(WebServer, BadRequestsGetTheirStatusAndAClosedConnection) {
     EXPECT_EQ(conn.leftover(), "");
   }
   // The server is still answering.
-  EXPECT_EQ(qntest::rawRequest(srv.port, "GET /ok HTTP/1.1\r\n\r\n").body, "ok");
+  EXPECT_EQ(qntest::rawRequest(srv.port, "GET /ok HTTP/1.1\r\nHost: x\r\n\r\n").body, "ok");
 }
 
 // A page that stops its own server, as the end of a sign-in does, while
@@ -121,7 +125,7 @@ TEST(WebServer, APageThatStopsItsServerStillSendsItsAnswer) {
         [&](sys::net::WebServer& s) { s.clientDisconnected = [&](const rt::Dynamic&) { disconnected = true; }; });
     self = srv.server;
     RawConnection conn(srv.port);
-    conn.send("GET /stop HTTP/1.1\r\nConnection: close\r\n\r\n");
+    conn.send("GET /stop HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     r = conn.read();
     closed = conn.closedByPeer();
   }
@@ -139,9 +143,9 @@ TEST(WebServer, ASlowReaderDoesNotHoldUpOthers) {
   });
   // A peer that asks for 8 MB and reads none of it for now.
   RawConnection slow(srv.port);
-  slow.send("GET /big HTTP/1.1\r\n\r\n");
+  slow.send("GET /big HTTP/1.1\r\nHost: x\r\n\r\n");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(qntest::rawRequest(srv.port, "GET / HTTP/1.1\r\n\r\n").body, "small");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(qntest::rawRequest(srv.port, "GET / HTTP/1.1\r\nHost: x\r\n\r\n").body, "small");
   // It still gets all of its answer when it reads at last.
   auto r = slow.read();
   EXPECT_TRUE(r.complete);
@@ -156,9 +160,9 @@ TEST(WebServer, IdleAndStalledPeersAreEnded) {
   RawConnection stalled(srv.port);
   stalled.send("GET /never HTTP/1.1\r\nHost:");
   RawConnection idle(srv.port);
-  idle.send("GET /x HTTP/1.1\r\n\r\n");
+  idle.send("GET /x HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(idle.read().body, "x");
-  EXPECT_EQ(qntest::rawRequest(srv.port, "GET /y HTTP/1.1\r\n\r\n").body, "y");
+  EXPECT_EQ(qntest::rawRequest(srv.port, "GET /y HTTP/1.1\r\nHost: x\r\n\r\n").body, "y");
   EXPECT_TRUE(stalled.closedByPeer());
   EXPECT_TRUE(idle.closedByPeer());
 }
@@ -180,7 +184,7 @@ TEST(WebServer, AHalfClosedPipelineGetsEveryAnswer) {
     RawConnection conn(srv.port);
     std::string all;
     for (int i = 0; i < c.requests; ++i)
-      all += "GET /" + std::to_string(i) + " HTTP/1.1\r\n" +
+      all += "GET /" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n" +
              (c.lastAsksToClose && i == c.requests - 1 ? "Connection: close\r\n" : "") + "\r\n";
     conn.send(all);
     ASSERT_EQ(::shutdown(conn.socket().fd(), SHUT_WR), 0);
@@ -209,7 +213,7 @@ TEST(WebServer, AHalfClosedConnectionGetsTheAnswersStillQueued) {
     answered = 0;
     RawConnection conn(srv.port);
     std::string all;
-    for (int i = 0; i < requests; ++i) all += "GET /" + std::to_string(i) + " HTTP/1.1\r\n\r\n";
+    for (int i = 0; i < requests; ++i) all += "GET /" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n\r\n";
     conn.send(all);
     // Every answer is queued, more than the sockets between hold.
     ASSERT_TRUE(qntest::waitUntil([&] { return answered.load() == requests; }));
@@ -245,11 +249,11 @@ TEST(WebServer, ARequestWaitingForTheWorkerIsNotIdle) {
     ~Release() { go = true; }
   } release{go};
   RawConnection kept(srv.port), longOne(srv.port);
-  kept.send("GET /first HTTP/1.1\r\n\r\n");
+  kept.send("GET /first HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(kept.read().body, "first");
-  longOne.send("GET /long HTTP/1.1\r\n\r\n");
+  longOne.send("GET /long HTTP/1.1\r\nHost: x\r\n\r\n");
   ASSERT_TRUE(qntest::waitUntil([&] { return running.load(); }));
-  kept.send("GET /behind HTTP/1.1\r\n\r\n");
+  kept.send("GET /behind HTTP/1.1\r\nHost: x\r\n\r\n");
   // Past the idle time the waiting request is still there to be answered.
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   go = true;
@@ -265,12 +269,12 @@ TEST(WebServer, ConnectionsBeyondTheThreadsRoomAreToldToComeBack) {
     s.maxSockPerThread = 2;
   });
   RawConnection a(srv.port), b(srv.port);
-  a.send("GET /a HTTP/1.1\r\n\r\n");
-  b.send("GET /b HTTP/1.1\r\n\r\n");
+  a.send("GET /a HTTP/1.1\r\nHost: x\r\n\r\n");
+  b.send("GET /b HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(a.read().body, "a");
   EXPECT_EQ(b.read().body, "b");
   RawConnection c(srv.port);
-  c.send("GET /c HTTP/1.1\r\n\r\n");
+  c.send("GET /c HTTP/1.1\r\nHost: x\r\n\r\n");
   auto r = c.read();
   EXPECT_EQ(r.statusLine, "HTTP/1.1 503 Service Unavailable");
   EXPECT_EQ(r.header("Retry-After"), "1");
@@ -290,7 +294,7 @@ TEST(WebServer, AThousandConnectionsAtOnceAreAllAnswered) {
   const int count = qntest::loopbackConnections(1000);
   std::vector<std::unique_ptr<RawConnection>> conns;
   for (int i = 0; i < count; ++i) conns.push_back(std::make_unique<RawConnection>(srv.port));
-  for (auto& c : conns) c->send("GET /x HTTP/1.1\r\nConnection: close\r\n\r\n");
+  for (auto& c : conns) c->send("GET /x HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   int ok = 0, busy = 0;
   for (auto& c : conns) {
     auto r = c->read();
