@@ -1647,13 +1647,30 @@ void Bridge::hook(lua_State* L, lua_Debug*) {
   lua_error(L);
 }
 
+namespace {
+
+// An error of Lua code the failed call ran, which carries its own position.
+bool fromLua(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const CallbackError&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
 int Bridge::failed(Engine& e, std::exception_ptr error) noexcept {
+  e.hostErrorAtCaller_ = false;
   try {
     if (!error || !usable(e)) {
       e.hostError_ = "terminated";
       return -1;
     }
     rt::Dynamic value = rt::errorValue(error);
+    e.hostErrorAtCaller_ = value.isString() && !fromLua(error);
     rt::Dynamic relay = e.callbacks_.relay;
     if (!relay.isFunction()) {
       e.hostError_ = value.toString();
@@ -1681,8 +1698,14 @@ int Bridge::failed(Engine& e, std::exception_ptr error) noexcept {
 
 int Bridge::raise(lua_State* L, Engine& e) {
   raising(e);
+  // As luaL_error words the errors of Lua's own C functions: the position
+  // of the Lua line that made the call, where there is one.
+  const bool atCaller = e.hostErrorAtCaller_ && e.hostError_ != TERMINATED;
+  e.hostErrorAtCaller_ = false;
+  if (atCaller) luaL_where(L, 1);
   lua_pushlstring(L, e.hostError_.data(), e.hostError_.size());
   e.hostError_.clear();
+  if (atCaller) lua_concat(L, 2);
   return lua_error(L);
 }
 

@@ -184,8 +184,11 @@ class Engine : public rt::Object {
   unsigned watchTicks_ = 0;        // hook calls, the clock is read on some
   bool watchdogSaysStop();
 
-  // A failed program function: the message that the C side raises in Lua.
+  // A failed program function: the message that the C side raises in Lua,
+  // and whether the calling line's position goes before it (the program's
+  // own words do; an error of Lua code passing back does not).
   std::string hostError_;
+  bool hostErrorAtCaller_ = false;
   int relayDepth_ = 0;
   std::optional<std::string> pendingError_;  // set by raiseError while the relay runs
 
