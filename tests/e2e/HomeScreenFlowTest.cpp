@@ -4,8 +4,8 @@
 //
 // Positions are those of the home screen at 72 dpi (1 mm = 72 / 25.4
 // pixels) in the 800 x 600 window: the top bar's buttons are 7 mm squares
-// from 1 mm, 1 mm apart; the list starts 10 mm down with rows of 20.67
-// pixels (a 9.92-pixel font and 2 mm of padding).
+// from 1 mm, 1 mm apart; the list starts 10 mm down with rows of 21.67
+// pixels (a 9.92-pixel font's 12-pixel lines and 2 mm of padding).
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -23,8 +23,8 @@ using e2e::waitFor;
 constexpr double MM = 72 / 25.4;
 // In the settings dialog, centred in the window: the UI scale field and the
 // Dark theme's toggle (where the headless layout of the same dialog puts them).
-constexpr double SCALE_FIELD_X = 303, SCALE_FIELD_Y = 256, FONT_FIELD_Y = 284;
-constexpr double DARK_TOGGLE_X = 297, DARK_TOGGLE_Y = 329;
+constexpr double SCALE_FIELD_X = 303, SCALE_FIELD_Y = 259, FONT_FIELD_Y = 288;
+constexpr double DARK_TOGGLE_X = 297, DARK_TOGGLE_Y = 335;
 
 class HomeScreenFlowTest : public e2e::WindowTest {
  protected:
@@ -51,7 +51,7 @@ class HomeScreenFlowTest : public e2e::WindowTest {
 
   // The centre of a top bar button, counted from 0 at the left.
   static double barButton(int i) { return MM * (1 + 8 * i + 3.5); }
-  static double rowY(int i) { return 10 * MM + 20.67 * (i + 0.5); }
+  static double rowY(int i) { return 10 * MM + 21.67 * (i + 0.5); }
 
   fs::path dir, documents, storage;
   std::unique_ptr<Child> program;

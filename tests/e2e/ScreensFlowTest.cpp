@@ -11,9 +11,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include "app/ApplicationMain.h"
 #include "app/Quarnel.h"
@@ -42,6 +46,7 @@
 #include "ui/window/Alert.h"
 #include "ui/window/Box.h"
 #include "ui/window/Confirm.h"
+#include "ui/window/ConfirmPanel.h"
 #include "view/EditView.h"
 #include "view/ProjectListView.h"
 #include "view/ProjectView.h"
@@ -167,8 +172,19 @@ TEST(DISABLED_ScreensWindow, Program) {
     auto stage = nme::Lib::get_current()->get_stage();
     out << "stage=" << stage->get_stageWidth() << "x" << stage->get_stageHeight() << "\n"
         << "dpi=" << env::Env::getScreenDpi() << "\n";
-    if (ui::window::Alert::box().isOpen()) out << "alert=" << ui::window::Alert::box().messageField->get_text() << "\n";
-    out << "confirm=" << (ui::window::Confirm::box().isOpen() ? "open" : "") << "\n";
+    if (auto& alert = ui::window::Alert::box(); alert.isOpen())
+      out << "alert=" << alert.titleField->get_text() << ": " << alert.messageField->get_text() << "\n";
+    auto& confirm = ui::window::Confirm::box();
+    out << "confirm="
+        << (confirm.isOpen() ? confirm.titleField->get_text() + ": " + confirm.messageField->get_text() : "") << "\n";
+    // The texts of an open panel (the settings dialog's labels and notes).
+    if (auto& panel = ui::window::ConfirmPanel::box(); panel.isOpen() && panel.panelSprite) {
+      out << "panel=";
+      for (int i = 0; i < panel.panelSprite->get_numChildren(); ++i)
+        if (auto f = std::dynamic_pointer_cast<nme::text::TextField>(panel.panelSprite->getChildAt(i)))
+          out << f->get_text() << "|";
+      out << "\n";
+    }
     if (home.runView && home.runView->isRunning()) {
       auto& rv = *home.runView;
       auto rw = widgets(rv);
@@ -210,6 +226,20 @@ TEST(DISABLED_ScreensWindow, Program) {
           << "editorFocus=" << (stage->get_focus() == ed.textField ? "yes" : "") << "\n"
           << "bar=" << (shown(ew.sprite("assistantBar")) ? std::to_string(ew.sprite("assistantBar")->get_y()) : "")
           << "\n";
+      // The first visible lines' boxes on the stage ("top,height,ascent")
+      // and the text's left and right ends.
+      {
+        auto& tf = *ed.textField;
+        double top = 2;  // the field's gutter
+        for (int line = tf.get_scrollV() - 1, n = 0; line < tf.get_numLines() && n < 4; ++line, ++n) {
+          const double height = tf.getLineMetrics(line)->height;
+          auto at = tf.localToGlobal(std::make_shared<nme::geom::Point>(0, top));
+          out << "line." << n << "=" << at->y << "," << height << "," << tf.getLineMetrics(line)->ascent << "\n";
+          top += height;
+        }
+        auto left = tf.localToGlobal(std::make_shared<nme::geom::Point>(0, 0));
+        out << "textLeft=" << left->x << "\ntextRight=" << left->x + tf.get_width() << "\n";
+      }
       // The bar's labels: the most their text with its gutters needs, and
       // the height they have.
       double labelNeeds = 0, labelHas = 0;
@@ -245,8 +275,13 @@ TEST(DISABLED_ScreensWindow, Program) {
           << "nameBox=" << (pv.text("editField") && shown(pv.text("editField")) ? "yes" : "") << "\n";
       if (shown(pv.list("projectItemList"))) rows(out, pv.list("projectItemList"));
     } else if (shown(widgets(home).list("projectsList"))) {
+      auto hw = widgets(home);
       out << "screen=list\n";
-      rows(out, widgets(home).list("projectsList"));
+      rows(out, hw.list("projectsList"));
+      auto selected = hw.item("selectedListProjectItem");
+      out << "selected=" << (selected && selected->getLabel() ? selected->getLabel()->get_text() : "") << "\n";
+      for (const char* name : {"btnNewProject", "btnAppSettings", "btnEdit", "btnClone", "btnSettings", "btnDelete"})
+        out << name << "=" << (shown(hw.button(name)) ? centre(hw.button(name)) : "") << "\n";
     }
     // A screenshot a few frames on, whenever the test asks for the next.
     if (fs::exists(shotPath.string() + ".ask." + std::to_string(shot + 1))) {
@@ -593,6 +628,59 @@ TEST_F(ScreensFlowTest, TheStringsSamplesConsoleWheelsByWholeLines) {
     EXPECT_EQ(log.row(log.top), 0) << "a line is cut at the log's top (y " << log.top << ")";
     EXPECT_EQ(log.row(log.bottom - 1), 0) << "a line is cut at the log's bottom (y " << log.bottom << ")";
     EXPECT_GT(log.all(), 20) << "no text in the log";
+  }
+}
+
+// A line with underscores over an empty line, at each editor font size (as
+// the settings file gives it, the first start's 9.92 among them): on
+// screen the underscores lie in their own line's box, below its baseline,
+// and nothing is drawn in the empty line under it.
+TEST_F(ScreensFlowTest, UnderscoresStayInTheirOwnLineAtEveryEditorFontSize) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  for (const char* size : {"9.92", "10", "12", "13.23", "14", "20", "28"}) {
+    SCOPED_TRACE(std::string("editor font size ") + size);
+    fs::create_directories(dir / "storage");
+    std::ofstream(dir / "storage" / "qn_config.xml")
+        << "<conf qnversion=\"2.2.0\" themeid=\"0\" uiscale=\"1\" editorFontSize=\"" << size << "\"/>";
+    fs::remove(dir / "state");
+    start();
+    ASSERT_TRUE(waitState("screen", "list"));
+    openRow("Samples", "project");
+    openRow("Hello.lua", "edit");
+    clickAt(state()["editor"]);
+    key("ctrl+a");
+    type("a_b_c = 1\n\nx");
+    key("ctrl+Home");  // the caret out of the empty line
+    mouseAway();
+    ASSERT_TRUE(waitState("lines", "3", 10)) << e2e::readAll(dir / "state");
+    settle();
+    auto s = state();
+    auto box = [&](const std::string& key) {
+      std::stringstream in(s[key]);
+      std::string top, height, ascent;
+      std::getline(in, top, ',');
+      std::getline(in, height, ',');
+      std::getline(in, ascent, ',');
+      return std::tuple{std::stod(top), std::stod(height), std::stod(ascent)};
+    };
+    auto [top0, height0, ascent0] = box("line.0");
+    auto [top1, height1, ascent1] = box("line.1");
+    e2e::Pixels p(screenshot());
+    ASSERT_TRUE(p.ok());
+    const int left = int(std::stod(s["textLeft"])) + 2, right = int(std::stod(s["textRight"])) - 2;
+    const std::uint32_t ground = p.rgb(right - 2, int(top1 + height1 / 2));
+    // The pixels unlike the ground in the rows whose middle lies in [y0, y1)
+    // (lines start at fractions of a pixel).
+    auto ink = [&](double y0, double y1) {
+      return p.count(left, int(std::ceil(y0 - 0.5)), right, int(std::ceil(y1 - 0.5)), [&](int r, int g, int b) {
+        return std::abs(r - int(ground >> 16)) + std::abs(g - int(ground >> 8 & 0xFF)) +
+                   std::abs(b - int(ground & 0xFF)) >
+               60;
+      });
+    };
+    EXPECT_GT(ink(top0 + ascent0, top0 + height0), 6) << "no underscores below the first line's baseline";
+    EXPECT_EQ(ink(top1, top1 + height1), 0) << "ink in the empty line, at y " << top1 << " to " << top1 + height1;
+    program.reset();
   }
 }
 
