@@ -96,7 +96,7 @@ TEST_F(HomeScreenFlowTest, ProjectsTypedRenamedClonedDeletedAndSettingsKeptAcros
   key("End");
   for (int i = 0; i < 4; ++i) key("BackSpace");
   type("1.2");
-  // The default font size, 3.5 mm at 72 dpi, lies below what the dialog takes.
+  // The font size typed in place of the one offered.
   clickAt(SCALE_FIELD_X, FONT_FIELD_Y);
   key("End");
   for (int i = 0; i < 5; ++i) key("BackSpace");

@@ -488,7 +488,7 @@ TEST_F(SamplesFlowTest, ANewcomersRoadFromTheFirstStartToASecondOne) {
   key("Escape");  // closes "What's New"
 
   // The settings dialog, confirmed without a change, takes what it offers:
-  // the first start's 9.92 brought into the range it states.
+  // the first start's size, 3.5 mm at 72 dpi brought into the range it states.
   clickAt(800 - 6.7 * MM - 7 * MM + 3 * MM, 4.5 * MM);
   key("Return");
   EXPECT_EQ(state()["alert"], "");

@@ -684,4 +684,20 @@ TEST_F(ScreensFlowTest, UnderscoresStayInTheirOwnLineAtEveryEditorFontSize) {
   }
 }
 
+// The first start's settings: the dialog offers the editor font size in
+// use as it is, with no note of a value out of range that no one chose.
+TEST_F(ScreensFlowTest, TheFirstStartsSettingsNoteNothingTheUserDidNotChoose) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  start();
+  ASSERT_TRUE(waitState("screen", "list"));
+  key("Escape");  // closes "What's New"
+  ASSERT_TRUE(waitFor([&] { return !state()["btnAppSettings"].empty(); }, 10));
+  clickAt(state()["btnAppSettings"]);
+  ASSERT_TRUE(waitFor([&] { return !state()["panel"].empty(); }, 10)) << e2e::readAll(dir / "state");
+  const std::string panel = state()["panel"];
+  EXPECT_EQ(panel.find("out of range"), std::string::npos) << panel;
+  EXPECT_NE(panel.find("Editor font size 10..50:|10|"), std::string::npos) << panel;
+  key("Escape");
+}
+
 }  // namespace
