@@ -700,4 +700,27 @@ TEST_F(ScreensFlowTest, TheFirstStartsSettingsNoteNothingTheUserDidNotChoose) {
   key("Escape");
 }
 
+// A new Lua script's one line, its comment, ends: Ctrl+End and typing
+// start the program's first line of code.
+TEST_F(ScreensFlowTest, TypingAtTheEndOfANewScriptStartsALineOfCode) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  openSamples();
+  ASSERT_TRUE(waitFor([&] { return state()["toolbar"].find("newScript") != std::string::npos; }, 10));
+  clickAt(state()["newScript"]);
+  ASSERT_TRUE(waitState("nameBox", "yes", 10));
+  type("main");
+  key("Return");
+  // Its settings follow; they stay as they are.
+  ASSERT_TRUE(waitFor([&] { return !state()["panel"].empty(); }, 10)) << e2e::readAll(dir / "state");
+  key("Escape");
+  openRow("main.lua", "edit");
+  EXPECT_EQ(state()["firstLine"], "-- main.lua");
+  clickAt(state()["editor"]);
+  key("ctrl+End");
+  type("print(1)");
+  EXPECT_TRUE(waitState("tail", "-- main.lua|print(1)", 10)) << e2e::readAll(dir / "state");
+  EXPECT_EQ(state()["firstLine"], "-- main.lua");
+  EXPECT_EQ(state()["lines"], "2");
+}
+
 }  // namespace
