@@ -87,6 +87,12 @@ bool endsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
+// The project's name, as its row shows it: the file name without ".quarnel".
+std::string projectNameOf(const std::string& fileName) {
+  const std::string extension = ProjectListView::EXTENSION;
+  return endsWith(fileName, extension) ? fileName.substr(0, fileName.size() - extension.size()) : fileName;
+}
+
 // Letters, digits, underscore, hyphen and space, at least one: the names a
 // project file may have. Nothing else can reach outside the documents
 // folder or make a name the file system treats specially.
@@ -845,14 +851,24 @@ void ProjectListView::nameCancel() { endNameEntry(true); }
 
 void ProjectListView::deleteProject() {
   if (!selectedListProjectItem) return;
-  ui::window::Confirm::show("Confirm", "Delete project <font color=\"#FF0000\">PERMANENTLY</font>?",
-                            handler(&ProjectListView::deleteConfirmed), rt::Dynamic(), mm(100), mm(50));
+  // The box names the project, and OK deletes the one it names: the row
+  // selected is not always the one the user pointed at last.
+  std::string fileName = selectedListProjectItem->data.toString();
+  std::string name = projectNameOf(fileName);
+  std::weak_ptr<ProjectListView> self = std::static_pointer_cast<ProjectListView>(shared_from_this());
+  ui::window::Confirm::show("Confirm",
+                            "Delete project " + rt::StringTools::htmlEscape(name) +
+                                " <font color=\"#FF0000\">PERMANENTLY</font>?",
+                            noArgs([self, fileName] {
+                              if (auto me = self.lock()) me->deleteConfirmed(fileName);
+                            }),
+                            rt::Dynamic(), mm(100), mm(50));
 }
 
-void ProjectListView::deleteConfirmed() {
+void ProjectListView::deleteConfirmed(const std::string& fileName) {
   if (!selectedListProjectItem) return;
   closeOpenProject();
-  std::string path = documentsPath() + "/" + selectedListProjectItem->data.toString();
+  std::string path = documentsPath() + "/" + fileName;
   try {
     sys::FileSystem::deleteFile(path);
   } catch (const std::exception& e) {

@@ -164,7 +164,8 @@ class ProjectListView : public rt::Object {
   void cloneOk();
   void nameCancel();
   void deleteProject();
-  void deleteConfirmed();
+  // Deletes the project file named, the one the confirmation named.
+  void deleteConfirmed(const std::string& fileName);
 
   void cloudSettings();
   void showCloudDialog();

@@ -723,4 +723,59 @@ TEST_F(ScreensFlowTest, TypingAtTheEndOfANewScriptStartsALineOfCode) {
   EXPECT_EQ(state()["lines"], "2");
 }
 
+// A point that a report gives as "x,y", as numbers.
+std::pair<double, double> pointOf(const std::string& text) {
+  auto comma = text.find(',');
+  return {std::stod(text.substr(0, comma)), std::stod(text.substr(comma + 1))};
+}
+
+// The project the user pointed at last is not always the one selected: a
+// long press on another row does nothing while one is selected. The
+// confirmation names the project that OK deletes, so the user sees which.
+TEST_F(ScreensFlowTest, TheDeleteConfirmationNamesTheProjectItDeletes) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  const fs::path documents = dir / "documents";
+  start();
+  ASSERT_TRUE(waitState("screen", "list"));
+  ASSERT_TRUE(waitFor([&] { return fs::exists(documents / "Samples.quarnel"); }, 10));
+  key("Escape");  // closes "What's New"
+  clickAt(state()["btnNewProject"]);
+  type("Renamed");
+  key("Return");
+  ASSERT_TRUE(waitFor([&] { return !state()["row.Renamed"].empty(); }, 10)) << e2e::readAll(dir / "state");
+  auto longPress = [&](const std::string& row) {
+    auto [px, py] = pointOf(state()["row." + row]);
+    longPressAt(px, py);
+  };
+
+  // Renamed selected and cloned, the original stays selected.
+  longPress("Renamed");
+  ASSERT_TRUE(waitState("selected", "Renamed", 10)) << e2e::readAll(dir / "state");
+  clickAt(state()["btnClone"]);
+  key("Return");
+  ASSERT_TRUE(waitFor([&] { return !state()["row.Renamed_CLONE"].empty(); }, 10)) << e2e::readAll(dir / "state");
+  ASSERT_EQ(state()["selected"], "Renamed");
+  longPress("Renamed_CLONE");
+  EXPECT_EQ(state()["selected"], "Renamed") << "a long press on another row selected it";
+  clickAt(state()["btnDelete"]);
+  ASSERT_TRUE(waitFor([&] { return !state()["confirm"].empty(); }, 10));
+  EXPECT_EQ(state()["confirm"], "Confirm: Delete project Renamed PERMANENTLY?");
+  key("Escape");
+  ASSERT_TRUE(waitFor([&] { return state()["confirm"].empty(); }, 10));
+  EXPECT_TRUE(fs::exists(documents / "Renamed.quarnel"));
+  EXPECT_TRUE(fs::exists(documents / "Renamed_CLONE.quarnel"));
+
+  // The clone selected in its place: OK deletes the project named.
+  longPress("Renamed");
+  ASSERT_TRUE(waitFor([&] { return state()["selected"].empty(); }, 10)) << e2e::readAll(dir / "state");
+  longPress("Renamed_CLONE");
+  ASSERT_TRUE(waitState("selected", "Renamed_CLONE", 10)) << e2e::readAll(dir / "state");
+  clickAt(state()["btnDelete"]);
+  ASSERT_TRUE(waitFor([&] { return !state()["confirm"].empty(); }, 10));
+  EXPECT_EQ(state()["confirm"], "Confirm: Delete project Renamed_CLONE PERMANENTLY?");
+  key("Return");
+  ASSERT_TRUE(waitFor([&] { return !fs::exists(documents / "Renamed_CLONE.quarnel"); }, 10));
+  EXPECT_TRUE(fs::exists(documents / "Renamed.quarnel"));
+}
+
 }  // namespace
