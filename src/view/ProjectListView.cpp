@@ -637,13 +637,44 @@ void ProjectListView::onProjectSelect(Event& event) {
     auto me = self.lock();
     project = me ? me->openProject(fileName) : rt::Dynamic();
   },
-                   [self] {
+                   [self, fileName] {
                      busy::Busy::clear();
                      auto me = self.lock();
                      if (!me || project.isNull()) return;
                      me->clearProjectListView();
-                     me->projectView->switchToProjectView();
+                     try {
+                       me->projectView->switchToProjectView();
+                     } catch (const std::exception& e) {
+                       me->projectScreenFailed(fileName, errorText(e));
+                     }
                    });
+}
+
+namespace {
+
+// A value of the project's configuration as the user would find it there.
+std::string configValue(const rt::Dynamic& v) {
+  if (v.isNull()) return "NULL";
+  if (v.isString()) return "'" + v.toString() + "'";
+  return v.toString();
+}
+
+}  // namespace
+
+void ProjectListView::projectScreenFailed(const std::string& fileName, const std::string& error) {
+  rt::Dynamic cloudSystem = project.isNull() ? rt::Dynamic() : project.get("defaultCloudSystemId");
+  closeOpenProject();
+  if (projectView->isBuilt()) projectView->clearProjectView();
+  switchToProjectListView();
+  std::string name = projectNameOf(fileName);
+  std::string message = "Can't open the project " + name + ": " + error;
+  if (error == ProjectView::UNKNOWN_CLOUD_SYSTEM)
+    message = "Can't open the project " + name + ": its configuration names the cloud system " +
+              configValue(cloudSystem) +
+              " (defaultCloudSystemId), which is none of 1 Google Drive, 2 OneDrive and 3 Dropbox. "
+              "Choose one in the project's settings.";
+  // Plain text: the name and the value come from the file.
+  ui::window::Alert::show("Project load error", message, mm(100), mm(100));
 }
 
 // ---- items opened from the project screen

@@ -778,4 +778,48 @@ TEST_F(ScreensFlowTest, TheDeleteConfirmationNamesTheProjectItDeletes) {
   EXPECT_TRUE(fs::exists(documents / "Renamed.quarnel"));
 }
 
+// A project whose configuration names a cloud system the program does not
+// know cannot show its screen: the home screen comes back, under an alert
+// that names the project and the value, and works on.
+TEST_F(ScreensFlowTest, AProjectNamingAnUnknownCloudSystemPutsTheHomeScreenBack) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  const fs::path project = dir / "documents" / "Samples.quarnel";
+  start();
+  ASSERT_TRUE(waitState("screen", "list"));
+  ASSERT_TRUE(waitFor([&] { return fs::exists(project); }, 10));
+  key("Escape");  // closes "What's New"
+  for (const char* value : {"0", "4", "NULL"}) {
+    SCOPED_TRACE(value);
+    ASSERT_TRUE(e2e::execSql(project, std::string("UPDATE ProjectConfiguration SET defaultCloudSystemId = ") + value));
+    ASSERT_TRUE(waitFor([&] { return !state()["row.Samples"].empty(); }, 10)) << e2e::readAll(dir / "state");
+    clickAt(state()["row.Samples"]);
+    ASSERT_TRUE(waitState("alert", "Project load error", 10)) << e2e::readAll(dir / "state");
+    EXPECT_EQ(state()["alert"], std::string("Project load error: Can't open the project Samples: its configuration "
+                                            "names the cloud system ") +
+                                    value +
+                                    " (defaultCloudSystemId), which is none of 1 Google Drive, 2 OneDrive and 3 "
+                                    "Dropbox. Choose one in the project's settings.");
+    EXPECT_EQ(state()["screen"], "list");
+    // On screen, beside the alert: the list's rows.
+    // On screen, under the alert's shade: the list's row, its name standing
+    // out from the row's ground.
+    e2e::Pixels p(screenshot());
+    ASSERT_TRUE(p.ok());
+    const int rowY = int(pointOf(state()["row.Samples"]).second);
+    const std::uint32_t ground = p.rgb(200, rowY);
+    EXPECT_GT(p.count(5, rowY - 8, 150, rowY + 8,
+                      [&](int r, int g, int b) {
+                        return std::abs(r - int(ground >> 16)) + std::abs(g - int(ground >> 8 & 0xFF)) +
+                                   std::abs(b - int(ground & 0xFF)) >
+                               60;
+                      }),
+              20)
+        << "no project row on screen";
+    key("Escape");
+    ASSERT_TRUE(waitFor([&] { return state()["alert"].empty(); }, 10)) << e2e::readAll(dir / "state");
+  }
+  ASSERT_TRUE(e2e::execSql(project, "UPDATE ProjectConfiguration SET defaultCloudSystemId = 3"));
+  openRow("Samples", "project");
+}
+
 }  // namespace
