@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "busy/Busy.h"
@@ -46,6 +47,7 @@
 #include "view/ProjectView.h"
 #include "view/ProjectViewSupport.h"
 #include "view/RunView.h"
+#include "view/TemporaryFile.h"
 
 namespace view {
 
@@ -458,16 +460,20 @@ void ProjectListView::createProject(const std::string& name) {
     alert("Project", "Name reserved for samples!", 50);
     return;
   }
+  // The project is made under a name of its own beside its file and takes
+  // the file's name once whole: no one (another program, a backup, this
+  // list) ever finds a half-made project there, nor after a kill.
   std::shared_ptr<db::SqliteConnection> connection;
+  std::unique_ptr<TemporaryFile> file;
   try {
-    connection = db::Sqlite::open(path);
+    file = std::make_unique<TemporaryFile>(path);
+    connection = db::Sqlite::open(file->path());
     Env::runSQL(connection, ProjectHelper::newProjectScript(), false, true);
-    closeConnection(connection);
+    closeConnection(std::exchange(connection, nullptr));
+    if (!file->moveToTarget()) alert("Project", "Already exists!", 50);
   } catch (const std::exception& e) {
     closeConnection(connection);
-    // A half-made project is no project: the file goes again.
-    deleteIfThere(path + "-journal");
-    deleteIfThere(path);
+    if (file) deleteIfThere(file->path() + "-journal");
     ui::window::Alert::show("Create project error", errorText(e), mm(100), mm(100));
   }
 }
