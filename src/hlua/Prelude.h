@@ -9,7 +9,8 @@ namespace hlua {
 
 // Run in every session's engine before its script, as the chunk "system":
 // require of a name that begins with "/" loads a project file once per
-// engine; print writes its arguments, tab-separated, after the prefix
+// engine (a file that is missing or does not compile is an error at the
+// line that required it); print writes its arguments, tab-separated, after the prefix
 // "[print <source>]:<line>: ", through Lib.Sys.trace. Off the main thread,
 // where the 3D engine is not, Lib.Q3D is a table that refuses every use.
 inline constexpr const char* PRELUDE = R"(if Lib.Q3D == nil then
@@ -27,7 +28,11 @@ require = function(modname)
     return luarequire(modname)
   end
   if not package.loaded[modname] then
-    local chunk, err = load(Lib.Project.getText(modname), modname, "t")
+    local found, text = pcall(Lib.Project.getText, modname)
+    if not found then
+      error(text, 2)
+    end
+    local chunk, err = load(text, modname, "t")
     if not chunk then
       error(err, 2)
     end

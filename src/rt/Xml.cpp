@@ -191,7 +191,11 @@ void Xml::requireContainer() const {
 }
 
 void Xml::requireValue() const {
-  if (type_ == XmlType::Element || type_ == XmlType::Document) badType("unexpected ", type_);
+  // Elements and documents hold their text in their children.
+  if (type_ == XmlType::Element)
+    throw Error(std::string("Bad node type, an Element (0) has no nodeValue: its text is in its children"));
+  if (type_ == XmlType::Document)
+    throw Error(std::string("Bad node type, a Document (6) has no nodeValue: its text is in its children"));
 }
 
 const std::string& Xml::get_nodeName() const {

@@ -109,7 +109,9 @@ void Settings::saveCongigXml(const std::shared_ptr<rt::Xml>& xml) {
   }
 }
 
-double Settings::defaultEditorFontSize() { return std::floor(Env::mmToPixels(3.5) * 100 + 0.5) / 100; }
+double Settings::defaultEditorFontSize() {
+  return std::clamp(std::floor(Env::mmToPixels(3.5) * 100 + 0.5) / 100, MIN_EDITOR_FONT_SIZE, MAX_EDITOR_FONT_SIZE);
+}
 
 int Settings::settingInt(const std::optional<std::string>& text) {
   if (!text) return 0;

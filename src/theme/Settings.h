@@ -56,7 +56,9 @@ class Settings {
   // digits or "0x" and hexadecimal ones; the rest is ignored, and no number
   // gives 0.
   static int settingInt(const std::optional<std::string>& text);
-  // The size of 3.5 mm in pixels to two decimals, halves up.
+  // The size of 3.5 mm in pixels to two decimals, halves up, brought into
+  // the range the settings dialog takes (under 10 pixels at 72 dpi): the
+  // dialog then offers the size in use as it is.
   static double defaultEditorFontSize();
 };
 

@@ -1,17 +1,6 @@
 #include "view/ContentCopy.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cctype>
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
 
 #include "db/SqliteBlob.h"
 #include "db/SqliteConnection.h"
@@ -24,6 +13,7 @@
 #include "sys/io/FileInput.h"
 #include "sys/io/FileOutput.h"
 #include "sys/io/IoError.h"
+#include "view/TemporaryFile.h"
 
 namespace view {
 
@@ -31,72 +21,6 @@ namespace {
 
 void checkCancel(const std::atomic<bool>* cancel) {
   if (cancel && cancel->load()) throw rt::Error(ContentCopy::CANCELLED);
-}
-
-// The temporary file of an export: a new name beside the target, created
-// empty and locked for as long as the export holds it open. The lock tells
-// a live export's file from one that a killed process left behind.
-struct Temporary {
-  std::string path;
-  int fd = -1;
-  ~Temporary() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-void splitPath(const std::string& path, std::string& dir, std::string& base) {
-  std::size_t slash = path.rfind('/');
-  dir = slash == std::string::npos ? "." : path.substr(0, slash);
-  base = slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Whether name is "." + base + "." and six characters of the kind mkstemp
-// puts in their place.
-bool isTemporaryName(const std::string& name, const std::string& base) {
-  std::string prefix = "." + base + ".";
-  if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
-  for (std::size_t i = prefix.size(); i < name.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (!std::isalnum(c)) return false;
-  }
-  return true;
-}
-
-// Removes the temporaries of earlier exports to the same target that no
-// live export holds: what a killed or crashed export stranded.
-void removeStrandedTemporaries(const std::string& dir, const std::string& base) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
-  std::vector<std::string> stranded;
-  while (dirent* entry = ::readdir(d)) {
-    std::string name = entry->d_name;
-    if (!isTemporaryName(name, base)) continue;
-    std::string path = dir + "/" + name;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st {};
-    bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
-    if (regular && ::flock(fd, LOCK_EX | LOCK_NB) == 0) stranded.push_back(path);
-    ::close(fd);
-  }
-  ::closedir(d);
-  for (const auto& path : stranded) ::unlink(path.c_str());
-}
-
-void makeTemporaryBeside(const std::string& path, Temporary& temporary) {
-  std::string dir, base;
-  splitPath(path, dir, base);
-  removeStrandedTemporaries(dir, base);
-  std::string pattern = dir + "/." + base + ".XXXXXX";
-  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) throw rt::Error("Can't create " + path + ": " + std::strerror(errno));
-  temporary.path = pattern;
-  temporary.fd = fd;
-  ::flock(fd, LOCK_EX);
-  // The finished file gets the permissions of any new file, not mkstemp's.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
 }
 
 }  // namespace
@@ -163,15 +87,8 @@ void ContentCopy::exportFile(const std::shared_ptr<db::SqliteConnection>& c, int
   auto blob = db::SqliteBlob::open(c, "ProjectStructureContent", "content", id);
   auto closeBlob = rt::onExit([&] { blob->close(); });
   int size = blob->size();
-  Temporary held;
-  makeTemporaryBeside(path, held);
-  const std::string& temporary = held.path;
-  auto removeTemporary = rt::onFailure([&] {
-    try {
-      sys::FileSystem::deleteFile(temporary);
-    } catch (...) {
-    }
-  });
+  TemporaryFile held(path);
+  const std::string& temporary = held.path();
   try {
     auto output = openOutput ? openOutput(temporary) : sys::io::File::write(temporary);
     auto closeOutput = rt::onExit([&] { output->close(); });
@@ -192,7 +109,7 @@ void ContentCopy::exportFile(const std::shared_ptr<db::SqliteConnection>& c, int
     std::size_t colon = text.rfind(": ");
     throw rt::Error("Can't write " + path + ": " + (colon == std::string::npos ? text : text.substr(colon + 2)));
   }
-  sys::FileSystem::rename(temporary, path);
+  held.replaceTarget();
 }
 
 }  // namespace view

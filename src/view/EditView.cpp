@@ -908,9 +908,12 @@ void EditView::saveAtDisplayLoss() {
   if (!isChanged) return;
   std::string title = currentInstance ? currentInstance->title.value_or("") : "";
   save("Can't save " + title, "");
-  // Nothing can be shown any more: what was not saved is said where the
-  // end's own message goes.
-  if (isChanged) std::fprintf(stderr, "The change to %s could not be saved before the end.\n", title.c_str());
+  // Nothing can be shown any more: what became of the change is said where
+  // the end's own message goes.
+  if (isChanged)
+    std::fprintf(stderr, "The change to %s could not be saved before the end.\n", title.c_str());
+  else
+    std::fprintf(stderr, "The change to %s was saved before the end.\n", title.c_str());
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "busy/Busy.h"
@@ -46,6 +47,7 @@
 #include "view/ProjectView.h"
 #include "view/ProjectViewSupport.h"
 #include "view/RunView.h"
+#include "view/TemporaryFile.h"
 
 namespace view {
 
@@ -85,6 +87,12 @@ std::string errorText(const std::exception& e) {
 
 bool endsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// The project's name, as its row shows it: the file name without ".quarnel".
+std::string projectNameOf(const std::string& fileName) {
+  const std::string extension = ProjectListView::EXTENSION;
+  return endsWith(fileName, extension) ? fileName.substr(0, fileName.size() - extension.size()) : fileName;
 }
 
 // Letters, digits, underscore, hyphen and space, at least one: the names a
@@ -452,16 +460,20 @@ void ProjectListView::createProject(const std::string& name) {
     alert("Project", "Name reserved for samples!", 50);
     return;
   }
+  // The project is made under a name of its own beside its file and takes
+  // the file's name once whole: no one (another program, a backup, this
+  // list) ever finds a half-made project there, nor after a kill.
   std::shared_ptr<db::SqliteConnection> connection;
+  std::unique_ptr<TemporaryFile> file;
   try {
-    connection = db::Sqlite::open(path);
+    file = std::make_unique<TemporaryFile>(path);
+    connection = db::Sqlite::open(file->path());
     Env::runSQL(connection, ProjectHelper::newProjectScript(), false, true);
-    closeConnection(connection);
+    closeConnection(std::exchange(connection, nullptr));
+    if (!file->moveToTarget()) alert("Project", "Already exists!", 50);
   } catch (const std::exception& e) {
     closeConnection(connection);
-    // A half-made project is no project: the file goes again.
-    deleteIfThere(path + "-journal");
-    deleteIfThere(path);
+    if (file) deleteIfThere(file->path() + "-journal");
     ui::window::Alert::show("Create project error", errorText(e), mm(100), mm(100));
   }
 }
@@ -631,13 +643,44 @@ void ProjectListView::onProjectSelect(Event& event) {
     auto me = self.lock();
     project = me ? me->openProject(fileName) : rt::Dynamic();
   },
-                   [self] {
+                   [self, fileName] {
                      busy::Busy::clear();
                      auto me = self.lock();
                      if (!me || project.isNull()) return;
                      me->clearProjectListView();
-                     me->projectView->switchToProjectView();
+                     try {
+                       me->projectView->switchToProjectView();
+                     } catch (const std::exception& e) {
+                       me->projectScreenFailed(fileName, errorText(e));
+                     }
                    });
+}
+
+namespace {
+
+// A value of the project's configuration as the user would find it there.
+std::string configValue(const rt::Dynamic& v) {
+  if (v.isNull()) return "NULL";
+  if (v.isString()) return "'" + v.toString() + "'";
+  return v.toString();
+}
+
+}  // namespace
+
+void ProjectListView::projectScreenFailed(const std::string& fileName, const std::string& error) {
+  rt::Dynamic cloudSystem = project.isNull() ? rt::Dynamic() : project.get("defaultCloudSystemId");
+  closeOpenProject();
+  if (projectView->isBuilt()) projectView->clearProjectView();
+  switchToProjectListView();
+  std::string name = projectNameOf(fileName);
+  std::string message = "Can't open the project " + name + ": " + error;
+  if (error == ProjectView::UNKNOWN_CLOUD_SYSTEM)
+    message = "Can't open the project " + name + ": its configuration names the cloud system " +
+              configValue(cloudSystem) +
+              " (defaultCloudSystemId), which is none of 1 Google Drive, 2 OneDrive and 3 Dropbox. "
+              "Choose one in the project's settings.";
+  // Plain text: the name and the value come from the file.
+  ui::window::Alert::show("Project load error", message, mm(100), mm(100));
 }
 
 // ---- items opened from the project screen
@@ -845,14 +888,24 @@ void ProjectListView::nameCancel() { endNameEntry(true); }
 
 void ProjectListView::deleteProject() {
   if (!selectedListProjectItem) return;
-  ui::window::Confirm::show("Confirm", "Delete project <font color=\"#FF0000\">PERMANENTLY</font>?",
-                            handler(&ProjectListView::deleteConfirmed), rt::Dynamic(), mm(100), mm(50));
+  // The box names the project, and OK deletes the one it names: the row
+  // selected is not always the one the user pointed at last.
+  std::string fileName = selectedListProjectItem->data.toString();
+  std::string name = projectNameOf(fileName);
+  std::weak_ptr<ProjectListView> self = std::static_pointer_cast<ProjectListView>(shared_from_this());
+  ui::window::Confirm::show("Confirm",
+                            "Delete project " + rt::StringTools::htmlEscape(name) +
+                                " <font color=\"#FF0000\">PERMANENTLY</font>?",
+                            noArgs([self, fileName] {
+                              if (auto me = self.lock()) me->deleteConfirmed(fileName);
+                            }),
+                            rt::Dynamic(), mm(100), mm(50));
 }
 
-void ProjectListView::deleteConfirmed() {
+void ProjectListView::deleteConfirmed(const std::string& fileName) {
   if (!selectedListProjectItem) return;
   closeOpenProject();
-  std::string path = documentsPath() + "/" + selectedListProjectItem->data.toString();
+  std::string path = documentsPath() + "/" + fileName;
   try {
     sys::FileSystem::deleteFile(path);
   } catch (const std::exception& e) {

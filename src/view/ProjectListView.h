@@ -141,6 +141,9 @@ class ProjectListView : public rt::Object {
   bool onLongPressProgress(const std::shared_ptr<ui::list::ListItem>& row, int milliseconds);
   void removePressIndicator();
   void onProjectSelect(nme::events::Event& event);
+  // The project screen of the file opened could not be built: the project
+  // is closed and the home screen comes back under an alert that says why.
+  void projectScreenFailed(const std::string& fileName, const std::string& error);
   void layoutNameLine();
   void onStageResize(nme::events::Event* event);
   void onStageKeyDown(nme::events::KeyboardEvent& event);
@@ -164,7 +167,8 @@ class ProjectListView : public rt::Object {
   void cloneOk();
   void nameCancel();
   void deleteProject();
-  void deleteConfirmed();
+  // Deletes the project file named, the one the confirmation named.
+  void deleteConfirmed(const std::string& fileName);
 
   void cloudSettings();
   void showCloudDialog();

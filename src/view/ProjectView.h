@@ -116,6 +116,7 @@ class ProjectView : public rt::Object {
   // provider this build does not have yet. Throws "Unknown cloud system"
   // for an id the program does not know.
   static std::shared_ptr<cloud::ICloudAPI> makeCloudProvider(int cloudSystemId);
+  static constexpr const char* UNKNOWN_CLOUD_SYSTEM = "Unknown cloud system";
   // One level of the cloud tree: node is a CloudItemNode.
   void drawCloudItemList(const rt::Dynamic& node, const rt::Dynamic& onFolder, const rt::Dynamic& onFile);
   // Brings a cloud file into project file id; true when a transfer job was

@@ -207,7 +207,7 @@ std::shared_ptr<cloud::ICloudAPI> ProjectView::makeCloudProvider(int cloudSystem
     case 1:
       return std::make_shared<cloud::CloudGoogleDriveAPI>();
     default:
-      throw rt::Error("Unknown cloud system");
+      throw rt::Error(UNKNOWN_CLOUD_SYSTEM);
   }
 }
 

@@ -143,7 +143,8 @@ int ProjectView::createScript(int parentId, const std::string& name, const std::
     c->request("INSERT INTO ProjectStructure (parentId, type, name, extension, content_type) VALUES (?, ?, ?, ?, ?)",
                {parentId, 1, name, extension, ProjectHelper::getScriptContentTypeByExtension(extension)});
     id = c->lastInsertId();
-    std::string content = extension == "lua" ? "-- " + name + "." + extension : "";
+    // The comment's line is ended: what is typed after it starts a line of code.
+    std::string content = extension == "lua" ? "-- " + name + "." + extension + "\n" : "";
     c->request("INSERT INTO ProjectStructureContent (content_id, content) VALUES (last_insert_rowid(), ?)",
                {content});
   });

@@ -66,8 +66,9 @@ TEST_F(StartupTest, FirstStartWritesSettingsInstallsSamplesAndSaysWhatsNew) {
   EXPECT_EQ(conf->get("qnversion"), theme::Settings::VERSION);
   EXPECT_EQ(conf->get("themeid"), "0");
   EXPECT_EQ(conf->get("uiscale"), "1");
-  // 3.5 mm at 72 dpi, to two decimals.
-  EXPECT_EQ(conf->get("editorFontSize"), "9.92");
+  // 3.5 mm at 72 dpi is 9.92 pixels, under the 10 the settings dialog
+  // takes at least: the first start uses 10.
+  EXPECT_EQ(conf->get("editorFontSize"), "10");
   ASSERT_NE(conf->firstElement(), nullptr);
   EXPECT_EQ(conf->firstElement()->get("w"), "800");
   EXPECT_EQ(nme::app::Application::get_window()->stage->color, 0x293955u);

@@ -435,7 +435,7 @@ TEST_F(SamplesFlowTest, AWindowDestroyedFromOutsideSavesTheOpenFileAndEnds) {
 // The program's display connection cut, as "xdotool windowkill" (and
 // "xkill") cut it, with an unsaved edit: before the program ends, which it
 // must, the file is saved as a close saves it; it ends with an error and
-// Xlib's words for the cut.
+// Xlib's words for the cut, after saying that the change was saved.
 TEST_F(SamplesFlowTest, ACutDisplayConnectionSavesTheOpenFileBeforeTheEnd) {
   ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
   const fs::path errors = dir / "stderr.txt";
@@ -464,6 +464,7 @@ TEST_F(SamplesFlowTest, ACutDisplayConnectionSavesTheOpenFileBeforeTheEnd) {
   EXPECT_NE(said.find("X connection to " + xvfb.display() + " broken (explicit kill or server shutdown)."),
             std::string::npos)
       << said;
+  EXPECT_NE(said.find("The change to Hello.lua was saved before the end."), std::string::npos) << said;
   EXPECT_EQ(storedHello(), "print(\"kept on a cut\")\n" + original);
 }
 
@@ -488,7 +489,7 @@ TEST_F(SamplesFlowTest, ANewcomersRoadFromTheFirstStartToASecondOne) {
   key("Escape");  // closes "What's New"
 
   // The settings dialog, confirmed without a change, takes what it offers:
-  // the first start's 9.92 brought into the range it states.
+  // the first start's size, 3.5 mm at 72 dpi brought into the range it states.
   clickAt(800 - 6.7 * MM - 7 * MM + 3 * MM, 4.5 * MM);
   key("Return");
   EXPECT_EQ(state()["alert"], "");

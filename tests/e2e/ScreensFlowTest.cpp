@@ -11,9 +11,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include "app/ApplicationMain.h"
 #include "app/Quarnel.h"
@@ -42,6 +46,7 @@
 #include "ui/window/Alert.h"
 #include "ui/window/Box.h"
 #include "ui/window/Confirm.h"
+#include "ui/window/ConfirmPanel.h"
 #include "view/EditView.h"
 #include "view/ProjectListView.h"
 #include "view/ProjectView.h"
@@ -167,8 +172,19 @@ TEST(DISABLED_ScreensWindow, Program) {
     auto stage = nme::Lib::get_current()->get_stage();
     out << "stage=" << stage->get_stageWidth() << "x" << stage->get_stageHeight() << "\n"
         << "dpi=" << env::Env::getScreenDpi() << "\n";
-    if (ui::window::Alert::box().isOpen()) out << "alert=" << ui::window::Alert::box().messageField->get_text() << "\n";
-    out << "confirm=" << (ui::window::Confirm::box().isOpen() ? "open" : "") << "\n";
+    if (auto& alert = ui::window::Alert::box(); alert.isOpen())
+      out << "alert=" << alert.titleField->get_text() << ": " << alert.messageField->get_text() << "\n";
+    auto& confirm = ui::window::Confirm::box();
+    out << "confirm="
+        << (confirm.isOpen() ? confirm.titleField->get_text() + ": " + confirm.messageField->get_text() : "") << "\n";
+    // The texts of an open panel (the settings dialog's labels and notes).
+    if (auto& panel = ui::window::ConfirmPanel::box(); panel.isOpen() && panel.panelSprite) {
+      out << "panel=";
+      for (int i = 0; i < panel.panelSprite->get_numChildren(); ++i)
+        if (auto f = std::dynamic_pointer_cast<nme::text::TextField>(panel.panelSprite->getChildAt(i)))
+          out << f->get_text() << "|";
+      out << "\n";
+    }
     if (home.runView && home.runView->isRunning()) {
       auto& rv = *home.runView;
       auto rw = widgets(rv);
@@ -210,6 +226,20 @@ TEST(DISABLED_ScreensWindow, Program) {
           << "editorFocus=" << (stage->get_focus() == ed.textField ? "yes" : "") << "\n"
           << "bar=" << (shown(ew.sprite("assistantBar")) ? std::to_string(ew.sprite("assistantBar")->get_y()) : "")
           << "\n";
+      // The first visible lines' boxes on the stage ("top,height,ascent")
+      // and the text's left and right ends.
+      {
+        auto& tf = *ed.textField;
+        double top = 2;  // the field's gutter
+        for (int line = tf.get_scrollV() - 1, n = 0; line < tf.get_numLines() && n < 4; ++line, ++n) {
+          const double height = tf.getLineMetrics(line)->height;
+          auto at = tf.localToGlobal(std::make_shared<nme::geom::Point>(0, top));
+          out << "line." << n << "=" << at->y << "," << height << "," << tf.getLineMetrics(line)->ascent << "\n";
+          top += height;
+        }
+        auto left = tf.localToGlobal(std::make_shared<nme::geom::Point>(0, 0));
+        out << "textLeft=" << left->x << "\ntextRight=" << left->x + tf.get_width() << "\n";
+      }
       // The bar's labels: the most their text with its gutters needs, and
       // the height they have.
       double labelNeeds = 0, labelHas = 0;
@@ -245,8 +275,13 @@ TEST(DISABLED_ScreensWindow, Program) {
           << "nameBox=" << (pv.text("editField") && shown(pv.text("editField")) ? "yes" : "") << "\n";
       if (shown(pv.list("projectItemList"))) rows(out, pv.list("projectItemList"));
     } else if (shown(widgets(home).list("projectsList"))) {
+      auto hw = widgets(home);
       out << "screen=list\n";
-      rows(out, widgets(home).list("projectsList"));
+      rows(out, hw.list("projectsList"));
+      auto selected = hw.item("selectedListProjectItem");
+      out << "selected=" << (selected && selected->getLabel() ? selected->getLabel()->get_text() : "") << "\n";
+      for (const char* name : {"btnNewProject", "btnAppSettings", "btnEdit", "btnClone", "btnSettings", "btnDelete"})
+        out << name << "=" << (shown(hw.button(name)) ? centre(hw.button(name)) : "") << "\n";
     }
     // A screenshot a few frames on, whenever the test asks for the next.
     if (fs::exists(shotPath.string() + ".ask." + std::to_string(shot + 1))) {
@@ -594,6 +629,197 @@ TEST_F(ScreensFlowTest, TheStringsSamplesConsoleWheelsByWholeLines) {
     EXPECT_EQ(log.row(log.bottom - 1), 0) << "a line is cut at the log's bottom (y " << log.bottom << ")";
     EXPECT_GT(log.all(), 20) << "no text in the log";
   }
+}
+
+// A line with underscores over an empty line, at each editor font size (as
+// the settings file gives it, the first start's 9.92 among them): on
+// screen the underscores lie in their own line's box, below its baseline,
+// and nothing is drawn in the empty line under it.
+TEST_F(ScreensFlowTest, UnderscoresStayInTheirOwnLineAtEveryEditorFontSize) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  for (const char* size : {"9.92", "10", "12", "13.23", "14", "20", "28"}) {
+    SCOPED_TRACE(std::string("editor font size ") + size);
+    fs::create_directories(dir / "storage");
+    std::ofstream(dir / "storage" / "qn_config.xml")
+        << "<conf qnversion=\"2.2.0\" themeid=\"0\" uiscale=\"1\" editorFontSize=\"" << size << "\"/>";
+    fs::remove(dir / "state");
+    start();
+    ASSERT_TRUE(waitState("screen", "list"));
+    openRow("Samples", "project");
+    openRow("Hello.lua", "edit");
+    clickAt(state()["editor"]);
+    key("ctrl+a");
+    type("a_b_c = 1\n\nx");
+    key("ctrl+Home");  // the caret out of the empty line
+    mouseAway();
+    ASSERT_TRUE(waitState("lines", "3", 10)) << e2e::readAll(dir / "state");
+    settle();
+    auto s = state();
+    auto box = [&](const std::string& key) {
+      std::stringstream in(s[key]);
+      std::string top, height, ascent;
+      std::getline(in, top, ',');
+      std::getline(in, height, ',');
+      std::getline(in, ascent, ',');
+      return std::tuple{std::stod(top), std::stod(height), std::stod(ascent)};
+    };
+    auto [top0, height0, ascent0] = box("line.0");
+    auto [top1, height1, ascent1] = box("line.1");
+    e2e::Pixels p(screenshot());
+    ASSERT_TRUE(p.ok());
+    const int left = int(std::stod(s["textLeft"])) + 2, right = int(std::stod(s["textRight"])) - 2;
+    const std::uint32_t ground = p.rgb(right - 2, int(top1 + height1 / 2));
+    // The pixels unlike the ground in the rows whose middle lies in [y0, y1)
+    // (lines start at fractions of a pixel).
+    auto ink = [&](double y0, double y1) {
+      return p.count(left, int(std::ceil(y0 - 0.5)), right, int(std::ceil(y1 - 0.5)), [&](int r, int g, int b) {
+        return std::abs(r - int(ground >> 16)) + std::abs(g - int(ground >> 8 & 0xFF)) +
+                   std::abs(b - int(ground & 0xFF)) >
+               60;
+      });
+    };
+    EXPECT_GT(ink(top0 + ascent0, top0 + height0), 6) << "no underscores below the first line's baseline";
+    EXPECT_EQ(ink(top1, top1 + height1), 0) << "ink in the empty line, at y " << top1 << " to " << top1 + height1;
+    program.reset();
+  }
+}
+
+// The first start's settings: the dialog offers the editor font size in
+// use as it is, with no note of a value out of range that no one chose.
+TEST_F(ScreensFlowTest, TheFirstStartsSettingsNoteNothingTheUserDidNotChoose) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  start();
+  ASSERT_TRUE(waitState("screen", "list"));
+  key("Escape");  // closes "What's New"
+  ASSERT_TRUE(waitFor([&] { return !state()["btnAppSettings"].empty(); }, 10));
+  clickAt(state()["btnAppSettings"]);
+  ASSERT_TRUE(waitFor([&] { return !state()["panel"].empty(); }, 10)) << e2e::readAll(dir / "state");
+  const std::string panel = state()["panel"];
+  EXPECT_EQ(panel.find("out of range"), std::string::npos) << panel;
+  EXPECT_NE(panel.find("Editor font size 10..50:|10|"), std::string::npos) << panel;
+  key("Escape");
+}
+
+// A new Lua script's one line, its comment, ends: Ctrl+End and typing
+// start the program's first line of code.
+TEST_F(ScreensFlowTest, TypingAtTheEndOfANewScriptStartsALineOfCode) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  openSamples();
+  ASSERT_TRUE(waitFor([&] { return state()["toolbar"].find("newScript") != std::string::npos; }, 10));
+  clickAt(state()["newScript"]);
+  ASSERT_TRUE(waitState("nameBox", "yes", 10));
+  type("main");
+  key("Return");
+  // Its settings follow; they stay as they are.
+  ASSERT_TRUE(waitFor([&] { return !state()["panel"].empty(); }, 10)) << e2e::readAll(dir / "state");
+  key("Escape");
+  openRow("main.lua", "edit");
+  EXPECT_EQ(state()["firstLine"], "-- main.lua");
+  clickAt(state()["editor"]);
+  key("ctrl+End");
+  type("print(1)");
+  EXPECT_TRUE(waitState("tail", "-- main.lua|print(1)", 10)) << e2e::readAll(dir / "state");
+  EXPECT_EQ(state()["firstLine"], "-- main.lua");
+  EXPECT_EQ(state()["lines"], "2");
+}
+
+// A point that a report gives as "x,y", as numbers.
+std::pair<double, double> pointOf(const std::string& text) {
+  auto comma = text.find(',');
+  return {std::stod(text.substr(0, comma)), std::stod(text.substr(comma + 1))};
+}
+
+// The project the user pointed at last is not always the one selected: a
+// long press on another row does nothing while one is selected. The
+// confirmation names the project that OK deletes, so the user sees which.
+TEST_F(ScreensFlowTest, TheDeleteConfirmationNamesTheProjectItDeletes) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  const fs::path documents = dir / "documents";
+  start();
+  ASSERT_TRUE(waitState("screen", "list"));
+  ASSERT_TRUE(waitFor([&] { return fs::exists(documents / "Samples.quarnel"); }, 10));
+  key("Escape");  // closes "What's New"
+  clickAt(state()["btnNewProject"]);
+  type("Renamed");
+  key("Return");
+  ASSERT_TRUE(waitFor([&] { return !state()["row.Renamed"].empty(); }, 10)) << e2e::readAll(dir / "state");
+  auto longPress = [&](const std::string& row) {
+    auto [px, py] = pointOf(state()["row." + row]);
+    longPressAt(px, py);
+  };
+
+  // Renamed selected and cloned, the original stays selected.
+  longPress("Renamed");
+  ASSERT_TRUE(waitState("selected", "Renamed", 10)) << e2e::readAll(dir / "state");
+  clickAt(state()["btnClone"]);
+  key("Return");
+  ASSERT_TRUE(waitFor([&] { return !state()["row.Renamed_CLONE"].empty(); }, 10)) << e2e::readAll(dir / "state");
+  ASSERT_EQ(state()["selected"], "Renamed");
+  longPress("Renamed_CLONE");
+  EXPECT_EQ(state()["selected"], "Renamed") << "a long press on another row selected it";
+  clickAt(state()["btnDelete"]);
+  ASSERT_TRUE(waitFor([&] { return !state()["confirm"].empty(); }, 10));
+  EXPECT_EQ(state()["confirm"], "Confirm: Delete project Renamed PERMANENTLY?");
+  key("Escape");
+  ASSERT_TRUE(waitFor([&] { return state()["confirm"].empty(); }, 10));
+  EXPECT_TRUE(fs::exists(documents / "Renamed.quarnel"));
+  EXPECT_TRUE(fs::exists(documents / "Renamed_CLONE.quarnel"));
+
+  // The clone selected in its place: OK deletes the project named.
+  longPress("Renamed");
+  ASSERT_TRUE(waitFor([&] { return state()["selected"].empty(); }, 10)) << e2e::readAll(dir / "state");
+  longPress("Renamed_CLONE");
+  ASSERT_TRUE(waitState("selected", "Renamed_CLONE", 10)) << e2e::readAll(dir / "state");
+  clickAt(state()["btnDelete"]);
+  ASSERT_TRUE(waitFor([&] { return !state()["confirm"].empty(); }, 10));
+  EXPECT_EQ(state()["confirm"], "Confirm: Delete project Renamed_CLONE PERMANENTLY?");
+  key("Return");
+  ASSERT_TRUE(waitFor([&] { return !fs::exists(documents / "Renamed_CLONE.quarnel"); }, 10));
+  EXPECT_TRUE(fs::exists(documents / "Renamed.quarnel"));
+}
+
+// A project whose configuration names a cloud system the program does not
+// know cannot show its screen: the home screen comes back, under an alert
+// that names the project and the value, and works on.
+TEST_F(ScreensFlowTest, AProjectNamingAnUnknownCloudSystemPutsTheHomeScreenBack) {
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  const fs::path project = dir / "documents" / "Samples.quarnel";
+  start();
+  ASSERT_TRUE(waitState("screen", "list"));
+  ASSERT_TRUE(waitFor([&] { return fs::exists(project); }, 10));
+  key("Escape");  // closes "What's New"
+  for (const char* value : {"0", "4", "NULL"}) {
+    SCOPED_TRACE(value);
+    ASSERT_TRUE(e2e::execSql(project, std::string("UPDATE ProjectConfiguration SET defaultCloudSystemId = ") + value));
+    ASSERT_TRUE(waitFor([&] { return !state()["row.Samples"].empty(); }, 10)) << e2e::readAll(dir / "state");
+    clickAt(state()["row.Samples"]);
+    ASSERT_TRUE(waitState("alert", "Project load error", 10)) << e2e::readAll(dir / "state");
+    EXPECT_EQ(state()["alert"], std::string("Project load error: Can't open the project Samples: its configuration "
+                                            "names the cloud system ") +
+                                    value +
+                                    " (defaultCloudSystemId), which is none of 1 Google Drive, 2 OneDrive and 3 "
+                                    "Dropbox. Choose one in the project's settings.");
+    EXPECT_EQ(state()["screen"], "list");
+    // On screen, beside the alert: the list's rows.
+    // On screen, under the alert's shade: the list's row, its name standing
+    // out from the row's ground.
+    e2e::Pixels p(screenshot());
+    ASSERT_TRUE(p.ok());
+    const int rowY = int(pointOf(state()["row.Samples"]).second);
+    const std::uint32_t ground = p.rgb(200, rowY);
+    EXPECT_GT(p.count(5, rowY - 8, 150, rowY + 8,
+                      [&](int r, int g, int b) {
+                        return std::abs(r - int(ground >> 16)) + std::abs(g - int(ground >> 8 & 0xFF)) +
+                                   std::abs(b - int(ground & 0xFF)) >
+                               60;
+                      }),
+              20)
+        << "no project row on screen";
+    key("Escape");
+    ASSERT_TRUE(waitFor([&] { return state()["alert"].empty(); }, 10)) << e2e::readAll(dir / "state");
+  }
+  ASSERT_TRUE(e2e::execSql(project, "UPDATE ProjectConfiguration SET defaultCloudSystemId = 3"));
+  openRow("Samples", "project");
 }
 
 }  // namespace

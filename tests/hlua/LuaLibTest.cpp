@@ -92,8 +92,9 @@ TEST_F(LuaLibTest, FailuresBecomeLuaErrorsThatReachTheHandler) {
   EXPECT_NE(errors[0].find("boom"), std::string::npos) << errors[0];
   // The relay hands a program failure back to the calling Lua code.
   EXPECT_EQ(lib->execute("local ok, e = pcall(fail) return e", "main").asString(), "Invalid Cast");
+  // Called from a line of the chunk, its error says which.
   EXPECT_TRUE(lib->execute("fail()", "main").isNull());
-  EXPECT_EQ(errors.back(), "Invalid Cast");
+  EXPECT_EQ(errors.back(), "[string \"main\"]:1: Invalid Cast");
 }
 
 TEST_F(LuaLibTest, TerminateBlocksOnceThenCallsFailOrAreTraced) {

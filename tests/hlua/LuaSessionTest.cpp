@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -59,6 +61,41 @@ TEST_F(SessionTest, PrintAndErrorsReachTheConsoleWithTheirPrefixes) {
   }
 }
 
+// An error that a Lib call raises says which line of the script made the
+// call, as the errors of Lua's own functions do: in a pcall, uncaught, by
+// "." and by ":". A call made by pcall itself has no line to name; an error
+// of the script's own function passing back through a Lib call keeps its
+// own position, and an error value that is no text is left as it is.
+TEST_F(SessionTest, AnErrorOfALibCallSaysTheLineThatMadeTheCall) {
+  const std::string path = std::string(std::getenv("QN_STORAGE_DIR")) + "/lib-error-line.db";
+  std::remove(path.c_str());
+  run(qntest::withValues(R"lua(local db = Lib.SQLight.Connection.new("$path")
+print(pcall(function()
+  db.commit()
+end))
+print(pcall(function() return db:commit() end))
+local element = Lib.Sys.Xml.parse("<a>t</a>").firstElement()
+print(element.firstChild().nodeValue, pcall(function() return element.nodeValue end))
+print(pcall(db.commit))
+print(pcall(function() return Lib.Sys.Json._.stringify({1}, function() error("mine") end) end))
+print(pcall(function() return Lib.Q3D.Materials.SpriteSheetMaterial.new({}) end))
+
+element.nodeValue = "x"
+)lua", {{"$path", path}}));
+  const std::string commit = "Error while executing COMMIT (cannot commit - no transaction is active)";
+  EXPECT_EQ(console.lines(),
+            (Lines{"0|[print main]:2: false\t[string \"main\"]:3: " + commit,
+                   "0|[print main]:5: false\t[string \"main\"]:5: " + commit,
+                   "0|[print main]:7: t\tfalse\t[string \"main\"]:7: Bad node type, an Element (0) has no nodeValue: "
+                   "its text is in its children",
+                   "0|[print main]:8: false\t" + commit,
+                   "0|[print main]:9: false\t[string \"main\"]:9: mine",
+                   "0|[print main]:10: false\tyou must pass at least one bitmapdata into diffuses param!",
+                   "1|[string \"main\"]:12: Bad node type, an Element (0) has no nodeValue: its text is in its "
+                   "children"}));
+  std::remove(path.c_str());
+}
+
 TEST_F(SessionTest, RequireLoadsAProjectFileOncePerEngine) {
   addFile("/lib/table.lua", "count = (count or 0) + 1 return { value = 42 }");
   addFile("/lib/nothing.lua", "count = (count or 0) + 10");
@@ -72,10 +109,12 @@ TEST_F(SessionTest, RequireLoadsAProjectFileOncePerEngine) {
     print(ok, err)
     local ok2, err2 = pcall(require, "/missing.lua")
     print(ok2, err2)
+    print(pcall(function() local m = require("/missing.lua") return m end))
   )");
   EXPECT_EQ(console.lines(), (Lines{"0|[print main]:4: true\t42\ttrue\t11", "0|[print main]:5: true",
                                     "0|[print main]:7: false\t[string \"/lib/broken.lua\"]:1: unexpected symbol near '='",
-                                    "0|[print main]:9: false\tPath not found: /missing.lua"}));
+                                    "0|[print main]:9: false\tPath not found: /missing.lua",
+                                    "0|[print main]:10: false\t[string \"main\"]:10: Path not found: /missing.lua"}));
 }
 
 TEST_F(SessionTest, TheScriptsListenersAndTimersEndWithItsSessionAndTheHostsStay) {
@@ -211,7 +250,8 @@ TEST_F(SessionTest, TheStageStandsInForTheRealOne) {
     print(stage.frameRate)
   )");
   EXPECT_EQ(console.lines(), (Lines{"0|[print main]:3: nil\ttrue\ttrue\t200",
-                                    "0|[print main]:5: false\tMain frame rate must be in 12...1000 range\t60",
+                                    "0|[print main]:5: false\t[string \"main\"]:4: Main frame rate must be in "
+                                    "12...1000 range\t60",
                                     "0|[print main]:8: 1000"}));
   // A second wrapper over the same stage takes its entry.
   auto second = hlua::LuaStage::create(app->stage());

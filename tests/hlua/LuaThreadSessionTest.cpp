@@ -144,7 +144,7 @@ TEST_F(SessionTest, AThreadOfALuaFunctionIsRefusedInsteadOfHanging) {
     Thread.create(function() parent.sendMessage("never") end)
     print(Thread.readMessage(true))
   )");
-  EXPECT_TRUE(console.has("1|A Lua function cannot run on another thread")) << console.all();
+  EXPECT_TRUE(console.has("1|[string \"main\"]:4: A Lua function cannot run on another thread")) << console.all();
   EXPECT_FALSE(console.has("never"));
 }
 

@@ -112,12 +112,13 @@ TEST_F(LazyTableTest, MakesOnlyWhatIsRead) {
 }
 
 // A field that cannot be made fails the read that needs it, as a Lua error
-// with the program's text, and is tried again on the next read.
+// with the program's text at the reading line, and is tried again on the
+// next read.
 TEST_F(LazyTableTest, AFieldThatCannotBeMadeFailsItsReadOnly) {
   failing = "b";
   auto lazy = engine(true);
   EXPECT_EQ(run(lazy, "local ok, e = pcall(function() return T.b end) return tostring(ok) .. ' ' .. e"),
-            "false cannot make b");
+            "false [string \"test\"]:1: cannot make b");
   EXPECT_EQ(run(lazy, "return T.a .. T.c"), "1three");
   failing.clear();
   EXPECT_EQ(run(lazy, "return T.b.x"), "2");

@@ -489,7 +489,8 @@ TEST_F(LuaEngineTest, MethodsCalledFromLuaConvertArgumentsAsProgramCallsDo) {
 // where the member's type allows it: every pairing of a member and a Lua
 // value gives the value or the error that the program's own access by name
 // gives, on a class and on a subclass that overrides members, from the main
-// chunk and from a coroutine.
+// chunk and from a coroutine. (An access from a line of the script says
+// which line; the program's access, called by pcall, has none to say.)
 TEST_F(LuaEngineTest, FieldsAndPropertiesFromLuaConvertAsProgramAccessDoes) {
   set("make", rt::makeFunction([](rt::DynamicArgs a) -> rt::Dynamic {
         if (a[0].asBool()) return std::make_shared<SubKnob>();
@@ -507,8 +508,9 @@ TEST_F(LuaEngineTest, FieldsAndPropertiesFromLuaConvertAsProgramAccessDoes) {
     local count = 21
     local names = {"ratio", "count", "big", "mask", "on", "title", "tag", "level", "mode", "shade", "fixed", "weight", "gain",
                    "steps", "ok", "note", "id", "poke", "nothing"}
+    local function failure(v) return "error: " .. (tostring(v):gsub('^%[string "test"%]:%d+: ', "")) end
     local function shown(ok, v)
-      if not ok then return "error: " .. tostring(v) end
+      if not ok then return failure(v) end
       if type(v) == "function" then return "function" end  -- a bound method: one per way of reading it
       return type(v) .. " " .. tostring(v)
     end
@@ -525,8 +527,8 @@ TEST_F(LuaEngineTest, FieldsAndPropertiesFromLuaConvertAsProgramAccessDoes) {
             local a, b = make(sub), make(sub)
             local okA, errA = pcall(function() a[name] = v end)
             local okB, errB = pcall(write, b, name, v)
-            direct = okA and shown(pcall(function() return a[name] end)) or "error: " .. tostring(errA)
-            expected = okB and shown(pcall(read, b, name)) or "error: " .. tostring(errB)
+            direct = okA and shown(pcall(function() return a[name] end)) or failure(errA)
+            expected = okB and shown(pcall(read, b, name)) or failure(errB)
             if direct ~= expected then
               out[#out + 1] = where .. (sub and " sub." or " ") .. name .. " = #" .. i .. ": " .. direct .. " ~= " .. expected
             end
@@ -553,8 +555,8 @@ TEST_F(LuaEngineTest, FieldsAndPropertiesFromLuaConvertAsProgramAccessDoes) {
     local okNothing, nothing = pcall(function() k.nothing = 1 end)
     return {fixed, nothing})lua");
   ASSERT_TRUE(ok.isArray()) << lastError();
-  EXPECT_EQ(ok.asArray()->get(0).asString(), "Field fixed is read-only");
-  EXPECT_EQ(ok.asArray()->get(1).asString(), "test.lua.Knob has no field nothing");
+  EXPECT_EQ(ok.asArray()->get(0).asString(), "[string \"test\"]:10: Field fixed is read-only");
+  EXPECT_EQ(ok.asArray()->get(1).asString(), "[string \"test\"]:11: test.lua.Knob has no field nothing");
 }
 
 // A member that calls back into the script while it is read or written may

@@ -216,8 +216,9 @@ TEST(Xml, WrongNodeKindsFailWithTheModelsMessages) {
       {[&] { Xml::createComment("c")->exists("a"); }, "Bad node type, expected Element but found 3"},
       {[&] { text->addChild(element); }, "Bad node type, expected Element or Document but found 1"},
       {[&] { Xml::createCData("c")->children(); }, "Bad node type, expected Element or Document but found 2"},
-      {[&] { element->get_nodeValue(); }, "Bad node type, unexpected 0"},
-      {[&] { doc->set_nodeValue("x"); }, "Bad node type, unexpected 6"},
+      {[&] { element->get_nodeValue(); },
+       "Bad node type, an Element (0) has no nodeValue: its text is in its children"},
+      {[&] { doc->set_nodeValue("x"); }, "Bad node type, a Document (6) has no nodeValue: its text is in its children"},
       {[&] { element->addChild(nullptr); }, "Null Object Reference"},
   };
   for (const Case& c : cases) EXPECT_EQ(errorOfCall(c.call), c.message);

@@ -1,6 +1,7 @@
 // The theme's colours and the settings file that names them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -93,7 +94,7 @@ TEST_F(SettingsFile, ValuesAsRead) {
     std::string attributes, inner;
     int theme;
     double scale;
-    double fontSize;  // NaN: 3.5 mm at the scale read
+    double fontSize;  // NaN: 3.5 mm at the scale read, 10 at least
     bool setAside;
     bool placed;
   };
@@ -121,7 +122,8 @@ TEST_F(SettingsFile, ValuesAsRead) {
     theme::Settings::makeCongigXml();
     EXPECT_EQ(theme::Theme::THEME_ID, c.theme) << c.attributes;
     EXPECT_DOUBLE_EQ(Env::SCALE, c.scale) << c.attributes;
-    double font = std::isnan(c.fontSize) ? std::floor(Env::mmToPixels(3.5) * 100 + 0.5) / 100 : c.fontSize;
+    double font =
+        std::isnan(c.fontSize) ? std::max(10.0, std::floor(Env::mmToPixels(3.5) * 100 + 0.5) / 100) : c.fontSize;
     if (!(c.setAside && std::isnan(c.fontSize))) {
       EXPECT_DOUBLE_EQ(theme::Settings::EDITOR_FONT_SIZE, font) << c.attributes;
     }

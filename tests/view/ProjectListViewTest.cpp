@@ -649,17 +649,18 @@ TEST_F(SettingsDialogTest, RefusedValuesChangeNothing) {
   }
 }
 
-// A size in force outside the range the dialog states (the first start's
-// 3.5 mm is 9.92 pixels at 72 dpi; a file may hold any size) is offered
-// brought into the range with a note that says so, OK saves that, and the
-// size typed is refused as any size out of the range is.
+// A size in force outside the range the dialog states (a file may hold any
+// size) is offered brought into the range with a note that says so, OK
+// saves that, and the size typed is refused as any size out of the range
+// is. The first start's size is in the range already: no note for it.
 TEST_F(SettingsDialogTest, ASizeInForceOutOfRangeIsOfferedInItWithANote) {
   struct Case {
     double inForce;
     std::string offered, note, saved;
   };
   show();
-  for (const Case& c : {Case{theme::Settings::defaultEditorFontSize(), "10", "9.92 in use is out of range", "10"},
+  for (const Case& c : {Case{9.92, "10", "9.92 in use is out of range", "10"},
+                        Case{theme::Settings::defaultEditorFontSize(), "10", "", "10"},
                         Case{100, "50", "100 in use is out of range", "50"}, Case{12, "12", "", "12"}}) {
     theme::Settings::EDITOR_FONT_SIZE = c.inForce;
     open();

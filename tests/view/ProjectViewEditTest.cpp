@@ -60,14 +60,14 @@ TEST_F(EditTest, NewScriptsSplitNameAndExtension) {
     const char* alert;
   };
   const Case cases[] = {
-      {"Main", "1|Main|lua|text/plain|NULL|-1", "-- Main.lua", ""},
+      {"Main", "1|Main|lua|text/plain|NULL|-1", "-- Main.lua\n", ""},
       {"  Notes.txt ", "1|Notes|txt|text/plain|NULL|-1", "", ""},
       {"Big.LUA", "1|Big|LUA|", "", ""},
       {"Main.lua", "", "", "New Script / Already exists!"},
       {"a.b.c", "", "", "Error / Illigal character"},
       {"x.", "", "", "Error / Illigal character"},
       {".x", "", "", "Error / Illigal character"},
-      {"Ünïcode 名前-1_2", "1|Ünïcode 名前-1_2|lua|text/plain|NULL|-1", "-- Ünïcode 名前-1_2.lua", ""},
+      {"Ünïcode 名前-1_2", "1|Ünïcode 名前-1_2|lua|text/plain|NULL|-1", "-- Ünïcode 名前-1_2.lua\n", ""},
   };
   for (const Case& c : cases) {
     int before = items();

@@ -1925,9 +1925,21 @@ std::shared_ptr<FunctionRef> raisedValue(Engine& e, const std::exception_ptr& er
   return nullptr;
 }
 
+// An error of Lua code the failed call ran, which carries its own position.
+bool fromLua(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const CallbackError&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace
 
 int Bridge::failed(Engine& e, std::exception_ptr error) noexcept {
+  e.hostErrorAtCaller_ = false;
   try {
     if (!error || !usable(e)) {
       e.hostError_ = "terminated";
@@ -1935,6 +1947,7 @@ int Bridge::failed(Engine& e, std::exception_ptr error) noexcept {
     }
     e.hostRaised_ = raisedValue(e, error);
     rt::Dynamic value = rt::errorValue(error);
+    e.hostErrorAtCaller_ = value.isString() && !fromLua(error);
     rt::Dynamic relay = e.callbacks_.relay;
     if (!relay.isFunction()) {
       e.hostError_ = value.toString();
@@ -1965,14 +1978,21 @@ int Bridge::failed(Engine& e, std::exception_ptr error) noexcept {
 
 int Bridge::raise(lua_State* L, Engine& e) {
   raising(e);
+  // As luaL_error words the errors of Lua's own C functions: the position
+  // of the Lua line that made the call, where there is one (a value raised
+  // as itself goes as it is).
+  const bool atCaller = !e.hostRaised_ && e.hostErrorAtCaller_ && e.hostError_ != TERMINATED;
+  e.hostErrorAtCaller_ = false;
   if (e.hostRaised_ && pushFunctions(L)) {
     lua_rawgeti(L, -1, e.hostRaised_->id);
     lua_remove(L, -2);
   } else {
+    if (atCaller) luaL_where(L, 1);
     lua_pushlstring(L, e.hostError_.data(), e.hostError_.size());
   }
   e.hostRaised_.reset();
   e.hostError_.clear();
+  if (atCaller) lua_concat(L, 2);
   return lua_error(L);
 }
 

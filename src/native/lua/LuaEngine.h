@@ -200,8 +200,11 @@ class Engine : public rt::Object {
   bool watchdogSaysStop();
 
   // A failed program function: the message that the C side raises in Lua,
-  // or the value, where it failed with a CallbackError that kept one.
+  // or the value, where it failed with a CallbackError that kept one; and
+  // whether the calling line's position goes before a message (the
+  // program's own words do; an error of Lua code passing back does not).
   std::string hostError_;
+  bool hostErrorAtCaller_ = false;
   std::shared_ptr<FunctionRef> hostRaised_;
   // The value a Lua error raised, where it was no text: kept by the message
   // handler under a reference id, for the failed call to take.

@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include FT_OUTLINE_H
 #include FT_SIZES_H
 
 #include <algorithm>
@@ -180,6 +181,24 @@ SizedFont::SizedFont(std::shared_ptr<Face> face, double size, bool syntheticBold
   if (ascent_ + descent_ <= 0) {
     ascent_ = std::round(size_ * 0.8);
     descent_ = std::round(size_ * 0.2);
+  }
+  if (ftSize_ && FT_IS_SCALABLE(ft)) holdHintedGlyphs(ft);
+}
+
+// The painter hints glyphs lightly (cairo's slight hinting, which moves
+// edges up and down to whole pixels): a thin stroke near the font's
+// descender, such as the underscore, may then fall a pixel below the
+// rounded descent, on the next line's first row. The line box grows to
+// what the printable ASCII glyphs take as drawn.
+void SizedFont::holdHintedGlyphs(FT_FaceRec_* ft) {
+  for (char32_t c = 0x21; c < 0x7F; ++c) {
+    FT_UInt index = FT_Get_Char_Index(ft, c);
+    if (index == 0 || FT_Load_Glyph(ft, index, FT_LOAD_TARGET_LIGHT) != 0) continue;
+    if (ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE) continue;
+    FT_BBox box;
+    FT_Outline_Get_CBox(&ft->glyph->outline, &box);
+    ascent_ = std::max(ascent_, std::ceil(box.yMax / 64.0));
+    descent_ = std::max(descent_, std::ceil(-box.yMin / 64.0));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 typedef struct _cairo_font_face cairo_font_face_t;
+struct FT_FaceRec_;
 
 namespace nme::backend::text {
 
@@ -53,6 +54,7 @@ class SizedFont {
 
  private:
   float advanceLocked(char32_t c, std::uint32_t& glyph);
+  void holdHintedGlyphs(FT_FaceRec_* ft);
 
   std::shared_ptr<Face> face_;
   double size_;
