@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "rt/Bytes.h"
 #include "rt/ClassInfo.h"
 #include "rt/Error.h"
 #include "rt/Json.h"
@@ -63,6 +64,18 @@ TEST(OutOfMemory, AParseThatRunsOutRaisesAndFreesWhatItMade) {
         std::exit(said == "Out of memory" ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "said: Out of memory");
+}
+
+TEST(OutOfMemory, AllocationsAScriptSizesSayWhatWasAsked) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        limitMemory(std::size_t(512) << 20);
+        std::string said = raised(rt::Bytes::staticClass(), "alloc", rt::Dynamic(1500000000));
+        std::fprintf(stderr, "said: %s\n", said.c_str());
+        std::exit(said == "Out of memory (1500000000 bytes asked for)" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "said: Out of memory \\(1500000000 bytes asked for\\)");
 }
 
 #endif
