@@ -6,11 +6,7 @@
 
 namespace rt {
 
-Array::~Array() {
-  std::vector<Dynamic> pending;
-  for (Dynamic& v : items) NestedRelease::take(v, pending);
-  NestedRelease::drain(pending);
-}
+Array::~Array() { NestedRelease::release(items); }
 
 Dynamic Array::pop() {
   if (items.empty()) return Dynamic();

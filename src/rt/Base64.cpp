@@ -5,6 +5,7 @@
 #include "rt/Bind.h"
 #include "rt/Bytes.h"
 #include "rt/Error.h"
+#include "rt/OwnWork.h"
 
 namespace rt {
 
@@ -68,14 +69,21 @@ std::vector<uint8_t> Base64::decode(std::string_view text) {
 
 QN_REGISTER_CLASS(Base64, "Base64", Object) {
   c.threadRule(ThreadRule::Owned);
+  // Both code without the turn (rt/OwnWork.h): bytes are copied, a text
+  // argument is the call's own.
   c.staticFn("encode", 2, [](DynamicArgs a) {
     const Bytes& bytes = deref(argAt<std::shared_ptr<Bytes>>(a, 0));
-    return Dynamic(Base64::encode(bytes.data, argAt<std::optional<bool>>(a, 1).value_or(true)));
+    bool complement = argAt<std::optional<bool>>(a, 1).value_or(true);
+    return Dynamic(withoutTurn(OwnBytes(bytes.data),
+                               [complement](std::span<const uint8_t> in) { return Base64::encode(in, complement); }));
   });
   // The second argument (whether "=" closes the text) is accepted for
   // callers that pass it; decoding reads both forms.
   c.staticFn("decode", 2, [](DynamicArgs a) {
-    return Dynamic::fromObject(std::make_shared<Bytes>(Base64::decode(argAt<std::string>(a, 0))));
+    auto given = argAt<const std::string&>(a, 0);
+    const std::string& text = given;
+    return Dynamic::fromObject(
+        std::make_shared<Bytes>(withoutTurn(text.size(), [&text] { return Base64::decode(text); })));
   });
   c.staticProp("CHARS", +[] { return std::string(Base64::CHARS); });
   c.staticProp("BYTES", +[] { return Bytes::ofString(Base64::CHARS); });

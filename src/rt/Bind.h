@@ -80,6 +80,8 @@ struct Conv<std::string> {
     return std::string();
   }
   static Dynamic to(const std::string& s) { return Dynamic(s); }
+  // A text a call made for its result becomes the value without a copy.
+  static Dynamic to(std::string&& s) { return Dynamic(std::move(s)); }
 };
 
 // A view into the argument's text, valid while the arguments live; only text

@@ -3,11 +3,31 @@
 #include "rt/Array.h"
 
 #include <cstring>
+#include <new>
 
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/OwnWork.h"
 
 namespace rt {
+
+namespace {
+
+// As scripts reach them: the copy of a text, which is the call's own, and
+// a new buffer's memory are made without the turn (rt/OwnWork.h).
+std::shared_ptr<Bytes> ofStringOwn(std::string_view s) {
+  return withoutTurn(s.size(), [s] { return Bytes::ofString(s); });
+}
+
+std::shared_ptr<Bytes> allocOwn(std::size_t length) {
+  try {
+    return withoutTurn(length, [length] { return Bytes::alloc(length); });
+  } catch (const std::bad_alloc&) {
+    throwOutOfMemory(length);
+  }
+}
+
+}  // namespace
 
 std::shared_ptr<Bytes> Bytes::ofString(std::string_view s) {
   return std::make_shared<Bytes>(std::vector<std::uint8_t>(s.begin(), s.end()));
@@ -31,7 +51,7 @@ void Bytes::set(std::size_t pos, int value) {
 
 std::shared_ptr<Bytes> Bytes::sub(std::size_t pos, std::size_t len) const {
   check(pos, len);
-  return std::make_shared<Bytes>(std::vector<std::uint8_t>(data.begin() + pos, data.begin() + pos + len));
+  return std::make_shared<Bytes>(ownCopy<std::vector<std::uint8_t>>(data, pos, len));
 }
 
 void Bytes::blit(std::size_t pos, const Bytes& src, std::size_t srcPos, std::size_t len) {
@@ -47,7 +67,7 @@ void Bytes::fill(std::size_t pos, std::size_t len, int value) {
 
 std::string Bytes::getString(std::size_t pos, std::size_t len) const {
   check(pos, len);
-  return std::string(reinterpret_cast<const char*>(data.data()) + pos, len);
+  return ownCopy<std::string>(data, pos, len);
 }
 
 std::uint64_t Bytes::readUInt(std::size_t pos, std::size_t n, bool bigEndian) const {
@@ -105,8 +125,8 @@ QN_REGISTER_CLASS(Bytes, "Bytes", Object) {
   c.method("sub", &Bytes::sub);
   c.method("getString", &Bytes::getString);
   c.method("toString", &Bytes::toString);
-  c.staticMethod("alloc", &Bytes::alloc);
-  c.staticMethod("ofString", &Bytes::ofString);
+  c.staticMethod("alloc", &allocOwn);
+  c.staticMethod("ofString", &ofStringOwn);
   // A buffer of the given byte values (each taken modulo 256).
   c.staticFn("ofData", 1, [](DynamicArgs a) {
     auto out = std::make_shared<Bytes>();

@@ -26,6 +26,8 @@ class Bytes : public Object {
   std::size_t length() const { return data.size(); }
   std::uint8_t get(std::size_t pos) const;
   void set(std::size_t pos, int value);
+  // sub and getString copy a long range in pieces and let go of the turn
+  // between them (rt/OwnWork.h), as scripts call them.
   std::shared_ptr<Bytes> sub(std::size_t pos, std::size_t len) const;
   void blit(std::size_t pos, const Bytes& src, std::size_t srcPos, std::size_t len);
   void fill(std::size_t pos, std::size_t len, int value);

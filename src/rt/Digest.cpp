@@ -5,6 +5,7 @@
 #include "rt/Bind.h"
 #include "rt/Bytes.h"
 #include "rt/Error.h"
+#include "rt/OwnWork.h"
 
 namespace rt {
 
@@ -26,11 +27,20 @@ const mbedtls_md_info_t* info(Digest::Algorithm algorithm) {
 const unsigned char* data(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 // encode of a text and make of a byte buffer, as scripts reach them.
+// Both hash without the turn (rt/OwnWork.h): a text argument is the call's
+// own, bytes are copied.
+template <class D>
+std::string encodeOwn(std::string_view text) {
+  return withoutTurn(text.size(), [text] { return D::encode(text); });
+}
+
 template <class D>
 void describeDigest(ClassBuilder<D>& c) {
-  c.staticMethod("encode", &D::encode);
+  c.staticMethod("encode", &encodeOwn<D>);
   c.staticFn("make", 1, [](DynamicArgs a) {
-    return Dynamic::fromObject(std::make_shared<Bytes>(D::make(deref(argAt<std::shared_ptr<Bytes>>(a, 0)).data)));
+    const Bytes& bytes = deref(argAt<std::shared_ptr<Bytes>>(a, 0));
+    return Dynamic::fromObject(std::make_shared<Bytes>(
+        withoutTurn(OwnBytes(bytes.data), [](std::span<const uint8_t> in) { return D::make(in); })));
   });
 }
 

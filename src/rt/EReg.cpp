@@ -5,7 +5,9 @@
 
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/OwnWork.h"
 #include "rt/Record.h"
+#include "rt/ScopeGuard.h"
 #include "rt/Utf8.h"
 
 namespace rt {
@@ -99,7 +101,29 @@ EReg::EReg(std::string_view pattern, std::string_view options) {
   if (data_ == nullptr) throw Error(std::string("Out of memory for a regular expression"));
 }
 
+EReg::EReg(const EReg& from, Aside) : code_(from.code_), groups_(from.groups_), global_(from.global_) {
+  data_ = pcre2_match_data_create_from_pattern(code_.get(), nullptr);
+  if (data_ == nullptr) throw Error(std::string("Out of memory for a regular expression"));
+}
+
 EReg::~EReg() { pcre2_match_data_free(data_); }
+
+template <class Work>
+auto EReg::aside(std::string_view text, Work work) -> decltype(work(*this)) {
+  if (!longWork(text.size())) return work(*this);
+  std::unique_ptr<EReg> mine(new EReg(*this, Aside{}));
+  // Back in the turn, whether the work gave a result or failed: its last
+  // search is this EReg's.
+  auto handOver = onExit([&] {
+    std::swap(subject_, mine->subject_);
+    std::swap(data_, mine->data_);
+    hasMatch_ = mine->hasMatch_;
+    ++generation_;  // a walk of another thread that waits in a callback takes its text back
+    std::size_t old = mine->subject_.size();
+    dropWithoutTurn(std::move(mine), old);
+  });
+  return withoutTurn(text.size(), [&] { return work(*mine); });
+}
 
 bool EReg::exec(size_t start, size_t end, uint64_t* walkBudget) {
   hasMatch_ = false;
@@ -137,18 +161,22 @@ void EReg::setSubject(std::string_view text) {
 }
 
 bool EReg::match(std::string_view text) {
-  setSubject(text);
-  return exec(0, subject_.size());
+  return aside(text, [text](EReg& r) {
+    r.setSubject(text);
+    return r.exec(0, r.subject_.size());
+  });
 }
 
 bool EReg::matchSub(std::string_view text, int pos, int len) {
-  setSubject(text);
-  if (pos < 0 || size_t(pos) > subject_.size()) {
-    hasMatch_ = false;
-    return false;
-  }
-  size_t end = len < 0 ? subject_.size() : std::min(subject_.size(), size_t(pos) + size_t(len));
-  return exec(size_t(pos), end);
+  return aside(text, [text, pos, len](EReg& r) {
+    r.setSubject(text);
+    if (pos < 0 || size_t(pos) > r.subject_.size()) {
+      r.hasMatch_ = false;
+      return false;
+    }
+    size_t end = len < 0 ? r.subject_.size() : std::min(r.subject_.size(), size_t(pos) + size_t(len));
+    return r.exec(size_t(pos), end);
+  });
 }
 
 void EReg::requireMatch() const {
@@ -206,7 +234,7 @@ void EReg::eachMatch(std::string_view text, OnMatch onMatch) {
   }
 }
 
-std::vector<std::string> EReg::split(std::string_view text) {
+std::vector<std::string> EReg::splitHere(std::string_view text) {
   std::vector<std::string> pieces;
   size_t pieceStart = 0;
   eachMatch(text, [&](size_t begin, size_t end) {
@@ -218,28 +246,38 @@ std::vector<std::string> EReg::split(std::string_view text) {
   return pieces;
 }
 
+std::vector<std::string> EReg::split(std::string_view text) {
+  return aside(text, [text](EReg& r) { return r.splitHere(text); });
+}
+
+Dynamic EReg::splitToValues(std::string_view text) {
+  return aside(text, [text](EReg& r) { return Conv<std::vector<std::string>>::to(r.splitHere(text)); });
+}
+
 std::string EReg::replace(std::string_view text, std::string_view by) {
-  std::string out;
-  size_t last = 0;
-  eachMatch(text, [&](size_t begin, size_t end) {
-    out.append(text, last, begin - last);
-    for (size_t i = 0; i < by.size(); ++i) {
-      char c = by[i];
-      char next = i + 1 < by.size() ? by[i + 1] : '\0';
-      if (c == '$' && next == '$') {
-        out += '$';
-        ++i;
-      } else if (c == '$' && next >= '1' && next <= '9' && next - '0' <= groups_) {
-        out += matched(next - '0').value_or("");
-        ++i;
-      } else {
-        out += c;
+  return aside(text, [text, by](EReg& r) {
+    std::string out;
+    size_t last = 0;
+    r.eachMatch(text, [&](size_t begin, size_t end) {
+      out.append(text, last, begin - last);
+      for (size_t i = 0; i < by.size(); ++i) {
+        char c = by[i];
+        char next = i + 1 < by.size() ? by[i + 1] : '\0';
+        if (c == '$' && next == '$') {
+          out += '$';
+          ++i;
+        } else if (c == '$' && next >= '1' && next <= '9' && next - '0' <= r.groups_) {
+          out += r.matched(next - '0').value_or("");
+          ++i;
+        } else {
+          out += c;
+        }
       }
-    }
-    last = end;
+      last = end;
+    });
+    out.append(text.substr(last));
+    return out;
   });
-  out.append(text.substr(last));
-  return out;
 }
 
 std::string EReg::map(std::string_view text, const std::function<std::string(EReg&)>& f) {
@@ -269,7 +307,7 @@ QN_REGISTER_CLASS(EReg, "EReg", Object) {
     return Dynamic(static_cast<EReg*>(o)->matchSub(argAt<std::string>(a, 0), argAt<int>(a, 1),
                                                    argAt<std::optional<int>>(a, 2).value_or(-1)));
   });
-  c.method("split", &EReg::split);
+  c.method("split", &EReg::splitToValues);
   c.method("replace", &EReg::replace);
   c.methodFn("map", 2, [](Object* o, DynamicArgs a) {
     Dynamic f = argAt<Dynamic>(a, 1);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rt/Dynamic.h"
 #include "rt/Object.h"
 
 struct pcre2_real_code_8;
@@ -23,6 +24,9 @@ namespace rt {
 // A pattern that would run away on some text fails with an error instead,
 // within one search and over a whole split, replace or map.
 // An EReg keeps the state of its last match, so one thread uses it at a time.
+// A search over a long text runs without the turn on a state of its own,
+// which becomes the EReg's once it is done (rt/OwnWork.h); map, which calls
+// back into a script, searches in place.
 class EReg : public Object {
   QN_OBJECT(EReg)
  public:
@@ -53,12 +57,24 @@ class EReg : public Object {
   // Empty matches split between characters, never at the start of a piece
   // or at the end of the text.
   std::vector<std::string> split(std::string_view text);
+  // split as scripts call it: over a long text the pieces become values
+  // without the turn too.
+  Dynamic splitToValues(std::string_view text);
   // In by, $1 to $9 stand for a group's text and $$ for "$".
   std::string replace(std::string_view text, std::string_view by);
   // Each match is replaced by what f returns; f sees this EReg on that match.
   std::string map(std::string_view text, const std::function<std::string(EReg&)>& f);
 
  private:
+  // A state of its own for a search without the turn: the same compiled
+  // pattern (which threads may share), match data and subject of its own.
+  struct Aside {};
+  EReg(const EReg& from, Aside);
+  // work(EReg&) on this EReg, or, over a long text, on a state of its own
+  // without the turn, which then becomes this EReg's.
+  template <class Work>
+  auto aside(std::string_view text, Work work) -> decltype(work(*this));
+
   // Every operation starts here, so that a walk over matches notices when a
   // callback has run another operation on this EReg.
   void setSubject(std::string_view text);
@@ -69,6 +85,7 @@ class EReg : public Object {
   size_t matchEnd() const;
   template <class OnMatch>
   void eachMatch(std::string_view text, OnMatch onMatch);
+  std::vector<std::string> splitHere(std::string_view text);
 
   std::shared_ptr<pcre2_real_code_8> code_;
   pcre2_real_match_data_8* data_ = nullptr;

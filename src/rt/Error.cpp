@@ -1,5 +1,8 @@
 #include "rt/Error.h"
 
+#include <new>
+#include <string>
+
 namespace rt {
 
 Error::Error(std::string message) : value_(message), text_(std::move(message)) {}
@@ -8,6 +11,7 @@ Error::Error(Dynamic value) : value_(std::move(value)), text_(value_.toString())
 
 Dynamic errorValue(const std::exception& e) {
   if (auto* error = dynamic_cast<const Error*>(&e)) return error->value();
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return Dynamic(OUT_OF_MEMORY);
   return Dynamic(e.what());
 }
 
@@ -19,6 +23,10 @@ Dynamic errorValue(std::exception_ptr error, const char* unknown) {
   } catch (...) {
     return Dynamic(unknown);
   }
+}
+
+void throwOutOfMemory(std::size_t bytes) {
+  throw Error(std::string(OUT_OF_MEMORY) + " (" + std::to_string(bytes) + " bytes asked for)");
 }
 
 void throwNullReference() { throw Error(std::string(NULL_OBJECT_REFERENCE)); }

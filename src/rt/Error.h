@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <string>
 
@@ -27,10 +28,17 @@ class Error : public std::exception {
 inline constexpr const char* NULL_OBJECT_REFERENCE = "Null Object Reference";
 inline constexpr const char* INVALID_CAST = "Invalid Cast";
 
-// The value a caught failure carries: an Error's own value, the text of any
-// other exception, and `unknown` for what is not a std::exception at all.
+// The value a caught failure carries: an Error's own value, "Out of memory"
+// for a failed allocation, the text of any other exception, and `unknown`
+// for what is not a std::exception at all.
 Dynamic errorValue(const std::exception& e);
 Dynamic errorValue(std::exception_ptr error, const char* unknown = "Unknown error");
+
+// A failed allocation of a size a script asked for: "Out of memory" and the
+// size, which a caller that catches std::bad_alloc where the size is known
+// raises in its place.
+[[noreturn]] void throwOutOfMemory(std::size_t bytes);
+inline constexpr const char* OUT_OF_MEMORY = "Out of memory";
 
 [[noreturn]] void throwNullReference();
 [[noreturn]] void throwInvalidCast();

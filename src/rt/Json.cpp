@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <type_traits>
 #include <memory>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "rt/Bind.h"
 #include "rt/Error.h"
 #include "rt/List.h"
+#include "rt/OwnWork.h"
 #include "rt/Utf8.h"
 #include "rt/Std.h"
 #include "rt/XmlTextPosition.h"
@@ -297,35 +300,71 @@ class Reader {
   const char* end_;
 };
 
-class Writer {
+// The text of a value, written as the walk over it (Walk) hands it on: a
+// value, a container opened, a member's name, a container closed.
+class Text {
  public:
-  Writer(const Dynamic& replacer, std::string_view space) : replacer_(replacer), space_(space) {}
+  explicit Text(std::string_view space) : space_(space) {}
 
-  std::string run(const Dynamic& v) {
-    write(replace(Dynamic(""), v), 0);
-    return std::move(out_);
+  void value(const Dynamic& v) {
+    item();
+    switch (v.kind()) {
+      case Kind::Bool: out_ += v.asBool() ? "true" : "false"; return;
+      case Kind::Int: {
+        char buf[16];
+        auto r = std::to_chars(buf, buf + sizeof buf, v.asInt());
+        out_.append(buf, r.ptr);
+        return;
+      }
+      case Kind::Float: number(v.asFloat()); return;
+      case Kind::String: quote(v.asString()); return;
+      default: out_ += "null"; return;
+    }
   }
+
+  void open(char bracket) {
+    item();
+    out_ += bracket;
+    levels_.push_back(Level{bracket == '{', false});
+  }
+
+  void key(std::string_view name) {
+    Level& level = levels_.back();
+    if (level.any) out_ += ',';
+    level.any = true;
+    newline(levels_.size());
+    quote(name);
+    out_ += space_.empty() ? ":" : ": ";
+  }
+
+  void close(char bracket) {
+    bool any = levels_.back().any;
+    levels_.pop_back();
+    if (any) newline(levels_.size());
+    out_ += bracket;
+  }
+
+  std::string take() { return std::move(out_); }
 
  private:
-  Dynamic replace(const Dynamic& key, const Dynamic& v) const {
-    if (!replacer_.isFunction()) return v;
-    return replacer_(key, v);
+  struct Level {
+    bool object;
+    bool any;  // holds an item or a member already
+  };
+
+  // Before a value: in an array, what parts it from the one before. (In an
+  // object the member's name came first and did it.)
+  void item() {
+    if (levels_.empty() || levels_.back().object) return;
+    if (levels_.back().any) out_ += ',';
+    levels_.back().any = true;
+    newline(levels_.size());
   }
 
-  void newline(int level) {
+  void newline(size_t level) {
     if (space_.empty()) return;
     out_ += '\n';
-    for (int i = 0; i < level; ++i) out_ += space_;
-  }
-
-  void enter(const Object* o) {
-    if (active_.size() >= static_cast<size_t>(Json::MAX_DEPTH)) {
-      throw Error("Json: value nested deeper than " + std::to_string(Json::MAX_DEPTH) + " levels");
-    }
-    for (const Object* a : active_) {
-      if (a == o) throw Error("Json: cannot write a value that contains itself");
-    }
-    active_.push_back(o);
+    for (size_t i = 0; i < level; ++i) out_ += space_;
   }
 
   void quote(std::string_view s) {
@@ -374,140 +413,294 @@ class Writer {
     out_.append(buf, r.ptr);
   }
 
-  void member(bool& first, std::string_view key, const Dynamic& v, int level) {
-    out_ += first ? "" : ",";
-    first = false;
-    newline(level + 1);
-    quote(key);
-    out_ += space_.empty() ? ":" : ": ";
-    write(v, level + 1);
-  }
+  std::string_view space_;
+  std::string out_;
+  std::vector<Level> levels_;
+};
 
-  // The items of an array or a list, which is the container entered. A
-  // replacer may change the container: the walk is over a copy of its items.
-  template <class Items>
-  void sequence(const Object* container, const Items& items, int level) {
-    if (items.empty()) {
-      out_ += "[]";
-      return;
+// What a walk hands on, kept to be written later, without the turn: a
+// byte for each step, the values themselves (a text's box is never changed
+// while others hold it) and copies of the names, each after its length. A
+// walk that fails keeps its failure in its place, so that the writing
+// raises what the whole write would have raised first.
+class Tape {
+ public:
+  void value(const Dynamic& v) {
+    steps_.push_back(VALUE);
+    values_.push_back(v);
+  }
+  void open(char bracket) { steps_.push_back(bracket == '[' ? OPEN_ARRAY : OPEN_OBJECT); }
+  void close(char bracket) { steps_.push_back(bracket == ']' ? CLOSE_ARRAY : CLOSE_OBJECT); }
+  void key(std::string_view name) {
+    steps_.push_back(KEY);
+    const auto length = static_cast<uint32_t>(name.size());
+    names_.append(reinterpret_cast<const char*>(&length), sizeof length);
+    names_.append(name);
+  }
+  void failed(std::exception_ptr error) { failure_ = std::move(error); }
+  size_t size() const { return steps_.size() + values_.size() * sizeof(Dynamic) + names_.size(); }
+
+  void replay(Text& text) const {
+    size_t value = 0, name = 0;
+    for (uint8_t step : steps_) {
+      switch (step) {
+        case VALUE: text.value(values_[value++]); break;
+        case OPEN_ARRAY: text.open('['); break;
+        case OPEN_OBJECT: text.open('{'); break;
+        case CLOSE_ARRAY: text.close(']'); break;
+        case CLOSE_OBJECT: text.close('}'); break;
+        default: {
+          uint32_t length;
+          std::memcpy(&length, names_.data() + name, sizeof length);
+          text.key(std::string_view(names_).substr(name + sizeof length, length));
+          name += sizeof length + length;
+        }
+      }
     }
-    if (replacer_.isFunction()) {
-      const std::vector<Dynamic> copy(items.begin(), items.end());
-      writeItems(container, copy, level);
-    } else {
-      writeItems(container, items, level);
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  enum Step : uint8_t { VALUE, OPEN_ARRAY, OPEN_OBJECT, CLOSE_ARRAY, CLOSE_OBJECT, KEY };
+  std::vector<uint8_t> steps_;
+  std::vector<Dynamic> values_;
+  std::string names_;
+  std::exception_ptr failure_;
+};
+
+// The walk over a value that Json writes, handing it on to a Text or a
+// Tape. A walk aside runs without the turn, over values the call holds
+// alone (see ownedHere); what it meets that others may hold, it takes in
+// the turn onto a tape of its own and writes from there.
+template <class Out>
+class Walk {
+ public:
+  Walk(Out& out, const Dynamic& replacer, std::vector<const Object*>& active, bool aside = false)
+      : out_(out), replacer_(replacer), active_(active), aside_(aside) {}
+
+  void run(const Dynamic& v) { item("", v); }
+
+  // Whether the walk aside may read the value: no other thread can reach a
+  // container held once, here (what a script's table became), nor change
+  // a text or a number.
+  static bool ownedHere(const Dynamic& v) {
+    switch (v.kind()) {
+      case Kind::Array:
+      case Kind::Record: return v.asObject().use_count() == 1;
+      case Kind::Object:
+      case Kind::Class:
+      case Kind::Enum:
+      case Kind::Bytes: return false;
+      default: return true;
     }
   }
 
-  template <class Items>
-  void writeItems(const Object* container, const Items& items, int level) {
-    enter(container);
-    out_ += '[';
-    int i = 0;
-    for (const Dynamic& item : items) {
-      if (i) out_ += ',';
-      newline(level + 1);
-      write(replace(Dynamic(i), item), level + 1);
-      ++i;
+  void write(const Dynamic& v) {
+    if constexpr (std::is_same_v<Out, Text>) {
+      if (aside_ && !ownedHere(v)) return writeInTheTurn(v);
     }
-    newline(level);
-    out_ += ']';
-    active_.pop_back();
-  }
-
-  template <class Fields>
-  void writeFields(const Record* r, const Fields& fields, int level) {
-    enter(r);
-    out_ += '{';
-    bool first = true;
-    for (const auto& [key, field] : fields) member(first, key, replace(Dynamic(key), field), level);
-    newline(level);
-    out_ += '}';
-    active_.pop_back();
-  }
-
-  void write(const Dynamic& v, int level) {
     // A call that runs alone reads what is not its thread's own in the turn.
     if (v.kind() != Kind::Function)
       if (const Object* o = v.objectPointer()) reaching(*o);
     switch (v.kind()) {
       case Kind::Null:
-      case Kind::Function: out_ += "null"; return;
-      case Kind::Bool: out_ += v.asBool() ? "true" : "false"; return;
-      case Kind::Int: {
-        char buf[16];
-        auto r = std::to_chars(buf, buf + sizeof buf, v.asInt());
-        out_.append(buf, r.ptr);
-        return;
-      }
-      case Kind::Float: number(v.asFloat()); return;
-      case Kind::String: quote(v.asString()); return;
+      case Kind::Function: out_.value(Dynamic()); return;
+      case Kind::Bool:
+      case Kind::Int:
+      case Kind::Float:
+      case Kind::String: out_.value(v); return;
       case Kind::Array: {
         const Array* a = v.asArray();
-        sequence(a, a->items, level);
+        sequence(a, a->items);
         return;
       }
       case Kind::Record: {
         const Record* r = v.asRecord();
         if (r->size() == 0) {
-          out_ += "{}";
+          out_.open('{');
+          out_.close('}');
           return;
         }
         if (replacer_.isFunction()) {
           const std::vector<Record::Field> copy = r->entries();  // the replacer may change the record
-          writeFields(r, copy, level);
+          writeFields(r, copy);
         } else {
-          writeFields(r, r->entries(), level);
+          writeFields(r, r->entries());
         }
         return;
       }
       case Kind::Object: {
         // A list is a sequence of values, as an array is.
         if (auto list = v.as<List>()) {
-          sequence(list.get(), list->items(), level);
+          sequence(list.get(), list->items());
           return;
         }
         std::vector<std::string> names = Reflect::fields(v);
         if (names.empty()) {
-          out_ += "{}";
+          out_.open('{');
+          out_.close('}');
           return;
         }
         enter(v.asObject().get());
-        out_ += '{';
-        bool first = true;
-        for (const std::string& name : names) member(first, name, replace(Dynamic(name), Reflect::field(v, name)), level);
-        newline(level);
-        out_ += '}';
+        out_.open('{');
+        for (const std::string& name : names) member(name, Reflect::field(v, name));
+        out_.close('}');
         active_.pop_back();
         return;
       }
-      default: quote(v.toString()); return;  // enum values, classes, bytes: their text
+      default: out_.value(Dynamic(v.toString())); return;  // enum values, classes, bytes: their text
     }
   }
 
+ private:
+  // A value written as the replacer, when there is one, replaces it. (The
+  // key becomes a value only for the replacer.)
+  template <class Key>
+  void item(const Key& key, const Dynamic& v) {
+    if (replacer_.isFunction())
+      write(replacer_(Dynamic(key), v));
+    else
+      write(v);
+  }
+
+  void writeInTheTurn(const Dynamic& v) {
+    Tape tape;
+    {
+      TurnUse turn;
+      try {
+        Walk<Tape>(tape, replacer_, active_).write(v);
+      } catch (...) {
+        tape.failed(std::current_exception());
+      }
+    }
+    tape.replay(out_);
+  }
+
+  void enter(const Object* o) {
+    if (active_.size() >= static_cast<size_t>(Json::MAX_DEPTH)) {
+      throw Error("Json: value nested deeper than " + std::to_string(Json::MAX_DEPTH) + " levels");
+    }
+    for (const Object* a : active_) {
+      if (a == o) throw Error("Json: cannot write a value that contains itself");
+    }
+    active_.push_back(o);
+  }
+
+  void member(std::string_view key, const Dynamic& v) {
+    out_.key(key);
+    item(key, v);
+  }
+
+  // The items of an array or a list, which is the container entered. A
+  // replacer may change the container: the walk is over a copy of its items.
+  template <class Items>
+  void sequence(const Object* container, const Items& items) {
+    if (items.empty()) {
+      out_.open('[');
+      out_.close(']');
+      return;
+    }
+    if (replacer_.isFunction()) {
+      const std::vector<Dynamic> copy(items.begin(), items.end());
+      writeItems(container, copy);
+    } else {
+      writeItems(container, items);
+    }
+  }
+
+  template <class Items>
+  void writeItems(const Object* container, const Items& items) {
+    enter(container);
+    out_.open('[');
+    int i = 0;
+    for (const Dynamic& v : items) item(i++, v);
+    out_.close(']');
+    active_.pop_back();
+  }
+
+  template <class Fields>
+  void writeFields(const Record* r, const Fields& fields) {
+    enter(r);
+    out_.open('{');
+    for (const auto& [key, field] : fields) member(key, field);
+    out_.close('}');
+    active_.pop_back();
+  }
+
+  Out& out_;
   const Dynamic& replacer_;
-  std::string_view space_;
-  std::string out_;
-  std::vector<const Object*> active_;  // containers being written, to refuse cycles
+  std::vector<const Object*>& active_;  // containers being written, to refuse cycles
+  bool aside_;
 };
+
+// About how many bytes of text a value makes, counted up to `enough`.
+size_t sizeUpTo(const Dynamic& v, size_t enough, size_t counted = 0) {
+  counted += v.isString() ? v.asString().size() : 8;
+  if (const Array* a = v.asArray()) {
+    for (const Dynamic& item : a->items)
+      if ((counted = sizeUpTo(item, enough, counted)) >= enough) break;
+  } else if (const Record* r = v.asRecord()) {
+    for (const auto& field : r->entries())
+      if ((counted = sizeUpTo(field.second, enough, counted + field.first.size())) >= enough) break;
+  }
+  return counted;
+}
+
+// Json.stringify as scripts call it. Without a replacer the text is written
+// without the turn (rt/OwnWork.h): over a script's own table at once, and
+// over what others may hold from the values that a walk took in the turn,
+// which costs far less than writing them. A replacer is called back for
+// every value, and the whole write keeps to one walk.
+std::string stringifyOwn(const Dynamic& value, const Dynamic& replacer, std::string_view space) {
+  if (replacer.isFunction() || !Turn::heldHere()) return Json::stringify(value, replacer, space);
+  std::vector<const Object*> active;
+  if (Walk<Text>::ownedHere(value)) {
+    return withoutTurn(sizeUpTo(value, LONG_WORK), [&] {
+      Text text(space);
+      Walk<Text>(text, replacer, active, true).run(value);
+      return text.take();
+    });
+  }
+  Tape tape;
+  try {
+    Walk<Tape>(tape, replacer, active).run(value);
+  } catch (...) {
+    tape.failed(std::current_exception());
+  }
+  return withoutTurn(tape.size(), [&tape, space] {
+    Tape mine = std::move(tape);  // goes before the turn is taken back
+    Text text(space);
+    mine.replay(text);
+    return text.take();
+  });
+}
 
 }  // namespace
 
 Dynamic Json::parse(std::string_view text) { return Reader(text).run(); }
 
 std::string Json::stringify(const Dynamic& value, const Dynamic& replacer, std::string_view space) {
-  return Writer(replacer, space).run(value);
+  Text text(space);
+  std::vector<const Object*> active;
+  Walk<Text>(text, replacer, active).run(value);
+  return text.take();
 }
 
 QN_REGISTER_CLASS(Json, "Json", Object) {
   c.threadRule(ThreadRule::Owned);
-  c.staticFn("parse", 1, [](DynamicArgs a) { return Json::parse(a.empty() ? std::string() : Conv<std::string>::from(a[0])); })
-      .staticFn("stringify", 3, [](DynamicArgs a) {
-        Dynamic value = arg(a, 0);
-        Dynamic replacer = arg(a, 1);
-        std::string space = a.size() > 2 && a[2].isString() ? a[2].asString() : std::string();
-        return Dynamic(Json::stringify(value, replacer, space));
-      });
+  // The text is the call's own, and what the parse makes no other thread
+  // reaches before it is returned: it parses without the turn.
+  c.staticFn("parse", 1, [](DynamicArgs a) {
+     auto given = argAt<const std::string&>(a, 0);
+     const std::string& text = given;
+     return withoutTurn(text.size(), [&text] { return Json::parse(text); });
+   }).staticFn("stringify", 3, [](DynamicArgs a) {
+    // The value as given, not a copy: held once, it is the call's own.
+    const Dynamic& value = arg(a, 0);
+    Dynamic replacer = arg(a, 1);
+    std::string space = a.size() > 2 && a[2].isString() ? a[2].asString() : std::string();
+    return Dynamic(stringifyOwn(value, replacer, space));
+  });
 }
 
 }  // namespace rt

@@ -11,11 +11,7 @@ Record::Record(std::initializer_list<Field> fields) {
   for (const Field& f : fields) set(f.first, f.second);
 }
 
-Record::~Record() {
-  std::vector<Dynamic> pending;
-  for (Field& f : fields_) NestedRelease::take(f.second, pending);
-  NestedRelease::drain(pending);
-}
+Record::~Record() { NestedRelease::release(*this); }
 
 void Record::buildIndex() {
   if (fields_.size() < INDEX_FROM) return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rt/Bind.h"
+#include "rt/OwnWork.h"
 #include "rt/Error.h"
 #include "rt/Utf8.h"
 
@@ -297,28 +298,29 @@ std::string StringTools::quoteWinArg(std::string_view argument, bool escapeMetaC
 }
 
 // The string tools as scripts reach them; the string type's own operations
-// are bound where the Lua API builds its string table.
+// are bound where the Lua API builds its string table. Those that make a
+// new text run without the turn over a long one (rt/OwnWork.h).
 QN_REGISTER_CLASS(StringTools, "StringTools", Object) {
   c.threadRule(ThreadRule::Owned);
-  c.staticMethod("urlEncode", &StringTools::urlEncode);
-  c.staticMethod("urlDecode", &StringTools::urlDecode);
-  c.staticMethod("htmlEscape", &StringTools::htmlEscape);
-  c.staticMethod("htmlUnescape", &StringTools::htmlUnescape);
+  c.staticMethod("urlEncode", onOwnTexts<&StringTools::urlEncode>);
+  c.staticMethod("urlDecode", onOwnTexts<&StringTools::urlDecode>);
+  c.staticMethod("htmlEscape", onOwnTexts<&StringTools::htmlEscape>);
+  c.staticMethod("htmlUnescape", onOwnTexts<&StringTools::htmlUnescape>);
   c.staticMethod("startsWith", &StringTools::startsWith);
   c.staticMethod("endsWith", &StringTools::endsWith);
   c.staticMethod("isSpace", &StringTools::isSpace);
-  c.staticMethod("ltrim", &StringTools::ltrim);
-  c.staticMethod("rtrim", &StringTools::rtrim);
-  c.staticMethod("trim", &StringTools::trim);
-  c.staticMethod("lpad", &StringTools::lpad);
-  c.staticMethod("rpad", &StringTools::rpad);
-  c.staticMethod("replace", &StringTools::replace);
+  c.staticMethod("ltrim", onOwnTexts<&StringTools::ltrim>);
+  c.staticMethod("rtrim", onOwnTexts<&StringTools::rtrim>);
+  c.staticMethod("trim", onOwnTexts<&StringTools::trim>);
+  c.staticMethod("lpad", onOwnTexts<&StringTools::lpad>);
+  c.staticMethod("rpad", onOwnTexts<&StringTools::rpad>);
+  c.staticMethod("replace", onOwnTexts<&StringTools::replace>);
   c.staticMethod("hex", &StringTools::hex);
   c.staticMethod("fastCodeAt", &StringTools::fastCodeAt);
   c.staticMethod("isEof", &StringTools::isEof);
-  c.staticMethod("quoteUnixArg", &StringTools::quoteUnixArg);
+  c.staticMethod("quoteUnixArg", onOwnTexts<&StringTools::quoteUnixArg>);
   c.staticField("winMetaCharacters", &StringTools::winMetaCharacters);
-  c.staticMethod("quoteWinArg", &StringTools::quoteWinArg);
+  c.staticMethod("quoteWinArg", onOwnTexts<&StringTools::quoteWinArg>);
 }
 
 }  // namespace rt

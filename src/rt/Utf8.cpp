@@ -1,6 +1,7 @@
 #include "rt/Utf8.h"
 
 #include "rt/Bind.h"
+#include "rt/OwnWork.h"
 #include "rt/Error.h"
 
 namespace rt {
@@ -149,18 +150,19 @@ std::string Utf8::sub(std::string_view text, int pos, int len) {
   return std::string(text.substr(begin, end - begin));
 }
 
+// The text operations run without the turn over a long text (rt/OwnWork.h).
 QN_REGISTER_CLASS(Utf8, "Utf8", Object) {
   c.ctor<int>();
   c.method("addChar", &Utf8::addChar);
   c.method("toString", &Utf8::toString);
-  c.staticMethod("encode", &Utf8::encode);
-  c.staticMethod("decode", &Utf8::decode);
+  c.staticMethod("encode", onOwnTexts<&Utf8::encode>);
+  c.staticMethod("decode", onOwnTexts<&Utf8::decode>);
   c.staticMethod("iter", &Utf8::iter);
-  c.staticMethod("charCodeAt", &Utf8::charCodeAt);
-  c.staticMethod("validate", &Utf8::validate);
-  c.staticMethod("length", &Utf8::length);
-  c.staticMethod("compare", &Utf8::compare);
-  c.staticMethod("sub", &Utf8::sub);
+  c.staticMethod("charCodeAt", onOwnTexts<&Utf8::charCodeAt>);
+  c.staticMethod("validate", onOwnTexts<&Utf8::validate>);
+  c.staticMethod("length", onOwnTexts<&Utf8::length>);
+  c.staticMethod("compare", onOwnTexts<&Utf8::compare>);
+  c.staticMethod("sub", onOwnTexts<&Utf8::sub>);
 }
 
 }  // namespace rt

@@ -5,6 +5,7 @@
 
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/OwnWork.h"
 #include "rt/XmlParser.h"
 
 namespace rt {
@@ -428,7 +429,14 @@ QN_REGISTER_CLASS(Xml, "Xml", Object) {
       .staticField("DocType", &Xml::DocType)
       .staticField("ProcessingInstruction", &Xml::ProcessingInstruction)
       .staticField("Document", &Xml::Document)
-      .staticFn("parse", 1, [](DynamicArgs a) { return Dynamic(Xml::parse(text(a, 0))); })
+      // The text is the call's own, and the tree the parse makes no other
+      // thread reaches before it is returned: it parses without the turn.
+      .staticFn("parse", 1,
+                [](DynamicArgs a) {
+                  auto given = argAt<const std::string&>(a, 0);
+                  const std::string& source = given;
+                  return Dynamic(withoutTurn(source.size(), [&source] { return Xml::parse(source); }));
+                })
       .staticMethod("createElement", &Xml::createElement)
       .staticMethod("createPCData", &Xml::createPCData)
       .staticMethod("createCData", &Xml::createCData)

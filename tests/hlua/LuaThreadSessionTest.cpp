@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -657,4 +658,78 @@ TEST_F(SessionTest, AWorkerReadingAPipeWithNoWriterHoldsUpNoCallOfTheMainScript)
   EXPECT_TRUE(console.waitFor("read what the writer wrote")) << console.all();
   EXPECT_TRUE(threadsRunning(*manager, 0));
   fs::remove_all(dir);
+}
+
+// A worker's long call on data of its own (compress, parse, hash) lets go of
+// the turn for the work: the main script's frames, and its calls into the
+// program in them, go on meanwhile, where in the turn they stood still for
+// the whole call (for the parse, all but the making of the script's tables).
+TEST_F(SessionTest, AWorkersLongCallHoldsUpNoOtherThreadsCalls) {
+  struct Case {
+    const char* setup;  // in the worker, before the main script counts
+    const char* data;   // what it made
+    const char* call;
+  };
+  const Case cases[] = {
+      {"local b = Lib.Media.Utils.ByteArray.new() while b.length < 100 * 2^20 do b.writeUTFBytes(piece) end", "b",
+       "b.compress()"},
+      {"local text = '[' .. string.rep('{\"id\":123456,\"name\":\"some name\",\"tags\":[1.5,true,null,\"x\"]},', "
+       "250000) .. '0]'",
+       "text", "Lib.Sys.Json._.parse(text)"},
+      {"local b = Lib.Sys.IO.Bytes._.ofString(string.rep(piece, 100))", "b", "Lib.Sys.Crypto.Sha256._.make(b)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    console.clear();
+    run(qntest::withValues(R"(
+      local Thread = Lib.Sys.VM.Thread
+      local child = Thread.create([[
+        local Thread = Lib.Sys.VM.Thread._
+        local parent = Thread.readMessage(true)
+        local lines = {}
+        for i = 1, 12000 do lines[i] = 'line ' .. i .. ': the quick brown fox jumps over the lazy dog' end
+        local piece = table.concat(lines, '\n')
+        SETUP
+        -- The data is sent first, so that the main script's thread may
+        -- reach it too: the call takes the turn, whoever made its data.
+        parent.sendMessage({shared = DATA})
+        local now = function() return Lib.Sys.Date._.now().getTime() end
+        parent.sendMessage('ready')
+        Thread.readMessage(true)
+        local t0 = now()
+        CALL
+        parent.sendMessage(now() - t0)
+      ]])
+      child.sendMessage(Thread._.current())
+      -- Each frame's listener is an entry of its own, as in a running program.
+      -- The wall clock: the headless window's stamps follow its own clock.
+      local clock = function() return Lib.Sys.Date._.now().getTime() end
+      local counting, longest, last = false, 0, 0
+      Lib.Media.Display.stage.addEventListener(Lib.Media.Events.Event.ENTER_FRAME, function()
+        local m = Thread._.readMessage(false)
+        local now = clock()
+        if counting and now - last > longest then longest = now - last end
+        last = now
+        if m == 'ready' then
+          counting = true
+          child.sendMessage('go')
+        elseif counting and m ~= nil then
+          counting = false
+          print(string.format('%d %d', m, longest))
+        end
+      end)
+    )",
+                           {{"SETUP", c.setup}, {"DATA", c.data}, {"CALL", c.call}}));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (console.lines().empty() && std::chrono::steady_clock::now() < until) {
+      app->stepFrames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(console.lines().size(), 1u) << console.all();
+    int took = 0, longest = 0;
+    ASSERT_EQ(std::sscanf(console.lines()[0].c_str(), "0|[print main]:%*d: %d %d", &took, &longest), 2)
+        << console.all();
+    EXPECT_LT(longest, took / 3) << "the main script stood still " << longest << " ms of the call's " << took;
+    disposeRun();
+  }
 }

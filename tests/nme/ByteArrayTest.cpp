@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "rt/Enum.h"
+#include "rt/Error.h"
 #include "rt/ClassInfo.h"
 #include "rt/Reflect.h"
 #include "support/TestUtil.h"
+#include "support/TurnStall.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using nme::utils::ByteArray;
 using nme::utils::CompressionAlgorithm;
@@ -241,5 +248,62 @@ TEST(ByteArrayTest, FromBytesTakesAPlainBuffer) {
   // A byte array is a plain buffer too.
   EXPECT_NE(rt::Dynamic(b).as<rt::Bytes>(), nullptr);
 }
+
+// A worker's compress and uncompress of its own bytes run without the turn:
+// another thread's calls go on meanwhile (in the turn they stood still for
+// the whole call), and the bytes come back whole.
+TEST(ByteArrayTest, CompressingLetsOtherThreadsCallsGoOn) {
+  auto b = std::make_shared<ByteArray>();
+  std::string piece;
+  for (int i = 0; i < 12000; ++i) piece += "line " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog\n";
+  while (b->get_length() < (80 << 20)) b->writeUTFBytes(piece);
+  const std::vector<std::uint8_t> original = b->data;
+  rt::Dynamic value(b);
+  for (const char* step : {"compress", "uncompress"}) {
+    qntest::TurnStall stall = qntest::measureTurnStall([&] { return rt::Reflect::field(value, step)(); });
+    EXPECT_LT(stall.longest, stall.work / 2)
+        << step << ": the other thread stood still " << stall.longest.count() << " ms of " << stall.work.count();
+  }
+  EXPECT_TRUE(b->data == original);
+  EXPECT_EQ(b->get_position(), 0);
+  // A long growth makes its memory without the turn too, and keeps the bytes.
+  qntest::TurnStall grown = qntest::measureTurnStall([&] { return rt::Reflect::setProperty(value, "length", 600 << 20); });
+  EXPECT_LT(grown.longest, grown.work / 2) << grown.longest.count() << " ms of " << grown.work.count();
+  EXPECT_EQ(b->get_length(), 600 << 20);
+  EXPECT_TRUE(std::equal(original.begin(), original.end(), b->data.begin()));
+  EXPECT_EQ(b->data.back(), 0);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Leaves the process `room` bytes of address space more than it takes.
+void leaveRoom(std::size_t room) {
+  std::size_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const rlim_t limit = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + room;
+  const rlimit r{limit, limit};
+  ::setrlimit(RLIMIT_AS, &r);
+}
+
+// A length the memory cannot hold is refused with what it asked for; the
+// buffer stays as it was.
+TEST(ByteArrayTest, ALengthMemoryCannotHoldSaysSo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto b = std::make_shared<ByteArray>();
+        b->writeUTFBytes("kept");
+        leaveRoom(std::size_t(512) << 20);
+        std::string said;
+        try {
+          rt::Reflect::setProperty(rt::Dynamic(b), "length", 2147483647);
+        } catch (const std::exception& e) {
+          said = rt::errorValue(e).toString();
+        }
+        std::fprintf(stderr, "said: %s\n", said.c_str());
+        std::exit(said == "Out of memory (2147483647 bytes asked for)" && b->toString() == "kept" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "said: Out of memory \\(2147483647 bytes asked for\\)");
+}
+#endif
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -150,6 +151,35 @@ TEST(Dynamic, LargeRecordsCanBeReadFromSeveralThreads) {
     });
   for (auto& t : readers) t.join();
   EXPECT_EQ(wrong, 0);
+}
+
+// The containers only a dropped tree holds go with it, at every depth and
+// width, wherever they stand among its other values.
+TEST(Dynamic, DroppingATreeFreesEveryContainerOnlyItHolds) {
+  std::vector<std::weak_ptr<rt::Object>> made;
+  std::function<Dynamic(int)> tree = [&](int depth) -> Dynamic {
+    Dynamic node = depth % 2 ? rt::makeRecord({{"n", Dynamic(depth)}}) : rt::makeArray({Dynamic(depth)});
+    made.push_back(node.asObject());
+    if (depth < 7)
+      for (int i = 0; i < 3; ++i) {
+        Dynamic child = tree(depth + 1);
+        if (rt::Array* a = node.asArray())
+          a->push(child);
+        else
+          node.asRecord()->set("c" + std::to_string(i), child);
+        if (rt::Array* a = node.asArray()) a->push(Dynamic("text"));
+      }
+    return node;
+  };
+  Dynamic kept = rt::makeArray();
+  Dynamic root = tree(0);
+  kept.asArray()->push(root.asArray()->items[1]);  // a branch another value holds too
+  root = Dynamic();
+  std::size_t alive = 0;
+  for (const auto& w : made) alive += !w.expired();
+  EXPECT_EQ(alive, 1u + 3 + 9 + 27 + 81 + 243 + 729) << "only the branch held apart, whole";
+  kept = Dynamic();
+  for (const auto& w : made) EXPECT_TRUE(w.expired());
 }
 
 TEST(Dynamic, DroppingALongChainOfContainersDoesNotOverflowTheStack) {

@@ -10,8 +10,16 @@
 
 #include <sys/wait.h>
 
+#include "rt/Array.h"
+#include "rt/Bytes.h"
+#include "rt/ClassInfo.h"
 #include "rt/Error.h"
+#include "rt/Record.h"
+#include "rt/Reflect.h"
 #include "support/TestUtil.h"
+#include "support/TurnStall.h"
+#include "sys/io/BytesInput.h"
+#include "sys/io/BytesOutput.h"
 #include "sys/zip/Zip.h"
 
 namespace {
@@ -19,6 +27,8 @@ namespace {
 using sys::zip::Entry;
 using sys::zip::Reader;
 using sys::zip::Writer;
+using sys::zip::Compress;
+using sys::zip::Uncompress;
 
 std::vector<std::uint8_t> bytes(const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); }
 
@@ -229,6 +239,49 @@ TEST(Zip, NamesOutsideAsciiFromOtherToolsReadWhole) {
                            tmp.path("dos.zip"));
   EXPECT_EQ(namesOf(dos), std::set<std::string>{python});
   EXPECT_EQ(python, "\u251c\u2310\u251c\u255d.txt");
+}
+
+// Writing and reading an archive of a script's members (their checksums,
+// the archive's bytes, the members found in it) and the zlib streams of
+// whole buffers run without the turn, on copies the call took: another
+// thread's calls go on meanwhile, and the archive reads back whole.
+TEST(Zip, WritingAndReadingLetOtherThreadsCallsGoOn) {
+  std::string text;
+  for (int i = 0; text.size() < (24u << 20); ++i) text += "line " + std::to_string(i) + ": the quick brown fox jumps\n";
+  auto members = std::make_shared<rt::Array>();
+  for (int i = 0; i < 8; ++i)
+    members->push(rt::makeRecord({{"fileName", "member" + std::to_string(i) + ".txt"},
+                                  {"data", rt::Dynamic::fromObject(rt::Bytes::ofString(text))}}));
+  auto out = std::make_shared<sys::io::BytesOutput>();
+  const std::vector<rt::Dynamic> into{rt::Dynamic(out)};
+  rt::Dynamic writer = rt::Type::createInstance(Writer::staticClass(), into);
+  qntest::TurnStall written =
+      qntest::measureTurnStall([&] { return rt::Reflect::field(writer, "write")(rt::Dynamic::fromObject(members)); });
+  EXPECT_LT(written.longest, written.work / 2) << written.longest.count() << " ms of " << written.work.count();
+
+  rt::Dynamic archive = rt::Dynamic::fromObject(out->getBytes());
+  rt::Dynamic readZip = rt::Reflect::field(Reader::staticClass().value(), "readZip");
+  rt::Dynamic entries;
+  qntest::TurnStall read = qntest::measureTurnStall([&] {
+    entries = readZip(rt::Dynamic::fromObject(std::make_shared<sys::io::BytesInput>(archive.as<rt::Bytes>())));
+    return 0;
+  });
+  EXPECT_LT(read.longest, read.work / 2) << read.longest.count() << " ms of " << read.work.count();
+  ASSERT_TRUE(entries.isArray());
+  ASSERT_EQ(entries.asArray()->length(), 8u);
+  rt::Dynamic unzip = rt::Reflect::field(Reader::staticClass().value(), "unzip");
+  EXPECT_EQ(unzip(entries.asArray()->get(7)).as<rt::Bytes>()->toString(), text);
+
+  rt::Dynamic big = rt::Dynamic::fromObject(rt::Bytes::ofString(text + text + text + text));
+  rt::Dynamic compressed;
+  qntest::TurnStall compressing = qntest::measureTurnStall(
+      [&] { return compressed = rt::Reflect::field(Compress::staticClass().value(), "run")(big); });
+  EXPECT_LT(compressing.longest, compressing.work / 2)
+      << compressing.longest.count() << " ms of " << compressing.work.count();
+  qntest::TurnStall uncompressing = qntest::measureTurnStall(
+      [&] { return rt::Reflect::field(Uncompress::staticClass().value(), "run")(compressed); });
+  EXPECT_LT(uncompressing.longest, uncompressing.work / 2)
+      << uncompressing.longest.count() << " ms of " << uncompressing.work.count();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "hlua/declare/LuaArgs.h"
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/OwnWork.h"
 #include "rt/Record.h"
 #include "rt/Std.h"
 #include "rt/StringTools.h"
@@ -29,8 +30,13 @@ rt::Dynamic fn(int arity, rt::Function::Fn body) { return rt::makeFunction(std::
 
 rt::Dynamic LuaStringTools::getDeclaration() {
   auto table = std::make_shared<rt::Record>();
+  // Over a long text, split and the case changes run without the turn
+  // (rt/OwnWork.h): the texts are the call's own.
   table->set("split", fn(2, [](rt::DynamicArgs in) {
-               return rt::Conv<std::vector<std::string>>::to(StringTools::split(a::string(in, 0), a::string(in, 1)));
+               const rt::Dynamic text = a::text(in, 0, ""), delimiter = a::text(in, 1, "");
+               return rt::withoutTurn(text.asString().size(), [&] {
+                 return rt::Conv<std::vector<std::string>>::to(StringTools::split(text.asString(), delimiter.asString()));
+               });
              }));
   table->set("lastIndexOf", fn(3, [](rt::DynamicArgs in) -> rt::Dynamic {
                if (!a::given(in, 0)) return -1;
@@ -47,7 +53,9 @@ rt::Dynamic LuaStringTools::getDeclaration() {
              }));
   table->set("toLowerCase", fn(1, [](rt::DynamicArgs in) -> rt::Dynamic {
                if (!a::given(in, 0)) return rt::Dynamic();
-               return StringTools::toLowerCase(a::string(in, 0));
+               const rt::Dynamic text = a::text(in, 0, "");
+               return rt::withoutTurn(text.asString().size(),
+                                      [&] { return rt::Dynamic(StringTools::toLowerCase(text.asString())); });
              }));
   table->set("parseInt", fn(1, [](rt::DynamicArgs in) -> rt::Dynamic {
                if (!a::given(in, 0)) return rt::Dynamic();
@@ -77,7 +85,9 @@ rt::Dynamic LuaStringTools::getDeclaration() {
              }));
   table->set("toUpperCase", fn(1, [](rt::DynamicArgs in) -> rt::Dynamic {
                if (!a::given(in, 0)) return rt::Dynamic();
-               return StringTools::toUpperCase(a::string(in, 0));
+               const rt::Dynamic text = a::text(in, 0, "");
+               return rt::withoutTurn(text.asString().size(),
+                                      [&] { return rt::Dynamic(StringTools::toUpperCase(text.asString())); });
              }));
   table->set("fromCharCode", fn(1, [](rt::DynamicArgs in) -> rt::Dynamic {
                return StringTools::fromCharCode(a::integer(in, 0));

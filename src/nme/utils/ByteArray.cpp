@@ -2,11 +2,13 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "rt/Bind.h"
 #include "rt/Enum.h"
 #include "rt/Error.h"
 #include "rt/Lzma.h"
+#include "rt/OwnWork.h"
 #include "rt/Zlib.h"
 
 namespace nme::utils {
@@ -58,7 +60,20 @@ std::shared_ptr<ByteArray> ByteArray::fromBytes(const std::shared_ptr<rt::Bytes>
 }
 
 int ByteArray::set_length(int length) {
-  data.resize(length > 0 ? static_cast<std::size_t>(length) : 0, 0);
+  std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
+  try {
+    if (n > data.size() && rt::longWork(n - data.size())) {
+      // Most of a long growth is touching the new memory: that goes without
+      // the turn, and what the buffer held is copied in after.
+      std::vector<std::uint8_t> grown = rt::withoutTurn(n, [n] { return std::vector<std::uint8_t>(n); });
+      rt::copyInPieces(data, 0, n, grown.data());
+      replaceData(std::move(grown));
+    } else {
+      data.resize(n, 0);
+    }
+  } catch (const std::bad_alloc&) {
+    rt::throwOutOfMemory(n);
+  }
   return get_length();
 }
 
@@ -127,8 +142,8 @@ std::string ByteArray::readUTF() { return readUTFBytes(readUnsignedShort()); }
 
 std::string ByteArray::readUTFBytes(int length) {
   std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
-  const char* p = reinterpret_cast<const char*>(take(n));
-  return std::string(p, n);
+  std::size_t from = static_cast<std::size_t>(take(n) - data.data());
+  return rt::ownCopy<std::string>(data, from, n);
 }
 
 void ByteArray::readBytes(const std::shared_ptr<ByteArray>& target, int offset, int length) {
@@ -181,16 +196,30 @@ void ByteArray::writeBytes(const std::shared_ptr<rt::Bytes>& source, int offset,
   if (n) std::memcpy(reserve(n), chunk.data(), n);
 }
 
+// The bytes are made the call's own and the coder runs without the turn;
+// the result takes their place in it.
 void ByteArray::compress(CompressionAlgorithm algorithm) {
-  if (algorithm == CompressionAlgorithm::LZMA) data = rt::Lzma::compress(data);
-  else data = rt::Zlib::compress(data, -1, deflateWrapper(algorithm));
+  std::vector<std::uint8_t> out = rt::withoutTurn(rt::OwnBytes(data), [algorithm](std::span<const std::uint8_t> in) {
+    if (algorithm == CompressionAlgorithm::LZMA) return rt::Lzma::compress(in);
+    return rt::Zlib::compress(in, -1, deflateWrapper(algorithm));
+  });
+  replaceData(std::move(out));
   position_ = data.size();
 }
 
 void ByteArray::uncompress(CompressionAlgorithm algorithm) {
-  if (algorithm == CompressionAlgorithm::LZMA) data = rt::Lzma::uncompress(data);
-  else data = rt::Zlib::uncompress(data, rt::Zlib::DEFAULT_MAX_SIZE, deflateWrapper(algorithm));
+  std::vector<std::uint8_t> out = rt::withoutTurn(rt::OwnBytes(data), [algorithm](std::span<const std::uint8_t> in) {
+    if (algorithm == CompressionAlgorithm::LZMA) return rt::Lzma::uncompress(in);
+    return rt::Zlib::uncompress(in, rt::Zlib::DEFAULT_MAX_SIZE, deflateWrapper(algorithm));
+  });
+  replaceData(std::move(out));
   position_ = 0;
+}
+
+void ByteArray::replaceData(std::vector<std::uint8_t> bytes) {
+  data.swap(bytes);
+  std::size_t old = bytes.size();
+  rt::dropWithoutTurn(std::move(bytes), old);
 }
 
 void ByteArray::clear() {

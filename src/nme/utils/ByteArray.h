@@ -91,6 +91,8 @@ class ByteArray : public rt::Bytes {
   std::uint8_t* reserve(std::size_t n);
   std::uint64_t readUInt(std::size_t n);
   void writeUInt(std::size_t n, std::uint64_t v);
+  // The buffer's bytes from now on; the old ones go without the turn.
+  void replaceData(std::vector<std::uint8_t> bytes);
 
   std::size_t position_ = 0;
   bool bigEndian_ = true;

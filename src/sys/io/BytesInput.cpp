@@ -5,6 +5,7 @@
 
 #include "rt/Bind.h"
 #include "rt/Error.h"
+#include "rt/OwnWork.h"
 #include "sys/io/IoError.h"
 #include "sys/io/StreamBinding.h"
 
@@ -40,6 +41,13 @@ int BytesInput::readBytes(std::span<std::uint8_t> buf, int pos, int len) {
   std::memmove(buf.data() + pos, bytes_->data.data() + pos_, static_cast<std::size_t>(n));
   pos_ += n;
   return n;
+}
+
+Bytes BytesInput::readAll(int) {
+  int from = pos_, end = limit();
+  if (from >= end) return {};
+  pos_ = end;
+  return rt::ownCopy<Bytes>(bytes_->data, static_cast<std::size_t>(from), static_cast<std::size_t>(end - from));
 }
 
 int BytesInput::set_position(int p) {

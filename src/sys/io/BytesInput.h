@@ -23,6 +23,8 @@ class BytesInput : public rt::Object, public Input {
 
   int readByte() override;
   int readBytes(std::span<std::uint8_t> buf, int pos, int len) override;
+  // The rest of the range at once; a long one is copied as rt::ownCopy does.
+  Bytes readAll(int bufferSize = 16384) override;
 
   // The position counts from the start of the range.
   int get_position() const { return std::min(pos_, limit()) - start_; }

@@ -1,6 +1,7 @@
 #include "sys/io/BytesOutput.h"
 
 #include "rt/Bind.h"
+#include "rt/OwnWork.h"
 #include "sys/io/IoError.h"
 #include "sys/io/StreamBinding.h"
 
@@ -12,6 +13,18 @@ int BytesOutput::writeBytes(std::span<const std::uint8_t> buf, int pos, int len)
   checkBounds(buf.size(), pos, len);
   data_.insert(data_.end(), buf.begin() + pos, buf.begin() + pos + len);
   return len;
+}
+
+std::shared_ptr<rt::Bytes> BytesOutput::getBytes() const {
+  return std::make_shared<rt::Bytes>(rt::ownCopy<std::vector<std::uint8_t>>(data_, 0, data_.size()));
+}
+
+void BytesOutput::writeOwn(std::vector<std::uint8_t> bytes) {
+  if (!data_.empty()) {
+    write(bytes);
+    return;
+  }
+  data_.swap(bytes);
 }
 
 QN_REGISTER_CLASS(BytesOutput, "sys.io.BytesOutput", rt::Object) {

@@ -25,7 +25,7 @@ class Input {
   // Reads exactly len bytes into buf at pos, or raises Eof.
   void readFullBytes(std::span<std::uint8_t> buf, int pos, int len);
   // Everything up to the end of the stream.
-  Bytes readAll(int bufferSize = 16384);
+  virtual Bytes readAll(int bufferSize = 16384);
   // Exactly len bytes as text, or Eof.
   std::string readString(int len);
   // One line without its "\n" or "\r\n". Eof only when nothing at all is left;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace sys::io {
 
@@ -21,6 +22,10 @@ class Output {
   // Writes all len bytes or raises.
   void writeFullBytes(std::span<const std::uint8_t> buf, int pos, int len);
   void write(std::span<const std::uint8_t> bytes);
+  // Writes bytes that the caller holds alone and needs no more (a result
+  // made without the turn): an output that keeps what it is given may keep
+  // the block as it is.
+  virtual void writeOwn(std::vector<std::uint8_t> bytes) { write(bytes); }
   void writeString(std::string_view text);
 
   // Whether a write may wait on the outside world (a socket's peer), and so

@@ -13,6 +13,7 @@
 #include "rt/Date.h"
 #include "rt/Error.h"
 #include "rt/List.h"
+#include "rt/OwnWork.h"
 #include "rt/Record.h"
 #include "rt/Utf8.h"
 #include "rt/Zlib.h"
@@ -178,9 +179,44 @@ std::string memberName(const std::string& raw, std::uint32_t flags, std::uint32_
 }
 
 std::vector<std::uint8_t> bytesOf(const rt::Dynamic& v) {
-  if (auto b = v.as<rt::Bytes>()) return b->data;
+  if (auto b = v.as<rt::Bytes>()) return rt::ownCopy<std::vector<std::uint8_t>>(b->data, 0, b->data.size());
   if (v.isString()) return std::vector<std::uint8_t>(v.asString().begin(), v.asString().end());
   return {};
+}
+
+// A member as a script gives it, read in the turn: its data is a copy of
+// its own, and the checksum of a stored member given without one is left
+// to `settle`, which runs without the turn.
+struct GivenEntry {
+  Entry entry;
+  bool crcGiven = false;
+};
+
+GivenEntry readEntry(const rt::Dynamic& r) {
+  if (r.isNull()) rt::throwNullReference();
+  GivenEntry given;
+  Entry& e = given.entry;
+  e.fileName = r.get("fileName").isNull() ? std::string() : r.get("fileName").toString();
+  if (e.fileName.empty()) throw rt::Error("A zip member needs a fileName");
+  e.data = bytesOf(r.get("data"));
+  e.compressed = r.get("compressed").isBool() ? r.get("compressed").asBool() : false;
+  rt::Dynamic size = r.get("fileSize"), crc = r.get("crc32"), time = r.get("fileTime");
+  e.fileSize = size.isNumber() ? static_cast<std::int64_t>(size.asFloat()) : static_cast<std::int64_t>(e.data.size());
+  given.crcGiven = crc.isNumber();
+  if (given.crcGiven) e.crc32 = static_cast<std::uint32_t>(static_cast<std::int64_t>(crc.asFloat()));
+  if (auto d = time.as<rt::Date>())
+    e.fileTime = d->getTime();
+  else if (time.isNumber())
+    e.fileTime = time.asFloat();
+  else
+    e.fileTime = rt::Date::now().getTime();
+  return given;
+}
+
+Entry settle(GivenEntry given) {
+  Entry& e = given.entry;
+  if (!given.crcGiven) e.crc32 = e.compressed ? 0 : crc32Of(e.data);
+  return std::move(e);
 }
 
 }  // namespace
@@ -245,36 +281,18 @@ std::vector<std::uint8_t> inflateRaw(std::span<const std::uint8_t> bytes, std::s
   return out;
 }
 
-rt::Dynamic Entry::toDynamic() const {
+rt::Dynamic Entry::toDynamic() && {
   return rt::makeRecord({{"fileName", fileName},
                          {"fileSize", double(fileSize)},
                          {"fileTime", rt::Dynamic::fromObject(std::make_shared<rt::Date>(rt::Date::fromTime(fileTime)))},
                          {"compressed", compressed},
                          {"dataSize", double(data.size())},
-                         {"data", rt::Dynamic::fromObject(std::make_shared<rt::Bytes>(data))},
+                         {"data", rt::Dynamic::fromObject(std::make_shared<rt::Bytes>(std::move(data)))},
                          {"crc32", double(crc32)},
                          {"extraFields", rt::Dynamic::fromObject(std::make_shared<rt::Array>())}});
 }
 
-Entry Entry::fromDynamic(const rt::Dynamic& r) {
-  if (r.isNull()) rt::throwNullReference();
-  Entry e;
-  e.fileName = r.get("fileName").isNull() ? std::string() : r.get("fileName").toString();
-  if (e.fileName.empty()) throw rt::Error("A zip member needs a fileName");
-  e.data = bytesOf(r.get("data"));
-  e.compressed = r.get("compressed").isBool() ? r.get("compressed").asBool() : false;
-  rt::Dynamic size = r.get("fileSize"), crc = r.get("crc32"), time = r.get("fileTime");
-  e.fileSize = size.isNumber() ? static_cast<std::int64_t>(size.asFloat()) : static_cast<std::int64_t>(e.data.size());
-  e.crc32 = crc.isNumber() ? static_cast<std::uint32_t>(static_cast<std::int64_t>(crc.asFloat()))
-                           : (e.compressed ? 0 : crc32Of(e.data));
-  if (auto d = time.as<rt::Date>())
-    e.fileTime = d->getTime();
-  else if (time.isNumber())
-    e.fileTime = time.asFloat();
-  else
-    e.fileTime = rt::Date::now().getTime();
-  return e;
-}
+Entry Entry::fromDynamic(const rt::Dynamic& r) { return settle(readEntry(r)); }
 
 Reader::Reader(rt::Dynamic input) : input_(std::move(input)) {}
 
@@ -425,62 +443,102 @@ std::vector<std::uint8_t> Writer::archive(const std::vector<Entry>& entries) {
 
 namespace {
 
-rt::Dynamic entriesValue(const std::vector<Entry>& entries) {
+rt::Dynamic entriesValue(std::vector<Entry> entries) {
   auto list = std::make_shared<rt::Array>();
-  for (const Entry& e : entries) list->items.push_back(e.toDynamic());
+  for (Entry& e : entries) list->items.push_back(std::move(e).toDynamic());
   return rt::Dynamic::fromObject(list);
 }
 
-std::vector<Entry> entriesOf(const rt::Dynamic& v) {
-  std::vector<Entry> out;
+// The members a script gives, read in the turn (see readEntry); how many
+// bytes they hold tells whether the work on them is long.
+std::vector<GivenEntry> givenEntries(const rt::Dynamic& v, std::size_t& bytes) {
+  std::vector<GivenEntry> out;
   rt::Dynamic items = v;
   if (auto list = v.as<rt::List>()) items = list->toArray();
   if (rt::Array* a = items.asArray())
-    for (const rt::Dynamic& item : a->items) out.push_back(Entry::fromDynamic(item));
+    for (const rt::Dynamic& item : a->items) out.push_back(readEntry(item));
   else if (!v.isNull())
-    out.push_back(Entry::fromDynamic(v));
+    out.push_back(readEntry(v));
+  bytes = 0;
+  for (const GivenEntry& g : out) bytes += g.entry.data.size();
   return out;
 }
 
 rt::Dynamic bytesValue(std::vector<std::uint8_t> b) { return rt::Dynamic::fromObject(std::make_shared<rt::Bytes>(std::move(b))); }
 
+// An archive read from a stream: what the stream holds is taken in the
+// turn, and the members are found and made without it (rt/OwnWork.h).
+rt::Dynamic readValue(io::Input& in) {
+  std::vector<std::uint8_t> all = in.readAll();
+  if (all.size() > Reader::MAX_SIZE) damaged("archive too large");
+  return rt::withoutTurn(all.size(), [&all] {
+    std::vector<std::uint8_t> mine = std::move(all);  // goes before the turn is taken back
+    return entriesValue(Reader::parse(mine));
+  });
+}
+
 }  // namespace
 
+// The archive is read and written, its members checked and inflated, without
+// the turn: the members are copies of the call's own (see readEntry).
 QN_REGISTER_CLASS(Reader, "sys.zip.Reader", rt::Object) {
   c.ctor<rt::Dynamic>();
-  c.methodFn("read", 0, [](rt::Object* o, rt::DynamicArgs) { return entriesValue(static_cast<Reader*>(o)->read()); });
+  c.methodFn("read", 0, [](rt::Object* o, rt::DynamicArgs) {
+    io::Input* in = io::inputOf(static_cast<Reader*>(o)->input());
+    if (!in) rt::throwNullReference();
+    return readValue(*in);
+  });
   c.staticFn("readZip", 1, [](rt::DynamicArgs a) {
     io::Input* in = io::inputOf(rt::arg(a, 0));
     if (!in) rt::throwNullReference();
-    return entriesValue(Reader::readZip(*in));
+    return readValue(*in);
   });
-  c.staticFn("unzip", 1, [](rt::DynamicArgs a) { return bytesValue(Reader::unzip(Entry::fromDynamic(rt::arg(a, 0)))); });
+  c.staticFn("unzip", 1, [](rt::DynamicArgs a) {
+    GivenEntry given = readEntry(rt::arg(a, 0));
+    return rt::withoutTurn(given.entry.data.size(), [&given] { return bytesValue(Reader::unzip(settle(std::move(given)))); });
+  });
 }
 
 QN_REGISTER_CLASS(Writer, "sys.zip.Writer", rt::Object) {
   c.ctor<rt::Dynamic>();
   c.methodFn("write", 1, [](rt::Object* o, rt::DynamicArgs a) {
-    static_cast<Writer*>(o)->write(entriesOf(rt::arg(a, 0)));
+    io::Output* out = io::outputOf(static_cast<Writer*>(o)->output());
+    if (!out) rt::throwNullReference();
+    std::size_t bytes = 0;
+    std::vector<GivenEntry> given = givenEntries(rt::arg(a, 0), bytes);
+    std::vector<std::uint8_t> archive = rt::withoutTurn(bytes, [&given] {
+      std::vector<Entry> entries;
+      entries.reserve(given.size());
+      for (GivenEntry& g : given) entries.push_back(settle(std::move(g)));
+      given.clear();
+      return Writer::archive(entries);
+    });
+    out->writeOwn(std::move(archive));
     return rt::Dynamic();
   });
   c.staticField("CENTRAL_DIRECTORY_RECORD_FIELDS_SIZE", &Writer::CENTRAL_DIRECTORY_RECORD_FIELDS_SIZE);
   c.staticField("LOCAL_FILE_HEADER_FIELDS_SIZE", &Writer::LOCAL_FILE_HEADER_FIELDS_SIZE);
 }
 
+// Both code without the turn: the bytes are copied (rt/OwnWork.h).
 QN_REGISTER_CLASS(Compress, "sys.zip.Compress", rt::Object) {
   c.threadRule(rt::ThreadRule::Owned);
   // run(bytes, level): a zlib stream of the bytes; level -1 (the default) or 0 to 9.
   c.staticFn("run", 2, [](rt::DynamicArgs a) {
     int level = a.size() > 1 && !a[1].isNull() ? rt::argAt<int>(a, 1) : -1;
     if (level < -1 || level > 9) throw rt::Error("Compression level must be -1 or 0 to 9");
-    return bytesValue(rt::Zlib::compress(io::bytesArg(a, 0).data, level));
+    return bytesValue(rt::withoutTurn(rt::OwnBytes(io::bytesArg(a, 0).data),
+                                      [level](std::span<const std::uint8_t> in) { return rt::Zlib::compress(in, level); }));
   });
 }
 
 QN_REGISTER_CLASS(Uncompress, "sys.zip.Uncompress", rt::Object) {
   c.threadRule(rt::ThreadRule::Owned);
   // run(bytes): the bytes of one whole zlib stream.
-  c.staticFn("run", 2, [](rt::DynamicArgs a) { return bytesValue(rt::Zlib::uncompress(io::bytesArg(a, 0).data)); });
+  c.staticFn("run", 2, [](rt::DynamicArgs a) {
+    return bytesValue(rt::withoutTurn(rt::OwnBytes(io::bytesArg(a, 0).data),
+                                      [](std::span<const std::uint8_t> in) { return rt::Zlib::uncompress(in); }));
+  });
 }
 
 }  // namespace sys::zip

@@ -28,7 +28,7 @@ struct Entry {
   std::vector<std::uint8_t> data;
   std::uint32_t crc32 = 0;
 
-  rt::Dynamic toDynamic() const;
+  rt::Dynamic toDynamic() &&;  // the data moves into the record's Bytes
   static Entry fromDynamic(const rt::Dynamic& record);
 };
 
@@ -45,6 +45,7 @@ class Reader : public rt::Object {
 
   explicit Reader(rt::Dynamic input);
   std::vector<Entry> read();
+  const rt::Dynamic& input() const { return input_; }
 
   static std::vector<Entry> readZip(io::Input& input);
   static std::vector<Entry> parse(std::span<const std::uint8_t> archive);
@@ -67,6 +68,7 @@ class Writer : public rt::Object {
 
   explicit Writer(rt::Dynamic output);
   void write(const std::vector<Entry>& entries);
+  const rt::Dynamic& output() const { return output_; }
 
   static std::vector<std::uint8_t> archive(const std::vector<Entry>& entries);
 
