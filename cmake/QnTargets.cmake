@@ -246,6 +246,62 @@ function(qn_test_flags target)
   endif()
 endfunction()
 
+# Test files compile several to a unit (cmake/QnTestUnit.cmake): a test
+# file costs GoogleTest's templates and its package's headers far more than
+# its own tests, and a unit pays those once. Each file keeps a namespace of
+# its own in the unit, and the unit keeps their order, so the tests register
+# as they would from files of their own. 1 compiles every file alone.
+set(QN_TEST_UNIT_SIZE 16 CACHE STRING "Test files compiled together as one unit")
+include(${CMAKE_CURRENT_LIST_DIR}/QnTestUnitRules.cmake)
+set(QN_TEST_UNIT_STAMP ${PROJECT_BINARY_DIR}/qn_test_units.stamp)
+if(NOT EXISTS ${QN_TEST_UNIT_STAMP})
+  file(TOUCH ${QN_TEST_UNIT_STAMP})
+endif()
+# A unit's file edited so that it no longer suits one touches the stamp:
+# configuring again gives the file a unit of its own.
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QN_TEST_UNIT_STAMP})
+
+# qn_test_units(OUT TARGET file...): the files, each run of consecutive
+# files that suit a unit (qn_test_unit_read) replaced by units of up to
+# QN_TEST_UNIT_SIZE of them, made at build time from the files as they are.
+macro(qn_test_units_close)
+  list(LENGTH run n)
+  if(n EQUAL 1)
+    list(APPEND result ${run})
+  elseif(n GREATER 1)
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/${target}_units/unit_${count}.cpp)
+    string(JOIN "|" members ${run})
+    add_custom_command(OUTPUT ${unit}
+      COMMAND ${CMAKE_COMMAND} -DOUT=${unit} -DFILES=${members} -DSTAMP=${QN_TEST_UNIT_STAMP}
+              -P ${PROJECT_SOURCE_DIR}/cmake/QnTestUnit.cmake
+      DEPENDS ${run} ${PROJECT_SOURCE_DIR}/cmake/QnTestUnit.cmake ${PROJECT_SOURCE_DIR}/cmake/QnTestUnitRules.cmake
+      COMMENT "Making test unit ${target} ${count}" VERBATIM)
+    list(APPEND result ${unit})
+    math(EXPR count "${count} + 1")
+  endif()
+  set(run)
+endmacro()
+function(qn_test_units out target)
+  set(result)
+  set(run)
+  set(count 0)
+  foreach(file ${ARGN})
+    qn_test_unit_read(${file} suits includes opened defines)
+    if(suits)
+      list(APPEND run ${file})
+      list(LENGTH run n)
+      if(n EQUAL QN_TEST_UNIT_SIZE)
+        qn_test_units_close()
+      endif()
+    else()
+      qn_test_units_close()
+      list(APPEND result ${file})
+    endif()
+  endforeach()
+  qn_test_units_close()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
 # qn_test(NAME DIR dir... LIBS lib... DEPS target... ENVIRONMENTS env...)
 # qn_test(NAME FILES file... LIBS lib... DEPS target... ENVIRONMENTS env...)
 # One GoogleTest executable of package directories under tests/ (each
@@ -269,6 +325,9 @@ function(qn_test name)
   endforeach()
   if(NOT sources)
     return()
+  endif()
+  if(QN_TEST_UNIT_SIZE GREATER 1)
+    qn_test_units(sources ${name} ${sources})
   endif()
   add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
