@@ -624,15 +624,15 @@ class ClassBuilder {
     // The call passes at least the parameters up to the last default stated
     // here; past it, only those given, so the rest take the header's.
     static constexpr std::size_t least = first + statedEnd<Decay<D>...>();
-    c_.setConstructor(
-        [defs = Defaults<first, std::tuple<A...>, Decay<D>...>(std::forward<D>(defaults)...)](
-            DynamicArgs args) -> std::shared_ptr<Object> {
-          std::size_t given = std::min(args.size(), N);
-          while (given > least && args[given - 1].isNull()) --given;
-          return constructUpTo<first, least, A...>(std::max(given, least), args, defs,
-                                                   std::make_index_sequence<N - least + 1>{});
-        },
-        std::vector<ParamType>{paramTypeOf<A>()...});
+    using Defs = Defaults<first, std::tuple<A...>, Decay<D>...>;
+    if constexpr (std::is_empty_v<Defs>) {
+      // No default stated here to keep: a plain function makes the object.
+      c_.setConstructor(&constructWithout<first, least, Defs, A...>, std::vector<ParamType>{paramTypeOf<A>()...});
+    } else {
+      c_.setConstructor([defs = Defs(std::forward<D>(defaults)...)](
+                            DynamicArgs args) { return constructGiven<first, least, A...>(args, defs); },
+                        std::vector<ParamType>{paramTypeOf<A>()...});
+    }
     return *this;
   }
   // Read-only static texts (event type names and the like).
@@ -905,6 +905,19 @@ class ClassBuilder {
   static std::shared_ptr<Object> construct([[maybe_unused]] DynamicArgs args, [[maybe_unused]] const Defs& defs,
                                            std::index_sequence<I...>) {
     return std::make_shared<T>(ctorArg<first, std::tuple_element_t<I, Params>, I>(args, defs)...);
+  }
+  // The object made of the arguments given: those missing or null at the
+  // end are left out down to `least`, for the header's defaults.
+  template <std::size_t first, std::size_t least, class... A, class Defs>
+  static std::shared_ptr<Object> constructGiven(DynamicArgs args, const Defs& defs) {
+    constexpr std::size_t N = sizeof...(A);
+    std::size_t given = std::min(args.size(), N);
+    while (given > least && args[given - 1].isNull()) --given;
+    return constructUpTo<first, least, A...>(std::max(given, least), args, defs, std::make_index_sequence<N - least + 1>{});
+  }
+  template <std::size_t first, std::size_t least, class Defs, class... A>
+  static std::shared_ptr<Object> constructWithout(DynamicArgs args) {
+    return constructGiven<first, least, A...>(args, Defs{});
   }
   template <std::size_t first, std::size_t least, class... A, class Defs, std::size_t... M>
   static std::shared_ptr<Object> constructUpTo(std::size_t count, DynamicArgs args, const Defs& defs,
