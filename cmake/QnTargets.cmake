@@ -118,13 +118,11 @@ function(qn_library name)
     set(sources ${stub})
   endif()
   add_library(${name} OBJECT ${sources})
-  # The sanitizer tree is built for its tests alone: its files compile
-  # sixteen to a unit, most of a small file's time being its headers. A
-  # file marked QN_OWN_UNIT (file-local names another file reuses, or a
-  # system header's macros) compiles alone.
-  if(QN_SANITIZE)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
-  endif()
+  # Files compile sixteen to a unit, most of a small file's time being its
+  # headers and the templates they instantiate. A file marked
+  # SKIP_UNITY_BUILD_INCLUSION in src/CMakeLists.txt (file-local names
+  # another file reuses, or a system header's macros) compiles alone.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   # The program's own code builds without a warning. The sanitizer tree
   # builds at another optimisation level, whose flow analysis warns
   # differently, and is not held to it.
