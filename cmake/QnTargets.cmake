@@ -66,14 +66,25 @@ function(qn_use_pch target)
     return()
   endif()
   if(from STREQUAL target)
+    qn_pch_headers(all ${target})
     set(headers)
-    foreach(h ${QN_PCH_HEADERS})
+    foreach(h ${all})
       list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
     endforeach()
     target_precompile_headers(${target} PRIVATE ${headers})
   else()
     target_precompile_headers(${target} REUSE_FROM ${from})
   endif()
+endfunction()
+
+# qn_pch_headers(OUT target): the headers of the precompiled header that
+# TARGET builds: the common ones and those of its library (qn_library's PCH).
+function(qn_pch_headers out target)
+  get_target_property(own ${target} QN_PCH_OWN_HEADERS)
+  if(NOT own)
+    set(own)
+  endif()
+  set(${out} ${QN_PCH_HEADERS} ${own} PARENT_SCOPE)
 endfunction()
 
 # qn_twins_of(OUT target...): each of our libraries replaced by its shared
@@ -90,16 +101,19 @@ function(qn_twins_of out)
   set(${out} "${twins}" PARENT_SCOPE)
 endfunction()
 
-# qn_library(NAME [OWN_PCH] DIRS dir... DEPS target...)
+# qn_library(NAME [OWN_PCH] [PCH header...] DIRS dir... DEPS target...)
 # Every .cpp under the given src/ directories, compiled once into the object
 # library NAME. The program and the benchmarks link those objects directly,
 # so each holds every layer complete (classes register their reflection data
 # from static initialisers, referenced or not); the tests link NAME_so, a
 # shared library of the same objects, so that a test binary carries its own
 # code and not a copy of every layer below it. The library remembers its own
-# layers (itself and every qn_ library below it) in QN_LAYERS.
+# layers (itself and every qn_ library below it) in QN_LAYERS. PCH names
+# headers (under src/) that the precompiled header a library builds holds
+# beside the common ones, for its own files and the layers above that reuse
+# it.
 function(qn_library name)
-  cmake_parse_arguments(ARG "OWN_PCH" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_PCH" "" "DIRS;DEPS;PCH" ${ARGN})
   foreach(dep ${ARG_DEPS})
     if(dep MATCHES "^qn_" AND NOT TARGET ${dep})
       message(FATAL_ERROR "${name} needs ${dep}: declare ${dep} above it")
@@ -141,6 +155,8 @@ function(qn_library name)
   # The first layer builds the header everything above reuses.
   qn_pch_of(pch ${ARG_DEPS})
   if(ARG_OWN_PCH OR NOT pch)
+    list(TRANSFORM ARG_PCH PREPEND ${PROJECT_SOURCE_DIR}/src/)
+    set_target_properties(${name} PROPERTIES QN_PCH_OWN_HEADERS "${ARG_PCH}")
     qn_use_pch(${name} OWN)
   else()
     qn_use_pch(${name} ${ARG_DEPS})
@@ -226,8 +242,9 @@ function(qn_use_test_pch target)
     file(WRITE ${stub} "// the tests' precompiled header is built here\n")
     add_library(${holder} OBJECT ${stub})
     target_link_libraries(${holder} PRIVATE ${from}_so GTest::gtest)
+    qn_pch_headers(all ${from})
     set(headers)
-    foreach(h ${QN_PCH_HEADERS} <gtest/gtest.h>)
+    foreach(h ${all} <gtest/gtest.h>)
       list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
     endforeach()
     target_precompile_headers(${holder} PRIVATE ${headers})
