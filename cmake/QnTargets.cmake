@@ -66,14 +66,25 @@ function(qn_use_pch target)
     return()
   endif()
   if(from STREQUAL target)
+    qn_pch_headers(all ${target})
     set(headers)
-    foreach(h ${QN_PCH_HEADERS})
+    foreach(h ${all})
       list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
     endforeach()
     target_precompile_headers(${target} PRIVATE ${headers})
   else()
     target_precompile_headers(${target} REUSE_FROM ${from})
   endif()
+endfunction()
+
+# qn_pch_headers(OUT target): the headers of the precompiled header that
+# TARGET builds: the common ones and those of its library (qn_library's PCH).
+function(qn_pch_headers out target)
+  get_target_property(own ${target} QN_PCH_OWN_HEADERS)
+  if(NOT own)
+    set(own)
+  endif()
+  set(${out} ${QN_PCH_HEADERS} ${own} PARENT_SCOPE)
 endfunction()
 
 # qn_twins_of(OUT target...): each of our libraries replaced by its shared
@@ -90,16 +101,19 @@ function(qn_twins_of out)
   set(${out} "${twins}" PARENT_SCOPE)
 endfunction()
 
-# qn_library(NAME [OWN_PCH] DIRS dir... DEPS target...)
+# qn_library(NAME [OWN_PCH] [PCH header...] DIRS dir... DEPS target...)
 # Every .cpp under the given src/ directories, compiled once into the object
 # library NAME. The program and the benchmarks link those objects directly,
 # so each holds every layer complete (classes register their reflection data
 # from static initialisers, referenced or not); the tests link NAME_so, a
 # shared library of the same objects, so that a test binary carries its own
 # code and not a copy of every layer below it. The library remembers its own
-# layers (itself and every qn_ library below it) in QN_LAYERS.
+# layers (itself and every qn_ library below it) in QN_LAYERS. PCH names
+# headers (under src/) that the precompiled header a library builds holds
+# beside the common ones, for its own files and the layers above that reuse
+# it.
 function(qn_library name)
-  cmake_parse_arguments(ARG "OWN_PCH" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_PCH" "" "DIRS;DEPS;PCH" ${ARGN})
   foreach(dep ${ARG_DEPS})
     if(dep MATCHES "^qn_" AND NOT TARGET ${dep})
       message(FATAL_ERROR "${name} needs ${dep}: declare ${dep} above it")
@@ -118,13 +132,11 @@ function(qn_library name)
     set(sources ${stub})
   endif()
   add_library(${name} OBJECT ${sources})
-  # The sanitizer tree is built for its tests alone: its files compile
-  # sixteen to a unit, most of a small file's time being its headers. A
-  # file marked QN_OWN_UNIT (file-local names another file reuses, or a
-  # system header's macros) compiles alone.
-  if(QN_SANITIZE)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
-  endif()
+  # Files compile sixteen to a unit, most of a small file's time being its
+  # headers and the templates they instantiate. A file marked
+  # SKIP_UNITY_BUILD_INCLUSION in src/CMakeLists.txt (file-local names
+  # another file reuses, or a system header's macros) compiles alone.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   # The program's own code builds without a warning. The sanitizer tree
   # builds at another optimisation level, whose flow analysis warns
   # differently, and is not held to it.
@@ -143,6 +155,8 @@ function(qn_library name)
   # The first layer builds the header everything above reuses.
   qn_pch_of(pch ${ARG_DEPS})
   if(ARG_OWN_PCH OR NOT pch)
+    list(TRANSFORM ARG_PCH PREPEND ${PROJECT_SOURCE_DIR}/src/)
+    set_target_properties(${name} PROPERTIES QN_PCH_OWN_HEADERS "${ARG_PCH}")
     qn_use_pch(${name} OWN)
   else()
     qn_use_pch(${name} ${ARG_DEPS})
@@ -228,8 +242,9 @@ function(qn_use_test_pch target)
     file(WRITE ${stub} "// the tests' precompiled header is built here\n")
     add_library(${holder} OBJECT ${stub})
     target_link_libraries(${holder} PRIVATE ${from}_so GTest::gtest)
+    qn_pch_headers(all ${from})
     set(headers)
-    foreach(h ${QN_PCH_HEADERS} <gtest/gtest.h>)
+    foreach(h ${all} <gtest/gtest.h>)
       list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
     endforeach()
     target_precompile_headers(${holder} PRIVATE ${headers})
@@ -244,6 +259,62 @@ function(qn_test_flags target)
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
     target_compile_options(${target} PRIVATE -Og)
   endif()
+endfunction()
+
+# Test files compile several to a unit (cmake/QnTestUnit.cmake): a test
+# file costs GoogleTest's templates and its package's headers far more than
+# its own tests, and a unit pays those once. Each file keeps a namespace of
+# its own in the unit, and the unit keeps their order, so the tests register
+# as they would from files of their own. 1 compiles every file alone.
+set(QN_TEST_UNIT_SIZE 16 CACHE STRING "Test files compiled together as one unit")
+include(${CMAKE_CURRENT_LIST_DIR}/QnTestUnitRules.cmake)
+set(QN_TEST_UNIT_STAMP ${PROJECT_BINARY_DIR}/qn_test_units.stamp)
+if(NOT EXISTS ${QN_TEST_UNIT_STAMP})
+  file(TOUCH ${QN_TEST_UNIT_STAMP})
+endif()
+# A unit's file edited so that it no longer suits one touches the stamp:
+# configuring again gives the file a unit of its own.
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QN_TEST_UNIT_STAMP})
+
+# qn_test_units(OUT TARGET file...): the files, each run of consecutive
+# files that suit a unit (qn_test_unit_read) replaced by units of up to
+# QN_TEST_UNIT_SIZE of them, made at build time from the files as they are.
+macro(qn_test_units_close)
+  list(LENGTH run n)
+  if(n EQUAL 1)
+    list(APPEND result ${run})
+  elseif(n GREATER 1)
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/${target}_units/unit_${count}.cpp)
+    string(JOIN "|" members ${run})
+    add_custom_command(OUTPUT ${unit}
+      COMMAND ${CMAKE_COMMAND} -DOUT=${unit} -DFILES=${members} -DSTAMP=${QN_TEST_UNIT_STAMP}
+              -P ${PROJECT_SOURCE_DIR}/cmake/QnTestUnit.cmake
+      DEPENDS ${run} ${PROJECT_SOURCE_DIR}/cmake/QnTestUnit.cmake ${PROJECT_SOURCE_DIR}/cmake/QnTestUnitRules.cmake
+      COMMENT "Making test unit ${target} ${count}" VERBATIM)
+    list(APPEND result ${unit})
+    math(EXPR count "${count} + 1")
+  endif()
+  set(run)
+endmacro()
+function(qn_test_units out target)
+  set(result)
+  set(run)
+  set(count 0)
+  foreach(file ${ARGN})
+    qn_test_unit_read(${file} suits includes opened defines)
+    if(suits)
+      list(APPEND run ${file})
+      list(LENGTH run n)
+      if(n EQUAL QN_TEST_UNIT_SIZE)
+        qn_test_units_close()
+      endif()
+    else()
+      qn_test_units_close()
+      list(APPEND result ${file})
+    endif()
+  endforeach()
+  qn_test_units_close()
+  set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
 # qn_test(NAME DIR dir... LIBS lib... DEPS target... ENVIRONMENTS env...)
@@ -269,6 +340,9 @@ function(qn_test name)
   endforeach()
   if(NOT sources)
     return()
+  endif()
+  if(QN_TEST_UNIT_SIZE GREATER 1)
+    qn_test_units(sources ${name} ${sources})
   endif()
   add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)

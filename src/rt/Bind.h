@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <typeinfo>
@@ -593,6 +594,25 @@ ParamType paramTypeOf() {
   }
 }
 
+// The general ways (get, set, invoke) of a member whose C++ accessor lies in
+// its own storage (callee, setter) are plain functions over the member; one
+// functor type in Bind.cpp carries them into the member's std::function. A
+// lambda for each would give each member a std::function type of its own to
+// compile, which was most of what registering a class cost.
+namespace binder {
+using Get = Dynamic (*)(const Member&, Object*);
+using Set = Dynamic (*)(const Member&, Object*, const Dynamic&);
+using Invoke = Dynamic (*)(const Member&, Object*, DynamicArgs);
+struct Ways {
+  Get get = nullptr;
+  Set set = nullptr;
+  Invoke invoke = nullptr;
+};
+// Adds a member with these ways; the caller fills its storage in place.
+Member& add(ClassInfo& c, std::string_view name, MemberKind kind, bool isStatic, const Ways& ways);
+void addConstants(ClassInfo& c, std::initializer_list<std::pair<const char*, const char*>> items);
+}  // namespace binder
+
 template <class T>
 class ClassBuilder {
  public:
@@ -610,15 +630,15 @@ class ClassBuilder {
     // The call passes at least the parameters up to the last default stated
     // here; past it, only those given, so the rest take the header's.
     static constexpr std::size_t least = first + statedEnd<Decay<D>...>();
-    c_.setConstructor(
-        [defs = Defaults<first, std::tuple<A...>, Decay<D>...>(std::forward<D>(defaults)...)](
-            DynamicArgs args) -> std::shared_ptr<Object> {
-          std::size_t given = std::min(args.size(), N);
-          while (given > least && args[given - 1].isNull()) --given;
-          return constructUpTo<first, least, A...>(std::max(given, least), args, defs,
-                                                   std::make_index_sequence<N - least + 1>{});
-        },
-        std::vector<ParamType>{paramTypeOf<A>()...});
+    using Defs = Defaults<first, std::tuple<A...>, Decay<D>...>;
+    if constexpr (std::is_empty_v<Defs>) {
+      // No default stated here to keep: a plain function makes the object.
+      c_.setConstructor(&constructWithout<first, least, Defs, A...>, std::vector<ParamType>{paramTypeOf<A>()...});
+    } else {
+      c_.setConstructor([defs = Defs(std::forward<D>(defaults)...)](
+                            DynamicArgs args) { return constructGiven<first, least, A...>(args, defs); },
+                        std::vector<ParamType>{paramTypeOf<A>()...});
+    }
     return *this;
   }
   // Read-only static texts (event type names and the like).
@@ -629,14 +649,7 @@ class ClassBuilder {
     return *this;
   }
   ClassBuilder& constants(std::initializer_list<std::pair<const char*, const char*>> items) {
-    for (const auto& [key, value] : items) {
-      Member m;
-      m.name = key;
-      m.kind = MemberKind::Field;
-      m.isStatic = true;
-      m.get = [v = Dynamic(value)](Object*) { return v; };
-      c_.add(std::move(m));
-    }
+    binder::addConstants(c_, items);
     return *this;
   }
   ClassBuilder& ctorFn(ClassInfo::Constructor f, int arity) {
@@ -645,81 +658,78 @@ class ClassBuilder {
   }
 
   template <class C, class V>
-  ClassBuilder& field(std::string name, V C::*mp) {
-    return fieldImpl<C, V, !std::is_const_v<V>, false>(std::move(name), mp);
+  ClassBuilder& field(std::string_view name, V C::*mp) {
+    return fieldImpl<C, V, !std::is_const_v<V>, false>(name, mp);
   }
   // A field the class keeps for its own bookkeeping (a count, a cursor, an
   // index into what it owns): scripts read it, and a write is refused as
   // for any read-only member.
   template <class C, class V>
-  ClassBuilder& field(std::string name, V C::*mp, ReadOnlyField) {
-    return fieldImpl<C, V, false, false>(std::move(name), mp);
+  ClassBuilder& field(std::string_view name, V C::*mp, ReadOnlyField) {
+    return fieldImpl<C, V, false, false>(name, mp);
   }
   // A field the class uses without a null check: a write of null, or of a
   // value of another class (which converts to null), over an object raises
   // the null-reference error and leaves the object in place. A field that
   // holds none yet takes null, as the class left it.
   template <class C, class V>
-  ClassBuilder& field(std::string name, V C::*mp, NotNullField) {
+  ClassBuilder& field(std::string_view name, V C::*mp, NotNullField) {
     static_assert(inplace::IsObjectPtr<Decay<V>>::value, "rt::notNull guards a field holding an object");
-    return fieldImpl<C, V, !std::is_const_v<V>, true>(std::move(name), mp);
+    return fieldImpl<C, V, !std::is_const_v<V>, true>(name, mp);
   }
 
   template <class G>
-  ClassBuilder& prop(std::string name, G getter) {
-    return prop(std::move(name), getter, nullptr);
+  ClassBuilder& prop(std::string_view name, G getter) {
+    return prop(name, getter, nullptr);
   }
   template <class G, class S>
-  ClassBuilder& prop(std::string name, G getter, S setter) {
-    Member m;
-    m.name = std::move(name);
-    m.kind = MemberKind::Property;
-    m.get = [getter](Object* o) { return Conv<Decay<std::invoke_result_t<G, T*>>>::to(std::invoke(getter, self(o))); };
-    if constexpr (!std::is_same_v<S, std::nullptr_t>) {
-      m.set = [setter, getter](Object* o, const Dynamic& v) -> Dynamic {
-        using Arg = typename SetterArg<S>::type;
-        using R = std::invoke_result_t<S, T*, Decay<Arg>>;
-        if constexpr (std::is_void_v<R>) {
-          std::invoke(setter, self(o), Conv<Decay<Arg>>::from(v));
-          return Conv<Decay<std::invoke_result_t<G, T*>>>::to(std::invoke(getter, self(o)));
-        } else {
-          return Conv<Decay<R>>::to(std::invoke(setter, self(o), Conv<Decay<Arg>>::from(v)));
-        }
-      };
-    }
-    if constexpr (inplace::STORABLE<G>) {
+  ClassBuilder& prop(std::string_view name, G getter, S setter) {
+    constexpr bool SETS = !std::is_same_v<S, std::nullptr_t>;
+    if constexpr (inplace::STORABLE<G> && (!SETS || inplace::STORABLE<S>)) {
+      binder::Ways ways;
+      ways.get = &getProp<G>;
+      if constexpr (SETS) ways.set = &setProp<G, S>;
+      Member& m = binder::add(c_, name, MemberKind::Property, false, ways);
       inplace::setCallee(m, getter);
       m.readDirect = &readProp<G>;
-      if constexpr (!std::is_same_v<S, std::nullptr_t>) {
-        if constexpr (inplace::STORABLE<S> && PlainValue<Decay<typename SetterArg<S>::type>>::value) {
-          inplace::store(m.setter, setter);
-          m.writeDirect = &writeProp<S>;
-        }
+      if constexpr (SETS) {
+        inplace::store(m.setter, setter);
+        if constexpr (PlainValue<Decay<typename SetterArg<S>::type>>::value) m.writeDirect = &writeProp<S>;
       }
+    } else {
+      // An accessor with captures: its own ways.
+      Member m;
+      m.name = name;
+      m.kind = MemberKind::Property;
+      m.get = [getter](Object* o) { return Conv<Decay<std::invoke_result_t<G, T*>>>::to(std::invoke(getter, self(o))); };
+      if constexpr (SETS) {
+        m.set = [setter, getter](Object* o, const Dynamic& v) -> Dynamic {
+          using Arg = typename SetterArg<S>::type;
+          using R = std::invoke_result_t<S, T*, Decay<Arg>>;
+          if constexpr (std::is_void_v<R>) {
+            std::invoke(setter, self(o), Conv<Decay<Arg>>::from(v));
+            return Conv<Decay<std::invoke_result_t<G, T*>>>::to(std::invoke(getter, self(o)));
+          } else {
+            return Conv<Decay<R>>::to(std::invoke(setter, self(o), Conv<Decay<Arg>>::from(v)));
+          }
+        };
+      }
+      if constexpr (inplace::STORABLE<G>) {
+        inplace::setCallee(m, getter);
+        m.readDirect = &readProp<G>;
+      }
+      c_.add(std::move(m));
     }
-    c_.add(std::move(m));
     return *this;
   }
 
   template <class C, class R, class... A>
-  ClassBuilder& method(std::string name, R (C::*f)(A...)) {
-    Member& m = methodImpl<R, A...>(std::move(name), [f](Object* o, DynamicArgs args) {
-      return invokeMethod<R (C::*)(A...), C, A...>(f, receiver<C>(o), args);
-    });
-    inplace::setCallee(m, f);
-    m.direct = &directMethod<R (C::*)(A...), C, A...>;
-    if constexpr ((stack::READS<A> && ... && true)) m.stackCall = &stackMethod<R (C::*)(A...), C, A...>;
-    return *this;
+  ClassBuilder& method(std::string_view name, R (C::*f)(A...)) {
+    return methodOf<R (C::*)(A...), C, A...>(name, f);
   }
   template <class C, class R, class... A>
-  ClassBuilder& method(std::string name, R (C::*f)(A...) const) {
-    Member& m = methodImpl<R, A...>(std::move(name), [f](Object* o, DynamicArgs args) {
-      return invokeMethod<R (C::*)(A...) const, C, A...>(f, receiver<C>(o), args);
-    });
-    inplace::setCallee(m, f);
-    m.direct = &directMethod<R (C::*)(A...) const, C, A...>;
-    if constexpr ((stack::READS<A> && ... && true)) m.stackCall = &stackMethod<R (C::*)(A...) const, C, A...>;
-    return *this;
+  ClassBuilder& method(std::string_view name, R (C::*f)(A...) const) {
+    return methodOf<R (C::*)(A...) const, C, A...>(name, f);
   }
   // Marks the method registered last as one that writes into the lists it
   // is given at these argument positions (from 0): a script's table or List
@@ -743,87 +753,92 @@ class ClassBuilder {
     return *this;
   }
   // A method written as custom code over the raw arguments.
-  ClassBuilder& methodFn(std::string name, int arity, Member::Invoker fn) {
-    Member m;
-    m.name = std::move(name);
-    m.kind = MemberKind::Method;
-    m.arity = arity;
-    m.invoke = std::move(fn);
-    c_.add(std::move(m));
+  template <class F>
+  ClassBuilder& methodFn(std::string_view name, int arity, F fn) {
+    if constexpr (inplace::STORABLE<F>) {
+      binder::Ways ways;
+      ways.invoke = &callMethodFn<F>;
+      Member& m = binder::add(c_, name, MemberKind::Method, false, ways);
+      m.arity = arity;
+      inplace::setCallee(m, fn);
+    } else {
+      Member m;
+      m.name = name;
+      m.kind = MemberKind::Method;
+      m.arity = arity;
+      m.invoke = std::move(fn);
+      c_.add(std::move(m));
+    }
     return *this;
   }
-  ClassBuilder& propFn(std::string name, Member::Getter get, Member::Setter set = nullptr) {
-    Member m;
-    m.name = std::move(name);
-    m.kind = MemberKind::Property;
-    m.get = std::move(get);
-    m.set = std::move(set);
-    c_.add(std::move(m));
+  template <class G, class S = std::nullptr_t>
+  ClassBuilder& propFn(std::string_view name, G get, S set = nullptr) {
+    constexpr bool SETS = !std::is_same_v<S, std::nullptr_t>;
+    if constexpr (inplace::STORABLE<G> && (!SETS || inplace::STORABLE<S>)) {
+      binder::Ways ways;
+      ways.get = &getPropFn<G>;
+      if constexpr (SETS) ways.set = &setPropFn<S>;
+      Member& m = binder::add(c_, name, MemberKind::Property, false, ways);
+      inplace::setCallee(m, get);
+      if constexpr (SETS) inplace::store(m.setter, set);
+    } else {
+      Member m;
+      m.name = name;
+      m.kind = MemberKind::Property;
+      m.get = std::move(get);
+      m.set = std::move(set);
+      c_.add(std::move(m));
+    }
     return *this;
   }
 
   template <class R, class... A>
-  ClassBuilder& staticMethod(std::string name, R (*f)(A...)) {
-    Member m;
-    m.name = std::move(name);
-    m.kind = MemberKind::Method;
-    m.isStatic = true;
+  ClassBuilder& staticMethod(std::string_view name, R (*f)(A...)) {
+    binder::Ways ways;
+    ways.invoke = &invokeStatic<R, A...>;
+    Member& m = binder::add(c_, name, MemberKind::Method, true, ways);
     m.arity = static_cast<int>(sizeof...(A));
     m.firstMayBeReceiver = firstMayBeObject<A...>();
     m.takesObjects = mayTakeObjects<A...>();
-    m.invoke = [f](Object*, DynamicArgs args) {
-      return invokeWith<R (*)(A...), A...>(f, args, std::index_sequence_for<A...>{});
-    };
     inplace::setCallee(m, f);
-    m.direct = [](const Member& member, Object*, const InPlaceArg* args, int count, InPlaceResult& out) {
-      auto fn = inplace::callee<R (*)(A...)>(member);
-      return inplace::call<A...>(args, count, out, [fn](auto&&... a) -> decltype(auto) { return fn(std::forward<decltype(a)>(a)...); },
-                                 std::index_sequence_for<A...>{});
-    };
-    c_.add(std::move(m));
+    m.direct = &directStatic<R, A...>;
     return *this;
   }
-  ClassBuilder& staticFn(std::string name, int arity, std::function<Dynamic(DynamicArgs)> fn) {
-    Member m;
-    m.name = std::move(name);
-    m.kind = MemberKind::Method;
-    m.isStatic = true;
-    m.arity = arity;
-    m.invoke = [fn = std::move(fn)](Object*, DynamicArgs args) { return fn(args); };
-    c_.add(std::move(m));
+  template <class F>
+  ClassBuilder& staticFn(std::string_view name, int arity, F fn) {
+    if constexpr (inplace::STORABLE<F>) {
+      binder::Ways ways;
+      ways.invoke = &callStaticFn<F>;
+      Member& m = binder::add(c_, name, MemberKind::Method, true, ways);
+      m.arity = arity;
+      inplace::setCallee(m, fn);
+    } else {
+      Member m;
+      m.name = name;
+      m.kind = MemberKind::Method;
+      m.isStatic = true;
+      m.arity = arity;
+      m.invoke = [fn = std::function<Dynamic(DynamicArgs)>(std::move(fn))](Object*, DynamicArgs args) { return fn(args); };
+      c_.add(std::move(m));
+    }
     return *this;
   }
   template <class V>
-  ClassBuilder& staticField(std::string name, V* p) {
-    Member m;
-    m.name = std::move(name);
-    m.kind = MemberKind::Field;
-    m.isStatic = true;
-    m.get = [p](Object*) { return Conv<Decay<V>>::to(*p); };
-    if constexpr (!std::is_const_v<V>) {
-      m.set = [p](Object*, const Dynamic& v) {
-        *p = Conv<Decay<V>>::from(v);
-        return Conv<Decay<V>>::to(*p);
-      };
-    }
-    c_.add(std::move(m));
+  ClassBuilder& staticField(std::string_view name, V* p) {
+    binder::Ways ways;
+    ways.get = &getStatic<V>;
+    if constexpr (!std::is_const_v<V>) ways.set = &setStatic<V>;
+    inplace::setCallee(binder::add(c_, name, MemberKind::Field, true, ways), p);
     return *this;
   }
   template <class R, class S = std::nullptr_t>
-  ClassBuilder& staticProp(std::string name, R (*getter)(), S setter = nullptr) {
-    Member m;
-    m.name = std::move(name);
-    m.kind = MemberKind::Property;
-    m.isStatic = true;
-    m.get = [getter](Object*) { return Conv<Decay<R>>::to(getter()); };
-    if constexpr (!std::is_same_v<S, std::nullptr_t>) {
-      m.set = [setter, getter](Object*, const Dynamic& v) -> Dynamic {
-        using Arg = typename SetterArg<S>::type;
-        setter(Conv<Decay<Arg>>::from(v));
-        return Conv<Decay<R>>::to(getter());
-      };
-    }
-    c_.add(std::move(m));
+  ClassBuilder& staticProp(std::string_view name, R (*getter)(), S setter = nullptr) {
+    binder::Ways ways;
+    ways.get = &getStaticProp<R>;
+    if constexpr (!std::is_same_v<S, std::nullptr_t>) ways.set = &setStaticProp<R, S>;
+    Member& m = binder::add(c_, name, MemberKind::Property, true, ways);
+    inplace::setCallee(m, getter);
+    if constexpr (!std::is_same_v<S, std::nullptr_t>) inplace::store(m.setter, setter);
     return *this;
   }
 
@@ -898,6 +913,19 @@ class ClassBuilder {
                                            std::index_sequence<I...>) {
     return std::make_shared<T>(ctorArg<first, std::tuple_element_t<I, Params>, I>(args, defs)...);
   }
+  // The object made of the arguments given: those missing or null at the
+  // end are left out down to `least`, for the header's defaults.
+  template <std::size_t first, std::size_t least, class... A, class Defs>
+  static std::shared_ptr<Object> constructGiven(DynamicArgs args, const Defs& defs) {
+    constexpr std::size_t N = sizeof...(A);
+    std::size_t given = std::min(args.size(), N);
+    while (given > least && args[given - 1].isNull()) --given;
+    return constructUpTo<first, least, A...>(std::max(given, least), args, defs, std::make_index_sequence<N - least + 1>{});
+  }
+  template <std::size_t first, std::size_t least, class Defs, class... A>
+  static std::shared_ptr<Object> constructWithout(DynamicArgs args) {
+    return constructGiven<first, least, A...>(args, Defs{});
+  }
   template <std::size_t first, std::size_t least, class... A, class Defs, std::size_t... M>
   static std::shared_ptr<Object> constructUpTo(std::size_t count, DynamicArgs args, const Defs& defs,
                                                std::index_sequence<M...>) {
@@ -942,34 +970,113 @@ class ClassBuilder {
   }
 
   template <class C, class V, bool WRITABLE, bool NOT_NULL>
-  ClassBuilder& fieldImpl(std::string name, V C::*mp) {
+  ClassBuilder& fieldImpl(std::string_view name, V C::*mp) {
     static_assert(std::is_base_of_v<C, T>);
-    Member m;
-    m.name = std::move(name);
-    m.kind = MemberKind::Field;
-    m.get = [mp](Object* o) { return Conv<Decay<V>>::to(self(o)->*mp); };
-    if constexpr (WRITABLE && NOT_NULL) {
-      m.set = [mp, field = m.name](Object* o, const Dynamic& v) {
-        auto value = Conv<Decay<V>>::from(v);
-        // Named, as a write to a read-only member is: the class and the field.
-        if (!value && self(o)->*mp)
-          throw Error(std::string(NULL_OBJECT_REFERENCE) + ": field " + field + " of " + o->classInfo().name() +
-                      " takes no null");
-        self(o)->*mp = std::move(value);
-        return Conv<Decay<V>>::to(self(o)->*mp);
-      };
-    } else if constexpr (WRITABLE) {
-      m.set = [mp](Object* o, const Dynamic& v) {
-        auto value = Conv<Decay<V>>::from(v);
-        self(o)->*mp = std::move(value);
-        return Conv<Decay<V>>::to(self(o)->*mp);
-      };
-    }
+    binder::Ways ways;
+    ways.get = &getField<C, V>;
+    if constexpr (WRITABLE) ways.set = &setField<C, V, NOT_NULL>;
+    Member& m = binder::add(c_, name, MemberKind::Field, false, ways);
     inplace::setCallee(m, mp);
     m.readDirect = &readField<C, V>;
     if constexpr (WRITABLE && PlainValue<Decay<V>>::value) m.writeDirect = &writeField<C, V>;
-    c_.add(std::move(m));
     return *this;
+  }
+
+  template <class C, class V>
+  static Dynamic getField(const Member& m, Object* o) {
+    return Conv<Decay<V>>::to(self(o)->*inplace::callee<V C::*>(m));
+  }
+  template <class C, class V, bool NOT_NULL>
+  static Dynamic setField(const Member& m, Object* o, const Dynamic& v) {
+    V C::*mp = inplace::callee<V C::*>(m);
+    auto value = Conv<Decay<V>>::from(v);
+    if constexpr (NOT_NULL) {
+      // Named, as a write to a read-only member is: the class and the field.
+      if (!value && self(o)->*mp)
+        throw Error(std::string(NULL_OBJECT_REFERENCE) + ": field " + m.name + " of " + o->classInfo().name() +
+                    " takes no null");
+    }
+    self(o)->*mp = std::move(value);
+    return Conv<Decay<V>>::to(self(o)->*mp);
+  }
+  template <class G>
+  static Dynamic getProp(const Member& m, Object* o) {
+    return Conv<Decay<std::invoke_result_t<G, T*>>>::to(std::invoke(inplace::callee<G>(m), self(o)));
+  }
+  template <class G, class S>
+  static Dynamic setProp(const Member& m, Object* o, const Dynamic& v) {
+    using Arg = typename SetterArg<S>::type;
+    using R = std::invoke_result_t<S, T*, Decay<Arg>>;
+    S setter = inplace::load<S>(m.setter);
+    if constexpr (std::is_void_v<R>) {
+      std::invoke(setter, self(o), Conv<Decay<Arg>>::from(v));
+      return getProp<G>(m, o);
+    } else {
+      return Conv<Decay<R>>::to(std::invoke(setter, self(o), Conv<Decay<Arg>>::from(v)));
+    }
+  }
+  template <class V>
+  static Dynamic getStatic(const Member& m, Object*) {
+    return Conv<Decay<V>>::to(*inplace::callee<V*>(m));
+  }
+  template <class V>
+  static Dynamic setStatic(const Member& m, Object*, const Dynamic& v) {
+    V* p = inplace::callee<V*>(m);
+    *p = Conv<Decay<V>>::from(v);
+    return Conv<Decay<V>>::to(*p);
+  }
+  template <class R>
+  static Dynamic getStaticProp(const Member& m, Object*) {
+    return Conv<Decay<R>>::to(inplace::callee<R (*)()>(m)());
+  }
+  template <class R, class S>
+  static Dynamic setStaticProp(const Member& m, Object*, const Dynamic& v) {
+    using Arg = typename SetterArg<S>::type;
+    inplace::load<S>(m.setter)(Conv<Decay<Arg>>::from(v));
+    return getStaticProp<R>(m, nullptr);
+  }
+  template <class R, class... A>
+  static Dynamic invokeStatic(const Member& m, Object*, DynamicArgs args) {
+    return invokeWith<R (*)(A...), A...>(inplace::callee<R (*)(A...)>(m), args, std::index_sequence_for<A...>{});
+  }
+  template <class R, class... A>
+  static bool directStatic(const Member& m, Object*, const InPlaceArg* args, int count, InPlaceResult& out) {
+    auto fn = inplace::callee<R (*)(A...)>(m);
+    return inplace::call<A...>(args, count, out, [fn](auto&&... a) -> decltype(auto) { return fn(std::forward<decltype(a)>(a)...); },
+                               std::index_sequence_for<A...>{});
+  }
+  template <class F, class C, class... A>
+  ClassBuilder& methodOf(std::string_view name, F f) {
+    binder::Ways ways;
+    ways.invoke = &invokeThunk<F, C, A...>;
+    Member& m = binder::add(c_, name, MemberKind::Method, false, ways);
+    m.arity = static_cast<int>(sizeof...(A));
+    m.firstMayBeReceiver = firstMayBeObject<A...>();
+    m.takesObjects = mayTakeObjects<A...>();
+    inplace::setCallee(m, f);
+    m.direct = &directMethod<F, C, A...>;
+    if constexpr ((stack::READS<A> && ... && true)) m.stackCall = &stackMethod<F, C, A...>;
+    return *this;
+  }
+  template <class F>
+  static Dynamic callMethodFn(const Member& m, Object* o, DynamicArgs args) {
+    return inplace::callee<F>(m)(o, args);
+  }
+  template <class F>
+  static Dynamic callStaticFn(const Member& m, Object*, DynamicArgs args) {
+    return inplace::callee<F>(m)(args);
+  }
+  template <class G>
+  static Dynamic getPropFn(const Member& m, Object* o) {
+    return inplace::callee<G>(m)(o);
+  }
+  template <class S>
+  static Dynamic setPropFn(const Member& m, Object* o, const Dynamic& v) {
+    return inplace::load<S>(m.setter)(o, v);
+  }
+  template <class F, class C, class... A>
+  static Dynamic invokeThunk(const Member& m, Object* o, DynamicArgs args) {
+    return invokeMethod<F, C, A...>(inplace::callee<F>(m), receiver<C>(o), args);
   }
 
   template <class C, class V>
@@ -1007,18 +1114,6 @@ class ClassBuilder {
     } else {
       return !PlainValue<Decay<std::tuple_element_t<0, std::tuple<A...>>>>::value;
     }
-  }
-
-  template <class R, class... A>
-  Member& methodImpl(std::string name, Member::Invoker fn) {
-    Member m;
-    m.name = std::move(name);
-    m.kind = MemberKind::Method;
-    m.arity = static_cast<int>(sizeof...(A));
-    m.firstMayBeReceiver = firstMayBeObject<A...>();
-    m.takesObjects = mayTakeObjects<A...>();
-    m.invoke = std::move(fn);
-    return c_.add(std::move(m));
   }
 
   ClassInfo& c_;

@@ -134,12 +134,30 @@ template <class T, class F, class Tuple>
 struct Invoker;
 template <class T, class F, class... A>
 struct Invoker<T, F, std::tuple<A...>> {
-  static Member::Invoker make(F f) {
-    return [f](Object* o, DynamicArgs args) {
-      return call<F, T, A...>(f, static_cast<T*>(o), args, std::index_sequence_for<A...>{});
-    };
-  }
   static constexpr int arity = static_cast<int>(sizeof...(A));
+  // A member function or a lambda without captures lies in the member's
+  // storage, called by one plain function (binder::Ways).
+  static void add(ClassInfo& c, std::string_view name, F f) {
+    if constexpr (inplace::STORABLE<F>) {
+      binder::Ways ways;
+      ways.invoke = &invoke;
+      Member& m = binder::add(c, name, MemberKind::Method, false, ways);
+      m.arity = arity;
+      inplace::setCallee(m, f);
+    } else {
+      Member m;
+      m.name = name;
+      m.kind = MemberKind::Method;
+      m.arity = arity;
+      m.invoke = [f](Object* o, DynamicArgs args) {
+        return call<F, T, A...>(f, static_cast<T*>(o), args, std::index_sequence_for<A...>{});
+      };
+      c.add(std::move(m));
+    }
+  }
+  static Dynamic invoke(const Member& m, Object* o, DynamicArgs args) {
+    return call<F, T, A...>(inplace::callee<F>(m), static_cast<T*>(o), args, std::index_sequence_for<A...>{});
+  }
 };
 
 }  // namespace pointers
@@ -149,9 +167,9 @@ struct Invoker<T, F, std::tuple<A...>> {
 //   rt::bindMethod(c, "applyRenderable", &EntityCollector::applyRenderable);
 template <class T, class F>
   requires std::is_member_function_pointer_v<F>
-void bindMethod(ClassBuilder<T>& c, std::string name, F f) {
+void bindMethod(ClassBuilder<T>& c, std::string_view name, F f) {
   using I = pointers::Invoker<T, F, typename pointers::Signature<F>::Args>;
-  c.methodFn(std::move(name), I::arity, I::make(f));
+  I::add(c.info(), name, f);
 }
 
 // Registers a lambda `[](T* self, A... a) -> R` as the method `name`: the
@@ -159,9 +177,9 @@ void bindMethod(ClassBuilder<T>& c, std::string name, F f) {
 // member writes.
 template <class T, class L>
   requires(!std::is_member_function_pointer_v<L>)
-void bindMethod(ClassBuilder<T>& c, std::string name, L lambda) {
+void bindMethod(ClassBuilder<T>& c, std::string_view name, L lambda) {
   using I = pointers::Invoker<T, L, typename pointers::LambdaParams<L>::Args>;
-  c.methodFn(std::move(name), I::arity, I::make(std::move(lambda)));
+  I::add(c.info(), name, std::move(lambda));
 }
 
 }  // namespace rt

@@ -191,7 +191,9 @@ class ClassInfo {
   static const ClassInfo* byName(std::string_view dottedName);
   static std::vector<const ClassInfo*> all();
 
-  // Building: used by the binders while the class record is made.
+  // Building: used by the binders while the class record is made. A member
+  // keeps its place for the class's life: the indexes and the binders'
+  // general ways point at it.
   Member& add(Member m);
   // The member added last (null before the first).
   Member* lastAdded() { return members_.empty() ? nullptr : &members_.back(); }
