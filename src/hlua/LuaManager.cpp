@@ -362,18 +362,20 @@ void LuaManager::stopLuaInstance(const LuaInstancePtr& record) {
 
 void LuaManager::interruptLuaInstance(const LuaInstancePtr& record) {
   if (!record) return;
-  {
-    Held held;
-    if (record->lua) record->lua->terminate();
-  }
   // What the code waits in, which no stop of the engine reaches: a read
   // from a peer that says nothing, a long statement. Its sockets stay the
-  // session's, closed at its end.
-  if (const rt::Array* sockets = record->get_sockets().asArray())
-    for (const rt::Dynamic& s : sockets->items) guarded("", [&] { rt::Reflect::field(s, "shutdown")(true, true); });
-  if (const rt::Array* connections = record->get_openedConnections().asArray())
-    for (const rt::Dynamic& c : connections->items)
+  // session's, closed at its end. Ended first, without the manager's lock:
+  // whoever holds that lock may wait for the statement's database.
+  // (The copies are held while walked: each is the only owner of its list.)
+  const rt::Dynamic sockets = record->get_sockets();
+  if (const rt::Array* list = sockets.asArray())
+    for (const rt::Dynamic& s : list->items) guarded("", [&] { rt::Reflect::field(s, "shutdown")(true, true); });
+  const rt::Dynamic connections = record->get_openedConnections();
+  if (const rt::Array* list = connections.asArray())
+    for (const rt::Dynamic& c : list->items)
       if (auto connection = c.as<db::SqliteConnection>()) guarded("", [&] { connection->interrupt(); });
+  Held held;
+  if (record->lua) record->lua->terminate();
 }
 
 // ---- ending
@@ -419,7 +421,7 @@ void LuaManager::releaseSockets(const LuaInstancePtr& record) {
   std::vector<rt::Dynamic> sockets = record->releaseSockets();
   if (sockets.empty()) return;
   for (const rt::Dynamic& s : sockets) {
-    guarded("", [&] { rt::Reflect::field(s, "shutdown")(true, true); });
+    try { rt::Reflect::field(s, "shutdown")(true, true); fprintf(stderr,"DBG shut ok\n"); } catch (const std::exception& e) { fprintf(stderr, "DBG shut %s\n", rt::errorValue(e).toString().c_str()); }
     // The session has let them go: their hooks, which name it, go now.
     guarded("", [&] {
       rt::Reflect::setField(s, "__onConnectSocket", rt::Dynamic());

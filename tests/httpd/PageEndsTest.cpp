@@ -518,8 +518,10 @@ TEST_F(PageEnds, AScriptChangesItsRunningServerWhileRequestsComeIn) {
   for (const char* name : {"nthreads", "port", "maxBufferSize", "clientMessage"}) {
     bool found = false;
     for (const std::string& line : said)
-      found |= line.find(": false\tA running server keeps its " + std::string(name) + ": it can be changed once") !=
-               std::string::npos;
+      // "false", then the error at the line that set it
+      found |= line.find(": false\t") != std::string::npos &&
+               line.find(": A running server keeps its " + std::string(name) + ": it can be changed once") !=
+                   std::string::npos;
     EXPECT_TRUE(found) << name;
   }
   for (const std::string& line : said) EXPECT_EQ(line.find("the worker callback ran"), std::string::npos) << line;

@@ -196,16 +196,23 @@ rt::Dynamic LuaSys::startThread(const std::shared_ptr<LuaManager>& manager, cons
     // Once the thread is done with its record, what the main thread's
     // program handed it (the project; a stage or a client, which a thread
     // has none of) is let go of on the main thread; the rest, its engine
-    // and what its script made, goes at once, here.
+    // and what its script made, goes at once, here: the record in the
+    // turn, the engine's memory without it (what its values hold that
+    // others reach ends in the turn as each value goes).
     auto handOver = rt::onExit([&child] {
-      rt::TurnUse turn;
-      rt::onMainThread([project = std::exchange(child->luaProject, rt::Dynamic()),
-                        client = std::exchange(child->webClient, rt::Dynamic()),
-                        stage = std::exchange(child->luaStage, nullptr)]() mutable {
-        project = client = rt::Dynamic();
-        stage.reset();
-      });
-      child.reset();
+      std::shared_ptr<LuaLib> engine;
+      {
+        rt::TurnUse turn;
+        rt::onMainThread([project = std::exchange(child->luaProject, rt::Dynamic()),
+                          client = std::exchange(child->webClient, rt::Dynamic()),
+                          stage = std::exchange(child->luaStage, nullptr)]() mutable {
+          project = client = rt::Dynamic();
+          stage.reset();
+        });
+        engine = std::move(child->lua);
+        child.reset();
+      }
+      engine.reset();
     });
     if (!manager->threadStarted(ticket, child)) {
       manager->terminateLuaInstance(child);

@@ -353,6 +353,21 @@ class CallUse {
   rt::turn_detail::Alone alone_;  // set where the call runs alone
 };
 
+// A call that runs alone for a scope (see rt::Turn), once objects are shared.
+class RunsAlone {
+ public:
+  RunsAlone() : alone_{false, rt::turn_detail::alone} { rt::turn_detail::alone = &alone_; }
+  ~RunsAlone() {
+    rt::turn_detail::alone = alone_.outer;
+    if (alone_.inTurn) rt::Turn::give();
+  }
+  RunsAlone(const RunsAlone&) = delete;
+  RunsAlone& operator=(const RunsAlone&) = delete;
+
+ private:
+  rt::turn_detail::Alone alone_;
+};
+
 // The turn for a scope, once objects are shared (a caller has seen them so).
 struct InTheTurn {
   InTheTurn() { rt::Turn::take(); }
@@ -1065,6 +1080,14 @@ const rt::ObjectPtr* stackObject(lua_State* L, int i) {
   return h && h->object ? &h->object : nullptr;
 }
 
+// The same for a stack call that runs alone: an object that is not the
+// thread's own makes the rest of the call go on in the turn.
+const rt::ObjectPtr* stackObjectAlone(lua_State* L, int i) {
+  const rt::ObjectPtr* o = stackObject(L, i);
+  if (o && (*o)->owner() != rt::ownerHere()) rt::goOnInTurn();
+  return o;
+}
+
 // The same for a stack call in the turn: what it is handed is shared from
 // now on, as CallUse shares what other calls are handed.
 const rt::ObjectPtr* stackObjectInTurn(lua_State* L, int i) {
@@ -1102,6 +1125,10 @@ void stackPushValue(lua_State* L, const rt::Dynamic& v) {
 const rt::ScriptStack STACK{&lua_type,       &lua_tonumberx,   &lua_toboolean, &lua_tolstring,  &stackObject,
                             &lua_pushnumber, &lua_pushboolean, &lua_pushnil,   &stackPushValue, &lua_next,
                             &lua_gettop,     &lua_settop,      &lua_rawlen};
+const rt::ScriptStack STACK_ALONE{&lua_type,       &lua_tonumberx,   &lua_toboolean, &lua_tolstring,
+                                  &stackObjectAlone, &lua_pushnumber, &lua_pushboolean, &lua_pushnil,
+                                  &stackPushValue, &lua_next,        &lua_gettop,     &lua_settop,
+                                  &lua_rawlen};
 const rt::ScriptStack STACK_IN_TURN{&lua_type,       &lua_tonumberx,   &lua_toboolean, &lua_tolstring,
                                     &stackObjectInTurn, &lua_pushnumber, &lua_pushboolean, &lua_pushnil,
                                     &stackPushValue, &lua_next,        &lua_gettop,     &lua_settop,
@@ -1191,9 +1218,16 @@ template <bool ATTENTION>
         // In the turn, its result pushed once the turn is let go of. The
         // usual case once threads meet, a shared receiver of the thread's
         // own script, takes the turn and nothing else.
-        if (!Bridge::offMain(e) && box.receiver->owner() == rt::SHARED) [[likely]] {
+        const std::uint32_t w = box.receiver->owner();
+        if (!Bridge::offMain(e) && w == rt::SHARED) [[likely]] {
           InTheTurn turn;
           n = m.stackCall(m, box.receiver, L, first, STACK_IN_TURN);
+        } else if (!Bridge::offMain(e) && (w == rt::ownerHere() || w == rt::OWN_LOCK)) {
+          // The thread's own receiver, or one that guards itself: alone, as
+          // long as what the binder reads is the thread's own too (a stack
+          // call reads no tables of objects).
+          RunsAlone alone;
+          n = m.stackCall(m, box.receiver, L, first, STACK_ALONE);
         } else {
           CallUse use(e, L, box.receiver, &m, first, CallUse::KEPT, CallUse::SHARED);
           n = m.stackCall(m, box.receiver, L, first, STACK);
@@ -1459,6 +1493,16 @@ int staticsBody(Engine& e, lua_State* L) {
   rt::Dynamic value;
   if (type.isClass()) {
     if (Bridge::offMain(e)) refuseOffMain(*type.asClass());
+    // A static method is the same function every time: it is kept in the
+    // table, where the next reads find it without a call into the program.
+    if (const rt::Member* m = methodOf(type, keyAt(L, 2))) {
+      CollectorPause pause(e, L);
+      Bridge::push(e, L, rt::Dynamic::fromObject(std::make_shared<rt::Function>(nullptr, m)));
+      lua_pushvalue(L, 2);
+      lua_pushvalue(L, -2);
+      lua_rawset(L, 1);
+      return 1;
+    }
     CallUse use(e, L, nullptr);
     value = rt::Reflect::field(type, keyAt(L, 2));
     use.detach(value);
