@@ -133,6 +133,7 @@ TEST(ThreadOwnRule, ACallHandedWhatAnotherThreadMayReachTakesTheTurn) {
   worker.join();
   EXPECT_FALSE(ranMeanwhile) << "a call on what others reach went on while another thread held the turn";
   EXPECT_EQ(result.get(), "done");
+  globals->get("shared").as<rt::List>()->clear();  // the two lists hold each other
 }
 
 // Two engines of two threads; the first makes its objects and hands them to
