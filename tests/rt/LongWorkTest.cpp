@@ -68,18 +68,26 @@ struct LongCall {
 
 }  // namespace
 
+// Instrumented code runs several times slower: there the same second of
+// work is a fraction of the data.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int WORK_SHARE = 8;
+#else
+constexpr int WORK_SHARE = 1;
+#endif
+
 // Each call takes about a second on one core; the thread beside must never
 // stand still for half of it (in the turn it stands still for all of it).
 TEST(LongWork, AnotherThreadsCallsGoOnWhileACallWorksOnItsOwnCopy) {
-  const Dynamic json(jsonText(400000));
+  const Dynamic json(jsonText(400000 / WORK_SHARE));
   const Dynamic parsed = rt::Json::parse(json.asString());
-  const Dynamic xml(xmlText(500000));
-  const auto bytes = bytesOf(std::size_t(160) << 20);
+  const Dynamic xml(xmlText(500000 / WORK_SHARE));
+  const auto bytes = bytesOf((std::size_t(160) << 20) / WORK_SHARE);
   const Dynamic bytesValue = Dynamic::fromObject(bytes);
-  const Dynamic text(std::string(std::size_t(120) << 20, 'x'));
+  const Dynamic text(std::string((std::size_t(120) << 20) / WORK_SHARE, 'x'));
   const Dynamic base64 = callStatic(rt::Base64::staticClass(), "encode", {bytesValue});
   std::string words;
-  for (int i = 0; i < 2000000; ++i) words += "word" + std::to_string(i % 1000) + " ";
+  for (int i = 0; i < 2000000 / WORK_SHARE; ++i) words += "word" + std::to_string(i % 1000) + " ";
   const Dynamic spaced(words);
   const Dynamic ereg = Dynamic::fromObject(std::make_shared<rt::EReg>("(\\w+)o(\\w*)", "g"));
   const std::vector<LongCall> calls = {
@@ -92,7 +100,7 @@ TEST(LongWork, AnotherThreadsCallsGoOnWhileACallWorksOnItsOwnCopy) {
       {"Base64.decode", [&] { return callStatic(rt::Base64::staticClass(), "decode", {base64}); }},
       {"Bytes.getString", [&] { return callMethod(bytesValue, "getString", {0, static_cast<int>(bytes->length())}); }},
       {"Bytes.ofString", [&] { return callStatic(rt::Bytes::staticClass(), "ofString", {text}); }},
-      {"Bytes.alloc", [&] { return callStatic(rt::Bytes::staticClass(), "alloc", {600 << 20}); }},
+      {"Bytes.alloc", [&] { return callStatic(rt::Bytes::staticClass(), "alloc", {(600 << 20) / WORK_SHARE}); }},
       {"EReg.replace", [&] { return callMethod(ereg, "replace", {spaced, "$2$1"}); }},
       {"EReg.split", [&] { return callMethod(ereg, "split", {spaced}); }},
       {"StringTools.urlEncode", [&] { return callStatic(rt::StringTools::staticClass(), "urlEncode", {spaced}); }},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <netinet/in.h>
 #include <dlfcn.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -401,6 +402,52 @@ TEST(SocketTest, ALineReadTakesWhatArrivedInOneReadAndKeepsTheRestForTheNextRead
   EXPECT_EQ(accepted->input().readLine(), "six") << "a last line without an end";
   EXPECT_THROW(accepted->input().readLine(), Eof);
   countedFd = -1;
+}
+
+// A peer that sends half a line and resets the connection: the read is an
+// error, read at once or after a wait, never the end of the stream with the
+// half line as a whole last one; and a write after a reset is an error.
+TEST(SocketTest, AResetAfterHalfALineIsAnErrorNotALastLine) {
+  for (bool waitFirst : {false, true}) {
+    SCOPED_TRACE(waitFirst ? "reset while the read waits" : "reset before the read");
+    auto server = listening();
+    // The peer's own socket, so that its close is a reset and nothing else.
+    int peer = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(server->host().port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(peer, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    auto accepted = server->accept();
+    ASSERT_EQ(::send(peer, "a line that never ends", 22, MSG_NOSIGNAL), 22);
+    arrived(*accepted, 22);
+    auto reset = [peer] {
+      linger hard{1, 0};
+      ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+      ::close(peer);
+    };
+    std::thread later;
+    if (waitFirst) {
+      EXPECT_EQ(accepted->input().readByte(), 'a');  // the rest waits in the line read's buffer
+      later = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        reset();
+      });
+    } else {
+      reset();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    try {
+      std::string line = accepted->input().readLine();
+      ADD_FAILURE() << "read \"" << line << "\" as a whole line";
+    } catch (const Eof&) {
+      ADD_FAILURE() << "a reset read as the end of the stream";
+    } catch (const IoError& e) {
+      EXPECT_NE(std::string(e.what()).find("Connection reset"), std::string::npos) << e.what();
+    }
+    if (later.joinable()) later.join();
+    EXPECT_THROW(accepted->write("echo\n"), IoError);
+  }
 }
 
 // A line that comes in pieces, its "\r" in one and its "\n" in the next, is

@@ -354,6 +354,9 @@ int Socket::receive(std::uint8_t* buf, int len) {
   ssize_t ready = ::recv(use.fd, buf, static_cast<std::size_t>(len), MSG_DONTWAIT);
   if (ready > 0) return static_cast<int>(ready);
   if (ready == 0 && len > 0) throw io::Eof();
+  // An error here is the socket's, told once: a reset read again would be
+  // an end of stream, and what came before it a whole last line.
+  if (ready < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) fail("Can't read from socket", errno);
   for (;;) {
     ssize_t n;
     int err;
@@ -376,6 +379,7 @@ int Socket::send(const std::uint8_t* buf, int len) {
   // The same for a write the kernel takes at once.
   ssize_t taken = ::send(use.fd, buf, static_cast<std::size_t>(len), MSG_NOSIGNAL | MSG_DONTWAIT);
   if (taken > 0) return static_cast<int>(taken);
+  if (taken < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) fail("Can't write to socket", errno);
   for (;;) {
     ssize_t n;
     int err;
