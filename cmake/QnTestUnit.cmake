@@ -33,6 +33,9 @@ foreach(file ${files})
   string(REGEX REPLACE "\\.cpp$" "" rel "${rel}")
   string(MAKE_C_IDENTIFIER "qn_unit_${rel}" ns)
   string(APPEND body "\n#pragma GCC diagnostic push\n")
+  # A fixture of the file's anonymous namespace is the base of tests in the
+  # file's own named one: what gcc warns of there is what the file meant.
+  string(APPEND body "#pragma GCC diagnostic ignored \"-Wsubobject-linkage\"\n")
   set(inner "")
   foreach(name ${opened})
     string(APPEND body "namespace ${name} {}\n")
