@@ -45,8 +45,13 @@ program: configure
 run: program
 	@$(BUILD)/quarnel $(ARGS)
 
+# The end-to-end tests, three runs of a third each, wait on the program's
+# window far more than they compute: they run beside the other binaries
+# rather than take their places (their report follows the others').
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && { ctest --output-on-failure -R '^e2e_tests' -j 3 >e2e-tests.log 2>&1 & e2e=$$!; \
+	  ctest --output-on-failure -E '^e2e_tests' -j $(JOBS); others=$$?; \
+	  wait $$e2e; ends=$$?; cat e2e-tests.log; [ $$others -eq 0 ] && [ $$ends -eq 0 ]; }
 	@if [ "$${CI:-}" = true ]; then $(MAKE) --no-print-directory sanitize; fi
 
 $(ASAN_BUILD)/build.ninja: CMakeLists.txt

@@ -11,6 +11,14 @@
 // programs it starts write lands at a name in /tmp that another user's run
 // may hold.
 int main(int argc, char** argv) {
+  // A run of one test that another test starts (the end-to-end tests run
+  // the program's window as a run of their own binary) is never one shard
+  // of its parent's: it runs the test it is given.
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--gtest_also_run_disabled_tests") {
+      unsetenv("GTEST_TOTAL_SHARDS");
+      unsetenv("GTEST_SHARD_INDEX");
+    }
   ::testing::InitGoogleTest(&argc, argv);
   int rc = 1;
   {
