@@ -47,11 +47,19 @@ run: program
 
 # The end-to-end tests, three runs of a third each, wait on the program's
 # window far more than they compute: they run beside the other binaries
-# rather than take their places (their report follows the others').
-test: build
-	@cd $(BUILD) && { ctest --output-on-failure -R '^e2e_tests' -j 3 >e2e-tests.log 2>&1 & e2e=$$!; \
+# rather than take their places (their report follows the others'). With
+# CI=true the sanitizer tree builds meanwhile at the lowest priority: the
+# tests wait on sockets, windows and timers much of their time and take the
+# cores back whenever they want them. Its own suite runs after.
+test: build $(if $(filter true,$(CI)),$(ASAN_BUILD)/build.ninja)
+	@san=; asan=$(abspath $(ASAN_BUILD)); if [ "$${CI:-}" = true ]; then \
+	  nice -n 19 cmake --build "$$asan" -j $(JOBS) --target $(SANITIZER_TESTS) >"$$asan/build-output.log" 2>&1 & san=$$!; \
+	fi; \
+	cd $(BUILD) && { ctest --output-on-failure -R '^e2e_tests' -j 3 >e2e-tests.log 2>&1 & e2e=$$!; \
 	  ctest --output-on-failure -E '^e2e_tests' -j $(JOBS); others=$$?; \
-	  wait $$e2e; ends=$$?; cat e2e-tests.log; [ $$others -eq 0 ] && [ $$ends -eq 0 ]; }
+	  wait $$e2e; ends=$$?; cat e2e-tests.log; }; \
+	built=0; if [ -n "$$san" ]; then wait $$san; built=$$?; cat "$$asan/build-output.log"; fi; \
+	[ $$others -eq 0 ] && [ $$ends -eq 0 ] && [ $$built -eq 0 ]
 	@if [ "$${CI:-}" = true ]; then $(MAKE) --no-print-directory sanitize; fi
 
 $(ASAN_BUILD)/build.ninja: CMakeLists.txt
