@@ -755,21 +755,7 @@ class ClassBuilder {
   // A method written as custom code over the raw arguments.
   template <class F>
   ClassBuilder& methodFn(std::string_view name, int arity, F fn) {
-    if constexpr (inplace::STORABLE<F>) {
-      binder::Ways ways;
-      ways.invoke = &callMethodFn<F>;
-      Member& m = binder::add(c_, name, MemberKind::Method, false, ways);
-      m.arity = arity;
-      inplace::setCallee(m, fn);
-    } else {
-      Member m;
-      m.name = name;
-      m.kind = MemberKind::Method;
-      m.arity = arity;
-      m.invoke = std::move(fn);
-      c_.add(std::move(m));
-    }
-    return *this;
+    return rawFn<false>(name, arity, std::move(fn));
   }
   template <class G, class S = std::nullptr_t>
   ClassBuilder& propFn(std::string_view name, G get, S set = nullptr) {
@@ -806,22 +792,7 @@ class ClassBuilder {
   }
   template <class F>
   ClassBuilder& staticFn(std::string_view name, int arity, F fn) {
-    if constexpr (inplace::STORABLE<F>) {
-      binder::Ways ways;
-      ways.invoke = &callStaticFn<F>;
-      Member& m = binder::add(c_, name, MemberKind::Method, true, ways);
-      m.arity = arity;
-      inplace::setCallee(m, fn);
-    } else {
-      Member m;
-      m.name = name;
-      m.kind = MemberKind::Method;
-      m.isStatic = true;
-      m.arity = arity;
-      m.invoke = [fn = std::function<Dynamic(DynamicArgs)>(std::move(fn))](Object*, DynamicArgs args) { return fn(args); };
-      c_.add(std::move(m));
-    }
-    return *this;
+    return rawFn<true>(name, arity, std::move(fn));
   }
   template <class V>
   ClassBuilder& staticField(std::string_view name, V* p) {
@@ -1114,6 +1085,34 @@ class ClassBuilder {
     } else {
       return !PlainValue<Decay<std::tuple_element_t<0, std::tuple<A...>>>>::value;
     }
+  }
+
+  // A method written as custom code over the raw arguments (a static one
+  // takes no receiver): a small callable is stored in the member itself.
+  template <bool STATIC, class F>
+  ClassBuilder& rawFn(std::string_view name, int arity, F fn) {
+    if constexpr (inplace::STORABLE<F>) {
+      binder::Ways ways;
+      if constexpr (STATIC)
+        ways.invoke = &callStaticFn<F>;
+      else
+        ways.invoke = &callMethodFn<F>;
+      Member& m = binder::add(c_, name, MemberKind::Method, STATIC, ways);
+      m.arity = arity;
+      inplace::setCallee(m, fn);
+    } else {
+      Member m;
+      m.name = name;
+      m.kind = MemberKind::Method;
+      m.isStatic = STATIC;
+      m.arity = arity;
+      if constexpr (STATIC)
+        m.invoke = [fn = std::function<Dynamic(DynamicArgs)>(std::move(fn))](Object*, DynamicArgs args) { return fn(args); };
+      else
+        m.invoke = std::move(fn);
+      c_.add(std::move(m));
+    }
+    return *this;
   }
 
   ClassInfo& c_;
