@@ -28,6 +28,7 @@
 #include "rt/Function.h"
 #include "rt/List.h"
 #include "rt/Object.h"
+#include "rt/PlainValue.h"
 #include "rt/Record.h"
 
 namespace rt {
@@ -188,13 +189,6 @@ struct ReadOnlyField {};
 struct NotNullField {};
 inline constexpr ReadOnlyField readOnly{};
 inline constexpr NotNullField notNull{};
-
-// Parameter types that never hold a program object.
-template <class X>
-struct PlainValue : std::bool_constant<std::is_arithmetic_v<X> || std::is_enum_v<X> || std::is_same_v<X, std::string> ||
-                                       std::is_same_v<X, std::string_view>> {};
-template <class X>
-struct PlainValue<std::optional<X>> : PlainValue<X> {};
 
 template <class T>
 struct IsOptional : std::false_type {};

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "rt/PlainValue.h"
 #include "rt/Turn.h"
 
 namespace rt {
@@ -39,12 +40,6 @@ auto withoutTurn(std::size_t bytes, Work&& work) -> decltype(work()) {
 
 namespace own_detail {
 template <class A>
-struct Plain : std::bool_constant<std::is_arithmetic_v<A> || std::is_enum_v<A> || std::is_same_v<A, std::string> ||
-                                   std::is_same_v<A, std::string_view>> {};
-template <class A>
-struct Plain<std::optional<A>> : Plain<A> {};
-
-template <class A>
 std::size_t textSize(const A& a) {
   if constexpr (std::is_same_v<A, std::string> || std::is_same_v<A, std::string_view>) return a.size();
   return 0;
@@ -54,7 +49,7 @@ template <auto F>
 struct OnTexts;
 template <class R, class... A, R (*F)(A...)>
 struct OnTexts<F> {
-  static_assert((Plain<std::remove_cvref_t<A>>::value && ... && true),
+  static_assert((PlainValue<std::remove_cvref_t<A>>::value && ... && true),
                 "the work reads only what the call holds alone: texts and numbers");
   static R call(A... a) {
     return withoutTurn((textSize<std::remove_cvref_t<A>>(a) + ... + std::size_t(0)),
