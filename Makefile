@@ -69,7 +69,7 @@ $(ASAN_BUILD)/build.ninja: CMakeLists.txt
 sanitize: setup $(ASAN_BUILD)/build.ninja
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target $(SANITIZER_TESTS)
 	@cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) \
-	  -R '^($(subst $() ,|,$(strip $(SANITIZER_TESTS))))$$'
+	  -R '^($(subst $() ,|,$(strip $(SANITIZER_TESTS))))(_[0-9]+)?$$'
 
 
 bench: configure

@@ -135,8 +135,17 @@ function(qn_library name)
   # Files compile sixteen to a unit, most of a small file's time being its
   # headers and the templates they instantiate. A file marked
   # SKIP_UNITY_BUILD_INCLUSION in src/CMakeLists.txt (file-local names
-  # another file reuses, or a system header's macros) compiles alone.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  # another file reuses, or a system header's macros) compiles alone. The
+  # sanitizer tree, unoptimised, spends its time emitting instrumented code,
+  # the inline functions of the headers again in every unit: it takes
+  # sixty-four a unit, which emits them a quarter as often, and is built
+  # from scratch each time, never file by file.
+  if(QN_SANITIZE)
+    set(batch 64)
+  else()
+    set(batch 16)
+  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
   # The program's own code builds without a warning. The sanitizer tree
   # builds at another optimisation level, whose flow analysis warns
   # differently, and is not held to it.
@@ -317,6 +326,30 @@ function(qn_test_units out target)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
+# What every test file and the files the binaries share compile with: the
+# tests' folder for their headers, where the sources and fixtures lie.
+function(qn_test_settings target)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${target} PRIVATE
+    QN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    QN_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    QN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  qn_test_flags(${target})
+endfunction()
+
+# qn_test_support(NAME file LIBS lib...)
+# A file that many test binaries link (their main, an environment they
+# install) compiles once, as objects each of them links, rather than once
+# for every binary. LIBS are what the file itself uses.
+function(qn_test_support name file)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/tests/${file})
+  qn_test_settings(${name})
+  qn_twins_of(shared ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE ${shared} GTest::gtest)
+  qn_use_test_pch(${name} ${ARG_LIBS})
+endfunction()
+
 # qn_test(NAME DIR dir... LIBS lib... DEPS target... ENVIRONMENTS env...)
 # qn_test(NAME FILES file... LIBS lib... DEPS target... ENVIRONMENTS env...)
 # One GoogleTest executable of package directories under tests/ (each
@@ -335,25 +368,40 @@ function(qn_test name)
     list(TRANSFORM dirs APPEND /*.cpp)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dirs})
   endif()
-  foreach(env ${ARG_ENVIRONMENTS})
-    list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/${env}Environment.cpp)
-  endforeach()
   if(NOT sources)
     return()
   endif()
   if(QN_TEST_UNIT_SIZE GREATER 1)
     qn_test_units(sources ${name} ${sources})
   endif()
-  add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  add_executable(${name} ${sources})
+  qn_test_settings(${name})
   qn_link_shared(${name} ${ARG_LIBS})
-  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock ${ARG_DEPS})
-  target_compile_definitions(${name} PRIVATE
-    QN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    QN_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
-    QN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set(support qn_test_main)
+  foreach(env ${ARG_ENVIRONMENTS})
+    list(APPEND support qn_test_env_${env})
+  endforeach()
+  target_link_libraries(${name} PRIVATE ${support} GTest::gtest GTest::gmock ${ARG_DEPS})
   qn_use_test_pch(${name} ${ARG_LIBS} ${ARG_DEPS})
-  qn_test_flags(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "QN_TEST=1")
+endfunction()
+
+# qn_test_shards(NAME COUNT): the test binary NAME runs as COUNT runs of its
+# own, each of a share of its tests (GoogleTest's shards), which ctest runs
+# side by side: NAME itself is the first, NAME_1 ... the others. Each share
+# starts as early as NAME would (its COST).
+function(qn_test_shards name count)
+  get_test_property(${name} COST cost)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QN_TEST=1;GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=0")
+  math(EXPR last "${count} - 1")
+  foreach(shard RANGE 1 ${last})
+    add_test(NAME ${name}_${shard} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name}_${shard} PROPERTIES TIMEOUT 900
+      ENVIRONMENT "QN_TEST=1;GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${shard}")
+    if(cost)
+      set_tests_properties(${name}_${shard} PROPERTIES COST ${cost})
+    endif()
+  endforeach()
 endfunction()

@@ -17,7 +17,7 @@ namespace q3d::loaders::parsers {
 int MD2Parser::FPS = 6;
 
 namespace {
-[[noreturn]] void fail(const std::string& message) { throw rt::Error("MD2: " + message); }
+[[noreturn]] void failMD2(const std::string& message) { throw rt::Error("MD2: " + message); }
 }  // namespace
 
 MD2Parser::MD2Parser(const std::optional<std::string>& textureType, std::optional<bool> ignoreTexturePath)
@@ -88,14 +88,14 @@ void MD2Parser::checkSection(long long offset, long long count, long long size, 
   // Divided, not multiplied: a header's count times its record size can pass
   // what a 64-bit number holds.
   if (count < 0 || size <= 0 || offset < 0 || offset > length || count > (length - offset) / size)
-    fail(std::string(what) + " (" + std::to_string(count) + " at " + std::to_string(offset) + ") lie outside the " +
+    failMD2(std::string(what) + " (" + std::to_string(count) + " at " + std::to_string(offset) + ") lie outside the " +
          std::to_string(length) + " bytes of the file");
 }
 
 void MD2Parser::parseHeader() {
   nme::utils::ByteArray& b = *_byteData;
   b.set_position(0);
-  if (b.get_length() < 68) fail("the file is shorter than its header");
+  if (b.get_length() < 68) failMD2("the file is shorter than its header");
   _ident = b.readInt();
   _version = b.readInt();
   _skinWidth = b.readInt();
@@ -113,17 +113,17 @@ void MD2Parser::parseHeader() {
   _offsetFrames = b.readInt();
   b.readInt();
   _offsetEnd = b.readInt();
-  if (_ident != 0x32504449) fail("not an MD2 file (no IDP2 mark)");
-  if (_version != 8) fail("version " + std::to_string(_version) + " is not 8");
-  if (_skinWidth <= 0 || _skinHeight <= 0) fail("skin size " + std::to_string(_skinWidth) + "x" + std::to_string(_skinHeight));
+  if (_ident != 0x32504449) failMD2("not an MD2 file (no IDP2 mark)");
+  if (_version != 8) failMD2("version " + std::to_string(_version) + " is not 8");
+  if (_skinWidth <= 0 || _skinHeight <= 0) failMD2("skin size " + std::to_string(_skinWidth) + "x" + std::to_string(_skinHeight));
   if (_numVertices <= 0 || _numTris <= 0 || _numFrames <= 0)
-    fail("no vertices, triangles or frames (" + std::to_string(_numVertices) + ", " + std::to_string(_numTris) + ", " +
+    failMD2("no vertices, triangles or frames (" + std::to_string(_numVertices) + ", " + std::to_string(_numTris) + ", " +
          std::to_string(_numFrames) + ")");
   checkSection(_offsetSkins, _numSkins, 64, "skins");
   checkSection(_offsetST, _numST, 4, "texture coordinates");
   checkSection(_offsetTris, _numTris, 12, "triangles");
   checkSection(_offsetFrames, _numFrames, 40 + 4LL * _numVertices, "frames");
-  if (FPS <= 0) fail("FPS " + std::to_string(FPS) + " gives no frame duration");
+  if (FPS <= 0) failMD2("FPS " + std::to_string(FPS) + " gives no frame duration");
   _parsedHeader = true;
 }
 
@@ -221,7 +221,7 @@ void MD2Parser::parseFrames() {
   for (const int first = _framesRead; _framesRead < _numFrames; ++_framesRead) {
     if (_framesRead > first && !hasTime()) return;
     // The rate is read for every frame and may have been changed meanwhile.
-    if (FPS <= 0) fail("FPS " + std::to_string(FPS) + " gives no frame duration");
+    if (FPS <= 0) failMD2("FPS " + std::to_string(FPS) + " gives no frame duration");
     auto sub = std::make_shared<core::base::CompactSubGeometry>();
     if (!_firstSubGeom) _firstSubGeom = sub;
     auto frame = std::make_shared<core::base::Geometry>();

@@ -31,7 +31,7 @@ std::string hex(unsigned id) {
   return s;
 }
 
-[[noreturn]] void fail(const std::string& message) { throw rt::Error("3DS: " + message); }
+[[noreturn]] void fail3DS(const std::string& message) { throw rt::Error("3DS: " + message); }
 
 }  // namespace
 
@@ -55,7 +55,7 @@ std::uint32_t position(const nme::utils::ByteArray& b) { return static_cast<std:
 void Max3DSParser::need(std::uint32_t bytes, std::uint32_t end, const char* what) {
   std::uint64_t pos = position(*_byteData);
   if (pos + bytes > end)
-    fail(std::string(what) + " at " + std::to_string(pos) + " needs " + std::to_string(bytes) + " bytes, its chunk has " +
+    fail3DS(std::string(what) + " at " + std::to_string(pos) + " needs " + std::to_string(bytes) + " bytes, its chunk has " +
          std::to_string(end > pos ? end - pos : 0));
 }
 
@@ -65,7 +65,7 @@ Max3DSParser::Chunk Max3DSParser::readChunk(std::uint32_t limit) {
   unsigned id = static_cast<unsigned>(_byteData->readUnsignedShort());
   std::uint32_t length = _byteData->readUnsignedInt();
   if (length < 6 || std::uint64_t(start) + length > limit)
-    fail("chunk " + hex(id) + " at " + std::to_string(start) + " has length " + std::to_string(length) +
+    fail3DS("chunk " + hex(id) + " at " + std::to_string(start) + " has length " + std::to_string(length) +
          ", outside its block (" + std::to_string(limit - start) + " bytes left)");
   return {id, start + length};
 }
@@ -150,7 +150,7 @@ void Max3DSParser::keepWaiting(const std::shared_ptr<ObjectVO>& obj) {
 }
 
 ObjectVO& Max3DSParser::object() {
-  if (!_cur_obj) fail("mesh data at " + std::to_string(position(*_byteData)) + " outside an object block");
+  if (!_cur_obj) fail3DS("mesh data at " + std::to_string(position(*_byteData)) + " outside an object block");
   return *_cur_obj;
 }
 
@@ -455,7 +455,7 @@ std::shared_ptr<entities::Mesh> Max3DSParser::constructObject(const std::shared_
   std::size_t vertexCount = obj.verts.size() / 3;
   for (int index : obj.indices)
     if (index < 0 || static_cast<std::size_t>(index) >= vertexCount)
-      fail("object " + obj.name.value_or("null") + " has a face on vertex " + std::to_string(index) + " of " +
+      fail3DS("object " + obj.name.value_or("null") + " has a face on vertex " + std::to_string(index) + " of " +
            std::to_string(vertexCount));
   std::vector<std::shared_ptr<VertexVO>> vertices;
   std::vector<std::shared_ptr<FaceVO>> faces;

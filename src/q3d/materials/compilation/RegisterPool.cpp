@@ -43,8 +43,8 @@ void RegisterPool::initRegisters(const std::string& regName, int regCount) {
   std::string key = _initPool(regName, regCount);
   _vectorRegisters = &regPool()[key];
   _registerComponents = &regCompsPool()[key];
-  utils::ArrayUtils::Prefill(_usedVectorCount, regCount, 0);
-  for (auto& counts : _usedSingleCount) utils::ArrayUtils::Prefill(counts, regCount, 0);
+  q3d::utils::ArrayUtils::Prefill(_usedVectorCount, regCount, 0);
+  for (auto& counts : _usedSingleCount) q3d::utils::ArrayUtils::Prefill(counts, regCount, 0);
   _disposed = false;
 }
 
