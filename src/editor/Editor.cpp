@@ -43,7 +43,7 @@ int uLength(const std::string& s) { return env::Env::uLength(s); }
 // it keeps.
 double panelWidthFor(double textWidth) { return std::ceil(textWidth) + 6; }
 
-void logError(const std::exception& e, int line) {
+void logAddCommandError(const std::exception& e, int line) {
   env::Env::log(rt::Dynamic(std::string("Highlighting error: ") + e.what()),
                 rt::PosInfos{"editor.Editor", "addCommand", line, __FILE__});
 }
@@ -455,7 +455,7 @@ void Editor::addCommand(const std::shared_ptr<EditorRequest>& r) {
         });
   } catch (const std::exception& e) {
     // The worker's pass still comes.
-    logError(e, __LINE__);
+    logAddCommandError(e, __LINE__);
     failed = true;
   }
   followed_.reset();

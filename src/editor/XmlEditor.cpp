@@ -12,7 +12,7 @@ using scan::countChars;
 
 bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
-void logError(const std::exception& e, int line) {
+void logHighlightProcessError(const std::exception& e, int line) {
   env::Env::log(rt::Dynamic(std::string("Highlighting error: ") + e.what()),
                 rt::PosInfos{"editor.XmlEditor", "highlightProcess", line, __FILE__});
 }
@@ -54,7 +54,7 @@ bool XmlEditor::dissectAttributes(RunWriter& w, std::string_view text, std::size
     }
     if (from < tagEnd) w.emit(tagStart + p, tagStart + p + countChars(text, from, tagEnd), _tag_format, tagNumber);
   } catch (const std::exception& e) {
-    logError(e, __LINE__);
+    logHighlightProcessError(e, __LINE__);
   }
   return true;
 }
@@ -111,7 +111,7 @@ bool XmlEditor::highlightText(const ScanText& source, int beginIndex, int screen
       if (shouldStop()) return false;
     }
   } catch (const std::exception& e) {
-    logError(e, __LINE__);
+    logHighlightProcessError(e, __LINE__);
     result = false;
   }
   w.finish(source);

@@ -30,6 +30,7 @@
 #include "view/ProjectHelper.h"
 #include "view/ProjectViewSupport.h"
 #include "view/StageListeners.h"
+#include "view/ViewHelpers.h"
 
 namespace view {
 
@@ -39,18 +40,6 @@ using nme::text::TextFieldAutoSize;
 using nme::text::TextFormat;
 
 namespace {
-
-double mm(double v) { return env::Env::mmToPixels(v); }
-
-std::string withoutCrLf(std::string text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
-  }
-  return out;
-}
 
 std::optional<std::string> optString(const rt::Dynamic& v) {
   if (v.isNull()) return std::nullopt;
@@ -101,8 +90,6 @@ void detach(const nme::display::DisplayObjectPtr& child) {
   if (!child) return;
   if (auto p = child->get_parent()) p->removeChild(child);
 }
-
-bool isCommand(const nme::events::KeyboardEvent& e) { return e.commandKey || e.ctrlKey || e.controlKey; }
 
 }  // namespace
 

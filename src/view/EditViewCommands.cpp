@@ -7,14 +7,11 @@
 #include "nme/display/Stage.h"
 #include "theme/Theme.h"
 #include "view/EditView.h"
+#include "view/ViewHelpers.h"
 
 namespace view {
 
 namespace {
-
-double mm(double v) { return env::Env::mmToPixels(v); }
-
-bool isCommand(const nme::events::KeyboardEvent& e) { return e.commandKey || e.ctrlKey || e.controlKey; }
 
 constexpr auto TEXT = nme::desktop::ClipboardFormats::TEXT_FORMAT;
 

@@ -20,6 +20,7 @@
 #include "theme/Settings.h"
 #include "theme/Theme.h"
 #include "ui/button/Button.h"
+#include "view/ViewHelpers.h"
 
 namespace view {
 
@@ -31,8 +32,6 @@ using nme::text::TextFormat;
 using ui::button::Button;
 
 namespace {
-
-double mm(double v) { return Env::mmToPixels(v); }
 
 std::shared_ptr<Button> toggleButton(const std::string& name, double x, double y, bool on) {
   auto toggle = std::make_shared<Button>();
@@ -57,11 +56,6 @@ double readNumber(const std::string& text) {
 }
 
 double roundTo(double value, double factor) { return std::floor(value * factor + 0.5) / factor; }
-
-std::string errorText(const std::exception& e) {
-  if (auto* error = dynamic_cast<const rt::Error*>(&e)) return error->value().toString();
-  return e.what();
-}
 
 }  // namespace
 

@@ -48,6 +48,7 @@
 #include "view/ProjectViewSupport.h"
 #include "view/RunView.h"
 #include "view/TemporaryFile.h"
+#include "view/ViewHelpers.h"
 
 namespace view {
 
@@ -68,21 +69,13 @@ namespace {
 
 constexpr const char* RESERVED_NAME = "samples";
 constexpr const char* WEB_PAGE = "https://www.brindle.example/quarnel";
-constexpr int LONG_PRESS_MS = 1000;
 constexpr int KEY_ENTER = 13;
 constexpr int KEY_ESCAPE = 27;
-
-double mm(double v) { return Env::mmToPixels(v); }
 
 std::string assetText(const char* id) { return nme::Assets::getText(id).value_or(""); }
 
 void alert(const std::string& title, const std::string& message, double maxHeightMm) {
   ui::window::Alert::show(title, message, mm(100), mm(maxHeightMm));
-}
-
-std::string errorText(const std::exception& e) {
-  if (auto* error = dynamic_cast<const rt::Error*>(&e)) return error->value().toString();
-  return e.what();
 }
 
 bool endsWith(const std::string& s, const std::string& end) {
@@ -135,15 +128,6 @@ void closeConnection(const std::shared_ptr<db::SqliteConnection>& connection) {
 std::shared_ptr<db::SqliteConnection> connectionOf(const rt::Dynamic& record) {
   if (record.isNull()) return nullptr;
   return std::dynamic_pointer_cast<db::SqliteConnection>(record.get("connection").asObject());
-}
-
-rt::Dynamic noArgs(std::function<void()> fn) {
-  return rt::makeFunction(
-      [fn = std::move(fn)](rt::DynamicArgs) {
-        fn();
-        return rt::Dynamic();
-      },
-      0);
 }
 
 }  // namespace

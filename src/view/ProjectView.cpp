@@ -21,6 +21,7 @@
 #include "theme/Theme.h"
 #include "ui/Stage.h"
 #include "view/ProjectViewSupport.h"
+#include "view/ViewHelpers.h"
 
 namespace view {
 
@@ -31,7 +32,6 @@ using nme::events::KeyboardEvent;
 using nme::events::MouseEvent;
 using nme::text::TextField;
 using nme::text::TextFieldAutoSize;
-using projectview::mm;
 
 int ProjectView::PROGRESS_CHUNK = 524288;
 std::function<rt::Dynamic()> ProjectView::projectSource;
@@ -108,18 +108,9 @@ ui::panel::PanelPtr makeToolbar(double top) {
   return panel;
 }
 
-rt::Dynamic handler(std::function<void()> f) {
-  return rt::makeFunction(
-      [f = std::move(f)](rt::DynamicArgs) {
-        f();
-        return rt::Dynamic();
-      },
-      1);
-}
-
 template <class B>
 void onClick(const B& target, std::function<void()> f) {
-  target->addEventListener(MouseEvent::CLICK, handler(std::move(f)));
+  target->addEventListener(MouseEvent::CLICK, listener(std::move(f)));
 }
 
 }  // namespace

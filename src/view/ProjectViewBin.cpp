@@ -9,6 +9,7 @@
 #include "theme/Theme.h"
 #include "view/ProjectView.h"
 #include "view/ProjectViewSupport.h"
+#include "view/ViewHelpers.h"
 
 // The recycle bin: deleting items into it, its listing and details, and
 // restoring or deleting its entries for good.
@@ -17,7 +18,6 @@ namespace view {
 
 using nme::events::Event;
 using nme::events::MouseEvent;
-using projectview::mm;
 using projectview::optText;
 using projectview::selectRows;
 using rt::StringTools;

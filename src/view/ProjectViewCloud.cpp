@@ -28,7 +28,6 @@
 #include "rt/Array.h"
 #include "rt/Bytes.h"
 #include "rt/Error.h"
-#include "rt/Function.h"
 #include "rt/Record.h"
 #include "rt/StringTools.h"
 #include "ui/Stage.h"
@@ -38,6 +37,7 @@
 #include "view/ProjectHelper.h"
 #include "view/ProjectView.h"
 #include "view/ProjectViewSupport.h"
+#include "view/ViewHelpers.h"
 
 namespace view {
 
@@ -45,7 +45,6 @@ using nme::events::Event;
 using nme::events::MouseEvent;
 using nme::text::TextField;
 using nme::text::TextFieldAutoSize;
-using projectview::mm;
 using projectview::optText;
 using projectview::refuse;
 using projectview::selectRows;
@@ -53,24 +52,6 @@ using projectview::selectRows;
 namespace {
 
 const char* const NO_DATA = "No data was received from the cloud storage.";
-
-rt::Dynamic listener(std::function<void()> f) {
-  return rt::makeFunction(
-      [f = std::move(f)](rt::DynamicArgs) {
-        f();
-        return rt::Dynamic();
-      },
-      1);
-}
-
-rt::Dynamic callback(std::function<void()> f) {
-  return rt::makeFunction(
-      [f = std::move(f)](rt::DynamicArgs) {
-        f();
-        return rt::Dynamic();
-      },
-      0);
-}
 
 // The text of a value a job raised.
 std::string errorValueText(const rt::Dynamic& error) {
@@ -365,8 +346,8 @@ void ProjectView::openCloudPicker(std::function<void()> onOk, std::function<void
         }
         selectedCloudNode = root;
         if (okDimsOnFolder) {
-          selectedCloudOnFolder = callback([this] { btnOk->set_alpha(0.5); });
-          selectedCloudOnFile = callback([this] { btnOk->set_alpha(1.0); });
+          selectedCloudOnFolder = noArgs([this] { btnOk->set_alpha(0.5); });
+          selectedCloudOnFile = noArgs([this] { btnOk->set_alpha(1.0); });
         } else {
           selectedCloudOnFolder = selectedCloudOnFile = rt::Dynamic();
         }

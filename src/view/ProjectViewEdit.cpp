@@ -5,13 +5,13 @@
 #include "nme/events/Event.h"
 #include "nme/events/MouseEvent.h"
 #include "rt/Array.h"
-#include "rt/Function.h"
 #include "rt/StringTools.h"
 #include "ui/Stage.h"
 #include "ui/window/ConfirmPanel.h"
 #include "view/ProjectHelper.h"
 #include "view/ProjectView.h"
 #include "view/ProjectViewSupport.h"
+#include "view/ViewHelpers.h"
 
 // New scripts and folders, renaming and cloning through the inline name
 // box, and the file settings panel.
@@ -22,7 +22,6 @@ using nme::events::Event;
 using nme::events::MouseEvent;
 using nme::text::TextField;
 using nme::text::TextFieldAutoSize;
-using projectview::mm;
 using projectview::optText;
 using projectview::refuse;
 using projectview::selectRows;
@@ -33,15 +32,6 @@ namespace {
 const char* const ILLEGAL_TITLE = "Error";
 const char* const ILLEGAL_MESSAGE = "Illigal character";
 const char* const EXISTS = "Already exists!";
-
-rt::Dynamic listener(std::function<void()> f) {
-  return rt::makeFunction(
-      [f = std::move(f)](rt::DynamicArgs) {
-        f();
-        return rt::Dynamic();
-      },
-      1);
-}
 
 // "a.b.c" is the name "a.b" with the extension "c"; a leading "." belongs
 // to the name.

@@ -7,6 +7,7 @@
 #include "view/ProjectHelper.h"
 #include "view/ProjectView.h"
 #include "view/ProjectViewSupport.h"
+#include "view/ViewHelpers.h"
 
 // The item list of the folder shown: drawing, the long press that selects
 // a row, and opening a row.
@@ -15,13 +16,8 @@ namespace view {
 
 using nme::text::TextField;
 using nme::text::TextFieldAutoSize;
-using projectview::mm;
 using projectview::optText;
 using projectview::selectRows;
-
-namespace {
-constexpr int LONG_PRESS_MS = 1000;
-}
 
 nme::text::TextFieldPtr ProjectView::makeRowLabel(const nme::text::TextFormatPtr& format, double width, double x,
                                                   const std::string& text) {

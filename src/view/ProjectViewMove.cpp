@@ -13,6 +13,7 @@
 #include "view/ProjectHelper.h"
 #include "view/ProjectView.h"
 #include "view/ProjectViewSupport.h"
+#include "view/ViewHelpers.h"
 
 // Moving an item into another folder, chosen in a folder chooser over the
 // screen.
@@ -24,7 +25,6 @@ using nme::events::EventDispatcher;
 using nme::events::MouseEvent;
 using nme::text::TextField;
 using nme::text::TextFieldAutoSize;
-using projectview::mm;
 using projectview::optText;
 using projectview::selectRows;
 

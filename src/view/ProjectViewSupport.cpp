@@ -8,10 +8,9 @@
 #include "rt/Function.h"
 #include "ui/window/Alert.h"
 #include "ui/window/Confirm.h"
+#include "view/ViewHelpers.h"
 
 namespace view::projectview {
-
-double mm(double v) { return env::Env::mmToPixels(v); }
 
 std::string errorText(const std::exception_ptr& error) {
   try {

@@ -19,8 +19,6 @@ class TextFormat;
 
 namespace view::projectview {
 
-double mm(double v);
-
 // The text of a caught error: the thrown value as a string.
 std::string errorText(const std::exception_ptr& error);
 

@@ -25,6 +25,7 @@
 #include "rt/Reflect.h"
 #include "theme/Theme.h"
 #include "view/StageListeners.h"
+#include "view/ViewHelpers.h"
 
 namespace view {
 
@@ -32,17 +33,7 @@ using nme::events::MouseEvent;
 
 namespace {
 
-double mm(double v) { return env::Env::mmToPixels(v); }
-
 std::shared_ptr<nme::display::Stage> stage() { return nme::display::Stage::current(); }
-
-std::string withoutCrLf(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
-  return out;
-}
 
 // A square icon button of the console's top row.
 ui::button::ButtonPtr consoleButton(const std::string& icon) {
