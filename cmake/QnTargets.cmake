@@ -138,8 +138,8 @@ function(qn_library name)
   # another file reuses, or a system header's macros) compiles alone. The
   # sanitizer tree, unoptimised, spends its time emitting instrumented code,
   # the inline functions of the headers again in every unit: it takes
-  # sixty-four a unit, which emits them a quarter as often, and is built
-  # from scratch each time, never file by file.
+  # sixty-four a unit, which emits them a quarter as often. It is rebuilt
+  # seldom, where coarser units cost an edit more.
   if(QN_SANITIZE)
     set(batch 64)
   else()
