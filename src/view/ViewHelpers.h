@@ -31,25 +31,21 @@ inline std::string errorText(const std::exception& e) {
   return e.what();
 }
 
-// An event listener that calls f and ignores the event.
-inline rt::Dynamic listener(std::function<void()> f) {
+// A function of the given arity that calls f and ignores its arguments.
+inline rt::Dynamic ignoringArgs(std::function<void()> f, int arity) {
   return rt::makeFunction(
       [f = std::move(f)](rt::DynamicArgs) {
         f();
         return rt::Dynamic();
       },
-      1);
+      arity);
 }
 
+// An event listener that calls f and ignores the event.
+inline rt::Dynamic listener(std::function<void()> f) { return ignoringArgs(std::move(f), 1); }
+
 // A function of no arguments that calls f.
-inline rt::Dynamic noArgs(std::function<void()> f) {
-  return rt::makeFunction(
-      [f = std::move(f)](rt::DynamicArgs) {
-        f();
-        return rt::Dynamic();
-      },
-      0);
-}
+inline rt::Dynamic noArgs(std::function<void()> f) { return ignoringArgs(std::move(f), 0); }
 
 // The text with each CR LF made a plain LF.
 inline std::string withoutCrLf(const std::string& text) {
