@@ -605,6 +605,17 @@ struct Ways {
 // Adds a member with these ways; the caller fills its storage in place.
 Member& add(ClassInfo& c, std::string_view name, MemberKind kind, bool isStatic, const Ways& ways);
 void addConstants(ClassInfo& c, std::initializer_list<std::pair<const char*, const char*>> items);
+// Adds a method of this arity whose callable f, small enough, lies in the
+// member's own storage and is called by invoke.
+template <class F>
+Member& addStoredMethod(ClassInfo& c, std::string_view name, bool isStatic, int arity, Invoke invoke, const F& f) {
+  Ways ways;
+  ways.invoke = invoke;
+  Member& m = add(c, name, MemberKind::Method, isStatic, ways);
+  m.arity = arity;
+  inplace::setCallee(m, f);
+  return m;
+}
 }  // namespace binder
 
 template <class T>
@@ -1086,14 +1097,10 @@ class ClassBuilder {
   template <bool STATIC, class F>
   ClassBuilder& rawFn(std::string_view name, int arity, F fn) {
     if constexpr (inplace::STORABLE<F>) {
-      binder::Ways ways;
       if constexpr (STATIC)
-        ways.invoke = &callStaticFn<F>;
+        binder::addStoredMethod(c_, name, true, arity, &callStaticFn<F>, fn);
       else
-        ways.invoke = &callMethodFn<F>;
-      Member& m = binder::add(c_, name, MemberKind::Method, STATIC, ways);
-      m.arity = arity;
-      inplace::setCallee(m, fn);
+        binder::addStoredMethod(c_, name, false, arity, &callMethodFn<F>, fn);
     } else {
       Member m;
       m.name = name;

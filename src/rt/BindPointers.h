@@ -139,11 +139,7 @@ struct Invoker<T, F, std::tuple<A...>> {
   // storage, called by one plain function (binder::Ways).
   static void add(ClassInfo& c, std::string_view name, F f) {
     if constexpr (inplace::STORABLE<F>) {
-      binder::Ways ways;
-      ways.invoke = &invoke;
-      Member& m = binder::add(c, name, MemberKind::Method, false, ways);
-      m.arity = arity;
-      inplace::setCallee(m, f);
+      binder::addStoredMethod(c, name, false, arity, &invoke, f);
     } else {
       Member m;
       m.name = name;
