@@ -198,6 +198,26 @@ class SamplesFlowTest : public e2e::WindowTest {
     ASSERT_TRUE(waitState("firstLine", line, 10)) << state()["firstLine"];
   }
 
+  // Runs the open script, whose loop never gives the main thread back.
+  // A loaded machine can see the click as a long press, which runs nothing.
+  // Once the loop runs it holds the window, and a state file removed then
+  // stays gone though the pointer moves; a window that still answers writes
+  // it again, on the edit screen: the click is made again. On return the
+  // state file is gone, since what it said is stale.
+  void runWhatHoldsTheWindow() {
+    const std::string run = state()["run"];
+    for (int tries = 0;; ++tries) {
+      clickAt(run);
+      settle();
+      fs::remove(dir / "state");
+      x(onWindow({"mousemove", "--window", "%1", "5", "5"}));
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      if (!fs::exists(dir / "state") || state()["screen"] != "edit") break;
+      ASSERT_LT(tries, 3) << "the run never started";
+    }
+    fs::remove(dir / "state");
+  }
+
   // Clicks the row of that label once the list has laid it out (its place
   // the same in two reports), turning the wheel over the list first while
   // the row lies below the window, and waits for the screen it opens. On a loaded
@@ -352,22 +372,7 @@ TEST_F(SamplesFlowTest, FromTheHomeScreenIntoTheSamplesScriptEditedSavedRunAndBa
   // too, and the window goes on: the console shows what the script printed
   // before the loop and why it ended; Back again returns to the editor.
   typeFirstLine("print('before the loop') while true do end");
-  // A loaded machine can see the click as a long press, which runs nothing.
-  // Once the loop runs it holds the window, and a state file removed then
-  // stays gone though the pointer moves; a window that still answers writes
-  // it again, on the edit screen: the click is made again.
-  const std::string run = state()["run"];
-  for (int tries = 0;; ++tries) {
-    clickAt(run);
-    settle();
-    fs::remove(dir / "state");
-    x(onWindow({"mousemove", "--window", "%1", "5", "5"}));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    if (!fs::exists(dir / "state") || state()["screen"] != "edit") break;
-    ASSERT_LT(tries, 3) << "the run never started";
-  }
-  // The loop holds the window: what the state file says now is stale.
-  fs::remove(dir / "state");
+  ASSERT_NO_FATAL_FAILURE(runWhatHoldsTheWindow());
   clickAt(back);
   ASSERT_TRUE(waitState("console", "Script stopped", 20)) << e2e::readAll(dir / "state");
   EXPECT_NE(state()["console"].find("before the loop"), std::string::npos) << state()["console"];
@@ -544,9 +549,8 @@ TEST_F(SamplesFlowTest, ANewcomersRoadFromTheFirstStartToASecondOne) {
   clickAt(state()["editor"]);
   key("ctrl+a");
   type("print('before the loop')\nwhile true do end");
-  clickAt(state()["run"]);
-  settle();
-  fs::remove(dir / "state");
+  ASSERT_TRUE(waitState("firstLine", "print('before the loop')", 10)) << state()["firstLine"];
+  ASSERT_NO_FATAL_FAILURE(runWhatHoldsTheWindow());
   clickAt(back);
   ASSERT_TRUE(waitState("console", "Script stopped", 20)) << e2e::readAll(dir / "state");
   EXPECT_NE(state()["console"].find("before the loop"), std::string::npos) << state()["console"];
