@@ -18,7 +18,11 @@ CMAKE_FLAGS ?= $(if $(filter true,$(CI)),-DQN_ASSERTS=ON,)
 # time, the native modules (Lua, SQLite), the parsers in rt and utils, the
 # HTTP server and client, and the model, SVG and drawing parsers (their
 # damaged-input loops) take outside input; they are what the sanitizer run
-# covers, which keeps CI within its time on two cores.
+# covers, which keeps CI within its time on two cores. The libraries whose
+# tests these are come instrumented whole (QN_SANITIZE_WHOLE in
+# CMakeLists.txt, to be kept with this list); of the others, linked for the
+# damaged-input loops, the files those loops run (cmake/QnFuzzReach.cmake,
+# made by scripts/fuzz-reach).
 SANITIZER_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp
 SANITIZER_TESTS = rt_tests sys_tests net_tests native_tests utils_tests parser_fuzz_tests
