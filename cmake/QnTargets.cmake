@@ -213,7 +213,8 @@ function(qn_library name)
     target_link_libraries(${name}_plain PUBLIC ${ARG_DEPS})
   endif()
   # The instrumented objects come first: a function that both kinds compile
-  # (a header's inline function, a template) is the instrumented copy.
+  # in this library (a header's inline function, a template) is kept as
+  # the instrumented copy.
   set(objects $<TARGET_OBJECTS:${name}>)
   if(plain)
     list(APPEND objects $<TARGET_OBJECTS:${name}_plain>)
