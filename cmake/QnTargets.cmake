@@ -180,18 +180,19 @@ function(qn_library name)
     endif()
   endif()
   add_library(${name} OBJECT ${sources})
-  # Files compile sixteen to a unit, most of a small file's time being its
-  # headers and the templates they instantiate. A file marked
-  # SKIP_UNITY_BUILD_INCLUSION in src/CMakeLists.txt (file-local names
-  # another file reuses, or a system header's macros) compiles alone. The
-  # sanitizer tree, unoptimised, spends its time emitting instrumented code,
-  # the inline functions of the headers again in every unit: it takes
-  # sixty-four a unit, which emits them a quarter as often. It is rebuilt
-  # seldom, where coarser units cost an edit more.
+  # Files compile thirty-two to a unit, most of a small file's time being
+  # its headers and the templates they instantiate, which a unit pays once:
+  # against sixteen, a twentieth off the libraries' compile, for an edit
+  # that compiles twice the files. A file marked SKIP_UNITY_BUILD_INCLUSION in
+  # src/CMakeLists.txt (file-local names another file reuses, or a system
+  # header's macros) compiles alone. The sanitizer tree, unoptimised, spends
+  # its time emitting instrumented code, the inline functions of the headers
+  # again in every unit: it takes sixty-four a unit. It is rebuilt seldom,
+  # where coarser units cost an edit more.
   if(QN_SANITIZE)
     set(batch 64)
   else()
-    set(batch 16)
+    set(batch 32)
   endif()
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
   # The program's own code builds without a warning. The sanitizer tree
@@ -344,8 +345,11 @@ endfunction()
 # file costs GoogleTest's templates and its package's headers far more than
 # its own tests, and a unit pays those once. Each file keeps a namespace of
 # its own in the unit, and the unit keeps their order, so the tests register
-# as they would from files of their own. 1 compiles every file alone.
-set(QN_TEST_UNIT_SIZE 16 CACHE STRING "Test files compiled together as one unit")
+# as they would from files of their own. Sixty-four a unit makes nearly
+# every binary one unit, which takes a tenth off the tests' compile against
+# sixteen; an edited test file compiles its whole unit again. 1 compiles
+# every file alone.
+set(QN_TEST_UNIT_SIZE 64 CACHE STRING "Test files compiled together as one unit")
 include(${CMAKE_CURRENT_LIST_DIR}/QnTestUnitRules.cmake)
 set(QN_TEST_UNIT_STAMP ${PROJECT_BINARY_DIR}/qn_test_units.stamp)
 if(NOT EXISTS ${QN_TEST_UNIT_STAMP})
