@@ -160,12 +160,6 @@ function(qn_library name)
     list(APPEND sources ${found})
     set_property(GLOBAL APPEND PROPERTY QN_LIBRARY_DIRS ${dir})
   endforeach()
-  if(NOT sources)
-    # An empty layer still links, so its dependants can name it.
-    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
-    file(WRITE ${stub} "// no sources yet\n")
-    set(sources ${stub})
-  endif()
   # In the sanitizer tree, a library that no test there covers whole (it is
   # linked for the damaged-input loops) instruments only the files those
   # loops run (QN_FUZZ_REACH); the rest compile plainly beside them, as
@@ -182,11 +176,13 @@ function(qn_library name)
       endif()
     endforeach()
     set(sources ${checked})
-    if(NOT sources)
-      set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_checked.cpp)
-      file(WRITE ${stub} "// nothing of this library is instrumented\n")
-      set(sources ${stub})
-    endif()
+  endif()
+  if(NOT sources)
+    # An empty layer (or one the sanitizer tree compiles plainly whole)
+    # still links, so its dependants can name it.
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${stub} "// no sources here\n")
+    set(sources ${stub})
   endif()
   add_library(${name} OBJECT ${sources})
   # Files compile thirty-two to a unit, most of a small file's time being
