@@ -244,6 +244,23 @@ bool holdsSocket(unsigned long inode) {
   return false;
 }
 
+// Whether this process listens on that loopback port: another process may
+// take the port once it is free, which a connection would not tell apart.
+bool listensHere(int port) {
+  std::ifstream table("/proc/self/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+    unsigned long inode = 0;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+    if (state != "0A" || local.size() < 5) continue;  // 0A: listening
+    if (std::stoi(local.substr(local.find(':') + 1), nullptr, 16) == port && holdsSocket(inode)) return true;
+  }
+  return false;
+}
+
 // A page that leaves a socket open: its session's end shuts the socket down
 // at once and closes it after the drain time, while the worker goes on
 // with the next pages. Each page's answer comes while its socket is still
@@ -298,8 +315,7 @@ TEST_F(PageEnds, AStopRightAfterAStartLeavesNoServer) {
   // A start still on its way would show within a moment.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(httpd::WebServer::isStarted("127.0.0.1", port));
-  sys::net::Socket s;
-  EXPECT_ANY_THROW(s.connect(sys::net::Host("127.0.0.1"), port)) << "nobody serves the port";
+  EXPECT_FALSE(listensHere(port)) << "nobody serves the port";
   manager->terminateLuaInstance(session);
 }
 
